@@ -1,0 +1,228 @@
+#include "framework/diagnostics_stream.h"
+
+#include <ctime>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+struct Prefix {
+    const char* text;
+    int level;
+};
+
+// Order used when a prefix is removed for the console.
+const Prefix kConsoleOrder[] = {{"SKIP: ", 5},    {"DEBUG: ", 4}, {"INFO: ", 3},
+                                {"WARNING: ", 2}, {"ERROR: ", 1}, {"FATAL: ", 0}};
+// Order used by the level bookkeeping.
+const Prefix kLevelOrder[] = {{"FATAL: ", 0}, {"ERROR: ", 1}, {"WARNING: ", 2},
+                              {"INFO: ", 3},  {"DEBUG: ", 4}, {"SKIP: ", 5}};
+
+const std::string kEnd = DiagnosticsStream::kEndEntry;
+
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+        s.replace(pos, from.size(), to);
+}
+
+const char* kNamespace = "http://www.wldelft.nl/fews/PI";
+const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+const char* kSchemaLocation = "http://fews.wldelft.nl/schemas/version1.0/pi-schemas/pi_diag.xsd";
+
+}  // namespace
+
+DiagnosticsStream::DiagnosticsStream() : console_(&std::cout), fileName_(kDefaultFileName) {
+    file_.open(fileName_, std::ios::out | std::ios::trunc);
+    if (!file_.is_open()) {
+        *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+                  << "Error opening diagnostics output file " << fileName_ << "\n";
+        throw 320;
+    }
+    open();
+}
+
+DiagnosticsStream::DiagnosticsStream(const std::string& fileName, int fileLevel)
+    : DiagnosticsStream(std::cout, fileName, fileLevel) {}
+
+DiagnosticsStream::DiagnosticsStream(std::ostream& console, const std::string& fileName, int fileLevel)
+    : console_(&console), fileName_(fileName.empty() ? kDefaultFileName : fileName), fileLevel_(fileLevel) {
+    file_.open(fileName_, std::ios::out | std::ios::trunc);
+    if (!file_.is_open()) {
+        *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+                  << "\n ----- Warning -----\n error opening diagnostics output file " << fileName_ << "\n";
+        *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+                  << "\nusing default name Korvo_Diag.xml in actual working directory\n -------------------\n\n"
+                  << "\n";
+        file_.clear();
+        fileName_ = kDefaultFileName;
+        file_.open(fileName_, std::ios::out | std::ios::trunc);
+        if (!file_.is_open()) {
+            *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+                      << "Error opening diagnostics output file " << fileName_ << "\n";
+            throw 320;
+        }
+    }
+    open();
+}
+
+void DiagnosticsStream::open() {
+    file_ << "<?xml version='1.0' encoding='UTF-8'?>\n"
+          << "<Diag version=\"1.2\" xmlns=\"" << kNamespace << "\" \n"
+          << "xmlns:xsi=\"" << kXsiNamespace << "\" \n"
+          << "xsi:schemaLocation=\"" << kNamespace << " " << kSchemaLocation << "\">\n"
+          << "\t<line level=\"3\" description= \"Korvo start at " << timeStamp() << "\"/>\n";
+    file_.flush();
+}
+
+DiagnosticsStream::~DiagnosticsStream() {
+    if (file_.good()) {
+        if (!lineStart_ && !suppressed_) file_ << "\"/>\n";
+        file_ << "\t<line level=\"3\" description= \"Korvo finished at " << timeStamp() << "\"/>\n"
+              << "</Diag>\n";
+        file_.close();
+    }
+}
+
+std::string DiagnosticsStream::timeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+    return buffer;
+}
+
+std::string DiagnosticsStream::escape(const std::string& text) {
+    std::string s = text;
+    replaceAll(s, "&", "&amp;");
+    replaceAll(s, "\n", ";");
+    replaceAll(s, "<", "&lt;");
+    replaceAll(s, ">", "&gt;");
+    replaceAll(s, "'", "&apos;");
+    replaceAll(s, "\"", "&quot;");
+    // Every run of three or more dashes becomes "--" ("--" may not stand in XML comments
+    // and long dash lines carry no information in a description).
+    for (std::size_t pos = s.find("---"); pos != std::string::npos; pos = s.find("---", pos)) s.erase(pos, 1);
+    return s;
+}
+
+void DiagnosticsStream::closeOpenLine() {
+    if (lineStart_) return;
+    lineStart_ = true;
+    if (!suppressed_ && rank_ == 0 && file_.good()) {
+        file_ << "\"/>\n";
+        file_.flush();
+    }
+}
+
+void DiagnosticsStream::prepareFileText(const std::string* text, bool mayEndEntry) {
+    std::string body;
+    if (text) {
+        body = *text;
+        bool found = false;
+        for (const Prefix& p : kLevelOrder) {
+            if (startsWith(body, p.text)) {
+                level_ = p.level;
+                body.erase(0, std::char_traits<char>::length(p.text));
+                if (p.level == 5) suppressed_ = true;
+                closeOpenLine();
+                found = true;
+                break;
+            }
+        }
+        if (!found && lineStart_) level_ = 4;
+    } else if (lineStart_) {
+        level_ = 4;
+    }
+    suppressed_ = level_ > fileLevel_;
+    if (lineStart_) {
+        if (!suppressed_ && rank_ == 0 && file_.good())
+            file_ << "\t<line level=\"" << level_ << "\" description= \"";
+        lineStart_ = false;
+    }
+    if (!text) {
+        fileText_.clear();
+        return;
+    }
+    bool ends = mayEndEntry && body.find(kEnd) != std::string::npos;
+    if (ends) body.erase(body.size() >= kEnd.size() ? body.size() - kEnd.size() : 0);
+    fileText_ = escape(body);
+    if (ends) fileText_ += "\"/>";
+}
+
+DiagnosticsStream& DiagnosticsStream::operator<<(const char* text) {
+    std::string whole = text ? text : "";
+    bool ends = whole.find(kEnd) != std::string::npos;
+    std::string shown = whole;
+    if (ends) shown.erase(shown.size() >= kEnd.size() ? shown.size() - kEnd.size() : 0);
+    for (const Prefix& p : kConsoleOrder) {
+        if (startsWith(shown, p.text)) {
+            shown.erase(0, std::char_traits<char>::length(p.text));
+            break;
+        }
+    }
+    if (!shown.empty() && rank_ == 0) *console_ << shown;
+    prepareFileText(&whole, true);
+    if (fileWritable()) file_ << fileText_;
+    if (ends) {
+        *console_ << "\n";
+        console_->flush();
+        if (!suppressed_ && rank_ == 0 && file_.good()) {
+            file_ << "\n";
+            file_.flush();
+        }
+        lineStart_ = true;
+    }
+    return *this;
+}
+
+// Strings (names of files, grids, sections) are shown unchanged on the console and
+// escaped in the file like any other text, so that a name holding "&" or "<" cannot
+// break the XML; a string never ends an entry.
+DiagnosticsStream& DiagnosticsStream::operator<<(const std::string& text) {
+    if (rank_ == 0) *console_ << text;
+    prepareFileText(&text, false);
+    if (fileWritable()) file_ << fileText_;
+    return *this;
+}
+
+DiagnosticsStream& DiagnosticsStream::operator<<(char c) {
+    if (rank_ == 0) *console_ << c;
+    prepareFileText(nullptr, false);
+    if (fileWritable()) file_ << escape(std::string(1, c));
+    return *this;
+}
+
+template <typename T>
+DiagnosticsStream& DiagnosticsStream::insertFormatted(const T& value) {
+    if (rank_ == 0) *console_ << value;
+    prepareFileText(nullptr, false);
+    if (fileWritable()) file_ << value;
+    return *this;
+}
+
+DiagnosticsStream& DiagnosticsStream::operator<<(int v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(long v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(long long v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(unsigned int v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(unsigned long v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(unsigned long long v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(float v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(double v) { return insertFormatted(v); }
+DiagnosticsStream& DiagnosticsStream::operator<<(const void* p) { return insertFormatted(p); }
+
+DiagnosticsStream& DiagnosticsStream::operator<<(DiagnosticsStream& (*manipulator)(DiagnosticsStream&)) {
+    return manipulator(*this);
+}
+
+DiagnosticsStream& DiagnosticsStream::setWidth(int width) {
+    if (rank_ == 0) *console_ << std::setw(width);
+    prepareFileText(nullptr, false);
+    if (fileWritable()) file_ << std::setw(width);
+    return *this;
+}

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "framework/diagnostics_stream.h"
+TEST(Smoke, Escape) { EXPECT_EQ(DiagnosticsStream::escape("a&b"), "a&amp;b"); }
