@@ -1,0 +1,261 @@
+#include "framework/table_file_reader.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+namespace {
+
+static_assert(sizeof(std::streamoff) >= 8, "tables beyond 2 GB need 64-bit file positions");
+
+// Blanks, tabs and the CR of a CRLF line end separate the fields of a row.
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Walks through the fields of one line. A field must be a number as a whole:
+// "1.5x" or "1,5" is not a number, nor is a value beyond the double range.
+class FieldScanner {
+public:
+    explicit FieldScanner(const std::string& line) : pos_(line.c_str()), end_(line.c_str() + line.size()) {}
+
+    bool nextInt(int& value) {
+        if (!skipSeparators()) return false;
+        char* stop = nullptr;
+        errno = 0;
+        const long parsed = std::strtol(pos_, &stop, 10);
+        if (!fieldEndsAt(stop) || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
+        value = static_cast<int>(parsed);
+        pos_ = stop;
+        return true;
+    }
+
+    bool nextDouble(double& value) {
+        if (!skipSeparators()) return false;
+        char* stop = nullptr;
+        const double parsed = std::strtod(pos_, &stop);
+        if (!fieldEndsAt(stop) || !std::isfinite(parsed)) return false;
+        value = parsed;
+        pos_ = stop;
+        return true;
+    }
+
+    // True when only separators are left.
+    bool atEnd() { return !skipSeparators(); }
+
+private:
+    // False when the line holds no further field.
+    bool skipSeparators() {
+        while (pos_ < end_ && isSeparator(*pos_)) ++pos_;
+        return pos_ < end_;
+    }
+    // A number must fill its field up to the next separator or the line end.
+    bool fieldEndsAt(const char* stop) const { return stop != pos_ && (stop == end_ || isSeparator(*stop)); }
+
+    const char* pos_;
+    const char* end_;
+};
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// A UTF-8 byte order mark written by some editors in front of the first line;
+// left in place it would turn a first data line into a header line.
+void skipByteOrderMark(std::ifstream& in) {
+    char mark[3] = {0, 0, 0};
+    in.read(mark, 3);
+    if (in.gcount() == 3 && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF') return;
+    in.clear();
+    in.seekg(0);
+}
+
+// Skips blank lines and line ends; true when nothing but them is left.
+bool onlySeparatorsLeft(std::ifstream& in) {
+    for (int c = in.peek(); c != std::char_traits<char>::eof(); c = in.peek()) {
+        if (c != '\n' && !isSeparator(static_cast<char>(c))) return false;
+        in.get();
+    }
+    return true;
+}
+
+}  // namespace
+
+TableFileReader::TableFileReader() = default;
+
+TableFileReader::TableFileReader(const std::string& fileName) { open(fileName, kDefaultBlockBytes); }
+
+int TableFileReader::open(const std::string& fileName, int blockBytes) {
+    if (status_ != kNotOpened) return openResult_;
+    fileName_ = fileName;
+    blockBytes_ = blockBytes;
+    std::ifstream in(fileName_, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        status_ = openResult_ = kCannotOpen;
+        return openResult_;
+    }
+    skipByteOrderMark(in);
+
+    // Header lines: every line up to the first one that begins with a digit.
+    int headerLines = 0;
+    while (!isDigit(in.peek())) {
+        if (!in.good()) {
+            status_ = openResult_ = kFormatError;
+            return openResult_;
+        }
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        ++headerLines;
+    }
+    nextPosition_ = in.tellg();
+    if (nextPosition_ < 0) throw 202;
+
+    // The first data line fixes the number of value columns.
+    std::string line;
+    if (!std::getline(in, line)) throw 201;
+    in.close();
+    FieldScanner scanner(line);
+    int dateField = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!scanner.nextInt(dateField)) {
+            status_ = openResult_ = kFormatError;
+            return openResult_;
+        }
+    }
+    double value = 0.0;
+    columns_ = 0;
+    while (scanner.nextDouble(value)) ++columns_;
+
+    // A row longer than the whole budget still gets a block of one row.
+    const long long rowBytes = 8LL * columns_ + 16;
+    rowsPerBlock_ = static_cast<int>(blockBytes_ > 0 ? blockBytes_ / rowBytes : 0);
+    if (rowsPerBlock_ < 1) rowsPerBlock_ = 1;
+    rowsInBlock_ = rowsPerBlock_;
+    allocateBlock();
+
+    status_ = kMoreBlocks;
+    readBlock();
+    openResult_ = headerLines;
+    return openResult_;
+}
+
+void TableFileReader::allocateBlock() {
+    dates_.assign(static_cast<std::size_t>(rowsPerBlock_), RowDate());
+    values_.assign(static_cast<std::size_t>(rowsPerBlock_) * static_cast<std::size_t>(columns_), 0.0);
+}
+
+void TableFileReader::readBlock() {
+    if (status_ != kMoreBlocks) return;
+    if (dates_.empty()) allocateBlock();  // reading on after freeBuffers
+
+    std::ifstream in(fileName_, std::ios::in | std::ios::binary);
+    if (!in.is_open() || !in.seekg(nextPosition_)) {
+        failAt(0);
+        return;
+    }
+    int rows = 0;
+    bool endOfFile = false;
+    std::string line;
+    while (rows < rowsPerBlock_) {
+        if (!std::getline(in, line)) {
+            if (in.bad()) {
+                failAt(rows);
+                return;
+            }
+            endOfFile = true;
+            break;
+        }
+        FieldScanner blankCheck(line);
+        if (blankCheck.atEnd()) continue;  // blank lines between and after the rows
+        if (!parseRow(line, rows)) {
+            failAt(rows);
+            return;
+        }
+        ++rows;
+    }
+    // Look past trailing blank lines so that a table ending exactly with a
+    // full block is known to be complete now and no empty block follows.
+    if (!endOfFile) {
+        endOfFile = onlySeparatorsLeft(in);
+        if (in.bad()) {
+            failAt(rows);
+            return;
+        }
+        if (!endOfFile) {
+            nextPosition_ = in.tellg();
+            if (nextPosition_ < 0) {
+                failAt(rows);
+                return;
+            }
+        }
+    }
+    if (rows == 0) {
+        // The file lost its rows since the last block: the block in memory
+        // stays as it is and the data end here.
+        status_ = kEndOfData;
+        return;
+    }
+    rowsInBlock_ = rows;
+    currentRow_ = 0;
+    status_ = endOfFile ? kLastBlock : kMoreBlocks;
+}
+
+bool TableFileReader::parseRow(const std::string& line, int row) {
+    FieldScanner scanner(line);
+    RowDate& date = dates_[static_cast<std::size_t>(row)];
+    if (!scanner.nextInt(date.year) || !scanner.nextInt(date.month) || !scanner.nextInt(date.day) ||
+        !scanner.nextInt(date.hour))
+        return false;
+    double* values = values_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
+    for (int c = 0; c < columns_; ++c)
+        if (!scanner.nextDouble(values[c])) return false;  // short row or a value that is no number
+    return scanner.atEnd();                                // a surplus value is no less an error
+}
+
+void TableFileReader::failAt(int row) {
+    status_ = kFormatError;
+    rowsInBlock_ = row;
+    currentRow_ = row;
+}
+
+void TableFileReader::nextRow() {
+    if (status_ != kMoreBlocks && status_ != kLastBlock && status_ != kEndOfData) return;
+    if (currentRow_ < rowsInBlock_ - 1) {
+        ++currentRow_;
+    } else if (status_ == kMoreBlocks) {
+        readBlock();
+    } else {
+        status_ = kEndOfData;
+    }
+}
+
+void TableFileReader::rewind() { currentRow_ = -1; }
+
+int TableFileReader::previousRow() {
+    const int before = currentRow_;
+    if (currentRow_ >= 0) --currentRow_;
+    return before;
+}
+
+void TableFileReader::getDate(int& year, int& month, int& day, int& hour) const {
+    if (!hasValidRow()) {
+        year = month = day = hour = static_cast<int>(kMissing);
+        return;
+    }
+    const RowDate& date = dates_[static_cast<std::size_t>(currentRow_)];
+    year = date.year;
+    month = date.month;
+    day = date.day;
+    hour = date.hour;
+}
+
+double TableFileReader::getValue(int column) const {
+    if (column < 0 || column >= columns_ || !hasValidRow()) return kMissing;
+    return values_[static_cast<std::size_t>(currentRow_) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(column)];
+}
+
+void TableFileReader::freeBuffers() {
+    std::vector<RowDate>().swap(dates_);
+    std::vector<double>().swap(values_);
+    rowsInBlock_ = 0;
+    currentRow_ = -1;
+}
