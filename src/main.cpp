@@ -1,1 +1,4 @@
-int main() { return 0; }
+// Korvo: distributed, deterministic hydrological model (console batch program).
+#include "framework/program_entry.h"
+
+int main(int argc, char** argv) { return processStatus(korvoMain(argc, argv)); }

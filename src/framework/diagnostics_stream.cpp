@@ -129,8 +129,10 @@ void DiagnosticsStream::prepareFileText(const std::string* text, bool mayEndEntr
             if (startsWith(body, p.text)) {
                 level_ = p.level;
                 body.erase(0, std::char_traits<char>::length(p.text));
-                if (p.level == 5) suppressed_ = true;
+                // Close the element that is open before a console-only text may
+                // suppress the file: it was opened for the file and must be ended there.
                 closeOpenLine();
+                if (p.level == 5) suppressed_ = true;
                 found = true;
                 break;
             }

@@ -59,7 +59,9 @@ public:
 
 private:
     void open();
-    // Level bookkeeping; returns the file form of the text.
+    // Level bookkeeping: takes the level from a prefix of the text, opens and closes
+    // line elements and leaves the escaped file form of the text in fileText_.
+    // Without a text (numbers, characters, setWidth) it may only open a line.
     void prepareFileText(const std::string* text, bool mayEndEntry);
     template <typename T> DiagnosticsStream& insertFormatted(const T& value);
     bool fileWritable() const { return rank_ == 0 && file_.good() && !suppressed_; }

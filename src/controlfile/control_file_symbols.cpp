@@ -1,0 +1,211 @@
+#include "controlfile/control_file_symbols.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/diagnostics_stream.h"
+
+namespace {
+
+const char kRule[] = "-----------------------------------------------------------";
+
+// Characters of an over-long line that a message shows.
+constexpr std::size_t kShownLength = 80;
+
+// One symbol use of a text of kMaxSubstitutedLine characters removes at least one
+// "$"; more replacements than that mean that symbols expand each other for ever.
+constexpr int kMaxReplacements = static_cast<int>(kMaxSubstitutedLine);
+
+// One "FATAL: " entry for a fault in the control file, and exit code 17.
+[[noreturn]] void controlFileFault(DiagnosticsStream& diag, const std::string& what, int lineNumber,
+                                   const std::string& text) {
+    diag << "FATAL: \n" << kRule << "\npossible error in control file!\n" << what << " at line " << lineNumber
+         << ":\n" << text << "\n\n" << kRule << "\n" << "[end-entry]";
+    throw 17;
+}
+
+std::string shownStart(const std::string& text) {
+    return text.size() <= kShownLength ? text : text.substr(0, kShownLength) + " ...";
+}
+
+// "#" starts a comment: the text is cut at the first "#".
+void cutComment(std::string& text) {
+    const std::size_t hash = text.find('#');
+    if (hash != std::string::npos) text.erase(hash);
+}
+
+bool isWhite(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The symbol name used at position start (a "$"): up to the next white space, cut
+// at its first "//" and then at its first ";".
+std::string symbolToken(const std::string& text, std::size_t start) {
+    std::size_t end = start;
+    while (end < text.size() && !isWhite(text[end])) ++end;
+    std::string token = text.substr(start, end - start);
+    const std::size_t joiner = token.find("//");
+    if (joiner != std::string::npos) token.erase(joiner);
+    const std::size_t semicolon = token.find(';');
+    if (semicolon != std::string::npos) token.erase(semicolon);
+    return token;
+}
+
+bool usesName(const std::string& text, const std::string& name) {
+    for (std::size_t pos = text.find('$'); pos != std::string::npos; pos = text.find('$', pos + 1))
+        if (symbolToken(text, pos) == name) return true;
+    return false;
+}
+
+// A value is taken for a number when a decimal conversion consumes all of it or
+// when it holds a spelling of infinity or not-a-number; an empty value counts as
+// a number.
+bool isNumberValue(const std::string& value) {
+    for (const char* special : {"inf", "nan", "INF", "NAN", "Inf", "Nan"})
+        if (value.find(special) != std::string::npos) return true;
+    const char* begin = value.c_str();
+    char* end = nullptr;
+    std::strtod(begin, &end);
+    return end == begin + value.size();
+}
+
+void noticeDuplicates(DiagnosticsStream& diag, const std::vector<ControlFileSymbol>& symbols) {
+    const ControlFileSymbol& added = symbols.back();
+    if (isNumberValue(added.value)) return;
+    for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+        if (symbols[i].value != added.value) continue;
+        diag << "INFO: \n------------------------ WARNING --------------------------"
+             << "\npossible error in control file!\n" << "content of symbol " << symbols[i].name
+             << " is the same as symbol " << added.name << ", \n (which is: " << added.value << ").\n"
+             << "this may lead to collusions!" << "\n-----------------------------------------------------------\n"
+             << "[end-entry]";
+    }
+}
+
+// Adds the symbol of a "$set" line (comment already cut): the second token is its
+// name, the fourth its value, substituted with the symbols defined before.
+void defineSymbol(DiagnosticsStream& diag, const std::string& workingLine, int lineNumber,
+                  std::vector<ControlFileSymbol>& symbols) {
+    if (symbols.size() >= kMaxSymbols)
+        controlFileFault(diag, "more than " + std::to_string(kMaxSymbols) + " symbols", lineNumber, workingLine);
+    std::istringstream tokens(workingLine);
+    std::string keyword, name, equals, value;
+    tokens >> keyword >> name >> equals >> value;
+    if (name.size() > kMaxSymbolText)
+        controlFileFault(diag, "symbol name of more than " + std::to_string(kMaxSymbolText) + " characters",
+                         lineNumber, shownStart(workingLine));
+    symbols.push_back({name, value});
+    substituteSymbols(diag, value, lineNumber, symbols);
+    if (value.size() > kMaxSymbolText)
+        controlFileFault(diag,
+                         "value of symbol " + name + " of more than " + std::to_string(kMaxSymbolText) +
+                             " characters",
+                         lineNumber, shownStart(workingLine));
+    symbols.back().value = value;
+    noticeDuplicates(diag, symbols);
+}
+
+// Reads every line of the control file; a CR before the line end is dropped and a
+// last line without line end is a line.
+std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& fileName) {
+    std::error_code error;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(fileName, error)) in.open(fileName, std::ios::binary);
+    if (!in.is_open()) {
+        diag << "FATAL: error opening " << fileName << "[end-entry]";
+        throw 28;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxControlFileLine)
+            controlFileFault(diag, "line of more than " + std::to_string(kMaxControlFileLine) + " characters",
+                             static_cast<int>(lines.size()) + 1, shownStart(line));
+        lines.push_back(line);
+    }
+    if (in.bad()) {
+        diag << "FATAL: error reading " << fileName << "[end-entry]";
+        throw 28;
+    }
+    in.clear();
+    in.close();
+    if (in.fail()) {
+        diag << "FATAL: error closing " << fileName << "[end-entry]";
+        throw 11;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string& substituteSymbols(DiagnosticsStream& diag, std::string& text, int lineNumber,
+                               const std::vector<ControlFileSymbol>& symbols) {
+    cutComment(text);
+    if (text.find("$set") != std::string::npos) return text;
+    int replacements = 0;
+    for (std::size_t dollar = text.find('$'); dollar != std::string::npos; dollar = text.find('$')) {
+        const std::string token = symbolToken(text, dollar);
+        const ControlFileSymbol* symbol = nullptr;
+        for (const ControlFileSymbol& s : symbols) {
+            if (s.name == token) {
+                symbol = &s;
+                break;
+            }
+        }
+        if (symbol == nullptr) controlFileFault(diag, "undefined symbol", lineNumber, text);
+        if (usesName(symbol->value, symbol->name))
+            controlFileFault(diag, "symbol " + symbol->name + " refers to itself", lineNumber, text);
+        if (++replacements > kMaxReplacements)
+            controlFileFault(diag, "symbols refer to each other without end (" + symbol->name + ")", lineNumber,
+                             shownStart(text));
+        text.replace(dollar, token.size(), symbol->value);
+        if (text.size() > kMaxSubstitutedLine)
+            controlFileFault(diag,
+                             "more than " + std::to_string(kMaxSubstitutedLine) +
+                                 " characters after symbol substitution",
+                             lineNumber, shownStart(text));
+    }
+    for (std::size_t joiner = text.find("//"); joiner != std::string::npos; joiner = text.find("//", joiner))
+        text.erase(joiner, 2);
+    return text;
+}
+
+std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFileName) {
+    diag << "compiling symbols in control file " << controlFileName << "[end-entry]";
+    const std::string internFileName = controlFileName + ".intern";
+    const std::vector<std::string> lines = readLines(diag, controlFileName);
+
+    // First reading: the definitions, in the order of the lines.
+    std::vector<ControlFileSymbol> symbols;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty() && lines[i][0] == '#') continue;
+        std::string workingLine = " " + lines[i];
+        // A "$set" behind a "#" is part of the comment and defines nothing.
+        cutComment(workingLine);
+        if (workingLine.find("$set") == std::string::npos) continue;
+        defineSymbol(diag, workingLine, static_cast<int>(i) + 1, symbols);
+    }
+
+    // Second reading: the copy into the intern file.
+    std::ofstream out(internFileName, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        diag << "FATAL: error opening " << internFileName << "[end-entry]";
+        throw 28;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Comment lines leave nothing behind, not even an empty line.
+        if (!lines[i].empty() && lines[i][0] == '#') continue;
+        std::string workingLine = " " + lines[i];
+        substituteSymbols(diag, workingLine, static_cast<int>(i) + 1, symbols);
+        // A "$set" line in the first column is only a definition.
+        if (workingLine.size() > 1 && workingLine[1] == '$') continue;
+        out << workingLine.substr(1) << '\n';
+    }
+    out.close();
+    if (out.fail()) {
+        diag << "FATAL: error closing " << internFileName << "[end-entry]";
+        throw 11;
+    }
+    return internFileName;
+}

@@ -1,0 +1,122 @@
+#include "framework/program_entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modell_application.h"
+
+namespace {
+
+const char kLevelOption[] = "-diaglevel:";
+const char kFileOption[] = "-diagfile:";
+
+const char kUsage[] =
+    "FATAL: \nusage: korvovc[o]<32|64> <1st cntrl-file> [<2nd cntrl-file> ... [n-th cntrl-file]] "
+    "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n";
+
+const char kDashLine[] = "----------------------------------------------------------------------------";
+
+bool hasPrefix(const char* argument, const char* prefix) {
+    return std::strncmp(argument, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+std::string toUpperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+int diagLevelFromName(const std::string& value) {
+    const std::string word = toUpperCase(value);
+    if (word == "FATAL") return 0;
+    if (word == "ERROR") return 1;
+    if (word == "WARNING") return 2;
+    if (word == "INFO") return 3;
+    return 4;
+}
+
+CommandLineOptions parseCommandLine(int argc, const char* const* argv) {
+    CommandLineOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (hasPrefix(argv[i], kLevelOption)) {
+            options.levelOptionPosition = i;
+            options.diagLevel = diagLevelFromName(argv[i] + std::strlen(kLevelOption));
+        } else if (hasPrefix(argv[i], kFileOption)) {
+            options.fileOptionPosition = i;
+            options.diagFileName = argv[i] + std::strlen(kFileOption);
+        }
+    }
+    return options;
+}
+
+std::string versionText() {
+    // The date of the last change is kept between "$" marks so that it can be
+    // found and updated; the marks are not shown.
+    std::string text = "NUB edition, version " KORVO_VERSION ", last change $2026-12-12$, compiled " __DATE__
+                       " " __TIME__;
+    text.erase(std::remove(text.begin(), text.end(), '$'), text.end());
+    return text;
+}
+
+void writeBanner(DiagnosticsStream& diag) {
+    diag << kDashLine << "[end-entry]";
+    diag << "Korvo-NUB " << "[end-entry]";
+    diag << "64-bit Version on Windows " << "[end-entry]";
+    diag << "Version: " << versionText() << "[end-entry]";
+    diag << "Korvo - distributed deterministic hydrological model\n"
+            "water balance and discharge of river catchments on a grid of square cells\n"
+            "(c) the Korvo developers; provided as it is, without any warranty\n"
+         << kDashLine << "[end-entry]";
+}
+
+int korvoMain(int argc, const char* const* argv) {
+    std::unique_ptr<DiagnosticsStream> diag;
+    std::unique_ptr<ModellApplication> application;
+    try {
+        const CommandLineOptions options = parseCommandLine(argc, argv);
+        diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel);
+        writeBanner(*diag);
+        if (argc < 2) {
+            *diag << kUsage << "[end-entry]";
+            throw 2;
+        }
+        int exitCode = 0;
+        for (int i = 1; i < argc; ++i) {
+            if (i == options.levelOptionPosition || i == options.fileOptionPosition) continue;
+            application = std::make_unique<ModellApplication>();
+            setRunningApplication(application->init(diag.get(), argc, argv, i));
+            exitCode = 0;
+            installCtrlCHandler();
+            exitCode = application->run();
+            application->ClearMemory();
+            // Between runs Ctrl-C ends the process again.
+            setRunningApplication(nullptr);
+            restoreDefaultCtrlC();
+            application.reset();
+        }
+        *diag << "exitcode " << exitCode << "[end-entry]";
+        *diag << "o.k.\n\nthe end." << "[end-entry]";
+        diag.reset();
+        return exitCode;
+    } catch (int code) {
+        setRunningApplication(nullptr);
+        restoreDefaultCtrlC();
+        // The failed run is not torn down: its parts may be half built, and
+        // releasing them could write warm-start sections of a broken run. The
+        // process ends right away.
+        (void)application.release();
+        if (diag) {
+            *diag << "FATAL: Execption " << code << " caught at top level!" << "[end-entry]";
+            *diag << "FATAL: Program aborted with exit code " << code << "[end-entry]";
+            diag.reset();
+        }
+        return code;
+    }
+}
+
+int processStatus(int exitCode) { return exitCode >= 0 && exitCode <= 255 ? exitCode : 255; }

@@ -1,0 +1,42 @@
+// The program entry: command-line options, banner, one ModellApplication per
+// control file, and the top level at which every fatal error ends the process.
+#ifndef KORVO_FRAMEWORK_PROGRAM_ENTRY_H
+#define KORVO_FRAMEWORK_PROGRAM_ENTRY_H
+
+#include <string>
+
+class DiagnosticsStream;
+
+struct CommandLineOptions {
+    std::string diagFileName;     // "-diagfile:"; empty means "Korvo_Diag.xml"
+    int diagLevel = 4;            // "-diaglevel:"; highest level written to the file
+    int levelOptionPosition = 0;  // argument position of the last "-diaglevel:", 0 when absent
+    int fileOptionPosition = 0;   // argument position of the last "-diagfile:", 0 when absent
+};
+
+// Reads the two diagnostics options from argv[1..argc-1]; the last occurrence of
+// an option counts. Every other argument is a control file.
+CommandLineOptions parseCommandLine(int argc, const char* const* argv);
+
+// File level of a "-diaglevel:" value, case-insensitive: FATAL 0, ERROR 1,
+// WARNING 2, INFO 3, anything else (DEBUG, empty, unknown or shortened words) 4.
+int diagLevelFromName(const std::string& value);
+
+// The text with a to z replaced by A to Z.
+std::string toUpperCase(std::string text);
+
+// Edition, version number, date of the last change and compile date and time.
+std::string versionText();
+
+// The start banner, each line its own entry.
+void writeBanner(DiagnosticsStream& diag);
+
+// Runs every control file named on the command line and returns the exit code:
+// the result of the last run, 2 without arguments, or the integer of a fatal
+// error (which may exceed 255).
+int korvoMain(int argc, const char* const* argv);
+
+// Process exit status of an exit code: 0 to 255 as it stands, anything else 255.
+int processStatus(int exitCode);
+
+#endif

@@ -1,0 +1,66 @@
+#include "framework/ctrl_c_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "framework/modell_application.h"
+
+namespace {
+
+void (*currentSigintAction())(int) {
+    struct sigaction sa {};
+    sigaction(SIGINT, nullptr, &sa);
+    return sa.sa_handler;
+}
+
+// Leaves SIGINT and the running application as the tests found them.
+class CtrlC : public ::testing::Test {
+protected:
+    void TearDown() override {
+        setRunningApplication(nullptr);
+        restoreDefaultCtrlC();
+    }
+};
+
+}  // namespace
+
+TEST_F(CtrlC, InstallAndRestore) {
+    installCtrlCHandler();
+    EXPECT_EQ(currentSigintAction(), &handleCtrlC);
+    restoreDefaultCtrlC();
+    EXPECT_EQ(currentSigintAction(), SIG_DFL);
+}
+
+TEST_F(CtrlC, MarksTheRunningApplicationOnce) {
+    ModellApplication application;
+    setRunningApplication(&application);
+    installCtrlCHandler();
+    raise(SIGINT);
+    EXPECT_EQ(application.interruptState, ModellApplication::kInterruptPending);
+    // A further Ctrl-C is ignored until the time loop installs the handler again.
+    EXPECT_EQ(currentSigintAction(), SIG_IGN);
+    raise(SIGINT);
+    EXPECT_EQ(application.interruptState, ModellApplication::kInterruptPending);
+}
+
+TEST_F(CtrlC, SecondInterruptBeforeTheMenuChangesNothing) {
+    ModellApplication application;
+    setRunningApplication(&application);
+    for (std::sig_atomic_t state : {ModellApplication::kInterruptPending, ModellApplication::kStopWithSaving}) {
+        application.interruptState = state;
+        handleCtrlC(SIGINT);
+        EXPECT_EQ(application.interruptState, state);
+    }
+}
+
+TEST_F(CtrlC, EndsTheProcessWhileNoApplicationRuns) {
+    EXPECT_EXIT(
+        {
+            setRunningApplication(nullptr);
+            installCtrlCHandler();
+            raise(SIGINT);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}

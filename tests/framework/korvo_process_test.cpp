@@ -1,0 +1,129 @@
+// The korvo executable as a hydrologist runs it: exit status, console and the
+// diagnostics file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "../support/test_files.h"
+
+using korvo_test::matchesLayout;
+using korvo_test::readFile;
+using korvo_test::TempDir;
+using korvo_test::writeFile;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string console;
+};
+
+// Runs korvo with the arguments (already quoted for the shell) in directory dir.
+Outcome runKorvo(const std::string& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir + "' && '" KORVO_BINARY "' " + arguments + " 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.console.append(buffer, n);
+    const int raw = pclose(pipe);
+    if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
+    return outcome;
+}
+
+bool fileExists(const std::string& name) { return std::filesystem::exists(name); }
+
+// The diagnostics file up to the end of the banner.
+const std::string kDiagHeader = std::string(korvo_test::kDiagFileStart) +
+    "\t<line level=\"4\" description= \"--\"/>\n"
+    "\t<line level=\"4\" description= \"Korvo-NUB \"/>\n"
+    "\t<line level=\"4\" description= \"64-bit Version on Windows \"/>\n"
+    "\t<line level=\"4\" description= \"Version: NUB edition, version " KORVO_VERSION ", {ANY}\"/>\n"
+    "\t<line level=\"4\" description= \"Korvo - distributed deterministic hydrological model;{ANY};--\"/>\n";
+const char* const kDiagFooter = korvo_test::kDiagFileEnd;
+
+}  // namespace
+
+TEST(KorvoProcess, WithoutArgumentsShowsUsageAndExits2) {
+    TempDir dir;
+    const Outcome out = runKorvo(dir.path(), "");
+    EXPECT_EQ(out.status, 2);
+    EXPECT_NE(out.console.find(std::string(76, '-') + "\nKorvo-NUB \n64-bit Version on Windows \nVersion: "),
+              std::string::npos)
+        << out.console;
+    EXPECT_NE(out.console.find("\nusage: korvovc[o]<32|64> <1st cntrl-file>"), std::string::npos) << out.console;
+    EXPECT_NE(out.console.find("Execption 2 caught at top level!\nProgram aborted with exit code 2\n"),
+              std::string::npos)
+        << out.console;
+    const std::string usage =
+        ";usage: korvovc[o]&lt;32|64&gt; &lt;1st cntrl-file&gt; [&lt;2nd cntrl-file&gt; ... [n-th cntrl-file]] "
+        "[-diagfile:&lt;diagnostics_file&gt; [-diaglevel:&lt;FATAL|ERROR|WARNING|INFO|DEBUG&gt;]];";
+    const std::string diag = readFile(dir.file("Korvo_Diag.xml"));
+    EXPECT_TRUE(matchesLayout(diag, kDiagHeader + "\t<line level=\"0\" description= \"" + usage +
+                                        "\"/>\n"
+                                        "\t<line level=\"0\" description= \"Execption 2 caught at top level!\"/>\n"
+                                        "\t<line level=\"0\" description= \"Program aborted with exit code 2\"/>\n" +
+                                        kDiagFooter))
+        << diag;
+}
+
+TEST(KorvoProcess, OnlyOptionsRunNothingAndExit0) {
+    TempDir dir;
+    const Outcome out = runKorvo(dir.path(), "-diaglevel:info -diagfile:run.xml");
+    EXPECT_EQ(out.status, 0);
+    EXPECT_NE(out.console.find("exitcode 0\no.k.\n\nthe end.\n"), std::string::npos) << out.console;
+    EXPECT_FALSE(fileExists(dir.file("Korvo_Diag.xml")));
+    // Level 3: the banner and the closing entries (level 4) stay out of the file.
+    const std::string diag = readFile(dir.file("run.xml"));
+    EXPECT_EQ(diag.find("Korvo-NUB"), std::string::npos) << diag;
+    EXPECT_NE(diag.find("Korvo finished at"), std::string::npos) << diag;
+}
+
+TEST(KorvoProcess, RunsEveryControlFileInTurn) {
+    TempDir dir;
+    writeFile(dir.file("a.ctl"), "$set $x = 1\n[model] $x\n");
+    writeFile(dir.file("b.ctl"), "[model] 2\n");
+    const Outcome out = runKorvo(dir.path(), "a.ctl -diagfile:d.xml b.ctl");
+    EXPECT_EQ(out.status, 0) << out.console;
+    EXPECT_EQ(readFile(dir.file("a.ctl.intern")), "[model] 1\n");
+    EXPECT_EQ(readFile(dir.file("b.ctl.intern")), "[model] 2\n");
+    const std::size_t first = out.console.find("compiling symbols in control file a.ctl");
+    const std::size_t second = out.console.find("compiling symbols in control file b.ctl");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+}
+
+TEST(KorvoProcess, FatalErrorEndsTheProcessBeforeLaterControlFiles) {
+    TempDir dir;
+    writeFile(dir.file("bad.ctl"), "[model]\n$missing\n");
+    writeFile(dir.file("good.ctl"), "[model] 2\n");
+    const Outcome out = runKorvo(dir.path(), "bad.ctl good.ctl");
+    EXPECT_EQ(out.status, 17);
+    EXPECT_FALSE(fileExists(dir.file("good.ctl.intern")));
+    const std::string diag = readFile(dir.file("Korvo_Diag.xml"));
+    EXPECT_NE(diag.find("undefined symbol at line 2"), std::string::npos) << diag;
+    EXPECT_NE(diag.find("\t<line level=\"0\" description= \"Execption 17 caught at top level!\"/>\n"
+                        "\t<line level=\"0\" description= \"Program aborted with exit code 17\"/>\n"),
+              std::string::npos)
+        << diag;
+    EXPECT_TRUE(matchesLayout(diag.substr(diag.rfind("\t<line")), kDiagFooter)) << diag;
+}
+
+TEST(KorvoProcess, MissingControlFileExits28) {
+    TempDir dir;
+    const Outcome out = runKorvo(dir.path(), "absent.ctl");
+    EXPECT_EQ(out.status, 28);
+    EXPECT_NE(out.console.find("error opening absent.ctl"), std::string::npos) << out.console;
+}
+
+TEST(KorvoProcess, CodesAbove255ExitWith255) {
+    TempDir dir;
+    // Neither the named diagnostics file nor the default one can be created: 320.
+    std::filesystem::create_directory(dir.file("Korvo_Diag.xml"));
+    const Outcome out = runKorvo(dir.path(), "-diagfile:missing/d.xml");
+    EXPECT_EQ(out.status, 255);
+    EXPECT_NE(out.console.find("Error opening diagnostics output file Korvo_Diag.xml"), std::string::npos)
+        << out.console;
+}
