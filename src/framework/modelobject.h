@@ -93,7 +93,8 @@ public:
     virtual void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
                               const std::string& gridName, int writeCode, int firstRow, int lastRow);
     // Frees what registerGrid allocated and makes the entry free (1..1000;
-    // others: FATAL, throws 12). The grid and stack themselves stay.
+    // others: FATAL, throws 12). The grid and stack themselves stay. A
+    // destructor passes only indices its part has registered.
     virtual void unregisterGrid(int index);
     // Straight line through (x1, y1) and (x2, y2) at x, extrapolating outside;
     // y1 when x1 == x2.

@@ -59,6 +59,10 @@ TEST(GridTable, CreatedValues) {
     }
     EXPECT_EQ(table[0].levels, 0);
     EXPECT_EQ(firstFreeGridIndex(table.entries()), 1);
+    for (int i = 1; i <= 999; ++i) table[i].gridName = "g" + std::to_string(i);
+    EXPECT_EQ(firstFreeGridIndex(table.entries()), 1000);  // full: the caller reports it
+    table[500].gridName.clear();
+    EXPECT_EQ(firstFreeGridIndex(table.entries()), 500);
 }
 
 TEST_F(GridTableTest, WriteCodeSplitAndAccumulationGrids) {
