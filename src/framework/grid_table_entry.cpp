@@ -1,0 +1,20 @@
+#include "framework/grid_table_entry.h"
+
+GridTableEntry GridTableEntry::created() {
+    GridTableEntry entry;
+    entry.levels = 1;
+    entry.stepsSummed = 1.0;
+    entry.periodLength = -1;
+    entry.periodCounter = -1;
+    entry.persistent = true;
+    entry.readCode = 1;
+    return entry;
+}
+
+GridTable::GridTable() : entries_(kGridTableSize, GridTableEntry::created()) { entries_[0] = GridTableEntry(); }
+
+int firstFreeGridIndex(const GridTableEntry* table) {
+    for (int i = 1; i <= kLastSearchedGridIndex; ++i)
+        if (table[i].gridName.empty()) return i;
+    return kGridTableLimit;
+}

@@ -1,0 +1,162 @@
+#include "framework/memory_handling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "framework/diagnostics_stream.h"
+
+namespace {
+
+// No single chunk (and no row) may exceed this many bytes.
+constexpr std::int64_t kMaxChunkBytes = 2147480000;
+// Allocator overhead assumed per block when chunk sizes are chosen.
+constexpr std::int64_t kBlockOverhead = 24;
+
+}  // namespace
+
+void memory_handling::fatal(const char* text, int code) {
+    if (diagnostics) *diagnostics << text << "[end-entry]";
+    throw code;
+}
+
+void memory_handling::checkMatrixBounds(int firstRow, int lastRow, int lastColumn) {
+    if (firstRow >= 0 && lastColumn >= 0) return;
+    if (diagnostics)
+        *diagnostics << "FATAL: invalid matrix bounds: rows " << firstRow << " to " << lastRow << ", last column "
+                     << lastColumn << "[end-entry]";
+    throw 1;
+}
+
+// Chunked placement of the rows firstRow..lastRow of (lastColumn + 1) doubles.
+// R is one row in bytes, T the bytes to place counted with one row more than
+// requested, S a tenth of T. The first chunk is the largest power of two (less
+// the allocator overhead) below what is still to place, later chunks halve;
+// the remainder is placed at once when it is at most S, or when a row does
+// not fit into half a chunk. For rows 1..1000 of 1001 columns the chunks hold
+// 523, 261, 130 and 86 rows.
+std::vector<std::pair<int, int>> memory_handling::matrixChunks(int firstRow, int lastRow, int lastColumn) {
+    const std::int64_t rowBytes = (static_cast<std::int64_t>(lastColumn) + 1) * 8;
+    if (rowBytes + kBlockOverhead > kMaxChunkBytes) fatal("FATAL: too long matrix rows", 1);
+    std::vector<std::pair<int, int>> chunks;
+    if (lastRow < firstRow) return chunks;
+
+    const std::int64_t total = rowBytes * (static_cast<std::int64_t>(lastRow) - firstRow + 2);
+    const std::int64_t threshold = total / 10;
+    int row = firstRow;
+    std::int64_t remaining = total;
+    while (remaining > 0 && row <= lastRow) {
+        const double m = log2Ceil(static_cast<double>(remaining + kBlockOverhead));
+        const double whole = std::ldexp(1.0, static_cast<int>(m));
+        const double half = std::ldexp(1.0, static_cast<int>(m) - 1);
+        const int rowsLeft = lastRow - row + 1;
+        if ((remaining <= threshold && whole < static_cast<double>(kMaxChunkBytes)) ||
+            static_cast<double>(rowBytes + kBlockOverhead) > half) {
+            chunks.emplace_back(row, rowsLeft);
+            break;
+        }
+        const std::int64_t chunkBytes =
+            std::min(static_cast<std::int64_t>(half) - kBlockOverhead, kMaxChunkBytes);
+        const int rows = static_cast<int>(std::clamp<std::int64_t>(chunkBytes / rowBytes, 1, rowsLeft));
+        chunks.emplace_back(row, rows);
+        row += rows;
+        remaining = (static_cast<std::int64_t>(lastRow) + 1 - row) * rowBytes;
+    }
+    return chunks;
+}
+
+Grid memory_handling::matrix(int firstRow, int lastRow, int /*firstColumn*/, int lastColumn, int pointerCount) {
+    checkMatrixBounds(firstRow, lastRow, lastColumn);
+    const std::vector<std::pair<int, int>> chunks = matrixChunks(firstRow, lastRow, lastColumn);
+    // A pointer count below the last row would leave rows without a slot.
+    const int slots = std::max(pointerCount > 0 ? std::max(pointerCount, lastRow) : lastRow, 0) + 1;
+    Grid rows = new (std::nothrow) double*[slots]();
+    if (!rows) fatal("FATAL: memory allocation error 1 in matrix()", 1);
+
+    const std::size_t columns = static_cast<std::size_t>(lastColumn) + 1;
+    for (const auto& [start, count] : chunks) {
+        double* block = new (std::nothrow) double[columns * static_cast<std::size_t>(count)]();
+        if (!block) {
+            for (const auto& placed : chunks) {
+                if (placed.first == start) break;
+                delete[] rows[placed.first];
+            }
+            delete[] rows;
+            fatal("FATAL: memory allocation error 2 in matrix()", 1);
+        }
+        for (int k = 0; k < count; ++k) rows[start + k] = block + columns * static_cast<std::size_t>(k);
+    }
+    return rows;
+}
+
+void memory_handling::freeMatrix(Grid matrix, int firstRow, int lastRow, int /*firstColumn*/, int lastColumn) {
+    if (!matrix) return;
+    for (const auto& [start, count] : matrixChunks(firstRow, lastRow, lastColumn)) {
+        delete[] matrix[start];
+        std::fill(matrix + start, matrix + start + count, nullptr);
+    }
+    delete[] matrix;
+}
+
+Stack memory_handling::matrix3d(int firstIndex, int lastIndex, int firstSecond, int lastSecond, int lastThird,
+                                int pointerCount) {
+    checkMatrixBounds(firstIndex, lastIndex, lastThird);
+    checkMatrixBounds(firstSecond, lastSecond, lastSecond);
+    const int slots = std::max(pointerCount > 0 ? std::max(pointerCount, lastIndex) : lastIndex, 0) + 1;
+    Stack top = new (std::nothrow) double**[slots]();
+    if (!top) fatal("FATAL: memory allocation error (1) in 3_d_matrix()", 1);
+
+    const std::size_t third = static_cast<std::size_t>(lastThird) + 1;
+    const std::size_t second = static_cast<std::size_t>(lastSecond) + 1;
+    for (int i = firstIndex; i <= lastIndex; ++i) {
+        top[i] = new (std::nothrow) double*[second]();
+        if (!top[i]) {
+            freeMatrix3d(top, firstIndex, i - 1);
+            fatal("FATAL: memory allocation error (2) in 3_d_matrix()", 1);
+        }
+        double* block = new (std::nothrow) double[second * third]();
+        if (!block) {
+            delete[] top[i];
+            top[i] = nullptr;
+            freeMatrix3d(top, firstIndex, i - 1);
+            fatal("FATAL: memory allocation error (3) in 3_d_matrix()", 1);
+        }
+        top[i][0] = block;
+        for (int j = firstSecond; j <= lastSecond; ++j) top[i][j] = block + third * static_cast<std::size_t>(j);
+    }
+    return top;
+}
+
+void memory_handling::freeMatrix3d(Stack matrix, int firstIndex, int lastIndex) {
+    if (!matrix) return;
+    for (int i = firstIndex; i <= lastIndex; ++i) {
+        if (!matrix[i]) continue;
+        delete[] matrix[i][0];
+        delete[] matrix[i];
+        matrix[i] = nullptr;
+    }
+    delete[] matrix;
+}
+
+void* memory_handling::allocZeroed(std::size_t bytes, int code) {
+    void* block = std::calloc(1, bytes > 0 ? bytes : 1);
+    if (!block) allocationError(code);
+    return block;
+}
+
+void memory_handling::allocationError(int code) {
+    // The entry stands without a closing parenthesis.
+    if (diagnostics) *diagnostics << "FATAL: memory allocation error in " << moduleName << " (" << code << "[end-entry]";
+    throw 81;
+}
+
+double memory_handling::log2Ceil(double x) {
+    int halvings = 0;
+    while (x > 1.0 && halvings < 4096) {  // the bound stops an infinite x
+        x /= 2.0;
+        ++halvings;
+    }
+    return halvings;
+}

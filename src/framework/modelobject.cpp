@@ -1,0 +1,344 @@
+#include "framework/modelobject.h"
+
+#include <cmath>
+#include <ctime>
+#include <istream>
+
+#include "framework/diagnostics_stream.h"
+
+modelobject::modelobject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
+    : memory_handling(diagnostics), controlFileName(controlFileName) {}
+
+modelobject::modelobject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
+                         const HandOverSettings& settings)
+    : modelobject(diagnostics, controlFileName) {
+    takeConstructionSettings(settings);
+}
+
+modelobject::~modelobject() {
+    if (diagnostics) *diagnostics << "DEBUG: deleting module " << moduleName << "[end-entry]";
+}
+
+void modelobject::takeConstructionSettings(const HandOverSettings& settings) {
+    WriteAsciiGrids = settings.WriteAsciiGrids;
+    WriteDoubleGrids = settings.WriteDoubleGrids;
+    WriteNetcdfGrids = settings.WriteNetcdfGrids;
+    InitialStateDirectory = settings.InitialStateDirectory;
+    DefaultOutputDirectory = settings.DefaultOutputDirectory;
+    cellsPerInstance = settings.cellsPerInstance;
+    cellListA = settings.cellListA;
+    cellListB = settings.cellListB;
+}
+
+void modelobject::takeHandOver(const HandOverSettings& settings) {
+    takeConstructionSettings(settings);
+    logInterval = settings.outputControl;
+    minToIntEnd = settings.intervalMinutes;
+    hourShift = minToIntEnd / 60.0;
+    outputListCount = settings.outputListCount;
+    outputList = settings.outputList;
+    if (outputList) outputList[0] = outputListCount;
+    gridTable = settings.gridTable;
+    codeToZone = settings.codeToZone;
+    zoneTable = settings.zoneTable;
+    rowRange = settings.rowRange;
+    zoneCount = settings.zoneCount;
+    maxZoneCode = settings.maxZoneCode;
+    regionTable = settings.regionTable;
+    regionCount = settings.regionCount;
+    maxRegionCode = settings.maxRegionCode;
+    regionCodeMap = settings.regionCodeMap;
+    ncols = settings.ncols;
+    nrows = settings.nrows;
+    firstRow = settings.firstRow;
+    lastRow = settings.lastRow;
+    xll = settings.xll;
+    yll = settings.yll;
+    cellsize = settings.cellsize;
+    nodata = settings.nodata;
+    endYear = settings.endYear;
+    endMonth = settings.endMonth;
+    endDay = settings.endDay;
+    endHour = settings.endHour;
+    endKey = endYear * yearWeight + endMonth * monthWeight + endDay * dayWeight + endHour * hourWeight;
+    landuseTable = settings.landuseTable;
+    soilTable = settings.soilTable;
+    irrigationTable = settings.irrigationTable;
+    multilayerLanduseTable = settings.multilayerLanduseTable;
+    const int relCellAreaIndex = findGrid("RelCellArea", false);
+    relCellArea = relCellAreaIndex > 0 ? gridTable[relCellAreaIndex].grid : nullptr;
+}
+
+void modelobject::writeModelLog(const std::string& message) {
+    if (rank != 0) return;
+    const std::string name = "modell_" + std::to_string(rank) + ".log";
+    std::ofstream log(name, std::ios::out | std::ios::app);
+    if (log) {
+        const std::time_t now = std::time(nullptr);
+        char stamp[64] = {};
+        if (!ctime_r(&now, stamp)) stamp[0] = '\n';  // ctime text ends with a line end
+        log << stamp << ": " << message << "\n";
+        log.close();
+    }
+    if (!log && diagnostics) *diagnostics << "WARNING: cannot write the model log " << name << "[end-entry]";
+}
+
+void modelobject::setEndTime(int year, int month, int day, int hour) {
+    endYear = year;
+    endMonth = month;
+    endDay = day;
+    endHour = hour;
+    endKey = year * yearWeight + month * monthWeight + day * dayWeight + hour * hourWeight;
+}
+
+void modelobject::setLogInterval(int steps) { logInterval = steps; }
+
+int modelobject::getLogInterval() { return logInterval; }
+
+double modelobject::getHourShift() { return hourShift; }
+
+int modelobject::findGrid(const std::string& name, bool includeWithoutGrid) {
+    if (!gridTable || name.empty()) return 0;
+    for (int i = 1; i <= kLastSearchedGridIndex; ++i) {
+        const GridTableEntry& entry = gridTable[i];
+        if (entry.gridName == name && (includeWithoutGrid || entry.grid)) return i;
+    }
+    return 0;
+}
+
+int modelobject::requireGrid(const std::string& name) {
+    const int index = findGrid(name, true);
+    if (index > 0) return index;
+    if (diagnostics)
+        *diagnostics << "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n" << name
+                     << " not found in memory,\nThese data are needed within " << moduleName
+                     << " \nif they are interpolated data, please specify an interpolator for\n" << name
+                     << " in the control file or read it in as a standardfile,\n"
+                        "-----------------------------------------------------------\n"
+                     << "[end-entry]";
+    throw 33;
+}
+
+int modelobject::requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
+    const std::string names[] = {name1, name2, name3};
+    for (const std::string& name : names)
+        if (const int index = findGrid(name, true)) return index;
+    reportMissingGrids(names, 3);
+}
+
+int modelobject::requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
+                                const std::string& name4) {
+    const std::string names[] = {name1, name2, name3, name4};
+    for (const std::string& name : names)
+        if (const int index = findGrid(name, true)) return index;
+    reportMissingGrids(names, 4);
+}
+
+void modelobject::reportMissingGrids(const std::string* names, int count) {
+    if (diagnostics) {
+        // "a, b or c" / "a, b, c or d"
+        auto list = [&]() {
+            for (int i = 0; i < count; ++i) {
+                if (i > 0) *diagnostics << (i == count - 1 ? " or " : ", ");
+                *diagnostics << names[i];
+            }
+        };
+        *diagnostics << "FATAL: \n---------------- !!! ERROR !!!  ------------------------------------\n"
+                     << "Wether ";
+        list();
+        *diagnostics << " \nwhere found in memory,\n"
+                     << "One of these data sets has to be present within " << moduleName << " \n"
+                     << "If the data are to be interpolated, please specify an interpolatior for\n";
+        list();
+        *diagnostics << " in the control file,\n"
+                     << "or read it as a standard grid \n"
+                     << "-----------------------------------------------------------------------\n"
+                     << "[end-entry]";
+    }
+    throw 33;
+}
+
+void modelobject::keyNotFound(const std::string& label, const std::string& name) {
+    if (diagnostics)
+        *diagnostics << "FATAL: error in control file, " << label << "; " << name << "not found!" << "[end-entry]";
+    throw 17;
+}
+
+void modelobject::writeError(const std::string& fileName, int code) {
+    if (diagnostics) *diagnostics << "FATAL: write error " << fileName << " ! (" << code << ")" << "[end-entry]";
+    throw 18;
+}
+
+void modelobject::readError(const std::string& fileName, int code) {
+    if (diagnostics) *diagnostics << "FATAL: read error " << fileName << " ! (" << code << ")" << "[end-entry]";
+    throw 19;
+}
+
+int modelobject::readTwoValues(std::istream& stream, const char* format, ScanTarget first, ScanTarget second,
+                               const std::string& label, std::string& line) {
+    if (scanStream(stream, format, {first, second}) != 2) keyNotFound(label, moduleName);
+    readLine(stream, line);
+    return 2;
+}
+
+int modelobject::readValue(std::istream& stream, const char* format, ScanTarget target, const std::string& label,
+                           std::string& line) {
+    if (scanStream(stream, format, {target}) == 1) {
+        readLine(stream, line);
+        return 1;
+    }
+    stream.clear();
+    std::string token;
+    stream >> token;
+    if (diagnostics) {
+        *diagnostics << "--> In .\n  Next line in Korvo control file: " << "[end-entry]";
+        *diagnostics << token << "[end-entry]";
+    }
+    keyNotFound(label, moduleName);
+    return 0;  // not reached: keyNotFound throws
+}
+
+bool modelobject::findSection(const std::string& name, bool required) {
+    if (name.empty()) return true;
+    controlFile.clear();
+    controlFile.seekg(0, std::ios::beg);
+    std::string line;
+    while (readLine(controlFile, line)) {
+        const std::size_t start = line.find_first_not_of(" \t\v\f\r");
+        if (start == std::string::npos) continue;
+        const std::size_t end = line.find_first_of(" \t\v\f\r", start);
+        if (line.compare(start, end == std::string::npos ? std::string::npos : end - start, name) == 0) return true;
+    }
+    controlFile.clear();
+    if (required) keyNotFound(name, "(EOF)");
+    return false;
+}
+
+int modelobject::resetStats(double nodataValue) {
+    statsNodata = nodataValue;
+    statsWeight = statsMin = statsMax = statsSum = statsSumOfSquares = 0.0;
+    statsStarted = false;
+    return 0;
+}
+
+void modelobject::addToStats(double value, double weight) {
+    if (!(value > statsNodata + 1)) return;
+    statsWeight += weight;
+    statsSum += value * weight;
+    statsSumOfSquares += value * value * weight;
+    if (!statsStarted) {
+        statsMin = statsMax = value;
+        statsStarted = true;
+    } else if (value < statsMin) {
+        statsMin = value;
+    } else if (value > statsMax) {
+        statsMax = value;
+    }
+}
+
+void modelobject::getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
+                           double& standardDeviation) {
+    weight = statsWeight;
+    minimum = statsMin;
+    maximum = statsMax;
+    sum = statsSum;
+    mean = statsWeight > 0 ? statsSum / statsWeight : -9999.0;
+    standardDeviation = -9999.0;
+    if (statsWeight > 2) {
+        const double variance = (statsSumOfSquares - statsSum * statsSum / statsWeight) / (statsWeight - 1);
+        // Rounding can leave a tiny negative variance for equal values.
+        standardDeviation = variance > 0 ? std::sqrt(variance) : 0.0;
+    }
+}
+
+void modelobject::accumulateOutputGrids(int /*index*/, int /*ownRegion*/, bool /*skipEndOutputs*/) {
+    // The per-step output of registered grids comes with the grid writer.
+}
+
+void modelobject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
+                               const std::string& gridName, int writeCode, int firstRow, int lastRow) {
+    if (index >= kGridTableLimit) {
+        if (diagnostics)
+            *diagnostics << "FATAL: no free grid in memory,(max. " << kGridTableLimit << ")!" << "[end-entry]";
+        throw 12;
+    }
+    GridTableEntry& entry = checkedEntry(index, kLastSearchedGridIndex);
+    entry.fileName = fileName;
+    if (entry.outName.empty()) {
+        entry.outName = fileName;
+        entry.ownsOutName = 1;
+    }
+    entry.gridName = gridName;
+    entry.grid = grid;
+    entry.stack = stack;
+    entry.levels = levels;
+    // A second registration of the same entry replaces its accumulation grids.
+    releaseAccumulationGrids(entry);
+
+    entry.outputMode = writeCode % 10;
+    entry.aggregation = writeCode % 100 / 10;
+    const int extremes = writeCode % 1000 / 100;
+    entry.vegetationPeriodMode = writeCode % 10000 / 1000;
+    entry.firstRow = firstRow;
+    entry.lastRow = lastRow;
+    entry.stepsSummed = 0.0;
+    entry.extremesStarted = 0;
+    entry.writeMinimum = extremes == 1 || extremes == 3 ? 1 : 0;
+    entry.writeMaximum = extremes == 2 || extremes == 3 ? 1 : 0;
+
+    auto allocate = [&](Grid& accumulator, std::string& name) {
+        accumulator = matrix(firstRow, lastRow, 1, ncols, nrows);
+        name = entry.fileName;
+    };
+    if (entry.aggregation != 0) allocate(entry.sumGrid, entry.sumFileName);
+    if (entry.writeMinimum == 1) allocate(entry.minGrid, entry.minFileName);
+    if (entry.writeMaximum == 1) allocate(entry.maxGrid, entry.maxFileName);
+    if (entry.vegetationPeriodMode != 0) allocate(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
+
+    // Write code 8: the grid as registered goes out once at once, as "<outName>.filled".
+    if (entry.outputMode == 8) accumulateOutputGrids(index, 1, false);
+}
+
+void modelobject::unregisterGrid(int index) {
+    GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
+    entry.fileName.clear();
+    entry.gridName.clear();
+    entry.outputMode = 0;
+    entry.levels = 0;
+    entry.grid = nullptr;
+    entry.stack = nullptr;
+    entry.stepsSummed = 0.0;
+    releaseAccumulationGrids(entry);
+    if (entry.ownsOutName == 1) entry.outName.clear();
+}
+
+GridTableEntry& modelobject::checkedEntry(int index, int limit) {
+    if (gridTable && index >= 1 && index <= limit) return gridTable[index];
+    if (diagnostics) {
+        if (gridTable)
+            *diagnostics << "FATAL: grid index " << index << " outside the grid table (1 to " << limit << ") in "
+                         << moduleName << "[end-entry]";
+        else
+            *diagnostics << "FATAL: no grid table in " << moduleName << "[end-entry]";
+    }
+    throw 12;
+}
+
+void modelobject::releaseAccumulationGrids(GridTableEntry& entry) {
+    auto release = [&](Grid& accumulator, std::string& name) {
+        freeMatrix(accumulator, entry.firstRow, entry.lastRow, 1, ncols);
+        accumulator = nullptr;
+        name.clear();
+    };
+    release(entry.sumGrid, entry.sumFileName);
+    release(entry.minGrid, entry.minFileName);
+    release(entry.maxGrid, entry.maxFileName);
+    release(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
+}
+
+double modelobject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {
+    if (x2 == x1) return y1;
+    return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;
+}
+
+void modelobject::setActive(int flag) { active = flag; }

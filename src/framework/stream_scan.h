@@ -1,0 +1,44 @@
+// Reading values from text streams the way the control-file readers need it:
+// scanf-style conversions on a std::istream, and line reads that accept LF
+// and CRLF line ends and a last line without a line end.
+#ifndef KORVO_FRAMEWORK_STREAM_SCAN_H
+#define KORVO_FRAMEWORK_STREAM_SCAN_H
+
+#include <initializer_list>
+#include <iosfwd>
+#include <string>
+
+// One destination of a conversion, like a pointer argument of scanf.
+// Integer conversions (%d, %i, %u, %ld, ...) store into int or long, floating
+// conversions (%f, %lf, %e, %g, ...) into double or float, %s and %c into a
+// std::string (%c also into a single char).
+class ScanTarget {
+public:
+    enum class Kind { Int, Long, Double, Float, Text, Char };
+    ScanTarget(int* target) : kind_(Kind::Int), target_(target) {}
+    ScanTarget(long* target) : kind_(Kind::Long), target_(target) {}
+    ScanTarget(double* target) : kind_(Kind::Double), target_(target) {}
+    ScanTarget(float* target) : kind_(Kind::Float), target_(target) {}
+    ScanTarget(std::string* target) : kind_(Kind::Text), target_(target) {}
+    ScanTarget(char* target) : kind_(Kind::Char), target_(target) {}
+    Kind kind() const { return kind_; }
+    void* target() const { return target_; }
+
+private:
+    Kind kind_;
+    void* target_;
+};
+
+// Converts from the current position of the stream as fscanf does with the
+// format: white space in the format skips any white space of the input (line
+// ends included); %[*][width][h|l|ll]d,i,u,f,e,g,E,G,s,c and %% are
+// understood; any other character must match the input. An integer outside
+// the range of its target fails the conversion. Returns the number of values
+// stored, or -1 when the input ends before the first conversion.
+int scanStream(std::istream& in, const char* format, std::initializer_list<ScanTarget> targets);
+
+// Reads one line of any length without its line end (LF or CRLF). A last line
+// without a line end is a line. Returns false when no line was left.
+bool readLine(std::istream& in, std::string& line);
+
+#endif
