@@ -17,7 +17,8 @@ int zoneCode(double value, ZoneRankingStyle style) {
 }
 
 [[noreturn]] void fail(DiagnosticsStream* diagnostics, const std::string& text, int code) {
-    if (diagnostics) *diagnostics << text << DiagnosticsStream::kEndEntry;
+    // Inserted as plain text, so that the console shows it without its level word.
+    if (diagnostics) *diagnostics << text.c_str() << DiagnosticsStream::kEndEntry;
     throw code;
 }
 

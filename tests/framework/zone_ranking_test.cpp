@@ -36,7 +36,7 @@ ZoneGridSource sourceOf(TestGrid& zones, Grid relativeAreas) {
 bool hasFatalEntry(CapturedDiagnostics& diag, const std::string& text) {
     const std::string fatal = "FATAL: ";
     if (text.compare(0, fatal.size(), fatal) != 0) return false;
-    return diag.console().find(text.substr(fatal.size()) + "\n") != std::string::npos &&
+    return diag.console() == "ranking zones from z.asc for soil_model\n" + text.substr(fatal.size()) + "\n" &&
            diag.file().find("<line level=\"0\"") != std::string::npos;
 }
 
