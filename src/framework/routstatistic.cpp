@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "framework/ctrl_c_handler.h"
+
 routstatistic::routstatistic(int& error, DiagnosticsStream* diagnostics, ZoneRecord*& zoneTable,
                              const double* lineThreeValues, int zoneCount, int statcode, std::string& fileName,
                              const std::string& directory, int listedCount, const int* listedCodes)
@@ -67,7 +69,7 @@ void routstatistic::writeSummary(const double* const* linear, const double* cons
     const std::vector<int>& zones = columnZones();
     ZoneRecord* table = this->zones();
 
-    IgnoreCtrlC ignore(true);
+    CtrlCIgnored ctrlC(installCtrlCHandler);
     openFile("a+");
     for (const Block& block : blocks) {
         const bool linearBiasCorrected = &block == &blocks[2];

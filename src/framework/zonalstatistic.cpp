@@ -1,36 +1,17 @@
 #include "framework/zonalstatistic.h"
 
 #include <algorithm>
-#include <csignal>
 #include <new>
 
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
 
 namespace {
 
 constexpr int kZoneRowsCatchmentOnly = 65536;  // rows of a catchment-only buffer
 
-// A name is taken as it stands when it starts with "/", with two
-// backslashes, or with a drive letter and ":\" or ":/".
-bool isAbsoluteName(const std::string& name) {
-    if (!name.empty() && name[0] == '/') return true;
-    if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') return true;
-    return name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
-}
-
 }  // namespace
-
-zonalstatistic::IgnoreCtrlC::IgnoreCtrlC(bool reinstallHandler) : reinstall_(reinstallHandler) {
-    std::signal(SIGINT, SIG_IGN);
-}
-
-zonalstatistic::IgnoreCtrlC::~IgnoreCtrlC() {
-    if (reinstall_)
-        installCtrlCHandler();
-    else
-        restoreDefaultCtrlC();
-}
 
 zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
                                int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
@@ -52,7 +33,7 @@ zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid 
     error = 0;
     if (statcode <= 1000) return;  // off
 
-    if (!directory.empty() && !isAbsoluteName(fileName)) fileName = directory + fileName;
+    prefixPath(directory, fileName);
     fileName_ = fileName;
     zoneCount_ = std::max(zoneCount, 0);
     precision_ = precision;
@@ -167,7 +148,7 @@ void zonalstatistic::closeFile() {
 void zonalstatistic::flushRows() {
     const int rows = bufferedRows();
     if (!active_ || rows == 0) return;
-    IgnoreCtrlC ignore(true);
+    CtrlCIgnored ctrlC(installCtrlCHandler);
     if (diagnostics_)
         *diagnostics_ << "write " << fileName_ << "(" << static_cast<long long>(valueColumns_ + 2) * rows * 8
                       << " of " << kBufferBytes << " buffer-bytes)" << DiagnosticsStream::kEndEntry;
@@ -286,7 +267,7 @@ int zonalstatistic::writeHeader(const std::string& variable, const std::string& 
 
 int zonalstatistic::writeHeaderLines(const std::string& variable, const std::string& module,
                                      StatisticFileRecord* records, int number, const double* lineThreeValues) {
-    IgnoreCtrlC ignore(false);
+    CtrlCIgnored ctrlC(restoreDefaultCtrlC);  // the header is written at start-up
     ZoneRecord* table = zones();
     const std::size_t zoneColumns = columnZones_.size();
     for (std::size_t c = 0; c < zoneColumns; ++c) {

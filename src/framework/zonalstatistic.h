@@ -91,20 +91,6 @@ public:
     const std::vector<double>& latestValues() const { return latestValues_; }
 
 protected:
-    // Ctrl-C is ignored while a statistics file is written; afterwards either
-    // the run's handler is installed again or, during start-up (the header),
-    // the default action.
-    class IgnoreCtrlC {
-    public:
-        explicit IgnoreCtrlC(bool reinstallHandler);
-        ~IgnoreCtrlC();
-        IgnoreCtrlC(const IgnoreCtrlC&) = delete;
-        IgnoreCtrlC& operator=(const IgnoreCtrlC&) = delete;
-
-    private:
-        bool reinstall_;
-    };
-
     zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
                    ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
                    const std::string& directory, int listedCount, const int* listedCodes, bool withTotalColumn);
