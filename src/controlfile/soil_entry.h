@@ -156,7 +156,8 @@ private:
 
 // Reads "[soil_table]" from the reader's open control file (the intern file)
 // and returns the new table of n + 1 entries (free it with deleteSoilTable).
-// Uses reader.findSection, reader.readValue and reader.diagnostics.
+// Uses reader.findSection, reader.readValue and reader.diagnostics (which
+// must be set).
 // Failures: 17 no section or no count; 29 an entry cannot be read (also a
 // negative count, a soil code given twice, the control file ending before the
 // n-th entry or inside a block); 30 entries with different numbers of layers.

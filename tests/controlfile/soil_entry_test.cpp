@@ -35,7 +35,7 @@ const char kTwoHorizonBlock[] =
     "  theta_sat = 0.4 0.45; theta_res = 0.05;\n"
     "  alpha = 5\t1; Par_n = 2;\n"
     "  ThicknessScaling = 2; MaxInterflowDepth = 0.5;\n"
-    "  FCap = 30; mSB = 40; KMinFrozenSoil = 0;\n"
+    "  FCap = 30; mSB = 40; KMinFrozenSoil = 0; SU_PAR03 = 7;\n"
     "}";
 
 }  // namespace
@@ -134,6 +134,8 @@ TEST_F(SoilTableTest, BlockWithHorizonsAndTables) {
     EXPECT_DOUBLE_EQ(silt.PMacroThresh, 1000.0 / 3600000.0);
     EXPECT_DOUBLE_EQ(silt.MacroDepth, 1.0);
     EXPECT_DOUBLE_EQ(silt.getLogKMinFrozen(), -27.631);
+    EXPECT_DOUBLE_EQ(silt.SU_PAR[3], 7.0);
+    EXPECT_DOUBLE_EQ(silt.SU_PAR[10], 0.0);
     EXPECT_TRUE(fixture.fatalEntries().empty());
 }
 
