@@ -45,34 +45,6 @@ BlockItem findBlockItem(const std::string& block, const std::string& key, std::s
     return BlockItem::Absent;
 }
 
-std::vector<std::string> splitListItems(const std::string& text) {
-    std::vector<std::string> items;
-    splitQuoted(text, " \t\r\n\v\f,;", items);
-    return items;
-}
-
-bool parseNumber(const std::string& text, double& value) {
-    const std::string number = trimBlanks(text);
-    if (number.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double converted = std::strtod(number.c_str(), &end);
-    if (errno == ERANGE || *end != '\0' || !std::isfinite(converted)) return false;
-    value = converted;
-    return true;
-}
-
-bool parseWholeNumber(const std::string& text, int& value) {
-    const std::string number = trimBlanks(text);
-    if (number.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long converted = std::strtol(number.c_str(), &end, 10);
-    if (errno == ERANGE || *end != '\0' || converted < INT_MIN || converted > INT_MAX) return false;
-    value = static_cast<int>(converted);
-    return true;
-}
-
 bool looksNumeric(const std::string& text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/number_text.h"
+
 class DiagnosticsStream;
 
 enum class BlockItem {
@@ -28,16 +30,6 @@ BlockItem findBlockItem(const std::string& block, const std::string& key, std::s
 // The text without the white space around it.
 std::string trimBlanks(const std::string& text);
 
-// The items of a list value, separated by any run of blanks, tabs, line ends,
-// commas and semicolons.
-std::vector<std::string> splitListItems(const std::string& text);
-
-// True when the whole text, apart from surrounding white space, is one finite
-// decimal number; the number is stored in value.
-bool parseNumber(const std::string& text, double& value);
-// True when the whole text, apart from surrounding white space, is one whole
-// decimal number within the range of int.
-bool parseWholeNumber(const std::string& text, int& value);
 // True when the text begins like a number (a digit, or a sign or point and a
 // digit), so that it is meant as a value and not as a word.
 bool looksNumeric(const std::string& text);

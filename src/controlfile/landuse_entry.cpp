@@ -122,7 +122,7 @@ void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& ite
 void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items) {
     std::string text;
     if (!itemText(items, "JulDays", text)) throw kLanduseTableError;
-    const std::vector<std::string> days = splitListItems(text);
+    const std::vector<std::string> days = splitList(text);
     if (days.empty()) throw kLanduseTableError;
     fixPointCount = static_cast<int>(days.size());
     JulDays.assign(fixPointCount + 1, 0);
@@ -222,7 +222,7 @@ void LanduseEntry::readCurves(DiagnosticsStream& log, const std::string& items) 
 void LanduseEntry::readSoilTillage(DiagnosticsStream& log, const std::string& items) {
     std::string text;
     std::vector<std::string> days;
-    if (itemText(items, "SoilTillage", text)) days = splitListItems(text);
+    if (itemText(items, "SoilTillage", text)) days = splitList(text);
     soilTillageCount = static_cast<int>(days.size());
     if (soilTillageCount == 0) {
         SoilTillage.assign(1, -9999);
@@ -303,7 +303,7 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
         if (static_cast<int>(values.size()) != count + 1) values.assign(count + 1, defaultValue);
         return;
     }
-    const std::vector<std::string> words = splitListItems(text);
+    const std::vector<std::string> words = splitList(text);
     if (static_cast<int>(words.size()) < count) {
         log << "FATAL: parameter \"" << key << "\" of land use " << code << " has " << static_cast<int>(words.size())
             << " values for " << count << " fix points" << "[end-entry]";

@@ -34,7 +34,7 @@ bool parseIntList(const std::string& text, const std::string& key, std::vector<i
     std::string list;
     if (findBlockItem(text, key, list) != BlockItem::Found) return false;
     std::vector<int> codes(1, 0);
-    for (const std::string& item : splitListItems(list)) {
+    for (const std::string& item : splitList(list)) {
         int value = 0;
         if (parseWholeNumber(item, value)) {
             codes.push_back(value);

@@ -38,7 +38,7 @@ TEST(BlockItems, FindsItemsByTheirWholeKey) {
 TEST(BlockItems, SplitsListsAtBlanksCommasSemicolonsAndLineEnds) {
     const std::vector<std::string> expected = {"1", "120", "240", "366"};
     for (const char* text : {"1,120,240,366", " 1 120\t240  366 ", "1;120, 240\r\n366", ",1,,120 , 240;366,"})
-        EXPECT_EQ(splitListItems(text), expected) << text;
+        EXPECT_EQ(splitList(text), expected) << text;
 }
 
 TEST(BlockItems, ConvertsOnlyWholeValues) {

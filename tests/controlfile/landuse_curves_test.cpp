@@ -25,7 +25,7 @@ LanduseEntry entryOf(DiagnosticsStream& log, const std::string& method, const st
 // the other curves are flat.
 std::string curveItems(const std::string& days, const std::string& lai, const std::string& altDep) {
     std::string flat;
-    for (std::size_t i = 0; i < splitListItems(days).size(); ++i) flat += "1 ";
+    for (std::size_t i = 0; i < splitList(days).size(); ++i) flat += "1 ";
     return "JulDays = " + days + "; LAI = " + lai + "; AltDep = " + altDep + "; Albedo = " + flat + "; rsc = " +
            flat + "; Z0 = " + flat + "; VCF = " + flat + "; RootDepth = " + lai + ";";
 }
