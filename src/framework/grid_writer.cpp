@@ -10,12 +10,11 @@
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
 #include "framework/modelobject.h"
 #include "framework/text_format.h"
 
 namespace {
-
-enum class GridFileFormat { Netcdf, Text, BinaryDouble, BinaryFloat };
 
 // The flags in the order text, double, netCDF: netCDF wins, then text, then
 // the precision of a binary file.
@@ -39,18 +38,6 @@ public:
     CtrlCIgnored(const CtrlCIgnored&) = delete;
     CtrlCIgnored& operator=(const CtrlCIgnored&) = delete;
 };
-
-// "/..." and "\\..." and drive names ("C:\...", "C:/...") are absolute.
-bool isAbsolutePath(const std::string& name) {
-    if (!name.empty() && name[0] == '/') return true;
-    if (name.compare(0, 2, "\\\\") == 0) return true;
-    return name.size() > 2 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
-}
-
-// The output directory carries its own separator.
-std::string outputPath(const std::string& directory, const std::string& name) {
-    return directory.empty() || isAbsolutePath(name) ? name : directory + name;
-}
 
 // One FATAL entry "<lead><name><tail>" (the lead carries the level word).
 [[noreturn]] void fail(modelobject& part, const char* lead, const std::string& name, const char* tail, int code) {
@@ -197,12 +184,13 @@ void writeBinaryGrid(modelobject& part, const std::string& path, Grid grid, bool
 void writeGridFile(modelobject& part, const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
                    bool netcdfFlag) {
     CtrlCIgnored ctrlCIgnored;
-    const std::string path = outputPath(part.DefaultOutputDirectory, name);
+    std::string path = name;
+    prefixPath(part.DefaultOutputDirectory, path);
     switch (chooseFormat(textFlag, doubleFlag, netcdfFlag)) {
         case GridFileFormat::Netcdf: netcdfOutputUnavailable(part, path);
         case GridFileFormat::Text: writeTextGrid(part, path, grid); break;
         case GridFileFormat::BinaryDouble: writeBinaryGrid(part, path, grid, true); break;
-        case GridFileFormat::BinaryFloat: writeBinaryGrid(part, path, grid, false); break;
+        default: writeBinaryGrid(part, path, grid, false); break;  // binary float
     }
 }
 
@@ -235,7 +223,8 @@ void modelobject::writeGridMasked(const std::string& name, Grid grid, bool textF
 void modelobject::writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag,
                              bool doubleFlag, bool netcdfFlag) {
     CtrlCIgnored ctrlCIgnored;
-    const std::string path = outputPath(DefaultOutputDirectory, name);
+    std::string path = name;
+    prefixPath(DefaultOutputDirectory, path);
     const GridFileFormat format = chooseFormat(textFlag, doubleFlag, netcdfFlag);
     if (format == GridFileFormat::Netcdf) netcdfOutputUnavailable(*this, path);
 
