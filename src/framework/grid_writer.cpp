@@ -24,21 +24,6 @@ GridFileFormat chooseFormat(bool textFlag, bool doubleFlag, bool netcdfFlag) {
     return doubleFlag ? GridFileFormat::BinaryDouble : GridFileFormat::BinaryFloat;
 }
 
-// Ctrl-C is ignored while a file is written, so that an interrupt never
-// leaves a half-written grid; the interrupt handler comes back afterwards.
-class CtrlCIgnored {
-public:
-    CtrlCIgnored() {
-        struct sigaction action {};
-        action.sa_handler = SIG_IGN;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-    }
-    ~CtrlCIgnored() { installCtrlCHandler(); }
-    CtrlCIgnored(const CtrlCIgnored&) = delete;
-    CtrlCIgnored& operator=(const CtrlCIgnored&) = delete;
-};
-
 // One FATAL entry "<lead><name><tail>" (the lead carries the level word).
 [[noreturn]] void fail(modelobject& part, const char* lead, const std::string& name, const char* tail, int code) {
     if (part.diagnostics) *part.diagnostics << lead << name << tail << "[end-entry]";
@@ -183,7 +168,7 @@ void writeBinaryGrid(modelobject& part, const std::string& path, Grid grid, bool
 
 void writeGridFile(modelobject& part, const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
                    bool netcdfFlag) {
-    CtrlCIgnored ctrlCIgnored;
+    CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
     prefixPath(part.DefaultOutputDirectory, path);
     switch (chooseFormat(textFlag, doubleFlag, netcdfFlag)) {
@@ -222,7 +207,7 @@ void modelobject::writeGridMasked(const std::string& name, Grid grid, bool textF
 
 void modelobject::writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag,
                              bool doubleFlag, bool netcdfFlag) {
-    CtrlCIgnored ctrlCIgnored;
+    CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
     prefixPath(DefaultOutputDirectory, path);
     const GridFileFormat format = chooseFormat(textFlag, doubleFlag, netcdfFlag);
