@@ -429,7 +429,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     for (int attempt = 1; !file.open(); ++attempt) {
         const int retriesLeft = kOpenAttempts - attempt;
         if (retriesLeft == 0) fail(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
-        note(diagnostics, "FATAL: error opening ", file.name, ". Will try again in ", kRetryWaitMilliseconds,
+        note(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", kRetryWaitMilliseconds,
              " ms... (retriesleft = ", retriesLeft, ")");
         std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMilliseconds));
     }
