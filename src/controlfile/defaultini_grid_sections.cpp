@@ -149,18 +149,15 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
         *diagnostics << "FATAL: error opening " << name << "[end-entry]";
         throw 21;
     }
+    // The formats that carry their own header, recognised as readGrid does.
     double header[12] = {};
-    unsigned char start[96] = {};
+    unsigned char start[kFormatProbeBytes] = {};
     file.read(reinterpret_cast<char*>(start), sizeof start);
     const std::size_t got = static_cast<std::size_t>(file.gcount());
     file.clear();
     file.seekg(0);
-    const bool text = got >= 4 && (std::memcmp(start, "ncol", 4) == 0 || std::memcmp(start, "NCOL", 4) == 0);
-    double doubles[12] = {};
-    float floats[12] = {};
-    std::memcpy(doubles, start, got);
-    std::memcpy(floats, start, std::min<std::size_t>(got, sizeof floats));
-    if (text) {
+    const GridFileFormat format = detectGridFileFormat(start, got);
+    if (format == GridFileFormat::Text) {
         // Six lines of a keyword and a number; the keywords are not interpreted.
         for (int i = 0; i < 6; ++i) {
             if (scanStream(file, "%*s%lf", {&header[i]}) != 1) {
@@ -168,20 +165,22 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
                 throw 22;
             }
         }
-    } else if (got >= 48 && doubles[5] == -9999.0) {
-        if (got < sizeof doubles) {
+    } else if (format == GridFileFormat::BinaryDouble) {
+        if (got < 12 * sizeof(double)) {
             *diagnostics << "FATAL: error reading double value from the header of " << name << "[end-entry]";
             throw 22;
         }
-        std::copy(doubles, doubles + 12, header);
-    } else if (got >= 24 && floats[5] == -9999.0f) {
-        for (int i = 0; i < 12; ++i) {
-            if (got < sizeof(float) * static_cast<std::size_t>(i + 1)) {
-                *diagnostics << "FATAL: error reading double value #" << i + 1 << " from the header of " << name
-                             << "[end-entry]";
+        std::memcpy(header, start, 12 * sizeof(double));  // little-endian IEEE, as the host
+    } else if (format == GridFileFormat::BinaryFloat) {
+        for (std::size_t i = 0; i < 12; ++i) {
+            if (got < sizeof(float) * (i + 1)) {
+                *diagnostics << "FATAL: error reading double value #" << static_cast<int>(i) + 1
+                             << " from the header of " << name << "[end-entry]";
                 throw 22;
             }
-            header[i] = floats[i];
+            float value = 0.0f;
+            std::memcpy(&value, start + sizeof(float) * i, sizeof(float));
+            header[i] = value;
         }
     } else {
         *diagnostics << "FATAL: could not recognise file format (ascii, float or double) for " << name
