@@ -3,7 +3,7 @@
 // defaultini_general_sections.cpp and defaultini_grid_sections.cpp.
 #include "controlfile/defaultini.h"
 
-#include <exception>
+#include <algorithm>
 
 #include "controlfile/control_file_symbols.h"
 #include "framework/diagnostics_stream.h"
@@ -28,8 +28,11 @@ defaultini::defaultini(int& error, DiagnosticsStream* diagnostics, const std::st
 }
 
 defaultini::~defaultini() {
-    // External coupling, parallel regions and the parameter tables release their
-    // own state here when they are set up by the reader.
+    // Release order: the external-coupling state; the parallel-region and
+    // river-link containers; the multilayer, land-use, soil and irrigation
+    // tables; the land-use layer list and the parameter-grid work arrays (and
+    // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
+    // the variable grids. Each is released here by the piece that sets it up.
     releaseGrids();
     rowRange = nullptr;
     codeToZone = nullptr;
@@ -37,6 +40,7 @@ defaultini::~defaultini() {
     rowRangeStorage_.clear();
     codeToZoneStorage_.clear();
     zoneTableStorage_.clear();
+    // The region map and region table are released here by the region set-up.
     outputList = nullptr;
     outputListCodes.clear();
     InitialStateDirectory.clear();
@@ -46,7 +50,8 @@ defaultini::~defaultini() {
 void defaultini::releaseGrids() {
     if (!gridTable) return;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
-    // The zonal statistics of entries 2 to N+2 end here once the reader creates them.
+    // The zonal statistics of the entries 2 to N+2 with a "statfile" end first
+    // (their pending rows are written) once the reader creates them.
     for (int i = 1; i <= last; ++i) {
         GridTableEntry& entry = gridTable[i];
         freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
