@@ -7,7 +7,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -64,21 +63,6 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char* format, 
     va_end(again);
     return text;
 }
-
-// --- SIGINT during file operations ------------------------------------------
-
-// Ctrl-C is ignored while a file is read, so that no grid is left half read;
-// afterwards (also when the read fails) `after` sets the SIGINT action again.
-class CtrlCIgnored {
-public:
-    explicit CtrlCIgnored(void (*after)()) : after_(after) { std::signal(SIGINT, SIG_IGN); }
-    ~CtrlCIgnored() { after_(); }
-    CtrlCIgnored(const CtrlCIgnored&) = delete;
-    CtrlCIgnored& operator=(const CtrlCIgnored&) = delete;
-
-private:
-    void (*after_)();
-};
 
 // --- little-endian values ---------------------------------------------------
 
