@@ -35,8 +35,6 @@ struct StatisticFileRecord;
 class defaultini : public modelobject {
 public:
     static constexpr int kLastStage = 23;      // the call that closes the intern file and reports done
-    static constexpr int kMaxZoneCode = 32767;
-    static constexpr int kMaxZones = 16000;
 
     // Reads nothing yet. error receives 0, the integer thrown during construction,
     // or 103 for any other exception. gridTable is the application's table

@@ -7,13 +7,14 @@
 
 #include "controlfile/defaultini.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/zone_ranking.h"
 
 namespace {
 
 constexpr const char kOutputInterval[] = "[output_interval]";
 
 // Output list codes are zone codes, so no list can be longer than this.
-constexpr long kMaxOutputListCount = defaultini::kMaxZoneCode + 1L;
+constexpr long kMaxOutputListCount = kMaxZoneCode + 1L;
 
 std::string trimmedStart(const std::string& line) {
     const std::size_t start = line.find_first_not_of(" \t");

@@ -14,6 +14,7 @@
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
+#include "framework/zone_ranking.h"
 
 namespace {
 
@@ -214,82 +215,24 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
 
 void defaultini::rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows, double nodataValue) {
     if (rank != 0) return;
-    const GridTableEntry& zoneEntry = table[1];
-    const std::string& name = zoneEntry.fileName;
-    *diagnostics << "ranking zones from " << name << " for " << moduleName << "[end-entry]";
-    const Grid zones = zoneEntry.grid;
-
-    std::vector<RowRange> ranges(static_cast<std::size_t>(rows) + 1);
-    std::vector<ZoneRecord> records(1);
-    std::vector<int> codeMap(kMaxZoneCode + 1, 0);
-    int largestCode = 0;
-    for (int r = 1; r <= rows; ++r) {
-        RowRange& range = ranges[static_cast<std::size_t>(r)];
-        for (int c = 1; c <= columns; ++c) {
-            const double value = zones[r][c];
-            if (value == nodataValue) continue;
-            if (range.first == 0) range.first = c;
-            range.last = c;
-            // The code is the integer part of the cell value.
-            if (!(value > -1.0 && value < kMaxZoneCode + 1.0)) {
-                *diagnostics << "FATAL: invalid zone code in " << name << "!\n (codes has to be between 0 and "
-                             << kMaxZoneCode << ")!" << "[end-entry]";
-                throw 3;
-            }
-            const int code = static_cast<int>(value);
-            if (codeMap[static_cast<std::size_t>(code)] != 0) continue;
-            if (static_cast<int>(records.size()) > kMaxZones) {
-                *diagnostics << "FATAL: too much zones in " << name << ", (max. " << kMaxZones << ")!"
-                             << "[end-entry]";
-                throw 4;
-            }
-            codeMap[static_cast<std::size_t>(code)] = static_cast<int>(records.size());
-            ZoneRecord record;
-            record.code = code;
-            records.push_back(record);
-            largestCode = std::max(largestCode, code);
-        }
-    }
-    const int count = static_cast<int>(records.size()) - 1;
-    std::sort(records.begin() + 1, records.end(),
-              [](const ZoneRecord& a, const ZoneRecord& b) { return a.code < b.code; });
-    codeMap.resize(static_cast<std::size_t>(largestCode) + 1);
-    for (int k = 1; k <= count; ++k)
-        codeMap[static_cast<std::size_t>(records[static_cast<std::size_t>(k)].code)] = k;
-
-    for (int r = 1; r <= rows; ++r) {
-        const RowRange& range = ranges[static_cast<std::size_t>(r)];
-        for (int c = range.first; c <= range.last && c >= 1; ++c) {
-            const double value = zones[r][c];
-            if (value == nodataValue) continue;
-            const int zone = codeMap[static_cast<std::size_t>(static_cast<int>(value))];
-            ZoneRecord& record = records[static_cast<std::size_t>(zone)];
-            const double area = relativeCellArea ? relativeCellArea[r][c] : 1.0;
-            record.cellCount += 1.0;
-            record.area += area;
-            record.zoneArea += area;
-        }
-    }
-    double total = 0.0;
-    for (int k = 1; k <= count; ++k) total += records[static_cast<std::size_t>(k)].area;
-    if (count == 0 || total == 0.0) {
-        *diagnostics << "FATAL: all cells in the zone grid " << name << " are NODATA!" << "[end-entry]";
-        throw 7;
-    }
-    for (int k = 1; k <= count; ++k) {
-        ZoneRecord& record = records[static_cast<std::size_t>(k)];
-        record.areaFraction = record.area / total;
-    }
-    records[0].areaFraction = cellsize * total * cellsize / 1000000.0;  // [km2]
-
-    zoneTableStorage_ = std::move(records);
-    codeToZoneStorage_ = std::move(codeMap);
-    rowRangeStorage_ = std::move(ranges);
+    ZoneGridSource source;
+    source.cells = table[1].grid;
+    source.nrows = rows;
+    source.ncols = columns;
+    source.nodata = nodataValue;
+    source.relativeCellArea = relativeCellArea;
+    source.cellSize = cellsize;
+    source.fileName = table[1].fileName;
+    source.moduleName = moduleName;
+    ZoneRanking ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::ZoneGrid);
+    zoneTableStorage_ = std::move(ranking.zones);
+    codeToZoneStorage_ = std::move(ranking.codeToZone);
+    rowRangeStorage_ = std::move(ranking.rowRange);
     zoneTable = zoneTableStorage_.data();
     codeToZone = codeToZoneStorage_.data();
     rowRange = rowRangeStorage_.data();
-    zoneCount = count;
-    maxZoneCode = largestCode;
+    zoneCount = ranking.zoneCount;
+    maxZoneCode = ranking.maxZoneCode;
 }
 
 void defaultini::stageModelGrid() {
