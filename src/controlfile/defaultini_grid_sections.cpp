@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -144,7 +143,8 @@ void defaultini::readStandardGridLine(int t) {
 void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner, double& cellSize,
                                   double& nodataValue) {
     const std::string name = inputFileName(gridTable[1].fileName);
-    std::signal(SIGINT, SIG_IGN);
+    // Start-up: no interrupt handler is installed yet.
+    CtrlCIgnored ignored(restoreDefaultCtrlC);
     std::ifstream file(name, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         *diagnostics << "FATAL: error opening " << name << "[end-entry]";
@@ -188,20 +188,21 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
                      << "[end-entry]";
         throw 22;
     }
+    file.clear();
     file.close();
     if (file.fail()) {
         *diagnostics << "FATAL: error closing grid " << name << "[end-entry]";
         throw 23;
     }
-    restoreDefaultCtrlC();
 
     // Every grid of the run is allocated with this geometry; cell sizes divide.
     const double maxCount = static_cast<double>(INT_MAX) - 1.0;
     if (!(header[0] >= 1 && header[0] < maxCount && header[1] >= 1 && header[1] < maxCount && header[4] > 0 &&
-          std::isfinite(header[2]) && std::isfinite(header[3]) && std::isfinite(header[4]))) {
+          std::isfinite(header[2]) && std::isfinite(header[3]) && std::isfinite(header[4]) &&
+          std::isfinite(header[5]))) {
         *diagnostics << "FATAL: the header of " << name << " gives no usable grid geometry (ncols " << header[0]
                      << ", nrows " << header[1] << ", xllcorner " << header[2] << ", yllcorner " << header[3]
-                     << ", cellsize " << header[4] << ")" << "[end-entry]";
+                     << ", cellsize " << header[4] << ", nodata " << header[5] << ")" << "[end-entry]";
         throw 22;
     }
     columns = static_cast<int>(std::floor(header[0]));

@@ -77,7 +77,7 @@ TEST(DefaultiniBadControlFiles, EndTheRunWithOneFatalEntry) {
         {"zone grid of no rows", "zones.asc   subbasins", "bad.asc", "bad.asc",
          "ncols 3\nnrows 0\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n", 22,
          "the header of input/bad.asc gives no usable grid geometry (ncols 3, nrows 0, xllcorner 0, yllcorner 0, "
-         "cellsize 10)"},
+         "cellsize 10, nodata -9999)"},
         {"zone code above 32767", "zones.asc   subbasins", "bad.asc", "bad.asc",
          std::string(kZoneHeader) + "1 2 3\n4 5 32768\n", 3,
          "invalid zone code in bad.asc!\n (codes has to be between 0 and 32767)!"},
