@@ -32,7 +32,7 @@ defaultini::~defaultini() {
     // river-link containers; the multilayer, land-use, soil and irrigation
     // tables; the land-use layer list and the parameter-grid work arrays (and
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
-    // the variable grids. Each is released here by the piece that sets it up.
+    // the variable grids. Each is released here by the code that sets it up.
     releaseGrids();
     rowRange = nullptr;
     codeToZone = nullptr;

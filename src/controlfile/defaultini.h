@@ -115,7 +115,7 @@ public:
     int stage = 0;               // next stage of readNextStage
 
 private:
-    // One function per stage of readNextStage; a later piece of the reader fills
+    // One function per stage of readNextStage; later work on the reader fills
     // the stages that are empty here.
     void stageSymbolsAndGeneralSections();  // 0
     void stageGridSections();               // 1
