@@ -20,4 +20,18 @@ void restoreDefaultCtrlC();
 void setRunningApplication(ModellApplication* application);
 ModellApplication* runningApplication();
 
+// Ignores Ctrl-C while a grid or statistics file is read or written, so that
+// none is left half done; afterwards (also when the operation fails) `after`
+// (installCtrlCHandler or restoreDefaultCtrlC) sets the SIGINT action again.
+class CtrlCIgnored {
+public:
+    explicit CtrlCIgnored(void (*after)());
+    ~CtrlCIgnored() { after_(); }
+    CtrlCIgnored(const CtrlCIgnored&) = delete;
+    CtrlCIgnored& operator=(const CtrlCIgnored&) = delete;
+
+private:
+    void (*after_)();
+};
+
 #endif

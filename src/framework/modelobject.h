@@ -86,6 +86,24 @@ public:
     // Mean -9999 without weight; standard deviation -9999 up to a weight of 2.
     virtual void getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
                           double& standardDeviation);
+    // Grid and stack files (grid_reader.cpp).
+    // Reads the stack file `name` (InitialStateDirectory in front of a relative
+    // name; text, double or float) of exactly the model geometry into a new
+    // stack, rows 1..nrows, levels 0..n; returns n. allRows is kept for the
+    // callers: the own rows of a run are all rows. Exit codes 21 to 24.
+    virtual int readStack(const std::string& name, Stack& stack, bool allRows);
+    // Reads the grid file `name` (text, double or float; a part from "<" on
+    // names a netCDF variable) into `grid`, resampling a file of another
+    // geometry bilinearly onto the model grid; cells holding the file's
+    // nodata value get the model's. allocate: a new grid, preset with nodata
+    // (otherwise `grid` must hold the rows read). fillMode 1 fills holes
+    // inside the zone grid from the nearest data (reportFill: report each,
+    // a hole without data within 10 cells is fatal; otherwise fillValue),
+    // fillMode 2 with fillValue. A regular binary file with fillMode 0 and
+    // readAll 0 is read for the own rows only (halo: one row more on each
+    // side). Exit codes 5, 21 to 25.
+    virtual void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
+                          double fillValue, bool reportFill, bool readAll, bool unused, bool halo);
     // Output of registered grids each step (the grid writer fills it in).
     virtual void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs);
     // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
@@ -173,6 +191,15 @@ public:
     CellList* cellListA = nullptr;
     CellList* cellListB = nullptr;
     int logInterval = 0;  // steps between progress lines
+
+    // Georeference of rasters that carry none (radar images, netCDF grids of
+    // interpolators) and the mask of every resampling: mask cells of -9999
+    // or less keep the mask's value.
+    void setRasterGeoreference(double x, double y, double cellsize, Grid mask);
+    double rasterX = 0.0;
+    double rasterY = 0.0;
+    double rasterCellsize = 0.0;
+    Grid rasterMask = nullptr;  // not owned
 
 protected:
     // True once addToStats counted a value (it then sets minimum and maximum).

@@ -1,0 +1,594 @@
+// Reading grid and stack files: format recognition, the text and binary
+// formats, resampling of grids of another geometry, and the filling of
+// nodata holes inside the catchment.
+#include "framework/grid_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_resample.h"
+#include "framework/modelobject.h"
+#include "framework/stream_scan.h"
+
+// The binary formats are IEEE values; their byte order is decoded explicitly
+// below, so the host's own byte order does not matter.
+static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8, "binary grids need IEEE doubles");
+static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4, "binary grids need IEEE floats");
+
+namespace {
+
+constexpr double kBinaryNodata = -9999.0;  // the sixth header value of every binary file
+constexpr int kHeaderValues = 12;
+constexpr int kTextGridHeaderValues = 6;
+constexpr int kOpenAttempts = 6;
+constexpr int kRetryWaitMilliseconds = 200;
+constexpr int kHoleSearchRings = 10;
+
+// --- messages --------------------------------------------------------------
+
+template <typename... Parts>
+void note(DiagnosticsStream* diagnostics, const Parts&... parts) {
+    if (diagnostics) (*diagnostics << ... << parts) << "[end-entry]";
+}
+
+template <typename... Parts>
+[[noreturn]] void fail(DiagnosticsStream* diagnostics, int code, const Parts&... parts) {
+    note(diagnostics, parts...);
+    throw code;
+}
+
+__attribute__((format(printf, 1, 2))) std::string formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+// --- little-endian values ---------------------------------------------------
+
+// An IEEE value of sizeof(Bits) bytes, least significant byte first.
+template <typename Bits, typename Value>
+double decodeLittleEndian(const unsigned char* bytes) {
+    static_assert(sizeof(Bits) == sizeof(Value), "bits and value of one width");
+    Bits bits = 0;
+    for (int i = static_cast<int>(sizeof(Bits)) - 1; i >= 0; --i) bits = static_cast<Bits>(bits << 8 | bytes[i]);
+    Value value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+double decodeDouble(const unsigned char* bytes) { return decodeLittleEndian<std::uint64_t, double>(bytes); }
+double decodeFloat(const unsigned char* bytes) { return decodeLittleEndian<std::uint32_t, float>(bytes); }
+
+int valueWidth(GridFileFormat format) { return format == GridFileFormat::BinaryDouble ? 8 : 4; }
+
+double decodeValue(const unsigned char* bytes, int width) {
+    return width == 8 ? decodeDouble(bytes) : decodeFloat(bytes);
+}
+
+bool isBinary(GridFileFormat format) {
+    return format == GridFileFormat::BinaryDouble || format == GridFileFormat::BinaryFloat;
+}
+
+GridFileFormat detectBinary(const unsigned char* bytes, std::size_t count) {
+    if (count >= 6 * 8 && decodeDouble(bytes + 5 * 8) == kBinaryNodata) return GridFileFormat::BinaryDouble;
+    if (count >= 6 * 4 && decodeFloat(bytes + 5 * 4) == kBinaryNodata) return GridFileFormat::BinaryFloat;
+    return GridFileFormat::Unknown;
+}
+
+// --- the open file ----------------------------------------------------------
+
+struct InputFile {
+    std::string name;  // as opened, used in the messages
+    std::ifstream stream;
+    std::uint64_t size = 0;  // [bytes]
+    unsigned char probe[kFormatProbeBytes] = {};
+    std::size_t probed = 0;  // bytes of probe that the file holds
+
+    // Opens for binary reading and takes the first bytes; the stream is left
+    // at the start of the file.
+    bool open() {
+        stream.open(name, std::ios::in | std::ios::binary);
+        if (!stream) return false;
+        stream.seekg(0, std::ios::end);
+        const std::streamoff end = stream.tellg();
+        size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+        stream.clear();
+        stream.seekg(0, std::ios::beg);
+        stream.read(reinterpret_cast<char*>(probe), sizeof probe);
+        probed = static_cast<std::size_t>(std::max<std::streamsize>(stream.gcount(), 0));
+        stream.clear();
+        stream.seekg(0, std::ios::beg);
+        return true;
+    }
+    // Closes the stream; false when that failed.
+    bool close() {
+        stream.clear();
+        stream.close();
+        return !stream.fail();
+    }
+};
+
+// Header values of a binary file from its first bytes: how many of the
+// twelve the file holds.
+int decodeBinaryHeader(const InputFile& file, int width, double* header) {
+    const int available = std::min(kHeaderValues, static_cast<int>(file.probed) / width);
+    for (int i = 0; i < available; ++i) header[i] = decodeValue(file.probe + i * width, width);
+    return available;
+}
+
+// Keyword-value pairs ("%s%lf") of a text header from the start of the file;
+// the number read.
+int readTextHeader(InputFile& file, int count, double* header) {
+    file.stream.clear();
+    file.stream.seekg(0, std::ios::beg);
+    std::string keyword;
+    for (int i = 0; i < count; ++i)
+        if (scanStream(file.stream, "%s%lf", {&keyword, &header[i]}) != 2) return i;
+    return count;
+}
+
+bool readTextValue(std::istream& stream, double& value) { return scanStream(stream, "%lf", {&value}) == 1; }
+
+// `count` binary values from the current position into values[0..count-1].
+bool readBinaryValues(std::istream& stream, int width, std::size_t count, std::vector<unsigned char>& bytes,
+                      std::vector<double>& values) {
+    bytes.resize(count * static_cast<std::size_t>(width));
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::size_t>(stream.gcount()) != bytes.size()) return false;
+    values.resize(count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = decodeValue(bytes.data() + i * width, width);
+    return true;
+}
+
+// Index (from 0) of the first of `count` values that the file cannot hold, or
+// -1 when it may hold them all: a binary value takes `width` bytes after the
+// header, a text value at least one character and one separator.
+std::int64_t firstValueBeyondFile(const InputFile& file, GridFileFormat format, std::uint64_t count) {
+    std::uint64_t fits;
+    if (isBinary(format)) {
+        const std::uint64_t header = static_cast<std::uint64_t>(kHeaderValues) * valueWidth(format);
+        fits = file.size > header ? (file.size - header) / valueWidth(format) : 0;
+    } else {
+        fits = (file.size + 1) / 2;
+    }
+    return count > fits ? static_cast<std::int64_t>(fits) : -1;
+}
+
+// A grid of doubles in one vector, with row pointers as the model's grids
+// have them (rows and columns from 1). Freed with its owner.
+class ScratchGrid {
+public:
+    ScratchGrid(int nrows, int ncols)
+        : columns_(static_cast<std::size_t>(ncols) + 1),
+          values_((static_cast<std::size_t>(nrows) + 1) * columns_),
+          rows_(static_cast<std::size_t>(nrows) + 1) {
+        for (std::size_t r = 0; r < rows_.size(); ++r) rows_[r] = values_.data() + r * columns_;
+    }
+    Grid rows() { return rows_.data(); }
+
+private:
+    std::size_t columns_;
+    std::vector<double> values_;
+    std::vector<double*> rows_;
+};
+
+// A grid allocated by the reader; freed again unless handed to the caller.
+class AllocatedGrid {
+public:
+    AllocatedGrid(memory_handling& owner, int firstRow, int lastRow, int ncols, int pointerCount)
+        : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), ncols_(ncols),
+          grid_(owner.matrix(firstRow, lastRow, 1, ncols, pointerCount)) {}
+    ~AllocatedGrid() {
+        if (grid_) owner_.freeMatrix(grid_, firstRow_, lastRow_, 1, ncols_);
+    }
+    AllocatedGrid(const AllocatedGrid&) = delete;
+    AllocatedGrid& operator=(const AllocatedGrid&) = delete;
+    Grid get() const { return grid_; }
+    Grid release() { return std::exchange(grid_, nullptr); }
+
+private:
+    memory_handling& owner_;
+    int firstRow_, lastRow_, ncols_;
+    Grid grid_;
+};
+
+// --- header checks ----------------------------------------------------------
+
+bool validCount(double value) { return std::isfinite(value) && value >= 1 && value < static_cast<double>(INT_MAX); }
+
+// The file's ncols, nrows, corner and cell size can describe a grid.
+bool plausibleGeometry(const double* header) {
+    return validCount(header[0]) && validCount(header[1]) && std::isfinite(header[2]) && std::isfinite(header[3]) &&
+           std::isfinite(header[4]) && header[4] > 0;
+}
+
+// The header of a text, double or float grid into header[0..11] (a text
+// grid has six values).
+void readGridHeader(InputFile& file, GridFileFormat format, double* header, DiagnosticsStream* diagnostics) {
+    if (format == GridFileFormat::Text) {
+        const int read = readTextHeader(file, kTextGridHeaderValues, header);
+        if (read < kTextGridHeaderValues)
+            fail(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
+        return;
+    }
+    const int read = decodeBinaryHeader(file, valueWidth(format), header);
+    if (read == kHeaderValues) return;
+    if (format == GridFileFormat::BinaryDouble)
+        fail(diagnostics, 22, "FATAL: error reading double value from the header of ", file.name);
+    fail(diagnostics, 22, "FATAL: error reading double value #", read + 1, " from the header of ", file.name);
+}
+
+// --- cells of one format each ----------------------------------------------
+
+struct CellRange {
+    int firstRow;
+    int lastRow;
+    int ncols;
+};
+
+// Text cells ("%lf" each), the stream standing after the header.
+void readTextGridCells(InputFile& file, Grid grid, const CellRange& cells, DiagnosticsStream* diagnostics) {
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+        for (int c = 1; c <= cells.ncols; ++c)
+            if (!readTextValue(file.stream, grid[r][c]))
+                fail(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ", r,
+                     ", col ", c);
+}
+
+// Binary cells, one read per row, starting at the file row cells.firstRow.
+void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, const CellRange& cells, bool irregular,
+                         DiagnosticsStream* diagnostics) {
+    const int width = valueWidth(format);
+    const std::uint64_t offset = static_cast<std::uint64_t>(kHeaderValues) * width +
+                                 static_cast<std::uint64_t>(cells.firstRow - 1) * cells.ncols * width;
+    file.stream.clear();
+    file.stream.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
+    std::vector<unsigned char> bytes;
+    std::vector<double> values;
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
+        if (!file.stream || !readBinaryValues(file.stream, width, static_cast<std::size_t>(cells.ncols), bytes, values)) {
+            if (irregular) fail(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
+            fail(diagnostics, 22, "FATAL: error reading double grid ", file.name);
+        }
+        std::copy(values.begin(), values.end(), grid[r] + 1);
+    }
+}
+
+// netCDF grids come with their own reader; until then such a file ends the run.
+[[noreturn]] void readNetcdfGrid(const std::string& fullName, DiagnosticsStream* diagnostics) {
+    fail(diagnostics, 22, "FATAL: cannot read ", fullName, ": netCDF grid files are not supported yet");
+}
+
+// GIF radar images come with their own decoder; until then such a file ends the run.
+[[noreturn]] void readGifGrid(const std::string& name, DiagnosticsStream* diagnostics) {
+    fail(diagnostics, 22, "FATAL: cannot read ", name, ": GIF raster files are not supported yet");
+}
+
+// --- nodata filling ---------------------------------------------------------
+
+// The first cell with data on the square rings 1..kHoleSearchRings around
+// (row, col), each ring from north to south and each of its rows from west
+// to east.
+bool nearestData(const double* const* grid, int nrows, int ncols, double nodata, int row, int col, double& value) {
+    for (int k = 1; k <= kHoleSearchRings; ++k)
+        for (int r = row - k; r <= row + k; ++r) {
+            if (r < 1 || r > nrows) continue;
+            const bool edgeRow = r == row - k || r == row + k;
+            for (int c = col - k; c <= col + k; c += edgeRow ? 1 : 2 * k) {
+                if (c < 1 || c > ncols || !(grid[r][c] > nodata)) continue;
+                value = grid[r][c];
+                return true;
+            }
+        }
+    return false;
+}
+
+void fillHoles(modelobject& part, const std::string& name, Grid grid, int fillMode, bool verbose, double fillValue,
+               bool reportFill) {
+    DiagnosticsStream* diagnostics = part.diagnostics;
+    const int nrows = part.nrows;
+    const int ncols = part.ncols;
+    const double nodata = part.nodata;
+    if (verbose) note(diagnostics, "... ", name, " checking nodata values and replace");
+    const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
+    bool zoneComplete = zone != nullptr;
+    for (int r = 1; zoneComplete && r <= nrows; ++r) zoneComplete = zone[r] != nullptr;
+    if (!zoneComplete)
+        fail(diagnostics, 33, "FATAL: cannot fill the nodata values of ", name, " in ", part.moduleName,
+             ": no zone grid in memory");
+
+    const std::string logName = "modell_" + std::to_string(part.rank) + ".log";
+    std::ofstream log(logName, std::ios::out | std::ios::app);
+    if (!log) fail(diagnostics, 5, "FATAL: error opening log file ", logName);
+
+    ScratchGrid copy(nrows, ncols);
+    Grid filled = copy.rows();
+    for (int r = 1; r <= nrows; ++r) std::copy(grid[r] + 1, grid[r] + 1 + ncols, filled[r] + 1);
+
+    long holes = 0;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            const double value = grid[r][c];
+            if (!(zone[r][c] > nodata)) {  // outside the catchment
+                filled[r][c] = nodata;
+                continue;
+            }
+            if (value > nodata) continue;
+            ++holes;
+            if (fillMode == 2 || !reportFill) {
+                filled[r][c] = fillValue;
+                continue;
+            }
+            double replacement = 0.0;
+            if (!nearestData(grid, nrows, ncols, nodata, r, c, replacement)) {
+                log << formatted("In %s is a too big hole at x/y = %d/%d\n!\n", name.c_str(), c, r);
+                log.close();
+                fail(diagnostics, 25, "FATAL: In ", name, " is a too big hole at x/y = ", c, "/", r, "!");
+            }
+            filled[r][c] = replacement;
+            note(diagnostics, "DEBUG: ", "y: ", r, " x: ", c, "in ", name, ": ", value, " replaced by ", replacement);
+            log << formatted("y: %d x: %d  in %s %lf replaced by %lf!\n", r, c, name.c_str(), value, replacement);
+        }
+    if (holes > 0) {
+        note(diagnostics, "DEBUG: In ", name, ": ", holes, " nodata values replaced!");
+        log << formatted("in %s: %ld nodata values replaced!\n\n", name.c_str(), holes);
+        for (int r = 1; r <= nrows; ++r) std::copy(filled[r] + 1, filled[r] + 1 + ncols, grid[r] + 1);
+    }
+}
+
+std::string lastCharacters(const std::string& text, std::size_t count) {
+    return text.size() > count ? text.substr(text.size() - count) : text;
+}
+
+}  // namespace
+
+GridFileFormat detectGridFileFormat(const unsigned char* bytes, std::size_t count) {
+    if (count >= 4) {
+        const bool text = bytes[0] != 0 && bytes[1] != 0 && bytes[2] != 0;
+        if (text && (std::memcmp(bytes + 1, "HDF", 3) == 0 || std::memcmp(bytes, "CDF", 3) == 0))
+            return GridFileFormat::Netcdf;
+        if (std::memcmp(bytes, "ncol", 4) == 0 || std::memcmp(bytes, "NCOL", 4) == 0) return GridFileFormat::Text;
+    }
+    const GridFileFormat binary = detectBinary(bytes, count);
+    if (binary != GridFileFormat::Unknown) return binary;
+    if (count >= 4 && std::memcmp(bytes, "GIF8", 4) == 0) return GridFileFormat::Gif;
+    return GridFileFormat::Unknown;
+}
+
+GridFileFormat detectStackFileFormat(const unsigned char* bytes, std::size_t count) {
+    if (count >= 5 && std::memcmp(bytes, "stack", 5) == 0) return GridFileFormat::Text;
+    return detectBinary(bytes, count);
+}
+
+void prefixPath(const std::string& directory, std::string& name) {
+    const bool drive = name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+    const bool network = name.compare(0, 2, "\\\\") == 0;
+    const bool root = !name.empty() && name[0] == '/';
+    if (drive || network || root || directory.empty()) return;
+    name.insert(0, directory);
+}
+
+void modelobject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
+    rasterX = x;
+    rasterY = y;
+    rasterCellsize = cellsize;
+    rasterMask = mask;
+}
+
+void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
+                           double fillValue, bool reportFill, bool readAll, bool /*unused*/, bool halo) {
+    CtrlCIgnored ctrlC(installCtrlCHandler);
+    if (ncols < 1 || nrows < 1)
+        fail(diagnostics, 22, "FATAL: error reading grid ", name, ": the model grid of ", moduleName,
+             " has no size (ncols ", ncols, ", nrows ", nrows, ")");
+
+    // "file<variable>timestep" names a netCDF variable: the file part is opened.
+    const std::size_t variableStart = name.find('<');
+    const bool netcdfName = variableStart != std::string::npos && variableStart > 0;
+    InputFile file;
+    file.name = netcdfName ? name.substr(0, variableStart) : name;
+    prefixPath(InitialStateDirectory, file.name);
+
+    for (int attempt = 1; !file.open(); ++attempt) {
+        const int retriesLeft = kOpenAttempts - attempt;
+        if (retriesLeft == 0) fail(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
+        note(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", kRetryWaitMilliseconds,
+             " ms... (retriesleft = ", retriesLeft, ")");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMilliseconds));
+    }
+
+    const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);
+    if (format == GridFileFormat::Unknown)
+        fail(diagnostics, 22, "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for ",
+             file.name);
+    if (verbose) note(diagnostics, "reading ", file.name, " for ", moduleName, "...");
+
+    std::fill(std::begin(fileHeader), std::end(fileHeader), 0.0);
+    if (format == GridFileFormat::Netcdf || format == GridFileFormat::Gif) {
+        // These rasters carry no header of their own.
+        const double model[] = {static_cast<double>(ncols), static_cast<double>(nrows), xll, yll, cellsize, nodata};
+        std::copy(std::begin(model), std::end(model), fileHeader);
+        if (format == GridFileFormat::Netcdf) readNetcdfGrid(netcdfName ? name : file.name, diagnostics);
+        readGifGrid(file.name, diagnostics);
+    }
+    readGridHeader(file, format, fileHeader, diagnostics);
+    if (!plausibleGeometry(fileHeader))
+        fail(diagnostics, 22, "FATAL: error reading grid ", file.name, ": its header gives no grid (ncols ",
+             fileHeader[0], ", nrows ", fileHeader[1], ", xllcorner ", fileHeader[2], ", yllcorner ", fileHeader[3],
+             ", cellsize ", fileHeader[4], ")");
+    // The corner of the file as written: the header keeps it floored (a
+    // difference below one unit counts as the same corner), the resampling
+    // takes it as it is.
+    GridGeometry fileGeometry;
+    fileGeometry.ncols = static_cast<int>(std::floor(fileHeader[0]));
+    fileGeometry.nrows = static_cast<int>(std::floor(fileHeader[1]));
+    fileGeometry.xll = fileHeader[2];
+    fileGeometry.yll = fileHeader[3];
+    fileGeometry.cellsize = fileHeader[4];
+    fileGeometry.nodata = fileHeader[5];
+    fileHeader[2] = std::floor(fileHeader[2]);
+    fileHeader[3] = std::floor(fileHeader[3]);
+    const bool regular = fileGeometry.ncols == ncols && fileGeometry.nrows == nrows &&
+                         std::floor(xll) == fileHeader[2] && std::floor(yll) == fileHeader[3] &&
+                         fileGeometry.cellsize == cellsize && !(fileGeometry.nodata > nodata);
+
+    // A regular binary grid that needs no filling may be read for the own rows only.
+    CellRange rows{1, nrows, ncols};
+    if (isBinary(format) && regular && fillMode == 0 && !readAll && firstRow >= 1 && firstRow <= lastRow &&
+        lastRow <= nrows) {
+        rows.firstRow = halo ? std::max(1, firstRow - 1) : firstRow;
+        rows.lastRow = halo ? std::min(nrows, lastRow + 1) : lastRow;
+    }
+
+    const std::int64_t beyond = firstValueBeyondFile(
+        file, format, static_cast<std::uint64_t>(fileGeometry.ncols) * static_cast<std::uint64_t>(fileGeometry.nrows));
+    if (beyond >= 0) {
+        if (isBinary(format) && !regular)
+            fail(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
+        if (isBinary(format)) fail(diagnostics, 22, "FATAL: error reading double grid ", file.name);
+        fail(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
+             beyond / fileGeometry.ncols + 1, ", col ", beyond % fileGeometry.ncols + 1);
+    }
+
+    std::optional<AllocatedGrid> allocated;
+    Grid target = grid;
+    if (allocate) {
+        allocated.emplace(*this, rows.firstRow, rows.lastRow, ncols, nrows);
+        target = allocated->get();
+        for (int r = rows.firstRow; r <= rows.lastRow; ++r) std::fill(target[r] + 1, target[r] + 1 + ncols, nodata);
+    } else if (!target) {
+        fail(diagnostics, 22, "FATAL: error reading grid ", file.name,
+             " no memory allocated (pointer given to function is NULL)");
+    }
+    for (int r = rows.firstRow; r <= rows.lastRow; ++r)
+        if (!target[r])
+            fail(diagnostics, 22, "FATAL: error reading grid ", file.name, " no memory allocated for row ", r);
+
+    if (regular) {
+        if (format == GridFileFormat::Text) readTextGridCells(file, target, rows, diagnostics);
+        else readBinaryGridCells(file, format, target, rows, false, diagnostics);
+        // Cells holding the file's own nodata value are nodata of the model.
+        if (fileGeometry.nodata != nodata)
+            for (int r = rows.firstRow; r <= rows.lastRow; ++r)
+                std::replace(target[r] + 1, target[r] + 1 + ncols, fileGeometry.nodata, nodata);
+    } else {
+        ScratchGrid source(fileGeometry.nrows, fileGeometry.ncols);
+        const CellRange all{1, fileGeometry.nrows, fileGeometry.ncols};
+        if (format == GridFileFormat::Text) readTextGridCells(file, source.rows(), all, diagnostics);
+        else readBinaryGridCells(file, format, source.rows(), all, true, diagnostics);
+        const GridGeometry model{ncols, nrows, xll, yll, cellsize, nodata};
+        resampleBilinear(source.rows(), fileGeometry, target, model, rasterMask);
+    }
+
+    if (!file.close()) fail(diagnostics, 23, "FATAL: error closing grid ", file.name);
+    if (fillMode == 1 || fillMode == 2) fillHoles(*this, file.name, target, fillMode, verbose, fillValue, reportFill);
+    if (allocated) grid = allocated->release();
+}
+
+int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows*/) {
+    CtrlCIgnored ctrlC(restoreDefaultCtrlC);
+    InputFile file;
+    file.name = name;
+    prefixPath(InitialStateDirectory, file.name);
+    if (!file.open()) fail(diagnostics, 21, "FATAL: error opening ", file.name);
+    note(diagnostics, "reading ", file.name, " for ", moduleName, "...");
+
+    const GridFileFormat format = detectStackFileFormat(file.probe, file.probed);
+    if (format == GridFileFormat::Unknown)
+        fail(diagnostics, 22, "FATAL: could not recognise file format (ascii, single float or double float) for stack ",
+             file.name);
+    if (format == GridFileFormat::Text) {
+        const int read = readTextHeader(file, kHeaderValues, fileHeader);
+        if (read < kHeaderValues)
+            fail(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
+    } else if (decodeBinaryHeader(file, valueWidth(format), fileHeader) < kHeaderValues) {
+        fail(diagnostics, 22, "FATAL: error reading from ", file.name);
+    }
+
+    const bool sameGeometry = std::floor(fileHeader[0]) == ncols && std::floor(fileHeader[1]) == nrows &&
+                              std::floor(fileHeader[2]) == std::floor(xll) &&
+                              std::floor(fileHeader[3]) == std::floor(yll) && fileHeader[4] == cellsize &&
+                              fileHeader[5] == nodata;
+    if (!sameGeometry) {
+        const std::string zoneFile = gridTable ? gridTable[1].fileName : std::string();
+        note(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", moduleName, ")\n",
+             lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", ncols, " ", fileHeader[0], "\n",
+             nrows, " ", fileHeader[1], "\n", xll, " ", fileHeader[2], "\n", yll, " ", fileHeader[3], "\n",
+             cellsize, " ", fileHeader[4], "\n", nodata, " ", fileHeader[5]);
+        if (!file.close()) fail(diagnostics, 23, "FATAL: error closing stack (1) ", file.name);
+        throw 24;
+    }
+
+    const double levels = std::floor(fileHeader[11]);
+    if (!(levels >= 0 && levels < static_cast<double>(INT_MAX)))
+        fail(diagnostics, 22, "FATAL: error reading stack ", file.name, ": its header gives ", fileHeader[11],
+             " as the highest level");
+    const int n = static_cast<int>(levels);
+    const std::uint64_t perCell = static_cast<std::uint64_t>(n) + 1;
+    const std::uint64_t perRow = perCell * static_cast<std::uint64_t>(ncols);
+    const std::int64_t beyond = firstValueBeyondFile(file, format, perRow * static_cast<std::uint64_t>(nrows));
+    if (beyond >= 0) {
+        const std::uint64_t index = static_cast<std::uint64_t>(beyond);
+        const std::uint64_t row = index / perRow + 1;
+        if (format == GridFileFormat::Text)
+            fail(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", row, ", column ",
+                 index % perRow / perCell + 1, ", level ", index % perCell);
+        fail(diagnostics, 22, "FATAL: error reading ", format == GridFileFormat::BinaryDouble ? "double" : "float",
+             " stack ", file.name, "at row ", row);
+    }
+
+    Stack values = matrix3d(1, nrows, 1, ncols, n, nrows);
+    struct Release {
+        modelobject& owner;
+        Stack& values;
+        int nrows;
+        ~Release() {
+            if (values) owner.freeMatrix3d(values, 1, nrows);
+        }
+    } release{*this, values, nrows};
+
+    if (format == GridFileFormat::Text) {
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                for (int l = 0; l <= n; ++l)
+                    if (!readTextValue(file.stream, values[r][c][l]))
+                        fail(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", r,
+                             ", column ", c, ", level ", l);
+    } else {
+        const int width = valueWidth(format);
+        file.stream.seekg(static_cast<std::streamoff>(kHeaderValues) * width, std::ios::beg);
+        std::vector<unsigned char> bytes;
+        std::vector<double> row;
+        for (int r = 1; r <= nrows; ++r) {
+            if (!readBinaryValues(file.stream, width, static_cast<std::size_t>(perRow), bytes, row))
+                fail(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ", file.name,
+                     "at row ", r);
+            for (int c = 1; c <= ncols; ++c)
+                std::copy_n(row.begin() + static_cast<std::ptrdiff_t>((c - 1) * perCell), perCell, values[r][c]);
+        }
+    }
+    if (!file.close()) fail(diagnostics, 23, "FATAL: error closing stack (3) ", file.name);
+    stack = std::exchange(values, nullptr);
+    return n;
+}

@@ -1,0 +1,41 @@
+// Grid and stack files as they enter the model: recognising the format of a
+// file from its first bytes and putting the input directory in front of
+// relative names. The reading itself is modelobject::readGrid and
+// modelobject::readStack (grid_reader.cpp).
+//
+// Formats (all binary values little-endian IEEE):
+// - text grid: "ncols"/"NCOLS" ... six keyword-value header lines (ncols,
+//   nrows, xllcorner, yllcorner, cellsize, nodata), then the cells row by row
+//   from the north, each row from the west;
+// - binary double/float grid: twelve header values (ncols, nrows, xllcorner,
+//   yllcorner, cellsize, nodata = -9999, count, minimum, maximum, sum, mean,
+//   standard deviation), then the cells in the same order;
+// - text stack: "stack..." and twelve keyword-value pairs (the twelfth the
+//   highest level n), then n+1 values per cell; binary stacks as binary grids
+//   with n+1 values per cell;
+// - netCDF ("CDF" or "\x89HDF") and GIF ("GIF8") files are recognised; their
+//   readers come separately.
+#ifndef KORVO_FRAMEWORK_GRID_READER_H
+#define KORVO_FRAMEWORK_GRID_READER_H
+
+#include <cstddef>
+#include <string>
+
+enum class GridFileFormat { Unknown, Text, BinaryDouble, BinaryFloat, Netcdf, Gif };
+
+// Bytes a format decision may look at: a whole binary double header.
+constexpr std::size_t kFormatProbeBytes = 96;
+
+// Format of a grid file from its first `count` bytes (count <= kFormatProbeBytes
+// of them are used). A file too short for a decision is Unknown; a binary file
+// is recognised once its sixth header value (-9999) could be read.
+GridFileFormat detectGridFileFormat(const unsigned char* bytes, std::size_t count);
+// Format of a stack file: Text ("stack"), BinaryDouble, BinaryFloat or Unknown.
+GridFileFormat detectStackFileFormat(const unsigned char* bytes, std::size_t count);
+
+// Puts `directory` in front of `name` unless the name is absolute: "/..." or
+// "\\..." (a leading double backslash), or a drive such as "C:\..." or "C:/...".
+// No separator is added: the directory carries its own.
+void prefixPath(const std::string& directory, std::string& name);
+
+#endif

@@ -1,0 +1,312 @@
+#include "framework/zonalstatistic.h"
+
+#include <algorithm>
+#include <new>
+
+#include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
+
+namespace {
+
+constexpr int kZoneRowsCatchmentOnly = 65536;  // rows of a catchment-only buffer
+
+}  // namespace
+
+zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
+                               int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
+                               std::string& fileName, const std::string& directory, int listedCount,
+                               const int* listedCodes)
+    : zonalstatistic(error, diagnostics, weightGrid, weightRows, weightColumns, zoneTable, zoneCount, statcode,
+                     precision, fileName, directory, listedCount, listedCodes, true) {}
+
+zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
+                               int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
+                               std::string& fileName, const std::string& directory, int listedCount,
+                               const int* listedCodes, bool withTotalColumn)
+    : diagnostics_(diagnostics),
+      hasTotalColumn_(withTotalColumn),
+      zoneTable_(&zoneTable),
+      weightGrid_(weightGrid),
+      weightRows_(weightRows),
+      weightColumns_(weightColumns) {
+    error = 0;
+    if (statcode <= 1000) return;  // off
+
+    prefixPath(directory, fileName);
+    fileName_ = fileName;
+    zoneCount_ = std::max(zoneCount, 0);
+    precision_ = precision;
+    mode_ = statcode / 1000;
+    interval_ = statcode % 1000;
+
+    // Listed codes must come in the order of the zone codes: code j is
+    // searched among the zones from index j upward.
+    const int listed = listedCodes ? std::clamp(listedCount, 0, zoneCount_) : 0;
+    std::vector<int> listedZones(static_cast<std::size_t>(listed) + 1, 0);
+    const ZoneRecord* table = zoneTable;
+    for (int j = 1; j <= listed; ++j) {
+        for (int k = j; table && k <= zoneCount_ && listedZones[static_cast<std::size_t>(j)] == 0; ++k)
+            if (table[k].code == listedCodes[j]) listedZones[static_cast<std::size_t>(j)] = k;
+        if (listedZones[static_cast<std::size_t>(j)] == 0) {
+            if (diagnostics_)
+                *diagnostics_ << "FATAL: there is a code in the output list which no zone exists for ("
+                              << listedCodes[j] << ")" << DiagnosticsStream::kEndEntry;
+            error = 1;
+            return;
+        }
+    }
+
+    // Zone columns, then the catchment column; modes 1, 3 and others: the catchment only.
+    if (mode_ == 2 || mode_ == 4) {
+        for (int k = 1; k <= zoneCount_; ++k) columnZones_.push_back(k);
+        rowCapacity_ = kBufferBytes / ((zoneCount_ + 1) * 8 + 16);
+    } else if (mode_ == 5 || mode_ == 6) {
+        columnZones_.assign(listedZones.begin() + 1, listedZones.end());
+        rowCapacity_ = kBufferBytes / ((listed + 1) * 8 + 16);
+    } else if (mode_ == 1 || mode_ == 3) {
+        rowCapacity_ = kZoneRowsCatchmentOnly;
+    } else {
+        rowCapacity_ = kBufferBytes / ((listed + 1) * 8 + 16);
+    }
+    rowCapacity_ = std::max(rowCapacity_, 1);
+    valueColumns_ = static_cast<int>(columnZones_.size()) + (hasTotalColumn_ ? 1 : 0);
+
+    try {
+        const std::size_t columns = static_cast<std::size_t>(valueColumns_);
+        latestValues_.assign(columns, 0.0);
+        secondValues_.assign(columns, 0.0);
+        areaFractions_.assign(columns, 1.0);
+        columnCodes_.assign(columns, 0.0);
+        if (interval_ > 1) {
+            const std::size_t zones = static_cast<std::size_t>(zoneCount_) + 1;
+            carryWeights_.assign(zones, 0.0);
+            carryValues_.assign(zones, 0.0);
+            carryAreas_.assign(zones, 0.0);
+        }
+    } catch (const std::bad_alloc&) {
+        if (diagnostics_)
+            *diagnostics_ << "FATAL: no free memory in zonalstatistik::zonalstatistik "
+                          << DiagnosticsStream::kEndEntry;
+        error = 1;
+        return;
+    }
+    if (ZoneRecord* zones = zoneTable)
+        for (int k = 0; k <= zoneCount_; ++k) zones[k].area = zones[k].cellCount = zones[k].zoneArea = 0.0;
+    active_ = true;
+}
+
+zonalstatistic::~zonalstatistic() {
+    if (active_ && !fileFailed_) {
+        try {
+            flushRows();
+        } catch (int) {
+            // Reported by its FATAL entry; a destructor cannot end the run.
+        }
+    }
+    if (file_) std::fclose(file_);
+    for (StatisticFileRecord* record : records_) *record = StatisticFileRecord{};
+}
+
+void zonalstatistic::fatal(const std::string& text, int code) {
+    // Inserted as plain text, so that the console shows it without its level word.
+    if (diagnostics_) *diagnostics_ << text.c_str() << DiagnosticsStream::kEndEntry;
+    throw code;
+}
+
+void zonalstatistic::openFile(const char* mode) {
+    if (file_) return;
+    file_ = std::fopen(fileName_.c_str(), mode);
+    if (!file_) {
+        fileFailed_ = true;
+        fatal("FATAL: error opening \n" + fileName_, 15);
+    }
+}
+
+void zonalstatistic::checkWritten() {
+    if (!file_) return;
+    // Written text still in the stream's buffer fails only when it is flushed.
+    if (std::fflush(file_) != 0 || std::ferror(file_)) {
+        std::fclose(file_);
+        file_ = nullptr;
+        fileFailed_ = true;
+        fatal("FATAL: error writing " + fileName_, 18);
+    }
+}
+
+void zonalstatistic::closeFile() {
+    if (!file_) return;
+    checkWritten();
+    const int closed = std::fclose(file_);
+    file_ = nullptr;
+    if (closed != 0) {
+        fileFailed_ = true;
+        fatal("FATAL: cannot close " + fileName_, 16);
+    }
+}
+
+void zonalstatistic::flushRows() {
+    const int rows = bufferedRows();
+    if (!active_ || rows == 0) return;
+    CtrlCIgnored ctrlC(installCtrlCHandler);
+    if (diagnostics_)
+        *diagnostics_ << "write " << fileName_ << "(" << static_cast<long long>(valueColumns_ + 2) * rows * 8
+                      << " of " << kBufferBytes << " buffer-bytes)" << DiagnosticsStream::kEndEntry;
+    openFile("a+");
+    for (int r = 0; r < rows; ++r) {
+        const int* date = &rowDates_[static_cast<std::size_t>(r) * 4];
+        std::fprintf(file_, "%2ld\t%2ld\t%2ld\t%2ld", static_cast<long>(date[0]), static_cast<long>(date[1]),
+                     static_cast<long>(date[2]), static_cast<long>(date[3]));
+        const double* values = &rowValues_[static_cast<std::size_t>(r) * static_cast<std::size_t>(valueColumns_)];
+        for (int v = 0; v < valueColumns_; ++v) {
+            if (precision_ > 98)
+                std::fprintf(file_, "\t%.6g", values[v]);
+            else
+                std::fprintf(file_, "\t%.*f", precision_, values[v]);
+        }
+        std::fputs("\n", file_);
+    }
+    // Rows that reached the file (or failed to) are not buffered again.
+    rowDates_.clear();
+    rowValues_.clear();
+    closeFile();
+}
+
+void zonalstatistic::addCell(int row, int column, int zone, double value, double weight) {
+    ZoneRecord* table = zones();
+    if (!active_ || !table || zone < 0 || zone > zoneCount_) return;
+    ZoneRecord& z = table[zone];
+    z.area += weight;
+    if (weightGrid_ && row >= 1 && row <= weightRows_ && column >= 1 && column <= weightColumns_ &&
+        weightGrid_[row] && weightGrid_[row][column] > -9999.0) {
+        const double area = weightGrid_[row][column];
+        z.zoneArea += area * weight;
+        z.cellCount += value * area * weight;
+    } else {
+        z.zoneArea += weight;
+        z.cellCount += value * weight;
+    }
+}
+
+void zonalstatistic::resetStep() {
+    ZoneRecord* table = zones();
+    if (!active_ || !table) return;
+    ++stepCounter_;
+    for (int k = 0; k <= zoneCount_; ++k) table[k].area = table[k].cellCount = table[k].zoneArea = 0.0;
+}
+
+void zonalstatistic::endStep(int year, int month, int day, int hour) { closeStep(year, month, day, hour); }
+
+bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
+    ZoneRecord* table = zones();
+    if (!active_ || !table) return false;
+    const bool carry = interval_ > 1;
+    if (carry) {
+        for (int k = 1; k <= zoneCount_; ++k) {
+            table[k].cellCount += carryValues_[static_cast<std::size_t>(k)];
+            if (meanOverInterval()) {
+                table[k].area += carryWeights_[static_cast<std::size_t>(k)];
+                table[k].zoneArea += carryAreas_[static_cast<std::size_t>(k)];
+            }
+        }
+    }
+    const bool rowStep = stepCounter_ == interval_;
+
+    // A zone whose cells carry no area (none in the step, or relative areas 0) gets 0.
+    double valueSum = 0.0, areaSum = 0.0;
+    for (int k = 1; k <= zoneCount_; ++k) {
+        valueSum += table[k].cellCount;
+        areaSum += table[k].zoneArea;
+    }
+    if (rowStep) {
+        std::vector<double> values(static_cast<std::size_t>(valueColumns_), 0.0);
+        for (std::size_t c = 0; c < columnZones_.size(); ++c) {
+            const ZoneRecord& z = table[columnZones_[c]];
+            values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : 0.0;
+        }
+        if (hasTotalColumn_) values.back() = areaSum > 0.0 ? valueSum / areaSum : 0.0;
+        latestYear_ = year;
+        latestMonth_ = month;
+        latestDay_ = day;
+        latestHour_ = hour;
+        if (!records_.empty()) {
+            StatisticFileRecord& own = *records_.front();
+            own.year = year;
+            own.month = month;
+            own.day = day;
+            own.hour = hour;
+        }
+        std::copy(values.begin(), values.end(), latestValues_.begin());  // the records point into it
+        bufferRow(year, month, day, hour, values);
+    }
+    if (carry) {
+        for (int k = 1; k <= zoneCount_; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            carryWeights_[i] = rowStep ? 0.0 : table[k].area;
+            carryValues_[i] = rowStep ? 0.0 : table[k].cellCount;
+            carryAreas_[i] = rowStep ? 0.0 : table[k].zoneArea;
+        }
+    }
+    if (rowStep) {
+        stepCounter_ = 0;
+        if (bufferedRows() >= rowCapacity_) flushRows();
+    }
+    return rowStep;
+}
+
+void zonalstatistic::bufferRow(int year, int month, int day, int hour, const std::vector<double>& values) {
+    rowDates_.insert(rowDates_.end(), {year, month, day, hour});
+    rowValues_.insert(rowValues_.end(), values.begin(), values.end());
+}
+
+int zonalstatistic::writeHeader(const std::string& variable, const std::string& module,
+                                StatisticFileRecord* records, int number) {
+    if (!active_) return -1;
+    return writeHeaderLines(variable, module, records, number, nullptr);
+}
+
+int zonalstatistic::writeHeaderLines(const std::string& variable, const std::string& module,
+                                     StatisticFileRecord* records, int number, const double* lineThreeValues) {
+    CtrlCIgnored ctrlC(restoreDefaultCtrlC);  // the header is written at start-up
+    ZoneRecord* table = zones();
+    const std::size_t zoneColumns = columnZones_.size();
+    for (std::size_t c = 0; c < zoneColumns; ++c) {
+        columnCodes_[c] = table ? table[columnZones_[c]].code : 0.0;
+        areaFractions_[c] = table ? table[columnZones_[c]].areaFraction : 0.0;
+    }
+    title_ = variable + "_submodel:" + module;
+    std::fill(latestValues_.begin(), latestValues_.end(), 0.0);
+    std::fill(secondValues_.begin(), secondValues_.end(), 0.0);
+
+    openFile("wt");
+    std::fputs("YY\tMM\tDD\tHH", file_);
+    for (std::size_t c = 0; c < zoneColumns; ++c) std::fprintf(file_, "\t\"%.0lf\"", columnCodes_[c]);
+    std::fputs(hasTotalColumn_ ? "\ttot_average\n" : "\n", file_);
+    std::fprintf(file_, "%s\n", title_.c_str());
+    std::fputs("--\t--\t--\t--", file_);
+    for (std::size_t c = 0; c < zoneColumns; ++c)
+        std::fprintf(file_, "\t%.7lf", lineThreeValues ? lineThreeValues[columnZones_[c]] : areaFractions_[c]);
+    std::fputs(hasTotalColumn_ ? "\t1.0000\n" : "\n", file_);
+    closeFile();
+
+    const int index = firstFreeStatisticFileRecord(records, number);
+    if (index >= 0) registerIn(records[index], latestValues_.data(), secondValues_.data(), &title_);
+    return index;
+}
+
+void zonalstatistic::registerIn(StatisticFileRecord& record, const double* values, double* secondValues,
+                                const std::string* title) {
+    record.year = latestYear_;
+    record.month = latestMonth_;
+    record.day = latestDay_;
+    record.hour = latestHour_;
+    record.columnCount = valueColumns_;
+    // A statistic without columns still marks its record as taken.
+    static const double kNoValues[1] = {0.0};
+    record.latestValues = values ? values : kNoValues;
+    record.secondValues = secondValues;
+    record.areaFractions = areaFractions_.data();
+    record.title = title;
+    record.zoneCodes = columnCodes_.data();
+    records_.push_back(&record);
+}

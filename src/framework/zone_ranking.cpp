@@ -1,0 +1,136 @@
+#include "framework/zone_ranking.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/diagnostics_stream.h"
+
+namespace {
+
+// The zone code of a cell value, or -1 when the value gives no valid code.
+// The range is tested on the double so that huge values and NaN never reach
+// the integer conversion.
+int zoneCode(double value, ZoneRankingStyle style) {
+    const double code = style == ZoneRankingStyle::SubmodelZones ? std::floor(value + 0.5) : std::trunc(value);
+    if (!(code >= 0.0 && code <= kMaxZoneCode)) return -1;
+    return static_cast<int>(code);
+}
+
+[[noreturn]] void fail(DiagnosticsStream* diagnostics, const std::string& text, int code) {
+    // Inserted as plain text, so that the console shows it without its level word.
+    if (diagnostics) *diagnostics << text.c_str() << DiagnosticsStream::kEndEntry;
+    throw code;
+}
+
+// Columns of row r that the scan visits, clamped to the grid.
+RowRange scannedColumns(const ZoneGridSource& source, int row) {
+    RowRange range{1, source.ncols};
+    if (source.columnRange) {
+        range.first = std::max(1, source.columnRange[row].first);
+        range.last = std::min(source.ncols, source.columnRange[row].last);
+    }
+    return range;
+}
+
+// Relative area of a cell: 1 without a relative-area grid and where it holds nodata.
+double cellArea(const ZoneGridSource& source, int row, int column) {
+    if (!source.relativeCellArea || !source.relativeCellArea[row]) return 1.0;
+    const double area = source.relativeCellArea[row][column];
+    return area > source.nodata ? area : 1.0;
+}
+
+}  // namespace
+
+ZoneRanking rankZoneGrid(DiagnosticsStream* diagnostics, const ZoneGridSource& source, ZoneRankingStyle style) {
+    const bool submodel = style == ZoneRankingStyle::SubmodelZones;
+    if (diagnostics)
+        *diagnostics << "ranking zones from " << source.fileName << " for " << source.moduleName
+                     << DiagnosticsStream::kEndEntry;
+
+    ZoneRanking ranking;
+    ranking.rowRange.assign(static_cast<std::size_t>(std::max(source.nrows, 0)) + 1, RowRange{});
+
+    // First scan: row ranges and the codes that occur, checked in scan order.
+    std::vector<char> seen(kMaxZoneCode + 1, 0);
+    int zoneCount = 0;
+    int maxCode = 0;
+    for (int r = 1; r <= source.nrows && source.cells; ++r) {
+        if (!source.cells[r]) continue;
+        const RowRange columns = scannedColumns(source, r);
+        for (int c = columns.first; c <= columns.last; ++c) {
+            const double value = source.cells[r][c];
+            if (value == source.nodata) continue;
+            RowRange& range = ranking.rowRange[static_cast<std::size_t>(r)];
+            if (range.first == 0) range.first = c;
+            range.last = c;
+            const int code = zoneCode(value, style);
+            if (code < 0) {
+                if (submodel)
+                    fail(diagnostics,
+                         "FATAL: wrong zone index in " + source.fileName + "!\n Zones have to range from 0 to " +
+                             std::to_string(kMaxZoneCode) + "!",
+                         3);
+                fail(diagnostics,
+                     "FATAL: invalid zone code in " + source.fileName + "!\n (codes has to be between 0 and " +
+                         std::to_string(kMaxZoneCode) + ")!",
+                     3);
+            }
+            if (seen[static_cast<std::size_t>(code)]) continue;
+            seen[static_cast<std::size_t>(code)] = 1;
+            if (++zoneCount > kMaxZones)
+                fail(diagnostics,
+                     "FATAL: too much zones in " + source.fileName + ", (max. " + std::to_string(kMaxZones) +
+                         (submodel ? "!)" : ")!"),
+                     4);
+            maxCode = std::max(maxCode, code);
+        }
+    }
+
+    // Zones in ascending order of code.
+    ranking.zoneCount = zoneCount;
+    ranking.maxZoneCode = maxCode;
+    ranking.codeToZone.assign(static_cast<std::size_t>(maxCode) + 1, 0);
+    ranking.zones.assign(static_cast<std::size_t>(zoneCount) + 1, ZoneRecord{});
+    for (int code = 0, zone = 0; code <= maxCode; ++code) {
+        if (!seen[static_cast<std::size_t>(code)]) continue;
+        ranking.codeToZone[static_cast<std::size_t>(code)] = ++zone;
+        ranking.zones[static_cast<std::size_t>(zone)].code = code;
+    }
+
+    // Second scan: every valid cell counts into the zone of the code it was ranked with.
+    for (int r = 1; r <= source.nrows && source.cells; ++r) {
+        const RowRange& range = ranking.rowRange[static_cast<std::size_t>(r)];
+        for (int c = range.first; c <= range.last; ++c) {
+            const double value = source.cells[r][c];
+            if (value == source.nodata) continue;
+            const int zone = ranking.codeToZone[static_cast<std::size_t>(zoneCode(value, style))];
+            ZoneRecord& record = ranking.zones[static_cast<std::size_t>(zone)];
+            const double area = cellArea(source, r, c);
+            record.cellCount += 1.0;
+            record.area += area;
+            record.zoneArea += area;
+        }
+    }
+
+    double total = 0.0;
+    for (int k = 1; k <= zoneCount; ++k) total += ranking.zones[static_cast<std::size_t>(k)].area;
+    if (zoneCount == 0 || total == 0.0)
+        fail(diagnostics,
+             (submodel ? "FATAL: all cells in " : "FATAL: all cells in the zone grid ") + source.fileName +
+                 " are NODATA!",
+             7);
+    for (int k = 1; k <= zoneCount; ++k) {
+        ZoneRecord& record = ranking.zones[static_cast<std::size_t>(k)];
+        record.areaFraction = record.area / total;
+    }
+    ZoneRecord& catchment = ranking.zones[0];
+    catchment.code = submodel ? 1.0 : 0.0;
+    catchment.areaFraction = source.cellSize * source.cellSize * total / 1000000.0;  // [km2]
+
+    if (submodel && zoneCount > kMaxSubbasins)
+        fail(diagnostics,
+             "FATAL: too much subbasins (" + std::to_string(zoneCount) + ") in " + source.moduleName + " (max. " +
+                 std::to_string(kMaxSubbasins) + "). Ende!",
+             4);
+    return ranking;
+}
