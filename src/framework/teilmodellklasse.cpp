@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/zonalstatistic.h"
 
 teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                    const std::string& name, bool sectionRequired)
@@ -253,14 +254,18 @@ void teilmodellklasse::daylightFraction() {
 }
 
 void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* specs,
-                                   StatisticFileRecord* /*statisticRecords*/, int /*recordCount*/) {
+                                   StatisticFileRecord* statisticRecords, int recordCount) {
     error = 0;
-    tracerCount = count;
-    if (count <= 0) return;
-    tracerSpecs = specs;
     try {
-        tracerRecords.assign(static_cast<std::size_t>(count) + 1, TracerRecord{});
-        for (int i = 1; i <= count; ++i) initTracer(i, specs[i], tracerRecords[static_cast<std::size_t>(i)]);
+        // The statistics of earlier records read through them: release those first.
+        teilmodellklasse::freeTracers();
+        tracerRecords.clear();
+        tracerCount = count;
+        if (count <= 0) return;
+        tracerSpecs = specs;
+        tracerRecords.resize(static_cast<std::size_t>(count) + 1);
+        for (int i = 1; i <= count; ++i)
+            initTracer(i, specs[i], tracerRecords[static_cast<std::size_t>(i)], statisticRecords, recordCount);
     } catch (int code) {
         error = code;
     } catch (...) {
@@ -268,7 +273,8 @@ void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* sp
     }
 }
 
-void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& spec, TracerRecord& record) {
+void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& spec, TracerRecord& record,
+                                  StatisticFileRecord* statisticRecords, int recordCount) {
     if (spec.radioactive == 1) {
         // Share left after one step: 0.5 ^ (step [d] / half time [d]); a half
         // time of 0 leaves nothing.
@@ -286,6 +292,17 @@ void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& spec, TracerRecord&
     record.statisticFileName = fileStem + spec.statext.substr(0, 3);
     record.gridFileName = fileStem + spec.gridext.substr(0, 3);
 
+    record.zoneTable = record.zoneTableCopy.data();
+    int statisticError = 0;
+    record.tracerStatistic =
+        new zonalstatistic(statisticError, diagnostics, relCellArea, nrows, ncols, record.zoneTable, zoneCount,
+                           spec.statcode, 99, record.statisticFileName, DefaultOutputDirectory, outputListCount,
+                           outputList);
+    if (statisticError != 0) throw statisticError;
+    record.tracerStatistic->writeHeader("tracer concentration for tracer " + std::to_string(i) + " (" + spec.name +
+                                            ") ",
+                                        moduleName, statisticRecords, recordCount);
+
     const int storageIndex = firstFreeGridIndex(gridTable);
     if (storageIndex >= kGridTableLimit) {
         if (diagnostics)
@@ -294,14 +311,21 @@ void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& spec, TracerRecord&
                          << kGridTableLimit << "[end-entry]";
         throw 12;
     }
-    record.storageGrid = matrix(1, nrows, 1, ncols, nrows);
-    registerGrid(storageIndex, record.gridFileName, record.storageGrid, nullptr, 0,
-                 "concstor_tracer_" + std::to_string(i) + "_" + moduleName, spec.gridcode, 1, nrows);
+    const std::string storageName = "concstor_tracer_" + std::to_string(i) + "_" + moduleName;
+    if (readGridParameter == 1) {
+        // Initial concentrations from the tracer's grid file.
+        readGrid(record.gridFileName, record.storageGrid, 1, true, true, 0.0, true, true, false, true);
+    } else {
+        record.storageGrid = matrix(1, nrows, 1, ncols, nrows);
+        // Nothing stored yet: 0 in the catchment, nodata outside.
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (int column = 1; column <= ncols; ++column)
+                record.storageGrid[row][column] =
+                    zoneGrid && zoneGrid[row] && zoneGrid[row][column] == nodata ? nodata : 0.0;
+    }
+    registerGrid(storageIndex, record.gridFileName, record.storageGrid, nullptr, 0, storageName, spec.gridcode, 1,
+                 nrows);
     record.storageGridIndex = storageIndex;
-    // Nothing stored outside the catchment: nodata there, 0 inside.
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int column = 1; column <= ncols; ++column)
-            record.storageGrid[row][column] = zoneGrid && zoneGrid[row] && zoneGrid[row][column] == nodata ? nodata : 0.0;
 
     // The entry after the storage grid when it is free (as it is without
     // gaps in the table), else the next free one: an entry in use is never
@@ -335,10 +359,30 @@ void teilmodellklasse::freeTracers() {
     for (TracerRecord& record : tracerRecords) {
         release(record.storageGrid, record.storageGridIndex);
         release(record.fluxGrid, record.fluxGridIndex);
+        // Its destructor appends the rows it still holds.
+        delete record.tracerStatistic;
+        record.tracerStatistic = nullptr;
         record.gridFileName.clear();
         record.statisticFileName.clear();
+        record.zoneTable = nullptr;
         record.zoneTableCopy.clear();
     }
+}
+
+void teilmodellklasse::rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking) {
+    const GridTableEntry& entry = gridTable[requireGrid("zonegrid_soilmodel")];
+    moduleZoneGrid = entry.grid;
+    ZoneGridSource source;
+    source.cells = entry.grid;
+    source.nrows = nrows;
+    source.ncols = ncols;
+    source.nodata = nodata;
+    source.relativeCellArea = relCellArea;
+    source.cellSize = cellsize;
+    source.columnRange = rowRange;
+    source.fileName = entry.fileName;
+    source.moduleName = moduleName;
+    ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::SubmodelZones);
 }
 
 void teilmodellklasse::timeStep(int hour, int day, int month, int year) {

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "framework/modelobject.h"
+#include "framework/statistic_file_record.h"
+#include "framework/zone_ranking.h"
 
 class zonalstatistic;
-struct StatisticFileRecord;
 
 // What the submodel base reads of one tracer description of the tracer
 // set-up (fields named as in those records).
@@ -38,11 +39,12 @@ struct TracerRecord {
     // Zone table of the tracer statistic, records 0..zoneCount: per zone 0, 0,
     // the zone code, the area fraction, 0.
     std::vector<ZoneRecord> zoneTableCopy;
+    ZoneRecord* zoneTable = nullptr;  // zoneTableCopy.data(): the statistic reads through it
     zonalstatistic* tracerStatistic = nullptr;  // owned
     std::string statisticFileName;
     std::string gridFileName;  // storage grid: read from and written to
     int storageGridIndex = 0;  // grid-table index of "concstor_tracer_<i>_<module>"
-    int fluxGridIndex = 0;     // storageGridIndex + 1: "concflux_tracer_<i>_<module>"
+    int fluxGridIndex = 0;     // "concflux_tracer_<i>_<module>": the next free entry, normally storageGridIndex + 1
     Grid storageGrid = nullptr;  // owned: concentration in the module's storage
     Grid fluxGrid = nullptr;     // owned: concentration in the module's outflow
     Grid inputGrid = nullptr;    // input concentration bound by the submodel; not owned
@@ -122,6 +124,12 @@ public:
     // while the module is switched off).
     virtual void timeStep(int hour, int day, int month, int year);
 
+    // Ranks the submodel's own zone grid, the registered grid
+    // "zonegrid_soilmodel" (missing: exit 33): `moduleZoneGrid` receives
+    // that grid, `ranking` its zone table, code map, zone count and largest
+    // code. Failures as rankZoneGrid (exits 3, 4, 7).
+    void rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking);
+
     // Fields, in their order.
     int tracerCount = 0;
     SubmodelTracerSpec* tracerSpecs = nullptr;  // from element 1; not owned
@@ -162,7 +170,8 @@ private:
     void requireSolarDate(int day, int month);
     void closeControlFile();
     // Builds the record of tracer i (1-based); throws the failure code.
-    void initTracer(int i, SubmodelTracerSpec& spec, TracerRecord& record);
+    void initTracer(int i, SubmodelTracerSpec& spec, TracerRecord& record, StatisticFileRecord* statisticRecords,
+                    int recordCount);
 };
 
 #endif

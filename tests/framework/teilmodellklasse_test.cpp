@@ -7,6 +7,8 @@
 #include <string>
 
 #include "framework_test_support.h"
+#include "support/test_files.h"
+#include "test_grid.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ struct SubmodelSettings {
     GridTable table;
     int codeToZone[2] = {0, 1};
     ZoneRecord zones[2];
-    RowRange rows[3];
+    RowRange rows[3] = {{}, {1, 3}, {1, 3}};
     HandOverSettings settings;
 };
 
@@ -168,12 +170,11 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     base.settings.endDay = 31;
     base.settings.endHour = 24;
     GridTableEntry& zoneEntry = base.table[1];
-    double row[4] = {};
-    double* rows[3] = {nullptr, row, row};
-    zoneEntry.grid = rows;
+    TestGrid zones{{1, 1, 1}, {1, 1, 1}};
+    zoneEntry.grid = zones.grid();
     zoneEntry.gridName = "zone_grid";
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
-    EXPECT_EQ(part->zoneGrid, rows);
+    EXPECT_EQ(part->zoneGrid, zones.grid());
     EXPECT_EQ(part->codeToZone, base.codeToZone);
     EXPECT_EQ(part->rowRange, base.rows);
     EXPECT_EQ(part->logInterval, 24);
@@ -482,12 +483,9 @@ std::vector<SubmodelTracerSpec> twoTracers() {
 
 TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     // Zone grid: the cell in row 1, column 3 lies outside the catchment.
-    double zoneRow1[4] = {0, 1, 1, -9999};
-    double zoneRow2[4] = {0, 1, 1, 1};
-    double* zoneRows[3] = {nullptr, zoneRow1, zoneRow2};
-    base.table[1].grid = zoneRows;
+    TestGrid zones{{1, 1, -9999}, {1, 1, 1}};
+    base.table[1].grid = zones.grid();
     base.table[1].gridName = "zone_grid";
-    base.settings.nodata = -9999.0;
     ASSERT_EQ(build("[snow_model]\n1\n1440\n"), -1);
 
     std::vector<SubmodelTracerSpec> specs = twoTracers();
@@ -527,9 +525,8 @@ TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
 TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     // Entry 1 free, entry 2 held by another part: the flux grid goes to 3.
-    double row[4] = {};
-    double* rows[3] = {nullptr, row, row};
-    base.table[2].grid = rows;
+    TestGrid elevation{{0, 0, 0}, {0, 0, 0}};
+    base.table[2].grid = elevation.grid();
     base.table[2].gridName = "elevation";
     std::vector<SubmodelTracerSpec> specs = twoTracers();
     specs[1].half_time = 0.0;
@@ -540,7 +537,7 @@ TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
     EXPECT_EQ(part->tracerRecords[1].storageGridIndex, 1);
     EXPECT_EQ(part->tracerRecords[1].fluxGridIndex, 3);
     EXPECT_EQ(base.table[2].gridName, "elevation");
-    EXPECT_EQ(base.table[2].grid, rows);
+    EXPECT_EQ(base.table[2].grid, elevation.grid());
     part.reset();  // the destructor releases what freeTracers did not
     EXPECT_EQ(base.table[1].gridName, "");
     EXPECT_EQ(base.table[3].gridName, "");
@@ -565,4 +562,86 @@ TEST_F(SubmodelTest, TracersInAFullGridTable) {
     EXPECT_TRUE(contains(diag.console(),
                          "no free grid left. Please contact the author to set the number of available grids to a "
                          "larger value 1000\n"));
+}
+
+TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
+    TestGrid zones{{1, 1, -9999}, {1, 1, 1}};
+    base.table[1].grid = zones.grid();
+    base.table[1].gridName = "zone_grid";
+    base.zones[1].code = 1;
+    base.zones[1].areaFraction = 1.0;
+    base.settings.DefaultOutputDirectory = directory.path() + "/";
+    base.settings.InitialStateDirectory = directory.path() + "/";
+    ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
+    part->readGridParameter = 1;
+    directory.write("chlsnow_.grd",
+                    "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n"
+                    "1 2 -9999\n4 5 6\n");
+    std::vector<SubmodelTracerSpec> specs = twoTracers();
+    specs[1].path = "";
+    specs[1].statcode = 2001;  // every zone and the catchment, one row per step
+    std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
+
+    int error = -1;
+    part->initTracers(error, 1, specs.data(), records.data(), kStatisticFileRecordNumber);
+    ASSERT_EQ(error, 0);
+    const TracerRecord& tracer = part->tracerRecords[1];
+    EXPECT_EQ(tracer.storageGrid[1][2], 2.0);
+    EXPECT_EQ(tracer.storageGrid[2][3], 6.0);
+    EXPECT_EQ(tracer.statisticFileName, directory.path() + "/chlsnow_.sta");
+    const std::vector<std::string> header = korvo_test::splitLines(korvo_test::readFile(tracer.statisticFileName));
+    ASSERT_EQ(header.size(), 3u);
+    EXPECT_EQ(header[0], "YY\tMM\tDD\tHH\t\"1\"\ttot_average");
+    EXPECT_EQ(header[1], "tracer concentration for tracer 1 (chl) _submodel:snow_model");
+    EXPECT_EQ(header[2], "--\t--\t--\t--\t1.0000000\t1.0000");
+    ASSERT_FALSE(records[0].isFree());
+    EXPECT_EQ(*records[0].title, header[1]);
+
+    part->freeTracers();
+    EXPECT_TRUE(records[0].isFree());
+    base.table[1].grid = nullptr;
+}
+
+TEST_F(SubmodelTest, TracerStatisticFailureIsReturned) {
+    // A listed subbasin without a zone: the statistic reports error 1.
+    int outputList[] = {0, 5};
+    base.settings.outputListCount = 1;
+    base.settings.outputList = outputList;
+    base.settings.DefaultOutputDirectory = directory.path() + "/";
+    ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
+    std::vector<SubmodelTracerSpec> specs = twoTracers();
+    specs[1].statcode = 5001;
+    int error = -1;
+    part->initTracers(error, 1, specs.data(), nullptr, 0);
+    EXPECT_EQ(error, 1);
+    EXPECT_TRUE(contains(diag.console(), "there is a code in the output list which no zone exists for (5)"));
+}
+
+TEST_F(SubmodelTest, RankModuleZones) {
+    ASSERT_EQ(build("[soil_model]\n1\n60\n", "soil_model"), -1);
+    Grid moduleZones = nullptr;
+    ZoneRanking ranking;
+    EXPECT_EQ(thrownCode([&] { part->rankModuleZones(moduleZones, ranking); }), 33);
+    EXPECT_TRUE(contains(diag.console(), "zonegrid_soilmodel not found in memory"));
+
+    // Codes are rounded: 2.7 belongs to zone code 3. Relative cell areas weigh the zones.
+    TestGrid subbasins{{3, 2.7, -9999}, {7, 7, 3}};
+    TestGrid areas{{1, 1, 1}, {0.5, 0.5, 1}};
+    base.table[3].grid = subbasins.grid();
+    base.table[3].gridName = "zonegrid_soilmodel";
+    base.table[3].fileName = "subbasins.asc";
+    part->relCellArea = areas.grid();
+    part->rankModuleZones(moduleZones, ranking);
+    EXPECT_EQ(moduleZones, subbasins.grid());
+    EXPECT_TRUE(contains(diag.console(), "ranking zones from subbasins.asc for soil_model\n"));
+    ASSERT_EQ(ranking.zoneCount, 2);
+    EXPECT_EQ(ranking.maxZoneCode, 7);
+    EXPECT_EQ(ranking.codeToZone[3], 1);
+    EXPECT_EQ(ranking.codeToZone[7], 2);
+    EXPECT_DOUBLE_EQ(ranking.zones[1].cellCount, 3);
+    EXPECT_DOUBLE_EQ(ranking.zones[1].areaFraction, 0.75);
+    EXPECT_DOUBLE_EQ(ranking.zones[2].areaFraction, 0.25);
+    // Catchment: 4 relative cells of 100 m x 100 m = 0.04 km2.
+    EXPECT_DOUBLE_EQ(ranking.zones[0].areaFraction, 0.04);
+    base.table[3].grid = nullptr;
 }
