@@ -253,7 +253,7 @@ void teilmodellklasse::daylightFraction() {
     isNight = daylightShare < 0.05 ? 1 : 0;
 }
 
-void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* specs,
+void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* tracers,
                                    StatisticFileRecord* statisticRecords, int recordCount) {
     error = 0;
     try {
@@ -262,10 +262,10 @@ void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* sp
         tracerRecords.clear();
         tracerCount = count;
         if (count <= 0) return;
-        tracerSpecs = specs;
+        tracerSpecs = tracers;
         tracerRecords.resize(static_cast<std::size_t>(count) + 1);
         for (int i = 1; i <= count; ++i)
-            initTracer(i, specs[i], tracerRecords[static_cast<std::size_t>(i)], statisticRecords, recordCount);
+            initTracer(i, tracers[i], tracerRecords[static_cast<std::size_t>(i)], statisticRecords, recordCount);
     } catch (int code) {
         error = code;
     } catch (...) {
@@ -273,13 +273,13 @@ void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* sp
     }
 }
 
-void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& spec, TracerRecord& record,
+void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& tracer, TracerRecord& record,
                                   StatisticFileRecord* statisticRecords, int recordCount) {
-    if (spec.radioactive == 1) {
+    if (tracer.radioactive == 1) {
         // Share left after one step: 0.5 ^ (step [d] / half time [d]); a half
         // time of 0 leaves nothing.
-        spec.decayFactorPerStep =
-            spec.half_time > 0.0 ? std::exp(timeStepMinutes / 60.0 / 24.0 / (spec.half_time * -1.442695041111)) : 0.0;
+        tracer.decayFactorPerStep =
+            tracer.half_time > 0.0 ? std::exp(timeStepMinutes / 60.0 / 24.0 / (tracer.half_time * -1.442695041111)) : 0.0;
     }
 
     record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(zoneCount, 0)) + 1, ZoneRecord{});
@@ -288,18 +288,18 @@ void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& spec, TracerRecord&
         record.zoneTableCopy[static_cast<std::size_t>(k)].areaFraction = zoneTable[k].areaFraction;
     }
     // <path><3 characters of the tracer><5 of the module>.<extension of 3>
-    const std::string fileStem = spec.path + spec.name.substr(0, 3) + moduleName.substr(0, 5) + ".";
-    record.statisticFileName = fileStem + spec.statext.substr(0, 3);
-    record.gridFileName = fileStem + spec.gridext.substr(0, 3);
+    const std::string fileStem = tracer.path + tracer.name.substr(0, 3) + moduleName.substr(0, 5) + ".";
+    record.statisticFileName = fileStem + tracer.statext.substr(0, 3);
+    record.gridFileName = fileStem + tracer.gridext.substr(0, 3);
 
     record.zoneTable = record.zoneTableCopy.data();
     int statisticError = 0;
     record.tracerStatistic =
         new zonalstatistic(statisticError, diagnostics, relCellArea, nrows, ncols, record.zoneTable, zoneCount,
-                           spec.statcode, 99, record.statisticFileName, DefaultOutputDirectory, outputListCount,
+                           tracer.statcode, 99, record.statisticFileName, DefaultOutputDirectory, outputListCount,
                            outputList);
     if (statisticError != 0) throw statisticError;
-    record.tracerStatistic->writeHeader("tracer concentration for tracer " + std::to_string(i) + " (" + spec.name +
+    record.tracerStatistic->writeHeader("tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name +
                                             ") ",
                                         moduleName, statisticRecords, recordCount);
 
@@ -323,7 +323,7 @@ void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& spec, TracerRecord&
                 record.storageGrid[row][column] =
                     zoneGrid && zoneGrid[row] && zoneGrid[row][column] == nodata ? nodata : 0.0;
     }
-    registerGrid(storageIndex, record.gridFileName, record.storageGrid, nullptr, 0, storageName, spec.gridcode, 1,
+    registerGrid(storageIndex, record.gridFileName, record.storageGrid, nullptr, 0, storageName, tracer.gridcode, 1,
                  nrows);
     record.storageGridIndex = storageIndex;
 

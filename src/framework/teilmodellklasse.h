@@ -109,9 +109,9 @@ public:
     virtual void daylightFraction();
     // Concentration grids "concstor_tracer_<i>_<module>" (storage) and
     // "concflux_tracer_<i>_<module>" (outflow), statistics and decay factors
-    // of `count` tracers (specs from element 1). Never throws: error 0, or
+    // of `count` tracers (descriptions from element 1). Never throws: error 0, or
     // the failure code (12 grid table full, 1 and 81 allocation, 103 other).
-    virtual void initTracers(int& error, int count, SubmodelTracerSpec* specs, StatisticFileRecord* statisticRecords,
+    virtual void initTracers(int& error, int count, SubmodelTracerSpec* tracers, StatisticFileRecord* statisticRecords,
                              int recordCount);
     virtual double multiply(double a, double b);
     // (a c + b d) / (c + d); 0 when c + d is 0.
@@ -170,7 +170,7 @@ private:
     void requireSolarDate(int day, int month);
     void closeControlFile();
     // Builds the record of tracer i (1-based); throws the failure code.
-    void initTracer(int i, SubmodelTracerSpec& spec, TracerRecord& record, StatisticFileRecord* statisticRecords,
+    void initTracer(int i, SubmodelTracerSpec& tracer, TracerRecord& record, StatisticFileRecord* statisticRecords,
                     int recordCount);
 };
 

@@ -464,19 +464,19 @@ namespace {
 
 // Two tracers: a radioactive one with a half time of 10 days and a stable one.
 std::vector<SubmodelTracerSpec> twoTracers() {
-    std::vector<SubmodelTracerSpec> specs(3);
-    specs[1].name = "chl";
-    specs[1].radioactive = 1;
-    specs[1].half_time = 10.0;
-    specs[1].path = "out/";
-    specs[1].statext = "stat";
-    specs[1].gridext = "grd";
-    specs[1].gridcode = 11;
-    specs[2].name = "o18";
-    specs[2].path = "out/";
-    specs[2].statext = "st";
-    specs[2].gridext = "g";
-    return specs;
+    std::vector<SubmodelTracerSpec> tracers(3);
+    tracers[1].name = "chl";
+    tracers[1].radioactive = 1;
+    tracers[1].half_time = 10.0;
+    tracers[1].path = "out/";
+    tracers[1].statext = "stat";
+    tracers[1].gridext = "grd";
+    tracers[1].gridcode = 11;
+    tracers[2].name = "o18";
+    tracers[2].path = "out/";
+    tracers[2].statext = "st";
+    tracers[2].gridext = "g";
+    return tracers;
 }
 
 }  // namespace
@@ -488,14 +488,14 @@ TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     base.table[1].gridName = "zone_grid";
     ASSERT_EQ(build("[snow_model]\n1\n1440\n"), -1);
 
-    std::vector<SubmodelTracerSpec> specs = twoTracers();
+    std::vector<SubmodelTracerSpec> tracers = twoTracers();
     int error = -1;
-    part->initTracers(error, 2, specs.data(), nullptr, 200);
+    part->initTracers(error, 2, tracers.data(), nullptr, 200);
     ASSERT_EQ(error, 0);
     ASSERT_EQ(part->tracerRecords.size(), 3u);
     // A day with a half time of 10 days leaves 0.5^0.1 = 0.933033.
-    EXPECT_NEAR(specs[1].decayFactorPerStep, 0.933033, 1e-6);
-    EXPECT_EQ(specs[2].decayFactorPerStep, 0.0);
+    EXPECT_NEAR(tracers[1].decayFactorPerStep, 0.933033, 1e-6);
+    EXPECT_EQ(tracers[2].decayFactorPerStep, 0.0);
 
     const TracerRecord& first = part->tracerRecords[1];
     EXPECT_EQ(first.storageGridIndex, 2);
@@ -528,12 +528,12 @@ TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
     TestGrid elevation{{0, 0, 0}, {0, 0, 0}};
     base.table[2].grid = elevation.grid();
     base.table[2].gridName = "elevation";
-    std::vector<SubmodelTracerSpec> specs = twoTracers();
-    specs[1].half_time = 0.0;
+    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    tracers[1].half_time = 0.0;
     int error = -1;
-    part->initTracers(error, 1, specs.data(), nullptr, 200);
+    part->initTracers(error, 1, tracers.data(), nullptr, 200);
     ASSERT_EQ(error, 0);
-    EXPECT_EQ(specs[1].decayFactorPerStep, 0.0);  // a half time of 0 leaves nothing
+    EXPECT_EQ(tracers[1].decayFactorPerStep, 0.0);  // a half time of 0 leaves nothing
     EXPECT_EQ(part->tracerRecords[1].storageGridIndex, 1);
     EXPECT_EQ(part->tracerRecords[1].fluxGridIndex, 3);
     EXPECT_EQ(base.table[2].gridName, "elevation");
@@ -547,17 +547,17 @@ TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
 TEST_F(SubmodelTest, TracersInAFullGridTable) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     for (int i = 1; i <= 998; ++i) base.table[i].gridName = "taken" + std::to_string(i);
-    std::vector<SubmodelTracerSpec> specs = twoTracers();
+    std::vector<SubmodelTracerSpec> tracers = twoTracers();
     // Only entry 999 free: the storage grid takes it and the flux grid finds none.
     int error = -1;
-    part->initTracers(error, 1, specs.data(), nullptr, 200);
+    part->initTracers(error, 1, tracers.data(), nullptr, 200);
     EXPECT_EQ(error, 12);
     EXPECT_TRUE(contains(diag.console(), "no free grid in memory,(max. 1000)!\n"));
     part->freeTracers();
     EXPECT_EQ(base.table[999].gridName, "");
     // No entry free at all.
     base.table[999].gridName = "taken999";
-    part->initTracers(error, 1, specs.data(), nullptr, 200);
+    part->initTracers(error, 1, tracers.data(), nullptr, 200);
     EXPECT_EQ(error, 12);
     EXPECT_TRUE(contains(diag.console(),
                          "no free grid left. Please contact the author to set the number of available grids to a "
@@ -577,13 +577,13 @@ TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
     directory.write("chlsnow_.grd",
                     "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n"
                     "1 2 -9999\n4 5 6\n");
-    std::vector<SubmodelTracerSpec> specs = twoTracers();
-    specs[1].path = "";
-    specs[1].statcode = 2001;  // every zone and the catchment, one row per step
+    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    tracers[1].path = "";
+    tracers[1].statcode = 2001;  // every zone and the catchment, one row per step
     std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
 
     int error = -1;
-    part->initTracers(error, 1, specs.data(), records.data(), kStatisticFileRecordNumber);
+    part->initTracers(error, 1, tracers.data(), records.data(), kStatisticFileRecordNumber);
     ASSERT_EQ(error, 0);
     const TracerRecord& tracer = part->tracerRecords[1];
     EXPECT_EQ(tracer.storageGrid[1][2], 2.0);
@@ -609,10 +609,10 @@ TEST_F(SubmodelTest, TracerStatisticFailureIsReturned) {
     base.settings.outputList = outputList;
     base.settings.DefaultOutputDirectory = directory.path() + "/";
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
-    std::vector<SubmodelTracerSpec> specs = twoTracers();
-    specs[1].statcode = 5001;
+    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    tracers[1].statcode = 5001;
     int error = -1;
-    part->initTracers(error, 1, specs.data(), nullptr, 0);
+    part->initTracers(error, 1, tracers.data(), nullptr, 0);
     EXPECT_EQ(error, 1);
     EXPECT_TRUE(contains(diag.console(), "there is a code in the output list which no zone exists for (5)"));
 }
