@@ -1,0 +1,137 @@
+#include "controlfile/external_coupling.h"
+
+#include <climits>
+#include <cstring>
+#include <type_traits>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+#include "framework/stream_scan.h"
+
+namespace {
+
+constexpr const char* kMissingReason =
+    "\npossible reason: parameter missing or a linefeed \nbefore the end of the parameter block";
+
+bool needsAccumulation(const std::string& writeCode) {
+    return writeCode == "Mean" || writeCode == "Sum" || writeCode.compare(0, 8, "SumTotal") == 0;
+}
+
+}  // namespace
+
+ExternalCoupling::~ExternalCoupling() { release(); }
+
+void ExternalCoupling::release() {
+    if (owner_)
+        for (ExternalWriteEntry& entry : writeEntries)
+            if (entry.accumulation) owner_->freeMatrix(entry.accumulation, 1, rows_, 1, columns_);
+    readEntries.clear();
+    writeEntries.clear();
+    statisticEntries.clear();
+    owner_ = nullptr;
+}
+
+bool ExternalCoupling::hasExternalGroundwaterTable() const {
+    for (const ExternalReadEntry& entry : readEntries)
+        if (entry.internalName == "GWTableExtern") return true;
+    return false;
+}
+
+void ExternalCoupling::readSettings(modelobject& reader) {
+    release();
+    mode = 0;
+    DiagnosticsStream& diag = *reader.diagnostics;
+    reader.controlFile.close();
+    reader.controlFile.clear();
+    reader.controlFile.open(reader.controlFileName);
+    if (!reader.controlFile.is_open()) {
+        diag << "FATAL: error opening " << reader.controlFileName << "[end-entry]";
+        throw kCouplingOpenError;
+    }
+    if (!reader.findSection("[ExternalCoupling]", false)) return;
+
+    std::istream& in = reader.controlFile;
+    std::string rest;
+    // After the first value the entry ends with one more line end.
+    bool firstValue = true;
+    auto fail = [&](const char* text, const std::string& reason) {
+        diag << "FATAL: -----------------error------------\n" << text << reader.moduleName << reason
+             << (firstValue ? "" : "\n") << "[end-entry]";
+        throw kCouplingSettingsError;
+    };
+    // One positional value, then the rest of its line.
+    auto read = [&](const char* format, ScanTarget target, const char* errorText) {
+        if (scanStream(in, format, {target}) != 1) fail(errorText, kMissingReason);
+        readLine(in, rest);
+    };
+    auto readCount = [&](const char* errorText) {
+        int count = 0;
+        read("%d", &count, errorText);
+        if (count < 0) fail(errorText, "\npossible reason: the number must not be negative");
+        return count;
+    };
+
+    read("%d", &mode, "error reading coupling mode for ");
+    if (mode != 0 && mode != 1) {
+        const int given = mode;
+        mode = 0;
+        fail("error reading coupling mode for ",
+             "\npossible reason: the coupling mode must be 0 or 1 (read: " + std::to_string(given) + ")");
+    }
+    if (mode == 0) return;
+    firstValue = false;
+
+    read("%s", &semaphoreFileName, "error reading name of the external groundwater table grid for ");
+    long wait = 0;
+    const char* waitText = "error reading of wait interval for scanning for external gw table grid ";
+    read("%ld", &wait, waitText);
+    if (wait < INT_MIN || wait > INT_MAX) fail(waitText, "\npossible reason: the number is too large");
+    waitInterval = static_cast<int>(wait);
+    // Like every positional value the mode character may stand after blanks.
+    const char* modeText = "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid ";
+    read(" %c", &gridMode, modeText);
+    if (gridMode == '\0' || !std::strchr("IHDMY", gridMode))
+        fail(modeText, "\npossible reason: the mode must be one of the characters I, H, D, M or Y");
+    read("%d", &externalTimeStep,
+         "error reading time step of the external model (should be given in minutes after coupling mode) ");
+
+    // A list: its count, then that many entries on one line or several.
+    auto readList = [&](auto& entries, const char* countText, const char* entryText, auto scanEntry) {
+        const int count = readCount(countText);
+        for (int i = 0; i < count; ++i) {
+            typename std::decay_t<decltype(entries)>::value_type entry;
+            if (!scanEntry(entry)) fail(entryText, kMissingReason);
+            entries.push_back(entry);
+        }
+        if (count > 0) readLine(in, rest);
+    };
+    readList(readEntries, "error reading number of external grids to read in ",
+             "error reading external (read) grid name/entity/fill code/rename code ", [&](ExternalReadEntry& e) {
+                 return scanStream(in, "%s%s%d%d", {&e.externalName, &e.internalName, &e.fillCode, &e.renameCode}) ==
+                        4;
+             });
+    readList(writeEntries, "error reading number of external grids to write in ",
+             "error reading external (write) grid name/entity/Writecode", [&](ExternalWriteEntry& e) {
+                 return scanStream(in, "%s%s%s", {&e.externalName, &e.internalName, &e.writeCode}) == 3;
+             });
+    readList(statisticEntries, "error reading number of external Stats to write in ",
+             "error reading external (write) Statfile name/entity/writecode", [&](ExternalStatisticEntry& e) {
+                 return scanStream(in, "%s%s%s", {&e.fileName, &e.statisticName, &e.writeCode}) == 3;
+             });
+
+    read("%s", &informSemaphoreFileName, "error reading semaphore file name for file to be written by korvo ");
+    read("%s", &informSemaphoreContent, "error reading semaphore Content for file to be written by korvo ");
+
+    // Accumulation grids: nodata outside the zone grid, 0 inside.
+    owner_ = &reader;
+    rows_ = reader.nrows;
+    columns_ = reader.ncols;
+    const Grid zone = reader.gridTable ? reader.gridTable[1].grid : nullptr;
+    for (ExternalWriteEntry& entry : writeEntries) {
+        if (!needsAccumulation(entry.writeCode)) continue;
+        entry.accumulation = reader.matrix(1, rows_, 1, columns_, rows_);
+        for (int r = 1; r <= rows_; ++r)
+            for (int c = 1; c <= columns_; ++c)
+                if (zone && zone[r] && zone[r][c] == reader.nodata) entry.accumulation[r][c] = reader.nodata;
+    }
+}

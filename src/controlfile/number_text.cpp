@@ -1,0 +1,49 @@
+#include "controlfile/number_text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/string_helpers.h"
+
+const char* const kListSeparators = " \t\r\n\v\f,;";
+
+bool parseNumber(const std::string& text, double& value) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return false;
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    const std::string number = text.substr(first, last - first + 1);
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size() || errno == ERANGE || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+bool toWholeNumber(double value, int& whole) {
+    if (!std::isfinite(value) || value != std::trunc(value) || value < INT_MIN || value > INT_MAX) return false;
+    whole = static_cast<int>(value);
+    return true;
+}
+
+bool parseWholeNumber(const std::string& text, int& value) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return false;
+    const std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
+    const std::string number = text.substr(first, last - first + 1);
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(number.c_str(), &end, 10);
+    if (end != number.c_str() + number.size() || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    splitQuoted(text, kListSeparators, items);
+    return items;
+}

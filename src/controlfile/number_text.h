@@ -1,0 +1,27 @@
+// Strict reading of numbers and lists from the value texts of control-file
+// tables: a value counts only when its whole text is a number, so that a typing
+// error ends the run instead of leaving a field at zero.
+#ifndef KORVO_CONTROLFILE_NUMBER_TEXT_H
+#define KORVO_CONTROLFILE_NUMBER_TEXT_H
+
+#include <string>
+#include <vector>
+
+// Separators of list items in table values: blanks, tabs, line ends, "," and ";".
+extern const char* const kListSeparators;
+
+// True when the whole text (surrounding white space aside) is a finite number.
+bool parseNumber(const std::string& text, double& value);
+
+// True when the whole text (surrounding white space aside) is a decimal integer
+// that fits a 32-bit int: "3" and "-9999" are whole, "3.0", "3.5", "1e3" and
+// "x3" are not (codes and counts are written as plain integers).
+bool parseWholeNumber(const std::string& text, int& value);
+
+// True when value has no fractional part and fits a 32-bit int.
+bool toWholeNumber(double value, int& whole);
+
+// The non-empty items of a list text, split at kListSeparators.
+std::vector<std::string> splitList(const std::string& text);
+
+#endif

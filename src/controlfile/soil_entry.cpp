@@ -1,0 +1,525 @@
+#include "controlfile/soil_entry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <cstdio>
+#include <new>
+#include <sstream>
+
+#include "controlfile/number_text.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+#include "framework/stream_scan.h"
+
+const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0,  0.0005, 0.001, 0.002, 0.005, 0.007, 0.01, 0.02, 0.03, 0.05,
+                                          0.07, 0.1,  0.15,   0.2,   0.3,   0.4,   0.6,   0.8,  1.2,  1.6,  2.6,
+                                          3.45, 6.9,  20.0,   35.0,  50.0,  75.0,  100.0, 125.0, 150.0};
+
+namespace {
+
+// A key or value of an entry that cannot be read; parseBlock turns it into
+// one FATAL entry naming the soil type and the key.
+struct EntryReadFailure {
+    std::string key;
+    std::string problem;
+};
+
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Position of the first (or last) occurrence of key in text that stands as a
+// word of its own, so that "ksat" is not found inside "ksat_topmodel"; npos
+// when there is none.
+std::size_t findKey(const std::string& text, const std::string& key, bool lastOccurrence) {
+    std::size_t found = std::string::npos;
+    for (std::size_t pos = text.find(key); pos != std::string::npos; pos = text.find(key, pos + 1)) {
+        const std::size_t after = pos + key.size();
+        if ((pos == 0 || !isWordCharacter(text[pos - 1])) &&
+            (after >= text.size() || !isWordCharacter(text[after]))) {
+            found = pos;
+            if (!lastOccurrence) break;
+        }
+    }
+    return found;
+}
+
+// The value text of the key at pos: from the first "=" after it to the first
+// ";" after it (or the end of the text).
+std::string valueTextAt(const std::string& text, const std::string& key, std::size_t pos) {
+    const std::size_t equals = text.find('=', pos);
+    const std::size_t end = text.find(';', pos);
+    if (equals == std::string::npos || (end != std::string::npos && end < equals))
+        throw EntryReadFailure{key, "no \"=\" after the key"};
+    return text.substr(equals + 1, end == std::string::npos ? std::string::npos : end - equals - 1);
+}
+
+std::vector<double> readNumbers(const std::string& valueText, const std::string& key) {
+    std::vector<double> numbers;
+    for (const std::string& item : splitList(valueText)) {
+        double value = 0.0;
+        if (!parseNumber(item, value)) throw EntryReadFailure{key, "\"" + item + "\" is not a number"};
+        numbers.push_back(value);
+    }
+    if (numbers.empty()) throw EntryReadFailure{key, "no number after \"=\""};
+    return numbers;
+}
+
+// Reads the number after an optional single key; true when the key is present.
+bool readOptionalValue(const std::string& text, const std::string& key, double& value) {
+    const std::size_t pos = findKey(text, key, false);
+    if (pos == std::string::npos) return false;
+    value = readNumbers(valueTextAt(text, key, pos), key).front();
+    return true;
+}
+
+void reportReadFailure(DiagnosticsStream& diag, int code, const std::string& name, const EntryReadFailure& failure,
+                       const std::string& text) {
+    diag << "FATAL: Soil table code " << code << ": some values could not be read\n"
+         << "soil type " << name << ", key \"" << failure.key << "\": " << failure.problem << "\n"
+         << text << "[end-entry]";
+}
+
+// Soil-type code from the first word of an entry; not a whole number: FATAL, exit 29.
+int readSoilCode(DiagnosticsStream& diag, const std::vector<std::string>& words, const std::string& text) {
+    int code = 0;
+    if (words.empty()) {
+        diag << "FATAL: Soil table: line without a soil type code\n" << text << "[end-entry]";
+        throw kSoilTableError;
+    }
+    if (!parseWholeNumber(words[0], code)) {
+        diag << "FATAL: Soil table: soil type code \"" << words[0] << "\" is not a whole number\n"
+             << text << "[end-entry]";
+        throw kSoilTableError;
+    }
+    return code;
+}
+
+}  // namespace
+
+SoilEntry::SoilEntry() = default;
+
+SoilEntry::SoilEntry(int code) : code(code) {}
+
+void SoilEntry::parseLine(DiagnosticsStream& diag, const std::string& line, int /*modelVariant*/) {
+    diag_ = &diag;
+    const std::vector<std::string> words = splitList(line);
+    code = readSoilCode(diag, words, line);
+    try {
+        if (words.size() < 2) throw EntryReadFailure{"name", "missing"};
+        name = words[1];
+        const char* keys[] = {"FCap", "mSB", "ksat_topmodel", "suction"};
+        double* fields[] = {&FCap, &mSB, &ksat_topmodel, &suction};
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (words.size() < k + 3) throw EntryReadFailure{keys[k], "missing"};
+            if (!parseNumber(words[k + 2], *fields[k]))
+                throw EntryReadFailure{keys[k], "\"" + words[k + 2] + "\" is not a number"};
+        }
+    } catch (const EntryReadFailure& failure) {
+        reportReadFailure(diag, code, name, failure, line);
+        throw kSoilTableError;
+    }
+    fillablePorosity = (mSB - FCap) * 0.01;
+}
+
+void SoilEntry::parseValueList(const std::string& blockText, const std::string& key, std::vector<double>* target,
+                               int& horizonCount) {
+    const std::size_t pos = findKey(blockText, key, true);
+    if (pos == std::string::npos) throw EntryReadFailure{key, "missing"};
+    const std::string valueText = valueTextAt(blockText, key, pos);
+    if (!target) {
+        // "layers": the number of layers of each horizon.
+        const std::vector<std::string> items = splitList(valueText);
+        if (items.empty()) throw EntryReadFailure{key, "no layer count after \"=\""};
+        layerCounts.assign(items.size() + 1, 0);
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            int count = 0;
+            if (!parseWholeNumber(items[j], count) || count < 1)
+                throw EntryReadFailure{key, "\"" + items[j] + "\" is not a whole number of layers of at least 1"};
+            layerCounts[j + 1] = count;
+            layerCounts[0] += count;
+        }
+        horizonCount = static_cast<int>(items.size());
+        horizons = horizonCount;
+        layers = layerCounts[0];
+        return;
+    }
+    const std::vector<double> numbers = readNumbers(valueText, key);
+    target->assign(static_cast<std::size_t>(layers) + 1, 0.0);
+    int layer = 0;
+    for (int j = 1; j <= horizonCount; ++j) {
+        // Horizons without a number of their own take the last number given.
+        const double value = numbers[std::min<std::size_t>(static_cast<std::size_t>(j) - 1, numbers.size() - 1)];
+        for (int k = 0; k < layerCounts[j]; ++k) (*target)[++layer] = value;
+    }
+    (*target)[0] = (*target)[1];
+}
+
+void SoilEntry::parseGrainSizeDist(const std::string& blockText) {
+    const std::string key = "GrainSizeDist";
+    const std::size_t pos = findKey(blockText, key, false);
+    if (pos == std::string::npos) return;
+    const std::vector<double> numbers = readNumbers(valueTextAt(blockText, key, pos), key);
+    if (numbers.size() < 7) throw EntryReadFailure{key, "seven fractions needed (sand, silt, clay, stones1..4)"};
+    std::copy(numbers.begin(), numbers.begin() + 7, grainSizes);
+
+    const char* problem = nullptr;
+    double sum = 0.0;
+    for (double fraction : grainSizes) sum += fraction;
+    if (!(grainSizes[0] > 0.0))
+        problem = "FATAL: Grainsize distribution: fraction of sand must be > 0 \nsoil type: ";
+    else if (std::any_of(grainSizes + 1, grainSizes + 7, [](double f) { return f < 0.0; }))
+        problem = "FATAL: Grainsize distribution: all grain size fractions must be >= 0 (sand must be >0)\nsoil type: ";
+    else if (std::fabs(sum - 1.0) > 1e-4)
+        problem = "FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n"
+                  " soil type: ";
+    if (!problem) return;
+    if (diag_) *diag_ << problem << code << "\n" << blockText << "[end-entry]";
+    throw EntryReadFailure{key, "invalid fractions"};
+}
+
+void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
+    diag_ = &diag;
+    if (text.find("MultipleHorizons") == std::string::npos) {
+        diag << "FATAL: soil table definition method unknown " << text << "[end-entry]";
+        throw kSoilTableError;
+    }
+    const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
+    code = readSoilCode(diag, words, text);
+    if (words.size() >= 2) name = words[1];
+    try {
+        if (words.size() < 2) throw EntryReadFailure{"name", "missing"};
+        const std::size_t open = text.find('{');
+        if (open == std::string::npos) throw EntryReadFailure{"{", "missing"};
+        const std::string body = text.substr(open);
+
+        int horizonCount = 0;
+        parseValueList(body, "layers", nullptr, horizonCount);
+        const std::pair<const char*, std::vector<double>*> required[] = {
+            {"ksat", &ksat},   {"theta_sat", &theta_sat}, {"theta_res", &theta_res},
+            {"alpha", &alpha}, {"Par_n", &Par_n},         {"thickness", &thickness}};
+        for (const auto& [key, target] : required) parseValueList(body, key, target, horizonCount);
+        for (int l = 0; l <= layers; ++l)
+            if (!(thickness[l] > 0.0)) throw EntryReadFailure{"thickness", "layer thicknesses must be above 0"};
+
+        EvapMaxDepth = thickness[1];
+        readOptionalValue(body, "EvapMaxDepth", EvapMaxDepth);
+        if (readOptionalValue(body, "ThicknessScaling", ThicknessScaling)) {
+            if (!(ThicknessScaling > 0.0)) throw EntryReadFailure{"ThicknessScaling", "must be above 0"};
+            if (ThicknessScaling != 1.0)
+                diag << "INFO: Soil layers for soil type " << code << " will be scaled by a factor of "
+                     << ThicknessScaling << "[end-entry]";
+        }
+        totalDepth = 0.0;
+        for (int l = 0; l <= layers; ++l) {
+            thickness[l] *= ThicknessScaling;
+            if (l >= 1) totalDepth += thickness[l];
+        }
+
+        parseGrainSizeDist(body);
+        for (int k = 0; k <= 10; ++k) {
+            char key[16];
+            std::snprintf(key, sizeof key, "SU_PAR%.02d", k);
+            readOptionalValue(body, key, SU_PAR[k]);
+        }
+
+        // Optional per-horizon lists with their defaults.
+        const std::size_t elements = static_cast<std::size_t>(layers) + 1;
+        const std::pair<const char*, std::pair<std::vector<double>*, double>> optional[] = {
+            {"Par_tau", {&Par_tau, 0.5}},
+            {"k_recession", {&k_recession, 1.0}},
+            {"DryHeatCapacity", {&DryHeatCapacity, -1.0}},
+            {"DryDensity", {&DryDensity, -1.0}},
+            {"DryThermalConduct", {&DryThermalConduct, -1.0}}};
+        for (const auto& [key, target] : optional) {
+            if (findKey(body, key, false) != std::string::npos)
+                parseValueList(body, key, target.first, horizonCount);
+            else
+                target.first->assign(elements, target.second);
+        }
+
+        PMacroThresh = 1000.0;
+        readOptionalValue(body, "PMacroThresh", PMacroThresh);
+        PMacroThresh /= 3600000.0;
+        MacroCapacity = 0.0;
+        readOptionalValue(body, "MacroCapacity", MacroCapacity);
+        MacroCapacity /= 3600000.0;
+        CapacityRedu = 1.0;
+        readOptionalValue(body, "CapacityRedu", CapacityRedu);
+        MacroDepth = 1.0;
+        readOptionalValue(body, "MacroDepth", MacroDepth);
+        if (readOptionalValue(body, "KMinFrozenSoil", KMinFrozenSoil))
+            logKMinFrozenSoil = KMinFrozenSoil > 0.0 ? std::log(KMinFrozenSoil) : -27.631;
+
+        maxratio = 1000.0;
+        readOptionalValue(body, "maxratio", maxratio);
+        FCap = 25.0;
+        readOptionalValue(body, "FCap", FCap);
+        mSB = 35.0;
+        readOptionalValue(body, "mSB", mSB);
+        ksat_topmodel = 1e-5;
+        readOptionalValue(body, "ksat_topmodel", ksat_topmodel);
+        suction = 300.0;
+        readOptionalValue(body, "suction", suction);
+        fillablePorosity = (mSB - FCap) * 0.01;
+
+        for (int l = 0; l <= layers; ++l)
+            if (!(Par_n[l] > 0.0)) throw EntryReadFailure{"Par_n", "must be above 0"};
+        if (findKey(body, "Par_m", false) != std::string::npos) {
+            parseValueList(body, "Par_m", &Par_m, horizonCount);
+        } else {
+            Par_m.assign(elements, 0.0);
+            for (std::size_t l = 0; l < elements; ++l) Par_m[l] = 1.0 - 1.0 / Par_n[l];
+        }
+        // m = 1 - 1/n is above 0 only for n above 1; the tables need m > 0.
+        for (int l = 0; l <= layers; ++l)
+            if (!(Par_m[l] > 0.0)) throw EntryReadFailure{"Par_m", "must be above 0 (Par_n above 1)"};
+        MaxInterflowDepth = 2.0;
+        readOptionalValue(body, "MaxInterflowDepth", MaxInterflowDepth);
+
+        retentionSteps = kSoilTableSteps;
+        suctionSteps = kSoilTableSteps;
+        conductivityWaterContents.assign(elements, SoilLayerTable{});
+        relativeConductivity.assign(elements, SoilLayerTable{});
+        retentionWaterContents.assign(elements, SoilLayerTable{});
+        suctionValues.assign(elements, SoilLayerTable{});
+        const std::vector<double> curve(kFreezingCurveSteps + 1, 0.0);
+        saturationCurve.assign(elements, curve);
+        derivativeCurve.assign(elements, curve);
+        inverseCurve.assign(elements, curve);
+        for (int l = 0; l <= layers; ++l) buildLayerTables(l);
+        applyConductivityRecession();
+    } catch (const EntryReadFailure& failure) {
+        reportReadFailure(diag, code, name, failure, text);
+        throw kSoilTableError;
+    } catch (const std::bad_alloc&) {
+        reportReadFailure(diag, code, name, EntryReadFailure{"layers", "too many layers"}, text);
+        throw kSoilTableError;
+    }
+}
+
+void SoilEntry::buildLayerTables(int layer) {
+    const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "tables of"));
+    const double thetaSat = theta_sat[l], thetaRes = theta_res[l];
+    const double n = Par_n[l], m = Par_m[l], a = alpha[l], tau = Par_tau[l];
+    SoilLayerTable& theta = retentionWaterContents[l];
+    SoilLayerTable& kr = relativeConductivity[l];
+    suctionValues[l] = kSoilSuctionSteps;
+    theta[0] = thetaSat;
+    kr[0] = 1.0;
+    for (int i = 1; i < kSoilTableSteps; ++i) {
+        const double se = std::pow(1.0 + std::pow(a * kSoilSuctionSteps[i], n), -m);  // effective saturation
+        theta[i] = thetaRes + (thetaSat - thetaRes) * se;
+        const double mualem = 1.0 - std::pow(1.0 - std::pow(se, 1.0 / m), m);
+        kr[i] = std::pow(se, tau) * mualem * mualem;
+    }
+    theta[kSoilTableSteps] = thetaRes;
+    kr[kSoilTableSteps] = 0.0;
+    conductivityWaterContents[l] = theta;
+}
+
+// ksat of every layer whose middle lies no deeper than MaxInterflowDepth is
+// reduced by k^d, k the horizon's recession factor and d the depth of the
+// layer's middle below the top of its horizon [m].
+void SoilEntry::applyConductivityRecession() {
+    int l = 0;
+    double depth = 0.0;  // middle of layer l below the surface [m]
+    for (int j = 1; j <= horizons; ++j) {
+        double horizonDepth = 0.0;  // middle of layer l below the top of horizon j [m]
+        for (int k = 1; k <= layerCounts[j]; ++k) {
+            ++l;
+            depth = l == 1 ? thickness[1] / 2.0 : depth + (thickness[l - 1] + thickness[l]) / 2.0;
+            horizonDepth = k == 1 ? thickness[l] / 2.0 : horizonDepth + (thickness[l - 1] + thickness[l]) / 2.0;
+            if (depth > MaxInterflowDepth) return;
+            ksat[l] *= std::pow(k_recession[l], horizonDepth);
+        }
+    }
+}
+
+int SoilEntry::checkedLayer(int layer, const char* what) const {
+    if (layer >= 0 && layer <= layers && static_cast<std::size_t>(layer) < retentionWaterContents.size() &&
+        static_cast<std::size_t>(layer) < Par_n.size())
+        return layer;
+    if (diag_)
+        *diag_ << "FATAL: Soil table code " << code << ": " << what << " layer " << layer
+               << " asked for, but the soil type has layers 0 to " << layers << "[end-entry]";
+    throw kSoilTableError;
+}
+
+double SoilEntry::getParN(int layer) const { return Par_n[checkedLayer(layer, "Par_n of")]; }
+double SoilEntry::getParM(int layer) const { return Par_m[checkedLayer(layer, "Par_m of")]; }
+double SoilEntry::getAlpha(int layer) const { return alpha[checkedLayer(layer, "alpha of")]; }
+
+const double* SoilEntry::getKsatArray() const { return ksat.empty() ? nullptr : ksat.data(); }
+const double* SoilEntry::getDryHeatCapacity() const {
+    return DryHeatCapacity.empty() ? nullptr : DryHeatCapacity.data();
+}
+const double* SoilEntry::getDryDensity() const { return DryDensity.empty() ? nullptr : DryDensity.data(); }
+
+double SoilEntry::lookupWaterContent(int layer, double psi) const {
+    const SoilLayerTable& theta = retentionWaterContents[checkedLayer(layer, "water content of")];
+    const SoilLayerTable& steps = suctionValues[static_cast<std::size_t>(layer)];
+    if (psi >= steps[kSoilTableSteps]) return theta[kSoilTableSteps];
+    if (psi <= steps[1]) return theta[1];
+    int low = 1, high = kSoilTableSteps;  // steps[low] <= psi < steps[high]
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (steps[mid] <= psi ? low : high) = mid;
+    }
+    if (steps[high] - steps[low] < 0.001) return theta[low];
+    return theta[low] + (theta[high] - theta[low]) * (psi - steps[low]) / (steps[high] - steps[low]);
+}
+
+namespace {
+
+// Interpolates values over a falling table of water contents at theta, which
+// lies strictly between table[1] and table[30].
+double interpolateFalling(const SoilLayerTable& table, const SoilLayerTable& values, double theta) {
+    int low = 1, high = kSoilTableSteps;  // table[low] > theta >= table[high]
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (table[mid] > theta ? low : high) = mid;
+    }
+    if (table[low] == table[high]) return values[low];
+    return values[low] + (values[high] - values[low]) * (theta - table[low]) / (table[high] - table[low]);
+}
+
+}  // namespace
+
+double SoilEntry::lookupSuction(int layer, double theta) const {
+    const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "suction of"));
+    const SoilLayerTable& table = retentionWaterContents[l];
+    if (theta <= table[kSoilTableSteps]) return suctionValues[l][kSoilTableSteps];
+    if (theta >= table[1]) return 0.0;
+    return interpolateFalling(table, suctionValues[l], theta);
+}
+
+double SoilEntry::lookupRelativeConductivity(int layer, double theta1, double theta2) const {
+    const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "relative conductivity of"));
+    const SoilLayerTable& table = conductivityWaterContents[l];
+    const double theta = std::min(theta1, theta2);
+    if (theta < table[kSoilTableSteps]) return relativeConductivity[l][kSoilTableSteps];
+    if (theta >= table[1]) return 1.0;
+    return interpolateFalling(table, relativeConductivity[l], theta);
+}
+
+// ---------------------------------------------------------------------------
+// The table as a whole
+
+namespace {
+
+bool isBlockStart(const std::string& line) {
+    return line.find("MultipleHorizons") != std::string::npos || line.find("method") != std::string::npos ||
+           line.find('{') != std::string::npos;
+}
+
+}  // namespace
+
+SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
+    DiagnosticsStream& diag = *reader.diagnostics;
+    reader.findSection("[soil_table]", true);
+    std::string countText, rest;
+    reader.readValue(reader.controlFile, "%s", &countText, "number of soil types in ", rest);
+    int count = 0;
+    if (!parseWholeNumber(countText, count) || count < 0) {
+        diag << "FATAL: Soil table: the number of soil types \"" << countText
+             << "\" is not a whole number of 0 or more" << "[end-entry]";
+        throw kSoilTableError;
+    }
+    std::unique_ptr<SoilEntry[]> table(new SoilEntry[static_cast<std::size_t>(count) + 1]);
+    table[0].code = count;
+    for (int i = 1; i <= count; ++i) table[i].code = i;
+
+    for (int i = 1; i <= count; ++i) {
+        std::string text;
+        if (!readLine(reader.controlFile, text)) {
+            diag << "FATAL: Soil table: the control file ends after " << i - 1 << " of " << count
+                 << " soil types" << "[end-entry]";
+            throw kSoilTableError;
+        }
+        SoilEntry& entry = table[i];
+        if (isBlockStart(text)) {
+            std::string line;
+            while (text.find('}') == std::string::npos) {
+                if (!readLine(reader.controlFile, line)) {
+                    const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
+                    diag << "FATAL: Soil table entry " << i << " (code " << (words.empty() ? "" : words[0])
+                         << ", soil type " << (words.size() < 2 ? "" : words[1])
+                         << "): the block is not closed by \"}\" before the end of the control file\n"
+                         << text << "[end-entry]";
+                    throw kSoilTableError;
+                }
+                text += "\n" + line;
+            }
+            entry.parseBlock(diag, text);
+        } else {
+            entry.parseLine(diag, text, modelVariant);
+        }
+        if (i >= 2 && entry.layers != table[i - 1].layers) {
+            diag << "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type "
+                 << entry.code << ": " << entry.layers << " layers, but soil type " << table[i - 1].code << ": "
+                 << table[i - 1].layers << " layers)\n\n" << "[end-entry]";
+            throw kSoilLayerCountError;
+        }
+        for (int j = 1; j < i; ++j)
+            if (table[j].code == entry.code) {
+                diag << "FATAL: Soil table: soil type code " << entry.code << " is given twice (" << table[j].name
+                     << " and " << entry.name << ")" << "[end-entry]";
+                throw kSoilTableError;
+            }
+    }
+    return table.release();
+}
+
+void deleteSoilTable(SoilEntry* table) { delete[] table; }
+
+void checkSoilCodes(modelobject& reader, int gridIndex, const SoilEntry* table) {
+    if (gridIndex == 0) return;
+    DiagnosticsStream& diag = *reader.diagnostics;
+    const GridTableEntry& entry = reader.gridTable[gridIndex];
+    const Grid grid = entry.grid;
+    const Grid zone = reader.gridTable[1].grid;
+    const int count = table ? table[0].code : 0;
+    const int nrows = reader.nrows, ncols = reader.ncols;
+
+    // The working copy keeps the codes while the grid is rewritten, so that no
+    // cell is replaced twice.
+    struct Copy {
+        modelobject& owner;
+        Grid grid;
+        int nrows, ncols;
+        ~Copy() { owner.freeMatrix(grid, 1, nrows, 1, ncols); }
+    } copy{reader, reader.matrix(1, nrows, 1, ncols, nrows), nrows, ncols};
+
+    diag << "1.: checking soil type codes" << "[end-entry]";
+    for (int r = 1; r <= nrows; ++r) {
+        if (!grid[r]) continue;
+        for (int c = 1; c <= ncols; ++c) {
+            const double value = grid[r][c];
+            copy.grid[r][c] = value;
+            if (!zone || !zone[r] || !(zone[r][c] > reader.nodata)) continue;
+            int code = 0;
+            const bool whole = toWholeNumber(value, code);
+            bool present = false;
+            for (int j = 1; j <= count && whole; ++j) present = present || table[j].code == code;
+            if (present) continue;
+            diag << "FATAL: \n-----------------------------------------------------------------------\n"
+                 << "soil type " << value << " in grid " << entry.fileName << " (" << entry.gridName << ")\n"
+                 << (whole ? "is not present in the control file \n" : "is not a whole number \n")
+                 << "-----------------------------------------------------------------------\n\n" << "[end-entry]";
+            throw kSoilCodeError;
+        }
+    }
+
+    diag << "2.:replacing soil type codes " << entry.fileName << "[end-entry]";
+    for (int j = 1; j <= count; ++j) {
+        const int code = table[j].code;
+        if (code == j) continue;
+        diag << code << " replaced by " << j << " ..." << "[end-entry]";
+        for (int r = 1; r <= nrows; ++r) {
+            if (!grid[r]) continue;
+            for (int c = 1; c <= ncols; ++c)
+                if (copy.grid[r][c] == code) grid[r][c] = j;
+        }
+    }
+}

@@ -1,0 +1,89 @@
+// A control-file reader for table tests: a model object named "defaults"
+// whose control file is a small intern file written into a fresh directory,
+// with a diagnostics stream whose FATAL entries can be read back.
+#ifndef KORVO_TESTS_CONTROLFILE_READER_FIXTURE_H
+#define KORVO_TESTS_CONTROLFILE_READER_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+#include "framework/framework_test_support.h"
+#include "support/test_files.h"
+
+namespace korvo_test {
+
+class ReaderFixture {
+public:
+    ReaderFixture() : diag(console, dir.file("diag.xml"), 4), reader(&diag, "") { reader.moduleName = "defaults"; }
+    ~ReaderFixture() {
+        for (Grid grid : grids) reader.freeMatrix(grid, 1, reader.nrows, 1, reader.ncols);
+    }
+    ReaderFixture(const ReaderFixture&) = delete;
+    ReaderFixture& operator=(const ReaderFixture&) = delete;
+
+    // Gives the reader a grid table and a geometry of rows x columns, nodata -9999.
+    void useGridTable(int rows, int columns) {
+        gridTable.assign(kGridTableSize, GridTableEntry{});
+        reader.gridTable = gridTable.data();
+        reader.nrows = rows;
+        reader.ncols = columns;
+        reader.nodata = -9999.0;
+    }
+    // Registers a grid with the given rows of values (north first) at index.
+    Grid addGrid(int index, const std::string& name, const std::string& fileName,
+                 std::initializer_list<std::initializer_list<double>> rows) {
+        Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+        grids.push_back(grid);
+        int r = 0;
+        for (const auto& row : rows) {
+            int c = 0;
+            ++r;
+            for (double value : row) grid[r][++c] = value;
+        }
+        gridTable[index].grid = grid;
+        gridTable[index].gridName = name;
+        gridTable[index].fileName = fileName;
+        return grid;
+    }
+
+    // Writes content as the intern file and opens it as the reader's control file.
+    void open(const std::string& content) {
+        reader.controlFile.close();
+        reader.controlFile.clear();
+        reader.controlFileName = dir.file("run.ctl.intern");
+        writeFile(reader.controlFileName, content);
+        reader.controlFile.open(reader.controlFileName);
+        ASSERT_TRUE(reader.controlFile.is_open());
+    }
+
+    // Descriptions of the FATAL entries of the diagnostics file, in order.
+    std::vector<std::string> fatalEntries() const {
+        std::vector<std::string> entries;
+        const std::string head = "\t<line level=\"0\" description= \"";
+        for (const std::string& line : splitLines(readFile(dir.file("diag.xml"))))
+            if (line.compare(0, head.size(), head) == 0)
+                entries.push_back(line.substr(head.size(), line.size() - head.size() - 3));
+        return entries;
+    }
+    // The file form of a FATAL entry's text (given with its "FATAL: ").
+    static std::string fileForm(const std::string& fatalText) {
+        return DiagnosticsStream::escape(fatalText.substr(fatalText.find(": ") + 2));
+    }
+
+    TempDir dir;
+    std::ostringstream console;
+    DiagnosticsStream diag;
+    modelobject reader;
+    std::vector<GridTableEntry> gridTable;
+    std::vector<Grid> grids;  // made by addGrid
+};
+
+}  // namespace korvo_test
+
+#endif
