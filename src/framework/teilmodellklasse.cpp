@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "controlfile/tracer_ini_class.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zonalstatistic.h"
 
@@ -253,7 +254,7 @@ void teilmodellklasse::daylightFraction() {
     isNight = daylightShare < 0.05 ? 1 : 0;
 }
 
-void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* tracers,
+void teilmodellklasse::initTracers(int& error, int count, TracerSpec* tracers,
                                    StatisticFileRecord* statisticRecords, int recordCount) {
     error = 0;
     try {
@@ -273,12 +274,12 @@ void teilmodellklasse::initTracers(int& error, int count, SubmodelTracerSpec* tr
     }
 }
 
-void teilmodellklasse::initTracer(int i, SubmodelTracerSpec& tracer, TracerRecord& record,
+void teilmodellklasse::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
                                   StatisticFileRecord* statisticRecords, int recordCount) {
     if (tracer.radioactive == 1) {
         // Share left after one step: 0.5 ^ (step [d] / half time [d]); a half
         // time of 0 leaves nothing.
-        tracer.decayFactorPerStep =
+        tracer.decayPerStep =
             tracer.half_time > 0.0 ? std::exp(timeStepMinutes / 60.0 / 24.0 / (tracer.half_time * -1.442695041111)) : 0.0;
     }
 

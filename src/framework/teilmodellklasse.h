@@ -17,21 +17,8 @@
 #include "framework/statistic_file_record.h"
 #include "framework/zone_ranking.h"
 
+struct TracerSpec;
 class zonalstatistic;
-
-// What the submodel base reads of one tracer description of the tracer
-// set-up (fields named as in those records).
-struct SubmodelTracerSpec {
-    std::string name;     // short name, three characters
-    int radioactive = 0;  // 1: decays with half_time
-    double half_time = -9999.0;  // [d]
-    double decayFactorPerStep = 0.0;  // set by initTracers: share left after one step
-    std::string path;     // directory and start of the tracer's file names
-    std::string statext;  // extension of the statistic file
-    std::string gridext;  // extension of the storage grid file
-    int statcode = 0;     // statistic code of the tracer statistic
-    int gridcode = 0;     // write code of the storage grid
-};
 
 // Per-tracer bookkeeping of a submodel (elements 1..tracerCount of
 // teilmodellklasse::tracerRecords).
@@ -111,7 +98,7 @@ public:
     // "concflux_tracer_<i>_<module>" (outflow), statistics and decay factors
     // of `count` tracers (descriptions from element 1). Never throws: error 0, or
     // the failure code (12 grid table full, 1 and 81 allocation, 103 other).
-    virtual void initTracers(int& error, int count, SubmodelTracerSpec* tracers, StatisticFileRecord* statisticRecords,
+    virtual void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                              int recordCount);
     virtual double multiply(double a, double b);
     // (a c + b d) / (c + d); 0 when c + d is 0.
@@ -132,7 +119,7 @@ public:
 
     // Fields, in their order.
     int tracerCount = 0;
-    SubmodelTracerSpec* tracerSpecs = nullptr;  // from element 1; not owned
+    TracerSpec* tracerSpecs = nullptr;         // from element 1; not owned
     std::vector<TracerRecord> tracerRecords;  // elements 1..tracerCount
     int moduleSwitch = 0;                     // 0: the module is off
     int readGridParameter = 0;                // 1: initial storage grids are read from files
@@ -170,7 +157,7 @@ private:
     void requireSolarDate(int day, int month);
     void closeControlFile();
     // Builds the record of tracer i (1-based); throws the failure code.
-    void initTracer(int i, SubmodelTracerSpec& tracer, TracerRecord& record, StatisticFileRecord* statisticRecords,
+    void initTracer(int i, TracerSpec& tracer, TracerRecord& record, StatisticFileRecord* statisticRecords,
                     int recordCount);
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "controlfile/tracer_ini_class.h"
 #include "framework_test_support.h"
 #include "support/test_files.h"
 #include "test_grid.h"
@@ -463,8 +464,8 @@ TEST_F(SubmodelTest, NoTracers) {
 namespace {
 
 // Two tracers: a radioactive one with a half time of 10 days and a stable one.
-std::vector<SubmodelTracerSpec> twoTracers() {
-    std::vector<SubmodelTracerSpec> tracers(3);
+std::vector<TracerSpec> twoTracers() {
+    std::vector<TracerSpec> tracers(3);
     tracers[1].name = "chl";
     tracers[1].radioactive = 1;
     tracers[1].half_time = 10.0;
@@ -488,14 +489,14 @@ TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     base.table[1].gridName = "zone_grid";
     ASSERT_EQ(build("[snow_model]\n1\n1440\n"), -1);
 
-    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    std::vector<TracerSpec> tracers = twoTracers();
     int error = -1;
     part->initTracers(error, 2, tracers.data(), nullptr, 200);
     ASSERT_EQ(error, 0);
     ASSERT_EQ(part->tracerRecords.size(), 3u);
     // A day with a half time of 10 days leaves 0.5^0.1 = 0.933033.
-    EXPECT_NEAR(tracers[1].decayFactorPerStep, 0.933033, 1e-6);
-    EXPECT_EQ(tracers[2].decayFactorPerStep, 0.0);
+    EXPECT_NEAR(tracers[1].decayPerStep, 0.933033, 1e-6);
+    EXPECT_EQ(tracers[2].decayPerStep, 0.0);
 
     const TracerRecord& first = part->tracerRecords[1];
     EXPECT_EQ(first.storageGridIndex, 2);
@@ -528,12 +529,12 @@ TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
     TestGrid elevation{{0, 0, 0}, {0, 0, 0}};
     base.table[2].grid = elevation.grid();
     base.table[2].gridName = "elevation";
-    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    std::vector<TracerSpec> tracers = twoTracers();
     tracers[1].half_time = 0.0;
     int error = -1;
     part->initTracers(error, 1, tracers.data(), nullptr, 200);
     ASSERT_EQ(error, 0);
-    EXPECT_EQ(tracers[1].decayFactorPerStep, 0.0);  // a half time of 0 leaves nothing
+    EXPECT_EQ(tracers[1].decayPerStep, 0.0);  // a half time of 0 leaves nothing
     EXPECT_EQ(part->tracerRecords[1].storageGridIndex, 1);
     EXPECT_EQ(part->tracerRecords[1].fluxGridIndex, 3);
     EXPECT_EQ(base.table[2].gridName, "elevation");
@@ -547,7 +548,7 @@ TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
 TEST_F(SubmodelTest, TracersInAFullGridTable) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     for (int i = 1; i <= 998; ++i) base.table[i].gridName = "taken" + std::to_string(i);
-    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    std::vector<TracerSpec> tracers = twoTracers();
     // Only entry 999 free: the storage grid takes it and the flux grid finds none.
     int error = -1;
     part->initTracers(error, 1, tracers.data(), nullptr, 200);
@@ -577,7 +578,7 @@ TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
     directory.write("chlsnow_.grd",
                     "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n"
                     "1 2 -9999\n4 5 6\n");
-    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    std::vector<TracerSpec> tracers = twoTracers();
     tracers[1].path = "";
     tracers[1].statcode = 2001;  // every zone and the catchment, one row per step
     std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
@@ -609,7 +610,7 @@ TEST_F(SubmodelTest, TracerStatisticFailureIsReturned) {
     base.settings.outputList = outputList;
     base.settings.DefaultOutputDirectory = directory.path() + "/";
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
-    std::vector<SubmodelTracerSpec> tracers = twoTracers();
+    std::vector<TracerSpec> tracers = twoTracers();
     tracers[1].statcode = 5001;
     int error = -1;
     part->initTracers(error, 1, tracers.data(), nullptr, 0);
