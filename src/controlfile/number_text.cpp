@@ -7,7 +7,7 @@
 
 #include "framework/string_helpers.h"
 
-const char* const kListSeparators = " \t\r\n,;";
+const char* const kListSeparators = " \t\r\n\v\f,;";
 
 bool parseNumber(const std::string& text, double& value) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -29,8 +29,17 @@ bool toWholeNumber(double value, int& whole) {
 }
 
 bool parseWholeNumber(const std::string& text, int& value) {
-    double parsed = 0.0;
-    return parseNumber(text, parsed) && toWholeNumber(parsed, value);
+    const std::size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return false;
+    const std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
+    const std::string number = text.substr(first, last - first + 1);
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(number.c_str(), &end, 10);
+    if (end != number.c_str() + number.size() || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
 }
 
 std::vector<std::string> splitList(const std::string& text) {

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-// Separators of list items in table values: blank, tab, line ends, "," and ";".
+// Separators of list items in table values: blanks, tabs, line ends, "," and ";".
 extern const char* const kListSeparators;
 
 // True when the whole text (surrounding white space aside) is a finite number.
 bool parseNumber(const std::string& text, double& value);
 
-// True when the text is a number (as parseNumber) without a fractional part
-// that fits a 32-bit int: "3" and "3.0" are whole, "3.5" and "x3" are not.
+// True when the whole text (surrounding white space aside) is a decimal integer
+// that fits a 32-bit int: "3" and "-9999" are whole, "3.0", "3.5", "1e3" and
+// "x3" are not (codes and counts are written as plain integers).
 bool parseWholeNumber(const std::string& text, int& value);
 
 // True when value has no fractional part and fits a 32-bit int.

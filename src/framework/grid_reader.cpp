@@ -2,6 +2,7 @@
 // formats, resampling of grids of another geometry, and the filling of
 // nodata holes inside the catchment.
 #include "framework/grid_reader.h"
+#include "framework/text_format.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,19 +50,6 @@ template <typename... Parts>
 [[noreturn]] void fail(DiagnosticsStream* diagnostics, int code, const Parts&... parts) {
     note(diagnostics, parts...);
     throw code;
-}
-
-__attribute__((format(printf, 1, 2))) std::string formatted(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
 }
 
 // --- little-endian values ---------------------------------------------------
@@ -342,17 +330,17 @@ void fillHoles(modelobject& part, const std::string& name, Grid grid, int fillMo
             }
             double replacement = 0.0;
             if (!nearestData(grid, nrows, ncols, nodata, r, c, replacement)) {
-                log << formatted("In %s is a too big hole at x/y = %d/%d\n!\n", name.c_str(), c, r);
+                log << formatText("In %s is a too big hole at x/y = %d/%d\n!\n", name.c_str(), c, r);
                 log.close();
                 fail(diagnostics, 25, "FATAL: In ", name, " is a too big hole at x/y = ", c, "/", r, "!");
             }
             filled[r][c] = replacement;
             note(diagnostics, "DEBUG: ", "y: ", r, " x: ", c, "in ", name, ": ", value, " replaced by ", replacement);
-            log << formatted("y: %d x: %d  in %s %lf replaced by %lf!\n", r, c, name.c_str(), value, replacement);
+            log << formatText("y: %d x: %d  in %s %lf replaced by %lf!\n", r, c, name.c_str(), value, replacement);
         }
     if (holes > 0) {
         note(diagnostics, "DEBUG: In ", name, ": ", holes, " nodata values replaced!");
-        log << formatted("in %s: %ld nodata values replaced!\n\n", name.c_str(), holes);
+        log << formatText("in %s: %ld nodata values replaced!\n\n", name.c_str(), holes);
         for (int r = 1; r <= nrows; ++r) std::copy(filled[r] + 1, filled[r] + 1 + ncols, grid[r] + 1);
     }
 }

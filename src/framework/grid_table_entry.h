@@ -47,6 +47,10 @@ struct GridTableEntry {
     int extremesStarted = 0;  // 1 once minGrid/maxGrid hold a first copy of the grid
     int fillCode = 0;         // "fillcode": nodata filling mode of readGrid
     double stepsSummed = 0.0; // accumulation steps since the last output of sumGrid
+    // Per cell of sumGrid: the steps of the period that had data there, rows
+    // firstRow..lastRow of ncols + 1 columns each (set up by the output
+    // aggregation at the first step of a period).
+    std::vector<int> stepsWithData;
 
     int vegetationPeriodMode = 0;  // thousands digit: 2 means, other non-zero sums
     Grid vegetationPeriodGrid = nullptr;

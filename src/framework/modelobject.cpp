@@ -251,10 +251,6 @@ void modelobject::getStats(double& weight, double& minimum, double& maximum, dou
     }
 }
 
-void modelobject::accumulateOutputGrids(int /*index*/, int /*ownRegion*/, bool /*skipEndOutputs*/) {
-    // The per-step output of registered grids comes with the grid writer.
-}
-
 void modelobject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
                                const std::string& gridName, int writeCode, int firstRow, int lastRow) {
     if (index >= kGridTableLimit) {
@@ -334,6 +330,7 @@ void modelobject::releaseAccumulationGrids(GridTableEntry& entry) {
     release(entry.minGrid, entry.minFileName);
     release(entry.maxGrid, entry.maxFileName);
     release(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
+    entry.stepsWithData = {};
 }
 
 double modelobject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {

@@ -104,7 +104,37 @@ public:
     // side). Exit codes 5, 21 to 25.
     virtual void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
                           double fillValue, bool reportFill, bool readAll, bool unused, bool halo);
-    // Output of registered grids each step (the grid writer fills it in).
+    // Writing grid and stack files (grid_writer.cpp). The format follows the three
+    // flags: netCDF when netcdfFlag is set, else text when textFlag is set,
+    // else binary double when doubleFlag is set, else binary float. A name
+    // that is not absolute gets DefaultOutputDirectory in front.
+    // Failures: cannot create 26, value or header not written 18 (writeError),
+    // cannot close 27.
+    // Writes levels 0..highestLevel of every cell (text: "stack" header of
+    // twelve values; binary: twelve-value header, twelfth = highestLevel).
+    virtual void writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag, bool doubleFlag,
+                            bool netcdfFlag);
+    // Writes the grid unchanged; a missing row is written as nodata. Binary
+    // files get count, minimum, maximum, sum, mean and standard deviation of
+    // the catchment cells with data in their header (weighted by relCellArea
+    // when the part has it; the count is a number of cells).
+    virtual void writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag);
+    // Sets the cells of existing rows outside the row's catchment columns to
+    // nodata (in `grid` itself), then writes like writeGrid.
+    virtual void writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                                 bool netcdfFlag);
+    // Instantaneous output of the stack of entry `index` (1..1000; others do
+    // nothing) by the units digit of its write code: 1 and 2 every step, 3 at
+    // the end of the run, 4 and 5 at the last step of a day; 2 and 5 under a
+    // dated name and at the end of the run also under the file name. The two
+    // further arguments are not used.
+    virtual void writeCurrentStack(int index, int, int);
+    // Per-step output of entry `index` (1..1000; others do nothing) by its
+    // write code (output_aggregation.cpp): instantaneous grids, sums and means
+    // over run, year, month or day, minima, maxima and vegetation-period sums.
+    // ownRegion != 0 limits the accumulation to the cells of this instance
+    // ("MPIRegions"); skipEndOutputs keeps extremes, sums and means from being
+    // written in this call (they are still accumulated).
     virtual void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs);
     // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
     // accumulation grids the write code asks for.
@@ -206,6 +236,10 @@ protected:
     bool statsStarted = false;
 
 private:
+    // "MPIRegions" (instance of each cell), looked up on the first accumulation.
+    Grid instanceGrid_ = nullptr;
+    bool instanceGridLookedUp_ = false;
+
     void takeConstructionSettings(const HandOverSettings& settings);
     // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.
     GridTableEntry& checkedEntry(int index, int limit);

@@ -1,0 +1,50 @@
+// Items of the table blocks of the control file. A block entry is a code, a
+// name and items of the form key = value; between braces, possibly spread over
+// several lines:
+//   3 meadow { method = VariableDayCount; JulDays = 1, 120, 240, 366; ... }
+// An item is found by its whole key: "ksat" never matches inside
+// "ksat_topmodel" or "my_ksat", and a key written inside another item's value
+// is not taken for an item, because the key must be followed by "=".
+#ifndef KORVO_CONTROLFILE_BLOCK_ITEMS_H
+#define KORVO_CONTROLFILE_BLOCK_ITEMS_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "controlfile/number_text.h"
+
+class DiagnosticsStream;
+
+enum class BlockItem {
+    Absent,        // no item with this key
+    Found,         // value holds the text between "=" and the next ";"
+    Unterminated,  // the key and its "=" are there, but no ";" follows
+};
+
+// Looks up the item `key` in `block`: the first place where the key stands as a
+// whole word followed by blanks and "=". The value is the text after that "="
+// up to (not including) the next ";".
+BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value);
+
+// The text without the white space around it.
+std::string trimBlanks(const std::string& text);
+
+// True when the text begins like a number (a digit, or a sign or point and a
+// digit), so that it is meant as a value and not as a word.
+bool looksNumeric(const std::string& text);
+
+// The leading code and name of a table entry (block or line): the first word
+// must be a whole number, the second word is the name (cut at a "{" that follows
+// it directly). A first word that is not a whole number ends the run with
+// "FATAL: <table> entry <position>: code "<word>" is not a whole number" and
+// the entry text, then throws exitCode.
+void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const char* table, int position,
+                          int exitCode, int& code, std::string& name);
+
+// Completes a block whose first line (with its line end) is in `block`: while
+// the block holds no "}", the next line of the stream is appended with a line
+// end. Returns false when the stream ends before a "}".
+bool completeBlock(std::istream& in, std::string& block);
+
+#endif

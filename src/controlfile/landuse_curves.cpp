@@ -1,0 +1,306 @@
+// The vegetation curves of a land-use entry for one cell and one day: fix
+// points moved with the altitude and the phenology, linear interpolation
+// between them, and the monthly resistances of the line form.
+#include "controlfile/landuse_curves.h"
+
+#include <cmath>
+
+#include "controlfile/landuse_entry.h"
+#include "framework/diagnostics_stream.h"
+
+namespace {
+
+// Sum of the month lengths before the month (at most the first eleven) plus the day.
+int dayOfYearWith(const int lengths[13], int day, int month) {
+    int sum = 0;
+    for (int m = 1; m < month && m <= 11; ++m) sum += lengths[m];
+    return sum + day;
+}
+
+
+bool hasPerCellFixPoints(int method) { return method == kDynamicPhenology3 || method == kDynamicPhenology4; }
+
+bool isResistance(LanduseCurve curve) {
+    return curve == LanduseCurve::Rsc || curve == LanduseCurve::RsInterception ||
+           curve == LanduseCurve::RsEvaporation;
+}
+
+// Exit codes of the curves.
+constexpr int kDayOutsideYear = 150;
+constexpr int kFixPointOutsideYear = 152;
+constexpr int kDayIsNoDate = 153;
+constexpr int kMonthOutsideYear = 154;
+
+}  // namespace
+
+int februaryLength(int year) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return leap ? 29 : 28;
+}
+
+int dayOfYear(int day, int month, int year) {
+    int lengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    lengths[2] = februaryLength(year);
+    return dayOfYearWith(lengths, day, month);
+}
+
+int altitudeShift(double altitude, double gradient) {
+    // The tolerance keeps products such as 30 m x 0.1 d/m, which come out a
+    // hair below 3 in binary, at the whole day they stand for.
+    const double shift = (altitude - 400.0) * gradient;
+    return static_cast<int>(std::trunc(shift + std::copysign(1e-9, shift)));
+}
+
+double LanduseEntry::interpolate(double x1, double y1, double x2, double y2, double x) {
+    if (x1 == x2) return y1;
+    return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;
+}
+
+int LanduseEntry::computeJulianDay(int day, int month, int year) {
+    monthLengths[2] = februaryLength(year);
+    const int result = dayOfYearWith(monthLengths, day, month);
+    if (result < 0 || result > 366) throw kDayOutsideYear;
+    return result;
+}
+
+const std::vector<double>& LanduseEntry::curveValues(LanduseCurve curve) const {
+    switch (curve) {
+        case LanduseCurve::Rsc:
+            return rsc;
+        case LanduseCurve::RsInterception:
+            return rs_interception;
+        case LanduseCurve::RsEvaporation:
+            return rs_evaporation;
+        case LanduseCurve::Z0:
+            return Z0;
+        case LanduseCurve::LAI:
+            return LAI;
+        case LanduseCurve::VCF:
+            return VCF;
+        case LanduseCurve::RootDepth:
+            return RootDepth;
+        case LanduseCurve::Albedo:
+            return Albedo;
+        case LanduseCurve::SrStemDiameter:
+            return SR_StemDiameter;
+        case LanduseCurve::SrResidCovrg:
+            break;
+    }
+    return SR_ResidCovrg;
+}
+
+const double* LanduseEntry::cellStartTimes(int layer, int row, int column) const {
+    if (!hasPerCellFixPoints(method)) return nullptr;
+    if (layer < 1 || layer >= static_cast<int>(startTimeStacks.size()) || !startTimeStacks[layer]) return nullptr;
+    return startTimeStacks[layer][row][column];
+}
+
+int LanduseEntry::cellInterval(const double* levels, int dayOfYear) const {
+    // The first level from 2 on whose day lies after the day; the search ends
+    // at the last fix point and at a fix point the cell has not reached yet.
+    if (dayOfYear < levels[1]) return 1;
+    int d = 1;
+    while (d < fixPointCount && levels[d] > 0) {
+        ++d;
+        if (dayOfYear < levels[d]) break;
+    }
+    return d;
+}
+
+int LanduseEntry::cellPhenologyStart(int layer, int row, int column) const {
+    if (!usesPhenologyStart()) return -1;
+    if (layer < 1 || layer >= static_cast<int>(phenologyStartGrids.size()) || !phenologyStartGrids[layer]) return -1;
+    return static_cast<int>(std::trunc(phenologyStartGrids[layer][row][column]));
+}
+
+int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart,
+                                 const CellAddress* report) {
+    const int n = fixPointCount;
+    correctedDays.assign(n + 1, 0);
+    for (int i = 1; i <= n; ++i) correctedDays[i] = JulDays.at(i) + altitudeShift(altitude, AltDep.at(i));
+    const int k = phenologyMarker;
+    if (usesPhenologyStart() && k >= 1 && k < n) {
+        correctedDays[k] = phenologyStart;
+        correctedDays[k + 1] = phenologyStart + JulDays[k + 1];
+    }
+    for (int i = 1; i <= n; ++i) {
+        if (correctedDays[i] >= -1 && correctedDays[i] <= 366) continue;
+        if (report) {
+            log << "FATAL: Coordinates: i=" << report->row << ", j=" << report->column << "\nLayer=" << report->layer
+                << "\nAltitude=" << altitude << "m\nJulday=" << dayOfYear << "\nLanduse Code=" << code
+                << "\nTStart=" << defaultPhenologyStart << "[end-entry]";
+        }
+        log << "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of " << correctedDays[i]
+            << " for fix point " << i << " (JD should be between 1 and 366)" << "[end-entry]";
+        throw kFixPointOutsideYear;
+    }
+    // The interval before the first fix point continues the one after the last
+    // fix point as this cell places it.
+    correctedDays[0] = correctedDays[n] - 366;
+    for (int i = 1; i <= n; ++i)
+        if (correctedDays[i] >= dayOfYear || correctedDays[i] < 0) return i;
+    return n + 1;
+}
+
+int LanduseEntry::findFixPointInterval(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart) {
+    return placeFixPoints(log, dayOfYear, altitude, phenologyStart, nullptr);
+}
+
+void LanduseEntry::correctFixPoints(DiagnosticsStream& log, double altitude, int phenologyStart) {
+    placeFixPoints(log, 0, altitude, phenologyStart, nullptr);
+}
+
+int LanduseEntry::placedInterval(DiagnosticsStream& log, int& dayOfYear, double altitude, int layer, int row,
+                                 int column, bool reportCell) {
+    const CellAddress cell{layer, row, column};
+    int d = placeFixPoints(log, dayOfYear, altitude, cellPhenologyStart(layer, row, column),
+                           reportCell ? &cell : nullptr);
+    if (d > fixPointCount) {
+        // After the last fix point: the interval that wraps into the next year.
+        d = 1;
+        dayOfYear -= 366;
+    }
+    return d;
+}
+
+double LanduseEntry::monthlyValue(const std::vector<double>& v, int day, int month) const {
+    if (month < 1 || month > 12 || day < 0 || day > monthLengths[month]) throw kMonthOutsideYear;
+    // Each month's value holds on its 15th; between two 15ths the weight runs
+    // over the days from the first 15th, which number the first month's length.
+    int lower = month;
+    int span = monthLengths[month];
+    int offset = day - 15;
+    if (day < 15) {
+        lower = month - 1;
+        span = monthLengths[lower];
+        offset = span - 15 + day;
+    }
+    return interpolate(0.0, v.at(lower), span, v.at(lower + 1), offset);
+}
+
+double LanduseEntry::curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int dayOfYear, double altitude,
+                                int layer, int row, int column) {
+    const std::vector<double>& v = curveValues(curve);
+    if (const double* q = cellStartTimes(layer, row, column)) {
+        const int d = cellInterval(q, dayOfYear);
+        const double threshold = getForcingThreshold(d);
+        if (threshold > 0) {
+            // The interval ends at a fix point reached by forcing: the forcing sum
+            // since the last fix point sets the position.
+            const double reached = q[0];
+            double forcing = reached;
+            if (layer < static_cast<int>(forcingSumGrids.size()) && forcingSumGrids[layer])
+                forcing = forcingSumGrids[layer][row][column];
+            return interpolate(reached, v.at(d - 1), threshold, v.at(d), forcing);
+        }
+        // A fix point not reached yet: the last one reached holds.
+        if (q[d] <= 0) return v.at(d - 1);
+        return interpolate(q[d - 1], v.at(d - 1), q[d], v.at(d), dayOfYear);
+    }
+    if (isResistance(curve) && method <= kLanduseLineForm) {
+        int yearLength = 0;
+        for (int m = 1; m <= 12; ++m) yearLength += monthLengths[m];
+        int rest = dayOfYear > yearLength ? dayOfYear % yearLength : dayOfYear;
+        int month = 1;
+        while (month <= 12 && rest > monthLengths[month]) rest -= monthLengths[month++];
+        if (rest == 0) rest = 1;
+        if (rest < 0 || month > 12) throw kDayIsNoDate;
+        return monthlyValue(v, rest, month);
+    }
+    int d = placedInterval(log, dayOfYear, altitude, layer, row, column, curve == LanduseCurve::RootDepth);
+    // Before the cell's growing season starts the value of the fix point before
+    // the start holds.
+    if (usesPhenologyStart() && d == phenologyMarker) return v.at(d - 1);
+    return interpolate(correctedDays[d - 1], v.at(d - 1), correctedDays[d], v.at(d), dayOfYear);
+}
+
+double LanduseEntry::curveOnDate(LanduseCurve curve, DiagnosticsStream& log, int day, int month, int year,
+                                 double altitude, int layer, int row, int column) {
+    if (isResistance(curve) && method <= kLanduseLineForm) {
+        monthLengths[2] = februaryLength(year);
+        return monthlyValue(curveValues(curve), day, month);
+    }
+    return curveAtDay(curve, log, computeJulianDay(day, month, year), altitude, layer, row, column);
+}
+
+void LanduseEntry::preparePhenology(int day, int month, int year) {
+    if (!usesPhenologyStart()) return;
+    phenologyActive = 1;
+    const int start = computeJulianDay(day, month, year);
+    if (start > maxStartJDforDP1 && phenologyMarker >= 1 && phenologyMarker < fixPointCount)
+        defaultPhenologyStart = maxStartJDforDP1 - JulDays[phenologyMarker + 1];
+}
+
+double LanduseEntry::getVegetationDayAtDay(DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
+                                           int row, int column) {
+    const int start = StartVegetationPeriodForBalance;
+    const int stop = StopVegetationPeriodForBalance;
+    if (start == 0) return 0.0;
+    if (const double* q = cellStartTimes(layer, row, column)) {
+        const int d = cellInterval(q, dayOfYear);
+        return d > start && (d <= stop || stop < start) && dayOfYear >= q[d - 1] ? dayOfYear : -1.0;
+    }
+    const int d = placedInterval(log, dayOfYear, altitude, layer, row, column, false);
+    return d >= start && (d < stop || stop < start) && dayOfYear >= correctedDays[d] && correctedDays[d] > 0
+               ? dayOfYear
+               : -1.0;
+}
+
+double LanduseEntry::getVegetationStopDayAtDay(DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
+                                               int row, int column) {
+    const int stop = StopVegetationPeriodForBalance;
+    if (stop == 0) return 0.0;
+    if (const double* q = cellStartTimes(layer, row, column)) {
+        const int d = cellInterval(q, dayOfYear);
+        return d - 1 == stop && dayOfYear == q[d - 1] ? dayOfYear : -1.0;
+    }
+    const int d = placedInterval(log, dayOfYear, altitude, layer, row, column, false);
+    return d == stop && dayOfYear == correctedDays[d] ? dayOfYear : -1.0;
+}
+
+double LanduseEntry::getVegetationDayOnDate(DiagnosticsStream& log, int day, int month, int year, double altitude,
+                                            int layer, int row, int column) {
+    return getVegetationDayAtDay(log, computeJulianDay(day, month, year), altitude, layer, row, column);
+}
+
+double LanduseEntry::getVegetationStopDayOnDate(DiagnosticsStream& log, int day, int month, int year,
+                                                double altitude, int layer, int row, int column) {
+    return getVegetationStopDayAtDay(log, computeJulianDay(day, month, year), altitude, layer, row, column);
+}
+
+double LanduseEntry::getNFactorAtDay(DiagnosticsStream& /*log*/, int dayOfYear) {
+    const int n = fixPointCount;
+    int index = n + 1;
+    for (int i = 1; i <= n; ++i) {
+        if (JulDays[i] >= dayOfYear || JulDays[i] < 0) {
+            index = i;
+            break;
+        }
+    }
+    double day = dayOfYear;
+    if (index > n) {
+        index = 1;
+        day -= 366;
+    }
+    return interpolate(JulDays.at(index - 1), nFactor.at(index - 1), JulDays.at(index), nFactor.at(index), day);
+}
+
+double LanduseEntry::getNFactorOnDate(DiagnosticsStream& log, int day, int month, int year) {
+    return getNFactorAtDay(log, computeJulianDay(day, month, year));
+}
+
+void LanduseEntry::fillStartTimeLevels(int day, int month, int year, double altitude, double nodataValue,
+                                       double* levels, int levelCount) const {
+    const int startDay = dayOfYear(day, month, year);
+    levels[0] = 0.0;
+    for (int p = 1; p <= levelCount; ++p) {
+        if (p > fixPointCount) {
+            levels[p] = nodataValue;
+            continue;
+        }
+        const double threshold = getForcingThreshold(p);
+        const bool passed = startDay >= JulDays[p];
+        levels[p] = threshold < 0 || passed ? JulDays[p] + altitudeShift(altitude, AltDep[p]) : -1.0;
+        if (passed && threshold > 0) levels[0] = threshold;
+    }
+}

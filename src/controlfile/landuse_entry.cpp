@@ -1,0 +1,450 @@
+#include "controlfile/landuse_entry.h"
+
+#include <memory>
+#include <sstream>
+
+#include "controlfile/block_items.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+#include "framework/stream_scan.h"
+
+namespace {
+
+// Exit code of every failure while the land-use table is read.
+constexpr int kLanduseTableError = 29;
+
+const char* const kMethodNames[] = {"VariableDayCount", "DynamicPhenology_1", "DynamicPhenology_2",
+                                    "DynamicPhenology_3", "DynamicPhenology_4"};
+
+int methodNumber(const std::string& methodName) {
+    for (int i = 0; i < 5; ++i)
+        if (methodName == kMethodNames[i]) return kVariableDayCount + i;
+    return 0;
+}
+
+
+// The value text of an item; false when the item is absent. An item without
+// its closing ";" cannot be cut out: the block failure entry follows.
+bool itemText(const std::string& items, const char* key, std::string& value) {
+    switch (findBlockItem(items, key, value)) {
+        case BlockItem::Found:
+            return true;
+        case BlockItem::Absent:
+            return false;
+        case BlockItem::Unterminated:
+            break;
+    }
+    throw kLanduseTableError;
+}
+
+// A value that is no number (or no whole number) ends the run.
+[[noreturn]] void rejectValue(DiagnosticsStream& log, const char* key, int code, const std::string& text,
+                              bool whole) {
+    log << "FATAL: parameter \"" << key << "\" of land use " << code << " holds \"" << trimBlanks(text)
+        << (whole ? "\", which is not a whole number" : "\", which is not a number") << "[end-entry]";
+    throw kLanduseTableError;
+}
+
+}  // namespace
+
+// ---- Block form --------------------------------------------------------------------
+
+void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockText, const std::string& methodName) {
+    method = methodNumber(methodName);
+    if (method == 0) {
+        log << "FATAL: landuse table method unknown " << blockText << "[end-entry]";
+        throw kLanduseTableError;
+    }
+    phenologyActive = 0;
+    defaultPhenologyStart = -1;
+    readEntryCodeAndName(log, blockText, "landuse table", code, kLanduseTableError, code, name);
+    const std::size_t brace = blockText.find('{');
+    const std::string items = brace == std::string::npos ? std::string() : blockText.substr(brace);
+    try {
+        setBlockDefaults();
+        readBlockItems(log, items);
+    } catch (int) {
+        log << "FATAL: landuse table code " << code << ": some values could not be read\n" << items << "[end-entry]";
+        throw kLanduseTableError;
+    }
+}
+
+void LanduseEntry::setBlockDefaults() {
+    StartVegetationPeriodForBalance = 0;
+    StopVegetationPeriodForBalance = 0;
+    JDVegetationResetForBalance = -1;
+    JDVegetationWriteForBalance = -1;
+    internalParameterMask = 255;
+    internalParameterText = "11111111";
+    LimitReduWet = 0.0;
+    ETPHamonFactor = 1.0;
+    IntercepCap = -1.0;
+    StressFactorDynPhen = 0.0;
+    phenologyMarker = usesPhenologyStart() ? -1 : 0;
+    SR_cultivation = 3;
+    SR_CropDistX = 0.3;
+    SR_CropDistY = 0.3;
+    SR_K_ST = 10.0;
+    SR_C_WR = 1.5;
+    nf_freezing = -9999.9;
+    nf_thawing = -9999.9;
+}
+
+void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& items) {
+    if (!readNumber(log, items, "RootDist", RootDist)) throw kLanduseTableError;
+    if (!readNumber(log, items, "TReduWet", TReduWet)) throw kLanduseTableError;
+    std::string switches;
+    if (itemText(items, "useInternalParameters", switches)) {
+        // The eight switches start at the first digit; missing ones count as "0".
+        const std::size_t first = switches.find_first_of("01");
+        if (first == std::string::npos) throw kLanduseTableError;
+        internalParameterText = switches.substr(first);
+        internalParameterMask = 0;
+        for (std::size_t i = 0; i < 8 && i < internalParameterText.size(); ++i)
+            if (internalParameterText[i] == '1') internalParameterMask |= 128 >> i;
+    }
+    readNumber(log, items, "LimitReduWet", LimitReduWet);
+    readNumber(log, items, "ETPHamonFactor", ETPHamonFactor);
+    if (!readNumber(log, items, "HReduDry", HReduDry)) throw kLanduseTableError;
+    readWhole(log, items, "StartVegetationPeriodForBalance", StartVegetationPeriodForBalance);
+    readWhole(log, items, "StopVegetationPeriodForBalance", StopVegetationPeriodForBalance);
+    readWhole(log, items, "JDVegetationResetForBalance", JDVegetationResetForBalance);
+    readWhole(log, items, "JDVegetationWriteForBalance", JDVegetationWriteForBalance);
+    readNumber(log, items, "IntercepCap", IntercepCap);
+    readNumber(log, items, "StressFactorDynPhen", StressFactorDynPhen);
+    readJulDays(log, items);
+    readPhenologyKeys(log, items);
+    readCurves(log, items);
+    readSoilTillage(log, items);
+    readSoilErosionAndPermafrost(log, items);
+}
+
+void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items) {
+    std::string text;
+    if (!itemText(items, "JulDays", text)) throw kLanduseTableError;
+    const std::vector<std::string> days = splitList(text);
+    if (days.empty()) throw kLanduseTableError;
+    fixPointCount = static_cast<int>(days.size());
+    JulDays.assign(fixPointCount + 1, 0);
+    for (int i = 1; i <= fixPointCount; ++i) {
+        if (!parseWholeNumber(days[i - 1], JulDays[i])) rejectValue(log, "JulDays", code, days[i - 1], true);
+    }
+    JulDays[0] = JulDays[fixPointCount] - 366;
+    correctedDays = JulDays;
+    if (method == kDynamicPhenology3) {
+        if (JulDays[1] != 1) {
+            log << "FATAL: Error in Landuse Table (Code: " << code
+                << "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not " << JulDays[1]
+                << "[end-entry]";
+            throw kLanduseTableError;
+        }
+        if (JulDays[fixPointCount] != 366) {
+            log << "FATAL: Error in Landuse Table (Code: " << code
+                << "): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 and not "
+                << JulDays[fixPointCount] << "[end-entry]";
+            throw kLanduseTableError;
+        }
+    }
+    if (usesPhenologyStart()) {
+        defaultPhenologyStart = -1;
+        phenologyMarker = -1;
+    }
+}
+
+void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& items) {
+    const auto readDp1Keys = [&]() {
+        readPhenologyWhole(log, items, "DP1_t1_dorm", DP1_t1_dorm);
+        readPhenologyNumber(log, items, "DP1_T_Bf", DP1_T_Bf);
+        readPhenologyWhole(log, items, "JDReset_TStart", JDReset_TStart);
+        readPhenologyWhole(log, items, "maxStartJDforDP1", maxStartJDforDP1);
+    };
+    if (usesPhenologyStart()) {
+        readPhenologyNumber(log, items, "F*", FStar);
+        readDp1Keys();
+        // The fix point after the marker counts days from the growing-season start.
+        for (int i = 1; i < fixPointCount; ++i) {
+            if (JulDays[i] < 0) {
+                phenologyMarker = i;
+                break;
+            }
+        }
+        if (phenologyMarker < 0) {
+            log << "FATAL: land use " << code << " (" << name << ") needs a negative JulDays value among its fix "
+                << "points 1 to " << fixPointCount - 1 << " to mark the start of the growing season"
+                << "[end-entry]";
+            throw kLanduseTableError;
+        }
+    }
+    if (method == kDynamicPhenology2) {
+        readPhenologyWhole(log, items, "DP2_t0_dorm", DP2_t0_dorm);
+        readPhenologyWhole(log, items, "DP2_t1_dorm", DP2_t1_dorm);
+        readPhenologyNumber(log, items, "DP2_T_Bf", DP2_T_Bf);
+        readPhenologyNumber(log, items, "DP2_T_Bc", DP2_T_Bc);
+        readPhenologyNumber(log, items, "DP2_Par_a", DP2_Par_a);
+        readPhenologyNumber(log, items, "DP2_Par_b", DP2_Par_b);
+        const auto readOffset = [&](const char* key, double& field, double defaultValue) {
+            if (readNumber(log, items, key, field)) return;
+            field = defaultValue;
+            log << "INFO: parameter \"" << key << "\" not found for land use " << code << "; Using default of "
+                << defaultValue << "[end-entry]";
+        };
+        readOffset("DP2_Offset_1", DP2_Offset_1, -3.4);
+        readOffset("DP2_Offset_2", DP2_Offset_2, 12.0);
+    }
+    if (method == kDynamicPhenology4) {
+        readPhenologyWhole(log, items, "DP4_t0_dorm", DP4_t0_dorm);
+        readPhenologyWhole(log, items, "DP4_t1_dorm", DP4_t1_dorm);
+        readPhenologyNumber(log, items, "DP4_T0", DP4_T0);
+        readPhenologyNumber(log, items, "DP4_T1", DP4_T1);
+        readPhenologyNumber(log, items, "DP4_Par_a", DP4_Par_a);
+        readPhenologyNumber(log, items, "DP4_Par_b", DP4_Par_b);
+        readPhenologyNumber(log, items, "DP4_T_xylstop", DP4_T_xylstop);
+        readPhenologyWhole(log, items, "DP4_t_xs1", DP4_t_xs1);
+        readPhenologyWhole(log, items, "DP4_SPSLF", DP4_SPSLF);
+    }
+    if (method == kDynamicPhenology3) readDp1Keys();
+}
+
+void LanduseEntry::readCurves(DiagnosticsStream& log, const std::string& items) {
+    const int n = fixPointCount;
+    if (method == kDynamicPhenology3) readRow(log, items, "ForcingThreshold", ForcingThreshold, n, true, 0.0);
+    readRow(log, items, "Albedo", Albedo, n, true, 0.0);
+    readRow(log, items, "rsc", rsc, n, true, 0.0);
+    readRow(log, items, "LAI", LAI, n, true, 0.0);
+    readRow(log, items, "Z0", Z0, n, true, 0.0);
+    readRow(log, items, "VCF", VCF, n, true, 0.0);
+    readRow(log, items, "RootDepth", RootDepth, n, true, 0.0);
+    readRow(log, items, "AltDep", AltDep, n, true, 0.0);
+    readRow(log, items, "rs_interception", rs_interception, n, false, 20.0);
+    readRow(log, items, "rs_evaporation", rs_evaporation, n, false, 200.0);
+}
+
+void LanduseEntry::readSoilTillage(DiagnosticsStream& log, const std::string& items) {
+    std::string text;
+    std::vector<std::string> days;
+    if (itemText(items, "SoilTillage", text)) days = splitList(text);
+    soilTillageCount = static_cast<int>(days.size());
+    if (soilTillageCount == 0) {
+        SoilTillage.assign(1, -9999);
+        return;
+    }
+    SoilTillage.assign(soilTillageCount + 1, 0);
+    for (int i = 1; i <= soilTillageCount; ++i) {
+        if (!parseWholeNumber(days[i - 1], SoilTillage[i]))
+            rejectValue(log, "SoilTillage", code, days[i - 1], true);
+    }
+    SoilTillage[0] = SoilTillage[soilTillageCount] - 366;
+}
+
+void LanduseEntry::readSoilErosionAndPermafrost(DiagnosticsStream& log, const std::string& items) {
+    std::string text;
+    if (itemText(items, "SR_cultivation", text)) {
+        if (text.find("other") != std::string::npos) {
+            SR_cultivation = 3;
+        } else if (text.find("nonconserving") != std::string::npos) {
+            SR_cultivation = 2;
+        } else if (text.find("conserving") != std::string::npos) {
+            SR_cultivation = 1;
+        } else {
+            log << "FATAL: no valid value for parameter \"SR_cultivation\" for land use " << code << "[end-entry]";
+            throw kLanduseTableError;
+        }
+    }
+    readNumber(log, items, "SR_CropDistX", SR_CropDistX);
+    readNumber(log, items, "SR_CropDistY", SR_CropDistY);
+    readNumber(log, items, "SR_K_ST", SR_K_ST);
+    readNumber(log, items, "SR_C_WR", SR_C_WR);
+    const std::vector<double> roughDefaults = {0.0, 0.0198, 0.712, 0.142};
+    SR_rough_coeff1 = roughDefaults;
+    SR_rough_coeff2 = roughDefaults;
+    readRow(log, items, "SR_rough_coeff1", SR_rough_coeff1, 3, false, 0.0);
+    readRow(log, items, "SR_rough_coeff2", SR_rough_coeff2, 3, false, 0.0);
+    readRow(log, items, "SR_StemDiameter", SR_StemDiameter, fixPointCount, false, 0.01);
+    readRow(log, items, "SR_ResidCovrg", SR_ResidCovrg, fixPointCount, false, 0.01);
+    readRow(log, items, "n-factor", nFactor, fixPointCount, false, -9999.9);
+    readNumber(log, items, "nf_freezing", nf_freezing);
+    readNumber(log, items, "nf_thawing", nf_thawing);
+}
+
+bool LanduseEntry::readNumber(DiagnosticsStream& log, const std::string& items, const char* key, double& field) {
+    std::string text;
+    if (!itemText(items, key, text)) return false;
+    if (!parseNumber(text, field)) rejectValue(log, key, code, text, false);
+    return true;
+}
+
+bool LanduseEntry::readWhole(DiagnosticsStream& log, const std::string& items, const char* key, int& field) {
+    std::string text;
+    if (!itemText(items, key, text)) return false;
+    if (!parseWholeNumber(text, field)) rejectValue(log, key, code, text, true);
+    return true;
+}
+
+void LanduseEntry::readPhenologyNumber(DiagnosticsStream& log, const std::string& items, const char* key,
+                                       double& field) {
+    if (readNumber(log, items, key, field)) return;
+    log << "FATAL: parameter \"" << key << "\" not found for land use " << code << "[end-entry]";
+    throw kLanduseTableError;
+}
+
+void LanduseEntry::readPhenologyWhole(DiagnosticsStream& log, const std::string& items, const char* key,
+                                      int& field) {
+    if (readWhole(log, items, key, field)) return;
+    log << "FATAL: parameter \"" << key << "\" not found for land use " << code << "[end-entry]";
+    throw kLanduseTableError;
+}
+
+void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, const char* key,
+                           std::vector<double>& values, int count, bool required, double defaultValue) {
+    std::string text;
+    if (!itemText(items, key, text)) {
+        if (required) throw kLanduseTableError;
+        // Rows with their own default set (the roughness coefficients) keep it.
+        if (static_cast<int>(values.size()) != count + 1) values.assign(count + 1, defaultValue);
+        return;
+    }
+    const std::vector<std::string> words = splitList(text);
+    if (static_cast<int>(words.size()) < count) {
+        log << "FATAL: parameter \"" << key << "\" of land use " << code << " has " << static_cast<int>(words.size())
+            << " values for " << count << " fix points" << "[end-entry]";
+        throw kLanduseTableError;
+    }
+    values.assign(count + 1, 0.0);
+    for (int i = 1; i <= count; ++i) {
+        if (!parseNumber(words[i - 1], values[i])) rejectValue(log, key, code, words[i - 1], false);
+    }
+    values[0] = values[count];
+}
+
+// ---- Line form ---------------------------------------------------------------------
+
+void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, int modelVariant) {
+    readEntryCodeAndName(log, line, "landuse table", code, kLanduseTableError, code, name);
+    method = kLanduseLineForm;
+    fixPointCount = 4;
+    setLineFormDefaults();
+
+    std::istringstream words(line);
+    std::string skipped;
+    words >> skipped >> skipped;  // code and name
+    const auto nextNumber = [&](double& value) {
+        std::string word;
+        return static_cast<bool>(words >> word) && parseNumber(word, value);
+    };
+    const auto nextWhole = [&](int& value) {
+        std::string word;
+        return static_cast<bool>(words >> word) && parseWholeNumber(word, value);
+    };
+    bool complete = !name.empty() && nextNumber(Albedo[1]);
+    for (int month = 1; complete && month <= 12; ++month) {
+        complete = nextNumber(rsc[month]);
+        rs_evaporation[month] = rsc[month];
+    }
+    for (int i = 1; complete && i <= 4; ++i) complete = nextWhole(JulDays[i]);
+    for (std::vector<double>* curve : {&LAI, &Z0, &VCF, &RootDepth})
+        for (int i = 1; complete && i <= 4; ++i) complete = nextNumber((*curve)[i]);
+    if (complete && modelVariant == 2) complete = nextNumber(RootDist) && nextNumber(HReduDry);
+    if (!complete) {
+        log << "FATAL: landuse table code " << code << ": some values could not be read\n" << line << "[end-entry]";
+        throw kLanduseTableError;
+    }
+
+    const double albedo = Albedo[1];
+    Albedo.assign(5, albedo);
+    for (std::vector<double>* monthly : {&rsc, &rs_evaporation, &rs_interception}) {
+        (*monthly)[0] = (*monthly)[12];
+        (*monthly)[13] = (*monthly)[1];
+    }
+    JulDays[0] = JulDays[4] - 366;
+    correctedDays = JulDays;
+    for (std::vector<double>* curve : {&LAI, &Z0, &VCF, &RootDepth}) (*curve)[0] = (*curve)[4];
+    TReduWet = 0.95;
+    LimitReduWet = 0.0;
+    AltDep = {-0.025, 0.025, 0.025, -0.025, -0.025};
+}
+
+void LanduseEntry::setLineFormDefaults() {
+    JulDays.assign(5, 0);
+    rsc.assign(14, 0.0);
+    rs_evaporation.assign(14, 0.0);
+    // The line form gives no interception resistance: the block default holds.
+    rs_interception.assign(14, 20.0);
+    for (std::vector<double>* curve : {&Albedo, &LAI, &Z0, &VCF, &RootDepth, &AltDep}) curve->assign(5, 0.0);
+    // Curves and lists the line form cannot give get their block defaults.
+    SR_StemDiameter.assign(5, 0.01);
+    SR_ResidCovrg.assign(5, 0.01);
+    nFactor.assign(5, -9999.9);
+    SR_rough_coeff1 = {0.0, 0.0198, 0.712, 0.142};
+    SR_rough_coeff2 = SR_rough_coeff1;
+    SoilTillage.assign(1, -9999);
+    soilTillageCount = 0;
+}
+
+void LanduseEntry::roughCoefficients(const std::vector<double>& v, double& a, double& b, double& c) {
+    a = v.size() > 1 ? v[1] : 0.0;
+    b = v.size() > 2 ? v[2] : 0.0;
+    c = v.size() > 3 ? v[3] : 0.0;
+}
+
+// ---- The table -----------------------------------------------------------------------
+
+namespace {
+
+// The block method named on the entry's first line, or nullptr for a line entry:
+// the line must hold the method name, the word "method" and "{".
+const char* blockMethod(const std::string& line) {
+    if (line.find("method") == std::string::npos || line.find('{') == std::string::npos) return nullptr;
+    for (const char* methodName : kMethodNames)
+        if (line.find(methodName) != std::string::npos) return methodName;
+    return nullptr;
+}
+
+}  // namespace
+
+LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant) {
+    DiagnosticsStream& log = *reader.diagnostics;
+    std::istream& in = reader.controlFile;
+    reader.findSection("[landuse_table]", true);
+    int count = 0;
+    std::string line;
+    reader.readValue(in, "%d", &count, "number of land use entries in [landuse_table]", line);
+    if (count < 0) {
+        log << "FATAL: landuse table: negative number of entries " << count << "[end-entry]";
+        throw kLanduseTableError;
+    }
+    std::unique_ptr<LanduseEntry[]> table(new LanduseEntry[count + 1]);
+    table[0].code = count;
+    for (int i = 1; i <= count; ++i) {
+        LanduseEntry& entry = table[i];
+        entry.code = i;
+        if (!readLine(in, line)) {
+            log << "FATAL: landuse table: only " << i - 1 << " of " << count
+                << " entries found before the end of the file" << "[end-entry]";
+            throw kLanduseTableError;
+        }
+        const char* methodName = blockMethod(line);
+        if (!methodName) {
+            entry.parseLine(log, line, modelVariant);
+            continue;
+        }
+        std::string block = line + "\n";
+        if (!completeBlock(in, block)) {
+            log << "FATAL: landuse table entry " << i << ": the block is not closed by \"}\" before the end of "
+                << "the file\n" << block << "[end-entry]";
+            throw kLanduseTableError;
+        }
+        entry.parseBlock(log, block, methodName);
+    }
+    // Table-wide balance days: the first positive value of the entries.
+    table[0].JDVegetationResetForBalance = 1;
+    table[0].JDVegetationWriteForBalance = 365;
+    for (int i = count; i >= 1; --i) {
+        if (table[i].JDVegetationResetForBalance > 0)
+            table[0].JDVegetationResetForBalance = table[i].JDVegetationResetForBalance;
+        if (table[i].JDVegetationWriteForBalance > 0)
+            table[0].JDVegetationWriteForBalance = table[i].JDVegetationWriteForBalance;
+    }
+    return table.release();
+}
+
+void deleteLanduseTable(LanduseEntry* table) { delete[] table; }

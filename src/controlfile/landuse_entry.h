@@ -1,0 +1,420 @@
+// The land-use table "[landuse_table]": one LanduseEntry per land use of the
+// "landuse" grid, with its vegetation curves over the year (albedo, surface
+// resistances, leaf area index, roughness, cover, root depth), their shift with
+// altitude, the phenology method and the scalar parameters of
+// evapotranspiration, interception, soil erosion and permafrost.
+//
+// The table is an array of count + 1 entries: entries 1..n in the order of the
+// section, entry 0 carries the count in `code` and the table-wide days on which
+// the vegetation-period balances restart and are written. After the code check
+// the land-use layer grids hold table positions, so every part reaches an entry
+// as table[position].
+//
+// Two entry forms stand side by side in the section:
+//   block form, method "VariableDayCount" or "DynamicPhenology_1".."_4":
+//     7 beech { method = DynamicPhenology_1; RootDist = 1; TReduWet = 0.95;
+//               HReduDry = 3.45; JulDays = 1, -1, 30, 300, 366; F* = 300; ...
+//               Albedo = ...; rsc = ...; LAI = ...; Z0 = ...; VCF = ...;
+//               RootDepth = ...; AltDep = ...; }
+//   line form: code name albedo, 12 monthly canopy resistances [s/m], 4 fix-point
+//     days, 4 LAI, 4 roughness lengths [m], 4 cover fractions, 4 root depths [m]
+//     (with model variant 2 followed by RootDist and HReduDry).
+//
+// A curve is an array over the fix points 0..n; index 0 is the wrap-around copy
+// of fix point n (the interval before the first fix point of a year is the one
+// after the last fix point of the year before). In the line form the three
+// resistances are monthly arrays 0..13 (0 December before, 13 January after).
+#ifndef KORVO_CONTROLFILE_LANDUSE_ENTRY_H
+#define KORVO_CONTROLFILE_LANDUSE_ENTRY_H
+
+#include <string>
+#include <vector>
+
+#include "framework/grid.h"
+
+class DiagnosticsStream;
+class modelobject;
+
+// The curves that can be evaluated for a cell and a day.
+enum class LanduseCurve {
+    Rsc,             // surface canopy resistance [s/m]
+    RsInterception,  // resistance of interception evaporation [s/m]
+    RsEvaporation,   // resistance of soil evaporation [s/m]
+    Z0,              // roughness length [m]
+    LAI,             // leaf area index [m2/m2]
+    VCF,             // vegetation cover fraction [-]
+    RootDepth,       // root depth [m]
+    Albedo,          // albedo [-]
+    SrStemDiameter,  // stem diameter (soil erosion)
+    SrResidCovrg,    // residue coverage (soil erosion)
+};
+
+// Method numbers of `LanduseEntry::method`.
+constexpr int kLanduseLineForm = 1;
+constexpr int kVariableDayCount = 2;
+constexpr int kDynamicPhenology1 = 3;
+constexpr int kDynamicPhenology2 = 4;
+constexpr int kDynamicPhenology3 = 5;
+constexpr int kDynamicPhenology4 = 6;
+
+// Bits of `useInternalParameters`: which start values of the parameter grids
+// come from this entry's curves.
+constexpr int kInternalZ0 = 128;
+constexpr int kInternalRootDepth = 64;
+constexpr int kInternalVCF = 32;
+constexpr int kInternalLAI = 16;
+constexpr int kInternalRsInterception = 8;
+constexpr int kInternalRsc = 4;
+constexpr int kInternalRsEvaporation = 2;
+constexpr int kInternalAlbedo = 1;
+
+class LanduseEntry {
+public:
+    LanduseEntry() = default;
+    explicit LanduseEntry(int landuseCode) : code(landuseCode) {}
+
+    // ---- Reading (landuse_entry.cpp) -------------------------------------------
+
+    // Fills the entry from a block (the text from the code to the closing "}")
+    // of the named method. Failures write their entry and throw 29.
+    void parseBlock(DiagnosticsStream& log, const std::string& blockText, const std::string& methodName);
+    // Fills the entry from a line-form entry. Failures write one entry, throw 29.
+    void parseLine(DiagnosticsStream& log, const std::string& line, int modelVariant);
+
+    // ---- Curves (landuse_curves.cpp) -------------------------------------------
+
+    // Value of a curve for the cell (layer 1.., row, column) at a day of the year
+    // (1 = 1 January) and an elevation [m a.s.l.]. The fix points move with the
+    // altitude, for the dynamic phenology with the cell's phenology start or its
+    // forcing sum. Throws 152 (fix point placed outside the year, with an entry)
+    // and 153 (a day that is no date, monthly curves of the line form).
+    double curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
+                      int row, int column);
+    // The same on a date; the three resistances of the line form interpolate
+    // between mid-month values. Throws 150 (a day of the year outside 0..366)
+    // and 154 (a month outside 1..12 or a day outside its month, monthly rule).
+    double curveOnDate(LanduseCurve curve, DiagnosticsStream& log, int day, int month, int year, double altitude,
+                       int layer, int row, int column);
+
+    double getRscAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::Rsc, log, d, z, layer, row, column);
+    }
+    double getRsInterceptionAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::RsInterception, log, d, z, layer, row, column);
+    }
+    double getRsEvaporationAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::RsEvaporation, log, d, z, layer, row, column);
+    }
+    double getZ0AtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::Z0, log, d, z, layer, row, column);
+    }
+    double getLaiAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::LAI, log, d, z, layer, row, column);
+    }
+    double getVcfAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::VCF, log, d, z, layer, row, column);
+    }
+    double getRootDepthAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::RootDepth, log, d, z, layer, row, column);
+    }
+    double getAlbedoAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::Albedo, log, d, z, layer, row, column);
+    }
+    double getSrStemDiameterAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::SrStemDiameter, log, d, z, layer, row, column);
+    }
+    double getSrResidCovrgAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
+        return curveAtDay(LanduseCurve::SrResidCovrg, log, d, z, layer, row, column);
+    }
+    double getRscOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                        int column) {
+        return curveOnDate(LanduseCurve::Rsc, log, day, month, year, z, layer, row, column);
+    }
+    double getRsInterceptionOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
+                                   int row, int column) {
+        return curveOnDate(LanduseCurve::RsInterception, log, day, month, year, z, layer, row, column);
+    }
+    double getRsEvaporationOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
+                                  int row, int column) {
+        return curveOnDate(LanduseCurve::RsEvaporation, log, day, month, year, z, layer, row, column);
+    }
+    double getZ0OnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                       int column) {
+        return curveOnDate(LanduseCurve::Z0, log, day, month, year, z, layer, row, column);
+    }
+    double getLaiOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                        int column) {
+        return curveOnDate(LanduseCurve::LAI, log, day, month, year, z, layer, row, column);
+    }
+    double getVcfOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                        int column) {
+        return curveOnDate(LanduseCurve::VCF, log, day, month, year, z, layer, row, column);
+    }
+    double getRootDepthOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                              int column) {
+        return curveOnDate(LanduseCurve::RootDepth, log, day, month, year, z, layer, row, column);
+    }
+    double getAlbedoOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                           int column) {
+        return curveOnDate(LanduseCurve::Albedo, log, day, month, year, z, layer, row, column);
+    }
+    double getSrStemDiameterOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
+                                   int row, int column) {
+        return curveOnDate(LanduseCurve::SrStemDiameter, log, day, month, year, z, layer, row, column);
+    }
+    double getSrResidCovrgOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
+                                 int row, int column) {
+        return curveOnDate(LanduseCurve::SrResidCovrg, log, day, month, year, z, layer, row, column);
+    }
+
+    // Day of the year of a date with the Gregorian February of that year, which
+    // it also stores in monthLengths[2]. Throws 150 outside 0..366.
+    int computeJulianDay(int day, int month, int year);
+    // Places the fix points for a cell (altitude shift, phenology start s or -1)
+    // into correctedDays and returns the first fix point 1..n whose corrected day
+    // is not before the day (or is negative), n + 1 when there is none.
+    int findFixPointInterval(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart);
+    // The placement of findFixPointInterval without the search.
+    void correctFixPoints(DiagnosticsStream& log, double altitude, int phenologyStart);
+    // Start of a run: switches the phenology on for methods 3, 4 and 6 and moves
+    // the default phenology start back when the run starts after the latest
+    // start day maxStartJDforDP1.
+    void preparePhenology(int day, int month, int year);
+    // The day of the year when the day opens the vegetation period of the
+    // balance, -1 when not, 0 when the entry has no start fix point.
+    double getVegetationDayAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column);
+    double getVegetationDayOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
+                                  int row, int column);
+    // The day of the year when the day reaches the stop fix point, -1 when not,
+    // 0 when the entry has no stop fix point.
+    double getVegetationStopDayAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column);
+    double getVegetationStopDayOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
+                                      int row, int column);
+    // Permafrost n-factor at a day, between the uncorrected fix points.
+    double getNFactorAtDay(DiagnosticsStream& log, int dayOfYear);
+    double getNFactorOnDate(DiagnosticsStream& log, int day, int month, int year);
+    // Start values of a cell's "MultipleStartTimes" levels 0..levelCount for a
+    // run starting on the date at the elevation [m]: level 0 the forcing
+    // threshold already in force, level P the day of fix point P (shifted with
+    // altitude) when it is reached without forcing or the start lies on or after
+    // it, -1 when it is still to be reached by forcing, nodata beyond n.
+    void fillStartTimeLevels(int day, int month, int year, double altitude, double nodataValue, double* levels,
+                             int levelCount) const;
+    // y1 when x1 == x2, else the straight line through both points at x.
+    static double interpolate(double x1, double y1, double x2, double y2, double x);
+
+    // ---- Accessors ---------------------------------------------------------------
+
+    void setFStarGrids(const std::vector<Grid>& grids) { fStarGrids = grids; }
+    void setForcingSumGrids(const std::vector<Grid>& grids) { forcingSumGrids = grids; }
+    void setPhenologyStartGrids(const std::vector<Grid>& grids) { phenologyStartGrids = grids; }
+    void setStartTimeGrids(const std::vector<Stack>& stacks, int levelCount) {
+        startTimeStacks = stacks;
+        startTimeLevelCount = levelCount;
+    }
+    double getRootDist() const { return RootDist; }
+    double getHReduDry() const { return HReduDry; }
+    double getTReduWet() const { return TReduWet; }
+    double getEtpHamonFactor() const { return ETPHamonFactor; }
+    double getLimitReduWet() const { return LimitReduWet; }
+    double getIntercepCap() const { return IntercepCap; }
+    const char* getName() const { return name.c_str(); }
+    int getMethod() const { return method; }
+    int getDefaultPhenologyStart() const { return defaultPhenologyStart; }
+    void setDefaultPhenologyStart(int day) { defaultPhenologyStart = day; }
+    const std::vector<double>& getForcingThresholds() const { return ForcingThreshold; }
+    double getForcingThreshold(int i) const {
+        return method == kDynamicPhenology3 && inFixPoints(i) && i < static_cast<int>(ForcingThreshold.size())
+                   ? ForcingThreshold[i]
+                   : -1.0;
+    }
+    const std::vector<double>& getAltDepArray() const { return AltDep; }
+    double getAltitudeGradient(int i) const {
+        return inFixPoints(i) && i < static_cast<int>(AltDep.size()) ? AltDep[i] : 0.0;
+    }
+    const std::vector<int>& getFixPointDays() const { return JulDays; }
+    int getFixPointDay(int i) const {
+        return inFixPoints(i) && i < static_cast<int>(JulDays.size()) ? JulDays[i] : -1;
+    }
+    double getStressFactorDynPhen() const { return StressFactorDynPhen; }
+    void getSoilTillage(int& count, const std::vector<int>*& days) const {
+        count = soilTillageCount;
+        days = &SoilTillage;
+    }
+    void setPhenologyActive(unsigned char flag) { phenologyActive = flag; }
+    unsigned char isPhenologyActive() const { return phenologyActive; }
+    int getPhenologyMarker() const { return phenologyMarker; }
+    double getFStar() const { return FStar; }
+    int getDp1T1Dorm() const { return DP1_t1_dorm; }
+    double getDp1TBf() const { return DP1_T_Bf; }
+    int getDp2T1Dorm() const { return DP2_t1_dorm; }
+    int getDp2T0Dorm() const { return DP2_t0_dorm; }
+    double getDp2BaseTemperature() const { return DP2_T_Bf; }
+    double getDp2TBc() const { return DP2_T_Bc; }
+    double getDp2ParA() const { return DP2_Par_a; }
+    double getDp2ParB() const { return DP2_Par_b; }
+    double getDp2Offset1() const { return DP2_Offset_1; }
+    double getDp2Offset2() const { return DP2_Offset_2; }
+    int getDp4T0Dorm() const { return DP4_t0_dorm; }
+    int getDp4T1Dorm() const { return DP4_t1_dorm; }
+    double getDp4T0() const { return DP4_T0; }
+    double getDp4T1() const { return DP4_T1; }
+    double getDp4ParA() const { return DP4_Par_a; }
+    double getDp4ParB() const { return DP4_Par_b; }
+    double getDp4TXylstop() const { return DP4_T_xylstop; }
+    int getDp4TXs1() const { return DP4_t_xs1; }
+    int getDp4Spslf() const { return DP4_SPSLF; }
+    int getJDResetTStart() const { return JDReset_TStart; }
+    int getMaxStartJDforDP1() const { return maxStartJDforDP1; }
+    int getFixPointCount() const { return fixPointCount; }
+    int getInternalParameterMask() const { return internalParameterMask; }
+    void setInternalParameterMask(int mask) { internalParameterMask = mask; }
+    std::string getInternalParameterText() const { return internalParameterText; }
+    int testInternalParameter(int bits) const { return internalParameterMask & bits; }
+    int getStartVegetationPeriodForBalance() const { return StartVegetationPeriodForBalance; }
+    int getStopVegetationPeriodForBalance() const { return StopVegetationPeriodForBalance; }
+    int getSrCultivation() const { return SR_cultivation; }
+    double getSrCropDistX() const { return SR_CropDistX; }
+    double getSrCropDistY() const { return SR_CropDistY; }
+    double getSrKST() const { return SR_K_ST; }
+    double getSrCWR() const { return SR_C_WR; }
+    void getSrRoughCoeff1(double& a, double& b, double& c) const { roughCoefficients(SR_rough_coeff1, a, b, c); }
+    void getSrRoughCoeff2(double& a, double& b, double& c) const { roughCoefficients(SR_rough_coeff2, a, b, c); }
+    void setJDVegetationResetForBalance(int day) { JDVegetationResetForBalance = day; }
+    void setJDVegetationWriteForBalance(int day) { JDVegetationWriteForBalance = day; }
+    int getJDVegetationResetForBalance() const { return JDVegetationResetForBalance; }
+    int getJDVegetationWriteForBalance() const { return JDVegetationWriteForBalance; }
+    double getNfFreezing() const { return nf_freezing; }
+    double getNfThawing() const { return nf_thawing; }
+    int getCode() const { return code; }
+    void setCode(int newCode) { code = newCode; }
+
+    // ---- Fields ------------------------------------------------------------------
+
+    std::string name;  // second word of the entry
+    int code = 0;      // land-use code of the "landuse" grid; entry 0: the table size
+    int method = 0;    // 1 line form, 2 VariableDayCount, 3..6 DynamicPhenology_1.._4
+    int fixPointCount = 0;
+    int startTimeLevelCount = 0;
+    int StartVegetationPeriodForBalance = 0;  // fix point opening the balance's vegetation period; 0 none
+    int StopVegetationPeriodForBalance = 1000;
+    int JDVegetationResetForBalance = 1;  // day of the year on which vegetation-period grids restart
+    int JDVegetationWriteForBalance = 0;  // day of the year on which they are written
+    int internalParameterMask = 255;
+    std::string internalParameterText = "11111111";
+    std::vector<Stack> startTimeStacks;   // per layer (1..): per-cell fix-point days; not owned
+    std::vector<Grid> phenologyStartGrids;  // per layer: "Pheno_start" [day of year]; not owned
+    std::vector<Grid> fStarGrids;           // per layer: "FStar_ForcingThreshold"; not owned
+    std::vector<Grid> forcingSumGrids;      // per layer: "SumOfForcingUnits"; not owned
+    int defaultPhenologyStart = 0;          // phenology start where a cell has none yet [day of year]
+    int phenologyMarker = 0;  // fix point standing for the growing-season start (methods 3, 4, 6)
+    std::vector<int> JulDays;        // fix-point days 0..n
+    std::vector<int> correctedDays;  // fix-point days of the last cell placed
+    std::vector<double> rsc;              // surface canopy resistance [s/m]
+    std::vector<double> rs_interception;  // resistance of interception evaporation [s/m]
+    std::vector<double> rs_evaporation;   // resistance of soil evaporation [s/m]
+    std::vector<double> Albedo;           // [-]
+    std::vector<double> LAI;              // leaf area index [m2/m2]
+    std::vector<double> Z0;               // roughness length [m]
+    std::vector<double> VCF;              // vegetation cover fraction [-]
+    std::vector<double> RootDepth;        // [m]
+    std::vector<double> AltDep;           // fix-point shift [days per m above 400 m]
+    std::vector<double> ForcingThreshold;  // DynamicPhenology_3: forcing sum reaching each fix point
+    double RootDist = 0.0;
+    double HReduDry = 0.0;
+    double TReduWet = 0.0;
+    double LimitReduWet = 0.0;
+    double ETPHamonFactor = 1.0;
+    double FStar = 0.0;  // key "F*": forcing sum that starts the growing season
+    int JDReset_TStart = 0;
+    int DP1_t1_dorm = 0;
+    double DP1_T_Bf = 0.0;  // base temperature of the forcing units [degC]
+    int DP2_t0_dorm = 0;
+    int DP2_t1_dorm = 0;
+    double DP2_T_Bc = 0.0;  // base temperature of chilling [degC]
+    double DP2_T_Bf = 0.0;  // base temperature of forcing [degC]
+    double DP2_Par_a = 0.0;
+    double DP2_Par_b = 0.0;
+    double DP2_Offset_1 = 0.0;  // lower limit of the chilling units [degC]
+    double DP2_Offset_2 = 0.0;  // upper limit of the chilling units [degC]
+    int DP4_t0_dorm = 0;
+    int DP4_t1_dorm = 0;
+    double DP4_T0 = 0.0;  // [degC]
+    double DP4_T1 = 0.0;  // [degC]
+    double DP4_Par_a = 0.0;
+    double DP4_Par_b = 0.0;
+    double DP4_T_xylstop = 0.0;  // [degC]
+    int DP4_t_xs1 = 0;
+    int DP4_SPSLF = 0;
+    int maxStartJDforDP1 = 0;  // latest day of the year on which the growing season may start
+    unsigned char phenologyActive = 0;
+    double StressFactorDynPhen = 0.0;
+    double IntercepCap = -1.0;  // interception capacity per unit LAI [mm]; negative: none given
+    std::vector<int> SoilTillage;  // tillage days 0..k, index 0 the last one - 366
+    int soilTillageCount = 0;
+    int SR_cultivation = 0;  // 1 conserving, 2 nonconserving, 3 other
+    std::vector<double> SR_StemDiameter;
+    std::vector<double> SR_ResidCovrg;
+    double SR_CropDistX = 0.0;
+    double SR_CropDistY = 0.0;
+    double SR_K_ST = 0.0;
+    double SR_C_WR = 0.0;
+    std::vector<double> SR_rough_coeff1;  // indices 1..3
+    std::vector<double> SR_rough_coeff2;
+    std::vector<double> nFactor;  // key "n-factor": permafrost n-factor per fix point
+    double nf_freezing = -9999.9;
+    double nf_thawing = -9999.9;
+    // Days per month, 0 = December before, 1..12 = January..December; February
+    // follows the year of the last day-of-year computation.
+    int monthLengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+private:
+    struct CellAddress {
+        int layer, row, column;
+    };
+    bool inFixPoints(int i) const { return i >= 0 && i <= fixPointCount; }
+    // Methods whose growing season starts at a phenology marker fix point.
+    bool usesPhenologyStart() const {
+        return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
+    }
+    static void roughCoefficients(const std::vector<double>& v, double& a, double& b, double& c);
+
+    // Reading helpers (landuse_entry.cpp).
+    void setBlockDefaults();
+    void readBlockItems(DiagnosticsStream& log, const std::string& items);
+    void readPhenologyKeys(DiagnosticsStream& log, const std::string& items);
+    void readCurves(DiagnosticsStream& log, const std::string& items);
+    void readSoilErosionAndPermafrost(DiagnosticsStream& log, const std::string& items);
+    void readJulDays(DiagnosticsStream& log, const std::string& items);
+    void readSoilTillage(DiagnosticsStream& log, const std::string& items);
+    bool readNumber(DiagnosticsStream& log, const std::string& items, const char* key, double& field);
+    bool readWhole(DiagnosticsStream& log, const std::string& items, const char* key, int& field);
+    void readPhenologyNumber(DiagnosticsStream& log, const std::string& items, const char* key, double& field);
+    void readPhenologyWhole(DiagnosticsStream& log, const std::string& items, const char* key, int& field);
+    void readRow(DiagnosticsStream& log, const std::string& items, const char* key, std::vector<double>& values,
+                 int count, bool required, double defaultValue);
+    void setLineFormDefaults();
+
+    // Curve helpers (landuse_curves.cpp).
+    const std::vector<double>& curveValues(LanduseCurve curve) const;
+    const double* cellStartTimes(int layer, int row, int column) const;
+    int cellInterval(const double* levels, int dayOfYear) const;
+    int cellPhenologyStart(int layer, int row, int column) const;
+    int placeFixPoints(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart,
+                       const CellAddress* report);
+    double monthlyValue(const std::vector<double>& v, int day, int month) const;
+    // Places the fix points for the cell and returns the interval d of the day;
+    // after the last fix point d = 1 and the day moves back by 366.
+    int placedInterval(DiagnosticsStream& log, int& dayOfYear, double altitude, int layer, int row, int column,
+                       bool reportCell);
+};
+
+// Reads "[landuse_table]" from the reader's open control file (the intern
+// file) into a new table of count + 1 entries and returns it; release it with
+// deleteLanduseTable. The section is required (exit 17); bad entries end the run
+// with exit 29. modelVariant 2 reads RootDist and HReduDry in the line form.
+LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant);
+// Destroys a table made by readLanduseTable; a null table is ignored.
+void deleteLanduseTable(LanduseEntry* table);
+
+#endif

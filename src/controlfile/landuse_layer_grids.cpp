@@ -1,0 +1,86 @@
+#include "controlfile/landuse_layer_grids.h"
+
+#include <string>
+
+#include "controlfile/multilayer_landuse_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+// Table position of the cell's multilayer type; the run ends when the cell
+// holds none (the code check leaves whole positions in every inside cell).
+int typePosition(modelobject& reader, double value, int typeCount, int row, int column) {
+    const int position = static_cast<int>(value);
+    if (position == value && position >= 1 && position <= typeCount) return position;
+    *reader.diagnostics << "FATAL: landuse grid cell (row " << row << ", column " << column << ") holds " << value
+                        << ", which is no position of the multilayer-landuse table (1 to " << typeCount << ")"
+                        << "[end-entry]";
+    throw 311;
+}
+
+// Calls visit(row, column, position) for every cell inside the zone grid and of
+// this instance, with the table position of its multilayer type, and
+// other(row, column) for every other cell.
+template <typename Inside, typename Outside>
+void forEachCell(modelobject& reader, Grid landuse, int typeCount, Inside visit, Outside other) {
+    const Grid zones = reader.gridTable[1].grid;
+    const int regionsIndex = reader.findGrid("MPIRegions", false);
+    const Grid regions = regionsIndex ? reader.gridTable[regionsIndex].grid : nullptr;
+    for (int row = 1; row <= reader.nrows; ++row) {
+        for (int column = 1; column <= reader.ncols; ++column) {
+            const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];
+            const bool own = !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.rank;
+            if (inside && own)
+                visit(row, column, typePosition(reader, landuse[row][column], typeCount, row, column));
+            else
+                other(row, column);
+        }
+    }
+}
+
+}  // namespace
+
+LanduseLayers setUpLanduseLayers(modelobject& reader, const MultilayerLanduseEntry* multilayerTable) {
+    LanduseLayers layers;
+    const int landuseIndex = reader.findGrid("landuse", false);
+    if (landuseIndex == 0) return layers;
+    const Grid landuse = reader.gridTable[landuseIndex].grid;
+    layers.grids.push_back(landuse);
+    layers.indices.push_back(landuseIndex);
+
+    if (!multilayerTable) {
+        layers.layerCount = 1;
+        layers.grids.push_back(landuse);
+        layers.indices.push_back(landuseIndex);
+        reader.gridTable[landuseIndex].gridName = "landuse1";
+        return layers;
+    }
+
+    layers.layerCount = multilayerTable[1].getLayerCount();
+    const int typeCount = multilayerTable[0].code;
+    // Every cell is checked before any grid is made, so a failure leaves the table as it was.
+    forEachCell(reader, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
+    for (int j = 1; j <= layers.layerCount; ++j) {
+        // Each layer grid takes the next free entry, so no entry in use is overwritten.
+        const int index = firstFreeGridIndex(reader.gridTable);
+        if (index >= kGridTableLimit) {
+            *reader.diagnostics << "FATAL: no free grid found in memory (at position " << index << ")\n"
+                                << "[end-entry]";
+            throw 12;
+        }
+        const Grid layer = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+        const std::string name = "landuse" + std::to_string(j);
+        reader.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, reader.nrows);
+        layers.grids.push_back(layer);
+        layers.indices.push_back(index);
+        layers.createdIndices.push_back(index);
+        forEachCell(
+            reader, landuse, typeCount,
+            [&](int row, int column, int position) {
+                layer[row][column] = multilayerTable[position].getLayerCode(j);
+            },
+            [&](int row, int column) { layer[row][column] = reader.nodata; });
+    }
+    return layers;
+}

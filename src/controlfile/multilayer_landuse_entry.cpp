@@ -1,0 +1,118 @@
+#include "controlfile/multilayer_landuse_entry.h"
+
+#include <memory>
+
+#include "controlfile/block_items.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+#include "framework/stream_scan.h"
+
+namespace {
+
+constexpr int kTypeError = 110;
+constexpr int kLayerCountError = 111;
+constexpr int kNoLayerList = 112;
+
+// An optional number item: absent keeps the default; false when the item is
+// there but holds no number or has no closing ";".
+bool readOptionalNumber(const std::string& block, const char* key, double& field) {
+    std::string text;
+    switch (findBlockItem(block, key, text)) {
+        case BlockItem::Absent:
+            return true;
+        case BlockItem::Found:
+            return parseNumber(text, field);
+        case BlockItem::Unterminated:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseIntList(const std::string& text, const std::string& key, std::vector<int>& values, int& count) {
+    std::string list;
+    if (findBlockItem(text, key, list) != BlockItem::Found) return false;
+    std::vector<int> codes(1, 0);
+    for (const std::string& item : splitList(list)) {
+        int value = 0;
+        if (parseWholeNumber(item, value)) {
+            codes.push_back(value);
+        } else if (looksNumeric(item)) {
+            return false;  // "3.5" or "7x": meant as a code, but no land-use code
+        }
+    }
+    count = static_cast<int>(codes.size()) - 1;
+    codes[0] = count;
+    values = codes;
+    return true;
+}
+
+void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockText) {
+    std::string ignored;
+    if (findBlockItem(blockText, "Landuse_Layers", ignored) == BlockItem::Absent) {
+        log << "FATAL: multiple landuse table: parameter Landuse_Layers not found " << blockText << "[end-entry]";
+        throw kNoLayerList;
+    }
+    readEntryCodeAndName(log, blockText, "multilayer_landuse_table", code, kTypeError, code, name);
+    codeAsRead = code;
+    std::vector<int> codes;
+    int count = 0;
+    const bool complete = parseIntList(blockText, "Landuse_Layers", codes, count) && count > 0 &&
+                          readOptionalNumber(blockText, "k_extinct", k_extinct) &&
+                          readOptionalNumber(blockText, "LAI_scale", LAI_scale);
+    if (!complete) {
+        log << "FATAL: multilayer_landuse_table code " << code << ": some parameters could not be read\n"
+            << blockText << "[end-entry]";
+        throw kTypeError;
+    }
+    layerCodes = codes;
+    originalLayerCodes = codes;
+    layerCount = count;
+}
+
+MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader) {
+    if (!reader.findSection("[multilayer_landuse]", false)) return nullptr;
+    DiagnosticsStream& log = *reader.diagnostics;
+    std::istream& in = reader.controlFile;
+    int count = 0;
+    std::string line;
+    reader.readValue(in, "%d", &count, "number of multilayer-landuse types in [multilayer_landuse]", line);
+    if (count < 1) {
+        // Every consumer takes the layer count from type 1.
+        log << "FATAL: multilayer_landuse_table: at least one multilayer-landuse type is needed, the count is "
+            << count << "[end-entry]";
+        throw kTypeError;
+    }
+    std::unique_ptr<MultilayerLanduseEntry[]> table(new MultilayerLanduseEntry[count + 1]);
+    table[0].code = count;
+    for (int i = 1; i <= count; ++i) {
+        MultilayerLanduseEntry& entry = table[i];
+        entry.code = i;
+        if (!readLine(in, line)) {
+            log << "FATAL: multilayer_landuse_table: only " << i - 1 << " of " << count
+                << " multilayer-landuse types found before the end of the file" << "[end-entry]";
+            throw kTypeError;
+        }
+        std::string block = line + "\n";
+        const bool opensBlock =
+            line.find('{') != std::string::npos || line.find("Landuse_Layers") != std::string::npos;
+        if (opensBlock && !completeBlock(in, block)) {
+            log << "FATAL: multilayer_landuse_table entry " << i << ": the block is not closed by \"}\" before the "
+                << "end of the file\n" << block << "[end-entry]";
+            throw kTypeError;
+        }
+        entry.parseBlock(log, block);
+        const MultilayerLanduseEntry& previous = table[i - 1];
+        if (i >= 2 && entry.layerCount != previous.layerCount) {
+            log << "FATAL: \nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n"
+                << "(here: multilayer-landuse type " << entry.code << ": " << entry.layerCount
+                << " layers, but multilayer-landuse type " << previous.code << ": " << previous.layerCount
+                << " layers)\n\n" << "[end-entry]";
+            throw kLayerCountError;
+        }
+    }
+    return table.release();
+}
+
+void deleteMultilayerLanduseTable(MultilayerLanduseEntry* table) { delete[] table; }

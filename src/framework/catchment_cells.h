@@ -1,0 +1,27 @@
+// Which cells of the model grid belong to the catchment: the per-row column
+// ranges of the zone grid and the zone grid's own nodata holes. Grid output
+// uses them for masking, header statistics and the output aggregation.
+#ifndef KORVO_FRAMEWORK_CATCHMENT_CELLS_H
+#define KORVO_FRAMEWORK_CATCHMENT_CELLS_H
+
+class modelobject;
+
+// Columns first..last of one row; empty when last < first.
+struct ColumnRange {
+    int first = 1;
+    int last = 0;
+};
+
+// Columns of `row` inside the catchment: the row's range of valid columns,
+// limited to 1..ncols; every column when the part has no row ranges yet;
+// none for a row outside 1..nrows.
+ColumnRange catchmentColumns(const modelobject& part, int row);
+
+// True when the zone grid (grid-table entry 1) holds a value greater than the
+// model nodata value at the cell, or when no zone grid is registered.
+bool insideZoneGrid(const modelobject& part, int row, int column);
+
+// A value counts as data when it is greater than the nodata value (NaN does not).
+inline bool hasData(double value, double nodata) { return value > nodata; }
+
+#endif

@@ -1,0 +1,245 @@
+// Writing grids and stacks as text, binary double or binary float files.
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/catchment_cells.h"
+#include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
+#include "framework/modelobject.h"
+#include "framework/text_format.h"
+
+namespace {
+
+// The flags in the order text, double, netCDF: netCDF wins, then text, then
+// the precision of a binary file.
+GridFileFormat chooseFormat(bool textFlag, bool doubleFlag, bool netcdfFlag) {
+    if (netcdfFlag) return GridFileFormat::Netcdf;
+    if (textFlag) return GridFileFormat::Text;
+    return doubleFlag ? GridFileFormat::BinaryDouble : GridFileFormat::BinaryFloat;
+}
+
+// One FATAL entry "<lead><name><tail>" (the lead carries the level word).
+[[noreturn]] void fail(modelobject& part, const char* lead, const std::string& name, const char* tail, int code) {
+    if (part.diagnostics) *part.diagnostics << lead << name << tail << "[end-entry]";
+    throw code;
+}
+
+// One output file: every failure ends the run with its FATAL entry, and the
+// file is closed on every way out.
+class OutputFile {
+public:
+    // Not opened: "<lead><path><tail>", exit 26.
+    OutputFile(modelobject& part, const std::string& path, const char* mode, const char* lead, const char* tail)
+        : part_(part), path_(path), file_(std::fopen(path.c_str(), mode)) {
+        if (!file_) fail(part_, lead, path_, tail, 26);
+    }
+    ~OutputFile() {
+        if (file_) std::fclose(file_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const std::string& bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) part_.writeError(path_, 18);
+    }
+    void seek(long offset) {
+        if (std::fseek(file_, offset, SEEK_SET) != 0) part_.writeError(path_, 18);
+    }
+    // Buffered bytes that cannot be written show up here.
+    void close() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) fail(part_, "FATAL: error closing ", path_, "", 27);
+    }
+
+private:
+    modelobject& part_;
+    std::string path_;
+    std::FILE* file_;
+};
+
+// Values as little-endian IEEE doubles or singles.
+class BinaryValues {
+public:
+    explicit BinaryValues(bool doublePrecision) : double_(doublePrecision) {}
+    void add(double value) {
+        if (double_) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+        } else {
+            const float single = static_cast<float>(value);
+            std::uint32_t bits;
+            std::memcpy(&bits, &single, sizeof bits);
+            for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+        }
+    }
+    const std::string& bytes() const { return bytes_; }
+    void clear() { bytes_.clear(); }
+    // Byte offset of the value with index `index` in a file of these values.
+    long offsetOf(int index) const { return static_cast<long>(index) * (double_ ? 8 : 4); }
+
+private:
+    bool double_;
+    std::string bytes_;
+};
+
+[[noreturn]] void netcdfOutputUnavailable(modelobject& part, const std::string& path) {
+    fail(part, "FATAL: cannot write ", path,
+         ": netCDF grid output is not available in this version of Korvo; write text or binary grids instead", 26);
+}
+
+void appendNumber(std::string& line, const char* format, double value) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    if (length > 0) line.append(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
+}
+
+void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
+    OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.");
+    file.write(formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
+                          part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata));
+    std::string line;
+    for (int r = 1; r <= part.nrows; ++r) {
+        line.clear();
+        for (int c = 1; c <= part.ncols; ++c) {
+            if (c > 1) line += '\t';
+            appendNumber(line, "%g", grid && grid[r] ? grid[r][c] : part.nodata);
+        }
+        line += '\n';
+        file.write(line);
+    }
+    file.close();
+    const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
+                               part.nodata};
+    std::memcpy(part.fileHeader, header, sizeof header);
+}
+
+// Adds the catchment cells with data of one row to the part's running
+// statistic and returns how many it added.
+int addRowToStatistics(modelobject& part, Grid grid, int row) {
+    int counted = 0;
+    const ColumnRange columns = catchmentColumns(part, row);
+    for (int c = columns.first; c <= columns.last; ++c) {
+        const double value = grid[row][c];
+        if (!(value > part.nodata + 1) || !insideZoneGrid(part, row, c)) continue;
+        const double weight = part.relCellArea && part.relCellArea[row] ? part.relCellArea[row][c] : 1.0;
+        if (!(weight > 0)) continue;  // no share of the cell lies in the catchment
+        part.addToStats(value, weight);
+        ++counted;
+    }
+    return counted;
+}
+
+void writeBinaryGrid(modelobject& part, const std::string& path, Grid grid, bool doublePrecision) {
+    OutputFile file(part, path, "wb", "FATAL: error creating ", " for writing in binary mode.");
+    double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize, part.nodata};
+    BinaryValues values(doublePrecision);
+    for (double value : header) values.add(value);
+    file.write(values.bytes());
+
+    part.resetStats(part.nodata);
+    int count = 0;
+    for (int r = 1; r <= part.nrows; ++r) {
+        values.clear();
+        const bool rowExists = grid && grid[r];
+        for (int c = 1; c <= part.ncols; ++c) values.add(rowExists ? grid[r][c] : part.nodata);
+        file.write(values.bytes());
+        if (rowExists) count += addRowToStatistics(part, grid, r);
+    }
+
+    double weight = 0.0;
+    part.getStats(weight, header[7], header[8], header[9], header[10], header[11]);
+    header[6] = count;
+    if (count == 0) header[7] = header[8] = part.nodata;
+    values.clear();
+    for (int k = 6; k < 12; ++k) values.add(header[k]);
+    file.seek(values.offsetOf(6));
+    file.write(values.bytes());
+    file.close();
+    std::memcpy(part.fileHeader, header, sizeof header);
+}
+
+void writeGridFile(modelobject& part, const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                   bool netcdfFlag) {
+    CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
+    std::string path = name;
+    prefixPath(part.DefaultOutputDirectory, path);
+    switch (chooseFormat(textFlag, doubleFlag, netcdfFlag)) {
+        case GridFileFormat::Netcdf: netcdfOutputUnavailable(part, path);
+        case GridFileFormat::Text: writeTextGrid(part, path, grid); break;
+        case GridFileFormat::BinaryDouble: writeBinaryGrid(part, path, grid, true); break;
+        default: writeBinaryGrid(part, path, grid, false); break;  // binary float
+    }
+}
+
+// Levels 0..highestLevel of a cell; nodata for a missing row.
+template <typename Emit>
+void forEachStackValue(const modelobject& part, Stack stack, int highestLevel, Emit emit) {
+    for (int r = 1; r <= part.nrows; ++r)
+        for (int c = 1; c <= part.ncols; ++c)
+            for (int k = 0; k <= highestLevel; ++k) emit(stack && stack[r] ? stack[r][c][k] : part.nodata);
+}
+
+}  // namespace
+
+void modelobject::writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag) {
+    writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
+}
+
+void modelobject::writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                                  bool netcdfFlag) {
+    // The netCDF output is written as it is.
+    for (int r = 1; r <= nrows && grid && !netcdfFlag; ++r) {
+        if (!grid[r]) continue;
+        const ColumnRange columns = catchmentColumns(*this, r);
+        for (int c = 1; c <= ncols; ++c)
+            if (c < columns.first || c > columns.last) grid[r][c] = nodata;
+    }
+    writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
+}
+
+void modelobject::writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag,
+                             bool doubleFlag, bool netcdfFlag) {
+    CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
+    std::string path = name;
+    prefixPath(DefaultOutputDirectory, path);
+    const GridFileFormat format = chooseFormat(textFlag, doubleFlag, netcdfFlag);
+    if (format == GridFileFormat::Netcdf) netcdfOutputUnavailable(*this, path);
+
+    const double header[12] = {double(ncols), double(nrows), xll, yll, cellsize, nodata, 0, 0, 0, 0, 0,
+                               double(highestLevel)};
+    const bool text = format == GridFileFormat::Text;
+    OutputFile file(*this, path, text ? "w" : "wb", "FATAL: error opening ", "");
+    if (text) {
+        file.write(formatText("stack_ncols\t%lf\nnrows\t%lf\nxll\t%lf\nyll\t%lf\ncs\t%lf\nnodata\t%lf\n"
+                              "cnt\t%lf\nmin\t%lf\nmax\t%lf\nsum\t%lf\naverage\t%lf\nnumlevels\t%lf\n",
+                              header[0], header[1], header[2], header[3], header[4], header[5], header[6],
+                              header[7], header[8], header[9], header[10], header[11]));
+        std::string line;
+        forEachStackValue(*this, stack, highestLevel, [&](double value) {
+            line.clear();
+            appendNumber(line, "%lg\n", value);
+            file.write(line);
+        });
+    } else {
+        BinaryValues values(format == GridFileFormat::BinaryDouble);
+        for (double value : header) values.add(value);
+        forEachStackValue(*this, stack, highestLevel, [&](double value) {
+            values.add(value);
+            if (values.bytes().size() >= 65536) {
+                file.write(values.bytes());
+                values.clear();
+            }
+        });
+        file.write(values.bytes());
+    }
+    file.close();
+    std::memcpy(fileHeader, header, sizeof header);
+}
