@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -86,7 +87,8 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                 grid = reader_.matrix(1, reader_.nrows, 1, reader_.ncols, reader_.nrows);
                 for (int r = 1; r <= reader_.nrows; ++r)
                     for (int c = 1; c <= reader_.ncols; ++c)
-                        grid[r][c] = zone && zone[r] && zone[r][c] > reader_.nodata ? defaultValue : reader_.nodata;
+                        grid[r][c] = zone && zone[r] && hasData(zone[r][c], reader_.nodata) ? defaultValue
+                                                                                              : reader_.nodata;
             }
             const int index = first + j - 1;
             GridTableEntry& entry = table[index];

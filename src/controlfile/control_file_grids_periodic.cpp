@@ -84,7 +84,8 @@ void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month,
         // The first contents, to which a grid that does not persist returns.
         entry.originalGrid = reader_.matrix(entry.firstRow, entry.lastRow, 1, reader_.ncols, reader_.nrows);
         for (int r = firstRow; r <= lastRow; ++r)
-            if (entry.grid[r]) std::copy(entry.grid[r] + 1, entry.grid[r] + reader_.ncols + 1, entry.originalGrid[r] + 1);
+            if (entry.grid[r])
+                std::copy(entry.grid[r] + 1, entry.grid[r] + reader_.ncols + 1, entry.originalGrid[r] + 1);
     }
     entry.periodicFileName = periodicGridFileName(entry.fileName, year, month, day, hour);
     // Into the existing rows: every part keeps the row pointers it holds.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "controlfile/control_file_grids.h"
+#include "framework/catchment_cells.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
 #include "framework/zonalstatistic.h"
@@ -49,14 +50,13 @@ void ControlFileGrids::accumulateStatistics() {
         const int lastRow = std::min(entry.lastRow, reader_.nrows);
         for (int r = firstRow; r <= lastRow; ++r) {
             if (!entry.grid[r] || !zone[r]) continue;
-            const int firstColumn = reader_.rowRange ? std::max(reader_.rowRange[r].first, 1) : 1;
-            const int lastColumn = reader_.rowRange ? std::min(reader_.rowRange[r].last, reader_.ncols) : reader_.ncols;
-            for (int c = firstColumn; c <= lastColumn; ++c) {
+            const ColumnRange columns = catchmentColumns(reader_, r);
+            for (int c = columns.first; c <= columns.last; ++c) {
                 const double code = zone[r][c];
                 if (code == nodata || code < 0.0 || code > reader_.maxZoneCode) continue;
                 const double value = entry.grid[r][c];
                 // A cell without a value would pull the zone mean towards nodata.
-                if (!(value > nodata)) continue;
+                if (!hasData(value, nodata)) continue;
                 entry.zonalStatistic->addCell(r, c, entry.statZoneIndex[static_cast<int>(code)], value, 1.0);
             }
         }

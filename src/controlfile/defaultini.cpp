@@ -33,6 +33,8 @@ defaultini::~defaultini() {
     // tables; the land-use layer list and the parameter-grid work arrays (and
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
+    // The statistics of the control-file grids end before their grids go.
+    finishGridStatistics();
     releaseGrids();
     rowRange = nullptr;
     codeToZone = nullptr;
@@ -50,8 +52,8 @@ defaultini::~defaultini() {
 void defaultini::releaseGrids() {
     if (!gridTable) return;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
-    // The zonal statistics of the entries 2 to N+2 with a "statfile" end first
-    // (their pending rows are written) once the reader creates them.
+    // The zonal statistics of the entries 2 to N+2 with a "statfile" have
+    // ended before (finishGridStatistics).
     for (int i = 1; i <= last; ++i) {
         GridTableEntry& entry = gridTable[i];
         freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
@@ -189,10 +191,6 @@ void defaultini::stageRegionWeights() {
 
 void defaultini::stageExternalCoupling() {
     // "[ExternalCoupling]" (opens the intern file into controlFile).
-}
-
-void defaultini::readVariableGrids() {
-    // "[variable_grids]".
 }
 
 void defaultini::finishReading(bool& done) {

@@ -3,8 +3,8 @@
 //     5      5  9
 //     5 nodata  9
 // and the zone tables ranked from it. The reader records the grid files it
-// reads and the entries it hands to the output; grid files and outputs live
-// in a fresh directory.
+// reads and the entries it hands to the output; grid files, outputs and the
+// model log live in a fresh directory, the working directory meanwhile.
 #ifndef KORVO_TESTS_CONTROLFILE_CONTROL_FILE_GRIDS_FIXTURE_H
 #define KORVO_TESTS_CONTROLFILE_CONTROL_FILE_GRIDS_FIXTURE_H
 
@@ -118,6 +118,7 @@ public:
     bool consoleHas(const std::string& text) const { return console.str().find(text) != std::string::npos; }
 
     TempDir dir;
+    WorkingDir working{dir.path()};
     std::ostringstream console;
     DiagnosticsStream diag;
     GridTable table;

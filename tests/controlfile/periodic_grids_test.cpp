@@ -63,7 +63,8 @@ struct PeriodicGrid {
     }
     int step(const Date& d) {
         int result = 0;
-        const int code = thrownCode([&] { result = f.grids.updatePeriodicGrids(standardGridCount, d.hour, d.day, d.month, d.year); });
+        const int code = thrownCode(
+            [&] { result = f.grids.updatePeriodicGrids(standardGridCount, d.hour, d.day, d.month, d.year); });
         EXPECT_EQ(code, -1) << f.console.str();
         return result;
     }

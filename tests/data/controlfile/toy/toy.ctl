@@ -51,3 +51,6 @@ none   infiltration_factor   readcode = 0   defaultValue = 1.5   fillcode = 0
 
 [radiation_correction]
 0      switch
+
+[variable_grids]
+0      number of variable grids
