@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controlfile/control_file_symbols.h"
+#include "controlfile/soil_entry.h"
 #include "framework/diagnostics_stream.h"
 
 defaultini::defaultini(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -33,9 +34,12 @@ defaultini::~defaultini() {
     // tables; the land-use layer list and the parameter-grid work arrays (and
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
+    coupling.release();
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
+    deleteSoilTable(soilTable);
+    soilTable = nullptr;
     rowRange = nullptr;
     codeToZone = nullptr;
     zoneTable = nullptr;
@@ -127,7 +131,7 @@ void defaultini::stageLanduseTables() {
 }
 
 void defaultini::stageSoilTable() {
-    // The soil table with modelVariant.
+    soilTable = readSoilTable(*this, modelVariant);
 }
 
 void defaultini::stageIrrigationAndRadiation() {
@@ -170,7 +174,10 @@ void defaultini::stageIrrigationCodes() {
 }
 
 void defaultini::stageSoilCodes() {
-    // Soil code check of the grid "soil_types" against the soil table.
+    // From here on the "soil_types" grid holds soil-table positions, not codes.
+    *diagnostics << "check_SOIL_Codes..." << "[end-entry]";
+    checkSoilCodes(*this, findGrid("soil_types", false), soilTable);
+    *diagnostics << "...ok" << "[end-entry]";
 }
 
 void defaultini::stageSoilGrids() {
@@ -190,7 +197,9 @@ void defaultini::stageRegionWeights() {
 }
 
 void defaultini::stageExternalCoupling() {
-    // "[ExternalCoupling]" (opens the intern file into controlFile).
+    *diagnostics << "GetCouplingParameters..." << "[end-entry]";
+    coupling.readSettings(*this);  // reopens the intern file into controlFile
+    *diagnostics << "...ok" << "[end-entry]";
 }
 
 void defaultini::finishReading(bool& done) {

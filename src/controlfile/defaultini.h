@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "controlfile/control_file_grids.h"
+#include "controlfile/external_coupling.h"
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
 #include "framework/modelobject.h"
@@ -127,8 +128,7 @@ public:
     int landuseLayerCount = 0;
     int modelVariant = 1;       // 1: the soil set-up of the TOPMODEL approach
     int substepCount = 1;
-    int couplingWaitInterval = 100;  // [ms]
-    char couplingGridMode = 'I';
+    ExternalCoupling coupling;  // "[ExternalCoupling]" settings
     std::string internFileName;  // until the hand-over
     int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
     int stage = 0;               // next stage of readNextStage

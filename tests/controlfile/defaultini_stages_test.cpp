@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controlfile/toy_catchment.h"
+#include "controlfile/soil_entry.h"
 #include "framework/hand_over_settings.h"
 
 using korvo_test::readFile;
@@ -110,7 +111,11 @@ TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.InitialStateDirectory, "input/");
     EXPECT_EQ(s.DefaultOutputDirectory, "output/");
     EXPECT_EQ(s.landuseTable, nullptr);
-    EXPECT_EQ(s.soilTable, nullptr);
+    // The soil table is handed over with its count in entry 0; "soil_types"
+    // now holds table positions: codes 1 and 2 are positions 1 and 2.
+    ASSERT_NE(s.soilTable, nullptr);
+    EXPECT_EQ(s.soilTable[0].code, 2);
+    EXPECT_EQ(s.soilTable[2].name, "loam");
     EXPECT_EQ(s.irrigationTable, nullptr);
     EXPECT_EQ(s.multilayerLanduseTable, nullptr);
     EXPECT_EQ(s.regionCount, 0);
@@ -183,8 +188,8 @@ TEST(DefaultiniStages, ConstructorReadsNothing) {
     EXPECT_EQ(run.reader->stage, 0);
     EXPECT_EQ(run.reader->substepCount, 1);
     EXPECT_EQ(run.reader->modelVariant, 1);
-    EXPECT_EQ(run.reader->couplingWaitInterval, 100);
-    EXPECT_EQ(run.reader->couplingGridMode, 'I');
+    EXPECT_EQ(run.reader->coupling.getCouplingWaitInterval(), 100);
+    EXPECT_EQ(run.reader->coupling.getExternalGridMode(), 'I');
     EXPECT_EQ(run.reader->gridTable, run.table.entries());
     EXPECT_NE(run.console().find("file defltuzr, compiled at "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(run.controlFile() + ".intern"));

@@ -52,5 +52,10 @@ none   infiltration_factor   readcode = 0   defaultValue = 1.5   fillcode = 0
 [radiation_correction]
 0      switch
 
+[soil_table]
+2      number of soil types
+1 sand  20 40 1e-5 300   field capacity [mm], m [mm], ksat [m/s], suction [mm]
+2 loam  25 38 2e-5 250
+
 [variable_grids]
 0      number of variable grids
