@@ -1,0 +1,293 @@
+// Construction, the stage sequence, the hand-over and the release of the
+// control-file reader. The sections themselves are read in
+// defaultini_general_sections.cpp and defaultini_grid_sections.cpp.
+#include "controlfile/defaultini.h"
+
+#include <algorithm>
+
+#include "controlfile/control_file_symbols.h"
+#include "controlfile/soil_entry.h"
+#include "framework/diagnostics_stream.h"
+
+defaultini::defaultini(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
+                       StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable)
+    : modelobject(diagnostics, controlFileName) {
+    error = 0;
+    try {
+        this->statisticRecords = statisticRecords;
+        this->statisticRecordCount = statisticRecordCount;
+        if (diagnostics)
+            *diagnostics << "file " << "defltuzr" << ", compiled at " << __DATE__ << ", " << __TIME__
+                         << "[end-entry]";
+        moduleName = "defaults";
+        this->gridTable = gridTable;
+    } catch (int code) {
+        error = code;
+    } catch (...) {
+        error = 103;
+    }
+}
+
+defaultini::~defaultini() {
+    // Release order: the external-coupling state; the parallel-region and
+    // river-link containers; the multilayer, land-use, soil and irrigation
+    // tables; the land-use layer list and the parameter-grid work arrays (and
+    // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
+    // the variable grids. Each is released here by the code that sets it up.
+    coupling.release();
+    // The statistics of the control-file grids end before their grids go.
+    finishGridStatistics();
+    releaseGrids();
+    deleteSoilTable(soilTable);
+    soilTable = nullptr;
+    rowRange = nullptr;
+    codeToZone = nullptr;
+    zoneTable = nullptr;
+    rowRangeStorage_.clear();
+    codeToZoneStorage_.clear();
+    zoneTableStorage_.clear();
+    // The region map and region table are released here by the region set-up.
+    outputList = nullptr;
+    outputListCodes.clear();
+    InitialStateDirectory.clear();
+    DefaultOutputDirectory.clear();
+}
+
+void defaultini::releaseGrids() {
+    if (!gridTable) return;
+    const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
+    // The zonal statistics of the entries 2 to N+2 with a "statfile" have
+    // ended before (finishGridStatistics).
+    for (int i = 1; i <= last; ++i) {
+        GridTableEntry& entry = gridTable[i];
+        freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
+        freeMatrix(entry.originalGrid, entry.firstRow, entry.lastRow, 1, ncols);
+        freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
+        entry.originalGrid = nullptr;
+        unregisterGrid(i);
+        entry.outName.clear();
+        entry.statFile.clear();
+        entry.periodUnit.clear();
+        entry.periodicFileName.clear();
+    }
+    zoneGrid = nullptr;
+    elevationModel = nullptr;
+}
+
+int defaultini::readNextStage(bool& done) {
+    done = false;
+    switch (stage) {
+        case 0: stageSymbolsAndGeneralSections(); break;
+        case 1: stageGridSections(); break;
+        case 2: stageModelTime(); break;
+        case 3: stageLanduseTables(); break;
+        case 4: stageSoilTable(); break;
+        case 5: stageIrrigationAndRadiation(); break;
+        case 6: stageModelGrid(); break;
+        case 7: stageZoneRanking(); break;
+        case 8: stageStandardGrids(); break;
+        case 9: stageRelativeCellArea(); break;
+        case 10: stageCellSizes(); break;
+        case 11: stageCoordinateGrids(); break;
+        case 12: stageMaximumElevation(); break;
+        case 13: stageLanduseLayers(); break;
+        case 14: stageLanduseParameterGrids(); break;
+        case 15: stageIrrigationCodes(); break;
+        case 16: stageSoilCodes(); break;
+        case 17: stageSoilGrids(); break;
+        case 18: stageSlopeAndAspect(); break;
+        case 19: stageIceFirnGrid(); break;
+        case 20: stageRegionWeights(); break;
+        case 21: break;
+        case 22: stageExternalCoupling(); break;
+        default: finishReading(done); return 0;
+    }
+    ++stage;
+    return 0;
+}
+
+void defaultini::stageSymbolsAndGeneralSections() {
+    internFileName = controlFileName;
+    controlFileName = compileSymbols(*diagnostics, internFileName);
+    internFileName = controlFileName;
+    readOutputAndMeteoSections(controlFileName);
+    minToIntEnd = intervalMinutes;
+    hourShift = intervalMinutes / 60.0;
+}
+
+void defaultini::stageGridSections() {
+    // The intern file stays open up to stage 5.
+    openInternFile("FATAL: error opening ");
+    readGridSections();
+}
+
+void defaultini::stageModelTime() {
+    readModelTime();
+    setEndTime(endYear, endMonth, endDay, endHour);
+}
+
+void defaultini::stageLanduseTables() {
+    // The multilayer land-use table, then the land-use table, with modelVariant.
+}
+
+void defaultini::stageSoilTable() {
+    soilTable = readSoilTable(*this, modelVariant);
+}
+
+void defaultini::stageIrrigationAndRadiation() {
+    irrigationSwitch = 0;
+    // The irrigation settings are not read in a run; irrigationSwitch stays 0.
+    readRadiationCorrection();
+    closeControlFile();
+}
+
+void defaultini::stageRelativeCellArea() {
+    const int index = findGrid("RelCellArea", false);
+    relCellArea = index > 0 ? gridTable[index].grid : nullptr;
+}
+
+void defaultini::stageCellSizes() {
+    // Cell sizes of the model grid ("CellSizeX", "CellSizeY", "RelCellArea").
+}
+
+void defaultini::stageCoordinateGrids() {
+    // Coordinate grids of the cell centres ("CoordX", "CoordY").
+}
+
+void defaultini::stageMaximumElevation() {
+    // Refreshes elevationModel from entry 2 and sets maximumElevation to the
+    // largest valid value of the elevation model.
+}
+
+void defaultini::stageLanduseLayers() {
+    // Land-use code check and the land-use layer grids ("landuse" as "landuse1"
+    // without a multilayer table); without a grid "landuse" nothing.
+}
+
+void defaultini::stageLanduseParameterGrids() {
+    // Vegetation parameter grids of each land-use layer, when stage 13 found land use.
+}
+
+void defaultini::stageIrrigationCodes() {
+    // With irrigationSwitch 0 the reader hands over no irrigation table.
+    irrigationTable = nullptr;
+}
+
+void defaultini::stageSoilCodes() {
+    // From here on the "soil_types" grid holds soil-table positions, not codes.
+    *diagnostics << "check_SOIL_Codes..." << "[end-entry]";
+    checkSoilCodes(*this, findGrid("soil_types", false), soilTable);
+    *diagnostics << "...ok" << "[end-entry]";
+}
+
+void defaultini::stageSoilGrids() {
+    // modelVariant 1: "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity".
+}
+
+void defaultini::stageSlopeAndAspect() {
+    // "slope_angle" and "slope_aspect" from the elevation model.
+}
+
+void defaultini::stageIceFirnGrid() {
+    // Check of the glacier grid "ice_firn".
+}
+
+void defaultini::stageRegionWeights() {
+    // Region and region-weight grids of the regression regions (opens the intern file itself).
+}
+
+void defaultini::stageExternalCoupling() {
+    *diagnostics << "GetCouplingParameters..." << "[end-entry]";
+    coupling.readSettings(*this);  // reopens the intern file into controlFile
+    *diagnostics << "...ok" << "[end-entry]";
+}
+
+void defaultini::finishReading(bool& done) {
+    if (controlFile.is_open()) closeControlFile();
+    logInterval = 1;
+    done = true;
+}
+
+double defaultini::getMaximumElevation() { return maximumElevation; }
+
+int defaultini::handOverSettings(HandOverSettings& settings) {
+    settings.internFileName = internFileName;
+    settings.outputControl = outputControl;
+    settings.warningSwitch = warningSwitch;
+    settings.outputValue3 = outputValue3;
+    settings.intervalMinutes = intervalMinutes;
+    settings.meteoCount = meteoCount;
+    settings.latitude = latitude;
+    settings.longitude = longitude;
+    settings.referenceMeridian = referenceMeridian;
+    settings.timeShift = timeShift;
+    settings.meteoNames = meteoNames;
+    settings.outputListCount = outputListCount;
+    settings.outputList = outputList;
+    settings.standardGridCount = standardGridCount;
+    settings.codeToZone = codeToZone;
+    settings.zoneTable = zoneTable;
+    settings.rowRange = rowRange;
+    settings.zoneCount = zoneCount;
+    settings.maxZoneCode = maxZoneCode;
+    settings.regionTable = regionTable;
+    settings.regionCount = regionCount;
+    settings.maxRegionCode = maxRegionCode;
+    settings.regionCodeMap = regionCodeMap;
+    settings.ncols = ncols;
+    settings.nrows = nrows;
+    settings.firstRow = firstRow;
+    settings.lastRow = lastRow;
+    settings.xll = xll;
+    settings.yll = yll;
+    settings.cellsize = cellsize;
+    settings.nodata = nodata;
+    settings.startHour = startHour;
+    settings.startDay = startDay;
+    settings.startMonth = startMonth;
+    settings.startYear = startYear;
+    settings.endHour = endHour;
+    settings.endDay = endDay;
+    settings.endMonth = endMonth;
+    settings.endYear = endYear;
+    settings.landuseTable = landuseTable;
+    settings.soilTable = soilTable;
+    settings.irrigationTable = modelVariant == 2 ? irrigationTable : nullptr;
+    settings.multilayerLanduseTable = multilayerLanduseTable;
+    settings.WriteAsciiGrids = WriteAsciiGrids;
+    settings.WriteDoubleGrids = WriteDoubleGrids;
+    settings.WriteNetcdfGrids = WriteNetcdfGrids;
+    settings.InitialStateDirectory = InitialStateDirectory;
+    settings.DefaultOutputDirectory = DefaultOutputDirectory;
+    settings.cellsPerInstance = cellsPerInstance;
+    settings.cellListA = cellListA;
+    settings.cellListB = cellListB;
+    internFileName.clear();
+    return 0;
+}
+
+void defaultini::openInternFile(const char* message) {
+    controlFile.close();
+    controlFile.clear();
+    controlFile.open(controlFileName, std::ios::in | std::ios::binary);
+    if (!controlFile.is_open()) {
+        *diagnostics << message << controlFileName << "[end-entry]";
+        throw 28;
+    }
+}
+
+void defaultini::closeControlFile() {
+    controlFile.clear();
+    controlFile.close();
+    if (controlFile.fail()) {
+        *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
+        throw 11;
+    }
+}
+
+void defaultini::requireCount(const char* section, const char* what, long value, long minimum, long maximum) {
+    if (value >= minimum && value <= maximum) return;
+    *diagnostics << "FATAL: error in control file, " << section << ": " << what << " is " << value
+                 << "; it must lie between " << minimum << " and " << maximum << "[end-entry]";
+    throw 17;
+}

@@ -1,0 +1,195 @@
+// The general sections of the control file: output settings, output list,
+// coordinates, meteorological variables, model time, radiation correction switch
+// and the soil sub-step count.
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+#include "controlfile/defaultini.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/zone_ranking.h"
+
+namespace {
+
+constexpr const char kOutputInterval[] = "[output_interval]";
+
+// Output list codes are zone codes, so no list can be longer than this.
+constexpr long kMaxOutputListCount = kMaxZoneCode + 1L;
+
+std::string trimmedStart(const std::string& line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int month, int year) {
+    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month];
+}
+
+// Years below 1000 are two-digit years of the 20th century; months are clamped
+// to 1..12 and days to the length of their month.
+void completeDate(int& day, int& month, int& year) {
+    if (year < 1000) year += 1900;
+    if (month < 1) month = 1;
+    if (month > 12) month = 12;
+    if (day < 1) day = 1;
+    if (day > daysInMonth(month, year)) day = daysInMonth(month, year);
+}
+
+}  // namespace
+
+void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
+    controlFile.close();
+    controlFile.clear();
+    controlFile.open(fileName, std::ios::in | std::ios::binary);
+    if (!controlFile.is_open()) {
+        *diagnostics << "FATAL: Error opening " << fileName << "[end-entry]";
+        throw 28;
+    }
+    std::string line;
+
+    // "[output_interval]": four positional values, then the key block.
+    findSection(kOutputInterval, true);
+    auto readSetting = [&](const char* format, ScanTarget target, const char* label) {
+        if (scanStream(controlFile, format, {target}) != 1) keyNotFound(label, "");
+        readLine(controlFile, line);
+    };
+    readSetting("%d", &outputControl, "output control");
+    readSetting("%d", &warningSwitch, "warning switch");
+    readSetting("%d", &outputValue3, "routing output unit (0 mm, 1 m3/s)");
+    readSetting("%lf", &intervalMinutes, "min_to_int_end");
+    // Every part divides its step count by the output control.
+    requireCount(kOutputInterval, "output control (steps between progress lines)", outputControl, 1, INT_MAX);
+    if (warningSwitch != 0 && warningSwitch != 1) warningSwitch = 1;
+    if (outputValue3 != 0 && outputValue3 != 1) outputValue3 = 0;
+    if (!std::isfinite(intervalMinutes)) {
+        *diagnostics << "FATAL: error in control file, " << kOutputInterval << ": min_to_int_end is "
+                     << intervalMinutes << "; it must be a number of minutes" << "[end-entry]";
+        throw 17;
+    }
+    if (intervalMinutes < 0) intervalMinutes = 0;
+    readOutputKeyBlock();
+
+    // "[output_list]": subbasin codes in strictly rising order.
+    findSection("[output_list]", true);
+    readValue(controlFile, "%d", &outputListCount, "number of subbasins in output list", line);
+    requireCount("[output_list]", "number of subbasins in output list", outputListCount, 0, kMaxOutputListCount);
+    outputListCodes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
+    outputListCodes[0] = outputListCount;
+    for (int i = 1; i <= outputListCount; ++i)
+        readValue(controlFile, "%d", &outputListCodes[static_cast<std::size_t>(i)], "codes in output-list", line);
+    for (int i = 1; i < outputListCount; ++i) {
+        if (outputListCodes[static_cast<std::size_t>(i)] >= outputListCodes[static_cast<std::size_t>(i) + 1]) {
+            *diagnostics << "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
+                            "if output should be written for a specified set of subbasins,\n"
+                            "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
+                            "than the codes has to be arranged in ascendend order\n.look in [output_list]\n"
+                         << "[end-entry]";
+            throw 97;
+        }
+    }
+    outputList = outputListCodes.data();
+
+    findSection("[coordinates]", true);
+    readValue(controlFile, "%lf", &latitude, "geographic latitude", line);
+    readValue(controlFile, "%lf", &longitude, "geographic longitude", line);
+    readValue(controlFile, "%lf", &referenceMeridian, "reference meridian", line);
+    readValue(controlFile, "%lf", &timeShift, "time shift of data time to lokal time", line);
+
+    // One interpolator, and one grid-table entry, per meteorological variable.
+    findSection("[meteo_data_count]", true);
+    readValue(controlFile, "%d", &meteoCount, "number of meteorological variables", line);
+    requireCount("[meteo_data_count]", "number of meteorological variables", meteoCount, 1, kLastSearchedGridIndex);
+
+    findSection("[meteo_names]", true);
+    meteoNames.assign(static_cast<std::size_t>(meteoCount) + 1, std::string());
+    for (int i = 1; i <= meteoCount; ++i)
+        readValue(controlFile, "%s", &meteoNames[static_cast<std::size_t>(i)], "name of meteorological variable",
+                  line);
+
+    closeControlFile();
+}
+
+// The lines after value 4 of "[output_interval]" up to the first empty line, the
+// next section head or the end of the file; each line may set one key, the first
+// of the keys below that it contains, with the text after its "=".
+void defaultini::readOutputKeyBlock() {
+    struct Key {
+        const char* name;
+        bool* flag;         // a switch 0 or 1
+        std::string* word;  // or a directory
+    };
+    const Key keys[] = {
+        {"WriteAsciiGrids", &WriteAsciiGrids, nullptr},
+        {"WriteDoubleGrids", &WriteDoubleGrids, nullptr},
+        {"WriteNetcdfGrids", &WriteNetcdfGrids, nullptr},
+        {"InitialStateDirectory", nullptr, &InitialStateDirectory},
+        {"DefaultOutputDirectory", nullptr, &DefaultOutputDirectory},
+    };
+    std::string line;
+    while (readLine(controlFile, line)) {
+        // An empty line ends the block. A line of blanks is what an indented
+        // comment leaves in the intern file: it is skipped like any line without key.
+        if (line.empty()) break;
+        line = trimmedStart(line);
+        if (!line.empty() && line[0] == '[') break;
+        for (const Key& key : keys) {
+            if (line.find(key.name) == std::string::npos) continue;
+            const std::size_t equals = line.find('=');
+            std::istringstream value(equals == std::string::npos ? std::string() : line.substr(equals + 1));
+            int number = -1;
+            std::string word;
+            const bool ok = key.flag ? (value >> number) && (number == 0 || number == 1)
+                                     : static_cast<bool>(value >> word);
+            if (!ok) {
+                *diagnostics << "FATAL: error in control file, " << kOutputInterval << ": no valid value for "
+                             << key.name << " in the line: " << line
+                             << (key.flag ? " (expected 0 or 1)" : " (expected a directory)") << "[end-entry]";
+                throw 17;
+            }
+            if (key.flag)
+                *key.flag = number == 1;
+            else
+                *key.word = word;
+            break;
+        }
+    }
+    controlFile.clear();
+}
+
+void defaultini::readModelTime() {
+    findSection("[model_time]", true);
+    std::string line;
+    readValue(controlFile, "%d", &startHour, "starting hour in ", line);
+    readValue(controlFile, "%d", &startDay, "starting day in ", line);
+    readValue(controlFile, "%d", &startMonth, "starting month in ", line);
+    readValue(controlFile, "%d", &startYear, "starting year in ", line);
+    readValue(controlFile, "%d", &endHour, "end hour in ", line);
+    readValue(controlFile, "%d", &endDay, "and day in ", line);
+    readValue(controlFile, "%d", &endMonth, "end month in ", line);
+    readValue(controlFile, "%d", &endYear, "end year in ", line);
+    completeDate(startDay, startMonth, startYear);
+    completeDate(endDay, endMonth, endYear);
+}
+
+int defaultini::readRadiationCorrection() {
+    findSection("[radiation_correction]", true);
+    std::string line;
+    return readValue(controlFile, "%d", &radiationCorrectionSwitch, "radiation correction switch ", line);
+}
+
+int defaultini::readSubstepCount() {
+    const bool opened = !controlFile.is_open();
+    if (opened) openInternFile("FATAL: error opening ");
+    substepCount = 1;
+    if (findSection("[soil_surface_groundwater_substeps]", false)) {
+        if (scanStream(controlFile, "%d", {&substepCount}) != 1)
+            keyNotFound("sub step counter from [soil_surface_groundwater_substeps] not found", "");
+        // The soil model divides its time step by the count.
+        requireCount("[soil_surface_groundwater_substeps]", "sub step counter", substepCount, 1, INT_MAX);
+    }
+    if (opened) closeControlFile();
+    return substepCount;
+}

@@ -1,0 +1,221 @@
+// The staged reader on the toy catchment: the intern file, the stages, the grid
+// table it fills, the hand-over and the release of the grids.
+#include <gtest/gtest.h>
+
+#include "controlfile/toy_catchment.h"
+#include "controlfile/soil_entry.h"
+#include "framework/hand_over_settings.h"
+
+using korvo_test::readFile;
+using korvo_test::toyDirectory;
+using korvo_test::ToyRun;
+
+namespace {
+
+constexpr double kNodata = -9999.0;
+
+// Zone codes of the toy zone grid, row by row from the north (0: nodata).
+const int kToyZones[5][6] = {
+    {0, 12, 12, 12, 0, 0},
+    {12, 12, 12, 7, 7, 0},
+    {0, 12, 7, 7, 7, 7},
+    {0, 0, 7, 7, 7, 0},
+    {0, 0, 0, 0, 0, 0},
+};
+
+}  // namespace
+
+TEST(DefaultiniStages, ToyCatchmentRunsThroughEveryStage) {
+    ToyRun run;
+    defaultini& reader = *run.reader;
+    bool done = false;
+    int calls = 0;
+    while (!done && calls < 100) {
+        EXPECT_EQ(reader.readNextStage(done), 0);
+        ++calls;
+    }
+    EXPECT_EQ(calls, defaultini::kLastStage + 1);  // stages 0 to 22 and the closing call
+    EXPECT_EQ(reader.logInterval, 1);
+    EXPECT_FALSE(reader.controlFile.is_open());
+
+    EXPECT_EQ(readFile(run.controlFile() + ".intern"), readFile(toyDirectory() + "/toy.ctl.intern.expected"));
+    EXPECT_EQ(reader.controlFileName, run.controlFile() + ".intern");
+    EXPECT_DOUBLE_EQ(reader.minToIntEnd, 60.0);
+    EXPECT_DOUBLE_EQ(reader.hourShift, 1.0);
+    EXPECT_EQ(reader.endKey, timeKey(2001, 12, 31, 23));
+    EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
+    EXPECT_NE(run.console().find("before reading variable grids0\n"), std::string::npos);
+}
+
+TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
+    ToyRun run;
+    ASSERT_EQ(run.runStages(), 0);
+    HandOverSettings s;
+    EXPECT_EQ(run.reader->handOverSettings(s), 0);
+
+    EXPECT_EQ(s.internFileName, run.controlFile() + ".intern");
+    EXPECT_EQ(run.reader->internFileName, "");  // released by the hand-over
+    EXPECT_EQ(s.outputControl, 24);
+    EXPECT_EQ(s.warningSwitch, 0);
+    EXPECT_EQ(s.outputValue3, 1);
+    EXPECT_DOUBLE_EQ(s.intervalMinutes, 60.0);
+    EXPECT_EQ(s.meteoCount, 2);
+    EXPECT_DOUBLE_EQ(s.latitude, 47.5);
+    EXPECT_DOUBLE_EQ(s.longitude, 8.7);
+    EXPECT_DOUBLE_EQ(s.referenceMeridian, 15.0);
+    EXPECT_DOUBLE_EQ(s.timeShift, 0.0);
+    EXPECT_EQ(s.meteoNames, (std::vector<std::string>{"", "temperature", "precipitation"}));
+    ASSERT_EQ(s.outputListCount, 2);
+    EXPECT_EQ(s.outputList[0], 2);
+    EXPECT_EQ(s.outputList[1], 7);
+    EXPECT_EQ(s.outputList[2], 12);
+    EXPECT_EQ(s.standardGridCount, 2);
+
+    EXPECT_EQ(s.ncols, 6);
+    EXPECT_EQ(s.nrows, 5);
+    EXPECT_EQ(s.firstRow, 1);
+    EXPECT_EQ(s.lastRow, 5);
+    EXPECT_DOUBLE_EQ(s.xll, 1000.0);
+    EXPECT_DOUBLE_EQ(s.yll, 2000.0);
+    EXPECT_DOUBLE_EQ(s.cellsize, 100.0);
+    EXPECT_DOUBLE_EQ(s.nodata, kNodata);
+    EXPECT_EQ((std::vector<int>{s.startHour, s.startDay, s.startMonth, s.startYear}),
+              (std::vector<int>{0, 1, 1, 2001}));
+    EXPECT_EQ((std::vector<int>{s.endHour, s.endDay, s.endMonth, s.endYear}), (std::vector<int>{23, 31, 12, 2001}));
+
+    // Zones in ascending order of codes; areas are cell counts.
+    ASSERT_EQ(s.zoneCount, 2);
+    EXPECT_EQ(s.maxZoneCode, 12);
+    for (int code = 0; code <= 12; ++code)
+        EXPECT_EQ(s.codeToZone[code], code == 7 ? 1 : code == 12 ? 2 : 0) << code;
+    EXPECT_DOUBLE_EQ(s.zoneTable[1].code, 7);
+    EXPECT_DOUBLE_EQ(s.zoneTable[1].cellCount, 9);
+    EXPECT_DOUBLE_EQ(s.zoneTable[1].area, 9);
+    EXPECT_DOUBLE_EQ(s.zoneTable[1].zoneArea, 9);
+    EXPECT_DOUBLE_EQ(s.zoneTable[1].areaFraction, 9.0 / 16.0);
+    EXPECT_DOUBLE_EQ(s.zoneTable[2].code, 12);
+    EXPECT_DOUBLE_EQ(s.zoneTable[2].cellCount, 7);
+    EXPECT_DOUBLE_EQ(s.zoneTable[2].areaFraction, 7.0 / 16.0);
+    EXPECT_DOUBLE_EQ(s.zoneTable[0].areaFraction, 0.16);  // 16 cells of 100 m x 100 m [km2]
+    EXPECT_DOUBLE_EQ(s.zoneTable[0].area, 0.0);
+    const int first[6] = {0, 2, 1, 2, 3, 0};
+    const int last[6] = {0, 4, 5, 6, 5, -1};
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(s.rowRange[r].first, first[r]) << r;
+        EXPECT_EQ(s.rowRange[r].last, last[r]) << r;
+    }
+
+    EXPECT_TRUE(s.WriteAsciiGrids);
+    EXPECT_FALSE(s.WriteDoubleGrids);
+    EXPECT_FALSE(s.WriteNetcdfGrids);
+    EXPECT_EQ(s.InitialStateDirectory, "input/");
+    EXPECT_EQ(s.DefaultOutputDirectory, "output/");
+    EXPECT_EQ(s.landuseTable, nullptr);
+    // The soil table is handed over with its count in entry 0; "soil_types"
+    // now holds table positions: codes 1 and 2 are positions 1 and 2.
+    ASSERT_NE(s.soilTable, nullptr);
+    EXPECT_EQ(s.soilTable[0].code, 2);
+    EXPECT_EQ(s.soilTable[2].name, "loam");
+    EXPECT_EQ(s.irrigationTable, nullptr);
+    EXPECT_EQ(s.multilayerLanduseTable, nullptr);
+    EXPECT_EQ(s.regionCount, 0);
+
+    // A part constructed with the hand-over sees the same tables.
+    modelobject part(nullptr, s.internFileName, s);
+    s.gridTable = run.table.entries();
+    part.takeHandOver(s);
+    EXPECT_EQ(part.zoneTable, run.reader->zoneTable);
+    EXPECT_EQ(part.logInterval, 24);
+}
+
+TEST(DefaultiniStages, GridTableHoldsZonesElevationAndStandardGrids) {
+    ToyRun run;
+    ASSERT_EQ(run.runStages(), 0);
+    GridTable& table = run.table;
+
+    EXPECT_EQ(table[1].gridName, "[zone_grid]");
+    EXPECT_EQ(table[1].fileName, "zones.asc");
+    EXPECT_EQ(table[2].gridName, "[elevation_model]");
+    EXPECT_EQ(table[2].fileName, "elevation.asc");
+    EXPECT_EQ(table[3].gridName, "soil_types");
+    EXPECT_EQ(table[3].fileName, "soil.asc");  // the symbol's value
+    EXPECT_EQ(table[4].gridName, "infiltration_factor");
+    EXPECT_EQ(table[4].fileName, "infiltration_factor");  // created, not read
+    EXPECT_EQ(table[5].gridName, "");
+    EXPECT_EQ(run.reader->zoneGrid, table[1].grid);
+    EXPECT_EQ(run.reader->elevationModel, table[2].grid);
+
+    for (int r = 1; r <= 5; ++r) {
+        for (int c = 1; c <= 6; ++c) {
+            const int zone = kToyZones[r - 1][c - 1];
+            ASSERT_NE(table[1].grid, nullptr);
+            EXPECT_DOUBLE_EQ(table[1].grid[r][c], zone ? zone : kNodata);
+            EXPECT_DOUBLE_EQ(table[2].grid[r][c], 750.0 - 50.0 * r - 10.0 * c);
+            EXPECT_DOUBLE_EQ(table[4].grid[r][c], zone ? 1.5 : kNodata);
+        }
+    }
+    EXPECT_DOUBLE_EQ(table[3].grid[1][4], 2.0);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(table[i].firstRow, 1) << i;
+        EXPECT_EQ(table[i].lastRow, 5) << i;
+    }
+}
+
+TEST(DefaultiniStages, DeletingTheReaderFreesItsEntries) {
+    ToyRun run;
+    ASSERT_EQ(run.runStages(), 0);
+    run.reader.reset();
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(run.table[i].gridName, "") << i;
+        EXPECT_EQ(run.table[i].grid, nullptr) << i;
+        EXPECT_EQ(run.table[i].outName, "") << i;
+    }
+}
+
+TEST(DefaultiniStages, ReaderStoppedHalfWayReleasesWhatItHas) {
+    for (int calls = 0; calls <= defaultini::kLastStage; calls += 3) {
+        ToyRun run;
+        EXPECT_EQ(run.runStages(calls), 0) << calls;
+        run.reader.reset();
+        EXPECT_EQ(run.table[1].gridName, "") << calls;
+        EXPECT_EQ(run.table[3].gridName, "") << calls;
+    }
+}
+
+TEST(DefaultiniStages, ConstructorReadsNothing) {
+    ToyRun run;
+    EXPECT_EQ(run.reader->moduleName, "defaults");
+    EXPECT_EQ(run.reader->stage, 0);
+    EXPECT_EQ(run.reader->substepCount, 1);
+    EXPECT_EQ(run.reader->modelVariant, 1);
+    EXPECT_EQ(run.reader->coupling.getCouplingWaitInterval(), 100);
+    EXPECT_EQ(run.reader->coupling.getExternalGridMode(), 'I');
+    EXPECT_EQ(run.reader->gridTable, run.table.entries());
+    EXPECT_NE(run.console().find("file defltuzr, compiled at "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(run.controlFile() + ".intern"));
+}
+
+TEST(DefaultiniStages, RiverLinksAreReadWithTheModelGrid) {
+    ToyRun run(korvo_test::replaced(ToyRun::toyControlText(), "$soilgrid   soil_types", "$soilgrid   river_links"));
+    ASSERT_EQ(run.runStages(7), 0);  // up to stage 6
+    EXPECT_EQ(run.table[3].gridName, "river_links");
+    ASSERT_NE(run.table[3].grid, nullptr);
+    EXPECT_DOUBLE_EQ(run.table[3].grid[2][3], 2.0);
+    const Grid riverLinks = run.table[3].grid;
+    ASSERT_EQ(run.runStages(), 0);
+    EXPECT_EQ(run.table[3].grid, riverLinks);  // not read a second time
+}
+
+TEST(DefaultiniStages, GridThatDoesNotPersistKeepsItsOriginal) {
+    ToyRun run(korvo_test::replaced(ToyRun::toyControlText(), "fillcode = 0",
+                                    "fillcode = 0   periodicity = 1 D 0   persistent = 0 3"));
+    ASSERT_EQ(run.runStages(), 0);
+    const GridTableEntry& entry = run.table[4];
+    EXPECT_FALSE(entry.persistent);
+    EXPECT_EQ(entry.persistenceSteps, 3);
+    ASSERT_NE(entry.originalGrid, nullptr);
+    EXPECT_NE(entry.originalGrid, entry.grid);
+    for (int r = 1; r <= 5; ++r)
+        for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.originalGrid[r][c], entry.grid[r][c]);
+    EXPECT_EQ(run.table[3].originalGrid, nullptr);
+}
