@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controlfile/landuse_entry.h"
+#include "controlfile/landuse_layer_grids.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_stream.h"
@@ -78,17 +79,14 @@ void replaceLayerCodes(modelobject& reader, const LanduseEntry* landuseTable, Mu
 void replaceLanduseGridCodes(modelobject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable) {
     if (landuseGridIndex == 0 || reader.rank != 0) return;
-    if (multilayerTable) {
-        const CodeCheckTexts texts{"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
-                                   "land use", "is not present in the multilayer-landuse-table in the control file \n",
-                                   kMultilayerCodeError};
-        replaceCodesByPositions(reader, landuseGridIndex, tableCodes(multilayerTable), texts);
-    } else {
-        const CodeCheckTexts texts{"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
-                                   "land use", "is not present in the land use table in the control file \n",
-                                   kLanduseCodeError};
-        replaceCodesByPositions(reader, landuseGridIndex, tableCodes(landuseTable), texts);
-    }
+    const bool multilayer = multilayerTable != nullptr;
+    const CodeCheckTexts texts{"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
+                               "land use",
+                               multilayer ? "is not present in the multilayer-landuse-table in the control file \n"
+                                          : "is not present in the land use table in the control file \n",
+                               multilayer ? kMultilayerCodeError : kLanduseCodeError};
+    replaceCodesByPositions(reader, landuseGridIndex,
+                            multilayer ? tableCodes(multilayerTable) : tableCodes(landuseTable), texts);
 }
 
 void checkLanduseCodes(modelobject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
@@ -98,4 +96,11 @@ void checkLanduseCodes(modelobject& reader, int landuseGridIndex, const LanduseE
     if (!multilayerTable) return;
     checkLayerCodes(reader, landuseTable, multilayerTable);
     replaceLayerCodes(reader, landuseTable, multilayerTable);
+}
+
+void refreshLanduseGrid(modelobject& reader, int gridIndex, const LanduseLayers& layers,
+                        const LanduseEntry* landuseTable, const MultilayerLanduseEntry* multilayerTable) {
+    if (layers.layerCount < 1 || layers.indices.empty() || gridIndex != layers.indices[0]) return;
+    replaceLanduseGridCodes(reader, gridIndex, landuseTable, multilayerTable);
+    refillLanduseLayers(reader, layers, multilayerTable);
 }

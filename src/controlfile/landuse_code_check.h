@@ -10,6 +10,7 @@
 class modelobject;
 class LanduseEntry;
 class MultilayerLanduseEntry;
+struct LanduseLayers;
 
 // Exit codes of the land-use code check.
 constexpr int kLanduseCodeError = 31;         // a cell code not in the land-use table
@@ -34,5 +35,13 @@ void checkLanduseCodes(modelobject& reader, int landuseGridIndex, const LanduseE
 // multilayer table were replaced at start-up and are left as they are.
 void replaceLanduseGridCodes(modelobject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable);
+
+// For the periodic re-reading of control-file grids: after the grid at
+// gridIndex was read again (or returned to its first contents), and when it is
+// the land-use grid of the layers (layers.indices[0]), replaces its codes by
+// table positions and, with a multilayer table, writes the layer grids again.
+// Other grids are left alone. Fatal: 31, 311 as above.
+void refreshLanduseGrid(modelobject& reader, int gridIndex, const LanduseLayers& layers,
+                        const LanduseEntry* landuseTable, const MultilayerLanduseEntry* multilayerTable);
 
 #endif

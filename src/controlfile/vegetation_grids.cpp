@@ -16,10 +16,9 @@
 namespace {
 
 const char* const kLayerGridNames[VegetationGrids::kLayerGridCount] = {
-    "root_depth",        "vegetation_coverage_degree", "leaf_area_index",
-    "SurfaceCanopyResistance", "SurfaceIntercepResistance", "RoughnessLength",
-    "VegetationStart",   "VegetationStop",             "VegetationDuration",
-    "SumOfForcingUnits", "Pheno_start",                "SumOfChillingUnits",
+    "root_depth",         "vegetation_coverage_degree", "leaf_area_index",    "SurfaceCanopyResistance",
+    "SurfaceIntercepResistance", "RoughnessLength",     "VegetationStart",    "VegetationStop",
+    "VegetationDuration", "SumOfForcingUnits",          "Pheno_start",        "SumOfChillingUnits",
     "FStar_ForcingThreshold"};
 
 // Grids of every layer; the phenology grids follow them.
@@ -201,7 +200,10 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         grids_[kind].assign(n + 1, nullptr);
         indices_[kind].assign(n + 1, 0);
     }
-    if (startTimes_) startTimeStacks_.assign(n + 1, nullptr);
+    if (startTimes_) {
+        startTimeStacks_.assign(n + 1, nullptr);
+        startTimeIndices_.assign(n + 1, 0);
+    }
 
     bool created = false;
     evaporationResistance_ = createOrAdopt("SurfaceEvaporationResistance", 0, evaporationResistanceIndex_,
@@ -247,6 +249,7 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         Stack stack = createOrAdoptStack("MultipleStartTimes" + suffix, maxFixPoints_, 3, index, readerGridCount,
                                          fresh);
         startTimeStacks_[layer] = stack;
+        startTimeIndices_[layer] = index;
         if (layer == 1) startTimesIndex_ = index;
         if (fresh) initialiseStartTimes(layer, stack, startDay, startMonth, startYear);
     }
@@ -399,12 +402,15 @@ void VegetationGrids::update(int hour, int day, int month, int year, int stepMin
         });
     }
 
-    if (isLastStepOfDay(hour)) {
-        writeProgress(hour, day, month, year);
+    auto storeDate = [&]() {
         reader_.currentHour = hour;
         reader_.currentDay = day;
         reader_.currentMonth = month;
         reader_.currentYear = year;
+    };
+    if (isLastStepOfDay(hour)) {
+        writeProgress(hour, day, month, year);
+        storeDate();
         if (dynamicPhenology_) updateMovingMean();
         soilStorageOld_ = soilStorageOld;
         saturatedSoilPartition_ = saturatedSoilPartition;
@@ -431,6 +437,11 @@ void VegetationGrids::update(int hour, int day, int month, int year, int stepMin
             });
     }
     countVegetationDuration();
+    // The fix-point stacks go out as their write code asks (at the end of the run).
+    if (startTimes_) {
+        storeDate();
+        for (int layer = 1; layer <= layerCount_; ++layer) reader_.writeCurrentStack(startTimeIndices_[layer], 0, 0);
+    }
 }
 
 void VegetationGrids::updateMovingMean() {
@@ -444,7 +455,7 @@ void VegetationGrids::updateMovingMean() {
         for (int k = 1; k <= kMovingMeanDays; ++k) sum += days[k];
         movingMean_[r][c] = sum / movingMeanDayCount_;
     });
-    reader_.accumulateOutputGrids(movingMeanIndex_, 1, false);
+    // Its output follows with the reader's other grids (writeStandardGrids).
 }
 
 void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int year) {

@@ -83,9 +83,10 @@ public:
     // absent). Accumulates the day's mean temperature; at the last step of a day
     // (hour + hour shift reaches 24) recomputes the parameters from the curves,
     // runs the dynamic phenology and moves soil water between the root zone and
-    // the soil below it; counts the steps of the vegetation period. Without the
-    // soil model's grids the parameters keep their values. Fatal: 33
-    // "temperature" missing with dynamic phenology; the curves' exit codes.
+    // the soil below it; counts the steps of the vegetation period; writes the
+    // "MultipleStartTimes" stacks as their write code asks. Without the soil
+    // model's grids the parameters keep their values. Fatal: 33 "temperature"
+    // missing with dynamic phenology; the curves' exit codes.
     void update(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
                 Grid saturatedSoilPartition, Grid inactiveFieldCapacity, Grid inactiveSoilMoisture);
 
@@ -153,6 +154,7 @@ private:
     std::vector<Grid> grids_[kLayerGridCount];    // per kind, layers 1..n
     std::vector<int> indices_[kLayerGridCount];   // grid-table indices, layers 1..n
     std::vector<Stack> startTimeStacks_;          // "MultipleStartTimes<i>", layers 1..n
+    std::vector<int> startTimeIndices_;           // their grid-table indices
     Grid albedo_ = nullptr;
     Grid evaporationResistance_ = nullptr;
     Grid temperature_ = nullptr;

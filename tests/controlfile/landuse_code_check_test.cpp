@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controlfile/landuse_entry.h"
+#include "controlfile/landuse_layer_grids.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/table_reader_support.h"
 #include "framework/grid_table_entry.h"
@@ -203,4 +204,32 @@ TEST_F(LanduseCodeCheck, AGridReadAgainHoldsPositionsBeforeItIsUsed) {
     EXPECT_EQ(values(), (Values{{2, 1, -9999}, {2, 2, 1}}));
     set(landuse, {{4, 5, 5}, {4, 4, 7}});
     EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(reader(), 2, landuseTable.get(), nullptr); }), 31);
+}
+
+TEST_F(LanduseCodeCheck, AReReadLandUseGridRebuildsItsLayers) {
+    useLanduseCodes({5, 4});
+    useTypes({{20, {4, 5}}, {10, {5, -9999}}});
+    set(landuse, {{10, 20, 10}, {20, 10, 10}});
+    ASSERT_EQ(check(), -1) << file.console();
+    const LanduseLayers layers = setUpLanduseLayers(reader(), multilayerTable.get());
+    ASSERT_EQ(layers.layerCount, 2);
+
+    set(landuse, {{20, 20, -9999}, {10, 10, 20}});
+    refreshLanduseGrid(reader(), 2, layers, landuseTable.get(), multilayerTable.get());
+    auto layerValues = [&](int j) {
+        const Grid g = layers.grids[j];
+        return Values{{g[1][1], g[1][2], g[1][3]}, {g[2][1], g[2][2], g[2][3]}};
+    };
+    EXPECT_EQ(values(), (Values{{1, 1, -9999}, {2, 2, 1}}));
+    EXPECT_EQ(layerValues(1), (Values{{2, 2, -9999}, {1, 1, 2}}));
+    EXPECT_EQ(layerValues(2), (Values{{1, 1, -9999}, {-9999, -9999, 1}}));
+
+    // Another periodic grid is left alone.
+    const std::string before = file.console();
+    refreshLanduseGrid(reader(), 1, layers, landuseTable.get(), multilayerTable.get());
+    EXPECT_EQ(file.console(), before);
+    for (int index : layers.createdIndices) {
+        file.reader.freeMatrix(gridTable[index].grid, 1, 2, 1, 3);
+        file.reader.unregisterGrid(index);
+    }
 }

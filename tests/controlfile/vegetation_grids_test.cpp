@@ -38,6 +38,7 @@ public:
         reader.lastRow = 2;
         reader.nodata = kNodata;
         reader.logInterval = 1;
+        reader.setEndTime(2100, 12, 31, 23);  // no end-of-run output during the tests
         add("zone", {{1, 1}, {1, kNodata}});
         add("elevation", {{400, 500}, {400, 400}});
         add("albedo", {{0.25, 0.25}, {0.25, 0.25}});
@@ -408,15 +409,20 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
         EXPECT_EQ(stack[1][1][5], 254 + 366 - 300);
     }
 
-    // At the end of the run the first layer's fix points are saved for a later start.
+    // The last step of the run writes each layer's fix points (write code 3);
+    // the first layer's are saved again for a later start.
     TempDirectory output;
     reader.DefaultOutputDirectory = output.path() + "/";
     reader.WriteAsciiGrids = true;
+    reader.setEndTime(2001, 9, 12, 0);
+    dailyStep(grids, 12, 9, 2001);
     grids.writeFinalStartTimes();
-    std::ifstream saved(output.path() + "/MultipleStartTimes1_End");
-    std::string word;
-    saved >> word;
-    EXPECT_EQ(word, "stack_ncols");
+    for (const char* name : {"MultipleStartTimes1", "MultipleStartTimes2", "MultipleStartTimes1_End"}) {
+        std::ifstream saved(output.path() + "/" + name);
+        std::string word;
+        saved >> word;
+        EXPECT_EQ(word, "stack_ncols") << name;
+    }
 }
 
 TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
