@@ -69,6 +69,12 @@ void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const
     if (brace != std::string::npos) name.erase(brace);
 }
 
+bool readEntryLine(std::istream& in, std::string& line) {
+    while (readLine(in, line))
+        if (line.find_first_not_of(kBlanks) != std::string::npos) return true;
+    return false;
+}
+
 bool completeBlock(std::istream& in, std::string& block) {
     std::string line;
     while (block.find('}') == std::string::npos) {

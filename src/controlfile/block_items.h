@@ -42,6 +42,12 @@ bool looksNumeric(const std::string& text);
 void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const char* table, int position,
                           int exitCode, int& code, std::string& name);
 
+// Reads the next line that holds more than white space into `line`: the
+// symbol pass leaves a blank line where an indented comment line stood, and
+// such lines between the entries of a table are skipped. Returns false when
+// the stream ends first.
+bool readEntryLine(std::istream& in, std::string& line);
+
 // Completes a block whose first line (with its line end) is in `block`: while
 // the block holds no "}", the next line of the stream is appended with a line
 // end. Returns false when the stream ends before a "}".

@@ -7,6 +7,7 @@
 
 #include "controlfile/control_file_symbols.h"
 #include "controlfile/cell_geometry_grids.h"
+#include "controlfile/landuse_code_check.h"
 #include "controlfile/soil_entry.h"
 #include "controlfile/soil_grids.h"
 #include "controlfile/terrain_grids.h"
@@ -24,6 +25,10 @@ defaultini::defaultini(int& error, DiagnosticsStream* diagnostics, const std::st
                          << "[end-entry]";
         moduleName = "defaults";
         this->gridTable = gridTable;
+        // A land-use grid read again holds codes: positions again before it is used.
+        controlFileGrids_.periodicGridChanged = [this](int index) {
+            refreshLanduseGrid(*this, index, landuseLayers_, landuseTable, multilayerLanduseTable);
+        };
     } catch (int code) {
         error = code;
     } catch (...) {
@@ -38,6 +43,12 @@ defaultini::~defaultini() {
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
     coupling.release();
+    // The fix points of the phenology for a later start, unless the run broke off.
+    try {
+        if (active) vegetationGrids_.writeFinalStartTimes();
+    } catch (int) {
+        // The writer has written its FATAL entry; the release goes on.
+    }
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
@@ -164,12 +175,34 @@ void defaultini::stageMaximumElevation() {
 }
 
 void defaultini::stageLanduseLayers() {
-    // Land-use code check and the land-use layer grids ("landuse" as "landuse1"
-    // without a multilayer table); without a grid "landuse" nothing.
+    // Without a grid "landuse" there are no layers and nothing is done.
+    checkLanduseCodes(findGrid("landuse", false));
+    landuseLayers_ = setUpLanduseLayers(*this, multilayerLanduseTable);
+    landuseLayerCount = landuseLayers_.layerCount;
+    // The layer grids made for a multilayer table are the reader's own.
+    standardGridCount += static_cast<int>(landuseLayers_.createdIndices.size());
 }
 
 void defaultini::stageLanduseParameterGrids() {
-    // Vegetation parameter grids of each land-use layer, when stage 13 found land use.
+    if (landuseLayerCount < 1) return;
+    *diagnostics << "generateMultiLayerParameterGrids..." << "[end-entry]";
+    generateMultiLayerParameterGrids(landuseLayerCount);
+    *diagnostics << "...ok" << "[end-entry]";
+}
+
+void defaultini::checkLanduseCodes(int landuseGridIndex) {
+    ::checkLanduseCodes(*this, landuseGridIndex, landuseTable, multilayerLanduseTable);
+}
+
+void defaultini::generateMultiLayerParameterGrids(int /*layerCount: that of the layers of stage 13*/) {
+    vegetationGrids_.generate(landuseLayers_, landuseTable, startDay, startMonth, startYear, standardGridCount);
+}
+
+void defaultini::updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
+                                         Grid soilStorageOld, Grid saturatedSoilPartition,
+                                         Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) {
+    vegetationGrids_.update(hour, day, month, year, stepMinutes, soilStorageOld, saturatedSoilPartition,
+                            inactiveFieldCapacity, inactiveSoilMoisture);
 }
 
 void defaultini::stageIrrigationCodes() {

@@ -29,6 +29,8 @@
 #include "controlfile/external_coupling.h"
 #include "controlfile/parallel_regions.h"
 #include "controlfile/region_grids.h"
+#include "controlfile/landuse_layer_grids.h"
+#include "controlfile/vegetation_grids.h"
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
 #include "framework/modelobject.h"
@@ -104,6 +106,19 @@ public:
     virtual int evaluateGridStatistics(int hour, int day, int month, int year);
     virtual void writeGridStatistics();
     virtual void finishGridStatistics();
+
+    // Land use (landuse_code_check.h, vegetation_grids.h). Stage 13:
+    // checkLanduseCodes with the index of "landuse" (0: none); stage 14:
+    // generateMultiLayerParameterGrids with the layer count. Every step, right
+    // after updatePeriodicGrids: updateLanduseParameters with the step's date,
+    // the model's time step [min] and the rows of the soil model's grids
+    // "soil_storage_old", "saturated_soil_partition", "inaktive_field_capacity"
+    // and "inaktive_soil_moisture" (each may be absent).
+    virtual void checkLanduseCodes(int landuseGridIndex);
+    virtual void generateMultiLayerParameterGrids(int layerCount);
+    virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
+                                         Grid soilStorageOld, Grid saturatedSoilPartition,
+                                         Grid inactiveFieldCapacity, Grid inactiveSoilMoisture);
 
     // Own fields, in their order.
     Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)
@@ -194,6 +209,8 @@ private:
     std::vector<int> codeToZoneStorage_;
     std::vector<RowRange> rowRangeStorage_;
     ControlFileGrids controlFileGrids_{*this};
+    LanduseLayers landuseLayers_;             // stage 13; no layers without a grid "landuse"
+    VegetationGrids vegetationGrids_{*this};  // stage 14 and every step
 };
 
 #endif

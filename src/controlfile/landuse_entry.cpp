@@ -417,7 +417,7 @@ LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant) {
     for (int i = 1; i <= count; ++i) {
         LanduseEntry& entry = table[i];
         entry.code = i;
-        if (!readLine(in, line)) {
+        if (!readEntryLine(in, line)) {
             log << "FATAL: landuse table: only " << i - 1 << " of " << count
                 << " entries found before the end of the file" << "[end-entry]";
             throw kLanduseTableError;

@@ -75,12 +75,22 @@ LanduseLayers setUpLanduseLayers(modelobject& reader, const MultilayerLanduseEnt
         layers.grids.push_back(layer);
         layers.indices.push_back(index);
         layers.createdIndices.push_back(index);
+    }
+    refillLanduseLayers(reader, layers, multilayerTable);
+    return layers;
+}
+
+void refillLanduseLayers(modelobject& reader, const LanduseLayers& layers,
+                         const MultilayerLanduseEntry* multilayerTable) {
+    if (!multilayerTable || layers.layerCount < 1) return;
+    const int typeCount = multilayerTable[0].code;
+    for (int j = 1; j <= layers.layerCount; ++j) {
+        const Grid layer = layers.grids[j];
         forEachCell(
-            reader, landuse, typeCount,
+            reader, layers.grids[0], typeCount,
             [&](int row, int column, int position) {
                 layer[row][column] = multilayerTable[position].getLayerCode(j);
             },
             [&](int row, int column) { layer[row][column] = reader.nodata; });
     }
-    return layers;
 }

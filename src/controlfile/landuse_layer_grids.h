@@ -35,4 +35,11 @@ struct LanduseLayers {
 // holding no position of the multilayer table.
 LanduseLayers setUpLanduseLayers(modelobject& reader, const MultilayerLanduseEntry* multilayerTable);
 
+// Writes the layer grids of a multilayer table again from the "landuse" grid,
+// once a new "landuse" grid has its codes replaced by multilayer positions:
+// every cell as in setUpLanduseLayers. Without a multilayer table the
+// "landuse" grid is its own layer and nothing is done. Fatal: 311 as above.
+void refillLanduseLayers(modelobject& reader, const LanduseLayers& layers,
+                         const MultilayerLanduseEntry* multilayerTable);
+
 #endif

@@ -89,7 +89,7 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader) {
     for (int i = 1; i <= count; ++i) {
         MultilayerLanduseEntry& entry = table[i];
         entry.code = i;
-        if (!readLine(in, line)) {
+        if (!readEntryLine(in, line)) {
             log << "FATAL: multilayer_landuse_table: only " << i - 1 << " of " << count
                 << " multilayer-landuse types found before the end of the file" << "[end-entry]";
             throw kTypeError;

@@ -8,7 +8,9 @@
 #include <new>
 #include <sstream>
 
+#include "controlfile/block_items.h"
 #include "controlfile/number_text.h"
+#include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -432,7 +434,7 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
 
     for (int i = 1; i <= count; ++i) {
         std::string text;
-        if (!readLine(reader.controlFile, text)) {
+        if (!readEntryLine(reader.controlFile, text)) {
             diag << "FATAL: Soil table: the control file ends after " << i - 1 << " of " << count
                  << " soil types" << "[end-entry]";
             throw kSoilTableError;
@@ -475,51 +477,9 @@ void deleteSoilTable(SoilEntry* table) { delete[] table; }
 
 void checkSoilCodes(modelobject& reader, int gridIndex, const SoilEntry* table) {
     if (gridIndex == 0) return;
-    DiagnosticsStream& diag = *reader.diagnostics;
-    const GridTableEntry& entry = reader.gridTable[gridIndex];
-    const Grid grid = entry.grid;
-    const Grid zone = reader.gridTable[1].grid;
-    const int count = table ? table[0].code : 0;
-    const int nrows = reader.nrows, ncols = reader.ncols;
-
-    // The working copy keeps the codes while the grid is rewritten, so that no
-    // cell is replaced twice.
-    struct Copy {
-        modelobject& owner;
-        Grid grid;
-        int nrows, ncols;
-        ~Copy() { owner.freeMatrix(grid, 1, nrows, 1, ncols); }
-    } copy{reader, reader.matrix(1, nrows, 1, ncols, nrows), nrows, ncols};
-
-    diag << "1.: checking soil type codes" << "[end-entry]";
-    for (int r = 1; r <= nrows; ++r) {
-        if (!grid[r]) continue;
-        for (int c = 1; c <= ncols; ++c) {
-            const double value = grid[r][c];
-            copy.grid[r][c] = value;
-            if (!zone || !zone[r] || !(zone[r][c] > reader.nodata)) continue;
-            int code = 0;
-            const bool whole = toWholeNumber(value, code);
-            bool present = false;
-            for (int j = 1; j <= count && whole; ++j) present = present || table[j].code == code;
-            if (present) continue;
-            diag << "FATAL: \n-----------------------------------------------------------------------\n"
-                 << "soil type " << value << " in grid " << entry.fileName << " (" << entry.gridName << ")\n"
-                 << (whole ? "is not present in the control file \n" : "is not a whole number \n")
-                 << "-----------------------------------------------------------------------\n\n" << "[end-entry]";
-            throw kSoilCodeError;
-        }
-    }
-
-    diag << "2.:replacing soil type codes " << entry.fileName << "[end-entry]";
-    for (int j = 1; j <= count; ++j) {
-        const int code = table[j].code;
-        if (code == j) continue;
-        diag << code << " replaced by " << j << " ..." << "[end-entry]";
-        for (int r = 1; r <= nrows; ++r) {
-            if (!grid[r]) continue;
-            for (int c = 1; c <= ncols; ++c)
-                if (copy.grid[r][c] == code) grid[r][c] = j;
-        }
-    }
+    std::vector<int> codes(1, 0);
+    for (int j = 1; table && j <= table[0].code; ++j) codes.push_back(table[j].code);
+    const CodeCheckTexts texts{"1.: checking soil type codes", "2.:replacing soil type codes ", "soil type",
+                               "is not present in the control file \n", kSoilCodeError};
+    replaceCodesByPositions(reader, gridIndex, codes, texts);
 }

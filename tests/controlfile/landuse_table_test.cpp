@@ -184,6 +184,19 @@ TEST(LanduseTable, ReadsLineEntriesOfBothModelVariants) {
     }
 }
 
+TEST(LanduseTable, BlankLinesBetweenEntriesAreSkipped) {
+    // An indented comment line leaves a blank or white-space-only line in the intern file.
+    const std::string line = "5 forest 0.15  70 71 72 73 74 75 76 77 78 79 80 81  1 120 240 366  4 6 6 4  1 1.2 1.2 1  "
+                             "0.9 0.95 0.95 0.9  1.5 1.5 1.5 1.6";
+    TableRead read("[landuse_table]\n2 entries\n   \n\t\r\n" + line + "\n\n" +
+                   block("VariableDayCount", kCurveItems + std::vector<std::string>{"JulDays = 1 120 240 366;"}, false) +
+                   "\n");
+    ASSERT_EQ(read.code, 0) << read.file.console();
+    EXPECT_EQ(read.table[1].getCode(), 5);
+    EXPECT_EQ(read.table[2].getCode(), 3);
+    EXPECT_EQ(read.table[2].getMethod(), kVariableDayCount);
+}
+
 TEST(LanduseTable, BlockItemsLeftOutGetTheirDefaults) {
     TableRead read(section({block("VariableDayCount", std::vector<std::string>{"JulDays = 1 120 240 366;"} +
                                                           kCurveItems,

@@ -73,6 +73,15 @@ TEST(MultilayerLanduse, ReadsTheLayerCodesOfEachType) {
     }
 }
 
+TEST(MultilayerLanduse, BlankLinesBetweenTypesAreSkipped) {
+    // An indented comment line leaves a blank or white-space-only line in the intern file.
+    TableRead read("[multilayer_landuse]\n2 types\n  \n4 forest { Landuse_Layers = 3, 7; }\n\t\r\n\n"
+                   "9 meadow { Landuse_Layers = 5 -9999; }\n");
+    ASSERT_EQ(read.code, 0) << read.file.console();
+    EXPECT_EQ(read.table[1].getCode(), 4);
+    EXPECT_EQ(layerCodes(read.table[2]), (std::vector<int>{5, -9999}));
+}
+
 TEST(MultilayerLanduse, LayerCodeAccessorsGuardTheirIndex) {
     TableRead read(section({"4 forest { Landuse_Layers = 3, 7; }", "9 meadow { Landuse_Layers = 5 -9999; }"}));
     ASSERT_EQ(read.code, 0) << read.file.console();

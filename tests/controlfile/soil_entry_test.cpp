@@ -71,6 +71,15 @@ TEST_F(SoilTableTest, OneLineEntriesWithEverySeparator) {
     EXPECT_TRUE(fixture.fatalEntries().empty());
 }
 
+TEST_F(SoilTableTest, BlankLinesBetweenEntriesAreSkipped) {
+    // An indented comment line leaves a blank or white-space-only line in the intern file.
+    SoilTable table = read("[soil_table]\n2\n\n   \t\r\n1 sand 20 40 1e-5 300\n  \n2 loam 25 38 2e-5 250\n");
+    ASSERT_EQ(table.get()[0].code, 2);
+    EXPECT_EQ(table.get()[1].name, "sand");
+    EXPECT_EQ(table.get()[2].name, "loam");
+    EXPECT_TRUE(fixture.fatalEntries().empty());
+}
+
 TEST_F(SoilTableTest, BlockWithHorizonsAndTables) {
     SoilTable table = read(std::string("[soil_table]\n1\n") + kTwoHorizonBlock + "\n");
     const SoilEntry& silt = table.get()[1];
@@ -201,7 +210,8 @@ TEST_F(SoilTableTest, BadEntries) {
          {"FATAL: Soil table: soil type code \"1.5\" is not a whole number\n1.5 sand 20 40 1e-5 300"}},
         {"code of a block not a number", "1\nx4 clay MultipleHorizons { }\n", 29,
          {"FATAL: Soil table: soil type code \"x4\" is not a whole number\nx4 clay MultipleHorizons { }"}},
-        {"empty entry line", "1\n\n", 29, {"FATAL: Soil table: line without a soil type code\n"}},
+        {"only a blank line after the count", "1\n\n", 29,
+         {"FATAL: Soil table: the control file ends after 0 of 1 soil types"}},
         {"block without MultipleHorizons", "1\n4 clay { layers = 1; }\n", 29,
          {"FATAL: soil table definition method unknown 4 clay { layers = 1; }"}},
         {"grain sizes off by more than 1e-4", "1\n" + block + " GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}\n", 29,

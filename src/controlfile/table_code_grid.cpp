@@ -1,0 +1,62 @@
+#include "controlfile/table_code_grid.h"
+
+#include <cstddef>
+
+#include "controlfile/number_text.h"
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+const char kRule[] = "-----------------------------------------------------------------------";
+
+}  // namespace
+
+void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vector<int>& codes,
+                             const CodeCheckTexts& texts) {
+    DiagnosticsStream& diag = *reader.diagnostics;
+    const GridTableEntry& entry = reader.gridTable[gridIndex];
+    const Grid grid = entry.grid;
+    const int count = static_cast<int>(codes.size()) - 1;
+    const int nrows = reader.nrows;
+    const int ncols = reader.ncols;
+
+    // The codes as read: the replacement compares with these, so that a cell is
+    // replaced at most once.
+    std::vector<double> copy(static_cast<std::size_t>(nrows + 1) * (ncols + 1), reader.nodata);
+    auto copied = [&](int r, int c) -> double& { return copy[static_cast<std::size_t>(r) * (ncols + 1) + c]; };
+
+    diag << texts.checking << "[end-entry]";
+    for (int r = 1; r <= nrows; ++r) {
+        if (!grid || !grid[r]) continue;
+        for (int c = 1; c <= ncols; ++c) {
+            const double value = grid[r][c];
+            copied(r, c) = value;
+            if (!insideZoneGrid(reader, r, c)) continue;
+            int code = 0;
+            // A code with a fraction is no code: taking its integer part would
+            // give the cell the parameters of another land use or soil.
+            const bool whole = toWholeNumber(value, code);
+            bool present = false;
+            for (int j = 1; j <= count && whole && !present; ++j) present = codes[j] == code;
+            if (present) continue;
+            diag << "FATAL: \n" << kRule << "\n" << texts.subject << " " << value << " in grid " << entry.fileName
+                 << " (" << entry.gridName << ")\n"
+                 << (whole ? texts.missing : "is not a whole number \n") << kRule << "\n\n" << "[end-entry]";
+            throw texts.exitCode;
+        }
+    }
+
+    diag << texts.replacing << entry.fileName << "[end-entry]";
+    for (int j = 1; j <= count; ++j) {
+        const int code = codes[j];
+        if (code == j) continue;
+        diag << code << " replaced by " << j << " ..." << "[end-entry]";
+        for (int r = 1; r <= nrows; ++r) {
+            if (!grid || !grid[r]) continue;
+            for (int c = 1; c <= ncols; ++c)
+                if (copied(r, c) == code) grid[r][c] = j;
+        }
+    }
+}

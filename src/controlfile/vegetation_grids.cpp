@@ -1,0 +1,735 @@
+#include "controlfile/vegetation_grids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "controlfile/landuse_code_check.h"
+#include "controlfile/landuse_curves.h"
+#include "controlfile/landuse_entry.h"
+#include "controlfile/landuse_layer_grids.h"
+#include "controlfile/number_text.h"
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+const char* const kLayerGridNames[VegetationGrids::kLayerGridCount] = {
+    "root_depth",         "vegetation_coverage_degree", "leaf_area_index",    "SurfaceCanopyResistance",
+    "SurfaceIntercepResistance", "RoughnessLength",     "VegetationStart",    "VegetationStop",
+    "VegetationDuration", "SumOfForcingUnits",          "Pheno_start",        "SumOfChillingUnits",
+    "FStar_ForcingThreshold"};
+
+// Grids of every layer; the phenology grids follow them.
+constexpr int kAlwaysPresent = VegetationGrids::ForcingSum;
+
+constexpr double kMinimumRootDepth = 0.01;  // [m]
+constexpr double kMinimumRoughness = 0.01;  // [m]
+constexpr int kMovingMeanDays = 7;
+constexpr int kColdDaysOfLeafFall = 5;
+
+bool usesPhenologyStart(int method) {
+    return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
+}
+
+// Forcing unit of a day of mean temperature t [degC] above the base temperature.
+double forcingUnit(double t, double base) {
+    return t > base ? 28.4 / (1.0 + std::exp(-0.185 * (t - base - 18.4))) : 0.0;
+}
+
+// Chilling unit: a triangle rising from offset1 to 1 at the base temperature of
+// chilling and falling to 0 at offset2.
+double chillingUnit(double t, double offset1, double base, double offset2) {
+    if (t <= offset1 || t >= offset2) return 0.0;
+    if (t <= base) return (t - offset1) / (base - offset1);
+    return (t - offset2) / (base - offset2);
+}
+
+}  // namespace
+
+// The phenology state of one cell in one layer.
+struct VegetationGrids::CellPhenology {
+    double temperature;       // the day's mean temperature [degC]
+    double& forcingSum;       // S_F
+    double& start;            // P: day of the year the growing season began, -1 open
+    double& chillingSum;      // S_C
+    double& threshold;        // F* of the cell
+    double* levels;           // "MultipleStartTimes" levels 0..m, or none
+    double* leafFallStart;    // "StartDayOfLeaveFall", or none
+    double leafFallBefore;    // its value when the day's phenology began
+    double* coldDays;         // level 0 of "TemperatureMOVAVG7", or none
+    double movingMean;        // "TemperatureMOVAVG7" [degC]
+    double stress;            // 0..1
+};
+
+VegetationGrids::VegetationGrids(modelobject& reader) : reader_(reader) {}
+
+int VegetationGrids::getLayerGridIndex(LayerGrid grid, int layer) const {
+    const std::vector<int>& list = indices_[grid];
+    return layer >= 1 && layer < static_cast<int>(list.size()) ? list[layer] : 0;
+}
+
+// ---- Set-up ---------------------------------------------------------------------------
+
+int VegetationGrids::freeIndex() {
+    const int index = firstFreeGridIndex(reader_.gridTable);
+    if (index >= kGridTableLimit) {
+        *reader_.diagnostics << "FATAL: no free grid found in memory (at position " << index << ")\n"
+                             << "[end-entry]";
+        throw kVegetationGridError;
+    }
+    return index;
+}
+
+Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int& index, int& readerGridCount,
+                                    bool& created) {
+    index = reader_.findGrid(name, false);
+    created = index == 0;
+    if (!created) return reader_.gridTable[index].grid;
+    index = freeIndex();
+    const Grid grid = reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
+    reader_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
+    ++readerGridCount;
+    return grid;
+}
+
+Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, int writeCode, int& index,
+                                          int& readerGridCount, bool& fresh) {
+    index = reader_.findGrid(name, true);
+    fresh = true;
+    if (index > 0) {
+        GridTableEntry& entry = reader_.gridTable[index];
+        if (entry.stack && entry.levels >= levels) {
+            fresh = false;
+            return entry.stack;
+        }
+        if (entry.stack) {
+            *reader_.diagnostics << "FATAL: " << name << " holds a stack of levels 0 to " << entry.levels
+                                 << ", but levels 0 to " << levels << " are needed" << "[end-entry]";
+            throw kVegetationGridError;
+        }
+        // A plain grid of this name (a standard grid) gets the stack behind it.
+        entry.stack = reader_.matrix3d(entry.firstRow, entry.lastRow, 1, reader_.ncols, levels, reader_.nrows);
+        entry.levels = levels;
+        return entry.stack;
+    }
+    index = freeIndex();
+    const Stack stack = reader_.matrix3d(1, reader_.nrows, 1, reader_.ncols, levels, reader_.nrows);
+    reader_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, reader_.nrows);
+    ++readerGridCount;
+    return stack;
+}
+
+LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
+    const double value = layers_[layer][row][column];
+    if (!(value > reader_.nodata)) return nullptr;
+    const int count = landuseTable_ ? landuseTable_[0].code : 0;
+    int position = 0;
+    if (toWholeNumber(value, position) && position >= 1 && position <= count) return &landuseTable_[position];
+    *reader_.diagnostics << "FATAL: land use layer " << layer << " holds " << value << " at row " << row
+                         << ", column " << column << ", which is no position of the land use table (1 to " << count
+                         << ")" << "[end-entry]";
+    throw kLanduseCodeError;
+}
+
+double VegetationGrids::elevation(int row, int column) const { return reader_.gridTable[2].grid[row][column]; }
+
+bool VegetationGrids::ownInstance(int row, int column) const {
+    return !regions_ || (regions_[row] && static_cast<int>(regions_[row][column]) == reader_.rank);
+}
+
+void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay,
+                               int startMonth, int startYear, int& readerGridCount) {
+    if (layers.layerCount < 1) return;
+    layerCount_ = layers.layerCount;
+    layers_ = layers.grids;
+    landuseTable_ = landuseTable;
+    const int n = layerCount_;
+    const int nrows = reader_.nrows;
+    const int ownFirst = reader_.firstRow >= 1 ? reader_.firstRow : 1;
+    const int ownLast = reader_.lastRow >= 1 ? std::min(reader_.lastRow, nrows) : nrows;
+    haloFirst_ = std::max(ownFirst - 1, 1);
+    haloLast_ = std::min(ownLast + 1, nrows);
+
+    const int count = landuseTable_ ? landuseTable_[0].code : 0;
+    for (int i = 1; i <= count; ++i) {
+        LanduseEntry& entry = landuseTable_[i];
+        maxFixPoints_ = std::max(maxFixPoints_, entry.getFixPointCount());
+        const int method = entry.getMethod();
+        if (method >= kDynamicPhenology1 && method <= kDynamicPhenology4) dynamicPhenology_ = true;
+        if (method == kDynamicPhenology3 || method == kDynamicPhenology4) startTimes_ = true;
+    }
+    for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
+
+    if (!reader_.gridTable[2].grid) {
+        *reader_.diagnostics << "FATAL: the elevation model (grid-table entry 2) is missing; the land-use "
+                             << "parameter grids need it" << "[end-entry]";
+        throw kVegetationInputMissing;
+    }
+    const int albedoIndex = reader_.findGrid("albedo", false);
+    if (albedoIndex == 0) {
+        *reader_.diagnostics << "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be "
+                             << "read in as standard or variable grid (there, it can be created automatically)"
+                             << "[end-entry]";
+        throw kVegetationGridError;
+    }
+    albedo_ = reader_.gridTable[albedoIndex].grid;
+    const int regionsIndex = reader_.findGrid("MPIRegions", false);
+    regions_ = regionsIndex > 0 ? reader_.gridTable[regionsIndex].grid : nullptr;
+
+    createGrids(readerGridCount, startDay, startMonth, startYear);
+
+    // The curves of the dynamic phenology read each cell's growing-season
+    // start, forcing sums and fix points from these grids.
+    for (int i = 1; i <= count; ++i) {
+        LanduseEntry& entry = landuseTable_[i];
+        if (entry.getMethod() < kDynamicPhenology1) continue;
+        entry.setPhenologyStartGrids(grids_[PhenologyStart]);
+        entry.setFStarGrids(grids_[ForcingThreshold]);
+        entry.setForcingSumGrids(grids_[ForcingSum]);
+        if (startTimes_) entry.setStartTimeGrids(startTimeStacks_, maxFixPoints_);
+    }
+    for (int layer = 1; layer <= n; ++layer) fillStartValues(layer, startDay, startMonth, startYear);
+}
+
+void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startMonth, int startYear) {
+    const int n = layerCount_;
+    const int kinds = dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent;
+    for (int kind = 0; kind < kinds; ++kind) {
+        grids_[kind].assign(n + 1, nullptr);
+        indices_[kind].assign(n + 1, 0);
+    }
+    if (startTimes_) {
+        startTimeStacks_.assign(n + 1, nullptr);
+        startTimeIndices_.assign(n + 1, 0);
+    }
+
+    bool created = false;
+    evaporationResistance_ = createOrAdopt("SurfaceEvaporationResistance", 0, evaporationResistanceIndex_,
+                                           readerGridCount, created);
+    if (dynamicPhenology_) {
+        temperatureMean_ = createOrAdopt("TemperatureAVG", 0, temperatureMeanIndex_, readerGridCount, created);
+        int index = 0;
+        leafFallStart_ = createOrAdopt("StartDayOfLeaveFall", 0, index, readerGridCount, created);
+        const int writeCode = reader_.gridTable[temperatureMeanIndex_].outputMode;
+        movingMean_ = createOrAdopt("TemperatureMOVAVG7", writeCode, movingMeanIndex_, readerGridCount, created);
+        bool fresh = false;
+        movingMeanDays_ =
+            createOrAdoptStack("TemperatureMOVAVG7", kMovingMeanDays, 0, movingMeanIndex_, readerGridCount, fresh);
+        if (fresh) {
+            // Inside the catchment the mean and every day start at 0, elsewhere nodata.
+            const GridTableEntry& entry = reader_.gridTable[movingMeanIndex_];
+            for (int r = entry.firstRow; r <= entry.lastRow; ++r) {
+                for (int c = 1; c <= reader_.ncols; ++c) {
+                    const double value = insideZoneGrid(reader_, r, c) ? 0.0 : reader_.nodata;
+                    if (created) movingMean_[r][c] = value;
+                    std::fill(movingMeanDays_[r][c], movingMeanDays_[r][c] + kMovingMeanDays + 1, value);
+                }
+            }
+        }
+    }
+
+    for (int layer = 1; layer <= n; ++layer) {
+        const std::string suffix = std::to_string(layer);
+        for (int kind = 0; kind < kinds; ++kind) {
+            Grid grid = createOrAdopt(kLayerGridNames[kind] + suffix, 0, indices_[kind][layer], readerGridCount,
+                                      created);
+            grids_[kind][layer] = grid;
+            // A new growing-season start and forcing threshold are not known
+            // yet: -1 lets the set-up give the land use's default start and F*
+            // (0 would mean a growing season begun on day 0).
+            if (created && (kind == PhenologyStart || kind == ForcingThreshold))
+                for (int r = haloFirst_; r <= haloLast_; ++r)
+                    std::fill(grid[r] + 1, grid[r] + reader_.ncols + 1, -1.0);
+        }
+        if (!startTimes_) continue;
+        int index = 0;
+        bool fresh = false;
+        Stack stack = createOrAdoptStack("MultipleStartTimes" + suffix, maxFixPoints_, 3, index, readerGridCount,
+                                         fresh);
+        startTimeStacks_[layer] = stack;
+        startTimeIndices_[layer] = index;
+        if (layer == 1) startTimesIndex_ = index;
+        if (fresh) initialiseStartTimes(layer, stack, startDay, startMonth, startYear);
+    }
+}
+
+void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay, int startMonth, int startYear) {
+    for (int r = haloFirst_; r <= haloLast_; ++r) {
+        if (!stack[r]) continue;
+        for (int c = 1; c <= reader_.ncols; ++c) {
+            double* levels = stack[r][c];
+            const LanduseEntry* entry =
+                insideZoneGrid(reader_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
+            levels[0] = 0.0;
+            if (entry)
+                entry->fillStartTimeLevels(startDay, startMonth, startYear, elevation(r, c), reader_.nodata, levels,
+                                           maxFixPoints_);
+            else
+                std::fill(levels + 1, levels + maxFixPoints_ + 1, reader_.nodata);
+        }
+    }
+}
+
+void VegetationGrids::setNodata(int layer, int row, int column, bool withAlbedo) {
+    const int kinds = dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent;
+    for (int kind = 0; kind < kinds; ++kind) grids_[kind][layer][row][column] = reader_.nodata;
+    if (layer != 1) return;
+    evaporationResistance_[row][column] = reader_.nodata;
+    if (withAlbedo) albedo_[row][column] = reader_.nodata;
+}
+
+void VegetationGrids::limitParameters(int layer, int row, int column) {
+    auto atLeast = [&](LayerGrid kind, double minimum) {
+        double& value = grids_[kind][layer][row][column];
+        value = std::max(value, minimum);
+    };
+    atLeast(RootDepth, kMinimumRootDepth);
+    atLeast(CoverDegree, 0.0);
+    double& cover = grids_[CoverDegree][layer][row][column];
+    cover = std::min(cover, 1.0);
+    atLeast(LeafAreaIndex, 0.0);
+    atLeast(CanopyResistance, 0.0);
+    atLeast(InterceptionResistance, 0.0);
+    atLeast(Roughness, kMinimumRoughness);
+}
+
+void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
+    DiagnosticsStream& log = *reader_.diagnostics;
+    for (int r = haloFirst_; r <= haloLast_; ++r) {
+        for (int c = 1; c <= reader_.ncols; ++c) {
+            const bool own = insideZoneGrid(reader_, r, c) && ownInstance(r, c);
+            LanduseEntry* entry = own ? entryAt(layer, r, c) : nullptr;
+            if (!entry) {
+                setNodata(layer, r, c, own);
+                continue;
+            }
+            auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
+            const double z = elevation(r, c);
+            if (usesPhenologyStart(entry->getMethod())) {
+                if (cell(ForcingSum) < 0) cell(ForcingSum) = 0.0;
+                if (cell(PhenologyStart) < 0) cell(PhenologyStart) = entry->getDefaultPhenologyStart();
+                // Chilling sums from an earlier run let the method's own rules
+                // apply at once; without them the growing season is found by
+                // forcing alone until the dormancy begins.
+                if (cell(ChillingSum) < 0)
+                    cell(ChillingSum) = 0.0;
+                else
+                    entry->setPhenologyActive(0);
+                if (cell(ForcingThreshold) < 0) cell(ForcingThreshold) = entry->getFStar();
+            }
+            const struct {
+                int bit;
+                LayerGrid kind;
+                LanduseCurve curve;
+            } fromCurves[] = {{kInternalRootDepth, RootDepth, LanduseCurve::RootDepth},
+                              {kInternalLAI, LeafAreaIndex, LanduseCurve::LAI},
+                              {kInternalVCF, CoverDegree, LanduseCurve::VCF},
+                              {kInternalRsc, CanopyResistance, LanduseCurve::Rsc},
+                              {kInternalRsInterception, InterceptionResistance, LanduseCurve::RsInterception},
+                              {kInternalZ0, Roughness, LanduseCurve::Z0}};
+            for (const auto& parameter : fromCurves)
+                if (entry->testInternalParameter(parameter.bit))
+                    cell(parameter.kind) = entry->curveOnDate(parameter.curve, log, day, month, year, z, layer, r, c);
+            if (cell(VegetationStart) <= 0)
+                cell(VegetationStart) = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
+            cell(VegetationDuration) = 0.0;
+            cell(VegetationStop) = -1.0;
+            if (layer == 1) {
+                if (entry->testInternalParameter(kInternalRsEvaporation))
+                    evaporationResistance_[r][c] = entry->getRsEvaporationOnDate(log, day, month, year, z, 1, r, c);
+                if (entry->testInternalParameter(kInternalAlbedo))
+                    albedo_[r][c] = entry->getAlbedoOnDate(log, day, month, year, z, 1, r, c);
+                evaporationResistance_[r][c] = std::max(evaporationResistance_[r][c], 0.0);
+            }
+            limitParameters(layer, r, c);
+        }
+    }
+}
+
+// ---- Every step -------------------------------------------------------------------------
+
+template <typename Visit>
+void VegetationGrids::forOwnCells(Visit visit) {
+    const int nrows = reader_.nrows;
+    const int ownFirst = reader_.firstRow >= 1 ? reader_.firstRow : 1;
+    const int ownLast = reader_.lastRow >= 1 ? std::min(reader_.lastRow, nrows) : nrows;
+    for (int r = ownFirst; r <= ownLast; ++r) {
+        const ColumnRange columns = catchmentColumns(reader_, r);
+        for (int c = columns.first; c <= columns.last; ++c) visit(r, c, insideZoneGrid(reader_, r, c));
+    }
+}
+
+bool VegetationGrids::isLastStepOfDay(int hour) const {
+    // Daily data stamped at the start of the day (hour 0, shift 24 h), hourly
+    // data (hour 23, shift 1 h) and data stamped at the end (hour 24, no shift).
+    return hour + reader_.hourShift >= 24.0;
+}
+
+void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%20s", "actual parameters");
+    DiagnosticsStream& log = *reader_.diagnostics;
+    const int interval = reader_.logInterval;
+    if (interval == 1) {
+        log << "INFO: " << label << " " << day << "." << month << "." << year << " " << hour << ". h"
+            << "[end-entry]";
+        return;
+    }
+    if (interval < 1 || (reader_.currentHour + static_cast<int>(reader_.hourShift)) % interval != 0) return;
+    log << "INFO: " << label << " " << reader_.currentDay << "." << reader_.currentMonth << "." << reader_.currentYear
+        << " " << reader_.currentHour << ". h " << "(time of meteo data)" << "[end-entry]";
+}
+
+void VegetationGrids::update(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
+                             Grid saturatedSoilPartition, Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) {
+    if (dynamicPhenology_) {
+        if (!temperature_) {
+            const int index = reader_.findGrid("temperature", false);
+            if (index == 0) {
+                *reader_.diagnostics << "FATAL: could not find grid with label \"temperature\". \nThis grid must be "
+                                     << "present (either by interpolating " << "or by reading or as standard grid) "
+                                     << "for using dynamic phenology" << "[end-entry]";
+                throw kVegetationInputMissing;
+            }
+            temperature_ = reader_.gridTable[index].grid;
+        }
+        // The day's mean temperature, step by step [degC].
+        const double weight = stepMinutes / 1440.0;
+        forOwnCells([&](int r, int c, bool inside) {
+            if (inside) temperatureMean_[r][c] += weight * temperature_[r][c];
+        });
+    }
+
+    auto storeDate = [&]() {
+        reader_.currentHour = hour;
+        reader_.currentDay = day;
+        reader_.currentMonth = month;
+        reader_.currentYear = year;
+    };
+    if (isLastStepOfDay(hour)) {
+        writeProgress(hour, day, month, year);
+        storeDate();
+        if (dynamicPhenology_) updateMovingMean();
+        soilStorageOld_ = soilStorageOld;
+        saturatedSoilPartition_ = saturatedSoilPartition;
+        inactiveFieldCapacity_ = inactiveFieldCapacity;
+        inactiveSoilMoisture_ = inactiveSoilMoisture;
+        if (layerCount_ > 0 && soilStorageOld && saturatedSoilPartition && inactiveFieldCapacity &&
+            inactiveSoilMoisture) {
+            if (!soilGridsLookedUp_) {
+                const int storage = reader_.findGrid("soil_storage", false);
+                const int available = reader_.findGrid("available_soil_moisture", false);
+                soilStorage_ = storage > 0 ? reader_.gridTable[storage].grid : nullptr;
+                availableWater_ = available > 0 ? reader_.gridTable[available].grid : nullptr;
+                soilGridsLookedUp_ = true;
+            }
+            // The day that ends now: its mean temperature drives the phenology.
+            if (dynamicPhenology_) updateDynamicPhenology(dayOfYear(day, month, year), layerCount_);
+            forOwnCells([&](int r, int c, bool inside) {
+                if (inside) updateCellParameters(r, c, day, month, year);
+            });
+        }
+        if (dynamicPhenology_)
+            forOwnCells([&](int r, int c, bool inside) {
+                if (inside) temperatureMean_[r][c] = 0.0;
+            });
+    }
+    countVegetationDuration();
+    // The fix-point stacks go out as their write code asks (at the end of the run).
+    if (startTimes_) {
+        storeDate();
+        for (int layer = 1; layer <= layerCount_; ++layer) reader_.writeCurrentStack(startTimeIndices_[layer], 0, 0);
+    }
+}
+
+void VegetationGrids::updateMovingMean() {
+    movingMeanDayCount_ = std::min(movingMeanDayCount_ + 1, kMovingMeanDays);
+    forOwnCells([&](int r, int c, bool inside) {
+        if (!inside) return;
+        double* days = movingMeanDays_[r][c];
+        std::copy_backward(days + 1, days + kMovingMeanDays, days + kMovingMeanDays + 1);
+        days[1] = temperatureMean_[r][c];
+        double sum = 0.0;
+        for (int k = 1; k <= kMovingMeanDays; ++k) sum += days[k];
+        movingMean_[r][c] = sum / movingMeanDayCount_;
+    });
+    // Its output follows with the reader's other grids (writeStandardGrids).
+}
+
+void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int year) {
+    DiagnosticsStream& log = *reader_.diagnostics;
+    const double z = elevation(r, c);
+    if (LanduseEntry* entry = entryAt(1, r, c)) {
+        const int d = entry->computeJulianDay(day, month, year);
+        albedo_[r][c] = entry->getAlbedoAtDay(log, d, z, 1, r, c);
+        evaporationResistance_[r][c] = entry->getRsEvaporationOnDate(log, day, month, year, z, 1, r, c);
+    } else {
+        albedo_[r][c] = reader_.nodata;
+        evaporationResistance_[r][c] = reader_.nodata;
+    }
+
+    // The deepest root zone of the day before, first layer first.
+    double deepest = grids_[RootDepth][1][r][c];
+    int deepestLayer = 1;
+    for (int layer = 1; layer <= layerCount_; ++layer) {
+        auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
+        LanduseEntry* entry = entryAt(layer, r, c);
+        if (!entry) {
+            for (LayerGrid kind : {RootDepth, LeafAreaIndex, CoverDegree, InterceptionResistance, Roughness,
+                                   VegetationStart, VegetationStop})
+                cell(kind) = reader_.nodata;
+            continue;
+        }
+        if (cell(RootDepth) > deepest) {
+            deepest = cell(RootDepth);
+            deepestLayer = layer;
+        }
+        const int d = entry->computeJulianDay(day, month, year);
+        cell(RootDepth) = entry->getRootDepthAtDay(log, d, z, layer, r, c);
+        cell(LeafAreaIndex) = entry->getLaiAtDay(log, d, z, layer, r, c);
+        cell(CoverDegree) = entry->getVcfAtDay(log, d, z, layer, r, c);
+        cell(CanopyResistance) = entry->getRscOnDate(log, day, month, year, z, layer, r, c);
+        cell(InterceptionResistance) = entry->getRsInterceptionOnDate(log, day, month, year, z, layer, r, c);
+        cell(Roughness) = entry->getZ0AtDay(log, d, z, layer, r, c);
+        if (d == entry->getJDVegetationResetForBalance()) {
+            cell(VegetationStart) = -1.0;
+            cell(VegetationStop) = -1.0;
+            cell(VegetationDuration) = 0.0;
+        }
+        if (cell(VegetationStart) < 0)
+            cell(VegetationStart) = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
+        if (cell(VegetationStop) < 0)
+            cell(VegetationStop) = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
+        limitParameters(layer, r, c);
+    }
+    shiftRootZoneWater(r, c, deepest, grids_[RootDepth][deepestLayer][r][c]);
+}
+
+void VegetationGrids::shiftRootZoneWater(int r, int c, double oldDepth, double newDepth) {
+    if (!soilStorage_ || !availableWater_) return;
+    const double g = availableWater_[r][c];  // plant-available water of the old root zone [mm]
+    // A soil without field capacity has no water to move (and 0 / 0 must not
+    // enter the storages); nor does a cell without a root zone.
+    if (!(g > 0) || !(oldDepth > 0) || !(newDepth > 0)) return;
+    const double h = g * newDepth / oldDepth;  // of the new root zone [mm]
+    if (h == g) return;
+    double& storage = soilStorage_[r][c];                    // SB, relative [-]
+    double& inactiveCapacity = inactiveFieldCapacity_[r][c];  // below the root zone [mm]
+    double& inactiveStorage = inactiveSoilMoisture_[r][c];    // relative [-]
+    double& saturated = saturatedSoilPartition_[r][c];
+    const double nodata = reader_.nodata;
+    if (!(storage > nodata) || !(inactiveCapacity > nodata) || !(inactiveStorage > nodata) ||
+        !(saturated > nodata))
+        return;
+    if (h > g) {
+        // The roots reach into the soil below: its water joins the root zone.
+        if (g + inactiveCapacity >= h) {
+            storage = ((h - g) * inactiveStorage + g * storage) / h;
+            inactiveCapacity -= h - g;
+        } else {
+            // More than the soil below holds: the missing capacity counts as saturated.
+            storage = ((inactiveStorage - 1.0) * inactiveCapacity + (storage - 1.0) * g + h) / h;
+            inactiveCapacity = 0.0;
+            inactiveStorage = 1.0;
+        }
+    } else {
+        // The roots withdraw: the water of the abandoned part stays below them.
+        const double below = g + inactiveCapacity - h;
+        if (below > 0) inactiveStorage = ((g - h) * storage + inactiveCapacity * inactiveStorage) / below;
+        inactiveCapacity += g - h;
+    }
+    saturated = (saturated - 1.0) * g / h + 1.0;
+    soilStorageOld_[r][c] = storage;
+    availableWater_[r][c] = h;
+}
+
+void VegetationGrids::countVegetationDuration() {
+    if (layerCount_ < 1) return;
+    forOwnCells([&](int r, int c, bool inside) {
+        for (int layer = 1; layer <= layerCount_; ++layer) {
+            double& duration = grids_[VegetationDuration][layer][r][c];
+            if (!inside)
+                duration = reader_.nodata;
+            else if (grids_[VegetationStart][layer][r][c] >= 0 && grids_[VegetationStop][layer][r][c] <= 0)
+                duration += 1.0;
+        }
+    });
+}
+
+// ---- Dynamic phenology ------------------------------------------------------------------
+
+void VegetationGrids::updateDynamicPhenology(int dayOfYear, int layerCount) {
+    if (!dynamicPhenology_) return;
+    const int d = dayOfYear;
+    const int count = landuseTable_ ? landuseTable_[0].code : 0;
+    // The dormancy begins: the method's own rules take over.
+    for (int i = 1; i <= count; ++i) {
+        LanduseEntry& entry = landuseTable_[i];
+        if ((entry.getMethod() == kDynamicPhenology2 && d == entry.getDp2T0Dorm()) ||
+            (entry.getMethod() == kDynamicPhenology4 && d == entry.getDp4T0Dorm()))
+            entry.setPhenologyActive(0);
+    }
+    const int layers = std::min(layerCount, layerCount_);
+    forOwnCells([&](int r, int c, bool inside) {
+        if (!inside) return;
+        // Leaf fall and its cold days are properties of the cell: the days are
+        // counted once a day, and leaf fall starting in one layer does not keep
+        // it from the other layers of the same day.
+        bool coldDayCounted = false;
+        const double leafFallBefore = leafFallStart_ ? leafFallStart_[r][c] : 0.0;
+        for (int layer = 1; layer <= layers; ++layer) {
+            LanduseEntry* entry = entryAt(layer, r, c);
+            if (!entry) continue;
+            double stress = 0.0;
+            if (rootZoneMoisture) {
+                const double theta = rootZoneMoisture[r][c];
+                const double dry = entry->getHReduDry();
+                if (theta >= dry && dry < 150.0) stress = (theta - dry) / (150.0 - dry);
+            }
+            CellPhenology cell{temperatureMean_[r][c],
+                               grids_[ForcingSum][layer][r][c],
+                               grids_[PhenologyStart][layer][r][c],
+                               grids_[ChillingSum][layer][r][c],
+                               grids_[ForcingThreshold][layer][r][c],
+                               startTimes_ ? startTimeStacks_[layer][r][c] : nullptr,
+                               leafFallStart_ ? &leafFallStart_[r][c] : nullptr,
+                               leafFallBefore,
+                               movingMeanDays_ ? &movingMeanDays_[r][c][0] : nullptr,
+                               movingMean_ ? movingMean_[r][c] : 0.0,
+                               stress};
+            applyPhenology(*entry, cell, d, coldDayCounted);
+        }
+    });
+}
+
+void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted) {
+    const int method = entry.getMethod();
+    const int n = entry.getFixPointCount();
+    double* L = cell.levels;
+    const double nodata = reader_.nodata;
+    auto jd = [&](int k) { return k >= 1 && k <= n ? entry.getFixPointDay(k) : -1; };
+    auto threshold = [&](int k) { return k >= 1 && k <= n ? entry.getForcingThreshold(k) : -1.0; };
+    auto scaled = [&](double x) {
+        const double factor = entry.getStressFactorDynPhen();
+        return factor > 0 ? x * (factor * cell.stress + 1.0) : x;
+    };
+    // The first fix point that is open, not yet passed, or the last one.
+    int j = 1;
+    if (L)
+        while (j < n && L[j] < d && L[j] > 0 && L[j + 1] > nodata + 1) ++j;
+    auto reset = [&](int k) {
+        L[k] = method == kDynamicPhenology3 && threshold(k) >= 0 && jd(k) > d ? -1.0 : jd(k);
+    };
+    auto resetFixPoints = [&]() {
+        if (L)
+            for (int k = 1; k <= n; ++k) reset(k);
+    };
+    // The growing season starts today at fix point j; the next one follows at its distance.
+    auto startSeasonAtFixPoint = [&]() {
+        if (!L) return;
+        L[j] = d;
+        if (j < n) L[j + 1] = d + jd(j + 1);
+    };
+    const double t = cell.temperature;
+
+    if (method == kDynamicPhenology1 || entry.isPhenologyActive()) {
+        if (cell.start < 0 && d >= entry.getDp1T1Dorm()) {
+            cell.forcingSum += scaled(forcingUnit(t, entry.getDp1TBf()));
+            if (cell.forcingSum > entry.getFStar()) {
+                cell.start = d;
+                if (method == kDynamicPhenology3 || method == kDynamicPhenology4) startSeasonAtFixPoint();
+            }
+        }
+        if (d == entry.getJDResetTStart()) {
+            cell.forcingSum = 0.0;
+            cell.start = -1.0;
+            if (cell.leafFallStart) *cell.leafFallStart = 0.0;
+            resetFixPoints();
+        }
+    } else if (method == kDynamicPhenology2) {
+        if (cell.start < 0 && d >= entry.getDp2T1Dorm()) {
+            cell.forcingSum += scaled(forcingUnit(t, entry.getDp2BaseTemperature()));
+            if (cell.forcingSum > cell.threshold) cell.start = d;
+        }
+        if (d >= entry.getDp2T0Dorm() || d < entry.getDp2T1Dorm())
+            cell.chillingSum += chillingUnit(t, entry.getDp2Offset1(), entry.getDp2TBc(), entry.getDp2Offset2());
+        if (d == entry.getJDResetTStart()) {
+            cell.forcingSum = 0.0;
+            cell.start = -1.0;
+        }
+        if (d == entry.getDp2T0Dorm() - 1) cell.chillingSum = 0.0;
+        if (d == entry.getDp2T1Dorm() - 1)
+            cell.threshold = entry.getDp2ParA() * std::exp(entry.getDp2ParB() * cell.chillingSum);
+    } else if (method == kDynamicPhenology3) {
+        if (!L) return;
+        // A fix point is reached on its day at the latest ...
+        if (jd(j) <= d && threshold(j) > 0) {
+            L[j] = jd(j);
+            L[0] = threshold(j);
+        }
+        cell.forcingSum += scaled(std::max(t - entry.getDp1TBf(), 0.0));
+        // ... or earlier by the forcing sum.
+        if (L[j] < 0 && threshold(j) <= cell.forcingSum) {
+            L[j] = d;
+            L[0] = threshold(j);
+        }
+        if (d == 1) {
+            cell.forcingSum = 0.0;
+            L[0] = 0.0;
+            resetFixPoints();
+        }
+    } else if (method == kDynamicPhenology4) {
+        if (cell.start < 0 && d >= entry.getDp4T1Dorm()) {
+            cell.forcingSum += scaled(std::max(t - entry.getDp4T1(), 0.0));
+            if (cell.forcingSum > cell.threshold) {
+                cell.start = d;
+                startSeasonAtFixPoint();
+            }
+        }
+        if ((d >= entry.getDp4T0Dorm() || cell.start < 0) && t <= entry.getDp4T0()) cell.chillingSum += 1.0;
+        if (d == entry.getJDResetTStart()) {
+            cell.forcingSum = 0.0;
+            cell.start = -1.0;
+            if (cell.leafFallStart) *cell.leafFallStart = 0.0;
+            resetFixPoints();
+        }
+        if (d == entry.getDp4T0Dorm() - 1) cell.chillingSum = 0.0;
+        if (d >= entry.getDp4T1Dorm() - 1 && cell.start < 0)
+            cell.threshold = cell.chillingSum <= 0 ? entry.getDp4ParA()
+                                                   : entry.getDp4ParA() + entry.getDp4ParB() * std::log(cell.chillingSum);
+        leafFall(entry, cell, d, coldDayCounted);
+    }
+}
+
+void VegetationGrids::leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted) {
+    if (!cell.leafFallStart || !cell.coldDays) return;
+    if (d < entry.getDp4TXs1() || cell.leafFallBefore > 0 || cell.start <= 0) return;
+    if (!coldDayCounted) {
+        *cell.coldDays = cell.movingMean < entry.getDp4TXylstop() ? *cell.coldDays + 1.0 : 0.0;
+        coldDayCounted = true;
+    }
+    const int n = entry.getFixPointCount();
+    const int q = entry.getDp4Spslf();
+    const int lastDay = q >= 1 && q <= n ? entry.getFixPointDay(q) : -1;
+    if (*cell.coldDays < kColdDaysOfLeafFall && d < lastDay) return;
+    if (double* L = cell.levels; L && q >= 1 && q <= n) {
+        if (q < n) L[q + 1] = d + L[q + 1] - L[q];
+        L[q] = d;
+        // Fix points before leaf fall that are not placed in order before it.
+        for (int k = 1; k < q; ++k)
+            if (L[k] > d || L[k] < 0 || L[k] < L[k - 1]) L[k] = d - 1;
+    }
+    *cell.leafFallStart = d;
+}
+
+// ---- End of the run -----------------------------------------------------------------------
+
+void VegetationGrids::writeFinalStartTimes() {
+    if (startTimesIndex_ == 0) return;
+    const GridTableEntry& entry = reader_.gridTable[startTimesIndex_];
+    if (!entry.stack) return;
+    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, reader_.WriteAsciiGrids,
+                       reader_.WriteDoubleGrids, reader_.WriteNetcdfGrids);
+}

@@ -1,0 +1,181 @@
+// Vegetation parameter grids of the land-use layers, kept up to date day by
+// day with the land-use curves and the dynamic phenology.
+//
+// Per layer i (the land-use layer grids "landuse<i>" hold land-use table
+// positions, nodata where a cell has no land use in the layer):
+//   "root_depth<i>" [m], "vegetation_coverage_degree<i>" [-],
+//   "leaf_area_index<i>" [m2/m2], "SurfaceCanopyResistance<i>" [s/m],
+//   "SurfaceIntercepResistance<i>" [s/m], "RoughnessLength<i>" [m],
+//   "VegetationStart<i>" and "VegetationStop<i>" (day of the year on which the
+//   vegetation period of the balance began and ended; -1 not yet, 0 the land use
+//   sets none), "VegetationDuration<i>" (steps inside the vegetation period).
+// For the whole cell: "albedo" (must exist: a standard or variable grid) and
+// "SurfaceEvaporationResistance" [s/m], both from layer 1.
+// With dynamic phenology (a land use of method DynamicPhenology_1.._4):
+//   "TemperatureAVG" (mean temperature of the current day [degC]),
+//   "StartDayOfLeaveFall", "TemperatureMOVAVG7" (mean of the last seven daily
+//   means, a stack of levels 0..7: level 0 the count of consecutive cold days of
+//   leaf fall, levels 1..7 the daily means, newest first), and per layer
+//   "SumOfForcingUnits<i>", "Pheno_start<i>" (day of the year on which the
+//   growing season began, -1 while open), "SumOfChillingUnits<i>",
+//   "FStar_ForcingThreshold<i>"; with DynamicPhenology_3 or _4 the stacks
+//   "MultipleStartTimes<i>" (level 0 the forcing threshold in force, levels 1..m
+//   the cell's fix-point days, -1 not reached yet, nodata beyond its fix points).
+//
+// A grid of the same name already in the grid table (a standard or variable
+// grid) is used as it is; a missing one is created in the next free entry with
+// the grid name as file name and write code 0, and counted among the reader's
+// own grids.
+#ifndef KORVO_CONTROLFILE_VEGETATION_GRIDS_H
+#define KORVO_CONTROLFILE_VEGETATION_GRIDS_H
+
+#include <string>
+#include <vector>
+
+#include "framework/grid.h"
+
+class modelobject;
+class LanduseEntry;
+struct LanduseLayers;
+
+// Exit codes.
+constexpr int kVegetationGridError = 12;     // no free grid-table entry, "albedo" missing
+constexpr int kVegetationInputMissing = 33;  // "temperature" missing with dynamic phenology
+
+class VegetationGrids {
+public:
+    // The per-layer grids, in the order in which they are created for a layer.
+    enum LayerGrid {
+        RootDepth,
+        CoverDegree,
+        LeafAreaIndex,
+        CanopyResistance,
+        InterceptionResistance,
+        Roughness,
+        VegetationStart,
+        VegetationStop,
+        VegetationDuration,
+        // with dynamic phenology
+        ForcingSum,
+        PhenologyStart,
+        ChillingSum,
+        ForcingThreshold,
+        kLayerGridCount
+    };
+
+    // reader: the control-file reader, whose grid table, geometry, own rows,
+    // row ranges, instance number, hour shift, log interval and current date
+    // are used.
+    explicit VegetationGrids(modelobject& reader);
+
+    // Start-up, once the land-use codes are table positions and the layer grids
+    // exist: creates or adopts the grids and fills them for the start date.
+    // Nothing is done without layers (no land-use grid). Every grid created here
+    // adds 1 to readerGridCount. Fatal: 12 no free grid-table entry or no grid
+    // "albedo"; 31 a layer cell holding no land-use position; the exit codes of
+    // the land-use curves.
+    void generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth,
+                  int startYear, int& readerGridCount);
+
+    // Every time step, with its date, the model's time step [min] and the rows
+    // of the soil model's grids "soil_storage_old", "saturated_soil_partition",
+    // "inaktive_field_capacity" and "inaktive_soil_moisture" (each may be
+    // absent). Accumulates the day's mean temperature; at the last step of a day
+    // (hour + hour shift reaches 24) recomputes the parameters from the curves,
+    // runs the dynamic phenology and moves soil water between the root zone and
+    // the soil below it; counts the steps of the vegetation period; writes the
+    // "MultipleStartTimes" stacks as their write code asks. Without the soil
+    // model's grids the parameters keep their values. Fatal: 33 "temperature"
+    // missing with dynamic phenology; the curves' exit codes.
+    void update(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
+                Grid saturatedSoilPartition, Grid inactiveFieldCapacity, Grid inactiveSoilMoisture);
+
+    // One day of the dynamic phenology for the own cells and layers 1..layerCount.
+    void updateDynamicPhenology(int dayOfYear, int layerCount);
+
+    // End of the run: writes the stack "MultipleStartTimes1", when this set-up
+    // created it, as "<its file name>_End" with the reader's write flags.
+    void writeFinalStartTimes();
+
+    bool hasDynamicPhenology() const { return dynamicPhenology_; }
+    int getLayerCount() const { return layerCount_; }
+    // Grid-table index of a per-layer grid (0 when it does not exist).
+    int getLayerGridIndex(LayerGrid grid, int layer) const;
+    // Grid-table index of "MultipleStartTimes1" (0 when there is none).
+    int getStartTimesIndex() const { return startTimesIndex_; }
+
+    // Root-zone soil moisture of the stress term of the phenology; none in a run.
+    Grid rootZoneMoisture = nullptr;
+
+private:
+    struct CellPhenology;
+
+    // The grid named `name`, or a new one over the halo rows (all cells 0).
+    Grid createOrAdopt(const std::string& name, int writeCode, int& index, int& readerGridCount, bool& created);
+    // The stack of levels 0..levels of the entry named `name`: the entry's own,
+    // a new one behind a plain grid of that name, or a new entry (rows 1..nrows).
+    // `fresh` tells whether its values are still to be set.
+    Stack createOrAdoptStack(const std::string& name, int levels, int writeCode, int& index, int& readerGridCount,
+                             bool& fresh);
+    // The first free grid-table entry; none below 1000 ends the run (12).
+    int freeIndex();
+    // The land-use entry of a layer at a cell, or none (nodata). A value that
+    // is no table position ends the run (31).
+    LanduseEntry* entryAt(int layer, int row, int column);
+    double elevation(int row, int column) const;
+    bool ownInstance(int row, int column) const;
+    void createGrids(int& readerGridCount, int startDay, int startMonth, int startYear);
+    void initialiseStartTimes(int layer, Stack stack, int startDay, int startMonth, int startYear);
+    void fillStartValues(int layer, int day, int month, int year);
+    void setNodata(int layer, int row, int column, bool withAlbedo);
+    void limitParameters(int layer, int row, int column);
+
+    // visit(row, column, inside) for the own rows within each row's range.
+    template <typename Visit>
+    void forOwnCells(Visit visit);
+    bool isLastStepOfDay(int hour) const;
+    void writeProgress(int hour, int day, int month, int year);
+    void updateMovingMean();
+    void updateCellParameters(int row, int column, int day, int month, int year);
+    void shiftRootZoneWater(int row, int column, double oldDepth, double newDepth);
+    void countVegetationDuration();
+    void applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
+    void leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
+
+    modelobject& reader_;
+    LanduseEntry* landuseTable_ = nullptr;
+    int layerCount_ = 0;        // 0: no land-use layers, no grids
+    int maxFixPoints_ = 0;      // m: the largest fix-point count of the land-use entries
+    bool dynamicPhenology_ = false;
+    bool startTimes_ = false;   // "MultipleStartTimes" stacks exist
+    int haloFirst_ = 0;         // rows of the grids created here
+    int haloLast_ = -1;
+    std::vector<Grid> layers_;  // land-use layer grids 1..n (element 0 unused)
+    std::vector<Grid> grids_[kLayerGridCount];    // per kind, layers 1..n
+    std::vector<int> indices_[kLayerGridCount];   // grid-table indices, layers 1..n
+    std::vector<Stack> startTimeStacks_;          // "MultipleStartTimes<i>", layers 1..n
+    std::vector<int> startTimeIndices_;           // their grid-table indices
+    Grid albedo_ = nullptr;
+    Grid evaporationResistance_ = nullptr;
+    Grid temperature_ = nullptr;
+    Grid temperatureMean_ = nullptr;   // "TemperatureAVG"
+    Grid leafFallStart_ = nullptr;     // "StartDayOfLeaveFall"
+    Grid movingMean_ = nullptr;        // "TemperatureMOVAVG7"
+    Stack movingMeanDays_ = nullptr;
+    Grid regions_ = nullptr;           // "MPIRegions" (instance of each cell), or none
+    Grid soilStorage_ = nullptr;       // "soil_storage" (relative, 0..1)
+    Grid availableWater_ = nullptr;    // "available_soil_moisture" [mm]
+    // The soil model's grids of the current day's end.
+    Grid soilStorageOld_ = nullptr;
+    Grid saturatedSoilPartition_ = nullptr;
+    Grid inactiveFieldCapacity_ = nullptr;  // [mm]
+    Grid inactiveSoilMoisture_ = nullptr;   // relative [-]
+    bool soilGridsLookedUp_ = false;
+    int evaporationResistanceIndex_ = 0;
+    int temperatureMeanIndex_ = 0;
+    int movingMeanIndex_ = 0;
+    int startTimesIndex_ = 0;
+    int movingMeanDayCount_ = 0;  // days in the moving mean, at most 7
+};
+
+#endif

@@ -1,0 +1,490 @@
+#include "controlfile/vegetation_grids.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controlfile/landuse_code_check.h"
+#include "controlfile/landuse_entry.h"
+#include "controlfile/landuse_layer_grids.h"
+#include "framework/framework_test_support.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+using Values = std::vector<std::vector<double>>;
+constexpr double kNodata = -9999;
+
+// The items every block needs besides its method, fix points and curves.
+const std::string kEntryItems = "RootDist = 1; TReduWet = 0.95; HReduDry = 3; ";
+
+// A model grid of 2 x 2 cells with a grid table and the reader of the
+// control file; every grid registered by the test or by the set-up is freed
+// at the end.
+class VegetationModel {
+public:
+    VegetationModel() : reader(diag.stream(), "") {
+        reader.moduleName = "defaults";
+        reader.gridTable = table.entries();
+        reader.nrows = 2;
+        reader.ncols = 2;
+        reader.firstRow = 1;
+        reader.lastRow = 2;
+        reader.nodata = kNodata;
+        reader.logInterval = 1;
+        reader.setEndTime(2100, 12, 31, 23);  // no end-of-run output during the tests
+        add("zone", {{1, 1}, {1, kNodata}});
+        add("elevation", {{400, 500}, {400, 400}});
+        add("albedo", {{0.25, 0.25}, {0.25, 0.25}});
+    }
+    ~VegetationModel() {
+        for (int i = 1; i < kGridTableLimit; ++i) {
+            GridTableEntry& entry = table[i];
+            if (entry.gridName.empty()) continue;
+            reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
+            reader.freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
+            reader.unregisterGrid(i);
+        }
+    }
+
+    // Registers a grid of rows 1..2 in the first free entry.
+    Grid add(const std::string& name, const Values& values) {
+        Grid grid = reader.matrix(1, 2, 1, 2, 2);
+        reader.registerGrid(firstFreeGridIndex(reader.gridTable), name, grid, nullptr, 0, name, 0, 1, 2);
+        set(grid, values);
+        return grid;
+    }
+    static void set(Grid grid, const Values& values) {
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 2; ++c) grid[r][c] = values[r - 1][c - 1];
+    }
+    Grid grid(const std::string& name) {
+        const int index = reader.findGrid(name, true);
+        EXPECT_GT(index, 0) << name;
+        return index > 0 ? table[index].grid : nullptr;
+    }
+    Values values(const std::string& name) {
+        const Grid g = grid(name);
+        if (!g) return {};
+        return {{g[1][1], g[1][2]}, {g[2][1], g[2][2]}};
+    }
+    // The land-use table of the blocks "<code> <name> { method = ...; ... }".
+    void useEntries(const std::vector<std::string>& blocks) {
+        landuse.reset(new LanduseEntry[blocks.size() + 1]);
+        landuse[0].code = static_cast<int>(blocks.size());
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const std::size_t at = blocks[i].find("method = ") + 9;
+            const std::string method = blocks[i].substr(at, blocks[i].find(';', at) - at);
+            landuse[i + 1].parseBlock(*diag.stream(), blocks[i], method);
+        }
+    }
+    // Layer grids "landuse<i>" of table positions.
+    LanduseLayers useLayers(const std::vector<Values>& layerValues) {
+        LanduseLayers layers;
+        layers.layerCount = static_cast<int>(layerValues.size());
+        layers.grids.push_back(nullptr);
+        for (std::size_t i = 0; i < layerValues.size(); ++i)
+            layers.grids.push_back(add("landuse" + std::to_string(i + 1), layerValues[i]));
+        layers.grids[0] = layers.grids[1];
+        return layers;
+    }
+    // The soil model's grids, passed to every update.
+    void useSoilModel(const Values& old, const Values& saturated, const Values& inactiveCapacity,
+                      const Values& inactiveMoisture) {
+        soilStorageOld = add("soil_storage_old", old);
+        saturatedPartition = add("saturated_soil_partition", saturated);
+        inactiveFieldCapacity = add("inaktive_field_capacity", inactiveCapacity);
+        inactiveSoilMoisture = add("inaktive_soil_moisture", inactiveMoisture);
+    }
+    void step(VegetationGrids& grids, int hour, int day, int month, int year, int minutes) {
+        grids.update(hour, day, month, year, minutes, soilStorageOld, saturatedPartition, inactiveFieldCapacity,
+                     inactiveSoilMoisture);
+    }
+    // Days first..last of a month in hourly steps (data stamped at the start of the hour).
+    void hourlyDays(VegetationGrids& grids, int first, int last, int month, int year) {
+        reader.minToIntEnd = 60;
+        reader.hourShift = 1;
+        for (int day = first; day <= last; ++day)
+            for (int hour = 0; hour < 24; ++hour) step(grids, hour, day, month, year, 60);
+    }
+    // One daily step (data stamped at the start of the day).
+    void dailyStep(VegetationGrids& grids, int day, int month, int year) {
+        reader.minToIntEnd = 1440;
+        reader.hourShift = 24;
+        step(grids, 0, day, month, year, 1440);
+    }
+
+    GridTable table;
+    CapturedDiagnostics diag;
+    modelobject reader;
+    std::unique_ptr<LanduseEntry[]> landuse;
+    int readerGridCount = 0;
+    Grid soilStorageOld = nullptr;
+    Grid saturatedPartition = nullptr;
+    Grid inactiveFieldCapacity = nullptr;
+    Grid inactiveSoilMoisture = nullptr;
+};
+
+class VegetationFixture : public ::testing::Test, public VegetationModel {};
+
+void expectNear(const Values& actual, const Values& expected, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (std::size_t r = 0; r < expected.size(); ++r)
+        for (std::size_t c = 0; c < expected[r].size(); ++c)
+            EXPECT_NEAR(actual[r][c], expected[r][c], 1e-9) << what << " row " << r + 1 << ", column " << c + 1;
+}
+
+// Grass whose fix points move 10 days later at 500 m (0.1 day per m above 400 m).
+const std::string kGrass = "1 grass { method = VariableDayCount; " + kEntryItems +
+                           "JulDays = 1 101 201 366; Albedo = 0.1 0.3 0.3 0.1; rsc = 80 40 40 80; "
+                           "rs_evaporation = 100 200 200 100; LAI = 1 3 3 1; Z0 = 0 0.2 0.2 0; "
+                           "VCF = 0.6 1.2 1.2 0.6; RootDepth = 0.2 0.6 0.6 0.2; AltDep = 0.1 0.1 0.1 0; "
+                           "StartVegetationPeriodForBalance = 2; StopVegetationPeriodForBalance = 3; }";
+// Moss: root depth and leaf area index are not taken from its curves at the start.
+const std::string kMoss = "2 moss { method = VariableDayCount; " + kEntryItems +
+                          "useInternalParameters = 10101111; JulDays = 1 366; Albedo = 0.5 0.5; rsc = 30 30; "
+                          "LAI = 4 4; Z0 = 0.3 0.3; VCF = 2 2; RootDepth = 0.8 0.8; AltDep = 0 0; }";
+
+}  // namespace
+
+TEST_F(VegetationFixture, ParameterGridsOfTheStartDate) {
+    // Layer 1: grass at 400 m and at 500 m, no land use in the south-west cell;
+    // the south-east cell lies outside the catchment. Layer 2: moss in the
+    // north-west cell only, with a leaf area index given as a standard grid.
+    add("leaf_area_index2", {{7, 7}, {7, 7}});
+    useEntries({kGrass, kMoss});
+    const LanduseLayers layers =
+        useLayers({{{1, 1}, {kNodata, kNodata}}, {{2, kNodata}, {kNodata, kNodata}}});
+    VegetationGrids grids(reader);
+    // 20 February 2001, day 51: halfway from day 1 to 101 at 400 m, 40 % from
+    // day 11 to 111 at 500 m.
+    grids.generate(layers, landuse.get(), 20, 2, 2001, readerGridCount);
+    EXPECT_EQ(diag.console(), "");
+
+    const double nd = kNodata;
+    struct Case {
+        std::string name;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"root_depth1", {{0.4, 0.36}, {nd, nd}}},
+        {"leaf_area_index1", {{2, 1.8}, {nd, nd}}},
+        {"vegetation_coverage_degree1", {{0.9, 0.84}, {nd, nd}}},
+        {"SurfaceCanopyResistance1", {{60, 64}, {nd, nd}}},
+        {"SurfaceIntercepResistance1", {{20, 20}, {nd, nd}}},  // the default curve
+        {"RoughnessLength1", {{0.1, 0.08}, {nd, nd}}},
+        {"VegetationStart1", {{-1, -1}, {nd, nd}}},  // the period opens at fix point 2
+        {"VegetationStop1", {{-1, -1}, {nd, nd}}},
+        {"VegetationDuration1", {{0, 0}, {nd, nd}}},
+        {"albedo", {{0.2, 0.18}, {nd, 0.25}}},  // kept outside the catchment
+        {"SurfaceEvaporationResistance", {{150, 140}, {nd, nd}}},
+        {"root_depth2", {{0.01, nd}, {nd, nd}}},       // not from the curve: 0 raised to the least depth
+        {"leaf_area_index2", {{7, nd}, {nd, nd}}},     // not from the curve: the standard grid's value
+        {"vegetation_coverage_degree2", {{1, nd}, {nd, nd}}},  // 2 limited to 1
+        {"RoughnessLength2", {{0.3, nd}, {nd, nd}}},
+        {"VegetationStart2", {{0, nd}, {nd, nd}}},  // the land use sets no vegetation period
+    };
+    for (const Case& c : cases) expectNear(values(c.name), c.expected, c.name);
+
+    // Without dynamic phenology: one grid for the cell and nine per layer, the
+    // standard grid adopted; each created grid is registered under its name.
+    EXPECT_FALSE(grids.hasDynamicPhenology());
+    EXPECT_EQ(readerGridCount, 1 + 9 + 8);
+    EXPECT_EQ(reader.findGrid("TemperatureAVG", true), 0);
+    EXPECT_EQ(reader.findGrid("Pheno_start1", true), 0);
+    const GridTableEntry& created = table[grids.getLayerGridIndex(VegetationGrids::Roughness, 2)];
+    EXPECT_EQ(created.fileName, "RoughnessLength2");
+    EXPECT_EQ(created.outputMode, 0);
+    EXPECT_EQ(created.firstRow, 1);
+    EXPECT_EQ(created.lastRow, 2);
+    EXPECT_EQ(grids.getLayerGridIndex(VegetationGrids::LeafAreaIndex, 2), reader.findGrid("leaf_area_index2", true));
+}
+
+TEST_F(VegetationFixture, FromLandUseCodesToTheGridsOfOneLayer) {
+    // Without a multilayer table the checked land-use grid itself is layer 1.
+    useEntries({"7" + kGrass.substr(1), "9" + kMoss.substr(1)});
+    add("landuse", {{7, 9}, {7, 9}});
+    checkLanduseCodes(reader, reader.findGrid("landuse", false), landuse.get(), nullptr);
+    const LanduseLayers layers = setUpLanduseLayers(reader, nullptr);
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 20, 2, 2001, readerGridCount);
+    EXPECT_EQ(grids.getLayerCount(), 1);
+    expectNear(values("landuse1"), {{1, 2}, {1, 2}}, "landuse1");
+    expectNear(values("root_depth1"), {{0.4, 0.01}, {0.4, kNodata}}, "root_depth1");
+    for (const char* name : {"vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
+                             "SurfaceIntercepResistance1", "RoughnessLength1", "VegetationStart1", "VegetationStop1",
+                             "VegetationDuration1", "SurfaceEvaporationResistance"})
+        EXPECT_GT(reader.findGrid(name, false), 0) << name;
+    EXPECT_EQ(reader.findGrid("root_depth2", true), 0);
+}
+
+TEST_F(VegetationFixture, WithoutTheSoilModelTheStartValuesStayAndTheVegetationPeriodIsCounted) {
+    useEntries({kGrass, kMoss});
+    const LanduseLayers layers = useLayers({{{1, 2}, {1, kNodata}}});
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 20, 2, 2001, readerGridCount);
+    for (int day = 21; day <= 23; ++day) dailyStep(grids, day, 2, 2001);
+    // The grass's vegetation period has not begun; the moss sets none, so it counts every step.
+    expectNear(values("root_depth1"), {{0.4, 0.01}, {0.4, kNodata}}, "root_depth1");
+    expectNear(values("VegetationDuration1"), {{0, 3}, {0, kNodata}}, "VegetationDuration1");
+    EXPECT_EQ(diag.console(), "   actual parameters 21.2.2001 0. h\n   actual parameters 22.2.2001 0. h\n"
+                              "   actual parameters 23.2.2001 0. h\n");
+}
+
+TEST_F(VegetationFixture, TheDailyUpdateFollowsTheCurvesAndTheVegetationPeriod) {
+    useEntries({kGrass, kMoss});
+    const LanduseLayers layers = useLayers({{{1, 1}, {2, kNodata}}});
+    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    VegetationGrids grids(reader);
+    // From 9 to 12 April 2001 (days 99 to 102) the grass at 400 m passes fix
+    // point 2 on day 101 and its vegetation period begins there.
+    grids.generate(layers, landuse.get(), 9, 4, 2001, readerGridCount);
+    for (int day = 9; day <= 12; ++day) {
+        dailyStep(grids, day, 4, 2001);
+        if (day == 10) expectNear(values("leaf_area_index1"), {{2.98, 2.78}, {4, kNodata}}, "LAI on day 100");
+    }
+    // The moss's leaf area index, kept from the standard grid at the start, follows its curve now.
+    expectNear(values("leaf_area_index1"), {{3, 2.82}, {4, kNodata}}, "LAI on day 102");
+    expectNear(values("VegetationStart1"), {{101, -1}, {0, kNodata}}, "VegetationStart1");
+    // Steps from day 101 on; the moss's period runs from the start.
+    expectNear(values("VegetationDuration1"), {{2, 0}, {4, kNodata}}, "VegetationDuration1");
+}
+
+namespace {
+
+// A flat curve of every parameter but the root depth, over the fix points 1, 101, 366.
+std::string rootDepthEntry(int code, const std::string& rootDepth) {
+    return std::to_string(code) + " crop { method = VariableDayCount; " + kEntryItems +
+           "JulDays = 1 101 366; Albedo = 0.2 0.2 0.2; rsc = 50 50 50; LAI = 1 1 1; Z0 = 0.1 0.1 0.1; "
+           "VCF = 1 1 1; RootDepth = " + rootDepth + "; AltDep = 0 0 0; }";
+}
+
+// Growing-season start at fix point 2; fix point 3 follows 30 days later.
+const std::string kPhenologyCurves =
+    "Albedo = 0.2 0.2 0.2 0.2; rsc = 50 50 50 50; LAI = 1 1 5 5; Z0 = 0.1 0.1 0.1 0.1; VCF = 1 1 1 1; "
+    "RootDepth = 0.2 0.2 0.5 0.5; AltDep = 0 0 0 0; JulDays = 1 -1 30 366; ";
+const std::string kDp1Keys = "F* = 20; DP1_t1_dorm = 100; DP1_T_Bf = 4; JDReset_TStart = 330; maxStartJDforDP1 = 160; ";
+
+}  // namespace
+
+TEST_F(VegetationFixture, RootZoneWaterFollowsTheRootDepth) {
+    // Roots 0.01 m deeper each day in three cells, 0.01 m shallower in one:
+    // 0.30 -> 0.31 m and 1.10 -> 1.09 m from 11 to 12 January.
+    set(grid("zone"), {{1, 1}, {1, 1}});
+    useEntries({rootDepthEntry(1, "0.2 1.2 0.2"), rootDepthEntry(2, "1.2 0.2 1.2")});
+    const LanduseLayers layers = useLayers({{{1, 1}, {2, 1}}});
+    add("soil_storage", {{0.5, 0.5}, {0.5, 0.5}});
+    // Plant-available water [mm] of the root zone; the last cell's soil has no field capacity.
+    add("available_soil_moisture", {{30, 30}, {110, 0}});
+    useSoilModel({{0, 0}, {0, 0}}, {{0.5, 0.5}, {0.5, 0.5}}, {{10, 0.5}, {10, 10}}, {{0.8, 0.8}, {0.8, 0.8}});
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 11, 1, 2001, readerGridCount);
+
+    dailyStep(grids, 11, 1, 2001);  // the root depth of the start date: nothing moves
+    expectNear(values("available_soil_moisture"), {{30, 30}, {110, 0}}, "available water, day 11");
+    expectNear(values("soil_storage_old"), {{0, 0}, {0, 0}}, "soil_storage_old, day 11");
+
+    dailyStep(grids, 12, 1, 2001);
+    struct Case {
+        std::string name;
+        Values expected;
+    };
+    // North-west: the deeper roots take 1 mm at 0.8 from the 10 mm below them.
+    // North-east: only 0.5 mm below; the missing 0.5 mm counts as saturated.
+    // South-west: 1 mm at 0.5 goes below the roots.
+    // South-east: no field capacity, no water to move.
+    const Case cases[] = {
+        {"available_soil_moisture", {{31, 31}, {109, 0}}},
+        {"soil_storage", {{15.8 / 31, 15.9 / 31}, {0.5, 0.5}}},
+        {"inaktive_field_capacity", {{9, 0}, {11, 10}}},
+        {"inaktive_soil_moisture", {{0.8, 1}, {8.5 / 11, 0.8}}},
+        {"saturated_soil_partition", {{1 - 0.5 * 30 / 31, 1 - 0.5 * 30 / 31}, {1 - 0.5 * 110 / 109, 0.5}}},
+        {"soil_storage_old", {{15.8 / 31, 15.9 / 31}, {0.5, 0}}},
+    };
+    for (const Case& c : cases) expectNear(values(c.name), c.expected, c.name);
+}
+
+TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
+    useEntries({"1 beech { method = DynamicPhenology_1; " + kEntryItems + kPhenologyCurves + kDp1Keys + "}"});
+    const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}});
+    Grid temperature = add("temperature", {{20, 20}, {20, 20}});
+    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 1, 5, 2001, readerGridCount);  // day 121
+    ASSERT_TRUE(grids.hasDynamicPhenology());
+    // A new growing-season start is open (not day 0), so the leaves wait for it.
+    expectNear(values("Pheno_start1"), {{-1, -1}, {-1, kNodata}}, "Pheno_start1 at the start");
+    expectNear(values("FStar_ForcingThreshold1"), {{20, 20}, {20, kNodata}}, "F* at the start");
+    expectNear(values("leaf_area_index1"), {{1, 1}, {1, kNodata}}, "LAI at the start");
+    expectNear(values("TemperatureMOVAVG7"), {{0, 0}, {0, kNodata}}, "moving mean at the start");
+
+    // Hourly steps: the day's mean builds up with the model's step of 60 minutes.
+    reader.minToIntEnd = 60;
+    reader.hourShift = 1;
+    for (int hour = 0; hour < 12; ++hour) step(grids, hour, 1, 5, 2001, 60);
+    expectNear(values("TemperatureAVG"), {{10, 10}, {10, 0}}, "half a day");
+    for (int hour = 12; hour < 24; ++hour) step(grids, hour, 1, 5, 2001, 60);
+    expectNear(values("TemperatureAVG"), {{0, 0}, {0, 0}}, "reset after the day's last step");
+    expectNear(values("TemperatureMOVAVG7"), {{20, 20}, {20, kNodata}}, "moving mean of one day");
+    EXPECT_NEAR(grid("SumOfForcingUnits1")[1][1], 11.0984, 1e-4);
+
+    set(temperature, {{10, 10}, {10, 10}});
+    hourlyDays(grids, 2, 2, 5, 2001);
+    expectNear(values("TemperatureMOVAVG7"), {{15, 15}, {15, kNodata}}, "moving mean of two days");
+    EXPECT_NEAR(grid("SumOfForcingUnits1")[1][1], 13.7004, 1e-4);
+    expectNear(values("Pheno_start1"), {{-1, -1}, {-1, kNodata}}, "F* not reached yet");
+
+    // Day 123: the forcing sum passes F* = 20 and the growing season begins.
+    set(temperature, {{30, 30}, {30, 30}});
+    hourlyDays(grids, 3, 3, 5, 2001);
+    EXPECT_NEAR(grid("SumOfForcingUnits1")[1][1], 36.5094, 1e-4);
+    expectNear(values("Pheno_start1"), {{123, 123}, {123, kNodata}}, "growing season begun");
+    expectNear(values("leaf_area_index1"), {{1, 1}, {1, kNodata}}, "LAI on the start day");
+    hourlyDays(grids, 4, 4, 5, 2001);
+    expectNear(values("leaf_area_index1"), {{1 + 4.0 / 30, 1 + 4.0 / 30}, {1 + 4.0 / 30, kNodata}}, "LAI a day later");
+    expectNear(values("root_depth1"), {{0.21, 0.21}, {0.21, kNodata}}, "root depth a day later");
+    const Stack days = table[reader.findGrid("TemperatureMOVAVG7", true)].stack;
+    EXPECT_EQ((std::vector<double>(days[1][1] + 1, days[1][1] + 5)), (std::vector<double>{30, 30, 10, 20}));
+}
+
+TEST_F(VegetationFixture, ChillingUnitsFormATriangle) {
+    set(grid("zone"), {{1, 1}, {1, 1}});
+    useEntries({"1 oak { method = DynamicPhenology_2; " + kEntryItems + kPhenologyCurves + kDp1Keys +
+                "DP2_t0_dorm = 300; DP2_t1_dorm = 60; DP2_T_Bf = 5; DP2_T_Bc = 2; DP2_Par_a = 100; "
+                "DP2_Par_b = -0.01; DP2_Offset_1 = -3.4; DP2_Offset_2 = 12; }"});
+    const LanduseLayers layers = useLayers({{{1, 1}, {1, 1}}});
+    // At the chilling base temperature, at the lower and upper offsets, halfway down.
+    add("temperature", {{2, -3.4}, {12, 7}});
+    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 10, 1, 2001, readerGridCount);
+    dailyStep(grids, 10, 1, 2001);
+    expectNear(values("SumOfChillingUnits1"), {{1, 0}, {0, 0.5}}, "one day of chilling");
+    for (int day = 11; day <= 31; ++day) dailyStep(grids, day, 1, 2001);
+    for (int day = 1; day <= 28; ++day) dailyStep(grids, day, 2, 2001);
+    // Day 59, the day before the forcing begins: 50 days of chilling set the cell's F*.
+    expectNear(values("SumOfChillingUnits1"), {{50, 0}, {0, 25}}, "chilling until day 59");
+    expectNear(values("FStar_ForcingThreshold1"),
+               {{100 * std::exp(-0.5), 100}, {100, 100 * std::exp(-0.25)}}, "F* from the chilling");
+    expectNear(values("Pheno_start1"), {{-1, -1}, {-1, -1}}, "no forcing before day 60");
+}
+
+TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
+    // Two layers of the same larch; the run starts after the latest growing-season
+    // start (day 160), so the season is taken as begun on day 160 - 30.
+    useEntries({"1 larch { method = DynamicPhenology_4; " + kEntryItems +
+                "JulDays = 1 -1 30 300 366; Albedo = 0.2 0.2 0.2 0.2 0.2; rsc = 50 50 50 50 50; "
+                "LAI = 1 1 5 5 1; Z0 = 0.1 0.1 0.1 0.1 0.1; VCF = 1 1 1 1 1; RootDepth = 0.5 0.5 0.5 0.5 0.5; "
+                "AltDep = 0 0 0 0 0; " + kDp1Keys +
+                "DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100; DP4_Par_b = -10; "
+                "DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4; }"});
+    const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}, {{1, 1}, {1, kNodata}}});
+    add("temperature", {{0, 0}, {0, 0}});
+    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 7, 9, 2001, readerGridCount);  // day 250
+    expectNear(values("Pheno_start2"), {{130, 130}, {130, kNodata}}, "growing season of the start");
+    const Stack startTimes[] = {table[grids.getStartTimesIndex()].stack,
+                                table[reader.findGrid("MultipleStartTimes2", true)].stack};
+    EXPECT_EQ(table[grids.getStartTimesIndex()].gridName, "MultipleStartTimes1");
+    EXPECT_EQ(table[grids.getStartTimesIndex()].outputMode, 3);
+    EXPECT_EQ((std::vector<double>(startTimes[1][1][2], startTimes[1][1][2] + 6)),
+              (std::vector<double>{0, 1, -1, 30, 300, 366}));
+
+    for (int day = 7; day <= 10; ++day) dailyStep(grids, day, 9, 2001);
+    expectNear(values("StartDayOfLeaveFall"), {{0, 0}, {0, 0}}, "four cold days");
+    dailyStep(grids, 11, 9, 2001);  // day 254
+    expectNear(values("StartDayOfLeaveFall"), {{254, 254}, {254, 0}}, "the fifth cold day");
+    const Stack coldDays = table[reader.findGrid("TemperatureMOVAVG7", true)].stack;
+    EXPECT_EQ(coldDays[1][1][0], 5);
+    // Leaf fall moves fix point 4 to the day and fix point 5 with it, in both layers.
+    for (const Stack stack : startTimes) {
+        EXPECT_EQ(stack[1][1][4], 254);
+        EXPECT_EQ(stack[1][1][5], 254 + 366 - 300);
+    }
+
+    // The last step of the run writes each layer's fix points (write code 3);
+    // the first layer's are saved again for a later start.
+    TempDirectory output;
+    reader.DefaultOutputDirectory = output.path() + "/";
+    reader.WriteAsciiGrids = true;
+    reader.setEndTime(2001, 9, 12, 0);
+    dailyStep(grids, 12, 9, 2001);
+    grids.writeFinalStartTimes();
+    for (const char* name : {"MultipleStartTimes1", "MultipleStartTimes2", "MultipleStartTimes1_End"}) {
+        std::ifstream saved(output.path() + "/" + name);
+        std::string word;
+        saved >> word;
+        EXPECT_EQ(word, "stack_ncols") << name;
+    }
+}
+
+TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
+    struct Case {
+        int hour;
+        double minToIntEnd;  // [min]
+        bool last;
+    };
+    const Case cases[] = {{23, 60, true}, {22, 60, false}, {0, 1440, true}, {7, 1440, true},
+                          {24, 0, true},  {23, 30, false}, {12, 720, true}, {11, 720, false}};
+    for (const Case& c : cases) {
+        VegetationModel model;
+        model.reader.minToIntEnd = c.minToIntEnd;
+        model.reader.hourShift = c.minToIntEnd / 60;
+        VegetationGrids grids(model.reader);
+        grids.update(c.hour, 1, 5, 2001, 60, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(model.diag.console(),
+                  c.last ? "   actual parameters 1.5.2001 " + std::to_string(c.hour) + ". h\n" : "")
+            << c.hour << " h + " << c.minToIntEnd << " min";
+    }
+}
+
+TEST(VegetationGrids, FailuresEndTheRunWithOneClearEntry) {
+    struct Case {
+        std::string what;
+        std::function<void(VegetationModel&)> prepare;
+        double layerValue;
+        bool dynamic;
+        int code;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"no albedo grid", [](VegetationModel& m) { m.table[3].gridName = "surface_albedo"; }, 1, false, 12,
+         "Albedo Grid not found for use within Landuse-Table.\n This grid must be read in as standard or variable "
+         "grid (there, it can be created automatically)\n"},
+        {"a full grid table",
+         [](VegetationModel& m) {
+             for (int i = 1; i < kGridTableLimit; ++i)
+                 if (m.table[i].gridName.empty()) m.table[i].gridName = "taken";
+         },
+         1, false, 12, "no free grid found in memory (at position 1000)\n\n"},
+        {"a layer cell holding no table position", [](VegetationModel&) {}, 2, false, 31,
+         "land use layer 1 holds 2 at row 1, column 1, which is no position of the land use table (1 to 1)\n"},
+        {"no temperature with dynamic phenology", [](VegetationModel&) {}, 1, true, 33,
+         "could not find grid with label \"temperature\". \nThis grid must be present (either by interpolating or "
+         "by reading or as standard grid) for using dynamic phenology\n"},
+    };
+    for (const Case& c : cases) {
+        VegetationModel model;
+        model.useEntries({c.dynamic ? "1 beech { method = DynamicPhenology_1; " + kEntryItems + kPhenologyCurves +
+                                          kDp1Keys + "}"
+                                    : kGrass});
+        const LanduseLayers layers = model.useLayers({{{c.layerValue, 1}, {1, kNodata}}});
+        c.prepare(model);
+        VegetationGrids grids(model.reader);
+        const int code = thrownCode([&] {
+            grids.generate(layers, model.landuse.get(), 1, 5, 2001, model.readerGridCount);
+            model.dailyStep(grids, 1, 5, 2001);
+        });
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(model.diag.console(), c.console) << c.what;
+        for (int i = 1; i < kGridTableLimit; ++i)
+            if (model.table[i].gridName == "taken") model.table[i].gridName.clear();
+    }
+}
