@@ -82,17 +82,22 @@ TEST(KorvoProcess, OnlyOptionsRunNothingAndExit0) {
 
 TEST(KorvoProcess, RunsEveryControlFileInTurn) {
     TempDir dir;
-    writeFile(dir.file("a.ctl"), "$set $x = 1\n[model] $x\n");
-    writeFile(dir.file("b.ctl"), "[model] 2\n");
+    // Two runs of the toy catchment, the second with other symbols.
+    const std::string toy = std::string(KORVO_TEST_DATA_DIR) + "/controlfile/toy";
+    std::filesystem::copy(toy + "/input", dir.file("input"), std::filesystem::copy_options::recursive);
+    const std::string control = readFile(toy + "/toy.ctl") + "\n[substance_transport]\n$tracers\n";
+    writeFile(dir.file("a.ctl"), "$set $tracers = 0\n" + control);
+    writeFile(dir.file("b.ctl"), "$set $tracers = -1\n" + control);
     const Outcome out = runKorvo(dir.path(), "a.ctl -diagfile:d.xml b.ctl");
     EXPECT_EQ(out.status, 0) << out.console;
-    EXPECT_EQ(readFile(dir.file("a.ctl.intern")), "[model] 1\n");
-    EXPECT_EQ(readFile(dir.file("b.ctl.intern")), "[model] 2\n");
+    EXPECT_NE(readFile(dir.file("a.ctl.intern")).find("[substance_transport]\n0\n"), std::string::npos);
+    EXPECT_NE(readFile(dir.file("b.ctl.intern")).find("[substance_transport]\n-1\n"), std::string::npos);
     const std::size_t first = out.console.find("compiling symbols in control file a.ctl");
     const std::size_t second = out.console.find("compiling symbols in control file b.ctl");
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
+    EXPECT_NE(out.console.find("o.k.\n\nthe end.\nexitcode 0\no.k.\n\nthe end.\n"), std::string::npos) << out.console;
 }
 
 TEST(KorvoProcess, FatalErrorEndsTheProcessBeforeLaterControlFiles) {
