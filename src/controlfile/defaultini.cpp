@@ -35,6 +35,8 @@ defaultini::~defaultini() {
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
     coupling.release();
+    // The statistics of the control-file grids end before their grids go.
+    finishGridStatistics();
     releaseGrids();
     deleteSoilTable(soilTable);
     soilTable = nullptr;
@@ -54,8 +56,8 @@ defaultini::~defaultini() {
 void defaultini::releaseGrids() {
     if (!gridTable) return;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
-    // The zonal statistics of the entries 2 to N+2 with a "statfile" end first
-    // (their pending rows are written) once the reader creates them.
+    // The zonal statistics of the entries 2 to N+2 with a "statfile" have
+    // ended before (finishGridStatistics).
     for (int i = 1; i <= last; ++i) {
         GridTableEntry& entry = gridTable[i];
         freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
@@ -198,10 +200,6 @@ void defaultini::stageExternalCoupling() {
     *diagnostics << "GetCouplingParameters..." << "[end-entry]";
     coupling.readSettings(*this);  // reopens the intern file into controlFile
     *diagnostics << "...ok" << "[end-entry]";
-}
-
-void defaultini::readVariableGrids() {
-    // "[variable_grids]".
 }
 
 void defaultini::finishReading(bool& done) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/control_file_grids.h"
 #include "controlfile/external_coupling.h"
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
@@ -84,6 +85,24 @@ public:
     // intern-name buffer. Tables and arrays stay owned by the reader. Returns 0.
     virtual int handOverSettings(HandOverSettings& settings);
 
+    // Control-file grids while the model runs (control_file_grids.h,
+    // defaultini_control_file_grids.cpp). Every step, after the interpolation:
+    // updatePeriodicGrids (returns N+2; stepMinutes is not used). After the
+    // submodels: writeStandardGrids, writeVariableGrids, then the statistics
+    // resetGridStatistics, accumulateGridStatistics, evaluateGridStatistics
+    // (each returns N+2). createGridStatistics once after the staged reading
+    // (returns N+2); writeGridStatistics on "flush" and at the end of the run;
+    // finishGridStatistics ends them (the destructor calls it).
+    virtual int updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes);
+    virtual void writeStandardGrids(int hour, int day, int month, int year);
+    virtual void writeVariableGrids(int hour, int day, int month, int year);
+    virtual int createGridStatistics();
+    virtual int resetGridStatistics();
+    virtual int accumulateGridStatistics();
+    virtual int evaluateGridStatistics(int hour, int day, int month, int year);
+    virtual void writeGridStatistics();
+    virtual void finishGridStatistics();
+
     // Own fields, in their order.
     Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)
     Grid elevationModel = nullptr; // rows of entry 2 (stages 6 and 12)
@@ -113,6 +132,7 @@ public:
     std::string internFileName;  // until the hand-over
     int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
     int stage = 0;               // next stage of readNextStage
+    Grid soilStorage = nullptr;  // the variable grid "soil_storage", or none
 
 private:
     // One function per stage of readNextStage; later work on the reader fills
@@ -167,6 +187,7 @@ private:
     std::vector<ZoneRecord> zoneTableStorage_;
     std::vector<int> codeToZoneStorage_;
     std::vector<RowRange> rowRangeStorage_;
+    ControlFileGrids controlFileGrids_{*this};
 };
 
 #endif

@@ -56,3 +56,6 @@ none   infiltration_factor   readcode = 0   defaultValue = 1.5   fillcode = 0
 2      number of soil types
 1 sand  20 40 1e-5 300   field capacity [mm], m [mm], ksat [m/s], suction [mm]
 2 loam  25 38 2e-5 250
+
+[variable_grids]
+0      number of variable grids

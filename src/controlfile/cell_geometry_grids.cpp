@@ -1,0 +1,168 @@
+#include "controlfile/cell_geometry_grids.h"
+
+#include <cmath>
+#include <string>
+
+#include "controlfile/derived_grid_files.h"
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+// A cell-size grid: given by the control file or created here.
+struct SizeGrid {
+    int index = 0;
+    Grid grid = nullptr;
+    bool given = false;
+};
+
+SizeGrid findOrCreate(modelobject& reader, const char* gridName, const char* suffix, int& readerGridCount) {
+    SizeGrid result;
+    result.grid = findDerivedGrid(reader, gridName, &result.index);
+    result.given = result.grid != nullptr;
+    if (!result.given) {
+        result.index = createDerivedGrid(reader, gridName, internFileName(reader.gridTable[1].fileName, suffix),
+                                         kNoFreeGrid, readerGridCount);
+        result.grid = reader.gridTable[result.index].grid;
+    }
+    return result;
+}
+
+const std::string& fileOf(const modelobject& reader, const SizeGrid& size) {
+    return reader.gridTable[size.index].fileName;
+}
+
+// A given cell size (direction "x" or "y") must be above 0.
+void requirePositiveSize(modelobject& reader, const SizeGrid& size, const char* direction, int row, int column) {
+    const double value = size.grid[row][column];
+    if (value > 0) return;
+    if (reader.diagnostics) {
+        DiagnosticsStream& diag = *reader.diagnostics;
+        diag << "FATAL: cell size in " << direction << " direction is ";
+        if (value == 0)
+            diag << "zero";
+        else
+            diag << "not above zero (" << value << ")";
+        diag << " at row " << row << ", column " << column << ",\nread from file " << fileOf(reader, size)
+             << (direction[0] == 'x' ? "\n" : "") << "[end-entry]";
+    }
+    throw kCellSizeError;
+}
+
+void requirePositiveArea(modelobject& reader, const SizeGrid& area, int row, int column) {
+    const double value = area.grid[row][column];
+    if (value > 0) return;
+    if (reader.diagnostics)
+        *reader.diagnostics << "FATAL: relative cell area is not above zero (" << value << ") at row " << row
+                            << ", column " << column << ",\nread from file " << fileOf(reader, area)
+                            << "[end-entry]";
+    throw kCellSizeError;
+}
+
+}  // namespace
+
+void checkCellSizes(modelobject& reader, int& readerGridCount) {
+    SizeGrid x = findOrCreate(reader, "CellSizeX", ".intern.csx", readerGridCount);
+    SizeGrid y = findOrCreate(reader, "CellSizeY", ".intern.csy", readerGridCount);
+    SizeGrid a = findOrCreate(reader, "RelCellArea", ".intern.rca", readerGridCount);
+    if (reader.diagnostics) *reader.diagnostics << "Checking cell sizes for variable Cells..." << "[end-entry]";
+
+    const double c = reader.cellsize;
+    const double c2 = c * c;
+    for (int i = 1; i <= reader.nrows; ++i) {
+        for (int j = 1; j <= reader.ncols; ++j) {
+            double& X = x.grid[i][j];
+            double& Y = y.grid[i][j];
+            double& A = a.grid[i][j];
+            if (!insideZoneGrid(reader, i, j)) {
+                X = Y = A = reader.nodata;
+                continue;
+            }
+            if (x.given) requirePositiveSize(reader, x, "x", i, j);
+            if (y.given) requirePositiveSize(reader, y, "y", i, j);
+            if (a.given && !(x.given && y.given)) requirePositiveArea(reader, a, i, j);
+
+            if (!x.given && !y.given) {
+                if (!a.given) A = 1.0;
+                X = Y = std::sqrt(c2 * A);
+            } else if (!y.given) {
+                Y = a.given ? c2 * A / X : c;
+            } else if (!x.given) {
+                X = a.given ? c2 * A / Y : c;
+            }
+            if (a.given && x.given && y.given) {
+                const double product = X * Y / c2;
+                if (A - product > 1e-5 || product - A > 1e-5) {
+                    if (reader.diagnostics)
+                        *reader.diagnostics << "FATAL: Cell size Y (" << Y << ", from " << fileOf(reader, y)
+                                            << ") times\ncell size X (" << X << ", from " << fileOf(reader, x)
+                                            << ") \ndivided by the mean cell area is " << product
+                                            << " and differs from \nthe relative grid cell size " << A << " (from "
+                                            << fileOf(reader, a) << ") by more than 0.001%\n" << "[end-entry]";
+                    throw kCellSizeError;
+                }
+            } else if (!a.given) {
+                A = X * Y / c2;
+            }
+        }
+    }
+    for (const SizeGrid* created : {&a, &x, &y})
+        if (!created->given) writeDerivedGrid(reader, created->index);
+    reader.relCellArea = a.grid;
+}
+
+void makeCoordinateGrids(modelobject& reader, int& readerGridCount) {
+    int xIndex = 0;
+    int yIndex = 0;
+    Grid coordX = findDerivedGrid(reader, "CoordX", &xIndex);
+    Grid coordY = findDerivedGrid(reader, "CoordY", &yIndex);
+    const bool xGiven = coordX != nullptr;
+    const bool yGiven = coordY != nullptr;
+    const std::string& zoneFile = reader.gridTable[1].fileName;
+    if (!xGiven) {
+        xIndex = createDerivedGrid(reader, "CoordX", internFileName(zoneFile, ".intern.cx"), kNoFreeGrid,
+                                   readerGridCount);
+        coordX = reader.gridTable[xIndex].grid;
+    }
+    if (!yGiven) {
+        yIndex = createDerivedGrid(reader, "CoordY", internFileName(zoneFile, ".intern.cy"), kNoFreeGrid,
+                                   readerGridCount);
+        coordY = reader.gridTable[yIndex].grid;
+    }
+
+    // Cell sizes in units of the nominal cell size: sums of whole cells stay
+    // exact on a regular grid, so its centres are exactly xll + (j - 0.5) c.
+    const double c = reader.cellsize;
+    Grid sizeX = findDerivedGrid(reader, "CellSizeX");
+    Grid sizeY = findDerivedGrid(reader, "CellSizeY");
+    auto relative = [&](Grid sizes, int i, int j) {
+        if (!sizes || !(sizes[i][j] > reader.nodata)) return 1.0;
+        return sizes[i][j] / c;
+    };
+
+    if (!xGiven) {
+        for (int i = 1; i <= reader.nrows; ++i) {
+            double west = 0.0;  // width of the cells west of column j [cells]
+            for (int j = 1; j <= reader.ncols; ++j) {
+                const double width = relative(sizeX, i, j);
+                coordX[i][j] = insideZoneGrid(reader, i, j) ? reader.xll + c * (west + 0.5 * width) : reader.nodata;
+                west += width;
+            }
+        }
+    }
+    if (!yGiven) {
+        for (int j = 1; j <= reader.ncols; ++j) {
+            double south = 0.0;  // height of the cells south of row i [cells]
+            for (int i = reader.nrows; i >= 1; --i) {
+                const double height = relative(sizeY, i, j);
+                coordY[i][j] =
+                    insideZoneGrid(reader, i, j) ? reader.yll + c * (south + 0.5 * height) : reader.nodata;
+                south += height;
+            }
+        }
+    }
+    if (!xGiven) writeDerivedGrid(reader, xIndex);
+    if (!yGiven) writeDerivedGrid(reader, yIndex);
+}

@@ -1,0 +1,131 @@
+// Variable grids of the control file and the per-step output of every
+// control-file grid. Periodic grids: control_file_grids_periodic.cpp; zone
+// statistics: control_file_grids_statistics.cpp.
+#include "controlfile/control_file_grids.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+#include "framework/stream_scan.h"
+
+namespace {
+
+// The next line that holds more than white space, or an empty text at the end.
+std::string nextNonBlankLine(std::istream& in) {
+    std::string line;
+    while (readLine(in, line))
+        if (line.find_first_not_of(" \t\r\v\f") != std::string::npos) return line;
+    return std::string();
+}
+
+}  // namespace
+
+ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
+
+void ControlFileGrids::readVariableGrids(int& standardGridCount) {
+    std::ifstream& file = reader_.controlFile;
+    file.close();
+    file.clear();
+    file.open(reader_.controlFileName, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        if (reader_.diagnostics)
+            *reader_.diagnostics << "FATAL: error opening " << reader_.controlFileName << "[end-entry]";
+        throw 28;
+    }
+    reader_.findSection("[variable_grids]", true);
+    std::string line;
+    int count = 0;
+    reader_.readValue(file, "%d", &count, " number of variable grids ", line);
+
+    variableGridCount_ = 0;
+    firstVariableGridIndex_ = 0;
+    readFlags_.assign(1, 0);
+    soilStorage_ = nullptr;
+    if (count > 0) {
+        // The variable grids follow the reader's grids without a gap, so that
+        // entries 3..N+2 stay the reader's own.
+        GridTableEntry* table = reader_.gridTable;
+        const int first = standardGridCount + 3;
+        for (int index = first; index < first + count; ++index) {
+            if (index > kLastSearchedGridIndex || !table[index].gridName.empty()) {
+                if (reader_.diagnostics)
+                    *reader_.diagnostics << "FATAL: no free grid found in memory (an Position "
+                                         << std::min(index, kLastSearchedGridIndex) + 1 << ")\n"
+                                         << "[end-entry]";
+                file.close();
+                throw 12;
+            }
+        }
+        firstVariableGridIndex_ = first;
+        const Grid zone = table[1].grid;
+        for (int j = 1; j <= count; ++j) {
+            // The four items stand on one line: a line of the older form
+            // without the default value must not take it from the next line.
+            std::string fileName, identifier;
+            int fillCode = 0;
+            double defaultValue = 0.0;
+            std::istringstream gridLine(nextNonBlankLine(file));
+            if (scanStream(gridLine, "%s%s%d%lf", {&fileName, &identifier, &fillCode, &defaultValue}) != 4)
+                reader_.keyNotFound("\nfile for vargrid " + std::to_string(j) +
+                                        " or the identifier or the fillcode or the defaultvalue (which is new in "
+                                        "version 7.7) in ",
+                                    reader_.moduleName);
+            int writeCode = 0, readFlag = 0;
+            reader_.readValue(file, "%d", &writeCode, "Writegrid for a variable grid ", line);
+            reader_.readValue(file, "%d", &readFlag, "Readgrid for a variable grid ", line);
+
+            Grid grid = nullptr;
+            if (readFlag == 1) {
+                // Holes inside the catchment get the grid's own default value.
+                reader_.readGrid(fileName, grid, fillCode, true, true, defaultValue, true, true, true, true);
+            } else {
+                grid = reader_.matrix(1, reader_.nrows, 1, reader_.ncols, reader_.nrows);
+                for (int r = 1; r <= reader_.nrows; ++r)
+                    for (int c = 1; c <= reader_.ncols; ++c)
+                        grid[r][c] = zone && zone[r] && hasData(zone[r][c], reader_.nodata) ? defaultValue
+                                                                                              : reader_.nodata;
+            }
+            const int index = first + j - 1;
+            GridTableEntry& entry = table[index];
+            entry.fillCode = fillCode;
+            entry.defaultValue = defaultValue;
+            entry.readCode = readFlag;
+            reader_.registerGrid(index, fileName, grid, nullptr, 0, identifier, writeCode, 1, reader_.nrows);
+            readFlags_.push_back(readFlag);
+            ++variableGridCount_;
+            if (identifier == "soil_storage") soilStorage_ = grid;
+        }
+    }
+    file.close();
+    standardGridCount += variableGridCount_;
+}
+
+void ControlFileGrids::storeDate(int hour, int day, int month, int year) {
+    reader_.currentHour = hour;
+    reader_.currentDay = day;
+    reader_.currentMonth = month;
+    reader_.currentYear = year;
+}
+
+bool ControlFileGrids::isVariableGrid(int index) const {
+    return variableGridCount_ > 0 && index >= firstVariableGridIndex_ &&
+           index < firstVariableGridIndex_ + variableGridCount_;
+}
+
+void ControlFileGrids::writeStandardGrids(int standardGridCount, int hour, int day, int month, int year) {
+    storeDate(hour, day, month, year);
+    const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
+    for (int index = 2; index <= last; ++index)
+        if (!isVariableGrid(index)) reader_.accumulateOutputGrids(index, 1, false);
+}
+
+void ControlFileGrids::writeVariableGrids(int hour, int day, int month, int year) {
+    storeDate(hour, day, month, year);
+    for (int index = firstVariableGridIndex_; isVariableGrid(index); ++index)
+        reader_.accumulateOutputGrids(index, 1, false);
+}

@@ -1,0 +1,127 @@
+// The grids of the control file while the model runs: the variable grids
+// (grids the model changes, read from a file or created with a constant),
+// the periodic re-reading of standard grids by date, the per-step output of
+// every control-file grid by its write code, and the zone statistics of the
+// grids that name a "statfile".
+//
+// The control-file reader owns one ControlFileGrids and calls it with its own
+// grid count N (entries 3..N+2 of the grid table are the reader's grids):
+//
+//   stage 8, after the standard grids:   readVariableGrids(N)
+//   after the staged reading:            createStatistics(N, records, number)
+//   every step, after the interpolation: updatePeriodicGrids(N, date)
+//   every step, after the submodels:     writeStandardGrids(N, date),
+//                                        writeVariableGrids(date),
+//                                        resetStatistics(), accumulateStatistics(),
+//                                        evaluateStatistics(date)
+//   on "flush" and at the end of a run:  writeStatistics()
+//   before the grids are released:       finishStatistics()
+//
+// Periodic grids. A standard grid with "periodicity = <length> <unit> <phase>"
+// is re-read from "<fileName>_YYYYMMDDHH" (the date of the step) at set points
+// of the calendar. The unit is "H" (hour), "D" (day), "M" (month) or "Y"
+// (year); a new unit begins whenever that part of the date changes, the first
+// step of the run included. The grid is re-read at step <phase> of the unit
+// (1 = its first step) once <length> units have begun since the last read, so
+// "1 D 1" re-reads a grid at the first step of every day, whether the steps
+// are hours or days. The file is read into the existing grid, so every part
+// keeps its row pointers. A grid with "persistent = 0 <steps>" returns to its
+// first contents <steps> steps after each read. A periodic file that cannot
+// be read ends the run like any grid file (exit code 21: missing).
+#ifndef KORVO_CONTROLFILE_CONTROL_FILE_GRIDS_H
+#define KORVO_CONTROLFILE_CONTROL_FILE_GRIDS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/grid.h"
+
+class modelobject;
+struct StatisticFileRecord;
+
+class ControlFileGrids {
+public:
+    static constexpr int kStatisticPrecision = 5;  // decimals of the statistic rows
+
+    // reader: the control-file reader; its grid table, geometry, zone tables,
+    // directories, output list and relCellArea are used as they are at each call.
+    explicit ControlFileGrids(modelobject& reader) : reader_(reader) {}
+    // Ends the statistics that are still open (finishStatistics).
+    ~ControlFileGrids();
+    ControlFileGrids(const ControlFileGrids&) = delete;
+    ControlFileGrids& operator=(const ControlFileGrids&) = delete;
+
+    // Reads "[variable_grids]" from the intern file (reader.controlFileName,
+    // opened into reader.controlFile and closed again):
+    //   <count>
+    //   per grid: <file> <identifier> <fill code> <default value>
+    //             <write code>
+    //             <read flag>   1: read the file, else create the grid
+    // A grid read from its file fills its holes (fill code) with its default
+    // value; a created grid holds the default value wherever the zone grid
+    // (entry 1) has a zone and nodata elsewhere. Grid j is registered at entry
+    // N+2+j with rows 1..nrows; N grows by the count.
+    // Failures: 28 the intern file cannot be opened; 17 the section, the count,
+    // a grid line, a write code or a read flag is missing; 12 the grids do not
+    // fit into free entries below 1000; grid file errors as readGrid.
+    void readVariableGrids(int& standardGridCount);
+
+    // Periodic grids of entries 3..N+2 for the step's date (see above).
+    // After a grid was re-read or returned to its first contents,
+    // periodicGridChanged (when set) is called with its index. Returns N+2.
+    int updatePeriodicGrids(int standardGridCount, int hour, int day, int month, int year);
+
+    // Store the date in the reader's current date and hand each control-file
+    // grid to reader.accumulateOutputGrids(index, 1, false) once:
+    // writeStandardGrids every entry 2..N+2 that is not a variable grid (the
+    // elevation model, the standard grids and the grids the reader registers
+    // after the variable grids), writeVariableGrids the variable grids.
+    void writeStandardGrids(int standardGridCount, int hour, int day, int month, int year);
+    void writeVariableGrids(int hour, int day, int month, int year);
+
+    // A zone statistic for every entry 2..N+2 with a "statfile", of its
+    // "statcode", over the zones of the reader's zone tables, weighted by
+    // reader.relCellArea when there is one, with the reader's output list;
+    // its header names the grid and "(default)" and takes a statistic-file
+    // record. Returns N+2. Failure: the statistic's error code is thrown.
+    int createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount);
+    // One step of every statistic, in this order: reset, add every catchment
+    // cell that holds a value (nodata cells are left out of the means),
+    // evaluate with the step's date.
+    void resetStatistics();
+    void accumulateStatistics();
+    void evaluateStatistics(int hour, int day, int month, int year);
+    // Appends the buffered rows of every statistic to its file.
+    void writeStatistics();
+    // Ends every statistic (pending rows are written) and frees it.
+    void finishStatistics();
+
+    // Called after a periodic grid changed; the land-use grid needs its codes
+    // turned into table positions and its layer grids rebuilt.
+    std::function<void(int index)> periodicGridChanged;
+
+    int variableGridCount() const { return variableGridCount_; }
+    int firstVariableGridIndex() const { return firstVariableGridIndex_; }  // 0 without variable grids
+    const std::vector<int>& readFlags() const { return readFlags_; }       // 1..count; element 0 unused
+    Grid soilStorage() const { return soilStorage_; }                       // the variable grid "soil_storage", or none
+
+private:
+    void storeDate(int hour, int day, int month, int year);
+    bool isVariableGrid(int index) const;
+    // Reads "<fileName>_YYYYMMDDHH" into the grid of entry index.
+    void readPeriodicGrid(int index, int hour, int day, int month, int year);
+    void restoreOriginalGrid(int index);
+
+    modelobject& reader_;
+    int variableGridCount_ = 0;
+    int firstVariableGridIndex_ = 0;
+    std::vector<int> readFlags_{0};
+    Grid soilStorage_ = nullptr;
+    std::vector<int> statisticEntries_;  // grid-table indices with a zone statistic
+};
+
+// Name of the file of a periodic grid: "<fileName>_YYYYMMDDHH".
+std::string periodicGridFileName(const std::string& fileName, int year, int month, int day, int hour);
+
+#endif

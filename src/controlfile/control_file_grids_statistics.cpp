@@ -1,0 +1,89 @@
+// Zone statistics of the control-file grids that name a "statfile".
+#include <algorithm>
+
+#include "controlfile/control_file_grids.h"
+#include "framework/catchment_cells.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+#include "framework/zonalstatistic.h"
+
+int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount) {
+    GridTableEntry* table = reader_.gridTable;
+    const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
+    const int zoneCount = reader_.zoneTable ? std::max(reader_.zoneCount, 0) : 0;
+    for (int index = 2; table && index <= last; ++index) {
+        GridTableEntry& entry = table[index];
+        if (entry.statFile.empty() || entry.zonalStatistic) continue;
+        entry.statZoneGrid = table[1].grid;
+        entry.statZoneIndex = reader_.codeToZone;
+        // Its own zone records: the statistic sums into the first two fields
+        // and reads code, area share and area.
+        entry.zoneTable = new ZoneRecord[static_cast<std::size_t>(zoneCount) + 1];
+        for (int k = 0; k <= zoneCount && reader_.zoneTable; ++k) {
+            const ZoneRecord& zone = reader_.zoneTable[k];
+            entry.zoneTable[k] = ZoneRecord{0.0, 0.0, zone.code, zone.areaFraction, zone.zoneArea};
+        }
+        statisticEntries_.push_back(index);
+        int error = 0;
+        entry.zonalStatistic = new zonalstatistic(
+            error, reader_.diagnostics, reader_.relCellArea, reader_.nrows, reader_.ncols, entry.zoneTable, zoneCount,
+            entry.statCode, kStatisticPrecision, entry.statFile, reader_.DefaultOutputDirectory,
+            reader_.outputListCount, reader_.outputList);
+        if (error != 0) throw error;
+        entry.zonalStatistic->writeHeader(entry.gridName, "(default)", records, recordCount);
+    }
+    return standardGridCount + 2;
+}
+
+void ControlFileGrids::resetStatistics() {
+    for (int index : statisticEntries_)
+        if (zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic) statistic->resetStep();
+}
+
+void ControlFileGrids::accumulateStatistics() {
+    const double nodata = reader_.nodata;
+    for (int index : statisticEntries_) {
+        const GridTableEntry& entry = reader_.gridTable[index];
+        const Grid zone = entry.statZoneGrid;
+        if (!entry.zonalStatistic || !entry.grid || !zone || !entry.statZoneIndex) continue;
+        const int firstRow = std::max(entry.firstRow, 1);
+        const int lastRow = std::min(entry.lastRow, reader_.nrows);
+        for (int r = firstRow; r <= lastRow; ++r) {
+            if (!entry.grid[r] || !zone[r]) continue;
+            const ColumnRange columns = catchmentColumns(reader_, r);
+            for (int c = columns.first; c <= columns.last; ++c) {
+                const double code = zone[r][c];
+                if (code == nodata || code < 0.0 || code > reader_.maxZoneCode) continue;
+                const double value = entry.grid[r][c];
+                // A cell without a value would pull the zone mean towards nodata.
+                if (!hasData(value, nodata)) continue;
+                entry.zonalStatistic->addCell(r, c, entry.statZoneIndex[static_cast<int>(code)], value, 1.0);
+            }
+        }
+    }
+}
+
+void ControlFileGrids::evaluateStatistics(int hour, int day, int month, int year) {
+    for (int index : statisticEntries_)
+        if (zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic)
+            statistic->endStep(year, month, day, hour);
+}
+
+void ControlFileGrids::writeStatistics() {
+    for (int index : statisticEntries_)
+        if (zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic) statistic->flushRows();
+}
+
+void ControlFileGrids::finishStatistics() {
+    for (int index : statisticEntries_) {
+        GridTableEntry& entry = reader_.gridTable[index];
+        // The statistic writes its pending rows while it ends.
+        delete entry.zonalStatistic;
+        entry.zonalStatistic = nullptr;
+        delete[] entry.zoneTable;
+        entry.zoneTable = nullptr;
+        entry.statZoneGrid = nullptr;
+        entry.statZoneIndex = nullptr;
+    }
+    statisticEntries_.clear();
+}

@@ -1,0 +1,54 @@
+#include "controlfile/derived_grid_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+
+std::string internFileName(const std::string& sourceFileName, const std::string& suffix) {
+    std::string name = sourceFileName;
+    const std::size_t variable = name.find('<');
+    if (variable != std::string::npos && variable > 0) name.erase(variable);
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::size_t fileStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > fileStart) name.erase(dot);
+    return name + suffix;
+}
+
+std::string derivedGridPath(const modelobject& reader, const std::string& fileName) {
+    std::string path = fileName;
+    prefixPath(reader.InitialStateDirectory, path);
+    std::error_code error;
+    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
+    if (!error) prefixPath(workingDirectory.string() + "/", path);
+    return path;
+}
+
+int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
+                      const FullTableMessage& message, int& readerGridCount) {
+    const int index = firstFreeGridIndex(reader.gridTable);
+    if (index >= kGridTableLimit) {
+        if (reader.diagnostics) *reader.diagnostics << message.start << index << message.end << "[end-entry]";
+        throw 12;
+    }
+    Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+    reader.registerGrid(index, fileName, grid, nullptr, 0, gridName, 0, 1, reader.nrows);
+    ++readerGridCount;
+    return index;
+}
+
+Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* index) {
+    const int found = reader.findGrid(gridName, false);
+    if (index) *index = found;
+    return found > 0 ? reader.gridTable[found].grid : nullptr;
+}
+
+void writeDerivedGrid(modelobject& reader, int index) {
+    const GridTableEntry& entry = reader.gridTable[index];
+    reader.writeGrid(derivedGridPath(reader, entry.fileName), entry.grid, reader.WriteAsciiGrids,
+                     reader.WriteDoubleGrids, reader.WriteNetcdfGrids);
+}

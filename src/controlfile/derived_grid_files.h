@@ -1,0 +1,61 @@
+// What every grid that the control-file reader derives from other grids has
+// in common: its entry in the grid table, the name of the file it is written
+// to once so that it can be inspected, and that single write.
+//
+// A derived grid that the control file already provides (as a standard or
+// variable grid) is used as it is; only a missing one is created. Every
+// created grid belongs to the reader: it is counted in the reader's grid count
+// N (entries 3..N+2 are the reader's and are released with it), so it must be
+// created at the first free entry, right after the reader's other grids.
+#ifndef KORVO_CONTROLFILE_DERIVED_GRID_FILES_H
+#define KORVO_CONTROLFILE_DERIVED_GRID_FILES_H
+
+#include <string>
+
+#include "framework/grid.h"
+
+class modelobject;
+
+// The text of the FATAL entry when the grid table has no free entry: start,
+// the index reached, end.
+struct FullTableMessage {
+    const char* start;
+    const char* end;
+};
+
+constexpr FullTableMessage kNoFreeGrid{"FATAL: no free grid found in memory (at position ", ")"};
+constexpr FullTableMessage kNoFreeGridOpen{"FATAL: no free grid found in memory (at position ", ""};
+constexpr FullTableMessage kNoFreeGridLine{"FATAL: no free grid found in memory (at position ", ")\n"};
+constexpr FullTableMessage kNoFreeGridMemeory{"FATAL: no free grid found in memeory (at position ", ")"};
+constexpr FullTableMessage kNoFreeGridLeft{"FATAL: no free grid left (at position ", ")\n"};
+
+// File name of a grid derived from the grid stored in `sourceFileName`: the
+// source name without the suffix of its file name, followed by `suffix`
+// (".intern.csx" and alike). Only a "." in the last part of the name (after
+// the last "/" or "\") starts a suffix, and not as its first character; a
+// netCDF variable ("file.nc<variable>") is left out. "run.v2/zone.asc" gives
+// "run.v2/zone.intern.csx", "run.v2/zone" gives "run.v2/zone.intern.csx".
+std::string internFileName(const std::string& sourceFileName, const std::string& suffix);
+
+// Where a derived grid named `fileName` is written: next to its source grid,
+// i.e. with the input directory in front of a relative name as the source was
+// read, so that the directory exists; made absolute (with the working
+// directory) so that the output directory is not put in front as well.
+std::string derivedGridPath(const modelobject& reader, const std::string& fileName);
+
+// Creates the grid `gridName`: takes the first free grid-table entry (none
+// below 1000: FATAL entry `message` with the index, exit 12), registers it
+// with `fileName`, write code 0 and rows 1..nrows, allocates a zero-filled
+// grid (rows 1..nrows, all columns) and counts it in readerGridCount.
+// Returns the index.
+int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
+                      const FullTableMessage& message, int& readerGridCount);
+
+// The grid of entry `index`, or none when no entry of that name holds a grid.
+Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* index = nullptr);
+
+// Writes the grid of entry `index` once, in the format of the reader's write
+// flags, to derivedGridPath of the entry's file name.
+void writeDerivedGrid(modelobject& reader, int index);
+
+#endif

@@ -1,0 +1,214 @@
+#include "controlfile/parallel_regions.h"
+
+#include <algorithm>
+#include <string>
+
+#include "controlfile/derived_grid_files.h"
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+constexpr double kFirstInvalidLink = 2147483648.0;  // 2^31
+
+// Registers gridName without a grid yet (empty file name, write code 0, rows 1..nrows).
+int registerEmptyGrid(modelobject& reader, const char* gridName, int& readerGridCount) {
+    const int index = firstFreeGridIndex(reader.gridTable);
+    if (index >= kGridTableLimit) {
+        if (reader.diagnostics)
+            *reader.diagnostics
+                << "FATAL: when trying to create MPI-Regions: no free grid found in memory (at position " << index
+                << ")" << "[end-entry]";
+        throw 12;
+    }
+    reader.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, reader.nrows);
+    ++readerGridCount;
+    return index;
+}
+
+Grid filledGrid(modelobject& reader, int lastColumn, double value) {
+    Grid grid = reader.matrix(1, reader.nrows, 1, lastColumn, reader.nrows);
+    for (int i = 1; i <= reader.nrows; ++i) std::fill(grid[i], grid[i] + lastColumn + 1, value);
+    return grid;
+}
+
+// Link number of a river cell (the integer part of its "river_links" value
+// above 0), or -1 for a regular cell (no "river_links" grid, or a value not
+// above 0 there).
+int linkNumber(modelobject& reader, Grid riverLinks, const std::string& fileName, int row, int column) {
+    if (!riverLinks) return -1;
+    const double value = riverLinks[row][column];
+    if (!(value > 0)) return -1;
+    if (value < kFirstInvalidLink) return static_cast<int>(value);
+    if (reader.diagnostics)
+        *reader.diagnostics << "FATAL: invalid river link " << value << " in " << fileName << " at row " << row
+                            << ", column " << column << " (link numbers must lie below " << kFirstInvalidLink << ")"
+                            << "[end-entry]";
+    throw 3;
+}
+
+// Number of runs of one row of "MPIRegions" after its leading nodata cells,
+// and the number of those cells.
+int countRuns(const modelobject& reader, const double* row, int& leading) {
+    leading = 0;
+    while (leading < reader.ncols && row[leading + 1] == reader.nodata) ++leading;
+    int runs = 0;
+    for (int j = leading + 1; j <= reader.ncols; ++j)
+        if (j == leading + 1 || row[j] != row[j - 1]) ++runs;
+    return runs;
+}
+
+}  // namespace
+
+void ParallelRegions::create(modelobject& reader, int& readerGridCount) {
+    DiagnosticsStream* diag = reader.diagnostics;
+    const int instances = std::max(reader.instanceCount, 1);
+    const int me = reader.rank;
+    const int nrows = reader.nrows;
+    const int ncols = reader.ncols;
+    const double nodata = reader.nodata;
+    reader.firstRow = 1;
+    reader.lastRow = nrows;
+
+    regionsIndex = registerEmptyGrid(reader, "MPIRegions", readerGridCount);
+    helperIndex = registerEmptyGrid(reader, "MPIHelper", readerGridCount);
+    haloIndex = registerEmptyGrid(reader, "MPIHalo", readerGridCount);
+    regions = reader.gridTable[regionsIndex].grid = filledGrid(reader, ncols, nodata);
+    halo = reader.gridTable[haloIndex].grid = filledGrid(reader, ncols, nodata);
+
+    // River cells, grouped into links.
+    int riverIndex = 0;
+    Grid riverLinks = findDerivedGrid(reader, "river_links", &riverIndex);
+    const std::string riverFile = riverIndex > 0 ? reader.gridTable[riverIndex].fileName : std::string();
+    Grid elevation = reader.gridTable[2].grid;
+    std::vector<RiverLinkCell> riverCells;
+    long long regularCount = 0;
+    for (int i = 1; i <= nrows; ++i) {
+        for (int j = 1; j <= ncols; ++j) {
+            if (!insideZoneGrid(reader, i, j)) continue;
+            const int link = linkNumber(reader, riverLinks, riverFile, i, j);
+            if (link < 0)
+                ++regularCount;
+            else
+                riverCells.emplace_back(i, j, elevation ? elevation[i][j] : nodata, link);
+        }
+    }
+    std::stable_sort(riverCells.begin(), riverCells.end(), RiverLinkCell::isBefore);
+    links.clear();
+    for (const RiverLinkCell& cell : riverCells) {
+        if (links.empty() || links.back().linkNumber != cell.link) links.emplace_back(cell.link, cell.ownerInstance);
+        links.back().appendCell(cell);
+    }
+    std::stable_sort(links.begin(), links.end(),
+                     [](const RiverLink& a, const RiverLink& b) { return a.cellCount > b.cellCount; });
+    const long long riverCount = static_cast<long long>(riverCells.size());
+    if (diag) *diag << "MPI regular cells: " << regularCount << "\nMPI river cells: " << riverCount << "[end-entry]";
+
+    // Cells to compute per instance: the instances before the last an even
+    // share, the last the rest; each takes whole links, the largest first,
+    // and its remaining target is the number of its regular cells.
+    std::vector<long long> target(static_cast<std::size_t>(instances), 0);
+    const long long total = regularCount + riverCount;
+    long long given = 0;
+    std::size_t nextLink = 0;
+    for (int i = 0; i < instances; ++i) {
+        long long& cells = target[static_cast<std::size_t>(i)];
+        cells = i < instances - 1 ? total / instances : total - given;
+        given += cells;
+        const std::size_t firstLink = nextLink;
+        long long linkCells = 0;
+        while (nextLink < links.size() && cells - links[nextLink].cellCount >= 1) {
+            RiverLink& link = links[nextLink++];
+            cells -= link.cellCount;
+            linkCells += link.cellCount;
+            link.ownerInstance = i;
+            for (RiverLinkCell& cell : link.getCells()) cell.ownerInstance = i;
+        }
+        if (!diag) continue;
+        *diag << "MPI num cells: " << cells << " for instance: " << i << "[end-entry]";
+        for (std::size_t k = firstLink; k < nextLink; ++k)
+            *diag << " + link cells: " << links[k].cellCount << " for river link " << links[k].linkNumber
+                  << "[end-entry]";
+        if (nextLink > firstLink)
+            *diag << "        total: " << cells + linkCells << " for instance " << i << "[end-entry]";
+    }
+
+    // Regions: bands of rows from the north, the last instance first; river
+    // cells go with the band they lie in without counting.
+    int current = instances - 1;
+    for (int i = 1; i <= nrows; ++i) {
+        for (int j = 1; j <= ncols; ++j) {
+            if (!insideZoneGrid(reader, i, j)) continue;
+            regions[i][j] = current;
+            if (linkNumber(reader, riverLinks, riverFile, i, j) >= 0) continue;
+            if (--target[static_cast<std::size_t>(current)] == 0 && current > 0) --current;
+        }
+    }
+
+    sendCells.assign(static_cast<std::size_t>(instances), CellList{});
+    receiveCells.assign(static_cast<std::size_t>(instances), CellList{});
+    for (RiverLink& link : links) {
+        std::vector<RiverLinkCell>& cells = link.getCells();
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            RiverLinkCell& cell = cells[k];
+            cell.regionInstance = static_cast<int>(regions[cell.row][cell.column]);
+            cell.position = static_cast<int>(k);
+            if (cell.regionInstance == me)
+                sendCells[static_cast<std::size_t>(link.ownerInstance)].cells.push_back(cell);
+            if (cell.ownerInstance == me)
+                receiveCells[static_cast<std::size_t>(cell.regionInstance)].cells.push_back(cell);
+        }
+    }
+
+    // "MPIHelper", each row as long as its code needs.
+    helperWidth = ncols;
+    for (int i = 1; i <= nrows; ++i) {
+        int leading = 0;
+        helperWidth = std::max(helperWidth, 2 * countRuns(reader, regions[i], leading));
+    }
+    helper = reader.matrix(1, nrows, 1, helperWidth, nrows);
+    reader.gridTable[helperIndex].grid = helper;
+    for (int i = 1; i <= nrows; ++i) {
+        int leading = 0;
+        countRuns(reader, regions[i], leading);
+        helper[i][0] = leading;
+        int run = 0;
+        for (int j = leading + 1; j <= ncols; ++j) {
+            if (j == leading + 1 || regions[i][j] != regions[i][j - 1]) {
+                ++run;
+                helper[i][2 * run - 1] = regions[i][j];
+            }
+            helper[i][2 * run] += 1.0;
+        }
+    }
+
+    for (int i = reader.firstRow; i <= reader.lastRow; ++i) {
+        for (int j = 1; j <= ncols; ++j) {
+            if (regions[i][j] != me) continue;
+            for (int k = std::max(1, i - 1); k <= std::min(nrows, i + 1); ++k)
+                for (int l = std::max(1, j - 1); l <= std::min(ncols, j + 1); ++l)
+                    if (regions[k][l] != me && regions[k][l] > nodata) halo[k][l] = regions[k][l];
+        }
+    }
+
+    cellsPerInstance.assign(static_cast<std::size_t>(instances) + 1, 0);
+    for (int i = 1; i <= nrows; ++i)
+        for (int j = 1; j <= ncols; ++j)
+            if (insideZoneGrid(reader, i, j) && regions[i][j] > nodata && regions[i][j] <= instances)
+                ++cellsPerInstance[static_cast<std::size_t>(regions[i][j])];
+    cellListA = std::make_unique<CellList>();
+    cellListB = std::make_unique<CellList>();
+    reader.cellsPerInstance = cellsPerInstance.data();
+    reader.cellListA = cellListA.get();
+    reader.cellListB = cellListB.get();
+}
+
+void ParallelRegions::release(modelobject& reader) {
+    if (!helper) return;
+    reader.freeMatrix(helper, 1, reader.nrows, 1, helperWidth);
+    if (reader.gridTable && helperIndex > 0 && reader.gridTable[helperIndex].grid == helper)
+        reader.gridTable[helperIndex].grid = nullptr;
+    helper = nullptr;
+}

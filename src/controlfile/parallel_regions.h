@@ -1,0 +1,71 @@
+// Division of the model grid among parallel instances, and the river links
+// that must not be divided. A run is one instance (instance 0 of 1), so every
+// catchment cell belongs to instance 0; the grids are built all the same,
+// because every part that loops over cells looks them up:
+//   "MPIRegions"  instance of each catchment cell, nodata outside
+//   "MPIHelper"   per row the run-length code of the row's "MPIRegions":
+//                 position 0 the number of leading nodata cells, then pairs
+//                 (value of run k at 2k - 1, its length at 2k), the rest 0
+//   "MPIHalo"     for a cell of another instance next to one of this
+//                 instance (8-neighbourhood) that instance; nodata elsewhere
+// A river link is a chain of cells of the grid "river_links" with the same
+// link number (values above 0), ordered downstream by elevation.
+#ifndef KORVO_CONTROLFILE_PARALLEL_REGIONS_H
+#define KORVO_CONTROLFILE_PARALLEL_REGIONS_H
+
+#include <memory>
+#include <vector>
+
+#include "controlfile/cell_list.h"
+#include "controlfile/river_link.h"
+#include "framework/grid.h"
+
+class modelobject;
+
+class ParallelRegions {
+public:
+    ParallelRegions() = default;
+    ParallelRegions(const ParallelRegions&) = delete;
+    ParallelRegions& operator=(const ParallelRegions&) = delete;
+
+    // Builds the set-up for reader.rank of reader.instanceCount instances
+    // from the zone grid (entry 1), the elevation model (entry 2) and the
+    // optional grid "river_links": registers the three grids (empty file
+    // name, write code 0, rows 1..nrows) at the first free entries and counts
+    // them in readerGridCount; sets the reader's own rows to 1..nrows and its
+    // cellsPerInstance, cellListA and cellListB to the arrays and (empty)
+    // lists held here. Writes "MPI regular cells: ..." and the assignment
+    // entries.
+    // Failures: no free entry below 1000: FATAL, exit 12; a "river_links"
+    // value above 0 that is no link number (not below 2^31): FATAL, exit 3.
+    void create(modelobject& reader, int& readerGridCount);
+
+    // Frees "MPIHelper", whose rows are as long as their run-length codes
+    // need (2 x runs + 1 positions, at least ncols + 1), and clears the grid
+    // of its entry, so that the reader's release of its grids skips it. The
+    // control-file reader calls it first in its destructor, before it
+    // releases its grids. Safe to call twice.
+    void release(modelobject& reader);
+
+    int regionsIndex = 0;  // grid-table entries of "MPIRegions", "MPIHelper", "MPIHalo"
+    int helperIndex = 0;
+    int haloIndex = 0;
+    Grid regions = nullptr;
+    Grid helper = nullptr;
+    Grid halo = nullptr;
+    int helperWidth = 0;  // last position of a "MPIHelper" row
+    // Every river link, the largest first.
+    std::vector<RiverLink> links;
+    // Per instance: cells of this instance's region on links that instance
+    // computes (send side), and cells of this instance's links in that
+    // instance's region (receive side).
+    std::vector<CellList> sendCells;
+    std::vector<CellList> receiveCells;
+    // Hand-over: catchment cells per instance (instances + 1 counts) and the
+    // two cell lists, empty.
+    std::vector<int> cellsPerInstance;
+    std::unique_ptr<CellList> cellListA;
+    std::unique_ptr<CellList> cellListB;
+};
+
+#endif

@@ -1,0 +1,264 @@
+#include "controlfile/region_grids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "controlfile/derived_grid_files.h"
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+double readTransitionDistance(modelobject& reader) {
+    reader.controlFile.close();
+    reader.controlFile.clear();
+    reader.controlFile.open(reader.controlFileName, std::ios::in | std::ios::binary);
+    if (!reader.controlFile.is_open()) {
+        if (reader.diagnostics)
+            *reader.diagnostics << "FATAL: error opening " << reader.controlFileName << "[end-entry]";
+        throw 28;
+    }
+    reader.findSection("[region_transition_distance]", true);
+    double distance = 0.0;
+    std::string rest;
+    reader.readValue(reader.controlFile, "%lf", &distance, "transition distance (if or if not using a region grid) ",
+                     rest);
+    reader.controlFile.clear();
+    reader.controlFile.close();
+    if (reader.controlFile.fail()) {
+        if (reader.diagnostics)
+            *reader.diagnostics << "FATAL: error closing " << reader.controlFileName << "[end-entry]";
+        throw 11;
+    }
+    return distance;
+}
+
+// A grid of the weight computation: given, created, or not needed.
+struct WeightGrid {
+    int index = 0;
+    Grid grid = nullptr;
+    bool created = false;
+};
+
+WeightGrid findOrCreate(modelobject& reader, const char* gridName, const std::string& sourceFile, const char* suffix,
+                        const FullTableMessage& message, int& readerGridCount) {
+    WeightGrid result;
+    result.grid = findDerivedGrid(reader, gridName, &result.index);
+    if (!result.grid) {
+        result.index =
+            createDerivedGrid(reader, gridName, internFileName(sourceFile, suffix), message, readerGridCount);
+        result.grid = reader.gridTable[result.index].grid;
+        result.created = true;
+    }
+    return result;
+}
+
+// The nearest cells of the other regions met in the search around one cell.
+struct RegionSearch {
+    double w1, w2, w3;  // W1 and W2: distance to region 2; W3: to region 3 [cells]
+    int r2 = 0;
+    int r3 = 0;
+    int near2Row = 0, near2Column = 0;
+    int near3Row = 0, near3Column = 0;
+};
+
+}  // namespace
+
+void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables) {
+    const GridTableEntry& entry = reader.gridTable[regionGridIndex];
+    Grid region = entry.grid;
+    DiagnosticsStream* diag = reader.diagnostics;
+    if (diag) *diag << "ranking regions from " << entry.fileName << " for " << reader.moduleName << "[end-entry]";
+
+    std::vector<int> codes;
+    int maxCode = 0;
+    for (int i = 1; i <= reader.nrows; ++i) {
+        for (int j = 1; j <= reader.ncols; ++j) {
+            if (!insideZoneGrid(reader, i, j)) continue;
+            const double value = region[i][j];
+            if (!(value >= 1 && value < kMaxRegionCode + 1.0)) {
+                if (diag)
+                    *diag << "FATAL: invalid region code in " << entry.fileName << "!\n (codes has to be between 1 and "
+                          << kMaxRegionCode << ")!\n" << "[end-entry]";
+                throw 3;
+            }
+            const int code = static_cast<int>(value);
+            if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+            if (static_cast<int>(codes.size()) == kMaxRegions) {
+                if (diag)
+                    *diag << "FATAL: too much zones in " << entry.fileName << ", (max. " << kMaxRegions << ")!\n"
+                          << "[end-entry]";
+                throw 4;
+            }
+            codes.push_back(code);
+            maxCode = std::max(maxCode, code);
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+
+    const int count = static_cast<int>(codes.size());
+    tables.regions.assign(static_cast<std::size_t>(count) + 1, RegionRecord{});
+    tables.codeMap.assign(static_cast<std::size_t>(maxCode) + 1, 0);
+    for (int k = 1; k <= count; ++k) tables.codeMap[static_cast<std::size_t>(codes[k - 1])] = k;
+
+    // Sums of rows and columns per region, for the mean position of each.
+    std::vector<double> rowSums(static_cast<std::size_t>(count) + 1, 0.0);
+    std::vector<double> columnSums(static_cast<std::size_t>(count) + 1, 0.0);
+    for (int i = 1; i <= reader.nrows; ++i) {
+        for (int j = 1; j <= reader.ncols; ++j) {
+            if (!insideZoneGrid(reader, i, j) || !(region[i][j] > reader.nodata)) continue;
+            const std::size_t k = static_cast<std::size_t>(tables.codeMap[static_cast<std::size_t>(region[i][j])]);
+            rowSums[k] += i;
+            columnSums[k] += j;
+            tables.regions[k].cellCount += 1.0;
+        }
+    }
+    for (std::size_t k = 1; k < tables.regions.size(); ++k) {
+        RegionRecord& record = tables.regions[k];
+        record.meanRowExact = rowSums[k] / record.cellCount;
+        record.meanColumnExact = columnSums[k] / record.cellCount;
+        record.meanRow = static_cast<int>(record.meanRowExact);
+        record.meanColumn = static_cast<int>(record.meanColumnExact);
+    }
+
+    reader.regionTable = tables.regions.data();
+    reader.regionCodeMap = tables.codeMap.data();
+    reader.regionCount = count;
+    reader.maxRegionCode = maxCode;
+}
+
+void generateRegionWeights(modelobject& reader, double transitionDistance, const RegionWeightGrids& grids) {
+    DiagnosticsStream* diag = reader.diagnostics;
+    if (diag) *diag << "generating region weight grids" << "[end-entry]";
+    const double T = transitionDistance > 0 ? transitionDistance : 0.01;
+    const double D = T / reader.cellsize;  // transition distance [cells]
+    const int n = reader.regionCount;
+    Grid R1 = grids.regions1;
+    const double nodata = reader.nodata;
+
+    for (int i = 1; i <= reader.nrows; ++i)
+        for (int j = 1; j <= reader.ncols; ++j)
+            if (!insideZoneGrid(reader, i, j)) R1[i][j] = nodata;
+
+    // The search never needs to reach beyond the grid.
+    const double reach = std::min(D, static_cast<double>(reader.nrows + reader.ncols));
+    const int radius = static_cast<int>(reach);
+    for (int i = 1; i <= reader.nrows; ++i) {
+        for (int j = 1; j <= reader.ncols; ++j) {
+            if (!insideZoneGrid(reader, i, j)) {
+                for (Grid grid : {grids.weights1, grids.regions2, grids.weights2, grids.regions3, grids.weights3})
+                    if (grid) grid[i][j] = nodata;
+                continue;
+            }
+            const int own = static_cast<int>(R1[i][j]);
+            RegionSearch s{D, D, D};
+            if (n > 1) {
+                for (int k = std::max(1, i - radius); k <= std::min(reader.nrows, i + radius); ++k) {
+                    const double across = std::sqrt(std::max(0.0, reach * reach - double(i - k) * (i - k)));
+                    const int h = static_cast<int>(across);
+                    for (int l = std::max(1, j - h); l <= std::min(reader.ncols, j + h); ++l) {
+                        if (!(R1[k][l] > nodata)) continue;
+                        const int v = static_cast<int>(R1[k][l]);
+                        if (v == own) continue;
+                        if (s.r2 == 0) s.r2 = v;
+                        const double d = std::trunc(std::sqrt(double(i - k) * (i - k) + double(j - l) * (j - l)));
+                        if (v == s.r2) {
+                            if (s.w1 >= d) {
+                                s.w1 = s.w2 = d;
+                                s.near2Row = k;
+                                s.near2Column = l;
+                            }
+                            continue;
+                        }
+                        if (s.r3 == 0) s.r3 = v;
+                        if (v == s.r3) {
+                            if (s.w3 >= d) {
+                                s.w3 = d;
+                                s.near3Row = k;
+                                s.near3Column = l;
+                            }
+                        } else if (s.w3 > s.w2 && s.w3 > d) {  // a fourth region nearer than the third
+                            s.r3 = v;
+                            s.w3 = d;
+                            s.near3Row = k;
+                            s.near3Column = l;
+                        } else if (s.w3 <= s.w2 && s.w2 > d) {  // a fourth region nearer than the second
+                            s.r2 = v;
+                            s.w2 = d;
+                            s.near2Row = k;
+                            s.near2Column = l;
+                        }
+                    }
+                }
+            }
+
+            double W1 = 1.0, W2 = 0.0, W3 = 0.0;
+            if (n > 1) {
+                W1 = std::clamp(s.w1 / (2 * D) + 0.5, 0.5, 1.0);
+                W2 = s.r2 > 0 ? 1.0 - W1 : 0.0;
+            }
+            if (n > 2 && s.r3 > 0) {
+                const double d2 = std::hypot(double(i - s.near2Row), double(j - s.near2Column));
+                const double d3 = std::hypot(double(i - s.near3Row), double(j - s.near3Column));
+                auto positive = [](double a) { return a > 0 ? a : 1.0; };
+                const double a1 = positive(D - std::min(d2, d3));
+                const double a2 = positive(d2 + D);
+                const double a3 = positive(d3 + D);
+                const double f = (0.9 - 0.5 * std::cos(std::min({a1, a2, a3}) / D * 1.5707963)) / (2 * D);
+                const double g1 = std::max(0.0, 1 / a1 - f);
+                const double g2 = std::max(0.0, 1 / a2 - f);
+                const double g3 = std::max(0.0, 1 / a3 - f);
+                const double sum = g1 + g2 + g3;
+                if (sum > 0) {
+                    W1 = g1 / sum;
+                    W2 = g2 / sum;
+                    if (W1 + W2 > 1) W2 = 1 - W1;
+                    W3 = 1 - W1 - W2;
+                }
+            }
+            if (grids.weights1) grids.weights1[i][j] = W1;
+            if (grids.regions2) grids.regions2[i][j] = s.r2;
+            if (grids.weights2) grids.weights2[i][j] = W2;
+            if (grids.regions3) grids.regions3[i][j] = s.r3;
+            if (grids.weights3) grids.weights3[i][j] = W3;
+        }
+        if (diag) *diag << ".";
+    }
+    if (diag) *diag << "[end-entry]";
+}
+
+double makeRegionWeightGrids(modelobject& reader, RegionTables& tables, int& readerGridCount) {
+    WeightGrid r1 = findOrCreate(reader, "regression_regions", reader.gridTable[1].fileName, ".intern.r1",
+                                 kNoFreeGridLine, readerGridCount);
+    if (r1.created)
+        for (int i = 1; i <= reader.nrows; ++i)
+            for (int j = 1; j <= reader.ncols; ++j) r1.grid[i][j] = insideZoneGrid(reader, i, j) ? 1.0 : reader.nodata;
+
+    const double transitionDistance = readTransitionDistance(reader);
+    rankRegions(reader, r1.index, tables);
+
+    const std::string regionFile = reader.gridTable[r1.index].fileName;
+    const int n = reader.regionCount;
+    WeightGrid w1 = findOrCreate(reader, "regression_weights1", regionFile, ".intern.w1", kNoFreeGrid, readerGridCount);
+    WeightGrid r2, w2, r3, w3;
+    if (n >= 2) {
+        r2 = findOrCreate(reader, "regression_regions2", regionFile, ".intern.r2", kNoFreeGrid, readerGridCount);
+        w2 = findOrCreate(reader, "regression_weights2", regionFile, ".intern.w2", kNoFreeGrid, readerGridCount);
+    }
+    if (n >= 3) {
+        r3 = findOrCreate(reader, "regression_regions3", regionFile, ".intern.r3", kNoFreeGrid, readerGridCount);
+        w3 = findOrCreate(reader, "regression_weights3", regionFile, ".intern.w3", kNoFreeGrid, readerGridCount);
+    }
+
+    // Given weight grids stay as the control file has them.
+    auto target = [](const WeightGrid& grid) { return grid.created ? grid.grid : nullptr; };
+    generateRegionWeights(reader, transitionDistance,
+                          {r1.grid, target(w1), target(r2), target(w2), target(r3), target(w3)});
+
+    for (const WeightGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
+        if (grid->created) writeDerivedGrid(reader, grid->index);
+    return transitionDistance;
+}

@@ -1,0 +1,88 @@
+#include "controlfile/soil_grids.h"
+
+#include <string>
+
+#include "controlfile/derived_grid_files.h"
+#include "framework/catchment_cells.h"
+#include "controlfile/soil_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+// The soil-table entry of a catchment cell.
+const SoilEntry& entryAt(modelobject& reader, const SoilEntry* table, const GridTableEntry& soilTypes, int row,
+                         int column) {
+    const double position = soilTypes.grid[row][column];
+    const int count = table[0].code;
+    if (position >= 1 && position < count + 1.0) return table[static_cast<int>(position)];
+    if (reader.diagnostics)
+        *reader.diagnostics << "FATAL: soil type " << position << " in grid " << soilTypes.fileName << " at row "
+                            << row << ", column " << column << " is no entry of the soil table (1 to " << count
+                            << ")" << "[end-entry]";
+    throw kSoilCodeError;
+}
+
+// The rows of "root_depth1", or none (with a WARNING) when it is missing.
+Grid rootDepthOfLayer1(modelobject& reader, int& firstRow, int& lastRow) {
+    int index = 0;
+    Grid rootDepth = findDerivedGrid(reader, "root_depth1", &index);
+    if (!rootDepth) {
+        if (reader.diagnostics)
+            *reader.diagnostics << "WARNING: available_soil_moisture is not computed: the grid root_depth1 does "
+                                   "not exist (no landuse grid and no such standard grid)"
+                                << "[end-entry]";
+        return nullptr;
+    }
+    firstRow = reader.gridTable[index].firstRow;
+    lastRow = reader.gridTable[index].lastRow;
+    return rootDepth;
+}
+
+}  // namespace
+
+void makeSoilGrids(modelobject& reader, const SoilEntry* soilTable, int& readerGridCount) {
+    int soilIndex = 0;
+    if (!findDerivedGrid(reader, "soil_types", &soilIndex) || !soilTable) return;
+    const GridTableEntry& soilTypes = reader.gridTable[soilIndex];
+
+    // Each grid: its name, the suffix of its file and the message for a full table.
+    struct SoilGrid {
+        const char* name;
+        const char* suffix;
+        FullTableMessage message;
+    };
+    const SoilGrid grids[] = {{"available_soil_moisture", ".intern.fk", kNoFreeGridOpen},
+                              {"hydraulic_conductivity", ".intern.k", kNoFreeGridMemeory},
+                              {"fillable_porosity", ".intern.na", kNoFreeGridMemeory}};
+    for (int k = 0; k < 3; ++k) {
+        if (findDerivedGrid(reader, grids[k].name)) continue;
+        int rootFirst = 0;
+        int rootLast = -1;
+        Grid rootDepth = nullptr;
+        if (k == 0 && !(rootDepth = rootDepthOfLayer1(reader, rootFirst, rootLast))) continue;
+
+        const int index = createDerivedGrid(reader, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
+                                            grids[k].message, readerGridCount);
+        Grid grid = reader.gridTable[index].grid;
+        for (int i = 1; i <= reader.nrows; ++i) {
+            for (int j = 1; j <= reader.ncols; ++j) {
+                double& cell = grid[i][j];
+                cell = reader.nodata;
+                if (!insideZoneGrid(reader, i, j)) continue;
+                const SoilEntry& soil = entryAt(reader, soilTable, soilTypes, i, j);
+                if (k == 0) {
+                    const bool hasDepth = i >= rootFirst && i <= rootLast && rootDepth[i] &&
+                                          rootDepth[i][j] > reader.nodata;
+                    if (hasDepth) cell = soil.FCap * rootDepth[i][j] * 10.0;
+                } else if (k == 1) {
+                    cell = soil.ksat_topmodel;
+                } else {
+                    cell = soil.mSB * 0.01;
+                }
+            }
+        }
+        writeDerivedGrid(reader, index);
+    }
+}

@@ -1,0 +1,37 @@
+#include "meteo/line_reader.h"
+
+#include <istream>
+
+bool LineReader::open(const std::string& name, std::streamoff offset, int lineNumber) {
+    if (in_.is_open()) in_.close();
+    in_.clear();
+    in_.open(name, std::ios::in | std::ios::binary);
+    if (!in_.is_open()) return false;
+    in_.seekg(offset, std::ios::beg);
+    if (!in_) {
+        in_.close();
+        return false;
+    }
+    offset_ = offset;
+    nextLine_ = lineNumber;
+    return true;
+}
+
+bool LineReader::next(std::string& line) {
+    line.clear();
+    if (!in_.is_open() || !in_.good()) return false;
+    std::getline(in_, line);
+    if (in_.bad() || (in_.fail() && line.empty())) return false;
+    // getline consumed the line end unless the file ended first.
+    offset_ += static_cast<std::streamoff>(line.size()) + (in_.eof() ? 0 : 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++nextLine_;
+    return true;
+}
+
+bool LineReader::close() {
+    if (!in_.is_open()) return true;
+    in_.clear();
+    in_.close();
+    return !in_.fail();
+}

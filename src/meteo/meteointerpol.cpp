@@ -1,0 +1,387 @@
+// Construction, destruction and the small operations of an interpolator.
+#include "meteo/meteointerpol.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/zonalstatistic.h"
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string formatted(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+}  // namespace
+
+meteointerpol::meteointerpol(int& error, DiagnosticsStream* diagnostics, const std::string& name,
+                             const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
+                             StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : modelobject(diagnostics, controlFileName, settings),
+      ownIndex(ownIndex),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    error = 0;
+    moduleName = name;
+    try {
+        construct(settings);
+    } catch (int code) {
+        error = code;
+        releaseAll();
+        throw;
+    } catch (...) {
+        error = 103;
+        releaseAll();
+        throw 103;
+    }
+}
+
+void meteointerpol::construct(const HandOverSettings& settings) {
+    *diagnostics << "file " << "meteoint" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    *diagnostics << "DEBUG: initializing interpolator for " << moduleName << "[end-entry]";
+    takeHandOver(settings);
+    startHour = settings.startHour;
+    startDay = settings.startDay;
+    startMonth = settings.startMonth;
+    startYear = settings.startYear;
+    if (gridTable) {
+        zoneGrid = gridTable[1].grid;
+        elevationGrid = gridTable[2].grid;
+    }
+    rotatedXIndex = rotatedYIndex = -1;
+
+    if (findGrid("RelCellArea", false) == 0) {
+        *diagnostics << "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
+                        "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
+                        "the code,\nso please contact the author.\n"
+                        "-----------------------------------------------------------\n\n"
+                     << "[end-entry]";
+        throw 74;
+    }
+    coordXGrid = cellXGrid = gridTable[requireGrid("CoordX")].grid;
+    coordYGrid = cellYGrid = gridTable[requireGrid("CoordY")].grid;
+    if (ownIndex < 1 || ownIndex > kLastSearchedGridIndex || !gridTable[ownIndex].gridName.empty()) {
+        *diagnostics << "FATAL: grid-table entry " << ownIndex << " for the result grid of " << moduleName
+                     << " is not free" << "[end-entry]";
+        throw 12;
+    }
+
+    readControlSection();
+
+    const int first = method == 9 ? 1 : firstRow;
+    const int last = method == 9 ? nrows : lastRow;
+    resultGrid = matrix(first, last, 1, ncols, nrows);
+    registerGrid(ownIndex, resultGridFile, resultGrid, nullptr, 0, moduleName, resultWriteCode, first, last);
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int col = 1; col <= ncols; ++col) resultGrid[row][col] = nodata;
+
+    if (SzenMeth == 5 || SzenMeth == 6) setUpScenarioGrid();
+
+    const int noDate = ~nodataBoundInt;
+    for (int file = 0; file < 2; ++file) rowHour[file] = rowDay[file] = rowMonth[file] = rowYear[file] = noDate;
+    currentHour = currentDay = currentMonth = currentYear = noDate;
+    endOfData = 0;
+
+    buildDescription();
+    createStatistic();
+
+    if (usesStationFiles()) openStationFiles();
+    if (usesRegressionFile()) openRegressionFile();
+    if (method == 9) openInputList();
+
+    const int scalingIndex = findGrid("ScalingGrid_" + moduleName, false);
+    if (scalingIndex > 0) scalingGrid = gridTable[scalingIndex].grid;
+}
+
+void meteointerpol::setUpScenarioGrid() {
+    scenarioGridName = "scenariogrid_" + moduleName;
+    scenarioGridIndex = firstFreeGridIndex(gridTable);
+    if (scenarioGridIndex >= kGridTableLimit) {
+        *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!" << "[end-entry]";
+        throw 12;
+    }
+    if (startMonth < 1 || startMonth > 12) {
+        *diagnostics << "FATAL: no scenario grid for the start month " << startMonth << " in " << moduleName
+                     << "[end-entry]";
+        throw 17;
+    }
+    scenarioGridMonth = startMonth;
+    const std::string& fileName = scenarioGridFiles[startMonth];
+    readGrid(fileName, scenarioGrid, 1, true, false, 0.0, false, true, false, false);
+    registerGrid(scenarioGridIndex, fileName, scenarioGrid, nullptr, 0, scenarioGridName, 0, firstRow, lastRow);
+}
+
+void meteointerpol::openStationFiles() {
+    for (int file = 0; file < stationFileCount; ++file) {
+        readStationHeader(file);
+        if (file == 1) {
+            const int n = stationCount[0];
+            if (stationCount[1] != n) {
+                *diagnostics << "FATAL: \n------- Error 73 in Interpolation input data ---------\n"
+                             << "meteorological station files " << stationFileNames[1] << " \nand "
+                             << stationFileNames[0] << " contain a different number of stations \n("
+                             << stationCount[1] << " and " << n << ", resp.)\n"
+                             << "these data has to be identical in both files for interpolation method 6\n"
+                             << "------- Program terminated due to input data error ---------\n\n"
+                             << "[end-entry]";
+                throw 73;
+            }
+            for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
+                if (stationElevation[1][j] == stationElevation[0][j] && stationX[1][j] == stationX[0][j] &&
+                    stationY[1][j] == stationY[0][j])
+                    continue;
+                *diagnostics << "FATAL: \n------- Error 73 in Interpolation input data ---------\n"
+                             << "Altitude and/or coordinates of station " << static_cast<int>(j)
+                             << " are different in\nmeteorological station files " << stationFileNames[1]
+                             << "\nH: " << stationElevation[1][j] << ",\tX: " << stationX[1][j]
+                             << "\tY: " << stationY[1][j] << "\nand\n" << stationFileNames[0]
+                             << "\nH: " << stationElevation[0][j] << ",\tX: " << stationX[0][j]
+                             << "\tY: " << stationY[0][j] << "\n"
+                             << "These data has to be identical in both files for interpolation method 6\n"
+                             << "------- Program terminated due to input data error ---------\n\n"
+                             << "[end-entry]";
+                throw 73;
+            }
+        }
+        findStartInStationFile(file);
+        stationRewindOffset[file] = stationStartOffset[file];
+        const unsigned rowBytes = 8u * static_cast<unsigned>(stationCount[file] + 1) + 16u;
+        const unsigned blockRows = static_cast<unsigned>(kStationBlockBytes) / rowBytes;
+        stationRows[file].allocate(blockRows > 0 ? static_cast<int>(blockRows) : 1, stationCount[file] + 1);
+    }
+    estimateMeshOrientation();
+    anisotropySlope *= 0.017453292519944444;  // degrees to radians
+    buildRotatedCoordinateGrids();
+    prepareAnisotropy();
+    computeStationSpacing();
+    if (method == 5 || method == 6) chooseLookupStations(stationFileCount);
+    if (method == 7 || method == 8) buildStationMesh(0);
+    currentHour = rowHour[0];
+    currentDay = rowDay[0];
+    currentMonth = rowMonth[0];
+    currentYear = rowYear[0];
+}
+
+void meteointerpol::openRegressionFile() {
+    findStartInRegressionFile(1);
+    regressionRewindOffset[1] = regressionStartOffset[1];
+    regressionRows[1].allocate(kRegressionBlockRows, 12);
+}
+
+void meteointerpol::openInputList() {
+    readStationHeader(0);
+    findStartInInputList();
+    stationRewindOffset[0] = stationStartOffset[0];
+    // Line 2 of the list gives the cell size, lines 3 and 4 the lower-left
+    // corner of the listed grids.
+    setRasterGeoreference(stationX[0][1], stationY[0][1], stationElevation[0][1], zoneGrid);
+    allValuesEqual[0] = 0;
+    currentHour = rowHour[0];
+    currentDay = rowDay[0];
+    currentMonth = rowMonth[0];
+    currentYear = rowYear[0];
+    // The grid of the start row (currentGridFile) is the first to be read.
+    previousGridFile.clear();
+}
+
+void meteointerpol::buildDescription() {
+    const char* name = moduleName.c_str();
+    const char* first = stationFileNames[0].c_str();
+    const char* second = stationFileNames[1].c_str();
+    const std::string zoneFileName = gridTable ? gridTable[1].fileName : std::string();
+    const char* zones = zoneFileName.c_str();
+    const char* control = controlFileName.c_str();
+    const int columns = additionalColumns[0];
+    const double distance = std::floor(1000.0 * idwWeight) == 2000.0 ? std::sqrt(maxDistance) : maxDistance;
+    switch (method) {
+    case 1:
+        descriptionText = formatted(
+            "%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = %8.0f, control file %s, "
+            "additional columns: %d",
+            name, first, zones, idwWeight, distance, control, columns);
+        break;
+    case 2:
+        descriptionText = formatted("%s interpolated with regression from ", name);
+        descriptionText = formatted("%s %s,", descriptionText.c_str(), regressionFileNames[1].c_str());
+        descriptionText = formatted("%s zones from %s, control file: %s", descriptionText.c_str(), zones, control);
+        break;
+    case 3:
+        descriptionText = formatted(
+            "%s interpolated with idw+regression from %s, zones from %s,weighting = %4.1f, fraction distance: = "
+            "%4.1f max distance = %8.0f, control file %s, additional columns: %d",
+            name, first, zones, idwWeight, idwFraction, distance, control, columns);
+        break;
+    case 4:
+        descriptionText = formatted(
+            "%s interpolated with Thiessen from %s, zones from %s, control file %s, additional columns: %d", name,
+            first, zones, control, columns);
+        break;
+    case 5:
+        descriptionText = formatted(
+            "%s interpolated with bilinear interpolation from %s, zones from %s, control file %s, additional "
+            "columns: %d",
+            name, first, zones, control, columns);
+        break;
+    case 6:
+        descriptionText = formatted(
+            "%s interpolated with bilinear interpolation of gradients (%s, add. col.: %d) and residuals (%s, add. "
+            "col.: %d), linearly combined, zones from %s, control file %s",
+            name, first, columns, second, additionalColumns[1], zones, control);
+        break;
+    case 7:
+        descriptionText = formatted(
+            "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
+            name, first, columns, zones, control);
+        break;
+    case 8:
+        descriptionText = formatted(
+            "%s interpolated with bicubic spline interpolation of gradients (%s, add. col.: %d) and residuals (%s, "
+            "add. col.: %d), linearly combined, zones from %s, control file %s",
+            name, first, columns, second, additionalColumns[1], zones, control);
+        break;
+    case 9:
+        descriptionText = formatted(
+            "%s read in from grids containing already interpolated data (%s, add. col.: %d) zones from %s, control "
+            "file %s",
+            name, first, columns, zones, control);
+        break;
+    case 10:
+        descriptionText = formatted(
+            "%s interpolated with elevation dependent regression for values taken from %s, control file %s", name,
+            first, control);
+        break;
+    case 11:
+        descriptionText = formatted(
+            "%s interpolated with elevation dependent regression + idw, all values taken from %s, control file %s",
+            name, first, control);
+        break;
+    case 12:
+        descriptionText = formatted(
+            "%s interpolated with Thiessen plus elevation lapserate, all values taken from %s, control file %s", name,
+            first, control);
+        break;
+    default:
+        *diagnostics << "FATAL: error! interpolation method has to range from 1..12 (here: " << method << ")\n"
+                     << "[end-entry]";
+        throw 53;
+    }
+}
+
+void meteointerpol::createStatistic() {
+    int statisticError = 0;
+    statistic = new zonalstatistic(statisticError, diagnostics, relCellArea, nrows, ncols, zoneTable, zoneCount,
+                                   statisticCode, 3, statisticFile, DefaultOutputDirectory, outputListCount,
+                                   outputList);
+    if (statisticError != 0) throw statisticError;
+    statistic->writeHeader(descriptionText, "", statisticRecords_, statisticRecordCount_);
+}
+
+meteointerpol::~meteointerpol() {
+    *diagnostics << "DEBUG: deleting interpolator for " << moduleName << "[end-entry]";
+    releaseAll();
+}
+
+void meteointerpol::releaseAll() {
+    // A grid registered at `index` is freed over the rows of its entry and
+    // the entry released; a grid that never got its entry over `first..last`.
+    auto release = [&](Grid& grid, int index, int first, int last) {
+        if (!grid) return;
+        if (gridTable && index >= 1 && index <= kLastSearchedGridIndex && gridTable[index].grid == grid) {
+            first = gridTable[index].firstRow;
+            last = gridTable[index].lastRow;
+            unregisterGrid(index);
+        }
+        freeMatrix(grid, first, last, 1, ncols);
+        grid = nullptr;
+    };
+    release(scenarioGrid, scenarioGridIndex, firstRow, lastRow);
+    release(resultGrid, ownIndex, method == 9 ? 1 : firstRow, method == 9 ? nrows : lastRow);
+    for (int* index : {&rotatedXIndex, &rotatedYIndex}) {
+        if (*index <= 0 || !gridTable) continue;
+        Grid grid = gridTable[*index].grid;
+        release(grid, *index, firstRow, lastRow);
+        *index = -1;
+    }
+    delete statistic;  // writes its pending rows
+    statistic = nullptr;
+    release(secondResultGrid, 0, firstRow, lastRow);
+    for (Grid* mesh : {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives}) {
+        freeMatrix(*mesh, 1, meshRows, 1, meshColumns);
+        *mesh = nullptr;
+    }
+    deleteSplineObject(splines);
+    splines = nullptr;
+    inputList.close();
+}
+
+bool meteointerpol::usesStationFiles() const { return method >= 1 && method <= 12 && method != 2 && method != 9; }
+
+void meteointerpol::notAvailable(const char* what) {
+    *diagnostics << "FATAL: " << what << " of the interpolation of " << moduleName << " (method " << method
+                 << ") is not available yet" << "[end-entry]";
+    throw 103;
+}
+
+void meteointerpol::setWarningSwitch(int flag) { noStationWarning = flag; }
+
+void meteointerpol::setHourShift(double hours) { hourShift = hours; }
+
+void meteointerpol::getDataDate(int& hour, int& day, int& month, int& year) {
+    hour = currentHour;
+    day = currentDay;
+    month = currentMonth;
+    year = currentYear;
+}
+
+int meteointerpol::isEndOfData() { return endOfData ? 1 : 0; }
+
+void meteointerpol::setEndToCurrentDate() { setEndTime(currentYear, currentMonth, currentDay, currentHour); }
+
+void meteointerpol::flushStatistics() {
+    if (statistic) statistic->flushRows();
+}
+
+void meteointerpol::writeResultGrid() { accumulateOutputGrids(ownIndex, 1, false); }
+
+void meteointerpol::getRegressionCoefficients(int file, double& bandLow, double& bandHigh, double intercepts[4],
+                                              double slopes[4]) const {
+    const bool available = (method == 2 || method == 3 || method == 10 || method == 11) && (file == 0 || file == 1);
+    const double marker = missingMarker();
+    bandLow = available ? regBandLow[file] : marker;
+    bandHigh = available ? regBandHigh[file] : marker;
+    for (int i = 0; i < 4; ++i) {
+        intercepts[i] = available ? regIntercepts[file][i] : marker;
+        slopes[i] = available ? regSlopes[file][i] : marker;
+    }
+}
+
+void meteointerpol::setRegressionCoefficients(int file, const double intercepts[4], const double slopes[4],
+                                              double bandHigh) {
+    if (file != 0 && file != 1) {
+        *diagnostics << "FATAL: regression set " << file << " outside 0..1 in " << moduleName << "[end-entry]";
+        throw 103;
+    }
+    for (int i = 0; i < 4; ++i) {
+        regIntercepts[file][i] = intercepts[i];
+        regSlopes[file][i] = slopes[i];
+    }
+    regBandHigh[file] = bandHigh;
+}
+
+bool anyInputEnded(meteointerpol* const* interpolators, int count) {
+    if (count <= 0) return true;
+    for (int i = 1; i <= count; ++i)
+        if (interpolators[i] && interpolators[i]->isEndOfData()) return true;
+    return false;
+}

@@ -1,0 +1,386 @@
+// One interpolated meteorological variable (temperature, precipitation,
+// radiation, ...): one object per name of "[meteo_names]", in list order.
+// The name is at once the control-file section "[<name>]" the interpolator
+// reads and the grid-table name of its result grid.
+//
+// The interpolator reads its input files (station data, a regression file
+// or a list of already interpolated grids), keeps one block of rows of each
+// file in memory and each step interpolates the current row onto the grid
+// by one of twelve methods:
+//
+//   1 idw             inverse distance weighting of one station file
+//   2 regress         elevation regression read from a regression file
+//   3 idw+regr        both, mixed by the idw fraction
+//   4 thiessen        nearest station
+//   5 bilinear        bilinear look-up of the four stations around a cell
+//   6 BIGRES          bilinear of two station files: gradient x elevation + residual
+//   7 bicubic spline  spline mesh of the stations
+//   8 SPLINERES       spline mesh of two files, combined like 6
+//   9 ReadGrid        grids named by an input-list file
+//  10 EDR             elevation regression fitted to the stations each step
+//  11 IDW + EDR       10 mixed with inverse distance weighting
+//  12 Thiessen + lapse rates
+//
+// Values of the section's nodata bound N: a station value counts when it is
+// at least -N; values outside [-N, N], and values that are absent or no
+// number, are stored as the missing marker -N-1, which stays missing.
+//
+// Dates are four integers (hour, day, month, year); the data date (the base
+// object's current date) is the date of the current input row, and the
+// application takes the model date of every step from the first
+// interpolator. Each step the application calls interpolateStep,
+// writeResultGrid and advanceStep. All interpolators read the same sequence
+// of dates, so when the input of any of them ends (end date reached, end
+// marker row or end of a file) the run ends after that step: see
+// anyInputEnded.
+//
+// The class is spread over several files: meteointerpol.cpp (construction,
+// destruction, the small operations), meteointerpol_section.cpp (the
+// control-file section), meteointerpol_files.cpp (the input files),
+// meteointerpol_step.cpp (the per-step interpolation and the point
+// methods), meteointerpol_mesh.cpp (station spacing, bilinear look-up,
+// anisotropy), meteointerpol_spline.cpp (spline mesh),
+// meteointerpol_regression_fit.cpp (elevation regression fit) and
+// meteointerpol_point.cpp (point values for the precipitation correction).
+#ifndef KORVO_METEO_METEOINTERPOL_H
+#define KORVO_METEO_METEOINTERPOL_H
+
+#include <ios>
+#include <string>
+#include <vector>
+
+#include "framework/grid.h"
+#include "framework/hand_over_settings.h"
+#include "framework/modelobject.h"
+#include "meteo/line_reader.h"
+
+class TextFields;
+class TSplines;
+class zonalstatistic;
+struct StatisticFileRecord;
+
+// Rows of one input file held in memory: a block of about two megabytes
+// that is refilled from the file's saved offset when it is used up.
+struct MeteoRowBlock {
+    struct Row {
+        int year = 0;  // 1900 added below 100 (station, list) or 1000 (regression)
+        int month = 0;
+        int day = 0;
+        int hour = 0;
+        int line = 0;           // line (regression files in binary form: record) in the file
+        int badFields = 0;      // values that were absent or no number
+        int gaps = 0;           // regression rows: kNoRegression | kNoTrend
+        bool endMarker = false; // year, month and day 0: the data end here
+    };
+    static constexpr int kNoRegression = 1;  // a band coefficient was missing: a1 set missing
+    static constexpr int kNoTrend = 2;       // cx or cy was missing: c0 set missing
+
+    std::vector<Row> rows;       // 1..capacity; element 0 unused
+    std::vector<double> values;  // `width` values per row, row r from r * width
+    int width = 0;               // stations + 1 (element 0 unused), or 12 regression coefficients
+    int capacity = 0;            // rows per block
+    int count = 0;               // rows held now
+    int position = 1;            // next row to take; above count: refill first
+    bool fileEnded = false;      // the file holds no row after this block
+
+    void allocate(int rowsPerBlock, int valuesPerRow);
+    double* valuesOf(int row) { return values.data() + static_cast<std::size_t>(row) * width; }
+};
+
+class meteointerpol : public modelobject {
+public:
+    static constexpr int kRegressionBlockRows = 18724;  // 2 MB / (4 int32 + 12 doubles)
+    static constexpr int kStationBlockBytes = 2097152;
+
+    // Reads the section "[<name>]" of the control file, registers the result
+    // grid at `ownIndex` (a free grid-table entry the application found),
+    // creates the zone statistic and opens the input at the model start
+    // date. `error` is 0 on success; on failure it receives the exit code,
+    // which is thrown as well (103 for a failure without a code).
+    meteointerpol(int& error, DiagnosticsStream* diagnostics, const std::string& name,
+                  const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
+                  StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    // Frees and unregisters the grids the interpolator registered, writes
+    // the pending statistic rows and frees the method data.
+    ~meteointerpol() override;
+
+    // Virtual operations in their fixed order (after those of modelobject).
+
+    // The warning switch (second value of "[output_interval]").
+    virtual void setWarningSwitch(int flag);
+    // Hours from the data hour stamp to the end of the step.
+    virtual void setHourShift(double hours);
+    // The date of the current input row.
+    virtual void getDataDate(int& hour, int& day, int& month, int& year);
+    // Fills the result grid for the given model date (meteointerpol_step.cpp).
+    virtual void interpolateStep(int hour, int day, int month, int year);
+    // Moves every input file to its next row and checks that the files
+    // agree on the date (exit 73 for two station files, 52 for a station and
+    // a regression file, 52 for a date that does not follow the one before).
+    // Sets the end of data at the end date, at an end-marker row or at the
+    // end of a file; in the last two cases an INFO entry names the file and
+    // the data date stays the date of the last row used.
+    virtual void advanceStep();
+    // 1 once the input has ended, else 0.
+    virtual int isEndOfData();
+    // Makes the data date the end date (interrupt: stop after this step).
+    virtual void setEndToCurrentDate();
+    // Appends the buffered statistic rows to their file.
+    virtual void flushStatistics();
+    // Positions every input file at its start row again; the next
+    // advanceStep reads the start row.
+    virtual void rewindToStart();
+    // Reads the next block of rows of station file `file` (0 or 1).
+    virtual void fillStationBuffer(int file);
+    // Reads the next block of rows of regression file `file` (1).
+    virtual void fillRegressionBuffer(int file);
+    // Takes the next row of station file `file`.
+    virtual void nextStationRow(int file);
+    // Takes the next row of the input list (method 9).
+    virtual void nextInputListRow();
+    // Takes the next row of regression file `file` (1) into the data date
+    // and the regression coefficients.
+    virtual void nextRegressionRow(int file);
+    // Reads the section "[<name>]" (meteointerpol_section.cpp).
+    virtual void readControlSection();
+    // Reads lines 2 to 4 of station file `file` (or of the input list):
+    // station count, elevations, x and y; every value missing.
+    virtual void readStationHeader(int file);
+    // Finds the row of the model start date in station file `file` and
+    // takes it as the current row.
+    virtual void findStartInStationFile(int file);
+    // The same for the input list (method 9).
+    virtual void findStartInInputList();
+    // The same for regression file `file` (1); its date becomes the data date.
+    virtual void findStartInRegressionFile(int file);
+    // Station meshes and anisotropy (meteointerpol_mesh.cpp).
+    virtual void computeStationSpacing();
+    // Spline mesh of station file `file` (meteointerpol_spline.cpp).
+    virtual void buildStationMesh(int file);
+    virtual void chooseLookupStations(int fileCount);
+    virtual void estimateMeshOrientation();
+    virtual void buildRotatedCoordinateGrids();
+    virtual void prepareAnisotropy();
+    virtual int findStationInBox(double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh);
+    // Point methods of the step (meteointerpol_step.cpp).
+    virtual bool hasNonZeroEntry(const int* values, int count);
+    virtual double getScenarioValue(int row, int col, double x, double y);
+    virtual double interpolateIdw(int file, double x, double y, double* scratch);
+    virtual double interpolateIdwAnisotropic(int file, double x, double y, double* scratch);
+    virtual double findNearestStationValue(int file, double x, double y, double* scratch);
+    virtual double computeThiessenLapseRate(double x, double y, double z, double lapse, double inversionHeight,
+                                            double upperLapse);
+    virtual double evaluateRegression(int row, int col, double x, double y, double z);
+    virtual double interpolateBilinear(int file, int row, int col, double x, double y, double* scratch);
+    // Elevation regression fit (meteointerpol_regression_fit.cpp).
+    virtual double determinant3(const double* row1, const double* row2, const double* row3);
+    virtual void fitElevationRegression(int file);
+    // Hands the result grid to the output of its grid-table entry.
+    virtual void writeResultGrid();
+
+    // Value at a point, post-processed like a grid cell (meteointerpol_point.cpp);
+    // x and y both the grid nodata value: a point without location.
+    double interpolateAtPoint(double x, double y, double z, double* work);
+
+    // Accessors (first station file).
+    const std::vector<double>& getStationElevations() const { return stationElevation[0]; }
+    const std::vector<double>& getStationX() const { return stationX[0]; }
+    const std::vector<double>& getStationY() const { return stationY[0]; }
+    const std::vector<double>& getStationValues() const { return stationValues[0]; }
+    int getMethod() const { return method; }
+    int getStationCount() const { return stationCount[0]; }
+    // Band limits and elements 0..3 of the intercepts and slopes of
+    // regression set `file` (1); for methods without a regression, and for a
+    // set outside 0..1, every output is the missing marker -N-1.
+    void getRegressionCoefficients(int file, double& bandLow, double& bandHigh, double intercepts[4],
+                                   double slopes[4]) const;
+    void setRegressionCoefficients(int file, const double intercepts[4], const double slopes[4], double bandHigh);
+    const std::string& getStationFileName(int file) const { return stationFileNames[file]; }
+    const std::string& getRegressionFileName() const { return regressionFileNames[1]; }
+    int getOwnIndex() const { return ownIndex; }
+    Grid getResultGrid() const { return resultGrid; }
+    zonalstatistic* getStatistic() const { return statistic; }
+
+    // ---- Fields ----------------------------------------------------------
+    // Per station file: index 0 and 1 (1 only for methods 6 and 8; method 9
+    // keeps its input list as file 0). Per regression file: index 1 (there is
+    // always exactly one). Station arrays count stations from 1.
+
+    int ownIndex = 0;  // grid-table index of the result grid
+    int stationFileCount = 1;
+    int rotatedXIndex = -1;  // grid-table indices of "CoordXRot_<name>", "CoordYRot_<name>"
+    int rotatedYIndex = -1;
+    Grid cellXGrid = nullptr;  // cell-centre x and y of inverse distance weighting:
+    Grid cellYGrid = nullptr;  // "CoordX"/"CoordY", or the rotated grids with anisotropy
+    Grid coordXGrid = nullptr; // "CoordX", "CoordY"
+    Grid coordYGrid = nullptr;
+
+    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;  // model start
+    int rowHour[2] = {}, rowDay[2] = {}, rowMonth[2] = {}, rowYear[2] = {};  // current row of each file
+
+    int regressionTextMode[2] = {};  // 1 text, 0 binary
+    std::streamoff regressionNextOffset[2] = {};    // where the next block begins
+    std::streamoff regressionRewindOffset[2] = {};  // start row, for rewindToStart
+    std::streamoff regressionStartOffset[2] = {};   // row of the start date
+    int regressionNextLine[2] = {};                 // line (record) number at regressionNextOffset
+    int regressionStartLine[2] = {};
+    std::streamoff stationNextOffset[2] = {};  // the same for station files and the input list
+    std::streamoff stationRewindOffset[2] = {};
+    std::streamoff stationStartOffset[2] = {};
+    int stationNextLine[2] = {};
+    int stationStartLine[2] = {};
+    int noStationWarning = 0;
+
+    MeteoRowBlock stationRows[2];
+    MeteoRowBlock regressionRows[2];
+    int additionalColumns[2] = {};       // columns between the date and the values
+    std::string stationFileNames[2];     // with the input directory in front of relative names
+    std::string stationFileLines[2];     // the whole section line
+    std::string regressionFileNames[2];  // index 1
+    std::string resultGridFile;
+    std::string statisticFile;
+    int statisticCode = 0;
+    int resultWriteCode = 0;
+    LineReader inputList;  // method 9: open from the first advance on
+    zonalstatistic* statistic = nullptr;
+    int method = 0;
+    int stationCount[2] = {};
+    double nodataBound = 0.0;  // N; -N-1 is the missing marker
+    int nodataBoundInt = 0;    // N truncated
+    double lowerLimit = 0.0, upperLimit = 0.0, lowerReplacement = 0.0, upperReplacement = 0.0;
+    // Methods 10 and 11; upperInversion also holds the inversion height of method 12
+    double lowerInversion = 0.0, upperInversion = 0.0, tolerance = 0.0, clusterRange = 0.0;
+    int overlap = 0;
+    double maxDistance = 0.0;  // [m]; kept squared for weight code 2000
+    double idwWeight = 0.0;
+    double anisotropyRatio = 1.0;  // b/a of the anisotropy ellipse
+    double anisotropySlope = 0.0;  // main axis: degrees in the section, radians after set-up
+    double idwFraction = 0.0;
+    double regC0[2] = {}, regCx[2] = {}, regCy[2] = {};  // trend plane c0 + cx x + cy y
+    double regBandLow[2] = {}, regBandHigh[2] = {};      // band limits [m]
+    double regIntercepts[2][5] = {};                     // a1..a3 at 1..3
+    double regSlopes[2][5] = {};                         // b1..b3 at 1..3
+    double lapseRate = 0.0;       // method 12; methods 10, 11: above the upper inversion (-9999: none)
+    double upperLapseRate = 0.0;  // method 12: above the inversion (-9999: none)
+    std::string lapseOption;      // method 12: fourth token of the method line
+    int precipitationMode = 0;    // method 12: "P-type" given
+
+    // Method work data of the step, the meshes and the regression fit.
+    int idwWeightCode = 0;        // floor(1000 x idwWeight)
+    double meanSpacingX = -9999.0;  // mean station spacing along the rotated axes [m]
+    double meanSpacingY = -9999.0;
+    double boxFactor = 0.25;
+    // Bilinear look-up (methods 5, 6): station numbers of corners 1..4 of
+    // station file f at index 4f+1..4f+4, own rows and all columns.
+    std::vector<int> lookupStations[9];
+    double pointAngle = 0.0;         // rotation angles of the last point evaluated
+    double rotatedPointAngle = 0.0;
+    // Spline mesh (methods 7, 8): matrices 1..meshRows x 1..meshColumns.
+    int meshRows = 0;
+    int meshColumns = 0;
+    Grid meshStations = nullptr;
+    Grid meshX = nullptr;
+    Grid meshY = nullptr;
+    Grid meshValues = nullptr;
+    Grid meshSecondDerivatives = nullptr;
+    Grid secondResultGrid = nullptr;  // method 8, own rows
+    TSplines* splines = nullptr;      // owned
+
+    Grid resultGrid = nullptr;
+    Grid elevationGrid = nullptr;  // grid-table entry 2
+    Grid zoneGrid = nullptr;       // grid-table entry 1
+    Grid mpiRegions = nullptr;     // "MPIRegions", bound by the first step
+    Grid mpiHelper = nullptr;      // "MPIHelper"
+    std::vector<double> stationValues[2];     // current row, -N-1 where missing
+    std::vector<double> stationElevation[2];  // [m]
+    std::vector<double> stationX[2];          // [m]
+    std::vector<double> stationY[2];
+    std::vector<double> stationAux[2];        // distance from the rotation origin
+    std::vector<double> rotatedStationX[2];   // rotated frame of the anisotropy ellipse
+    std::vector<double> rotatedStationY[2];
+    short allValuesEqual[2] = {};  // every valid value of the current row equal (or none valid)
+    short endOfData = 0;
+    double scalingFactor = 1.0;
+    // Scenarios: SzenUse 1 switches them on; SzenMeth 5 and 6 use monthly
+    // grids, the others a table of SzenNum points with monthly values.
+    int SzenMeth = 0, SzenNum = 0, SzenUse = 0;
+    // Rows 1..SzenNum, columns 1 x, 2 y, 3..14 January..December, 15 today
+    std::vector<std::vector<double>> scenarioTable;
+    Grid scenarioGrid = nullptr;
+    std::string scenarioGridFiles[13];  // 1..12
+    std::string scenarioGridName;       // "scenariogrid_<name>"
+    int scenarioGridMonth = 0;
+    int scenarioGridIndex = 0;
+    Grid regionGrids[2] = {};  // regression regions; never set, so coefficient set 1 always applies
+    std::string currentGridFile;   // method 9: grid of the current input-list row
+    std::string previousGridFile;  // method 9: the last grid read
+    Grid scalingGrid = nullptr;    // "ScalingGrid_<name>" when registered
+    std::string descriptionText;   // method description, header of the statistic
+
+protected:
+    bool usesStationFiles() const;
+    bool usesRegressionFile() const { return method == 2 || method == 3; }
+    double missingMarker() const { return -nodataBound - 1.0; }
+    int dataKey() const { return timeKey(currentYear, currentMonth, currentDay, currentHour); }
+    int startKey() const { return timeKey(startYear, startMonth, startDay, startHour); }
+    // "FATAL: <what> of the interpolation of <name> is not available yet", exit 103.
+    [[noreturn]] void notAvailable(const char* what);
+
+private:
+    StatisticFileRecord* statisticRecords_ = nullptr;
+    int statisticRecordCount_ = 0;
+    int lastRowKey_[2] = {};         // key of the last row taken per station file
+    int lastRegressionKey_[2] = {};  // key of the last regression row taken
+    bool progressEntryOpen_ = false;
+
+    void construct(const HandOverSettings& settings);
+    void releaseAll();
+    void buildDescription();
+    void createStatistic();
+    void openStationFiles();
+    void openRegressionFile();
+    void openInputList();
+    void setUpScenarioGrid();
+
+    // Section helpers (meteointerpol_section.cpp).
+    void readStationLine(int file, bool required);
+    void readMethodLine();
+    void readScenarios();
+    std::string inputFileName(const std::string& name) const;
+
+    // File helpers (meteointerpol_files.cpp).
+    bool parseRowDate(const std::string& fileName, const std::string& line, int lineNumber, int yearLimit,
+                      MeteoRowBlock::Row& row, TextFields& fields);
+    void parseStationValues(const TextFields& fields, int file, double* values, int& badFields);
+    void parseRegressionText(const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row);
+    void checkRegressionGaps(const bool* missing, double* coefficients, MeteoRowBlock::Row& row);
+    void findStartRow(int file, MeteoRowBlock::Row& row, TextFields& fields);
+    bool searchStartRow(LineReader& reader, const std::string& fileName, int yearLimit, MeteoRowBlock::Row& row,
+                        TextFields& fields, std::streamoff& rowOffset);
+    void takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values);
+    void takeListRow(const MeteoRowBlock::Row& row, const TextFields& fields);
+    void takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* coefficients);
+    void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, int& lastKey);
+    void updateAllValuesEqual(int file);
+    void reportEndOfInput(const std::string& fileName, const std::string& reason);
+    const MeteoRowBlock::Row* nextBlockRow(MeteoRowBlock& block, const std::string& fileName, const char* lineWord,
+                                           void (meteointerpol::*refill)(int), int file, int& lastKey);
+    void closeOrFail(LineReader& reader, const std::string& fileName);
+    // The entry of a start search, which collects a dot per month passed;
+    // any other entry first ends it.
+    void startProgressEntry(const std::string& fileName);
+    void endProgressEntry();
+    bool readRegressionRecord(std::istream& in, MeteoRowBlock::Row& row, double* coefficients, int recordNumber,
+                              const std::string& fileName);
+};
+
+// True when the input of one of interpolators[1..count] has ended. Every
+// interpolator stays on the model date, so the time loop ends after the
+// step in which the first of them reaches the end of its data; with no
+// interpolator it ends after one step (true).
+bool anyInputEnded(meteointerpol* const* interpolators, int count);
+
+// Destroys and frees a spline object of methods 7 and 8.
+void deleteSplineObject(TSplines* spline);
+
+#endif

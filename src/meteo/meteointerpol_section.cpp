@@ -1,0 +1,211 @@
+// The control-file section "[<name>]" of an interpolator. One value per line
+// at the start of the line, the rest of the line a comment:
+//
+//   method 1..12
+//   station data file (methods 6 and 8: two lines; method 9: the input
+//     list; method 2: a line that is not used); the comment may hold
+//     "AdditionalColumns=<a>"
+//   method line: methods 1..8 the regression file (used by 2 and 3);
+//     9 the GIF mapping f1 x1 threshold f2 x2; 10 and 11 the lower and upper
+//     inversion, tolerance, overlap, cluster range [, lapse rate above the
+//     upper inversion]; 12 the lapse rate [, inversion height, upper lapse
+//     rate [, option such as "P-type"]]
+//   result grid file, write code, scaling factor, statistic file and code,
+//   nodata bound N, idw weight, idw fraction (method 3), maximum distance [m],
+//   anisotropy slope [deg] and b/a, lower limit and its replacement, upper
+//   limit and its replacement, SzenUse, and with SzenUse 1: SzenMeth, then
+//   twelve monthly grid files (SzenMeth 5, 6) or SzenNum and SzenNum rows of
+//   x, y and twelve monthly values.
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
+#include "framework/stream_scan.h"
+#include "meteo/meteointerpol.h"
+#include "meteo/text_fields.h"
+
+namespace {
+
+// Conversions of `format` that `line` yields (0 when none).
+int scanLine(const std::string& line, const char* format, std::initializer_list<ScanTarget> targets) {
+    std::istringstream in(line);
+    const int count = scanStream(in, format, targets);
+    return count < 0 ? 0 : count;
+}
+
+}  // namespace
+
+std::string meteointerpol::inputFileName(const std::string& name) const {
+    std::string full = name;
+    prefixPath(InitialStateDirectory, full);
+    return full;
+}
+
+void meteointerpol::readStationLine(int file, bool required) {
+    std::string line;
+    readLine(controlFile, line);
+    stationFileLines[file] = line;
+    const TextFields fields(line);
+    if (fields.count() == 0) {
+        if (!required) return;
+        *diagnostics << "FATAL: error reading station data file name nr. " << file << " for interpolation of "
+                     << moduleName << "[end-entry]";
+        throw 49;
+    }
+    stationFileNames[file] = inputFileName(fields.text(0));
+    additionalColumns[file] = 0;
+    const std::string key = "AdditionalColumns=";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return;
+    const char* begin = line.c_str() + at + key.size();
+    char* end = nullptr;
+    const long count = std::strtol(begin, &end, 10);
+    if (end == begin || count < 0 || count > 1000) {
+        *diagnostics << "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
+                        "file nr. "
+                     << file << " for interpolation of " << moduleName << "[end-entry]";
+        throw 49;
+    }
+    additionalColumns[file] = static_cast<int>(count);
+}
+
+void meteointerpol::readMethodLine() {
+    std::string line;
+    if (method == 9) {
+        readLine(controlFile, line);
+        if (scanLine(line, "%lf%lf%d%lf%lf", {&gifF1, &gifX1, &gifThreshold, &gifF2, &gifX2}) != 5) {
+            *diagnostics << "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
+                            "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of "
+                         << moduleName << "[end-entry]";
+            throw 49;
+        }
+    } else if (method == 10 || method == 11) {
+        readLine(controlFile, line);
+        const int count = scanLine(line, "%lf%lf%lf%d%lf%lf",
+                                   {&lowerInversion, &upperInversion, &tolerance, &overlap, &clusterRange, &lapseRate});
+        if (count < 5) {
+            *diagnostics << "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
+                            "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
+                            "interpolation of "
+                         << moduleName << "[end-entry]";
+            throw 49;
+        }
+        if (count == 5) lapseRate = -9999.0;
+    } else if (method == 12) {
+        readLine(controlFile, line);
+        const int count = scanLine(line, "%lf%lf%lf%s", {&lapseRate, &upperInversion, &upperLapseRate, &lapseOption});
+        if (count == 0 || count == 2) {
+            *diagnostics << "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
+                            "inversion_hight and fix upper lapse rate for interpolation of "
+                         << moduleName << "[end-entry]";
+            throw 49;
+        }
+        if (count == 1) upperInversion = upperLapseRate = -9999.0;
+        precipitationMode = lapseOption.find("P-type") != std::string::npos ? 1 : 0;
+    } else {
+        std::string name;
+        readValue(controlFile, "%s", &name, "name of the regression file in ", lineBuffer);
+        regressionFileNames[1] = inputFileName(name);
+    }
+}
+
+void meteointerpol::readScenarios() {
+    readValue(controlFile, "%d", &SzenMeth, "SzenMeth in ", lineBuffer);
+    std::string line;
+    if (SzenMeth == 5 || SzenMeth == 6) {
+        for (int month = 1; month <= 12; ++month) {
+            const bool gotLine = readLine(controlFile, line);
+            const TextFields fields(line);
+            if (!gotLine || fields.count() == 0) {
+                *diagnostics << "FATAL: error in control file: scenario grid for month " << month << " in "
+                             << moduleName
+                             << " not found!\nThere have to be exactly 12 filenames after the sceario application "
+                                "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
+                                "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards compatibility "
+                                "reasons)"
+                             << "[end-entry]";
+                throw 17;
+            }
+            scenarioGridFiles[month] = fields.text(0);
+        }
+        return;
+    }
+    readValue(controlFile, "%d", &SzenNum, "SzenNum in ", lineBuffer);
+    if (SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
+    scenarioTable.assign(static_cast<std::size_t>(SzenNum) + 1, std::vector<double>(16, 0.0));
+    for (int row = 1; row <= SzenNum; ++row) {
+        readLine(controlFile, line);
+        const TextFields fields(line);
+        std::vector<double>& values = scenarioTable[static_cast<std::size_t>(row)];
+        for (int column = 1; column <= 14; ++column) {
+            if (!fields.number(column - 1, values[static_cast<std::size_t>(column)])) {
+                *diagnostics << "FATAL: error! scenario-data row " << row << ", column " << column << " in "
+                             << moduleName << ": read error!" << "[end-entry]";
+                throw 48;
+            }
+        }
+        // Method 3 gives the monthly changes in percent: stored as factors.
+        if (SzenMeth == 3)
+            for (int column = 3; column <= 14; ++column)
+                values[static_cast<std::size_t>(column)] = values[static_cast<std::size_t>(column)] / 100.0 + 1.0;
+    }
+}
+
+void meteointerpol::readControlSection() {
+    controlFile.close();
+    controlFile.clear();
+    controlFile.open(controlFileName, std::ios::in | std::ios::binary);
+    if (!controlFile.is_open()) {
+        *diagnostics << "FATAL: error opening " << controlFileName << "[end-entry]";
+        throw 28;
+    }
+    findSection("[" + moduleName + "]", true);
+
+    readValue(controlFile, "%d", &method,
+              "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
+              "[SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 [Thiessen "
+              "combines with elevation gradient] for ",
+              lineBuffer);
+    stationFileCount = method == 6 || method == 8 ? 2 : 1;
+    for (int file = 0; file < stationFileCount; ++file) readStationLine(file, method != 2);
+    readMethodLine();
+
+    readValue(controlFile, "%s", &resultGridFile, "name of the result grid in ", lineBuffer);
+    readValue(controlFile, "%d", &resultWriteCode, "grid write code for result grid in ", lineBuffer);
+    readValue(controlFile, "%lf", &scalingFactor, "scaling factor for ", lineBuffer);
+    readTwoValues(controlFile, "%s%d", &statisticFile, &statisticCode, "name of the statistic result file in ",
+                  lineBuffer);
+    readValue(controlFile, "%lf", &nodataBound, "nodata value in ", lineBuffer);
+    // The missing marker -N-1 must stay below every valid value.
+    if (!(nodataBound > 0.0) || !std::isfinite(nodataBound)) {
+        *diagnostics << "FATAL: error in control file, nodata value in " << moduleName << ": " << nodataBound
+                     << " is no positive bound N (values outside [-N, N] are missing)" << "[end-entry]";
+        throw 17;
+    }
+    nodataBoundInt = nodataBound < INT_MAX ? static_cast<int>(nodataBound) : INT_MAX;
+    readValue(controlFile, "%lf", &idwWeight, "idw-weight in ", lineBuffer);
+    readValue(controlFile, "%lf", &idwFraction, "fraction of idw on weighted interpolation (method 3)", lineBuffer);
+    readValue(controlFile, "%lf", &maxDistance, "maximum distance in ", lineBuffer);
+    readValue(controlFile, "%lf", &anisotropySlope, "slope of the main axis of the anisotropy ellipse in ",
+              lineBuffer);
+    readValue(controlFile, "%lf", &anisotropyRatio, "anisotropy b/a in ", lineBuffer);
+    readValue(controlFile, "%lf", &lowerLimit, "lower limit of results in ", lineBuffer);
+    readValue(controlFile, "%lf", &lowerReplacement, "lower replacement for limit-exceeding results in ", lineBuffer);
+    readValue(controlFile, "%lf", &upperLimit, "upper limit of results in ", lineBuffer);
+    readValue(controlFile, "%lf", &upperReplacement, "upper replacement for limit-exceeding results in ", lineBuffer);
+    readValue(controlFile, "%d", &SzenUse, "SzenUse in ", lineBuffer);
+    if (SzenUse == 1) readScenarios();
+
+    // Weight 2 (codes 2000..2000.999) compares squared distances.
+    if (std::floor(1000.0 * idwWeight) == 2000.0) maxDistance *= maxDistance;
+
+    controlFile.clear();
+    controlFile.close();
+    if (controlFile.fail()) {
+        *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
+        throw 11;
+    }
+}

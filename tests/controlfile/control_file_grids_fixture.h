@@ -1,0 +1,132 @@
+// A control-file reader on a 2 x 3 model grid for the tests of the variable,
+// periodic and statistics grids. Its zone grid (entry 1) holds
+//     5      5  9
+//     5 nodata  9
+// and the zone tables ranked from it. The reader records the grid files it
+// reads and the entries it hands to the output; grid files, outputs and the
+// model log live in a fresh directory, the working directory meanwhile.
+#ifndef KORVO_TESTS_CONTROLFILE_CONTROL_FILE_GRIDS_FIXTURE_H
+#define KORVO_TESTS_CONTROLFILE_CONTROL_FILE_GRIDS_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "controlfile/control_file_grids.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
+#include "framework/zone_ranking.h"
+#include "support/test_files.h"
+
+namespace korvo_test {
+
+using GridRows = std::initializer_list<std::initializer_list<double>>;
+
+class RecordingReader : public modelobject {
+public:
+    using modelobject::modelobject;
+    void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose, double fillValue,
+                  bool reportFill, bool readAll, bool unused, bool halo) override {
+        gridsRead.push_back(name);
+        modelobject::readGrid(name, grid, fillMode, allocate, verbose, fillValue, reportFill, readAll, unused, halo);
+    }
+    void accumulateOutputGrids(int index, int /*ownRegion*/, bool /*skipEndOutputs*/) override {
+        gridsWritten.push_back(index);
+    }
+    std::vector<std::string> gridsRead;
+    std::vector<int> gridsWritten;
+};
+
+class ControlFileGridsFixture {
+public:
+    static constexpr int kRows = 2;
+    static constexpr int kColumns = 3;
+    static constexpr double kNodata = -9999.0;
+
+    ControlFileGridsFixture() : diag(console, dir.file("diag.xml"), 4), reader(&diag, "") {
+        reader.moduleName = "defaults";
+        reader.gridTable = table.entries();
+        reader.nrows = kRows;
+        reader.ncols = kColumns;
+        reader.firstRow = 1;
+        reader.lastRow = kRows;
+        reader.nodata = kNodata;
+        reader.cellsize = 1.0;
+        reader.InitialStateDirectory = dir.path() + "/";
+        reader.DefaultOutputDirectory = dir.path() + "/";
+        Grid zones = addGrid(1, "[zone_grid]", "zones.asc", {{5, 5, 9}, {5, kNodata, 9}});
+        ZoneGridSource source;
+        source.cells = zones;
+        source.nrows = kRows;
+        source.ncols = kColumns;
+        source.cellSize = 1.0;
+        ranking = rankZoneGrid(nullptr, source, ZoneRankingStyle::ZoneGrid);
+        reader.zoneTable = ranking.zones.data();
+        reader.codeToZone = ranking.codeToZone.data();
+        reader.rowRange = ranking.rowRange.data();
+        reader.zoneCount = ranking.zoneCount;
+        reader.maxZoneCode = ranking.maxZoneCode;
+    }
+    ~ControlFileGridsFixture() {
+        grids.finishStatistics();
+        for (int i = 1; i <= kLastSearchedGridIndex; ++i) {
+            GridTableEntry& entry = table[i];
+            if (entry.gridName.empty()) continue;
+            reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, kColumns);
+            reader.freeMatrix(entry.originalGrid, entry.firstRow, entry.lastRow, 1, kColumns);
+            entry.originalGrid = nullptr;
+            reader.unregisterGrid(i);
+        }
+    }
+    ControlFileGridsFixture(const ControlFileGridsFixture&) = delete;
+    ControlFileGridsFixture& operator=(const ControlFileGridsFixture&) = delete;
+
+    // Registers a grid of the given rows (north first) at index, rows 1..kRows.
+    Grid addGrid(int index, const std::string& name, const std::string& fileName, GridRows rows,
+                 int writeCode = 0) {
+        Grid grid = reader.matrix(1, kRows, 1, kColumns, kRows);
+        setCells(grid, rows);
+        reader.registerGrid(index, fileName, grid, nullptr, 0, name, writeCode, 1, kRows);
+        return grid;
+    }
+    static void setCells(Grid grid, GridRows rows) {
+        int r = 0;
+        for (const auto& row : rows) {
+            int c = 0;
+            ++r;
+            for (double value : row) grid[r][++c] = value;
+        }
+    }
+    // Writes a text grid of the model's geometry into the directory.
+    void writeGridFile(const std::string& name, GridRows rows) const {
+        std::ostringstream text;
+        text << "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999\n";
+        for (const auto& row : rows) {
+            for (double value : row) text << value << ' ';
+            text << '\n';
+        }
+        writeFile(dir.file(name), text.str());
+    }
+    // Writes the intern file of the reader.
+    void writeInternFile(const std::string& content) {
+        reader.controlFileName = dir.file("run.ctl.intern");
+        writeFile(reader.controlFileName, content);
+    }
+    bool consoleHas(const std::string& text) const { return console.str().find(text) != std::string::npos; }
+
+    TempDir dir;
+    WorkingDir working{dir.path()};
+    std::ostringstream console;
+    DiagnosticsStream diag;
+    GridTable table;
+    RecordingReader reader;
+    ZoneRanking ranking;
+    ControlFileGrids grids{reader};
+};
+
+}  // namespace korvo_test
+
+#endif

@@ -1,0 +1,67 @@
+#include "controlfile/derived_grid_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "controlfile/derived_grid_fixture.h"
+
+using korvo_test::DerivedGridFixture;
+using korvo_test::N;
+
+TEST(InternFileName, CutsOnlyTheSuffixOfTheFileName) {
+    const struct {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"zone.asc", "zone.intern.csx"},
+        {"zone", "zone.intern.csx"},
+        {"run.v2/zone", "run.v2/zone.intern.csx"},
+        {"run.v2/zone.asc", "run.v2/zone.intern.csx"},
+        {"C:\\data.1\\zone", "C:\\data.1\\zone.intern.csx"},
+        {"/data/zone.tar.gz", "/data/zone.tar.intern.csx"},
+        {"grids/.zone", "grids/.zone.intern.csx"},
+        {"grids.nc<zone>", "grids.intern.csx"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(internFileName(c.source, ".intern.csx"), c.expected) << c.source;
+}
+
+TEST(DerivedGridFiles, WrittenNextToTheSourceGridNotInTheOutputDirectory) {
+    DerivedGridFixture f({{1, 2}});
+    std::filesystem::create_directory(f.dir.file("run.v2"));
+    const int index = createDerivedGrid(f.reader, "CellSizeX", "run.v2/zone.intern.csx", kNoFreeGrid, f.gridCount);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(f.gridCount, 1);
+    EXPECT_EQ(f.gridTable[3].gridName, "CellSizeX");
+    EXPECT_EQ(f.gridTable[3].fileName, "run.v2/zone.intern.csx");
+    EXPECT_EQ(f.gridTable[3].outputMode, 0);
+    f.gridTable[3].grid[1][1] = 7;
+    f.gridTable[3].grid[1][2] = 8;
+
+    EXPECT_EQ(derivedGridPath(f.reader, "run.v2/zone.intern.csx"), f.dir.file("run.v2/zone.intern.csx"));
+    writeDerivedGrid(f.reader, index);
+    const std::string text = korvo_test::readFile(f.dir.file("run.v2/zone.intern.csx"));
+    EXPECT_NE(text.find("ncols\t2\nnrows\t1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n7\t8\n"), std::string::npos) << text;
+}
+
+TEST(DerivedGridFiles, RelativeInputDirectoryIsTakenFromTheWorkingDirectory) {
+    DerivedGridFixture f({{1}});
+    korvo_test::WorkingDir working(f.dir.path());
+    f.reader.InitialStateDirectory = "in/";
+    const std::string path = derivedGridPath(f.reader, "zone.intern.cx");
+    EXPECT_EQ(std::filesystem::path(path), std::filesystem::current_path() / "in/zone.intern.cx");
+    EXPECT_EQ(derivedGridPath(f.reader, "/abs/zone.intern.cx"), "/abs/zone.intern.cx");
+}
+
+TEST(DerivedGridFiles, FullGridTableEndsTheRunWithTheGridsOwnMessage) {
+    DerivedGridFixture f({{1}});
+    for (int i = 3; i < kGridTableLimit; ++i) f.gridTable[static_cast<std::size_t>(i)].gridName = "taken";
+    EXPECT_EQ(thrownCode([&] { createDerivedGrid(f.reader, "slope_aspect", "dem.intern.ex", kNoFreeGridLeft,
+                                                 f.gridCount); }),
+              12);
+    EXPECT_NE(f.consoleText().find("no free grid left (at position 1000)\n"), std::string::npos);
+    EXPECT_EQ(f.gridCount, 0);
+    for (int i = 3; i < kGridTableLimit; ++i) f.gridTable[static_cast<std::size_t>(i)].gridName.clear();
+}

@@ -1,0 +1,194 @@
+// A small model around one interpolator: a 2 x 3 grid of 1000 m cells with
+// its grid table (zones, elevation, "RelCellArea", "CoordX", "CoordY"), the
+// hand-over settings of a run from 1.1.2020 24 h to 5.1.2020 24 h, a
+// temporary input directory for the control file and the input files, and
+// a diagnostics stream whose entries can be read back by level.
+#ifndef KORVO_TESTS_METEO_METEO_TEST_SUPPORT_H
+#define KORVO_TESTS_METEO_METEO_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/framework_test_support.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+#include "meteo/meteointerpol.h"
+
+namespace meteo_test {
+
+constexpr int kRows = 2;
+constexpr int kColumns = 3;
+constexpr double kCellSize = 1000.0;
+
+// A grid held in vectors, rows 1..rows and columns 1..columns.
+class TestGrid {
+public:
+    TestGrid(int rows, int columns, double value)
+        : cells_(static_cast<std::size_t>(rows) + 1, std::vector<double>(static_cast<std::size_t>(columns) + 1, value)),
+          pointers_(static_cast<std::size_t>(rows) + 1, nullptr) {
+        for (std::size_t r = 1; r <= static_cast<std::size_t>(rows); ++r) pointers_[r] = cells_[r].data();
+    }
+    Grid grid() { return pointers_.data(); }
+    double& at(int row, int col) { return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+
+private:
+    std::vector<std::vector<double>> cells_;
+    std::vector<double*> pointers_;
+};
+
+// Station data file of three stations with the given rows (each a whole
+// line with its line end) after the five header lines.
+inline std::string stationFile(const std::string& rows) {
+    return "stations of the test\n"
+           "YYYY MM DD HH 400 800 1200\n"
+           "YYYY MM DD HH 500 1500 2500\n"
+           "YYYY MM DD HH 500 1500 1000\n"
+           "YYYY MM DD HH North Middle South\n" +
+           rows;
+}
+
+// Lines 4 to 18 of an interpolator section: result grid, write code,
+// scaling, statistic, nodata bound 999, idw weight 2, idw fraction 0.5,
+// maximum distance, no anisotropy, limits, no scenarios.
+inline std::string sectionTail() {
+    return "result.asc\n0\n1.0\nstat_temperature.txt 0\n999\n2\n0.5\n50000\n0\n1\n-100\n-100\n100\n100\n0\n";
+}
+
+class MeteoModel {
+    // Declared first: the interpolators unregister their grids when they are destroyed.
+    GridTable table_;
+    TestGrid zones_, elevation_, area_, coordX_, coordY_;
+    // One zone, code 1, covering the grid.
+    ZoneRecord zoneTable_[2] = {{0, 0, 1, kRows * kColumns * kCellSize * kCellSize / 1e6, 0},
+                                {kRows * kColumns, kRows * kColumns, 1, 1.0, kRows * kColumns}};
+    int codeToZone_[2] = {0, 1};
+    RowRange rowRange_[kRows + 1] = {{}, {1, kColumns}, {1, kColumns}};
+    int outputList_[2] = {1, 1};
+
+public:
+    MeteoModel()
+        : zones_(kRows, kColumns, 1.0),
+          elevation_(kRows, kColumns, 700.0),
+          area_(kRows, kColumns, 1.0),
+          coordX_(kRows, kColumns, 0.0),
+          coordY_(kRows, kColumns, 0.0) {
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kColumns; ++c) {
+                coordX_.at(r, c) = (c - 0.5) * kCellSize;
+                coordY_.at(r, c) = (kRows - r + 0.5) * kCellSize;
+            }
+        auto enter = [&](int index, const std::string& name, TestGrid& grid) {
+            table_[index].gridName = name;
+            table_[index].fileName = name + ".asc";
+            table_[index].grid = grid.grid();
+            table_[index].firstRow = 1;
+            table_[index].lastRow = kRows;
+        };
+        enter(1, "zones", zones_);
+        enter(2, "elevation", elevation_);
+        enter(3, "RelCellArea", area_);
+        enter(4, "CoordX", coordX_);
+        enter(5, "CoordY", coordY_);
+
+        settings.gridTable = table_.entries();
+        settings.zoneTable = zoneTable_;
+        settings.zoneCount = 1;
+        settings.maxZoneCode = 1;
+        settings.codeToZone = codeToZone_;
+        settings.rowRange = rowRange_;
+        settings.outputListCount = 1;
+        settings.outputList = outputList_;
+        settings.ncols = kColumns;
+        settings.nrows = kRows;
+        settings.firstRow = 1;
+        settings.lastRow = kRows;
+        settings.cellsize = kCellSize;
+        settings.nodata = -9999.0;
+        setPeriod(2020);
+        settings.InitialStateDirectory = directory.path() + "/";
+        settings.DefaultOutputDirectory = directory.path() + "/";
+    }
+
+    // Model period 1.1.<year> 24 h to 5.1.<year> 24 h.
+    void setPeriod(int year) {
+        settings.startYear = settings.endYear = year;
+        settings.startMonth = settings.endMonth = 1;
+        settings.startDay = 1;
+        settings.endDay = 5;
+        settings.startHour = settings.endHour = 24;
+    }
+
+    std::string write(const std::string& name, const std::string& content) { return directory.write(name, content); }
+    std::string path(const std::string& name) const { return directory.path() + "/" + name; }
+
+    // Writes the control file with `section` and creates the interpolator
+    // of the section's name in the first free grid-table entry. Returns the
+    // code thrown (0 when none); `error` must then hold the same code.
+    int create(const std::string& section, const std::string& name = "temperature") {
+        const std::string control = write("run.ctl.intern", "[meteo_names]\n" + name + "\n" + section);
+        int error = -1;
+        const int index = firstFreeGridIndex(table_.entries());
+        int code = 0;
+        try {
+            interpolators.emplace_back(
+                new meteointerpol(error, diag.stream(), name, control, index, settings, nullptr, 0));
+        } catch (int thrown) {
+            code = thrown;
+        }
+        EXPECT_EQ(error, code);
+        return code;
+    }
+    meteointerpol& last() { return *interpolators.back(); }
+
+    GridTable& table() { return table_; }
+    TestGrid& elevation() { return elevation_; }
+
+    // Descriptions of the diagnostics-file entries of `level`, in order,
+    // as the file holds them (line ends as ";").
+    std::vector<std::string> entries(int level) const {
+        std::vector<std::string> found;
+        const std::string xml = diag.file();
+        const std::string start = "<line level=\"" + std::to_string(level) + "\" description= \"";
+        for (std::size_t at = xml.find(start); at != std::string::npos; at = xml.find(start, at)) {
+            at += start.size();
+            const std::size_t end = xml.find("\"/>\n", at);
+            const std::string text = xml.substr(at, end - at);
+            if (text.rfind("Korvo start at", 0) != 0 && text.rfind("Korvo finished at", 0) != 0) found.push_back(text);
+        }
+        return found;
+    }
+    // An entry text as the diagnostics file holds it.
+    static std::string inFile(const std::string& text) { return DiagnosticsStream::escape(text); }
+
+    TempDirectory directory;
+    CapturedDiagnostics diag;
+    HandOverSettings settings;
+    std::vector<std::unique_ptr<meteointerpol>> interpolators;
+};
+
+// "d.m.y h" of the interpolator's data date.
+inline std::string dataDate(meteointerpol& interpolator) {
+    int hour = 0, day = 0, month = 0, year = 0;
+    interpolator.getDataDate(hour, day, month, year);
+    return std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year) + " " +
+           std::to_string(hour);
+}
+
+inline std::string joined(const double* values, int first, int last) {
+    std::string text;
+    char number[32];
+    for (int i = first; i <= last; ++i) {
+        std::snprintf(number, sizeof number, "%g", values[i]);
+        text += (i > first ? " " : "") + std::string(number);
+    }
+    return text;
+}
+
+}  // namespace meteo_test
+
+#endif
