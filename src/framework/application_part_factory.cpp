@@ -6,6 +6,7 @@
 #include "controlfile/tracer_ini_class.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
+#include "meteo/meteointerpol_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -15,10 +16,14 @@ std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFile
     return std::make_unique<DefaultiniPart>(std::move(reader));
 }
 
-std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(int& error, const PartArguments&,
-                                                                             const std::string&, int) {
-    error = 0;
-    return nullptr;
+std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(int& error,
+                                                                             const PartArguments& arguments,
+                                                                             const std::string& name, int gridIndex) {
+    auto interpolator = std::make_unique<meteointerpol>(error, arguments.diagnostics, name,
+                                                       arguments.settings->internFileName, gridIndex,
+                                                       *arguments.settings, arguments.statisticRecords,
+                                                       arguments.statisticRecordCount);
+    return std::make_unique<MeteointerpolPart>(std::move(interpolator));
 }
 
 std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& error,

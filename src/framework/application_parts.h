@@ -64,6 +64,10 @@ public:
                                          Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) = 0;
     virtual void writeStandardGrids(int hour, int day, int month, int year) = 0;
     virtual void writeVariableGrids(int hour, int day, int month, int year) = 0;
+    // The step of the control-file grid statistics, in this order.
+    virtual void resetGridStatistics() = 0;
+    virtual void accumulateGridStatistics() = 0;
+    virtual void evaluateGridStatistics(int hour, int day, int month, int year) = 0;
     // Appends the buffered rows of the control-file grid statistics.
     virtual void writeGridStatistics() = 0;
 };

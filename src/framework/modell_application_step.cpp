@@ -1,5 +1,4 @@
 // The time loop of a run, its stages and the Ctrl-C menu.
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iomanip>
@@ -8,7 +7,6 @@
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modell_application.h"
-#include "framework/zonalstatistic.h"
 
 namespace {
 
@@ -215,30 +213,9 @@ void ModellApplication::writeControlFileGrids() {
 }
 
 void ModellApplication::updateGridStatistics() {
-    GridTableEntry* table = gridTable_->entries();
-    const int last = std::min(settings_.standardGridCount + 2, kLastSearchedGridIndex);
-    for (int i = 2; i <= last; ++i)
-        if (table[i].zonalStatistic) table[i].zonalStatistic->resetStep();
-    const Grid zoneGrid = table[1].grid;
-    if (zoneGrid && settings_.rowRange) {
-        for (int i = 2; i <= last; ++i) {
-            const GridTableEntry& entry = table[i];
-            if (!entry.zonalStatistic || !entry.grid || !entry.statZoneGrid || !entry.statZoneIndex) continue;
-            for (int row = 1; row <= settings_.nrows; ++row) {
-                if (!zoneGrid[row] || !entry.grid[row] || !entry.statZoneGrid[row]) continue;
-                for (int column = settings_.rowRange[row].first; column <= settings_.rowRange[row].last; ++column) {
-                    if (zoneGrid[row][column] == settings_.nodata) continue;
-                    // A code outside the map belongs to no zone.
-                    const double code = entry.statZoneGrid[row][column];
-                    if (!(code >= 0.0 && code <= settings_.maxZoneCode)) continue;
-                    entry.zonalStatistic->addCell(row, column, entry.statZoneIndex[static_cast<int>(code)],
-                                                  entry.grid[row][column], 1.0);
-                }
-            }
-        }
-    }
-    for (int i = 2; i <= last; ++i)
-        if (table[i].zonalStatistic) table[i].zonalStatistic->endStep(year_, month_, day_, hour_);
+    reader_->resetGridStatistics();
+    reader_->accumulateGridStatistics();
+    reader_->evaluateGridStatistics(hour_, day_, month_, year_);
 }
 
 void ModellApplication::writePointOutput() {

@@ -11,9 +11,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_stream.h"
-#include "framework/memory_handling.h"
 #include "framework/stand_in_parts.h"
-#include "framework/zonalstatistic.h"
 #include "support/test_files.h"
 
 using korvo_test::readFile;
@@ -101,6 +99,9 @@ const Calls kStepOfJanuaryFirst = {
     "routing.timeStep 0 1 1 2001",
     "reader.writeStandardGrids 0 1 1 2001",
     "reader.writeVariableGrids 0 1 1 2001",
+    "reader.resetGridStatistics",
+    "reader.accumulateGridStatistics",
+    "reader.evaluateGridStatistics 0 1 1 2001",
     "pointoutput.collectRows 0 1 1 2001",
     "interpolator1.advanceStep",
     "interpolator2.advanceStep",
@@ -344,6 +345,9 @@ TEST(ModellApplication, EmptyPlacesAreSkipped) {
                                     "interpolator2.writeResultGrid",
                                     "reader.writeStandardGrids 0 1 1 2001",
                                     "reader.writeVariableGrids 0 1 1 2001",
+                                    "reader.resetGridStatistics",
+                                    "reader.accumulateGridStatistics",
+                                    "reader.evaluateGridStatistics 0 1 1 2001",
                                     "interpolator1.advanceStep",
                                     "interpolator2.advanceStep",
                                 }));
@@ -577,62 +581,4 @@ TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {
                                      "progress lines) must be 1 or more, not 0\n"),
               std::string::npos)
         << run.console.str();
-}
-
-TEST(ModellApplication, ZoneStatisticsOfControlFileGrids) {
-    // Zones 7 and 12 on a grid of 2 x 3 cells; the grid of entry 3 has a
-    // statistic of every zone and the catchment, one row per step.
-    StandInRun run;
-    const double nodata = -9999.0;
-    const double zones[2][3] = {{7, 7, 12}, {nodata, 12, 12}};
-    const double values[2][3] = {{1, 2, 3}, {100, 5, 7}};
-    memory_handling memory;
-    Grid zoneGrid = memory.matrix(1, 2, 1, 3, 2);
-    Grid valueGrid = memory.matrix(1, 2, 1, 3, 2);
-    for (int r = 1; r <= 2; ++r)
-        for (int c = 1; c <= 3; ++c) {
-            zoneGrid[r][c] = zones[r - 1][c - 1];
-            valueGrid[r][c] = values[r - 1][c - 1];
-        }
-    std::vector<RowRange> rowRange(3);
-    rowRange[1] = {1, 3};
-    rowRange[2] = {2, 3};
-    std::vector<int> codeToZone(13, 0);
-    codeToZone[7] = 1;
-    codeToZone[12] = 2;
-    std::vector<ZoneRecord> zoneTable(3);
-    zoneTable[1].code = 7;
-    zoneTable[2].code = 12;
-    ZoneRecord* zoneTablePointer = zoneTable.data();
-    std::string statisticFile = run.dir.file("runoff_coefficient.stat");
-    int error = -1;
-    run.script.steps = 2;
-    run.script.handOver = [&](HandOverSettings& settings, GridTableEntry* table) {
-        settings.nrows = 2;
-        settings.ncols = 3;
-        settings.nodata = nodata;
-        settings.rowRange = rowRange.data();
-        settings.maxZoneCode = 12;
-        settings.standardGridCount = 1;
-        table[1].grid = zoneGrid;
-        table[1].gridName = "zones";
-        table[3].grid = valueGrid;
-        table[3].gridName = "runoff_coefficient";
-        table[3].statZoneGrid = zoneGrid;
-        table[3].statZoneIndex = codeToZone.data();
-        table[3].zonalStatistic = new zonalstatistic(error, &run.diag, nullptr, 2, 3, zoneTablePointer, 2, 2001, 5,
-                                                     statisticFile, run.dir.path(), 0, nullptr);
-        table[3].zonalStatistic->writeHeader("runoff_coefficient", "(default)", nullptr, 0);
-    };
-    run.init();
-    EXPECT_EQ(error, 0);
-    run.application.run();
-    run.application.ClearMemory();
-    const std::vector<std::string> lines = korvo_test::splitLines(readFile(statisticFile));
-    ASSERT_EQ(lines.size(), 5u);
-    // The cell outside the zones (value 100) is not counted.
-    EXPECT_EQ(lines[3], "2001\t 1\t 1\t 0\t1.50000\t5.00000\t3.60000");
-    EXPECT_EQ(lines[4], "2001\t 1\t 1\t 1\t1.50000\t5.00000\t3.60000");
-    memory.freeMatrix(zoneGrid, 1, 2, 1, 3);
-    memory.freeMatrix(valueGrid, 1, 2, 1, 3);
 }

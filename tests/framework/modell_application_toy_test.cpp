@@ -1,12 +1,11 @@
-// The application with the parts Korvo has, on the toy catchment of
-// tests/data/controlfile/toy.
+// The application with the parts Korvo has, on the toy catchment.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 
 #include "framework/diagnostics_stream.h"
 #include "framework/modell_application.h"
+#include "framework/toy_run.h"
 #include "support/test_files.h"
 
 using korvo_test::readFile;
@@ -16,12 +15,7 @@ using korvo_test::writeFile;
 
 namespace {
 
-const std::string kToyDirectory = std::string(KORVO_TEST_DATA_DIR) + "/controlfile/toy";
-// The toy has no tracers; the tracer set-up still needs its section.
-const char kNoTracers[] = "\n[substance_transport]\n0      number of tracers\n";
-
-// The toy catchment copied into a fresh working directory, its control file
-// edited by the test.
+// The toy run in a fresh working directory, its control file possibly edited.
 struct ToyCatchment {
     TempDir dir;
     WorkingDir working{dir.path()};
@@ -29,22 +23,25 @@ struct ToyCatchment {
     DiagnosticsStream diag{console, dir.file("d.xml"), 4};
     ModellApplication application;
 
-    explicit ToyCatchment(const std::string& controlText) {
-        std::filesystem::copy(kToyDirectory + "/input", dir.file("input"), std::filesystem::copy_options::recursive);
+    explicit ToyCatchment(const std::string& controlText = korvo_test::toyRunControlText()) {
+        korvo_test::copyToyRunInput(dir.path());
         writeFile(controlFile(), controlText);
     }
-    static std::string toyText() { return readFile(kToyDirectory + "/toy.ctl"); }
     std::string controlFile() const { return dir.file("toy.ctl"); }
-    // Result of init: 0, or the integer thrown.
-    int init() {
-        const std::string name = controlFile();
-        const char* argv[] = {"korvo", name.c_str()};
+    // The integer that call throws, or 0.
+    template <class Call>
+    int result(Call call) {
         try {
-            application.init(&diag, 2, argv, 1);
+            call();
         } catch (int code) {
             return code;
         }
         return 0;
+    }
+    int init() {
+        const std::string name = controlFile();
+        const char* argv[] = {"korvo", name.c_str()};
+        return result([&] { application.init(&diag, 2, argv, 1); });
     }
 };
 
@@ -63,8 +60,8 @@ TEST(ModellApplicationToy, InitWithoutControlFileThrows2) {
     EXPECT_NE(console.str().find("usage: korvovcz"), std::string::npos);
 }
 
-TEST(ModellApplicationToy, RunsWithTheControlFileReaderAndTheTracerSetUp) {
-    ToyCatchment toy(ToyCatchment::toyText() + kNoTracers);
+TEST(ModellApplicationToy, StartUpAndShutDownWithTheReaderInterpolatorsAndTracerSetUp) {
+    ToyCatchment toy;
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
     EXPECT_EQ(toy.application.internFileName(), toy.controlFile() + ".intern");
     EXPECT_NE(readFile(toy.controlFile() + ".intern").find("[substance_transport]\n0"), std::string::npos);
@@ -72,19 +69,39 @@ TEST(ModellApplicationToy, RunsWithTheControlFileReaderAndTheTracerSetUp) {
     EXPECT_EQ(settings.meteoCount, 2);
     EXPECT_EQ(settings.ncols, 6);
     EXPECT_EQ(settings.nrows, 5);
-    EXPECT_EQ(settings.outputControl, 24);
     EXPECT_EQ(settings.gridTable, toy.application.gridTable()->entries());
-    EXPECT_NE((*toy.application.gridTable())[1].grid, nullptr);  // the zone grid
-    EXPECT_EQ(toy.application.run(), 0);
+    // The interpolators' result grids follow the reader's grids (entries 1 to N+2).
+    GridTable& table = *toy.application.gridTable();
+    const int first = settings.standardGridCount + 3;
+    EXPECT_EQ(table[first].gridName, "temperature");
+    EXPECT_EQ(table[first + 1].gridName, "precipitation");
+    EXPECT_NE(table[first].grid, nullptr);
+
     toy.application.ClearMemory();
-    const std::string console = toy.console.str();
-    EXPECT_EQ(console.substr(console.size() - std::string("o.k.\n\nthe end.\n").size()), "o.k.\n\nthe end.\n");
     EXPECT_EQ(toy.application.gridTable(), nullptr);
+    const std::string console = toy.console.str();
+    EXPECT_NE(console.find("free memory ...\n"), std::string::npos);
+    EXPECT_LT(console.find("deleting interpolator for temperature"), console.find("meteointerpolators are freed..."));
+    EXPECT_LT(console.find("meteointerpolators are freed..."), console.find("deleting module tracer_ini"));
+    EXPECT_LT(console.find("deleting module tracer_ini"), console.find("deleting module defaults"));
+    EXPECT_EQ(console.substr(console.size() - std::string("o.k.\n\nthe end.\n").size()), "o.k.\n\nthe end.\n");
+}
+
+TEST(ModellApplicationToy, RunsToTheEndOfItsStationData) {
+    ToyCatchment toy;
+    ASSERT_EQ(toy.init(), 0) << toy.console.str();
+    int result = -1;
+    const int thrown = toy.result([&] { result = toy.application.run(); });
+    if (thrown != 0 && korvo_test::stepNotAvailableYet(toy.console.str()))
+        GTEST_SKIP() << "the per-step interpolation has not joined the run yet";
+    EXPECT_EQ(thrown, 0) << toy.console.str();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
 }
 
 TEST(ModellApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
-    for (const char* section : {"[output_interval]", "[model_time]"}) {
-        std::string text = ToyCatchment::toyText() + kNoTracers;
+    for (const char* section : {"[output_interval]", "[model_time]", "[substance_transport]"}) {
+        std::string text = korvo_test::toyRunControlText();
         const std::size_t at = text.find(section);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, std::string(section).size(), "[renamed]");

@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,7 +19,6 @@
 #include "framework/application_part_factory.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "framework/zonalstatistic.h"
 
 namespace korvo_test {
 
@@ -34,8 +32,6 @@ struct StandInScript {
     int steps = 1;                    // input rows: the run ends after this many steps
     int outputControl = 24;
     double maximumElevation = 2500.0;  // [m]
-    // Further hand-over values and grid-table entries of the reader.
-    std::function<void(HandOverSettings&, GridTableEntry*)> handOver;
 
     int superpositionSwitch = 0;
     bool precipitationOnGrids = false;
@@ -133,14 +129,7 @@ protected:
 
 class StandInReader final : public StandIn<ControlFileReaderPart> {
 public:
-    StandInReader(StandInScript& script, GridTableEntry* table) : StandIn(script, "reader"), table_(table) {}
-    ~StandInReader() override {
-        // The reader owns the statistics of its grids.
-        for (int i = 2; i <= lastStatisticEntry_; ++i) {
-            delete table_[i].zonalStatistic;
-            table_[i].zonalStatistic = nullptr;
-        }
-    }
+    explicit StandInReader(StandInScript& script) : StandIn(script, "reader") {}
     int readNextStage(bool& done) override {
         note("readNextStage");
         done = --stagesLeft_ == 0;
@@ -159,8 +148,6 @@ public:
         settings.meteoCount = static_cast<int>(script_.meteoNames.size());
         settings.meteoNames = {""};
         for (const std::string& name : script_.meteoNames) settings.meteoNames.push_back(name);
-        if (script_.handOver) script_.handOver(settings, table_);
-        lastStatisticEntry_ = settings.standardGridCount + 2;
         return 0;
     }
     double getMaximumElevation() override { return script_.maximumElevation; }
@@ -179,16 +166,15 @@ public:
     void writeVariableGrids(int hour, int day, int month, int year) override {
         noteStep("writeVariableGrids", hour, day, month, year, false);
     }
-    void writeGridStatistics() override {
-        note("writeGridStatistics");
-        for (int i = 2; i <= lastStatisticEntry_; ++i)
-            if (table_[i].zonalStatistic) table_[i].zonalStatistic->flushRows();
+    void resetGridStatistics() override { note("resetGridStatistics"); }
+    void accumulateGridStatistics() override { note("accumulateGridStatistics"); }
+    void evaluateGridStatistics(int hour, int day, int month, int year) override {
+        noteStep("evaluateGridStatistics", hour, day, month, year, false);
     }
+    void writeGridStatistics() override { note("writeGridStatistics"); }
 
 private:
-    GridTableEntry* table_;
     int stagesLeft_ = 2;
-    int lastStatisticEntry_ = 0;
 };
 
 class StandInInterpolator final : public StandIn<InterpolatorPart> {
@@ -441,8 +427,8 @@ public:
 
     std::unique_ptr<ControlFileReaderPart> createControlFileReader(int& error, DiagnosticsStream*, const std::string&,
                                                                    StatisticFileRecord*, int,
-                                                                   GridTableEntry* table) override {
-        return made<StandInReader>(error, "reader", "", script_, table);
+                                                                   GridTableEntry*) override {
+        return made<StandInReader>(error, "reader", "", script_);
     }
     std::unique_ptr<InterpolatorPart> createInterpolator(int& error, const PartArguments& arguments,
                                                          const std::string& name, int gridIndex) override {
