@@ -30,7 +30,8 @@ struct StandInRun {
     DiagnosticsStream diag{console, dir.file("d.xml"), 4};
     StandInScript script;  // outlives the application, whose parts record into it
     std::istringstream input;
-    std::unique_ptr<ModellApplication> owned{std::make_unique<ModellApplication>(std::make_unique<StandInFactory>(script))};
+    std::unique_ptr<ModellApplication> owned{
+        std::make_unique<ModellApplication>(std::make_unique<StandInFactory>(script))};
     ModellApplication& application = *owned;
 
     StandInRun() {
@@ -359,15 +360,18 @@ TEST(ModellApplication, EmptyPlacesAreSkipped) {
 }
 
 TEST(ModellApplication, RunEndsWhenAnInputEnds) {
-    // Three rows of input: three steps, one hour apart.
-    StandInRun run;
-    run.script.steps = 3;
-    run.init();
-    run.script.calls.clear();
-    EXPECT_EQ(run.application.run(), 0);
-    const Calls steps = callsOf(run.script.calls, {"routing"});
-    EXPECT_EQ(steps, (Calls{"routing.timeStep 0 1 1 2001", "routing.timeStep 1 1 1 2001",
-                            "routing.timeStep 2 1 1 2001"}));
+    // Three rows of input, one hour apart; the second variable may have fewer.
+    for (const int precipitationRows : {3, 2}) {
+        StandInRun run;
+        run.script.steps = 3;
+        run.script.rowsOf = {{2, precipitationRows}};
+        run.init();
+        run.script.calls.clear();
+        EXPECT_EQ(run.application.run(), 0);
+        Calls expected = {"routing.timeStep 0 1 1 2001", "routing.timeStep 1 1 1 2001", "routing.timeStep 2 1 1 2001"};
+        expected.resize(static_cast<std::size_t>(precipitationRows));
+        EXPECT_EQ(callsOf(run.script.calls, {"routing"}), expected) << precipitationRows;
+    }
 }
 
 TEST(ModellApplication, ClearMemoryFlushesThenDeletesInTheOrderOfTheWarmStartSections) {

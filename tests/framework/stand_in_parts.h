@@ -30,6 +30,7 @@ struct StandInScript {
     std::vector<std::string> meteoNames{"temperature", "precipitation"};
     std::vector<int> methods{10, 1};  // interpolation method per variable
     int steps = 1;                    // input rows: the run ends after this many steps
+    std::map<int, int> rowsOf;        // fewer input rows of some interpolators (by number)
     int outputControl = 24;
     double maximumElevation = 2500.0;  // [m]
 
@@ -198,7 +199,8 @@ public:
     void advanceStep() override {
         note("advanceStep");
         ++rowsRead_;
-        if (rowsRead_ >= script_.steps || endSet_)
+        const auto rows = script_.rowsOf.find(number_);
+        if (rowsRead_ >= (rows == script_.rowsOf.end() ? script_.steps : rows->second) || endSet_)
             ended_ = true;
         else
             ++hour_;
