@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include "controlfile/control_file_symbols.h"
+#include "controlfile/cell_geometry_grids.h"
 #include "controlfile/soil_entry.h"
+#include "controlfile/soil_grids.h"
+#include "controlfile/terrain_grids.h"
 #include "framework/diagnostics_stream.h"
 
 defaultini::defaultini(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -147,16 +150,17 @@ void defaultini::stageRelativeCellArea() {
 }
 
 void defaultini::stageCellSizes() {
-    // Cell sizes of the model grid ("CellSizeX", "CellSizeY", "RelCellArea").
+    // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.
+    checkCellSizes(*this, standardGridCount);
 }
 
 void defaultini::stageCoordinateGrids() {
-    // Coordinate grids of the cell centres ("CoordX", "CoordY").
+    makeCoordinateGrids(*this, standardGridCount);  // "CoordX", "CoordY" at cell centres [m]
 }
 
 void defaultini::stageMaximumElevation() {
-    // Refreshes elevationModel from entry 2 and sets maximumElevation to the
-    // largest valid value of the elevation model.
+    elevationModel = gridTable[2].grid;
+    maximumElevation = findGridMaximum(*this, 2);
 }
 
 void defaultini::stageLanduseLayers() {
@@ -181,19 +185,21 @@ void defaultini::stageSoilCodes() {
 }
 
 void defaultini::stageSoilGrids() {
-    // modelVariant 1: "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity".
+    // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
+    if (modelVariant == 1) makeSoilGrids(*this, soilTable, standardGridCount);
 }
 
 void defaultini::stageSlopeAndAspect() {
-    // "slope_angle" and "slope_aspect" from the elevation model.
+    makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
 }
 
 void defaultini::stageIceFirnGrid() {
-    // Check of the glacier grid "ice_firn".
+    iceFirnGrid = findIceFirnGrid(*this);  // glacier ice and firn cells, when given
 }
 
 void defaultini::stageRegionWeights() {
     // Region and region-weight grids of the regression regions (opens the intern file itself).
+    transitionDistance = makeRegionWeightGrids(*this, regionTables_, standardGridCount);
 }
 
 void defaultini::stageExternalCoupling() {

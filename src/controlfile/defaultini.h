@@ -27,6 +27,8 @@
 
 #include "controlfile/control_file_grids.h"
 #include "controlfile/external_coupling.h"
+#include "controlfile/parallel_regions.h"
+#include "controlfile/region_grids.h"
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
 #include "framework/modelobject.h"
@@ -107,6 +109,8 @@ public:
     Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)
     Grid elevationModel = nullptr; // rows of entry 2 (stages 6 and 12)
     double maximumElevation = 0.0; // [m]
+    Grid iceFirnGrid = nullptr;     // "ice_firn" when given (stage 19)
+    double transitionDistance = 0.0;  // [m] between regression regions (stage 20)
     StatisticFileRecord* statisticRecords = nullptr;  // the application's, not owned
     int statisticRecordCount = 0;
     int outputControl = 0;         // steps between progress lines: every part's logInterval
@@ -135,6 +139,8 @@ public:
     Grid soilStorage = nullptr;  // the variable grid "soil_storage", or none
 
 private:
+    ParallelRegions parallelRegions_;
+    RegionTables regionTables_;  // regionTable and regionCodeMap point into it
     // One function per stage of readNextStage; later work on the reader fills
     // the stages that are empty here.
     void stageSymbolsAndGeneralSections();  // 0

@@ -252,10 +252,9 @@ void defaultini::stageModelGrid() {
 }
 
 void defaultini::createParallelRegions() {
-    // The grids of parallel computation ("MPIRegions", "MPIHelper", "MPIHalo"),
-    // the river links and the cell counts per instance join here.
-    firstRow = 1;
-    lastRow = nrows;
+    // "MPIRegions", "MPIHelper", "MPIHalo", the river links and the cell counts
+    // per instance; sets the own rows to 1..nrows.
+    parallelRegions_.create(*this, standardGridCount);
 }
 
 void defaultini::stageZoneRanking() { rankZones(gridTable, nullptr, ncols, nrows, nodata); }

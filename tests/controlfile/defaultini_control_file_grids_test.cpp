@@ -26,27 +26,30 @@ TEST(DefaultiniControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheToyCatch
     ASSERT_EQ(run.runStages(), 0) << run.console();
     defaultini& reader = *run.reader;
 
-    EXPECT_EQ(reader.standardGridCount, 4);
+    // Three standard grids and the three parallel-region grids stand before the
+    // variable grid; the derived grids (11) follow it. The count covers them all.
+    EXPECT_EQ(reader.standardGridCount, 18);
     EXPECT_EQ(reader.variableGridCount, 1);
-    EXPECT_EQ(reader.firstVariableGridIndex, 6);
+    EXPECT_EQ(reader.firstVariableGridIndex, 9);
     ASSERT_NE(reader.soilStorage, nullptr);
-    EXPECT_EQ(reader.soilStorage, run.table[6].grid);
+    EXPECT_EQ(reader.soilStorage, run.table[9].grid);
     EXPECT_EQ(reader.soilStorage[2][1], 20.0);
     EXPECT_EQ(reader.soilStorage[1][1], -9999.0);
 
     std::filesystem::create_directory(run.file("output"));
-    ASSERT_EQ(reader.createGridStatistics(), 6);
+    const int lastReaderEntry = reader.standardGridCount + 2;
+    ASSERT_EQ(reader.createGridStatistics(), lastReaderEntry);
     // The grid of the first day.
     writeFile(run.file("input/factor.asc_2001010100"),
               header + "-9999 11 11 12 -9999 -9999\n11 11 12 12 12 -9999\n-9999 11 12 12 12 12\n"
                        "-9999 -9999 12 12 12 -9999\n-9999 -9999 -9999 -9999 -9999 -9999\n");
-    EXPECT_EQ(reader.updatePeriodicGrids(0, 1, 1, 2001, 60), 6);
+    EXPECT_EQ(reader.updatePeriodicGrids(0, 1, 1, 2001, 60), lastReaderEntry);
     EXPECT_EQ(run.table[5].grid[2][1], 11.0);
     reader.writeStandardGrids(0, 1, 1, 2001);
     reader.writeVariableGrids(0, 1, 1, 2001);
-    EXPECT_EQ(reader.resetGridStatistics(), 6);
-    EXPECT_EQ(reader.accumulateGridStatistics(), 6);
-    EXPECT_EQ(reader.evaluateGridStatistics(0, 1, 1, 2001), 6);
+    EXPECT_EQ(reader.resetGridStatistics(), lastReaderEntry);
+    EXPECT_EQ(reader.accumulateGridStatistics(), lastReaderEntry);
+    EXPECT_EQ(reader.evaluateGridStatistics(0, 1, 1, 2001), lastReaderEntry);
 
     run.reader.reset();  // ends the statistic, which writes its row
     EXPECT_EQ(readFile(run.file("output/factor.stat")),

@@ -69,7 +69,9 @@ TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.outputList[0], 2);
     EXPECT_EQ(s.outputList[1], 7);
     EXPECT_EQ(s.outputList[2], 12);
-    EXPECT_EQ(s.standardGridCount, 2);
+    // The two standard grids, then the parallel-region grids and the derived
+    // grids that the reader created (entries 5 to 18).
+    EXPECT_EQ(s.standardGridCount, 16);
 
     EXPECT_EQ(s.ncols, 6);
     EXPECT_EQ(s.nrows, 5);
@@ -118,7 +120,7 @@ TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.soilTable[2].name, "loam");
     EXPECT_EQ(s.irrigationTable, nullptr);
     EXPECT_EQ(s.multilayerLanduseTable, nullptr);
-    EXPECT_EQ(s.regionCount, 0);
+    EXPECT_EQ(s.regionCount, 1);  // without a region grid the catchment is one region
 
     // A part constructed with the hand-over sees the same tables.
     modelobject part(nullptr, s.internFileName, s);
@@ -141,7 +143,13 @@ TEST(DefaultiniStages, GridTableHoldsZonesElevationAndStandardGrids) {
     EXPECT_EQ(table[3].fileName, "soil.asc");  // the symbol's value
     EXPECT_EQ(table[4].gridName, "infiltration_factor");
     EXPECT_EQ(table[4].fileName, "infiltration_factor");  // created, not read
-    EXPECT_EQ(table[5].gridName, "");
+    const char* created[] = {"MPIRegions", "MPIHelper", "MPIHalo", "CellSizeX", "CellSizeY", "RelCellArea",
+                             "CoordX", "CoordY", "hydraulic_conductivity", "fillable_porosity", "slope_angle",
+                             "slope_aspect", "regression_regions", "regression_weights1"};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(table[5 + i].gridName, created[i]);
+    EXPECT_EQ(table[19].gridName, "");
+    // Without root depths (no land use) the plant-available water is not derived.
+    EXPECT_EQ(run.reader->findGrid("available_soil_moisture", true), 0);
     EXPECT_EQ(run.reader->zoneGrid, table[1].grid);
     EXPECT_EQ(run.reader->elevationModel, table[2].grid);
 

@@ -59,3 +59,6 @@ none   infiltration_factor   readcode = 0   defaultValue = 1.5   fillcode = 0
 
 [variable_grids]
 0      number of variable grids
+
+[region_transition_distance]
+500    transition distance between regression regions [m]
