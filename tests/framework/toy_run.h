@@ -15,19 +15,9 @@ namespace korvo_test {
 inline std::string toyCatchmentDirectory() { return std::string(KORVO_TEST_DATA_DIR) + "/controlfile/toy"; }
 inline std::string toyRunDirectory() { return std::string(KORVO_TEST_DATA_DIR) + "/framework/toy_run"; }
 
-// The toy control file with the sections of the run. The cell areas and the
-// cell-centre coordinates are given as standard grids.
+// The toy control file with the sections of the run.
 inline std::string toyRunControlText() {
-    std::string text = readFile(toyCatchmentDirectory() + "/toy.ctl");
-    const std::string count = "2      number of standard grids\n";
-    const std::size_t at = text.find(count);
-    if (at != std::string::npos)
-        text.replace(at, count.size(),
-                     "5      number of standard grids\n"
-                     "none   RelCellArea   readcode = 0   defaultValue = 1   fillcode = 0\n"
-                     "none   CoordX   readcode = 0   defaultValue = 1300   fillcode = 0\n"
-                     "none   CoordY   readcode = 0   defaultValue = 2250   fillcode = 0\n");
-    return text + "\n" + readFile(toyRunDirectory() + "/meteo_sections.ctl");
+    return readFile(toyCatchmentDirectory() + "/toy.ctl") + "\n" + readFile(toyRunDirectory() + "/meteo_sections.ctl");
 }
 
 // The input directory "input" of the run inside `directory`.
