@@ -1,36 +1,69 @@
-// One model run of one control file: the program entry creates it, calls init,
-// run and ClearMemory in this order and deletes it.
+// One model run of one control file. The program entry creates it and calls
+// init, run and ClearMemory in this order, then deletes it.
 //
-// For now init only runs the symbol pass over the control file (writing the
-// intern file next to it); the start-up of the model parts, the time loop and the
-// release of the parts are added with the application driver.
+// init builds the grid table, lets the control-file reader read the whole
+// control file, takes its settings over and creates the parts in a fixed
+// order, wiring each to the ones before it: interpolators, tracer set-up,
+// regional superposition, precipitation correction, radiation (exposure)
+// correction, evapotranspiration, snow, interception, soil with
+// infiltration, routing, point output, data assimilation. run is the time
+// loop and hosts the Ctrl-C menu. ClearMemory flushes every buffered output
+// and deletes the parts: routing, soil and snow then write their warm-start
+// sections, in this order.
+//
+// The parts are reached through their roles (application_parts.h) and
+// created by a part factory; a place the factory leaves empty is skipped.
+//
+// After a fatal error in init or run the application writes every buffered
+// output that steps have produced, clears the active flag of every part, so
+// that no warm-start section is written, and deletes the parts; then it
+// throws the error code on. After Ctrl-C choice 2 ("cancel now without
+// saving buffers") it only clears the active flags: the parts are left as
+// they are and nothing more is written.
 #ifndef KORVO_FRAMEWORK_MODELL_APPLICATION_H
 #define KORVO_FRAMEWORK_MODELL_APPLICATION_H
 
 #include <csignal>
+#include <iosfwd>
+#include <memory>
 #include <string>
+#include <vector>
 
-class DiagnosticsStream;
+#include "framework/application_parts.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+#include "framework/memory_handling.h"
+#include "framework/statistic_file_record.h"
 
-class ModellApplication {
+class ApplicationPartFactory;
+
+class ModellApplication : public memory_handling {
 public:
-    ModellApplication() = default;
-    virtual ~ModellApplication() = default;
-
-    ModellApplication(const ModellApplication&) = delete;
-    ModellApplication& operator=(const ModellApplication&) = delete;
+    // With the factory of the parts Korvo has.
+    ModellApplication();
+    explicit ModellApplication(std::unique_ptr<ApplicationPartFactory> factory);
+    // Deletes what is left without any warm-start section.
+    ~ModellApplication() override;
 
     // Builds the run of the control file argv[position] and returns the
     // application itself. Throws the integer of a fatal error.
     ModellApplication* init(DiagnosticsStream* diag, int argc, const char* const* argv, int position);
     // Time loop; returns 0 after a normal end, 99 when the user chose to stop
-    // after writing everything.
+    // after writing everything. Throws the integer of a fatal error (98 after
+    // Ctrl-C choice 2).
     virtual int run();
     // Flushes the outputs, lets the parts save their state and releases them.
     virtual void ClearMemory();
 
+    // Standard input of the Ctrl-C menu (std::cin unless set).
+    void setConsoleInput(std::istream& input) { consoleInput_ = &input; }
+
     const std::string& controlFileName() const { return controlFileName_; }
-    const std::string& internFileName() const { return internFileName_; }
+    const std::string& internFileName() const { return settings_.internFileName; }
+    const HandOverSettings& settings() const { return settings_; }
+    GridTable* gridTable() { return gridTable_.get(); }
+    int getInterceptionMethod() const { return interceptionMethod_; }
+    bool isInterceptionFirst() const { return interceptionFirst_; }
 
     // Interrupt state: 0 none, 1 Ctrl-C pending (set by the SIGINT handler),
     // 99 the user chose to stop with saving. Written from the signal handler.
@@ -39,11 +72,102 @@ public:
     static constexpr std::sig_atomic_t kNoInterrupt = 0;
     static constexpr std::sig_atomic_t kInterruptPending = 1;
     static constexpr std::sig_atomic_t kStopWithSaving = 99;
+    static constexpr int kStoppedByUser = 98;  // Ctrl-C choice 2
 
 private:
-    DiagnosticsStream* diag_ = nullptr;
+    // Start-up, in this order.
+    void createGridTable();
+    void readControlFile();
+    void createInterpolators();
+    void createTracerSetup();
+    void createRegionalSuperposition();
+    void createPrecipitationCorrection();
+    void createRadiationCorrection();
+    void createEvapotranspiration();
+    void createSnow();
+    void createInterception();
+    void createSoil();
+    void createRouting();
+    void createSpecialOutput();
+    void createDataAssimilation();
+    // The common construction arguments with the module name.
+    PartArguments partArguments(const char* moduleName);
+
+    // The loop over the steps and the stages of one step, in this order.
+    void timeLoop();
+    void answerInterrupt();
+    void takeStepDate();
+    void fitElevationRegressions();
+    void correctStationPrecipitation();
+    void interpolateGrids();
+    void superposeRegions();
+    void correctPrecipitationGrid();
+    void updateControlFileGrids();
+    void assimilateData();
+    void writeInterpolatedGrids();
+    void correctExposure();
+    void computePotentialEvapotranspiration();
+    void computeSnowAndInterception();
+    void computeSoil();
+    void computeRealEvapotranspiration();
+    void routeDischarge();
+    void writeControlFileGrids();
+    void updateGridStatistics();
+    void writePointOutput();
+    void advanceInterpolators();
+
+    // The Ctrl-C menu and its choices.
+    int readMenuChoice();
+    void stopAfterThisStep();
+
+    bool regionalSuperpositionOn();
+    int stepMinutes();
+    // Flushes every buffered output; each part is tried even when one
+    // before it failed. Result: the first failure code, or 0.
+    int flushAllOutputs();
+    void setActiveOfAllParts(int flag);
+    // Deletes the parts in the order that fixes the warm-start sections;
+    // failure (when given) receives the first failure code, or 0.
+    void releaseParts(int* failure = nullptr);
+    // After a fatal error: writes the buffers of the steps that ran (when
+    // flush), clears the active flags and deletes the parts.
+    void shutDownAfterFailure(bool flush);
+    // After Ctrl-C choice 2: clears the active flags and leaves the parts.
+    void abandonParts();
+
+    std::unique_ptr<ApplicationPartFactory> factory_;
+    std::istream* consoleInput_;
     std::string controlFileName_;
-    std::string internFileName_;
+    HandOverSettings settings_;
+    std::unique_ptr<GridTable> gridTable_;  // outlives the parts, which unregister their grids
+    std::vector<StatisticFileRecord> statisticRecords_;  // outlive the statistics registered in them
+    int tracerCount_ = 0;  // as read; the submodels receive 0
+    TracerSpec* tracers_ = nullptr;
+    ReservoirList reservoirs_;
+    int interceptionMethod_ = 0;
+    bool interceptionFirst_ = false;  // interception runs before snow (method 11 and above)
+    bool finished_ = false;
+    int hour_ = 0, day_ = 0, month_ = 0, year_ = 0;  // date of the step
+    // The soil model's grids that the reader's land-use update changes.
+    Grid soilStorageOld_ = nullptr;
+    Grid saturatedSoilPartition_ = nullptr;
+    Grid inactiveFieldCapacity_ = nullptr;
+    Grid inactiveSoilMoisture_ = nullptr;
+
+    // The parts; element 0 of interpolators_ stays empty.
+    std::unique_ptr<ControlFileReaderPart> reader_;
+    std::vector<std::unique_ptr<InterpolatorPart>> interpolators_;
+    std::unique_ptr<TracerSetupPart> tracerSetup_;
+    std::unique_ptr<RegionalSuperpositionPart> superposition_;
+    std::unique_ptr<PrecipitationCorrectionPart> precipitationCorrection_;
+    std::unique_ptr<RadiationCorrectionPart> radiationCorrection_;
+    std::unique_ptr<EvapotranspirationPart> evapotranspiration_;
+    std::unique_ptr<SnowPart> snow_;
+    std::unique_ptr<InterceptionPart> interception_;
+    std::unique_ptr<SoilPart> soil_;
+    std::unique_ptr<RoutingPart> routing_;
+    std::unique_ptr<SpecialOutputPart> specialOutput_;
+    std::unique_ptr<DataAssimilationPart> dataAssimilation_;
 };
 
 #endif

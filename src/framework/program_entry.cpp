@@ -106,10 +106,10 @@ int korvoMain(int argc, const char* const* argv) {
     } catch (int code) {
         setRunningApplication(nullptr);
         restoreDefaultCtrlC();
-        // The failed run is not torn down: its parts may be half built, and
-        // releasing them could write warm-start sections of a broken run. The
-        // process ends right away.
-        (void)application.release();
+        // The failed run has already written its buffered results and
+        // released its parts without any warm-start section (after Ctrl-C
+        // choice 2 it has left them unwritten); what is left is its shell.
+        application.reset();
         if (diag) {
             *diag << "FATAL: Execption " << code << " caught at top level!" << "[end-entry]";
             *diag << "FATAL: Program aborted with exit code " << code << "[end-entry]";

@@ -1,53 +1,588 @@
+// The application driver with stand-in parts: the start-up order and its
+// hand-overs, the stages of a step, the Ctrl-C menu, the end of a run and the
+// behaviour after a fatal error.
 #include "framework/modell_application.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "framework/diagnostics_stream.h"
-#include "../support/test_files.h"
+#include "framework/stand_in_parts.h"
+#include "support/test_files.h"
 
 using korvo_test::readFile;
+using korvo_test::StandInFactory;
+using korvo_test::StandInScript;
 using korvo_test::TempDir;
-using korvo_test::writeFile;
 
-TEST(ModellApplication, InitWritesTheInternFileOfItsControlFile) {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// One run of the application on stand-in parts.
+struct StandInRun {
     TempDir dir;
     std::ostringstream console;
-    DiagnosticsStream diag(console, dir.file("d.xml"), 4);
-    const std::string control = dir.file("run.ctl");
-    writeFile(control, "$set $n = 4\n[layers]\n$n\n");
-    const char* argv[] = {"korvo", "-diaglevel:INFO", control.c_str()};
-    ModellApplication application;
-    EXPECT_EQ(application.init(&diag, 3, argv, 2), &application);
-    EXPECT_EQ(application.controlFileName(), control);
-    EXPECT_EQ(application.internFileName(), control + ".intern");
-    EXPECT_EQ(readFile(control + ".intern"), "[layers]\n4\n");
-}
+    DiagnosticsStream diag{console, dir.file("d.xml"), 4};
+    StandInScript script;  // outlives the application, whose parts record into it
+    std::istringstream input;
+    std::unique_ptr<ModellApplication> owned{
+        std::make_unique<ModellApplication>(std::make_unique<StandInFactory>(script))};
+    ModellApplication& application = *owned;
 
-TEST(ModellApplication, InitWithoutControlFileThrows2) {
-    TempDir dir;
-    std::ostringstream console;
-    DiagnosticsStream diag(console, dir.file("d.xml"), 4);
-    const char* argv[] = {"korvo", "x.ctl"};
-    for (int argc : {1, 2}) {
-        ModellApplication application;
-        const int position = argc == 1 ? 1 : 2;  // no argument at all / beyond the last argument
-        EXPECT_THROW(application.init(&diag, argc, argv, position), int);
+    StandInRun() {
+        script.directory = dir.path();
+        script.interruptState = &application.interruptState;
+        application.setConsoleInput(input);
     }
-    EXPECT_NE(console.str().find("usage: korvovcz"), std::string::npos);
+    void init() {
+        const char* argv[] = {"korvo", "run.ctl"};
+        application.init(&diag, 2, argv, 1);
+    }
+    // The integer that call throws, or -1.
+    int thrown(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (int code) {
+            return code;
+        }
+        return -1;
+    }
+    // Runs init and returns its calls; the list is cleared for what follows.
+    Calls initCalls() {
+        init();
+        Calls calls = script.calls;
+        script.calls.clear();
+        return calls;
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir.file(name)); }
+};
+
+bool contains(const Calls& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-TEST(ModellApplication, RunResultOfTheInterruptState) {
-    // A Ctrl-C still pending after the last step does not turn a normal end into a failure.
-    const std::sig_atomic_t cases[][2] = {
-        {ModellApplication::kNoInterrupt, 0},
-        {ModellApplication::kInterruptPending, 0},
-        {ModellApplication::kStopWithSaving, 99},
+// The calls of `calls` whose part is one of `parts`, in their order.
+Calls callsOf(const Calls& calls, std::initializer_list<const char*> parts) {
+    Calls selected;
+    for (const std::string& call : calls)
+        for (const char* part : parts)
+            if (call.compare(0, std::char_traits<char>::length(part) + 1, std::string(part) + ".") == 0)
+                selected.push_back(call);
+    return selected;
+}
+
+const Calls kStepOfJanuaryFirst = {
+    "interpolator1.fitElevationRegression 0",
+    "precipitation.correctStationValues",
+    "interpolator1.interpolateStep 0 1 1 2001",
+    "interpolator2.interpolateStep 0 1 1 2001",
+    "superposition.timeStep 0 1 1 2001",
+    "reader.updatePeriodicGrids 0 1 1 2001 60",
+    "reader.updateLanduseParameters 0 1 1 2001 60 soil_storage_old saturated_soil_partition "
+    "inaktive_field_capacity inaktive_soil_moisture",
+    "assimilation.timeStep 0 1 1 2001",
+    "interpolator1.writeResultGrid",
+    "interpolator2.writeResultGrid",
+    "superposition.writeOutput",
+    "radiation.timeStep 0 1 1 2001",
+    "evapotranspiration.computePotentialEvapotranspiration 0 1 1 2001",
+    "evapotranspiration.computeSnowEvaporation 0 1 1 2001",
+    "snow.computeSnowStep 0 1 1 2001",
+    "snow.finishSnowStep 0 1 1 2001",
+    "interception.timeStep 0 1 1 2001",
+    "soil.timeStep 0 1 1 2001",
+    "evapotranspiration.computeRealEvapotranspiration 0 1 1 2001",
+    "routing.timeStep 0 1 1 2001",
+    "reader.writeStandardGrids 0 1 1 2001",
+    "reader.writeVariableGrids 0 1 1 2001",
+    "reader.resetGridStatistics",
+    "reader.accumulateGridStatistics",
+    "reader.evaluateGridStatistics 0 1 1 2001",
+    "pointoutput.collectRows 0 1 1 2001",
+    "interpolator1.advanceStep",
+    "interpolator2.advanceStep",
+};
+
+// Flushes in the order of the end of a run (also Ctrl-C choice 3).
+const Calls kFlushes = {
+    "interpolator1.flushStatistics", "interpolator2.flushStatistics", "evapotranspiration.flushStatistics",
+    "snow.flushStatistics",          "interception.flushStatistics",  "soil.flushStatistics",
+    "routing.flushOutputs",          "superposition.flushStatistics", "pointoutput.flushFiles",
+    "reader.writeGridStatistics",
+};
+
+const Calls kDeletions = {
+    "interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers",       "interception.freeTracers",
+    "soil.freeTracers",      "routing.deleted",       "soil.deleted",           "interception.deleted",
+    "snow.deleted",          "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted",
+    "precipitation.deleted", "tracers.deleted",       "pointoutput.deleted",    "assimilation.deleted",
+    "reader.deleted",
+};
+
+Calls withoutWarmStarts(const Calls& calls) {
+    Calls kept;
+    for (const std::string& call : calls)
+        if (call.find(".warm-start") == std::string::npos) kept.push_back(call);
+    return kept;
+}
+
+Calls deactivations() {
+    Calls calls;
+    for (const char* part : {"interpolator1", "interpolator2", "evapotranspiration", "snow", "interception", "soil",
+                             "routing", "radiation", "superposition", "precipitation", "pointoutput", "assimilation",
+                             "reader"})
+        calls.push_back(std::string(part) + ".setActive 0");
+    return calls;
+}
+
+Calls joined(std::initializer_list<Calls> lists) {
+    Calls all;
+    for (const Calls& list : lists) all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+}  // namespace
+
+TEST(ModellApplication, StartUpCreatesAndWiresThePartsInOrder) {
+    StandInRun run;
+    const Calls expected = {
+        "reader.created",
+        "reader.readNextStage",
+        "reader.readNextStage",
+        "reader.createGridStatistics",
+        "reader.handOverSettings",
+        "reader.setActive 1",
+        "interpolator1.created temperature 1",
+        "interpolator1.setWarningSwitch 1",
+        "interpolator1.setHourShift 1",
+        "interpolator1.setActive 1",
+        "interpolator2.created precipitation 2",
+        "interpolator2.setWarningSwitch 1",
+        "interpolator2.setHourShift 1",
+        "interpolator2.setActive 1",
+        "tracers.created tracer_ini",
+        "tracers.setActive 1",
+        "superposition.created RegionalSuperposition",
+        "precipitation.created precipitation_correction 2",
+        "precipitation.setMaxElevation 2500",
+        "precipitation.setActive 1",
+        "radiation.created radiation_correction",
+        "radiation.setActive 1",
+        "evapotranspiration.created evapotranspiration",
+        "evapotranspiration.connectSoilStorage",
+        "evapotranspiration.setRadiationCorrectionGrid radiation_correction",
+        "snow.created snow_model",
+        "snow.setRadiationCorrectionGrid radiation_correction",
+        "evapotranspiration.setSnowStorageGrid snowstorage_solid",
+        "evapotranspiration.setSnowModelMethod 7",
+        "evapotranspiration.setActive 1",
+        "interception.created interception_model",
+        "snow.bindInputGrids 0",
+        "soil.created infiltration_model",
+        "soil.selectInputGrid 0",
+        // The tracer set-up read two tracers; the submodels receive none.
+        "snow.initTracers 0",
+        "interception.initTracers 0",
+        "interception.setActive 1",
+        "soil.initTracers 0",
+        "soil.setActive 1",
+        "evapotranspiration.initLakeModel [lake_model]",
+        "snow.initLakeModel [lake_model]",
+        "routing.created routing_model",
+        "routing.initLakeGrids 0",
+        "routing.setSubbasinRunoff runoff",
+        "routing.initRouting",
+        "routing.readStorageSection storage.ftz 1",
+        "routing.setActive 1",
+        "snow.setSubbasinRunoff runoff",
+        "snow.readStorageSection storage.ftz 1",
+        "snow.setActive 1",
+        "pointoutput.created special_output",
+        "routing.collectReservoirs",
+        "assimilation.created data_assimilation reservoirs 2",
     };
-    for (const auto& c : cases) {
-        ModellApplication application;
-        application.interruptState = c[0];
-        EXPECT_EQ(application.run(), c[1]) << c[0];
+    EXPECT_EQ(run.initCalls(), expected);
+    EXPECT_EQ(run.application.active, 1);
+    EXPECT_EQ(run.application.internFileName(), "run.ctl.intern");
+    EXPECT_NE(run.console.str().find("file modappli, compiled at "), std::string::npos);
+}
+
+TEST(ModellApplication, InterceptionMethodDecidesWhetherInterceptionRunsBeforeSnow) {
+    struct Case {
+        int method;
+        bool interceptionFirst;
+    };
+    for (const Case c : {Case{3, false}, Case{10, false}, Case{11, true}, Case{21, true}}) {
+        StandInRun run;
+        run.script.interceptionMethod = c.method;
+        const Calls init = run.initCalls();
+        const std::string flag = c.interceptionFirst ? "1" : "0";
+        EXPECT_EQ(run.application.isInterceptionFirst(), c.interceptionFirst) << c.method;
+        EXPECT_EQ(run.application.getInterceptionMethod(), c.method);
+        for (const char* call : {"snow.bindInputGrids ", "soil.selectInputGrid ", "routing.initLakeGrids "})
+            EXPECT_TRUE(contains(init, call + flag)) << call << c.method;
+        // Rain and snow are split by interception with the snow model's thresholds.
+        EXPECT_EQ(contains(init, "interception.setSnowThresholds 0.5 2"), c.interceptionFirst) << c.method;
+
+        run.application.run();
+        const Calls snowFirst = {"snow.computeSnowStep 0 1 1 2001", "snow.finishSnowStep 0 1 1 2001",
+                                 "interception.timeStep 0 1 1 2001"};
+        const Calls interceptionFirst = {"interception.timeStep 0 1 1 2001", "snow.computeSnowStep 0 1 1 2001",
+                                         "snow.finishSnowStep 0 1 1 2001"};
+        EXPECT_EQ(callsOf(run.script.calls, {"snow", "interception"}),
+                  c.interceptionFirst ? interceptionFirst : snowFirst)
+            << c.method;
     }
+}
+
+TEST(ModellApplication, SwitchedOffPartsHandOnNothing) {
+    StandInRun run;
+    run.script.snowSwitch = 0;
+    run.script.soilSwitch = 0;
+    run.script.routingSwitch = 0;
+    const Calls init = run.initCalls();
+    EXPECT_TRUE(contains(init, "evapotranspiration.setSnowStorageGrid none"));
+    EXPECT_TRUE(contains(init, "evapotranspiration.setSnowModelMethod 0"));
+    for (const char* part : {"routing", "snow"}) {
+        EXPECT_FALSE(contains(init, std::string(part) + ".setSubbasinRunoff runoff")) << part;
+        EXPECT_FALSE(contains(init, std::string(part) + ".setActive 1")) << part;
+    }
+    EXPECT_FALSE(contains(init, "routing.collectReservoirs"));
+    EXPECT_TRUE(contains(init, "assimilation.created data_assimilation reservoirs 0"));
+    run.application.run();
+    // Without the soil model its grids do not exist: the reader is given none.
+    EXPECT_TRUE(contains(run.script.calls, "reader.updateLanduseParameters 0 1 1 2001 60 none none none none"));
+}
+
+TEST(ModellApplication, OneStepCallsEveryStageInOrder) {
+    StandInRun run;
+    run.script.superpositionSwitch = 0;
+    run.init();
+    run.script.calls.clear();
+    EXPECT_EQ(run.application.run(), 0);
+    EXPECT_EQ(run.script.calls, kStepOfJanuaryFirst);
+}
+
+TEST(ModellApplication, StagesThatDependOnSwitchesAndMethods) {
+    struct Case {
+        const char* what;
+        std::function<void(StandInScript&)> set;
+        Calls present;
+        Calls absent;
+    };
+    const Case cases[] = {
+        {"evapotranspiration off: the reader works with a day",
+         [](StandInScript& s) { s.evapotranspirationSwitch = 0; },
+         {"reader.updatePeriodicGrids 0 1 1 2001 1440"},
+         {"reader.updatePeriodicGrids 0 1 1 2001 60"}},
+        {"no evapotranspiration model: the reader works with a day",
+         [](StandInScript& s) { s.absent = {"evapotranspiration"}; },
+         {"reader.updatePeriodicGrids 0 1 1 2001 1440"},
+         {}},
+        {"data assimilation off", [](StandInScript& s) { s.assimilationSwitch = 0; }, {},
+         {"assimilation.timeStep 0 1 1 2001"}},
+        {"only methods 10 and 11 fit the elevation regression",
+         [](StandInScript& s) { s.methods = {11, 12}; },
+         {"interpolator1.fitElevationRegression 0"},
+         {"interpolator2.fitElevationRegression 0"}},
+    };
+    for (const Case& c : cases) {
+        StandInRun run;
+        c.set(run.script);
+        run.init();
+        run.application.run();
+        for (const std::string& call : c.present) EXPECT_TRUE(contains(run.script.calls, call)) << c.what << ": " << call;
+        for (const std::string& call : c.absent) EXPECT_FALSE(contains(run.script.calls, call)) << c.what << ": " << call;
+    }
+}
+
+TEST(ModellApplication, PrecipitationCorrectionOfStationsOrOfTheGrid) {
+    struct Case {
+        int superpositionSwitch;
+        bool onGrids;
+        Calls order;
+    };
+    const Case cases[] = {
+        // Without superposition the station values are corrected before they are interpolated.
+        {0, false, {"precipitation.correctStationValues", "superposition.timeStep 0 1 1 2001",
+                    "superposition.writeOutput"}},
+        {0, true, {"precipitation.correctStationValues", "superposition.timeStep 0 1 1 2001",
+                   "precipitation.correctGrid", "superposition.writeOutput"}},
+        // With it the interpolated grid is corrected after the superposition.
+        {1, false, {"superposition.timeStep 0 1 1 2001", "precipitation.correctGrid", "superposition.writeOutput"}},
+    };
+    for (const Case& c : cases) {
+        StandInRun run;
+        run.script.superpositionSwitch = c.superpositionSwitch;
+        run.script.precipitationOnGrids = c.onGrids;
+        run.init();
+        run.script.calls.clear();
+        run.application.run();
+        EXPECT_EQ(callsOf(run.script.calls, {"superposition", "precipitation"}), c.order)
+            << c.superpositionSwitch << c.onGrids;
+    }
+}
+
+TEST(ModellApplication, EmptyPlacesAreSkipped) {
+    // The run as far as the submodels exist: reader, interpolators and tracer set-up.
+    StandInRun run;
+    run.script.absent = {"superposition", "precipitation", "radiation", "evapotranspiration", "snow",
+                         "interception",  "soil",          "routing",   "pointoutput",        "assimilation"};
+    run.init();
+    run.script.calls.clear();
+    EXPECT_EQ(run.application.run(), 0);
+    EXPECT_EQ(run.script.calls, (Calls{
+                                    "interpolator1.fitElevationRegression 0",
+                                    "interpolator1.interpolateStep 0 1 1 2001",
+                                    "interpolator2.interpolateStep 0 1 1 2001",
+                                    "reader.updatePeriodicGrids 0 1 1 2001 1440",
+                                    "reader.updateLanduseParameters 0 1 1 2001 1440 none none none none",
+                                    "interpolator1.writeResultGrid",
+                                    "interpolator2.writeResultGrid",
+                                    "reader.writeStandardGrids 0 1 1 2001",
+                                    "reader.writeVariableGrids 0 1 1 2001",
+                                    "reader.resetGridStatistics",
+                                    "reader.accumulateGridStatistics",
+                                    "reader.evaluateGridStatistics 0 1 1 2001",
+                                    "interpolator1.advanceStep",
+                                    "interpolator2.advanceStep",
+                                }));
+    run.script.calls.clear();
+    run.application.ClearMemory();
+    EXPECT_EQ(run.script.calls,
+              (Calls{"interpolator1.flushStatistics", "interpolator2.flushStatistics", "reader.writeGridStatistics",
+                     "interpolator2.deleted", "interpolator1.deleted", "tracers.deleted", "reader.deleted"}));
+}
+
+TEST(ModellApplication, RunEndsWhenAnInputEnds) {
+    // Three rows of input, one hour apart; the second variable may have fewer.
+    for (const int precipitationRows : {3, 2}) {
+        StandInRun run;
+        run.script.steps = 3;
+        run.script.rowsOf = {{2, precipitationRows}};
+        run.init();
+        run.script.calls.clear();
+        EXPECT_EQ(run.application.run(), 0);
+        Calls expected = {"routing.timeStep 0 1 1 2001", "routing.timeStep 1 1 1 2001", "routing.timeStep 2 1 1 2001"};
+        expected.resize(static_cast<std::size_t>(precipitationRows));
+        EXPECT_EQ(callsOf(run.script.calls, {"routing"}), expected) << precipitationRows;
+    }
+}
+
+TEST(ModellApplication, ClearMemoryFlushesThenDeletesInTheOrderOfTheWarmStartSections) {
+    StandInRun run;
+    run.init();
+    run.application.run();
+    run.script.calls.clear();
+    run.application.ClearMemory();
+    const Calls expected =
+        joined({kFlushes,
+                {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
+                 "soil.freeTracers", "routing.warm-start", "routing.deleted", "soil.warm-start", "soil.deleted",
+                 "interception.deleted", "snow.warm-start", "snow.deleted", "evapotranspiration.deleted",
+                 "radiation.deleted", "superposition.deleted", "precipitation.deleted", "tracers.deleted",
+                 "pointoutput.deleted", "assimilation.deleted", "reader.deleted"}});
+    EXPECT_EQ(run.script.calls, expected);
+    EXPECT_EQ(withoutWarmStarts(expected), joined({kFlushes, kDeletions}));
+    // Routing writes the file anew, soil and snow append.
+    EXPECT_EQ(readFile(run.dir.file("storage.ftz")), "[routing_model]\n[soil_model]\n[snow_model]\n");
+    EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n");
+    EXPECT_EQ(run.application.active, 0);
+    const std::string console = run.console.str();
+    EXPECT_NE(console.find("end of simulation reached successfully!\nfree memory ...\nmeteointerpolators are "
+                           "freed...\no.k.\nnow removing modules...\no.k.\n\nthe end.\n"),
+              std::string::npos)
+        << console;
+}
+
+TEST(ModellApplication, CtrlCMenu) {
+    const std::string menu =
+        "\nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing all grids and "
+        "buffers)\n2 = cancel now without saving buffers!\n3 = flush buffers and go on with simulation\n\n"
+        "choose one of the above options: \n";
+    struct Case {
+        const char* answer;
+        std::set<int> interruptAfterSteps;  // Ctrl-C during these steps of three
+        int result;                         // returned by run, or the code it throws
+        long menus;                         // how often the menu is shown
+        long steps;                         // steps computed
+        long flushes;                       // flushes of the soil statistics while running
+    };
+    const Case cases[] = {
+        {"0\n", {1}, 0, 1, 3, 0},
+        {"7\n", {1}, 0, 1, 3, 0},
+        {"abc\n", {1}, 0, 1, 3, 0},
+        {"-1\n", {1}, 0, 1, 3, 0},
+        {"1\n", {1}, 99, 1, 2, 0},
+        {"", {1}, 99, 1, 2, 0},  // started without a console: end of input
+        {"2\n", {1}, ModellApplication::kStoppedByUser, 1, 1, 0},
+        {"3\n3\n", {1, 2}, 0, 2, 3, 2},  // the menu comes again after choice 3
+        {"1\n", {1, 2}, 99, 1, 2, 0},    // after choice 1 a further Ctrl-C asks nothing
+    };
+    for (const Case& c : cases) {
+        StandInRun run;
+        run.script.steps = 3;
+        run.script.interruptAfterSteps = c.interruptAfterSteps;
+        run.input.str(c.answer);
+        run.init();
+        run.script.calls.clear();
+        int result = -1;
+        const int thrown = run.thrown([&] { result = run.application.run(); });
+        const Calls calls = run.script.calls;
+        const std::string console = run.console.str();
+        SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
+        EXPECT_EQ(thrown == -1 ? result : thrown, c.result);
+        long menus = 0;
+        for (std::size_t at = console.find(menu); at != std::string::npos; at = console.find(menu, at + 1)) ++menus;
+        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& call) { return call.rfind("soil.timeStep", 0) == 0; }),
+                  c.steps);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "soil.flushStatistics"), c.flushes);
+
+        if (c.result == 99) {
+            EXPECT_EQ(run.application.interruptState, 99);
+            // Every part ends its run with the date of the step in which the user chose to stop.
+            EXPECT_TRUE(contains(calls, "interpolator1.setEndToCurrentDate"));
+            EXPECT_TRUE(contains(calls, "interpolator2.setEndToCurrentDate"));
+            Calls ends;
+            for (const std::string& call : calls)
+                if (call.find(".setEndTime") != std::string::npos) ends.push_back(call);
+            Calls expectedEnds;
+            for (const char* part : {"radiation", "superposition", "evapotranspiration", "snow", "interception",
+                                     "soil", "routing", "reader", "pointoutput"})
+                expectedEnds.push_back(std::string(part) + ".setEndTime 1 1 1 2001");
+            EXPECT_EQ(ends, expectedEnds);
+            run.application.ClearMemory();
+            EXPECT_EQ(readFile(run.dir.file("storage.ftz")), "[routing_model]\n[soil_model]\n[snow_model]\n");
+            EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n1 1 1 2001\n");
+        }
+        if (std::string(c.answer).empty()) {
+            EXPECT_NE(console.find("no answer to the Ctrl-C menu (end of input): choice 1"), std::string::npos);
+        }
+        if (c.result == ModellApplication::kStoppedByUser) {
+            EXPECT_NE(console.find("program manually killed by pressing Ctrl-C and selecting 2!\nException in "
+                                   "Modellapplication::run() caught!\n"),
+                      std::string::npos)
+                << console;
+            // Only the active flags are cleared: no buffer is written, no part deleted.
+            const Calls after(calls.begin() + static_cast<long>(kStepOfJanuaryFirst.size()), calls.end());
+            EXPECT_EQ(after, deactivations());
+            run.owned.reset();
+            EXPECT_FALSE(contains(run.script.calls, "reader.deleted"));
+            EXPECT_FALSE(run.exists("storage.ftz"));
+            EXPECT_FALSE(run.exists("soil.rows"));
+        }
+    }
+}
+
+TEST(ModellApplication, CtrlCPendingAfterTheLastStepDoesNotChangeTheResult) {
+    StandInRun run;
+    run.script.steps = 2;
+    run.script.interruptAfterSteps = {2};
+    run.init();
+    EXPECT_EQ(run.application.run(), 0);
+    EXPECT_EQ(run.application.interruptState, ModellApplication::kInterruptPending);
+    EXPECT_EQ(run.console.str().find("Ctrl-C: cancel the model?"), std::string::npos);
+}
+
+TEST(ModellApplication, FatalErrorInAStepWritesTheBuffersButNoWarmStart) {
+    StandInRun run;
+    run.script.steps = 3;
+    run.script.failingCall = "routing.timeStep";
+    run.script.failingStep = 2;
+    run.script.failureCode = 43;
+    run.init();
+    run.script.calls.clear();
+    EXPECT_EQ(run.thrown([&] { run.application.run(); }), 43);
+    const Calls calls = run.script.calls;
+    const auto failure = std::find(calls.begin(), calls.end(), "routing.timeStep 1 1 1 2001");
+    ASSERT_NE(failure, calls.end());
+    EXPECT_EQ(Calls(failure + 1, calls.end()), joined({kFlushes, deactivations(), kDeletions}));
+    // The rows of both steps reached the files; routing failed before its second row.
+    EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n1 1 1 2001\n");
+    EXPECT_EQ(readFile(run.dir.file("routing.rows")), "0 1 1 2001\n");
+    EXPECT_EQ(readFile(run.dir.file("pointoutput.rows")), "0 1 1 2001\n");
+    EXPECT_FALSE(run.exists("storage.ftz"));
+    EXPECT_NE(run.console.str().find("Exception in Modellapplication::run() caught!\n"), std::string::npos);
+    // Nothing is left for the program entry to release.
+    run.script.calls.clear();
+    run.owned.reset();
+    EXPECT_TRUE(run.script.calls.empty());
+}
+
+TEST(ModellApplication, FailedFlushDoesNotStopTheOthers) {
+    // A statistics file that cannot be written fails the run at its end, but
+    // the other buffers and the warm-start sections of the completed run are written.
+    StandInRun run;
+    run.script.failingCall = "snow.flushStatistics";
+    run.script.failureCode = 18;
+    run.init();
+    run.application.run();
+    run.script.calls.clear();
+    EXPECT_EQ(run.thrown([&] { run.application.ClearMemory(); }), 18);
+    EXPECT_EQ(withoutWarmStarts(run.script.calls), joined({kFlushes, kDeletions}));
+    EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n");
+    EXPECT_EQ(readFile(run.dir.file("storage.ftz")), "[routing_model]\n[soil_model]\n[snow_model]\n");
+    EXPECT_NE(run.console.str().find("Exception in Modellapplication::ClearMemory() caught!\n"), std::string::npos);
+}
+
+TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {
+    struct Case {
+        const char* what;
+        std::function<void(StandInScript&)> set;
+        int code;
+        Calls deletions;
+    };
+    const Case cases[] = {
+        {"a constructor reports its code",
+         [](StandInScript& s) { s.constructionError = {{"soil", 33}}; },
+         33,
+         {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
+          "soil.freeTracers", "soil.deleted", "interception.deleted", "snow.deleted", "evapotranspiration.deleted",
+          "radiation.deleted", "superposition.deleted", "precipitation.deleted", "tracers.deleted",
+          "reader.deleted"}},
+        {"a wiring call throws",
+         [](StandInScript& s) {
+             s.failingCall = "routing.initRouting";
+             s.failingStep = 0;
+             s.failureCode = 43;
+         },
+         43,
+         {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
+          "soil.freeTracers", "routing.deleted", "soil.deleted", "interception.deleted", "snow.deleted",
+          "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted", "precipitation.deleted",
+          "tracers.deleted", "reader.deleted"}},
+        {"the output control is 0", [](StandInScript& s) { s.outputControl = 0; }, 17, {"reader.deleted"}},
+    };
+    for (const Case& c : cases) {
+        StandInRun run;
+        c.set(run.script);
+        EXPECT_EQ(run.thrown([&] { run.init(); }), c.code) << c.what;
+        Calls deletions;
+        for (const std::string& call : run.script.calls)
+            if (call.find(".deleted") != std::string::npos || call.find(".freeTracers") != std::string::npos)
+                deletions.push_back(call);
+        EXPECT_EQ(deletions, c.deletions) << c.what;
+        // Nothing has been computed: nothing to flush, no warm-start section.
+        for (const std::string& call : run.script.calls) {
+            EXPECT_EQ(call.find("flush"), std::string::npos) << c.what << ": " << call;
+            EXPECT_EQ(call.find("warm-start"), std::string::npos) << c.what << ": " << call;
+        }
+        EXPECT_NE(run.console.str().find("exceptions in ModellApplication::init() caught!\n"), std::string::npos)
+            << c.what;
+        EXPECT_EQ(run.application.active, 0) << c.what;
+    }
+    StandInRun run;
+    run.script.outputControl = 0;
+    run.thrown([&] { run.init(); });
+    EXPECT_NE(run.console.str().find("error in control file, [output_interval]; the output control (steps between "
+                                     "progress lines) must be 1 or more, not 0\n"),
+              std::string::npos)
+        << run.console.str();
 }

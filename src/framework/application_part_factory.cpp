@@ -1,0 +1,91 @@
+// The parts of a run. A place whose part Korvo does not have yet stays empty
+// (null): the application skips it.
+#include "framework/application_part_factory.h"
+
+#include "controlfile/defaultini_part.h"
+#include "controlfile/tracer_ini_class.h"
+#include "framework/hand_over_settings.h"
+#include "framework/model_object_part.h"
+#include "meteo/meteointerpol_part.h"
+
+std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
+    int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
+    StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable) {
+    auto reader = std::make_unique<defaultini>(error, diagnostics, controlFileName, statisticRecords,
+                                               statisticRecordCount, gridTable);
+    return std::make_unique<DefaultiniPart>(std::move(reader));
+}
+
+std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(int& error,
+                                                                             const PartArguments& arguments,
+                                                                             const std::string& name, int gridIndex) {
+    auto interpolator = std::make_unique<meteointerpol>(error, arguments.diagnostics, name,
+                                                       arguments.settings->internFileName, gridIndex,
+                                                       *arguments.settings, arguments.statisticRecords,
+                                                       arguments.statisticRecordCount);
+    return std::make_unique<MeteointerpolPart>(std::move(interpolator));
+}
+
+std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& error,
+                                                                           const PartArguments& arguments,
+                                                                           int& tracerCount, TracerSpec*& tracers) {
+    auto setup = std::make_unique<tracer_ini_class>(error, arguments.diagnostics, arguments.settings->internFileName,
+                                                    0, tracerCount, tracers, *arguments.settings);
+    return std::make_unique<ModelObjectPart<TracerSetupPart, tracer_ini_class>>(std::move(setup));
+}
+
+std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegionalSuperposition(
+    int& error, const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(
+    int& error, const PartArguments&, const std::vector<InterpolatorPart*>&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(int& error,
+                                                                                           const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(int& error,
+                                                                                         const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error, const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(int& error, const PartArguments&) {
+    error = 0;
+    return nullptr;
+}
+
+std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimilation(int& error,
+                                                                                     const PartArguments&,
+                                                                                     ReservoirList&) {
+    error = 0;
+    return nullptr;
+}

@@ -1,0 +1,217 @@
+// The places of the model parts in a run: one abstract role per part that the
+// application creates, wires, steps and deletes. The application knows its
+// parts only through these roles, so a part joins the run by implementing its
+// role (as a second base of the part, or through a small forwarding class)
+// and being returned by the part factory (application_part_factory.h); a
+// place the factory leaves empty is skipped at start-up, in every step and at
+// the end.
+//
+// The operations carry the names and arguments of the parts' own operations,
+// dates always in the order hour, day, month, year. For the hand-overs an
+// empty place counts as a switched-off part: it hands on no grid, no array,
+// method 0 and an empty file name.
+#ifndef KORVO_FRAMEWORK_APPLICATION_PARTS_H
+#define KORVO_FRAMEWORK_APPLICATION_PARTS_H
+
+#include <string>
+#include <vector>
+
+#include "framework/grid.h"
+
+class DiagnosticsStream;
+class SP_class;  // a reservoir or lake of the routing
+struct HandOverSettings;
+struct StatisticFileRecord;
+struct TracerSpec;
+
+// The routing's reservoirs and lakes, collected for the data assimilation.
+using ReservoirList = std::vector<SP_class*>;
+
+// What the application gives every part it creates besides the part's own
+// arguments: the common construction arguments.
+struct PartArguments {
+    DiagnosticsStream* diagnostics = nullptr;
+    const HandOverSettings* settings = nullptr;  // with the intern-file name and the grid table
+    StatisticFileRecord* statisticRecords = nullptr;
+    int statisticRecordCount = 0;
+    std::string moduleName;  // "evapotranspiration", "snow_model", ...
+};
+
+// Every part: the active flag (a part writes its results and warm-start
+// section only while it is set) and the date after which its end-of-run
+// outputs are written.
+class ApplicationPart {
+public:
+    virtual ~ApplicationPart() = default;
+    virtual void setActive(int flag) = 0;
+    virtual void setEndTime(int year, int month, int day, int hour) = 0;
+};
+
+// The control-file reader: reads the whole control file in stages, hands the
+// settings over, keeps its grids up to date and writes them.
+class ControlFileReaderPart : public ApplicationPart {
+public:
+    virtual int readNextStage(bool& done) = 0;
+    virtual int createGridStatistics() = 0;
+    // Fills everything but the grid table.
+    virtual int handOverSettings(HandOverSettings& settings) = 0;
+    virtual double getMaximumElevation() = 0;
+    virtual void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) = 0;
+    // At the day's end the reader moves water between the root zone and the
+    // soil below it in the soil model's grids (any of them may be absent).
+    virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
+                                         Grid soilStorageOld, Grid saturatedSoilPartition,
+                                         Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) = 0;
+    virtual void writeStandardGrids(int hour, int day, int month, int year) = 0;
+    virtual void writeVariableGrids(int hour, int day, int month, int year) = 0;
+    // The step of the control-file grid statistics, in this order.
+    virtual void resetGridStatistics() = 0;
+    virtual void accumulateGridStatistics() = 0;
+    virtual void evaluateGridStatistics(int hour, int day, int month, int year) = 0;
+    // Appends the buffered rows of the control-file grid statistics.
+    virtual void writeGridStatistics() = 0;
+};
+
+// One interpolated meteorological variable.
+class InterpolatorPart : public ApplicationPart {
+public:
+    virtual void setWarningSwitch(int flag) = 0;
+    virtual void setHourShift(double hours) = 0;
+    virtual void getDataDate(int& hour, int& day, int& month, int& year) = 0;
+    virtual int getMethod() = 0;
+    virtual void fitElevationRegression(int file) = 0;
+    virtual void interpolateStep(int hour, int day, int month, int year) = 0;
+    // The output of the result grid as its write code asks.
+    virtual void writeResultGrid() = 0;
+    virtual void advanceStep() = 0;
+    virtual int isEndOfData() = 0;
+    virtual void setEndToCurrentDate() = 0;
+    virtual void flushStatistics() = 0;
+};
+
+// The tracer set-up: its count and records are handed out at construction.
+class TracerSetupPart : public ApplicationPart {};
+
+class RegionalSuperpositionPart : public ApplicationPart {
+public:
+    virtual int getModuleSwitch() = 0;
+    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void writeOutput() = 0;
+    virtual void flushStatistics() = 0;
+};
+
+class PrecipitationCorrectionPart : public ApplicationPart {
+public:
+    virtual void setMaxElevation(double elevation) = 0;  // [m]
+    // Station mode: corrects the station values before the interpolation.
+    virtual void correctStationValues() = 0;
+    // True when the correction works on the interpolated grid.
+    virtual bool worksOnGrids() = 0;
+    virtual void correctGrid() = 0;
+};
+
+// Exposure correction of radiation and temperature.
+class RadiationCorrectionPart : public ApplicationPart {
+public:
+    // The correction factor grid, or none when the correction is off.
+    virtual Grid getRadiationCorrectionGrid() = 0;
+    virtual void timeStep(int hour, int day, int month, int year) = 0;
+};
+
+// Tracer set-up of a submodel; error receives 0 or the failure code.
+class TracerCarrier {
+public:
+    virtual ~TracerCarrier() = default;
+    virtual void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+                             int recordCount) = 0;
+    virtual void freeTracers() = 0;
+};
+
+class EvapotranspirationPart : public ApplicationPart {
+public:
+    virtual int getModuleSwitch() = 0;
+    virtual int getTimeStep() = 0;  // [min]
+    virtual void connectSoilStorage() = 0;
+    virtual void setRadiationCorrectionGrid(Grid grid) = 0;
+    virtual void setSnowStorageGrid(Grid grid) = 0;
+    virtual void setSnowModelMethod(int method) = 0;
+    virtual void initLakeModel(std::string section) = 0;
+    virtual void computePotentialEvapotranspiration(int hour, int day, int month, int year) = 0;
+    virtual void computeSnowEvaporation(int hour, int day, int month, int year) = 0;
+    virtual void computeRealEvapotranspiration(int hour, int day, int month, int year) = 0;
+    virtual void flushStatistics() = 0;
+};
+
+class SnowPart : public ApplicationPart, public TracerCarrier {
+public:
+    virtual int getModuleSwitch() = 0;
+    virtual double getRainSnowThreshold() = 0;  // T0R [degC]
+    virtual double getTransitionZone() = 0;     // width of the rain/snow transition [K]
+    virtual void setRadiationCorrectionGrid(Grid grid) = 0;
+    virtual Grid getSolidSnowStorageGrid() = 0;
+    virtual int getSnowMethod() = 0;
+    virtual void bindInputGrids(bool interceptionFirst) = 0;
+    virtual void initLakeModel(std::string section) = 0;
+    // The soil model's runoff per subbasin [mm per step]; glacier outflow is added to it.
+    virtual void setSubbasinRunoff(Grid runoff) = 0;
+    virtual void readStorageSection(const std::string& storageFile, int readCode) = 0;
+    virtual void computeSnowStep(int hour, int day, int month, int year) = 0;
+    virtual void finishSnowStep(int hour, int day, int month, int year) = 0;
+    virtual void flushStatistics() = 0;
+};
+
+class InterceptionPart : public ApplicationPart, public TracerCarrier {
+public:
+    virtual int getModuleSwitch() = 0;
+    virtual int getInterceptionMethod() = 0;
+    // The snow model's rain/snow threshold [degC] and transition width [K].
+    virtual void setSnowThresholds(double rainSnowThreshold, double transitionZone) = 0;
+    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void flushStatistics() = 0;
+};
+
+// The soil model with infiltration in front of it.
+class SoilPart : public ApplicationPart, public TracerCarrier {
+public:
+    virtual int getModuleSwitch() = 0;
+    // How the soil section is read from the warm-start file (0 cold start).
+    virtual int getStorageReadCode() = 0;
+    virtual void selectInputGrid(bool interceptionFirst) = 0;
+    // Total runoff per subbasin [mm per step], or none when the model is off.
+    virtual Grid getSubbasinRunoff() = 0;
+    // The warm-start file, empty when the model is off.
+    virtual std::string getStorageFileName() = 0;
+    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void flushStatistics() = 0;
+};
+
+class RoutingPart : public ApplicationPart {
+public:
+    virtual int getModuleSwitch() = 0;
+    virtual void initLakeGrids(bool interceptionFirst) = 0;
+    virtual void setSubbasinRunoff(Grid runoff) = 0;
+    virtual void initRouting() = 0;
+    virtual void readStorageSection(const std::string& storageFile, int readCode) = 0;
+    virtual void collectReservoirs(ReservoirList& reservoirs) = 0;
+    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    // Routed discharge, tracer statistics, abstraction and reservoir tables.
+    virtual void flushOutputs() = 0;
+};
+
+// Point output: grid values at points and entities into tables.
+class SpecialOutputPart : public ApplicationPart {
+public:
+    // Starts a row with the date when the previous step completed one, lets
+    // every entity put its values into it and writes full buffers.
+    virtual void collectRows(int hour, int day, int month, int year) = 0;
+    virtual void flushFiles() = 0;
+};
+
+class DataAssimilationPart : public ApplicationPart {
+public:
+    virtual int getModuleSwitch() = 0;
+    // The step entry, then every grid rule, then every reservoir rule.
+    virtual void timeStep(int hour, int day, int month, int year) = 0;
+};
+
+#endif

@@ -1,0 +1,24 @@
+// A model object in its place in the run: owns the object and forwards the
+// operations of every place (active flag, end date) to it. The role's own
+// operations are forwarded by a class derived from this one.
+#ifndef KORVO_FRAMEWORK_MODEL_OBJECT_PART_H
+#define KORVO_FRAMEWORK_MODEL_OBJECT_PART_H
+
+#include <memory>
+#include <utility>
+
+template <class Role, class Object>
+class ModelObjectPart : public Role {
+public:
+    explicit ModelObjectPart(std::unique_ptr<Object> object) : object_(std::move(object)) {}
+
+    void setActive(int flag) override { object_->setActive(flag); }
+    void setEndTime(int year, int month, int day, int hour) override { object_->setEndTime(year, month, day, hour); }
+
+    Object& object() { return *object_; }
+
+protected:
+    std::unique_ptr<Object> object_;
+};
+
+#endif

@@ -1,0 +1,44 @@
+# Added to the toy catchment's control file: two interpolated variables from
+# three stations and no tracers.
+[temperature]
+1      method: inverse distance weighting
+temperature.txt
+none
+temperature_result.asc
+0      write code
+1.0    scaling factor
+temperature_stat.txt 0
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+50000  maximum distance [m]
+0      anisotropy slope
+1      anisotropy b/a
+-100   lower limit
+-100   lower replacement
+100    upper limit
+100    upper replacement
+0      no scenarios
+
+[precipitation]
+4      method: Thiessen
+precipitation.txt
+none
+precipitation_result.asc
+0      write code
+1.0    scaling factor
+precipitation_stat.txt 0
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+50000  maximum distance [m]
+0      anisotropy slope
+1      anisotropy b/a
+0      lower limit
+0      lower replacement
+500    upper limit
+500    upper replacement
+0      no scenarios
+
+[substance_transport]
+0      number of tracers

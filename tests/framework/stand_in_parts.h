@@ -1,0 +1,510 @@
+// Stand-ins for every part of a run, for the tests of the application: each
+// records its calls as "<part>.<operation> <arguments>" in one list, reports
+// the switches and methods a test sets, buffers one row per step where the
+// real part buffers statistics rows, appends them to "<part>.rows" when
+// flushed, and — routing, soil and snow — writes its section of the
+// warm-start file "storage.ftz" when deleted while active.
+#ifndef KORVO_TESTS_FRAMEWORK_STAND_IN_PARTS_H
+#define KORVO_TESTS_FRAMEWORK_STAND_IN_PARTS_H
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/application_part_factory.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+
+namespace korvo_test {
+
+// What the stand-ins report and do; set by a test before init.
+struct StandInScript {
+    std::vector<std::string> calls;  // in call order
+    std::string directory;           // of the ".rows" files and "storage.ftz"; empty: none written
+
+    std::vector<std::string> meteoNames{"temperature", "precipitation"};
+    std::vector<int> methods{10, 1};  // interpolation method per variable
+    int steps = 1;                    // input rows: the run ends after this many steps
+    std::map<int, int> rowsOf;        // fewer input rows of some interpolators (by number)
+    int outputControl = 24;
+    double maximumElevation = 2500.0;  // [m]
+
+    int superpositionSwitch = 0;
+    bool precipitationOnGrids = false;
+    int evapotranspirationSwitch = 1;
+    int evapotranspirationStep = 60;  // [min]
+    int snowSwitch = 1;
+    int snowMethod = 7;
+    int interceptionSwitch = 1;
+    int interceptionMethod = 3;
+    int soilSwitch = 1;
+    int routingSwitch = 1;
+    int assimilationSwitch = 1;
+
+    std::set<std::string> absent;                  // places the factory leaves empty
+    std::map<std::string, int> constructionError;  // part -> code reported by its constructor
+    // The call (a prefix of its record) that throws failureCode in step failingStep.
+    std::string failingCall;
+    int failingStep = 1;
+    int failureCode = 0;
+
+    volatile std::sig_atomic_t* interruptState = nullptr;
+    std::set<int> interruptAfterSteps;  // Ctrl-C arrives during these steps
+
+    int step = 0;                        // steps begun
+    std::map<const void*, std::string> gridLabels;
+
+    std::string label(Grid grid) const {
+        if (!grid) return "none";
+        const auto found = gridLabels.find(grid);
+        return found == gridLabels.end() ? "unknown" : found->second;
+    }
+};
+
+inline std::string dateText(int hour, int day, int month, int year) {
+    std::ostringstream text;
+    text << hour << ' ' << day << ' ' << month << ' ' << year;
+    return text.str();
+}
+
+template <class Role>
+class StandIn : public Role {
+public:
+    StandIn(StandInScript& script, std::string name) : script_(script), name_(std::move(name)) {}
+    ~StandIn() override { script_.calls.push_back(name_ + ".deleted"); }
+
+    void setActive(int flag) override {
+        active_ = flag;
+        note("setActive " + std::to_string(flag));
+    }
+    void setEndTime(int year, int month, int day, int hour) override {
+        note("setEndTime " + dateText(hour, day, month, year));
+    }
+
+protected:
+    void note(const std::string& call) {
+        const std::string record = name_ + "." + call;
+        script_.calls.push_back(record);
+        if (!script_.failingCall.empty() && record.compare(0, script_.failingCall.size(), script_.failingCall) == 0 &&
+            script_.step == script_.failingStep)
+            throw script_.failureCode;
+    }
+    void noteStep(const char* operation, int hour, int day, int month, int year, bool buffered) {
+        note(std::string(operation) + " " + dateText(hour, day, month, year));
+        if (buffered) rows_.push_back(dateText(hour, day, month, year));
+    }
+    void flushRows(const char* operation) {
+        note(operation);
+        if (!script_.directory.empty() && !rows_.empty()) {
+            std::ofstream out(script_.directory + "/" + name_ + ".rows", std::ios::app);
+            for (const std::string& row : rows_) out << row << "\n";
+        }
+        rows_.clear();
+    }
+    // The section of the warm-start file, only while active.
+    void writeWarmStart(const char* section, bool newFile) {
+        if (active_ != 1) return;
+        script_.calls.push_back(name_ + ".warm-start");
+        if (script_.directory.empty()) return;
+        std::ofstream out(script_.directory + "/storage.ftz", newFile ? std::ios::trunc : std::ios::app);
+        out << section << "\n";
+    }
+    // A grid only told apart by its address.
+    Grid newGrid(const std::string& label) {
+        grids_.emplace_back(new double*[2]());
+        script_.gridLabels[grids_.back().get()] = label;
+        return grids_.back().get();
+    }
+
+    StandInScript& script_;
+    std::string name_;
+    int active_ = 0;
+    std::vector<std::string> rows_;
+    std::vector<std::unique_ptr<double*[]>> grids_;
+};
+
+class StandInReader final : public StandIn<ControlFileReaderPart> {
+public:
+    explicit StandInReader(StandInScript& script) : StandIn(script, "reader") {}
+    int readNextStage(bool& done) override {
+        note("readNextStage");
+        done = --stagesLeft_ == 0;
+        return 0;
+    }
+    int createGridStatistics() override {
+        note("createGridStatistics");
+        return 2;
+    }
+    int handOverSettings(HandOverSettings& settings) override {
+        note("handOverSettings");
+        settings.internFileName = "run.ctl.intern";
+        settings.outputControl = script_.outputControl;
+        settings.warningSwitch = 1;
+        settings.intervalMinutes = 60.0;
+        settings.meteoCount = static_cast<int>(script_.meteoNames.size());
+        settings.meteoNames = {""};
+        for (const std::string& name : script_.meteoNames) settings.meteoNames.push_back(name);
+        return 0;
+    }
+    double getMaximumElevation() override { return script_.maximumElevation; }
+    void updatePeriodicGrids(int hour, int day, int month, int year, int minutes) override {
+        ++script_.step;
+        note("updatePeriodicGrids " + dateText(hour, day, month, year) + " " + std::to_string(minutes));
+    }
+    void updateLanduseParameters(int hour, int day, int month, int year, int minutes, Grid a, Grid b, Grid c,
+                                 Grid d) override {
+        note("updateLanduseParameters " + dateText(hour, day, month, year) + " " + std::to_string(minutes) + " " +
+             script_.label(a) + " " + script_.label(b) + " " + script_.label(c) + " " + script_.label(d));
+    }
+    void writeStandardGrids(int hour, int day, int month, int year) override {
+        noteStep("writeStandardGrids", hour, day, month, year, false);
+    }
+    void writeVariableGrids(int hour, int day, int month, int year) override {
+        noteStep("writeVariableGrids", hour, day, month, year, false);
+    }
+    void resetGridStatistics() override { note("resetGridStatistics"); }
+    void accumulateGridStatistics() override { note("accumulateGridStatistics"); }
+    void evaluateGridStatistics(int hour, int day, int month, int year) override {
+        noteStep("evaluateGridStatistics", hour, day, month, year, false);
+    }
+    void writeGridStatistics() override { note("writeGridStatistics"); }
+
+private:
+    int stagesLeft_ = 2;
+};
+
+class StandInInterpolator final : public StandIn<InterpolatorPart> {
+public:
+    StandInInterpolator(StandInScript& script, int number, int method)
+        : StandIn(script, "interpolator" + std::to_string(number)), number_(number), method_(method) {}
+    void setWarningSwitch(int flag) override { note("setWarningSwitch " + std::to_string(flag)); }
+    void setHourShift(double hours) override { note("setHourShift " + std::to_string(static_cast<int>(hours))); }
+    void getDataDate(int& hour, int& day, int& month, int& year) override {
+        hour = hour_;
+        day = 1;
+        month = 1;
+        year = 2001;
+    }
+    int getMethod() override { return method_; }
+    void fitElevationRegression(int file) override { note("fitElevationRegression " + std::to_string(file)); }
+    void interpolateStep(int hour, int day, int month, int year) override {
+        noteStep("interpolateStep", hour, day, month, year, true);
+    }
+    void writeResultGrid() override { note("writeResultGrid"); }
+    void advanceStep() override {
+        note("advanceStep");
+        ++rowsRead_;
+        const auto rows = script_.rowsOf.find(number_);
+        if (rowsRead_ >= (rows == script_.rowsOf.end() ? script_.steps : rows->second) || endSet_)
+            ended_ = true;
+        else
+            ++hour_;
+        // Ctrl-C during this step: the handler marks a pending interrupt.
+        if (number_ == 1 && script_.interruptAfterSteps.count(rowsRead_) && *script_.interruptState == 0)
+            *script_.interruptState = 1;
+    }
+    int isEndOfData() override { return ended_ ? 1 : 0; }
+    void setEndToCurrentDate() override {
+        note("setEndToCurrentDate");
+        endSet_ = true;
+    }
+    void flushStatistics() override { flushRows("flushStatistics"); }
+
+private:
+    int number_;
+    int method_;
+    int hour_ = 0;
+    int rowsRead_ = 0;
+    bool endSet_ = false;
+    bool ended_ = false;
+};
+
+class StandInTracerSetup final : public StandIn<TracerSetupPart> {
+public:
+    using StandIn::StandIn;
+};
+
+class StandInSuperposition final : public StandIn<RegionalSuperpositionPart> {
+public:
+    using StandIn::StandIn;
+    int getModuleSwitch() override { return script_.superpositionSwitch; }
+    void timeStep(int hour, int day, int month, int year) override {
+        noteStep("timeStep", hour, day, month, year, false);
+    }
+    void writeOutput() override { note("writeOutput"); }
+    void flushStatistics() override { flushRows("flushStatistics"); }
+};
+
+class StandInPrecipitationCorrection final : public StandIn<PrecipitationCorrectionPart> {
+public:
+    using StandIn::StandIn;
+    void setMaxElevation(double elevation) override {
+        note("setMaxElevation " + std::to_string(static_cast<int>(elevation)));
+    }
+    void correctStationValues() override { note("correctStationValues"); }
+    bool worksOnGrids() override { return script_.precipitationOnGrids; }
+    void correctGrid() override { note("correctGrid"); }
+};
+
+class StandInRadiationCorrection final : public StandIn<RadiationCorrectionPart> {
+public:
+    StandInRadiationCorrection(StandInScript& script, std::string name)
+        : StandIn(script, std::move(name)), grid_(newGrid("radiation_correction")) {}
+    Grid getRadiationCorrectionGrid() override { return grid_; }
+    void timeStep(int hour, int day, int month, int year) override {
+        noteStep("timeStep", hour, day, month, year, false);
+    }
+
+private:
+    Grid grid_;
+};
+
+class StandInEvapotranspiration final : public StandIn<EvapotranspirationPart> {
+public:
+    using StandIn::StandIn;
+    int getModuleSwitch() override { return script_.evapotranspirationSwitch; }
+    int getTimeStep() override { return script_.evapotranspirationStep; }
+    void connectSoilStorage() override { note("connectSoilStorage"); }
+    void setRadiationCorrectionGrid(Grid grid) override { note("setRadiationCorrectionGrid " + script_.label(grid)); }
+    void setSnowStorageGrid(Grid grid) override { note("setSnowStorageGrid " + script_.label(grid)); }
+    void setSnowModelMethod(int method) override { note("setSnowModelMethod " + std::to_string(method)); }
+    void initLakeModel(std::string section) override { note("initLakeModel " + section); }
+    void computePotentialEvapotranspiration(int hour, int day, int month, int year) override {
+        noteStep("computePotentialEvapotranspiration", hour, day, month, year, false);
+    }
+    void computeSnowEvaporation(int hour, int day, int month, int year) override {
+        noteStep("computeSnowEvaporation", hour, day, month, year, false);
+    }
+    void computeRealEvapotranspiration(int hour, int day, int month, int year) override {
+        noteStep("computeRealEvapotranspiration", hour, day, month, year, true);
+    }
+    void flushStatistics() override { flushRows("flushStatistics"); }
+};
+
+class StandInSnow final : public StandIn<SnowPart> {
+public:
+    StandInSnow(StandInScript& script, std::string name)
+        : StandIn(script, std::move(name)), storage_(newGrid("snowstorage_solid")) {}
+    ~StandInSnow() override { writeWarmStart("[snow_model]", false); }
+    int getModuleSwitch() override { return script_.snowSwitch; }
+    double getRainSnowThreshold() override { return 0.5; }
+    double getTransitionZone() override { return 2.0; }
+    void setRadiationCorrectionGrid(Grid grid) override { note("setRadiationCorrectionGrid " + script_.label(grid)); }
+    Grid getSolidSnowStorageGrid() override { return script_.snowSwitch != 0 ? storage_ : nullptr; }
+    int getSnowMethod() override { return script_.snowSwitch > 0 ? script_.snowMethod : 0; }
+    void bindInputGrids(bool interceptionFirst) override {
+        note("bindInputGrids " + std::to_string(interceptionFirst));
+    }
+    void initTracers(int& error, int count, TracerSpec*, StatisticFileRecord*, int) override {
+        error = 0;
+        note("initTracers " + std::to_string(count));
+    }
+    void freeTracers() override { note("freeTracers"); }
+    void initLakeModel(std::string section) override { note("initLakeModel " + section); }
+    void setSubbasinRunoff(Grid runoff) override { note("setSubbasinRunoff " + script_.label(runoff)); }
+    void readStorageSection(const std::string& file, int code) override {
+        note("readStorageSection " + file + " " + std::to_string(code));
+    }
+    void computeSnowStep(int hour, int day, int month, int year) override {
+        noteStep("computeSnowStep", hour, day, month, year, false);
+    }
+    void finishSnowStep(int hour, int day, int month, int year) override {
+        noteStep("finishSnowStep", hour, day, month, year, true);
+    }
+    void flushStatistics() override { flushRows("flushStatistics"); }
+
+private:
+    Grid storage_;
+};
+
+class StandInInterception final : public StandIn<InterceptionPart> {
+public:
+    using StandIn::StandIn;
+    int getModuleSwitch() override { return script_.interceptionSwitch; }
+    int getInterceptionMethod() override { return script_.interceptionSwitch > 0 ? script_.interceptionMethod : 0; }
+    void setSnowThresholds(double threshold, double transition) override {
+        std::ostringstream text;
+        text << "setSnowThresholds " << threshold << " " << transition;
+        note(text.str());
+    }
+    void initTracers(int& error, int count, TracerSpec*, StatisticFileRecord*, int) override {
+        error = 0;
+        note("initTracers " + std::to_string(count));
+    }
+    void freeTracers() override { note("freeTracers"); }
+    void timeStep(int hour, int day, int month, int year) override {
+        noteStep("timeStep", hour, day, month, year, true);
+    }
+    void flushStatistics() override { flushRows("flushStatistics"); }
+};
+
+class StandInSoil final : public StandIn<SoilPart> {
+public:
+    StandInSoil(StandInScript& script, std::string name, GridTableEntry* table)
+        : StandIn(script, std::move(name)), runoff_(newGrid("runoff")) {
+        if (script.soilSwitch == 0) return;
+        // The grids of the land-use update, registered as the soil model does.
+        for (const char* gridName :
+             {"soil_storage_old", "saturated_soil_partition", "inaktive_field_capacity", "inaktive_soil_moisture"}) {
+            const int index = firstFreeGridIndex(table);
+            table[index].gridName = gridName;
+            table[index].grid = newGrid(gridName);
+        }
+    }
+    ~StandInSoil() override { writeWarmStart("[soil_model]", false); }
+    int getModuleSwitch() override { return script_.soilSwitch; }
+    int getStorageReadCode() override { return 1; }
+    void selectInputGrid(bool interceptionFirst) override {
+        note("selectInputGrid " + std::to_string(interceptionFirst));
+    }
+    void initTracers(int& error, int count, TracerSpec*, StatisticFileRecord*, int) override {
+        error = 0;
+        note("initTracers " + std::to_string(count));
+    }
+    void freeTracers() override { note("freeTracers"); }
+    Grid getSubbasinRunoff() override { return script_.soilSwitch == 1 ? runoff_ : nullptr; }
+    std::string getStorageFileName() override { return script_.soilSwitch != 0 ? "storage.ftz" : ""; }
+    void timeStep(int hour, int day, int month, int year) override {
+        noteStep("timeStep", hour, day, month, year, true);
+    }
+    void flushStatistics() override { flushRows("flushStatistics"); }
+
+private:
+    Grid runoff_;
+};
+
+class StandInRouting final : public StandIn<RoutingPart> {
+public:
+    using StandIn::StandIn;
+    ~StandInRouting() override { writeWarmStart("[routing_model]", true); }
+    int getModuleSwitch() override { return script_.routingSwitch; }
+    void initLakeGrids(bool interceptionFirst) override { note("initLakeGrids " + std::to_string(interceptionFirst)); }
+    void setSubbasinRunoff(Grid runoff) override { note("setSubbasinRunoff " + script_.label(runoff)); }
+    void initRouting() override { note("initRouting"); }
+    void readStorageSection(const std::string& file, int code) override {
+        note("readStorageSection " + file + " " + std::to_string(code));
+    }
+    void collectReservoirs(ReservoirList& reservoirs) override {
+        note("collectReservoirs");
+        // Two reservoirs, only told apart by their addresses.
+        reservoirs.push_back(reinterpret_cast<SP_class*>(&reservoirs_[0]));
+        reservoirs.push_back(reinterpret_cast<SP_class*>(&reservoirs_[1]));
+    }
+    void timeStep(int hour, int day, int month, int year) override {
+        noteStep("timeStep", hour, day, month, year, true);
+    }
+    void flushOutputs() override { flushRows("flushOutputs"); }
+
+private:
+    int reservoirs_[2] = {};
+};
+
+class StandInSpecialOutput final : public StandIn<SpecialOutputPart> {
+public:
+    using StandIn::StandIn;
+    void collectRows(int hour, int day, int month, int year) override {
+        noteStep("collectRows", hour, day, month, year, true);
+    }
+    void flushFiles() override { flushRows("flushFiles"); }
+};
+
+class StandInDataAssimilation final : public StandIn<DataAssimilationPart> {
+public:
+    using StandIn::StandIn;
+    int getModuleSwitch() override { return script_.assimilationSwitch; }
+    void timeStep(int hour, int day, int month, int year) override {
+        noteStep("timeStep", hour, day, month, year, false);
+    }
+};
+
+// Creates the stand-ins; records "<part>.created <module name>".
+class StandInFactory final : public ApplicationPartFactory {
+public:
+    explicit StandInFactory(StandInScript& script) : script_(script) {}
+
+    std::unique_ptr<ControlFileReaderPart> createControlFileReader(int& error, DiagnosticsStream*, const std::string&,
+                                                                   StatisticFileRecord*, int,
+                                                                   GridTableEntry*) override {
+        return made<StandInReader>(error, "reader", "", script_);
+    }
+    std::unique_ptr<InterpolatorPart> createInterpolator(int& error, const PartArguments& arguments,
+                                                         const std::string& name, int gridIndex) override {
+        const int number = ++interpolatorCount_;
+        // The interpolator registers its result grid at the index it is given.
+        arguments.settings->gridTable[gridIndex].gridName = name;
+        return made<StandInInterpolator>(error, "interpolator" + std::to_string(number),
+                                         name + " " + std::to_string(gridIndex), script_, number,
+                                         script_.methods.at(static_cast<std::size_t>(number - 1)));
+    }
+    std::unique_ptr<TracerSetupPart> createTracerSetup(int& error, const PartArguments& arguments, int& count,
+                                                       TracerSpec*& tracers) override {
+        count = 2;  // read, but not handed to the submodels
+        tracers = nullptr;
+        return made<StandInTracerSetup>(error, "tracers", arguments.moduleName, script_, "tracers");
+    }
+    std::unique_ptr<RegionalSuperpositionPart> createRegionalSuperposition(int& error,
+                                                                           const PartArguments& arguments) override {
+        return made<StandInSuperposition>(error, "superposition", arguments.moduleName, script_, "superposition");
+    }
+    std::unique_ptr<PrecipitationCorrectionPart> createPrecipitationCorrection(
+        int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) override {
+        return made<StandInPrecipitationCorrection>(
+            error, "precipitation", arguments.moduleName + " " + std::to_string(interpolators.size() - 1), script_,
+            "precipitation");
+    }
+    std::unique_ptr<RadiationCorrectionPart> createRadiationCorrection(int& error,
+                                                                       const PartArguments& arguments) override {
+        return made<StandInRadiationCorrection>(error, "radiation", arguments.moduleName, script_, "radiation");
+    }
+    std::unique_ptr<EvapotranspirationPart> createEvapotranspiration(int& error,
+                                                                     const PartArguments& arguments) override {
+        return made<StandInEvapotranspiration>(error, "evapotranspiration", arguments.moduleName, script_,
+                                               "evapotranspiration");
+    }
+    std::unique_ptr<SnowPart> createSnow(int& error, const PartArguments& arguments) override {
+        return made<StandInSnow>(error, "snow", arguments.moduleName, script_, "snow");
+    }
+    std::unique_ptr<InterceptionPart> createInterception(int& error, const PartArguments& arguments) override {
+        return made<StandInInterception>(error, "interception", arguments.moduleName, script_, "interception");
+    }
+    std::unique_ptr<SoilPart> createSoil(int& error, const PartArguments& arguments) override {
+        return made<StandInSoil>(error, "soil", arguments.moduleName, script_, "soil", arguments.settings->gridTable);
+    }
+    std::unique_ptr<RoutingPart> createRouting(int& error, const PartArguments& arguments) override {
+        return made<StandInRouting>(error, "routing", arguments.moduleName, script_, "routing");
+    }
+    std::unique_ptr<SpecialOutputPart> createSpecialOutput(int& error, const PartArguments& arguments) override {
+        return made<StandInSpecialOutput>(error, "pointoutput", arguments.moduleName, script_, "pointoutput");
+    }
+    std::unique_ptr<DataAssimilationPart> createDataAssimilation(int& error, const PartArguments& arguments,
+                                                                 ReservoirList& reservoirs) override {
+        return made<StandInDataAssimilation>(
+            error, "assimilation", arguments.moduleName + " reservoirs " + std::to_string(reservoirs.size()),
+            script_, "assimilation");
+    }
+
+private:
+    template <class Part, class... Arguments>
+    std::unique_ptr<Part> made(int& error, const std::string& name, const std::string& details,
+                               Arguments&&... arguments) {
+        error = 0;
+        if (script_.absent.count(name)) return nullptr;
+        script_.calls.push_back(name + ".created" + (details.empty() ? "" : " " + details));
+        auto part = std::make_unique<Part>(std::forward<Arguments>(arguments)...);
+        const auto failure = script_.constructionError.find(name);
+        if (failure != script_.constructionError.end()) error = failure->second;
+        return part;
+    }
+
+    StandInScript& script_;
+    int interpolatorCount_ = 0;
+};
+
+}  // namespace korvo_test
+
+#endif
