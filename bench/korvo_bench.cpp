@@ -1,0 +1,223 @@
+// Throughput of the grid work that dominates a large model: interpolating a
+// meteorological variable onto a 1000 x 1000 grid, and writing and reading
+// such a grid as text and as binary double. Each benchmark reports cells per
+// second ("cells/s" in the counters).
+//
+// The catchment is generated once in a temporary directory: a square grid
+// of 100 m cells with a valley running north-south (elevation 400 m to
+// 2400 m), one zone, and 20 stations with a year of daily temperature that
+// falls by 6.5 K per km of elevation.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modell_application.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+constexpr int kSize = 1000;         // rows and columns
+constexpr double kCellSize = 100.0; // [m]
+constexpr double kXll = 500000.0;
+constexpr double kYll = 5000000.0;
+constexpr int kStations = 20;
+constexpr int kSteps = 3;           // interpolated steps per benchmark iteration
+
+double elevationAt(int row, int col) {
+    // Valley floor in the middle column, ridges to east and west, rising northwards [m].
+    const double across = std::abs(col - kSize / 2.0) / (kSize / 2.0);
+    const double north = (kSize - row) / static_cast<double>(kSize);
+    return 400.0 + 1500.0 * across * across + 500.0 * north;
+}
+
+class Catchment {
+public:
+    Catchment() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvo_bench_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        directory_ = pattern;
+        writeGrid("zones.asc", [](int, int) { return 1.0; }, 0);
+        writeGrid("elevation.asc", elevationAt, 1);
+        writeStations();
+    }
+    ~Catchment() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    const std::string& directory() const { return directory_; }
+
+    // A control file interpolating temperature by `method` with `methodLine`
+    // as its third line; returns its path.
+    std::string controlFile(int method, const std::string& methodLine) const {
+        std::ostringstream text;
+        text << "[output_interval]\n24\n0\n1\n0\nWriteAsciiGrids = 1\n"
+             << "InitialStateDirectory = " << directory_ << "/\nDefaultOutputDirectory = " << directory_ << "/\n\n"
+             << "[output_list]\n1\n1\n\n[coordinates]\n47.5\n8.7\n15\n0\n\n[meteo_data_count]\n1\n\n"
+             << "[meteo_names]\ntemperature\n\n"
+             << "[model_time]\n24\n1\n1\n2020\n24\n" << kSteps << "\n1\n2020\n\n"
+             << "[zone_grid]\nzones.asc\n\n[elevation_model]\nelevation.asc\n\n"
+             << "[standard_grids]\n0\n\n[radiation_correction]\n0\n\n[soil_table]\n0\n\n"
+             << "[variable_grids]\n0\n\n[region_transition_distance]\n500\n\n"
+             << "[temperature]\n" << method << "\ntemperature.txt\n" << methodLine << "\n"
+             << "temperature_result.asc\n0\n1.0\ntemperature_stat.txt 0\n999\n2\n0.5\n1e9\n0\n1\n"
+             << "-100\n-100\n100\n100\n0\n\n[substance_transport]\n0\n";
+        const std::string name = directory_ + "/run" + std::to_string(method) + ".ctl";
+        std::ofstream(name) << text.str();
+        return name;
+    }
+
+private:
+    template <class Value>
+    void writeGrid(const std::string& name, Value value, int decimals) const {
+        std::ofstream out(directory_ + "/" + name);
+        out << "ncols " << kSize << "\nnrows " << kSize << "\nxllcorner " << kXll << "\nyllcorner " << kYll
+            << "\ncellsize " << kCellSize << "\nnodata_value -9999\n"
+            << std::fixed << std::setprecision(decimals);
+        for (int r = 1; r <= kSize; ++r) {
+            for (int c = 1; c <= kSize; ++c) out << value(r, c) << (c < kSize ? " " : "\n");
+        }
+    }
+    void writeStations() const {
+        double x[kStations + 1], y[kStations + 1], z[kStations + 1];
+        for (int s = 1; s <= kStations; ++s) {
+            // Stations on a staggered 5 x 4 lattice over the grid, at cell centres.
+            const int row = 100 + ((s - 1) / 5) * 250 + (s % 2) * 50;
+            const int col = 100 + ((s - 1) % 5) * 200;
+            x[s] = kXll + (col - 0.5) * kCellSize;
+            y[s] = kYll + (kSize - row + 0.5) * kCellSize;
+            z[s] = elevationAt(row, col);
+        }
+        std::ofstream out(directory_ + "/temperature.txt");
+        out << "benchmark stations: daily temperature [degC]\n" << std::fixed << std::setprecision(1);
+        for (const double* header : {z, x, y}) {
+            out << "YYYY MM DD HH";
+            for (int s = 1; s <= kStations; ++s) out << ' ' << header[s];
+            out << '\n';
+        }
+        out << "YYYY MM DD HH";
+        for (int s = 1; s <= kStations; ++s) out << " S" << s;
+        out << '\n';
+        for (int day = 1; day <= 28; ++day) {
+            out << "2020 1 " << day << " 24";
+            for (int s = 1; s <= kStations; ++s) out << ' ' << (8.0 - 0.0065 * z[s] + 0.1 * ((day * 7 + s * 3) % 11));
+            out << '\n';
+        }
+    }
+
+    std::string directory_;
+};
+
+Catchment& catchment() {
+    static Catchment instance;
+    return instance;
+}
+
+// Runs `kSteps` steps of the control file per iteration; start-up and
+// shutdown are not timed.
+void runInterpolation(benchmark::State& state, int method, const std::string& methodLine) {
+    const std::string control = catchment().controlFile(method, methodLine);
+    std::ostringstream console;
+    DiagnosticsStream diag(console, catchment().directory() + "/diag.xml", 0);
+    const char* argv[] = {"korvo_bench", control.c_str()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto application = std::make_unique<ModellApplication>();
+        try {
+            application->init(&diag, 2, argv, 1);
+        } catch (int code) {
+            state.SkipWithError(("start-up failed with code " + std::to_string(code)).c_str());
+            std::fputs(console.str().c_str(), stderr);
+            return;
+        }
+        state.ResumeTiming();
+        try {
+            benchmark::DoNotOptimize(application->run());
+        } catch (int code) {
+            state.SkipWithError(("run failed with code " + std::to_string(code)).c_str());
+            std::fputs(console.str().c_str(), stderr);
+            return;
+        }
+        state.PauseTiming();
+        application->ClearMemory();
+        application.reset();
+        console.str("");
+        state.ResumeTiming();
+    }
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(kSize) * kSize * kSteps,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void InverseDistance(benchmark::State& state) { runInterpolation(state, 1, "none"); }
+// Elevation regression fitted to the stations each step, no inversions.
+void ElevationRegression(benchmark::State& state) { runInterpolation(state, 10, "-9999 -9999 1 0 100"); }
+
+// A model part that only reads and writes grids.
+class GridFiles : public modelobject {
+public:
+    explicit GridFiles(DiagnosticsStream* diag) : modelobject(diag, "") {
+        moduleName = "bench";
+        gridTable = table_.entries();
+        ncols = nrows = kSize;
+        firstRow = 1;
+        lastRow = kSize;
+        xll = kXll;
+        yll = kYll;
+        cellsize = kCellSize;
+        nodata = -9999.0;
+        DefaultOutputDirectory = catchment().directory() + "/";
+        InitialStateDirectory = DefaultOutputDirectory;
+        grid_ = matrix(1, kSize, 1, kSize, 2);
+        for (int r = 1; r <= kSize; ++r)
+            for (int c = 1; c <= kSize; ++c) grid_[r][c] = elevationAt(r, c);
+    }
+    ~GridFiles() override { freeMatrix(grid_, 1, kSize, 1, kSize); }
+    Grid grid() { return grid_; }
+
+private:
+    GridTable table_;
+    Grid grid_ = nullptr;
+};
+
+void gridFileBench(benchmark::State& state, bool text, bool read) {
+    std::ostringstream console;
+    DiagnosticsStream diag(console, catchment().directory() + "/diag_io.xml", 0);
+    GridFiles files(&diag);
+    const std::string name = catchment().directory() + (text ? "/bench_grid.asc" : "/bench_grid.bin");
+    files.writeGrid(name, files.grid(), text, true, false);
+    Grid target = files.grid();
+    for (auto _ : state) {
+        if (read)
+            files.readGrid(name, target, 0, false, false, 0.0, 0, 1, 0, 0);
+        else
+            files.writeGrid(name, files.grid(), text, true, false);
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(kSize) * kSize, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void WriteTextGrid(benchmark::State& state) { gridFileBench(state, true, false); }
+void ReadTextGrid(benchmark::State& state) { gridFileBench(state, true, true); }
+void WriteBinaryGrid(benchmark::State& state) { gridFileBench(state, false, false); }
+void ReadBinaryGrid(benchmark::State& state) { gridFileBench(state, false, true); }
+
+}  // namespace
+
+BENCHMARK(InverseDistance)->Unit(benchmark::kMillisecond);
+BENCHMARK(ElevationRegression)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteTextGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadTextGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBinaryGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBinaryGrid)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
