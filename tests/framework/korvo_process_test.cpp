@@ -104,6 +104,21 @@ TEST(KorvoProcess, RunsEveryControlFileInTurn) {
         << out.console;
 }
 
+TEST(KorvoProcess, ControlFileIsExpandedIntoItsInternFileFirst) {
+    TempDir dir;
+    // Not a complete run: the reader stops at the first missing section, but
+    // the intern file has been written by then.
+    writeFile(dir.file("run.ctl"), "# test catchment\r\n"
+                                   "$set $in = input/\r\n"
+                                   "[standard_grids]   # grids\r\n"
+                                   "$in//soil.asc\r\n"
+                                   "5#five");
+    const Outcome out = runKorvo(dir.path(), "run.ctl");
+    EXPECT_EQ(out.status, 17) << out.console;
+    EXPECT_NE(out.console.find("compiling symbols in control file run.ctl\n"), std::string::npos) << out.console;
+    EXPECT_EQ(readFile(dir.file("run.ctl.intern")), "[standard_grids]   \ninput/soil.asc\n5\n");
+}
+
 TEST(KorvoProcess, FatalErrorEndsTheProcessBeforeLaterControlFiles) {
     TempDir dir;
     writeFile(dir.file("bad.ctl"), "[model]\n$missing\n");
