@@ -227,3 +227,27 @@ TEST(DefaultiniStages, GridThatDoesNotPersistKeepsItsOriginal) {
         for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.originalGrid[r][c], entry.grid[r][c]);
     EXPECT_EQ(run.table[3].originalGrid, nullptr);
 }
+
+TEST(DefaultiniStages, BrokenUpCatchmentIsReleasedWithTheRowsItWasGiven) {
+    // Rows of "MPIHelper" are longer than the model grid where a row breaks
+    // into more runs than it has columns ("7, nodata, 7" needs 7 positions in
+    // a grid of 3 columns); they must be freed as they were allocated. Runs
+    // of instance 0 with one nodata cell between them.
+    const std::string header = "ncols 3\nnrows 5\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n";
+    std::string text = korvo_test::replaced(ToyRun::toyControlText(), "zones.asc   subbasins", "narrow.asc");
+    text = korvo_test::replaced(text, "elevation.asc   [m]", "narrow_dem.asc");
+    text = korvo_test::replaced(text, "$set $soilgrid = soil.asc", "$set $soilgrid = narrow_soil.asc");
+    text = korvo_test::replaced(text, "2      number of subbasins in the output list\n7\n12\n", "0\n");
+    ToyRun run(text);
+    korvo_test::writeFile(run.file("input/narrow.asc"), header + "7 -9999 7\n7 7 7\n7 -9999 7\n7 7 7\n7 -9999 7\n");
+    korvo_test::writeFile(run.file("input/narrow_dem.asc"), header + "5 4 3\n6 5 4\n7 6 5\n8 7 6\n9 8 7\n");
+    korvo_test::writeFile(run.file("input/narrow_soil.asc"), header + "1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n");
+    ASSERT_EQ(run.runStages(), 0) << run.console();
+    const int helper = run.reader->findGrid("MPIHelper", true);
+    ASSERT_GT(helper, 0);
+    const Grid rows = run.table[helper].grid;
+    EXPECT_EQ((std::vector<double>(rows[1], rows[1] + 7)), (std::vector<double>{0, 0, 1, kNodata, 1, 0, 1}));
+    run.reader.reset();
+    EXPECT_EQ(run.table[helper].grid, nullptr);
+    EXPECT_EQ(run.table[helper].gridName, "");
+}
