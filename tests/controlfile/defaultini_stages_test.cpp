@@ -2,6 +2,10 @@
 // table it fills, the hand-over and the release of the grids.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
 #include "controlfile/toy_catchment.h"
 #include "controlfile/soil_entry.h"
 #include "framework/hand_over_settings.h"
@@ -45,6 +49,33 @@ TEST(DefaultiniStages, ToyCatchmentRunsThroughEveryStage) {
     EXPECT_EQ(reader.endKey, timeKey(2001, 12, 31, 23));
     EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
     EXPECT_NE(run.console().find("before reading variable grids0\n"), std::string::npos);
+
+    // The derived grids are written once, next to their source grids in the
+    // input directory, as text grids (WriteAsciiGrids = 1).
+    const struct {
+        const char* file;
+        int row, column;
+        double value;
+    } derived[] = {
+        {"zones.intern.csx", 3, 2, 100.0},    {"zones.intern.csy", 3, 2, 100.0},
+        {"zones.intern.rca", 3, 2, 1.0},      {"zones.intern.cx", 3, 2, 1150.0},  // cell centre [m]
+        {"zones.intern.cy", 3, 2, 2250.0},    {"zones.intern.r1", 3, 2, 1.0},
+        {"soil.intern.k", 1, 4, 2e-5},        {"soil.intern.na", 1, 4, 0.38},
+        // The plane falls 10 m per cell to the east and 50 m to the south.
+        {"elevation.intern.sl", 3, 2, std::atan(std::sqrt(0.01 + 0.25)) * 57.29577951307855},
+        {"elevation.intern.ex", 3, 2, 180.0 - std::atan(0.5 / -0.1) * 57.29577951307855 - 90.0},
+        {"zones.intern.intern.w1", 3, 2, 1.0},
+    };
+    for (const auto& d : derived) {
+        std::istringstream grid(readFile(run.file("input/" + std::string(d.file))));
+        std::string line;
+        for (int i = 0; i < 6 + d.row && std::getline(grid, line);) ++i;
+        std::istringstream cells(line);
+        double value = 0.0;
+        for (int j = 0; j < d.column; ++j) cells >> value;
+        EXPECT_NEAR(value, d.value, 1e-4) << d.file;  // text grids keep six digits
+    }
+    EXPECT_FALSE(std::filesystem::exists(run.file("input/soil.intern.fk")));  // no root depths without land use
 }
 
 TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
