@@ -49,6 +49,8 @@ TEST(DefaultiniStages, ToyCatchmentRunsThroughEveryStage) {
     EXPECT_EQ(reader.endKey, timeKey(2001, 12, 31, 23));
     EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
     EXPECT_NE(run.console().find("before reading variable grids0\n"), std::string::npos);
+    EXPECT_NE(run.console().find("GetCouplingParameters...\n...ok\n"), std::string::npos);
+    EXPECT_FALSE(reader.coupling.isCouplingOn());  // "[ExternalCoupling]" with mode 0
 
     // The derived grids are written once, next to their source grids in the
     // input directory, as text grids (WriteAsciiGrids = 1).
