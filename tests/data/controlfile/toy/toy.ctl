@@ -62,3 +62,6 @@ none   infiltration_factor   readcode = 0   defaultValue = 1.5   fillcode = 0
 
 [region_transition_distance]
 500    transition distance between regression regions [m]
+
+[ExternalCoupling]
+0      coupling mode: off
