@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/application_part_factory.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+#include "framework/statistic_file_record.h"
+#include "framework/toy_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -64,4 +69,35 @@ TEST(DefaultiniPart, TheDailyUpdateReachesTheReaderWithTheSoilGrids) {
                          "updatePeriodicGrids 24 31.5.2001 60",
                          "updateLanduseParameters 24 31.5.2001 60 0.250000 0.500000 12.000000 1",
                      }));
+}
+
+TEST(DefaultiniPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
+    // The reader of a run on the toy catchment (no land use): hourly data
+    // stamped at the step start, so hour 23 ends the day.
+    korvo_test::TempDir dir;
+    korvo_test::copyToyRunInput(dir.path());
+    korvo_test::writeFile(dir.file("toy.ctl"), korvo_test::toyRunControlText());
+    korvo_test::WorkingDir working(dir.path());
+    std::ostringstream console;
+    DiagnosticsStream diag(console, dir.file("d.xml"), 4);
+    GridTable table;
+    std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
+    int error = -1;
+    ApplicationPartFactory factory;
+    auto place = factory.createControlFileReader(error, &diag, dir.file("toy.ctl"), records.data(),
+                                                 kStatisticFileRecordNumber, table.entries());
+    ASSERT_EQ(error, 0);
+    for (bool done = false; !done;) place->readNextStage(done);
+    HandOverSettings settings;
+    place->handOverSettings(settings);
+    place->setActive(1);
+
+    const std::string progress = "actual parameters 1.1.2001 ";
+    for (const int hour : {22, 23}) {
+        place->updatePeriodicGrids(hour, 1, 1, 2001, 60);
+        place->updateLanduseParameters(hour, 1, 1, 2001, 60, nullptr, nullptr, nullptr, nullptr);
+    }
+    const std::string text = console.str();
+    EXPECT_EQ(text.find(progress + "22. h"), std::string::npos) << text;
+    EXPECT_NE(text.find(progress + "23. h"), std::string::npos) << text;
 }
