@@ -92,8 +92,6 @@ TEST(ModellApplicationToy, RunsToTheEndOfItsStationData) {
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
     int result = -1;
     const int thrown = toy.result([&] { result = toy.application.run(); });
-    if (thrown != 0 && korvo_test::stepNotAvailableYet(toy.console.str()))
-        GTEST_SKIP() << "the per-step interpolation has not joined the run yet";
     EXPECT_EQ(thrown, 0) << toy.console.str();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
