@@ -14,6 +14,7 @@
 #include "framework/zonalstatistic.h"
 #include "meteo/meteointerpol.h"
 #include "meteo_test_support.h"
+#include "support/test_files.h"
 
 using namespace meteo_test;
 
@@ -395,4 +396,57 @@ TEST(MeteoStep, HasNonZeroEntry) {
     EXPECT_FALSE(model.last().hasNonZeroEntry(free, 3));
     EXPECT_TRUE(model.last().hasNonZeroEntry(taken, 3));
     EXPECT_FALSE(model.last().hasNonZeroEntry(taken, 1));
+}
+
+// Monthly scenario grids (SzenMeth 6 adds them): the step that enters a
+// new month swaps the grid in the same grid-table entry.
+TEST(MeteoStep, ScenarioGridOfTheMonth) {
+    MeteoModel model;
+    korvo_test::WorkingDir inside(model.directory.path());  // the grid reader's model log
+    model.settings.startDay = 31;
+    model.settings.endMonth = 2;
+    model.settings.endDay = 2;
+    model.write("stations.txt", stationFile("2020 1 31 24 10 20 30\n2020 2 1 24 10 20 30\n"));
+    std::string names;
+    for (int month = 1; month <= 12; ++month) {
+        const std::string name = "scenario" + std::to_string(month) + ".asc";
+        const std::string v = std::to_string(month);
+        model.write(name, "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n" + v +
+                              " " + v + " " + v + "\n" + v + " " + v + " 100\n");
+        names += name + "\n";
+    }
+    Tail settings;
+    settings.scenario = "1\n6\n" + names;
+    ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
+    meteointerpol& m = model.last();
+    const int index = m.scenarioGridIndex;
+    expectDays(m, {{{21, 21, 31, 11, 21, 130}, "31 January"}, {{22, 22, 32, 12, 22, 130}, "1 February"}});
+    EXPECT_EQ(m.scenarioGridIndex, index);
+    EXPECT_EQ(m.scenarioGridMonth, 2);
+    EXPECT_EQ(model.table()[index].gridName, "scenariogrid_temperature");
+    EXPECT_EQ(model.table()[index].grid, m.scenarioGrid);
+    EXPECT_EQ(model.table()[index].fileName, "scenario2.asc");
+}
+
+// The progress line at the step ends: every step with interval 1, else
+// when the hour plus the hour shift is a multiple of the interval; an
+// interval of 0 writes none (rather than dividing by it).
+TEST(MeteoStep, ProgressLine) {
+    struct Case {
+        int interval;
+        double shift;
+        bool written;
+    };
+    const Case cases[] = {{1, 0, true}, {24, 0, true}, {24, 1, false}, {12, 0, true}, {5, 0, false}, {0, 0, false}};
+    for (const Case& t : cases) {
+        MeteoModel model;
+        model.write("stations.txt", stationFile(row(1, "10 20 30")));
+        ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(Tail{})), 0);
+        model.last().setLogInterval(t.interval);
+        model.last().setHourShift(t.shift);
+        step(model.last());
+        const bool written = model.diag.console().find("temperature 1.1.2020 24. h \n") != std::string::npos;
+        EXPECT_EQ(written, t.written) << "interval " << t.interval << ", shift " << t.shift << "\n"
+                                      << model.diag.console();
+    }
 }
