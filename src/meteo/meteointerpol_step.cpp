@@ -69,13 +69,14 @@ void meteointerpol::checkStepDate(int hour, int day, int month, int year) {
 }
 
 void meteointerpol::bindRegionGrids() {
+    // Absent grids stay unbound: then every cell belongs to this instance.
     if (!mpiRegions) {
         const int index = findGrid("MPIRegions", false);
-        if (index > 0) mpiRegions = gridTable[requireGrid("MPIRegions")].grid;
+        if (index > 0) mpiRegions = gridTable[index].grid;
     }
     if (!mpiHelper) {
         const int index = findGrid("MPIHelper", false);
-        if (index > 0) mpiHelper = gridTable[requireGrid("MPIHelper")].grid;
+        if (index > 0) mpiHelper = gridTable[index].grid;
     }
 }
 

@@ -450,3 +450,21 @@ TEST(MeteoStep, ProgressLine) {
                                       << model.diag.console();
     }
 }
+
+// Cells outside the zone grid and cells another instance computes get the
+// grid nodata value and stay out of the zone statistic.
+TEST(MeteoStep, CellsOutsideTheOwnArea) {
+    MeteoModel model;
+    model.write("stations.txt", stationFile(row(1, "10 20 30")));
+    TestGrid instances(kRows, kColumns, 0.0);
+    instances.at(2, 3) = 1.0;
+    model.table()[6].gridName = "MPIRegions";
+    model.table()[6].grid = instances.grid();
+    model.table()[1].grid[1][1] = -9999.0;
+    Tail settings;
+    settings.statistic = "1001";
+    ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
+    meteointerpol& m = model.last();
+    expectDays(m, {{{-9999, 20, 30, 10, 20, -9999}, "day 1"}});
+    EXPECT_DOUBLE_EQ(m.getStatistic()->latestValues().back(), (20 + 30 + 10 + 20) / 4.0);
+}
