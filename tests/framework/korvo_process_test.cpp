@@ -91,8 +91,6 @@ TEST(KorvoProcess, RunsEveryControlFileInTurn) {
     writeFile(dir.file("b.ctl"), "$set $count = 2\n" +
                                      korvo_test::replaced(control, "[meteo_data_count]\n2", "[meteo_data_count]\n$count"));
     const Outcome out = runKorvo(dir.path(), "a.ctl -diagfile:d.xml b.ctl");
-    if (out.status == 103 && korvo_test::stepNotAvailableYet(out.console))
-        GTEST_SKIP() << "the per-step interpolation has not joined the run yet";
     EXPECT_EQ(out.status, 0) << out.console;
     EXPECT_NE(readFile(dir.file("b.ctl.intern")).find("[meteo_data_count]\n2"), std::string::npos);
     const std::size_t first = out.console.find("compiling symbols in control file a.ctl");
