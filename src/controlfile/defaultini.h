@@ -107,6 +107,12 @@ public:
     virtual void writeGridStatistics();
     virtual void finishGridStatistics();
 
+    // Land-use tables (multilayer_landuse_entry.h, landuse_entry.h), stage 3:
+    // the optional "[multilayer_landuse]" (exits 110, 111, 112), then the
+    // required "[landuse_table]" (exits 17, 29), from the open intern file.
+    virtual void readMultilayerLanduseTable(int modelVariant);
+    virtual void readLanduseTable(int modelVariant);
+
     // Land use (landuse_code_check.h, vegetation_grids.h). Stage 13:
     // checkLanduseCodes with the index of "landuse" (0: none); stage 14:
     // generateMultiLayerParameterGrids with the layer count. Every step, right
