@@ -117,7 +117,7 @@ public:
     // checkLanduseCodes with the index of "landuse" (0: none); stage 14:
     // generateMultiLayerParameterGrids with the layer count. Every step, right
     // after updatePeriodicGrids: updateLanduseParameters with the step's date,
-    // the model's time step [min] and the rows of the soil model's grids
+    // the evapotranspiration model's time step [min] and the rows of the soil model's grids
     // "soil_storage_old", "saturated_soil_partition", "inaktive_field_capacity"
     // and "inaktive_soil_moisture" (each may be absent).
     virtual void checkLanduseCodes(int landuseGridIndex);
