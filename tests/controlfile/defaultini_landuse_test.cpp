@@ -140,3 +140,18 @@ TEST(DefaultiniLanduse, ToyCatchmentWithMultilayerLandUseGetsTwoLayers) {
     expectGrid(run, "leaf_area_index2", grassUnderForest);
     EXPECT_GT(run.reader->findGrid("VegetationDuration2", true), 0);
 }
+
+TEST(DefaultiniLanduse, LandUseGridReadAgainHoldsPositionsBeforeTheStepUsesIt) {
+    ToyRun run(replaced(ToyRun::toyControlText(), "landuse.asc   landuse   0",
+                        "landuse.asc   landuse   0   periodicity = 1 D 1"));
+    ASSERT_EQ(run.runStages(), 0) << run.console();
+    // The file of the first day: the two forest cells of row 1 are crop now.
+    korvo_test::writeFile(run.file("input/landuse.asc_2001010100"),
+                          "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nNODATA_value -9999\n"
+                          "-9999 30 30 20 -9999 -9999\n10 10 20 30 30 -9999\n-9999 20 30 30 40 30\n"
+                          "-9999 -9999 30 40 40 -9999\n-9999 -9999 -9999 -9999 -9999 -9999\n");
+    run.reader->updatePeriodicGrids(0, 1, 1, 2001, 60);
+    Rows expected = kPositions;
+    expected[0][1] = expected[0][2] = 3;
+    expectGrid(run, "landuse1", expected);
+}
