@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "controlfile/toy_catchment.h"
+#include "controlfile/landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "framework/hand_over_settings.h"
 
@@ -102,9 +103,10 @@ TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.outputList[0], 2);
     EXPECT_EQ(s.outputList[1], 7);
     EXPECT_EQ(s.outputList[2], 12);
-    // The two standard grids, then the parallel-region grids and the derived
-    // grids that the reader created (entries 5 to 18).
-    EXPECT_EQ(s.standardGridCount, 16);
+    // The four standard grids, then the parallel-region grids, the derived
+    // grids and the vegetation parameter grids that the reader created
+    // (entries 7 to 31).
+    EXPECT_EQ(s.standardGridCount, 29);
 
     EXPECT_EQ(s.ncols, 6);
     EXPECT_EQ(s.nrows, 5);
@@ -145,7 +147,12 @@ TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_FALSE(s.WriteNetcdfGrids);
     EXPECT_EQ(s.InitialStateDirectory, "input/");
     EXPECT_EQ(s.DefaultOutputDirectory, "output/");
-    EXPECT_EQ(s.landuseTable, nullptr);
+    // The land-use table with its count in entry 0; "landuse1" (the land-use
+    // grid itself) holds table positions: codes 10, 20, 30, 40 are 1 to 4.
+    ASSERT_NE(s.landuseTable, nullptr);
+    EXPECT_EQ(s.landuseTable[0].code, 4);
+    EXPECT_STREQ(s.landuseTable[4].getName(), "water");
+    EXPECT_EQ(run.reader->landuseLayerCount, 1);
     // The soil table is handed over with its count in entry 0; "soil_types"
     // now holds table positions: codes 1 and 2 are positions 1 and 2.
     ASSERT_NE(s.soilTable, nullptr);
@@ -176,13 +183,19 @@ TEST(DefaultiniStages, GridTableHoldsZonesElevationAndStandardGrids) {
     EXPECT_EQ(table[3].fileName, "soil.asc");  // the symbol's value
     EXPECT_EQ(table[4].gridName, "infiltration_factor");
     EXPECT_EQ(table[4].fileName, "infiltration_factor");  // created, not read
+    // The land-use grid is the only vegetation layer: it keeps its file name.
+    EXPECT_EQ(table[5].gridName, "landuse1");
+    EXPECT_EQ(table[5].fileName, "landuse.asc");
+    EXPECT_EQ(table[6].gridName, "albedo");
     const char* created[] = {"MPIRegions", "MPIHelper", "MPIHalo", "CellSizeX", "CellSizeY", "RelCellArea",
-                             "CoordX", "CoordY", "hydraulic_conductivity", "fillable_porosity", "slope_angle",
-                             "slope_aspect", "regression_regions", "regression_weights1"};
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(table[5 + i].gridName, created[i]);
-    EXPECT_EQ(table[19].gridName, "");
-    // Without root depths (no land use) the plant-available water is not derived.
-    EXPECT_EQ(run.reader->findGrid("available_soil_moisture", true), 0);
+                             "CoordX", "CoordY", "SurfaceEvaporationResistance", "root_depth1",
+                             "vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
+                             "SurfaceIntercepResistance1", "RoughnessLength1", "VegetationStart1", "VegetationStop1",
+                             "VegetationDuration1", "available_soil_moisture", "hydraulic_conductivity",
+                             "fillable_porosity", "slope_angle", "slope_aspect", "regression_regions",
+                             "regression_weights1"};
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
+    EXPECT_EQ(table[32].gridName, "");
     EXPECT_EQ(run.reader->zoneGrid, table[1].grid);
     EXPECT_EQ(run.reader->elevationModel, table[2].grid);
 
