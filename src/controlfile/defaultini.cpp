@@ -8,6 +8,8 @@
 #include "controlfile/control_file_symbols.h"
 #include "controlfile/cell_geometry_grids.h"
 #include "controlfile/landuse_code_check.h"
+#include "controlfile/landuse_entry.h"
+#include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "controlfile/soil_grids.h"
 #include "controlfile/terrain_grids.h"
@@ -43,6 +45,9 @@ defaultini::~defaultini() {
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
     coupling.release();
+    // "MPIHelper" rows may be longer than the model grid's: freed by the code
+    // that sized them, before the reader's own grids go.
+    parallelRegions_.release(*this);
     // The fix points of the phenology for a later start, unless the run broke off.
     try {
         if (active) vegetationGrids_.writeFinalStartTimes();
@@ -52,6 +57,10 @@ defaultini::~defaultini() {
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
+    deleteMultilayerLanduseTable(multilayerLanduseTable);
+    multilayerLanduseTable = nullptr;
+    deleteLanduseTable(landuseTable);
+    landuseTable = nullptr;
     deleteSoilTable(soilTable);
     soilTable = nullptr;
     rowRange = nullptr;
@@ -141,7 +150,21 @@ void defaultini::stageModelTime() {
 }
 
 void defaultini::stageLanduseTables() {
-    // The multilayer land-use table, then the land-use table, with modelVariant.
+    // The multilayer table first: its layer codes refer to the land-use table.
+    readMultilayerLanduseTable(modelVariant);
+    readLanduseTable(modelVariant);
+}
+
+void defaultini::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
+    deleteMultilayerLanduseTable(multilayerLanduseTable);
+    multilayerLanduseTable = nullptr;
+    multilayerLanduseTable = ::readMultilayerLanduseTable(*this);
+}
+
+void defaultini::readLanduseTable(int variant) {
+    deleteLanduseTable(landuseTable);
+    landuseTable = nullptr;
+    landuseTable = ::readLanduseTable(*this, variant);
 }
 
 void defaultini::stageSoilTable() {

@@ -107,11 +107,17 @@ public:
     virtual void writeGridStatistics();
     virtual void finishGridStatistics();
 
+    // Land-use tables (multilayer_landuse_entry.h, landuse_entry.h), stage 3:
+    // the optional "[multilayer_landuse]" (exits 110, 111, 112), then the
+    // required "[landuse_table]" (exits 17, 29), from the open intern file.
+    virtual void readMultilayerLanduseTable(int modelVariant);
+    virtual void readLanduseTable(int modelVariant);
+
     // Land use (landuse_code_check.h, vegetation_grids.h). Stage 13:
     // checkLanduseCodes with the index of "landuse" (0: none); stage 14:
     // generateMultiLayerParameterGrids with the layer count. Every step, right
     // after updatePeriodicGrids: updateLanduseParameters with the step's date,
-    // the model's time step [min] and the rows of the soil model's grids
+    // the evapotranspiration model's time step [min] and the rows of the soil model's grids
     // "soil_storage_old", "saturated_soil_partition", "inaktive_field_capacity"
     // and "inaktive_soil_moisture" (each may be absent).
     virtual void checkLanduseCodes(int landuseGridIndex);

@@ -1,6 +1,4 @@
-// The control-file reader in its place in the run. The vegetation parameter
-// update of the day's end joins here when the reader gains it; until then
-// its place does nothing.
+// The control-file reader in its place in the run.
 #ifndef KORVO_CONTROLFILE_DEFAULTINI_PART_H
 #define KORVO_CONTROLFILE_DEFAULTINI_PART_H
 
@@ -19,7 +17,12 @@ public:
     void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) override {
         object_->updatePeriodicGrids(hour, day, month, year, stepMinutes);
     }
-    void updateLanduseParameters(int, int, int, int, int, Grid, Grid, Grid, Grid) override {}
+    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
+                                 Grid saturatedSoilPartition, Grid inactiveFieldCapacity,
+                                 Grid inactiveSoilMoisture) override {
+        object_->updateLanduseParameters(hour, day, month, year, stepMinutes, soilStorageOld, saturatedSoilPartition,
+                                         inactiveFieldCapacity, inactiveSoilMoisture);
+    }
     void writeStandardGrids(int hour, int day, int month, int year) override {
         object_->writeStandardGrids(hour, day, month, year);
     }

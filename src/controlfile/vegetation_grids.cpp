@@ -382,7 +382,7 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
         << " " << reader_.currentHour << ". h " << "(time of meteo data)" << "[end-entry]";
 }
 
-void VegetationGrids::update(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
+void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, Grid soilStorageOld,
                              Grid saturatedSoilPartition, Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) {
     if (dynamicPhenology_) {
         if (!temperature_) {
@@ -395,10 +395,15 @@ void VegetationGrids::update(int hour, int day, int month, int year, int stepMin
             }
             temperature_ = reader_.gridTable[index].grid;
         }
-        // The day's mean temperature, step by step [degC].
-        const double weight = stepMinutes / 1440.0;
+        // The day's mean temperature [degC], step by step: every model step of
+        // the day weighs the same. The step handed over is the
+        // evapotranspiration model's, which need not be the model's own (a
+        // daily evapotranspiration over hourly steps would count each hour as
+        // a whole day).
+        ++stepsOfDay_;
+        const double weight = 1.0 / stepsOfDay_;
         forOwnCells([&](int r, int c, bool inside) {
-            if (inside) temperatureMean_[r][c] += weight * temperature_[r][c];
+            if (inside) temperatureMean_[r][c] += weight * (temperature_[r][c] - temperatureMean_[r][c]);
         });
     }
 
@@ -431,10 +436,12 @@ void VegetationGrids::update(int hour, int day, int month, int year, int stepMin
                 if (inside) updateCellParameters(r, c, day, month, year);
             });
         }
-        if (dynamicPhenology_)
+        if (dynamicPhenology_) {
+            stepsOfDay_ = 0;
             forOwnCells([&](int r, int c, bool inside) {
                 if (inside) temperatureMean_[r][c] = 0.0;
             });
+        }
     }
     countVegetationDuration();
     // The fix-point stacks go out as their write code asks (at the end of the run).

@@ -77,10 +77,12 @@ public:
     void generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth,
                   int startYear, int& readerGridCount);
 
-    // Every time step, with its date, the model's time step [min] and the rows
-    // of the soil model's grids "soil_storage_old", "saturated_soil_partition",
-    // "inaktive_field_capacity" and "inaktive_soil_moisture" (each may be
-    // absent). Accumulates the day's mean temperature; at the last step of a day
+    // Every time step, with its date, the evapotranspiration model's time step
+    // [min] (not used: the model's own steps set the weights of the day's mean
+    // temperature) and the rows of the soil model's grids "soil_storage_old",
+    // "saturated_soil_partition", "inaktive_field_capacity" and
+    // "inaktive_soil_moisture" (each may be absent). Accumulates the day's mean
+    // temperature as the mean of the day's steps so far; at the last step of a day
     // (hour + hour shift reaches 24) recomputes the parameters from the curves,
     // runs the dynamic phenology and moves soil water between the root zone and
     // the soil below it; counts the steps of the vegetation period; writes the
@@ -176,6 +178,7 @@ private:
     int movingMeanIndex_ = 0;
     int startTimesIndex_ = 0;
     int movingMeanDayCount_ = 0;  // days in the moving mean, at most 7
+    int stepsOfDay_ = 0;          // model steps in the day's mean temperature so far
 };
 
 #endif

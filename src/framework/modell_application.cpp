@@ -27,14 +27,19 @@ Grid registeredGrid(GridTableEntry* table, const char* name) {
 }
 
 // Runs one operation of a part; result 0, or the integer it threw after
-// writing its FATAL entry.
+// writing its FATAL entry. A failure that is not an integer (no memory, a
+// library error) gets its FATAL entry here and the code 103, so that the
+// parts after it are still flushed and released.
 template <class Operation>
-int attempt(Operation operation) {
+int attempt(DiagnosticsStream* diagnostics, Operation operation) {
     try {
         operation();
         return 0;
     } catch (int code) {
         return code;
+    } catch (const std::exception& failure) {
+        if (diagnostics) *diagnostics << "FATAL: " << failure.what() << kEnd;
+        return 103;
     }
 }
 
@@ -343,16 +348,17 @@ void ModellApplication::ClearMemory() {
 
 int ModellApplication::flushAllOutputs() {
     int failure = 0;
+    const auto flush = [&](auto operation) { keepFirstFailure(failure, attempt(diagnostics, operation)); };
     for (auto& interpolator : interpolators_)
-        if (interpolator) keepFirstFailure(failure, attempt([&] { interpolator->flushStatistics(); }));
-    if (evapotranspiration_) keepFirstFailure(failure, attempt([&] { evapotranspiration_->flushStatistics(); }));
-    if (snow_) keepFirstFailure(failure, attempt([&] { snow_->flushStatistics(); }));
-    if (interception_) keepFirstFailure(failure, attempt([&] { interception_->flushStatistics(); }));
-    if (soil_) keepFirstFailure(failure, attempt([&] { soil_->flushStatistics(); }));
-    if (routing_) keepFirstFailure(failure, attempt([&] { routing_->flushOutputs(); }));
-    if (superposition_) keepFirstFailure(failure, attempt([&] { superposition_->flushStatistics(); }));
-    if (specialOutput_) keepFirstFailure(failure, attempt([&] { specialOutput_->flushFiles(); }));
-    if (reader_) keepFirstFailure(failure, attempt([&] { reader_->writeGridStatistics(); }));
+        if (interpolator) flush([&] { interpolator->flushStatistics(); });
+    if (evapotranspiration_) flush([&] { evapotranspiration_->flushStatistics(); });
+    if (snow_) flush([&] { snow_->flushStatistics(); });
+    if (interception_) flush([&] { interception_->flushStatistics(); });
+    if (soil_) flush([&] { soil_->flushStatistics(); });
+    if (routing_) flush([&] { routing_->flushOutputs(); });
+    if (superposition_) flush([&] { superposition_->flushStatistics(); });
+    if (specialOutput_) flush([&] { specialOutput_->flushFiles(); });
+    if (reader_) flush([&] { reader_->writeGridStatistics(); });
     return failure;
 }
 
@@ -376,10 +382,10 @@ void ModellApplication::releaseParts(int* failure) {
         if (diagnostics) *diagnostics << "meteointerpolators are freed..." << kEnd;
     }
     int code = 0;
-    if (snow_ && snow_->getModuleSwitch() != 0) keepFirstFailure(code, attempt([&] { snow_->freeTracers(); }));
-    if (interception_ && interception_->getModuleSwitch() != 0)
-        keepFirstFailure(code, attempt([&] { interception_->freeTracers(); }));
-    if (soil_) keepFirstFailure(code, attempt([&] { soil_->freeTracers(); }));
+    const auto release = [&](auto operation) { keepFirstFailure(code, attempt(diagnostics, operation)); };
+    if (snow_ && snow_->getModuleSwitch() != 0) release([&] { snow_->freeTracers(); });
+    if (interception_ && interception_->getModuleSwitch() != 0) release([&] { interception_->freeTracers(); });
+    if (soil_) release([&] { soil_->freeTracers(); });
     if (failure) *failure = code;
     // Routing writes the warm-start file anew, then soil and snow append
     // their sections (each only while active).

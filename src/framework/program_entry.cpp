@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "framework/ctrl_c_handler.h"
@@ -11,6 +12,8 @@
 namespace {
 
 const char kLevelOption[] = "-diaglevel:";
+// Exit code of a failure that is not an integer, as the parts use it.
+const int kOtherFailure = 103;
 const char kFileOption[] = "-diagfile:";
 
 const char kUsage[] =
@@ -75,8 +78,29 @@ void writeBanner(DiagnosticsStream& diag) {
 }
 
 int korvoMain(int argc, const char* const* argv) {
+    return korvoMain(argc, argv, [] { return std::make_unique<ModellApplication>(); });
+}
+
+int korvoMain(int argc, const char* const* argv,
+              const std::function<std::unique_ptr<ModellApplication>()>& makeApplication) {
     std::unique_ptr<DiagnosticsStream> diag;
     std::unique_ptr<ModellApplication> application;
+    // Ends the process with code after the two closing entries; the
+    // diagnostics file is completed.
+    auto endWith = [&](int code) {
+        setRunningApplication(nullptr);
+        restoreDefaultCtrlC();
+        // The failed run has already written its buffered results and
+        // released its parts without any warm-start section (after Ctrl-C
+        // choice 2 it has left them unwritten); what is left is its shell.
+        application.reset();
+        if (diag) {
+            *diag << "FATAL: Execption " << code << " caught at top level!" << "[end-entry]";
+            *diag << "FATAL: Program aborted with exit code " << code << "[end-entry]";
+            diag.reset();
+        }
+        return code;
+    };
     try {
         const CommandLineOptions options = parseCommandLine(argc, argv);
         diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel);
@@ -88,7 +112,7 @@ int korvoMain(int argc, const char* const* argv) {
         int exitCode = 0;
         for (int i = 1; i < argc; ++i) {
             if (i == options.levelOptionPosition || i == options.fileOptionPosition) continue;
-            application = std::make_unique<ModellApplication>();
+            application = makeApplication();
             setRunningApplication(application->init(diag.get(), argc, argv, i));
             exitCode = 0;
             installCtrlCHandler();
@@ -104,18 +128,13 @@ int korvoMain(int argc, const char* const* argv) {
         diag.reset();
         return exitCode;
     } catch (int code) {
-        setRunningApplication(nullptr);
-        restoreDefaultCtrlC();
-        // The failed run has already written its buffered results and
-        // released its parts without any warm-start section (after Ctrl-C
-        // choice 2 it has left them unwritten); what is left is its shell.
-        application.reset();
-        if (diag) {
-            *diag << "FATAL: Execption " << code << " caught at top level!" << "[end-entry]";
-            *diag << "FATAL: Program aborted with exit code " << code << "[end-entry]";
-            diag.reset();
-        }
-        return code;
+        return endWith(code);
+    } catch (const std::exception& failure) {
+        // A failure that no part turned into an exit code (no memory, a
+        // library error) still ends the process with its entries and a
+        // complete diagnostics file instead of a crash.
+        if (diag) *diag << "FATAL: " << failure.what() << "[end-entry]";
+        return endWith(kOtherFailure);
     }
 }
 

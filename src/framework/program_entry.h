@@ -3,9 +3,12 @@
 #ifndef KORVO_FRAMEWORK_PROGRAM_ENTRY_H
 #define KORVO_FRAMEWORK_PROGRAM_ENTRY_H
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class DiagnosticsStream;
+class ModellApplication;
 
 struct CommandLineOptions {
     std::string diagFileName;     // "-diagfile:"; empty means "Korvo_Diag.xml"
@@ -35,6 +38,9 @@ void writeBanner(DiagnosticsStream& diag);
 // the result of the last run, 2 without arguments, or the integer of a fatal
 // error (which may exceed 255).
 int korvoMain(int argc, const char* const* argv);
+// The same with the application of each run made by makeApplication.
+int korvoMain(int argc, const char* const* argv,
+              const std::function<std::unique_ptr<ModellApplication>()>& makeApplication);
 
 // Process exit status of an exit code: 0 to 255 as it stands, anything else 255.
 int processStatus(int exitCode);

@@ -16,7 +16,12 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
 
     takeHandOver(settings);
     zoneGrid = gridTable ? gridTable[1].grid : nullptr;
+    elevationModel = gridTable ? gridTable[2].grid : nullptr;
     timeShift = settings.timeShift;
+    startHour = settings.startHour;
+    startDay = settings.startDay;
+    startMonth = settings.startMonth;
+    startYear = settings.startYear;
     siteLatitude = settings.latitude;
     siteLongitude = settings.longitude;
     referenceMeridian = settings.referenceMeridian;

@@ -148,6 +148,10 @@ public:
                                       -3.5, -6.3, -0.3,  10.0, 16.4,  11.3, -3.2};
     Grid zoneGrid = nullptr;  // grid of grid-table entry 1
     double timeShift = 0.0;   // data time to local time [h]
+    // The first step of the run (the submodels count from it) and the
+    // elevation model [m], the grid of grid-table entry 2.
+    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
+    Grid elevationModel = nullptr;
 
 private:
     // tan(latitude) x tan(declination): above 1 the sun does not set that

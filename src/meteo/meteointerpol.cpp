@@ -106,20 +106,13 @@ void meteointerpol::construct(const HandOverSettings& settings) {
 
 void meteointerpol::setUpScenarioGrid() {
     scenarioGridName = "scenariogrid_" + moduleName;
-    scenarioGridIndex = firstFreeGridIndex(gridTable);
-    if (scenarioGridIndex >= kGridTableLimit) {
-        *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!" << "[end-entry]";
-        throw 12;
-    }
+    scenarioGridIndex = 0;
     if (startMonth < 1 || startMonth > 12) {
         *diagnostics << "FATAL: no scenario grid for the start month " << startMonth << " in " << moduleName
                      << "[end-entry]";
         throw 17;
     }
-    scenarioGridMonth = startMonth;
-    const std::string& fileName = scenarioGridFiles[startMonth];
-    readGrid(fileName, scenarioGrid, 1, true, false, 0.0, false, true, false, false);
-    registerGrid(scenarioGridIndex, fileName, scenarioGrid, nullptr, 0, scenarioGridName, 0, firstRow, lastRow);
+    loadScenarioGrid(startMonth);
 }
 
 void meteointerpol::openStationFiles() {

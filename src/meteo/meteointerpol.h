@@ -372,6 +372,30 @@ private:
     void endProgressEntry();
     bool readRegressionRecord(std::istream& in, MeteoRowBlock::Row& row, double* coefficients, int recordNumber,
                               const std::string& fileName);
+
+    // Step helpers (meteointerpol_step.cpp).
+    void checkStepDate(int hour, int day, int month, int year);
+    void bindRegionGrids();
+    void writeProgressLine(int hour, int day, int month, int year);
+    void loadScenarioGrid(int month);
+    void updateScenarioDayValues();
+    void readStepGrid();
+    bool stepHasData();
+    bool hasValidStation(int file) const;
+    double firstValidStationValue(int file) const;
+    bool ownCell(int row, int col) const;
+    void computeCells();
+    double cellValue(int row, int col, double* scratch);
+    double idwAt(double x, double y, double* scratch);
+    double idwCore(int file, const std::vector<double>& xs, const std::vector<double>& ys, double x, double y,
+                   double ratio, double* scratch);
+    double mixRegressionAndIdw(double regression, double idw) const;
+    double combineWithGradient(double value, double gradient, double z) const;
+    double postProcess(double value, int row, int col, double x, double y);
+    void warnNoStation(const char* prefix, double x, double y);
+    void feedStatistic();
+    // Point helpers (meteointerpol_point.cpp).
+    void rotatePoint(double x, double y, double& rotatedX, double& rotatedY);
 };
 
 // True when the input of one of interpolators[1..count] has ended. Every

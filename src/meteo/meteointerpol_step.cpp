@@ -3,37 +3,480 @@
 // nearest station with lapse rates, the banded elevation regression and the
 // scenario value of a cell.
 //
-// Not built yet: every operation ends the run with a FATAL entry, so a run
-// never produces grids without them.
+// Every value works at cell centres ("CoordX", "CoordY"). A value that no
+// station or coefficient can give is the missing marker -N-1: it stays
+// missing through scaling, limits, scenarios and the scaling grid, and it
+// never enters the zone statistic. A step without any valid input keeps the
+// previous grid and says so in a WARNING.
+#include <cmath>
+#include <vector>
+
+#include "framework/catchment_cells.h"
+#include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/zonalstatistic.h"
 #include "meteo/meteointerpol.h"
 
-void meteointerpol::interpolateStep(int /*hour*/, int /*day*/, int /*month*/, int /*year*/) {
-    notAvailable("the per-step interpolation");
+namespace {
+
+const char kEnd[] = "[end-entry]";
+// Starting distances of the nearest-station searches [m2]: stations (and
+// scenario points) farther away are never chosen.
+const double kStationSearchStart = 1e20;
+const double kScenarioSearchStart = 1e15;
+
+}  // namespace
+
+// ---- The step -------------------------------------------------------------
+
+void meteointerpol::interpolateStep(int hour, int day, int month, int year) {
+    checkStepDate(hour, day, month, year);
+    bindRegionGrids();
+    writeProgressLine(hour, day, month, year);
+    if (SzenUse == 1) {
+        if (SzenMeth == 5 || SzenMeth == 6) {
+            if (currentMonth != scenarioGridMonth) loadScenarioGrid(currentMonth);
+        } else {
+            updateScenarioDayValues();
+        }
+    }
+    // The spline mesh of methods 7 and 8 is not part of Korvo yet.
+    if (method == 7 || method == 8) notAvailable("the spline interpolation");
+    if (method == 9) readStepGrid();
+
+    if (statistic) statistic->resetStep();
+    if (stepHasData()) {
+        computeCells();
+    } else {
+        // Nothing to interpolate: the grid keeps the last values computed
+        // (nodata before the first), and the log says they are old.
+        *diagnostics << "WARNING: no valid input data for " << moduleName << " at " << currentDay << "."
+                     << currentMonth << "." << currentYear << " " << currentHour
+                     << ". h: the grid keeps the values of the previous step" << kEnd;
+    }
+    feedStatistic();
 }
 
-bool meteointerpol::hasNonZeroEntry(const int* /*values*/, int /*count*/) { notAvailable("hasNonZeroEntry"); }
-
-double meteointerpol::getScenarioValue(int /*row*/, int /*col*/, double /*x*/, double /*y*/) {
-    notAvailable("the scenario value");
+void meteointerpol::checkStepDate(int hour, int day, int month, int year) {
+    if (hour == currentHour && day == currentDay && month == currentMonth && year == currentYear) return;
+    *diagnostics << "FATAL: -----------------------------------------------------------------------------\n"
+                 << "error in date columns of " << moduleName
+                 << "\n\nfirst Meteo data set (this is the set from which data is get:\n"
+                 << day << "." << month << "." << year << " " << hour << ". h\n\nbut in " << moduleName << ":\n"
+                 << currentDay << "." << currentMonth << "." << currentYear << " " << currentHour
+                 << ". h\n\n-----------------------------------------------------------------------------\n" << kEnd;
+    throw 52;
 }
 
-double meteointerpol::interpolateIdw(int /*file*/, double /*x*/, double /*y*/, double* /*scratch*/) {
-    notAvailable("inverse distance weighting");
+void meteointerpol::bindRegionGrids() {
+    // Absent grids stay unbound: then every cell belongs to this instance.
+    if (!mpiRegions) {
+        const int index = findGrid("MPIRegions", false);
+        if (index > 0) mpiRegions = gridTable[index].grid;
+    }
+    if (!mpiHelper) {
+        const int index = findGrid("MPIHelper", false);
+        if (index > 0) mpiHelper = gridTable[index].grid;
+    }
 }
 
-double meteointerpol::interpolateIdwAnisotropic(int /*file*/, double /*x*/, double /*y*/, double* /*scratch*/) {
-    notAvailable("anisotropic inverse distance weighting");
+void meteointerpol::writeProgressLine(int hour, int day, int month, int year) {
+    // Interval 0 (or below) switches the line off rather than dividing by it.
+    const int interval = logInterval;
+    const bool due = interval == 1 || (interval > 1 && (static_cast<int>(hourShift) + hour) % interval == 0);
+    if (!due) return;
+    diagnostics->setWidth(20) << moduleName << " " << day << "." << month << "." << year << " " << hour << ". h ";
+    if (SzenUse == 1) *diagnostics << "using scenarios!";
+    *diagnostics << kEnd;
 }
 
-double meteointerpol::findNearestStationValue(int /*file*/, double /*x*/, double /*y*/, double* /*scratch*/) {
-    notAvailable("the nearest station");
+void meteointerpol::loadScenarioGrid(int month) {
+    if (month < 1 || month > 12) {
+        *diagnostics << "FATAL: no scenario grid for the month " << month << " in " << moduleName << kEnd;
+        throw 17;
+    }
+    // The entry of the loaded grid again; otherwise (first load, or another
+    // part has taken it meanwhile) the first free one.
+    const bool ownEntry = scenarioGrid && scenarioGridIndex >= 1 && scenarioGridIndex <= kLastSearchedGridIndex &&
+                          gridTable[scenarioGridIndex].grid == scenarioGrid;
+    const int index = ownEntry ? scenarioGridIndex : firstFreeGridIndex(gridTable);
+    if (index >= kGridTableLimit) {
+        *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!" << kEnd;
+        throw 12;
+    }
+    // The new grid is read first: a failed read leaves the old one intact
+    // and registered, so it is freed exactly once at the end of the run.
+    const std::string& fileName = scenarioGridFiles[month];
+    Grid fresh = nullptr;
+    readGrid(fileName, fresh, 1, true, false, 0.0, false, true, false, false);
+    if (ownEntry) {
+        const int first = gridTable[index].firstRow;
+        const int last = gridTable[index].lastRow;
+        unregisterGrid(index);
+        freeMatrix(scenarioGrid, first, last, 1, ncols);
+    } else if (scenarioGrid) {
+        freeMatrix(scenarioGrid, firstRow, lastRow, 1, ncols);
+    }
+    scenarioGrid = fresh;
+    scenarioGridIndex = index;
+    scenarioGridMonth = month;
+    registerGrid(scenarioGridIndex, fileName, scenarioGrid, nullptr, 0, scenarioGridName, 0, firstRow, lastRow);
 }
 
-double meteointerpol::computeThiessenLapseRate(double /*x*/, double /*y*/, double /*z*/, double /*lapse*/,
-                                               double /*inversionHeight*/, double /*upperLapse*/) {
-    notAvailable("the nearest station with lapse rates");
+void meteointerpol::updateScenarioDayValues() {
+    const int m = currentMonth;
+    const int day = currentDay;
+    if (m < 1 || m > 12) return;
+    const int next = m == 12 ? 1 : m + 1;
+    const int previous = m == 1 ? 12 : m - 1;
+    for (int p = 1; p <= SzenNum && p < static_cast<int>(scenarioTable.size()); ++p) {
+        std::vector<double>& row = scenarioTable[static_cast<std::size_t>(p)];
+        // Monthly values stand for the middle of their month (day 15/16):
+        // the day's value lies on the line between two neighbouring months.
+        const double here = row[static_cast<std::size_t>(m + 2)];
+        if (day >= 16) {
+            const double length = monthLength[m];
+            row[15] = ((length - day + 15) * here + (day - 15) * row[static_cast<std::size_t>(next + 2)]) / length;
+        } else {
+            const double length = monthLength[previous];
+            row[15] =
+                ((length + day - 16) * here + (16 - day) * row[static_cast<std::size_t>(previous + 2)]) / length;
+        }
+    }
 }
 
-double meteointerpol::evaluateRegression(int /*row*/, int /*col*/, double /*x*/, double /*y*/, double /*z*/) {
-    notAvailable("the elevation regression");
+void meteointerpol::readStepGrid() {
+    std::string name = currentGridFile;
+    if (name == "-9999") {
+        if (previousGridFile.empty()) {
+            *diagnostics << "FATAL: interpolation method 9 (read from grid) no valid grid name was found (-9999 as "
+                            "input) and no last valid grid name present (i.e., simulation starts, when input list "
+                            "file contains -9999 only)"
+                         << kEnd;
+            throw 1050;
+        }
+        name = previousGridFile;
+    }
+    restoreDefaultCtrlC();
+    readGrid(name, resultGrid, 0, false, false, 0.0, false, true, false, false);
+    installCtrlCHandler();
+    previousGridFile = name;
+}
+
+bool meteointerpol::hasValidStation(int file) const {
+    for (int i = 1; i <= stationCount[file]; ++i)
+        if (stationValues[file][static_cast<std::size_t>(i)] >= -nodataBound) return true;
+    return false;
+}
+
+double meteointerpol::firstValidStationValue(int file) const {
+    for (int i = 1; i <= stationCount[file]; ++i) {
+        const double value = stationValues[file][static_cast<std::size_t>(i)];
+        if (value >= -nodataBound) return value;
+    }
+    return missingMarker();
+}
+
+bool meteointerpol::stepHasData() {
+    const bool regression = regIntercepts[1][1] >= -nodataBound;
+    switch (method) {
+        case 2:
+        case 10:
+            return regression;
+        case 3:
+        case 11:
+            return regression || hasValidStation(0);
+        case 6:
+        case 8:
+            return hasValidStation(0) && hasValidStation(1);
+        case 9:
+            return true;
+        default:
+            return hasValidStation(0);
+    }
+}
+
+bool meteointerpol::ownCell(int row, int col) const {
+    if (!insideZoneGrid(*this, row, col)) return false;
+    return !mpiRegions || !mpiRegions[row] || mpiRegions[row][col] == rank;
+}
+
+void meteointerpol::computeCells() {
+    // All valid values equal: methods whose result is then that very value
+    // take it without computing; regression and gradient methods (3, 6, 8,
+    // 11, 12) still depend on position and elevation.
+    const bool constant = allValuesEqual[0] && (method == 1 || method == 4 || method == 5 || method == 7);
+    const double constantValue = constant ? firstValidStationValue(0) : 0.0;
+    std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const ColumnRange columns = catchmentColumns(*this, r);
+        for (int c = columns.first; c <= columns.last; ++c) {
+            if (!ownCell(r, c)) {
+                resultGrid[r][c] = nodata;
+                continue;
+            }
+            const double value = constant ? constantValue : cellValue(r, c, scratch.data());
+            double v = postProcess(value, r, c, coordXGrid[r][c], coordYGrid[r][c]);
+            if (scalingGrid && v >= -nodataBound && scalingGrid[r] && hasData(scalingGrid[r][c], nodata)) {
+                v *= scalingGrid[r][c];
+                if (!std::isfinite(v)) v = missingMarker();
+            }
+            resultGrid[r][c] = v;
+        }
+    }
+}
+
+double meteointerpol::cellValue(int row, int col, double* scratch) {
+    const double X = coordXGrid[row][col];
+    const double Y = coordYGrid[row][col];
+    const double z = elevationGrid[row][col];
+    const double x = cellXGrid[row][col];
+    const double y = cellYGrid[row][col];
+    switch (method) {
+        case 1: {
+            const double value = idwAt(x, y, scratch);
+            if (value < -nodataBound) warnNoStation("WARNING:  at x=", x, y);
+            return value;
+        }
+        case 2:
+        case 10:
+            return evaluateRegression(row, col, X, Y, z);
+        case 3:
+        case 11: {
+            const double idw = idwAt(x, y, scratch);
+            if (idw < -nodataBound) warnNoStation("WARNING: at x=", x, y);
+            return mixRegressionAndIdw(evaluateRegression(row, col, X, Y, z), idw);
+        }
+        case 4:
+            return findNearestStationValue(0, X, Y, scratch);
+        case 5:
+            return interpolateBilinear(0, row, col, x, y, scratch);
+        case 6:
+            return combineWithGradient(interpolateBilinear(0, row, col, x, y, scratch),
+                                       interpolateBilinear(1, row, col, x, y, scratch), z);
+        case 9: {
+            // A hole of the grid file is missing, not a value of -9999.
+            const double value = resultGrid[row][col];
+            return value == nodata ? missingMarker() : value;
+        }
+        case 12: {
+            const bool inversion = upperLapseRate > -9998.0;
+            return computeThiessenLapseRate(X, Y, z, lapseRate, inversion ? upperInversion : -9999.0,
+                                            inversion ? upperLapseRate : -9999.0);
+        }
+        default:
+            return missingMarker();
+    }
+}
+
+double meteointerpol::idwAt(double x, double y, double* scratch) {
+    return anisotropyRatio < 1.0 ? interpolateIdwAnisotropic(0, x, y, scratch) : interpolateIdw(0, x, y, scratch);
+}
+
+double meteointerpol::mixRegressionAndIdw(double regression, double idw) const {
+    // Either part missing: the other one alone (both missing: missing).
+    if (!(regression >= -nodataBound)) return idw;
+    if (!(idw >= -nodataBound)) return regression;
+    return (1.0 - idwFraction) * regression + idwFraction * idw;
+}
+
+double meteointerpol::combineWithGradient(double value, double gradient, double z) const {
+    // value [unit] + gradient [unit/m] x elevation [m]; without either the cell has no value.
+    if (!(value >= -nodataBound) || !(gradient >= -nodataBound)) return missingMarker();
+    return value + gradient * z;
+}
+
+double meteointerpol::postProcess(double value, int row, int col, double x, double y) {
+    const double marker = missingMarker();
+    if (!(value >= -nodataBound) || !std::isfinite(value)) return marker;
+    double v = value * scalingFactor;
+    if (v < lowerLimit)
+        v = lowerReplacement;
+    else if (v > upperLimit)
+        v = upperReplacement;
+    if (SzenUse == 1) {
+        const double change = getScenarioValue(row, col, x, y);
+        if (SzenMeth == 1 || SzenMeth == 6)
+            v += change;
+        else
+            v *= change;
+    }
+    return std::isfinite(v) ? v : marker;
+}
+
+void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
+    if (!noStationWarning) return;
+    *diagnostics << prefix << x << ", y=" << y << " " << "no station within the specified search radius!" << kEnd;
+}
+
+void meteointerpol::feedStatistic() {
+    if (!statistic) return;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const ColumnRange columns = catchmentColumns(*this, r);
+        for (int c = columns.first; c <= columns.last; ++c) {
+            if (!ownCell(r, c)) continue;
+            const double value = resultGrid[r][c];
+            // Missing cells (and a grid not computed yet) would drag the zone means.
+            if (!(value >= -nodataBound) || value == nodata) continue;
+            const double code = zoneGrid ? zoneGrid[r][c] : 0.0;
+            if (!codeToZone || code < 0.0 || code > maxZoneCode) continue;
+            statistic->addCell(r, c, codeToZone[static_cast<int>(code)], value, 1.0);
+        }
+    }
+    statistic->endStep(currentYear, currentMonth, currentDay, currentHour);
+}
+
+// ---- Point methods --------------------------------------------------------
+
+bool meteointerpol::hasNonZeroEntry(const int* values, int count) {
+    if (!values) return false;
+    for (int i = 1; i <= count; ++i)
+        if (values[i] != 0) return true;
+    return false;
+}
+
+double meteointerpol::getScenarioValue(int row, int col, double x, double y) {
+    // A scenario without a value at the cell changes nothing: 0 to add, 1 to multiply.
+    const double neutral = SzenMeth == 1 || SzenMeth == 6 ? 0.0 : 1.0;
+    if (SzenMeth == 5 || SzenMeth == 6) {
+        if (!scenarioGrid || row < firstRow || row > lastRow || col < 1 || col > ncols || !scenarioGrid[row])
+            return neutral;
+        const double value = scenarioGrid[row][col];
+        return hasData(value, nodata) ? value : neutral;
+    }
+    double best = kScenarioSearchStart;
+    double result = neutral;
+    for (int p = 1; p <= SzenNum && p < static_cast<int>(scenarioTable.size()); ++p) {
+        const std::vector<double>& point = scenarioTable[static_cast<std::size_t>(p)];
+        const double dx = point[1] - x;
+        const double dy = point[2] - y;
+        const double s = dx * dx + dy * dy;
+        if (s <= best) {  // of equally near points the later one
+            best = s;
+            result = point[15];
+        }
+    }
+    return result;
+}
+
+double meteointerpol::interpolateIdw(int file, double x, double y, double* scratch) {
+    return idwCore(file, stationX[file], stationY[file], x, y, 1.0, scratch);
+}
+
+double meteointerpol::interpolateIdwAnisotropic(int file, double x, double y, double* scratch) {
+    // Distances along the rotated x axis shrink by b/a.
+    const std::size_t needed = static_cast<std::size_t>(stationCount[file]) + 1;
+    const bool rotated = rotatedStationX[file].size() >= needed && rotatedStationY[file].size() >= needed;
+    return idwCore(file, rotated ? rotatedStationX[file] : stationX[file],
+                   rotated ? rotatedStationY[file] : stationY[file], x, y, anisotropyRatio, scratch);
+}
+
+double meteointerpol::idwCore(int file, const std::vector<double>& xs, const std::vector<double>& ys, double x,
+                              double y, double ratio, double* scratch) {
+    const int n = stationCount[file];
+    const std::vector<double>& values = stationValues[file];
+    // Weight 2 compares squared distances (maxDistance holds D2 [m2]) and
+    // weight 1 plain ones: neither needs the power function.
+    const int code = static_cast<int>(std::floor(1000.0 * idwWeight));
+    double weightSum = 0.0;
+    double valueSum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        double weight = 0.0;
+        const double value = values[k];
+        if (value >= -nodataBound) {
+            const double dx = (xs[k] - x) * ratio;
+            const double dy = ys[k] - y;
+            double s = dx * dx + dy * dy;
+            // A station on the point counts as one at a distance of 1 m.
+            if (code == 2000) {
+                if (s == 0.0) s = 1.0;
+                weight = s <= maxDistance ? 1.0 / s : 0.0;
+            } else if (code == 1000) {
+                if (s == 0.0) s = 1.0;
+                const double d = std::sqrt(s);
+                weight = d <= maxDistance ? 1.0 / d : 0.0;
+            } else {
+                const double d = s <= 0.0 ? 1.0 : std::sqrt(s);
+                weight = d <= maxDistance ? std::pow(d, -idwWeight) : 0.0;
+            }
+        }
+        if (scratch) scratch[i] = weight;
+        if (weight > 0.0) {
+            weightSum += weight;
+            valueSum += weight * value;
+        }
+    }
+    if (n <= 0 || !(weightSum > 0.0)) return missingMarker();
+    const double result = valueSum / weightSum;
+    return std::isfinite(result) ? result : missingMarker();
+}
+
+double meteointerpol::findNearestStationValue(int file, double x, double y, double* scratch) {
+    double best = kStationSearchStart;
+    double result = missingMarker();
+    for (int i = 1; i <= stationCount[file]; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const double value = stationValues[file][k];
+        if (!(value >= -nodataBound)) continue;
+        const double dx = stationX[file][k] - x;
+        const double dy = stationY[file][k] - y;
+        const double s = dx * dx + dy * dy;
+        if (scratch) scratch[i] = s;
+        if (s <= best) {  // of equally near stations the later one
+            best = s;
+            result = value;
+        }
+    }
+    return result;
+}
+
+double meteointerpol::computeThiessenLapseRate(double x, double y, double z, double lapse, double inversionHeight,
+                                               double upperLapse) {
+    double best = kStationSearchStart;
+    int chosen = 0;
+    for (int i = 1; i <= stationCount[0]; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (!(stationValues[0][k] >= -nodataBound)) continue;
+        const double dx = stationX[0][k] - x;
+        const double dy = stationY[0][k] - y;
+        const double s = dx * dx + dy * dy;
+        if (s < best) {  // of equally near stations the earlier one
+            best = s;
+            chosen = i;
+        }
+    }
+    if (chosen == 0) return missingMarker();
+    const double v = stationValues[0][static_cast<std::size_t>(chosen)];
+    const double zs = stationElevation[0][static_cast<std::size_t>(chosen)];
+    // No precipitation at the station: none anywhere it stands for.
+    if (precipitationMode && v == 0.0) return 0.0;
+    if (!(inversionHeight > -9998.0)) return v + lapse * (z - zs);
+    // Below the inversion the lapse rate [unit/m], above it the upper one;
+    // a path crossing the inversion takes each rate for its own part.
+    if (zs <= inversionHeight) {
+        if (z <= inversionHeight) return v + lapse * (z - zs);
+        return v + lapse * (inversionHeight - zs) + upperLapse * (z - inversionHeight);
+    }
+    if (z > inversionHeight) return v + upperLapse * (z - zs);
+    return v + upperLapse * (inversionHeight - zs) + lapse * (z - inversionHeight);
+}
+
+double meteointerpol::evaluateRegression(int /*row*/, int /*col*/, double x, double y, double z) {
+    // One coefficient set (1) serves every cell: no regression regions are set.
+    const int k = 1;
+    const double a1 = regIntercepts[k][1];
+    if (a1 < -nodataBound) return missingMarker();
+    const double* a = regIntercepts[k];
+    const double* b = regSlopes[k];
+    if (regC0[k] >= -nodataBound && x != nodata && y != nodata) {
+        // The plane trend [unit] stands in for the lowest intercept.
+        const double plane = regC0[k] + regCx[k] * x + regCy[k] * y;
+        if (z > regBandHigh[k]) return plane - a1 + a[3] + b[3] * z;
+        if (z < regBandLow[k]) return plane + b[1] * z;
+        return plane - a1 + a[2] + b[2] * z;
+    }
+    if (z > regBandHigh[k]) return a[3] + b[3] * z;
+    if (z < regBandLow[k]) return a1 + b[1] * z;
+    return a[2] + b[2] * z;
 }

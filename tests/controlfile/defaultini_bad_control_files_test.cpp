@@ -43,8 +43,8 @@ TEST(DefaultiniBadControlFiles, EndTheRunWithOneFatalEntry) {
          "error in control file, \nerror reading the fillcode for standard grid 2 (found neither in old nor in new "
          "style standard grid definition) in\n" +
              keyNotFoundEnd},
-        {"fewer standard grid lines than counted", "2      number of standard grids", "3", nullptr, "", 17,
-         "error in control file, \nerror reading a grid name or identifier 3 in\n" + keyNotFoundEnd},
+        {"fewer standard grid lines than counted", "4      number of standard grids", "5", nullptr, "", 17,
+         "error in control file, \nerror reading a grid name or identifier 5 in\n" + keyNotFoundEnd},
         {"bad read code", "readcode = 0", "readcode = zero", nullptr, "", 17,
          "error in control file, \nerror reading the value of readcode for standard grid 2 in\n" + keyNotFoundEnd},
         {"zero output control", "24     steps", "0     steps", nullptr, "", 17,
@@ -56,7 +56,7 @@ TEST(DefaultiniBadControlFiles, EndTheRunWithOneFatalEntry) {
         {"negative output list", "2      number of subbasins", "-1     number of subbasins", nullptr, "", 17,
          "error in control file, [output_list]: number of subbasins in output list is -1; it must lie between 0 "
          "and 32768"},
-        {"standard grids beyond the grid table", "2      number of standard grids", "998", nullptr, "", 17,
+        {"standard grids beyond the grid table", "4      number of standard grids", "998", nullptr, "", 17,
          "error in control file, [standard_grids]: counter/number of grids is 998; it must lie between 0 and 997"},
         {"write flag other than 0 or 1", "WriteAsciiGrids = 1", "WriteAsciiGrids = 2", nullptr, "", 17,
          "error in control file, [output_interval]: no valid value for WriteAsciiGrids in the line: "

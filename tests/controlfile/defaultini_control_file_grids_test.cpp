@@ -14,7 +14,7 @@ using korvo_test::writeFile;
 
 TEST(DefaultiniControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheToyCatchment) {
     std::string control = ToyRun::toyControlText();
-    control = replaced(control, "2      number of standard grids", "3      number of standard grids");
+    control = replaced(control, "4      number of standard grids", "5      number of standard grids");
     control = replaced(control, "fillcode = 0\n",
                        "fillcode = 0\n"
                        "factor.asc rain_factor 0  periodicity = 1 D 1  statfile = factor.stat  statcode = 2001\n");
@@ -26,13 +26,14 @@ TEST(DefaultiniControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheToyCatch
     ASSERT_EQ(run.runStages(), 0) << run.console();
     defaultini& reader = *run.reader;
 
-    // Three standard grids and the three parallel-region grids stand before the
-    // variable grid; the derived grids (11) follow it. The count covers them all.
-    EXPECT_EQ(reader.standardGridCount, 18);
+    // Five standard grids and the three parallel-region grids stand before the
+    // variable grid; the derived and vegetation parameter grids (22) follow it.
+    // The count covers them all.
+    EXPECT_EQ(reader.standardGridCount, 31);
     EXPECT_EQ(reader.variableGridCount, 1);
-    EXPECT_EQ(reader.firstVariableGridIndex, 9);
+    EXPECT_EQ(reader.firstVariableGridIndex, 11);
     ASSERT_NE(reader.soilStorage, nullptr);
-    EXPECT_EQ(reader.soilStorage, run.table[9].grid);
+    EXPECT_EQ(reader.soilStorage, run.table[11].grid);
     EXPECT_EQ(reader.soilStorage[2][1], 20.0);
     EXPECT_EQ(reader.soilStorage[1][1], -9999.0);
 

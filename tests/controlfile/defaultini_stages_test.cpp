@@ -2,7 +2,12 @@
 // table it fills, the hand-over and the release of the grids.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
 #include "controlfile/toy_catchment.h"
+#include "controlfile/landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "framework/hand_over_settings.h"
 
@@ -45,6 +50,35 @@ TEST(DefaultiniStages, ToyCatchmentRunsThroughEveryStage) {
     EXPECT_EQ(reader.endKey, timeKey(2001, 12, 31, 23));
     EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
     EXPECT_NE(run.console().find("before reading variable grids0\n"), std::string::npos);
+    EXPECT_NE(run.console().find("GetCouplingParameters...\n...ok\n"), std::string::npos);
+    EXPECT_FALSE(reader.coupling.isCouplingOn());  // "[ExternalCoupling]" with mode 0
+
+    // The derived grids are written once, next to their source grids in the
+    // input directory, as text grids (WriteAsciiGrids = 1).
+    const struct {
+        const char* file;
+        int row, column;
+        double value;
+    } derived[] = {
+        {"zones.intern.csx", 3, 2, 100.0},    {"zones.intern.csy", 3, 2, 100.0},
+        {"zones.intern.rca", 3, 2, 1.0},      {"zones.intern.cx", 3, 2, 1150.0},  // cell centre [m]
+        {"zones.intern.cy", 3, 2, 2250.0},    {"zones.intern.r1", 3, 2, 1.0},
+        {"soil.intern.k", 1, 4, 2e-5},        {"soil.intern.na", 1, 4, 0.38},
+        // The plane falls 10 m per cell to the east and 50 m to the south.
+        {"elevation.intern.sl", 3, 2, std::atan(std::sqrt(0.01 + 0.25)) * 57.29577951307855},
+        {"elevation.intern.ex", 3, 2, 180.0 - std::atan(0.5 / -0.1) * 57.29577951307855 - 90.0},
+        {"zones.intern.intern.w1", 3, 2, 1.0},
+    };
+    for (const auto& d : derived) {
+        std::istringstream grid(readFile(run.file("input/" + std::string(d.file))));
+        std::string line;
+        for (int i = 0; i < 6 + d.row && std::getline(grid, line);) ++i;
+        std::istringstream cells(line);
+        double value = 0.0;
+        for (int j = 0; j < d.column; ++j) cells >> value;
+        EXPECT_NEAR(value, d.value, 1e-4) << d.file;  // text grids keep six digits
+    }
+    EXPECT_FALSE(std::filesystem::exists(run.file("input/soil.intern.fk")));  // no root depths without land use
 }
 
 TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
@@ -69,9 +103,10 @@ TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.outputList[0], 2);
     EXPECT_EQ(s.outputList[1], 7);
     EXPECT_EQ(s.outputList[2], 12);
-    // The two standard grids, then the parallel-region grids and the derived
-    // grids that the reader created (entries 5 to 18).
-    EXPECT_EQ(s.standardGridCount, 16);
+    // The four standard grids, then the parallel-region grids, the derived
+    // grids and the vegetation parameter grids that the reader created
+    // (entries 7 to 31).
+    EXPECT_EQ(s.standardGridCount, 29);
 
     EXPECT_EQ(s.ncols, 6);
     EXPECT_EQ(s.nrows, 5);
@@ -112,7 +147,12 @@ TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_FALSE(s.WriteNetcdfGrids);
     EXPECT_EQ(s.InitialStateDirectory, "input/");
     EXPECT_EQ(s.DefaultOutputDirectory, "output/");
-    EXPECT_EQ(s.landuseTable, nullptr);
+    // The land-use table with its count in entry 0; "landuse1" (the land-use
+    // grid itself) holds table positions: codes 10, 20, 30, 40 are 1 to 4.
+    ASSERT_NE(s.landuseTable, nullptr);
+    EXPECT_EQ(s.landuseTable[0].code, 4);
+    EXPECT_STREQ(s.landuseTable[4].getName(), "water");
+    EXPECT_EQ(run.reader->landuseLayerCount, 1);
     // The soil table is handed over with its count in entry 0; "soil_types"
     // now holds table positions: codes 1 and 2 are positions 1 and 2.
     ASSERT_NE(s.soilTable, nullptr);
@@ -143,13 +183,19 @@ TEST(DefaultiniStages, GridTableHoldsZonesElevationAndStandardGrids) {
     EXPECT_EQ(table[3].fileName, "soil.asc");  // the symbol's value
     EXPECT_EQ(table[4].gridName, "infiltration_factor");
     EXPECT_EQ(table[4].fileName, "infiltration_factor");  // created, not read
+    // The land-use grid is the only vegetation layer: it keeps its file name.
+    EXPECT_EQ(table[5].gridName, "landuse1");
+    EXPECT_EQ(table[5].fileName, "landuse.asc");
+    EXPECT_EQ(table[6].gridName, "albedo");
     const char* created[] = {"MPIRegions", "MPIHelper", "MPIHalo", "CellSizeX", "CellSizeY", "RelCellArea",
-                             "CoordX", "CoordY", "hydraulic_conductivity", "fillable_porosity", "slope_angle",
-                             "slope_aspect", "regression_regions", "regression_weights1"};
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(table[5 + i].gridName, created[i]);
-    EXPECT_EQ(table[19].gridName, "");
-    // Without root depths (no land use) the plant-available water is not derived.
-    EXPECT_EQ(run.reader->findGrid("available_soil_moisture", true), 0);
+                             "CoordX", "CoordY", "SurfaceEvaporationResistance", "root_depth1",
+                             "vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
+                             "SurfaceIntercepResistance1", "RoughnessLength1", "VegetationStart1", "VegetationStop1",
+                             "VegetationDuration1", "available_soil_moisture", "hydraulic_conductivity",
+                             "fillable_porosity", "slope_angle", "slope_aspect", "regression_regions",
+                             "regression_weights1"};
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
+    EXPECT_EQ(table[32].gridName, "");
     EXPECT_EQ(run.reader->zoneGrid, table[1].grid);
     EXPECT_EQ(run.reader->elevationModel, table[2].grid);
 
@@ -226,4 +272,28 @@ TEST(DefaultiniStages, GridThatDoesNotPersistKeepsItsOriginal) {
     for (int r = 1; r <= 5; ++r)
         for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.originalGrid[r][c], entry.grid[r][c]);
     EXPECT_EQ(run.table[3].originalGrid, nullptr);
+}
+
+TEST(DefaultiniStages, BrokenUpCatchmentIsReleasedWithTheRowsItWasGiven) {
+    // Rows of "MPIHelper" are longer than the model grid where a row breaks
+    // into more runs than it has columns ("7, nodata, 7" needs 7 positions in
+    // a grid of 3 columns); they must be freed as they were allocated. Runs
+    // of instance 0 with one nodata cell between them.
+    const std::string header = "ncols 3\nnrows 5\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n";
+    std::string text = korvo_test::replaced(ToyRun::toyControlText(), "zones.asc   subbasins", "narrow.asc");
+    text = korvo_test::replaced(text, "elevation.asc   [m]", "narrow_dem.asc");
+    text = korvo_test::replaced(text, "$set $soilgrid = soil.asc", "$set $soilgrid = narrow_soil.asc");
+    text = korvo_test::replaced(text, "2      number of subbasins in the output list\n7\n12\n", "0\n");
+    ToyRun run(text);
+    korvo_test::writeFile(run.file("input/narrow.asc"), header + "7 -9999 7\n7 7 7\n7 -9999 7\n7 7 7\n7 -9999 7\n");
+    korvo_test::writeFile(run.file("input/narrow_dem.asc"), header + "5 4 3\n6 5 4\n7 6 5\n8 7 6\n9 8 7\n");
+    korvo_test::writeFile(run.file("input/narrow_soil.asc"), header + "1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n");
+    ASSERT_EQ(run.runStages(), 0) << run.console();
+    const int helper = run.reader->findGrid("MPIHelper", true);
+    ASSERT_GT(helper, 0);
+    const Grid rows = run.table[helper].grid;
+    EXPECT_EQ((std::vector<double>(rows[1], rows[1] + 7)), (std::vector<double>{0, 0, 1, kNodata, 1, 0, 1}));
+    run.reader.reset();
+    EXPECT_EQ(run.table[helper].grid, nullptr);
+    EXPECT_EQ(run.table[helper].gridName, "");
 }

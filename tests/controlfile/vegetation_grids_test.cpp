@@ -324,12 +324,16 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
     expectNear(values("leaf_area_index1"), {{1, 1}, {1, kNodata}}, "LAI at the start");
     expectNear(values("TemperatureMOVAVG7"), {{0, 0}, {0, kNodata}}, "moving mean at the start");
 
-    // Hourly steps: the day's mean builds up with the model's step of 60 minutes.
+    // Hourly model steps under a daily evapotranspiration step (the 1440
+    // minutes handed over): every hour still weighs 1/24 of the day's mean.
     reader.minToIntEnd = 60;
     reader.hourShift = 1;
-    for (int hour = 0; hour < 12; ++hour) step(grids, hour, 1, 5, 2001, 60);
-    expectNear(values("TemperatureAVG"), {{10, 10}, {10, 0}}, "half a day");
-    for (int hour = 12; hour < 24; ++hour) step(grids, hour, 1, 5, 2001, 60);
+    set(temperature, {{26, 26}, {26, 26}});
+    for (int hour = 0; hour < 6; ++hour) step(grids, hour, 1, 5, 2001, 1440);
+    set(temperature, {{18, 18}, {18, 18}});
+    for (int hour = 6; hour < 12; ++hour) step(grids, hour, 1, 5, 2001, 1440);
+    expectNear(values("TemperatureAVG"), {{22, 22}, {22, 0}}, "mean of the first half day");
+    for (int hour = 12; hour < 24; ++hour) step(grids, hour, 1, 5, 2001, 1440);
     expectNear(values("TemperatureAVG"), {{0, 0}, {0, 0}}, "reset after the day's last step");
     expectNear(values("TemperatureMOVAVG7"), {{20, 20}, {20, kNodata}}, "moving mean of one day");
     EXPECT_NEAR(grid("SumOfForcingUnits1")[1][1], 11.0984, 1e-4);
@@ -350,7 +354,8 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
     expectNear(values("leaf_area_index1"), {{1 + 4.0 / 30, 1 + 4.0 / 30}, {1 + 4.0 / 30, kNodata}}, "LAI a day later");
     expectNear(values("root_depth1"), {{0.21, 0.21}, {0.21, kNodata}}, "root depth a day later");
     const Stack days = table[reader.findGrid("TemperatureMOVAVG7", true)].stack;
-    EXPECT_EQ((std::vector<double>(days[1][1] + 1, days[1][1] + 5)), (std::vector<double>{30, 30, 10, 20}));
+    const double newestFirst[] = {30, 30, 10, 20};
+    for (int level = 1; level <= 4; ++level) EXPECT_NEAR(days[1][1][level], newestFirst[level - 1], 1e-9) << level;
 }
 
 TEST_F(VegetationFixture, ChillingUnitsFormATriangle) {

@@ -110,6 +110,9 @@ TEST(DiagnosticsStream, EntriesOnConsoleAndInFile) {
         EntryCase{"number then prefix", 4, [](DiagnosticsStream& d) { d << 3 << "WARNING: w" << "[end-entry]"; },
                   "3w\n", {line(4, "3"), line(2, "w")}},
         EntryCase{"marker alone", 4, [](DiagnosticsStream& d) { d << "[end-entry]"; }, "\n", {line(4, "")}},
+        EntryCase{"an entry left open is closed when the stream ends", 4,
+                  [](DiagnosticsStream& d) { d << "INFO: done" << "[end-entry]" << "ERROR: cut short"; },
+                  "done\ncut short", {line(3, "done"), line(1, "cut short")}},
         EntryCase{"SKIP inside an open entry closes it in the file", 4,
                   [](DiagnosticsStream& d) {
                       d << "INFO: a" << "SKIP: b" << "[end-entry]";

@@ -35,7 +35,12 @@ public:
 class GridTableTest : public ::testing::Test {
 protected:
     GridTableTest() : part(diag.stream(), table) { grid = part.matrix(1, 4, 1, 3, 4); }
-    ~GridTableTest() override { part.freeMatrix(grid, 1, 4, 1, 3); }
+    // Releases what a case left registered, as the parts do when they are deleted.
+    ~GridTableTest() override {
+        for (int i = 1; i <= kLastSearchedGridIndex; ++i)
+            if (!table[i].gridName.empty()) part.unregisterGrid(i);
+        part.freeMatrix(grid, 1, 4, 1, 3);
+    }
     CapturedDiagnostics diag;
     GridTable table;
     RecordingPart part;

@@ -91,8 +91,6 @@ TEST(KorvoProcess, RunsEveryControlFileInTurn) {
     writeFile(dir.file("b.ctl"), "$set $count = 2\n" +
                                      korvo_test::replaced(control, "[meteo_data_count]\n2", "[meteo_data_count]\n$count"));
     const Outcome out = runKorvo(dir.path(), "a.ctl -diagfile:d.xml b.ctl");
-    if (out.status == 103 && korvo_test::stepNotAvailableYet(out.console))
-        GTEST_SKIP() << "the per-step interpolation has not joined the run yet";
     EXPECT_EQ(out.status, 0) << out.console;
     EXPECT_NE(readFile(dir.file("b.ctl.intern")).find("[meteo_data_count]\n2"), std::string::npos);
     const std::size_t first = out.console.find("compiling symbols in control file a.ctl");
@@ -102,6 +100,21 @@ TEST(KorvoProcess, RunsEveryControlFileInTurn) {
     EXPECT_LT(first, second);
     EXPECT_NE(out.console.find("o.k.\n\nthe end.\nexitcode 0\no.k.\n\nthe end.\n"), std::string::npos)
         << out.console;
+}
+
+TEST(KorvoProcess, ControlFileIsExpandedIntoItsInternFileFirst) {
+    TempDir dir;
+    // Not a complete run: the reader stops at the first missing section, but
+    // the intern file has been written by then.
+    writeFile(dir.file("run.ctl"), "# test catchment\r\n"
+                                   "$set $in = input/\r\n"
+                                   "[standard_grids]   # grids\r\n"
+                                   "$in//soil.asc\r\n"
+                                   "5#five");
+    const Outcome out = runKorvo(dir.path(), "run.ctl");
+    EXPECT_EQ(out.status, 17) << out.console;
+    EXPECT_NE(out.console.find("compiling symbols in control file run.ctl\n"), std::string::npos) << out.console;
+    EXPECT_EQ(readFile(dir.file("run.ctl.intern")), "[standard_grids]   \ninput/soil.asc\n5\n");
 }
 
 TEST(KorvoProcess, FatalErrorEndsTheProcessBeforeLaterControlFiles) {

@@ -10,7 +10,9 @@
 #include <functional>
 #include <sstream>
 
+#include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/program_entry.h"
 #include "framework/stand_in_parts.h"
 #include "support/test_files.h"
 
@@ -585,4 +587,104 @@ TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {
                                      "progress lines) must be 1 or more, not 0\n"),
               std::string::npos)
         << run.console.str();
+}
+
+TEST(ModellApplication, CtrlCMenuThroughTheSignalHandlerAndStandardInput) {
+    // The real SIGINT handler marks the run; the menu reads its answer from
+    // standard input. The handler ignores Ctrl-C after it fired, so a second
+    // menu only comes when the loop installed it again.
+    struct Case {
+        const char* input;
+        std::set<int> interruptAfterSteps;  // Ctrl-C during these steps of three
+        int status;                         // the process status of the run
+        long menus;
+        bool handlerAgain;  // the handler is installed after the menu
+    };
+    const Case cases[] = {
+        {"1\n", {1}, 99, 1, true},
+        {"", {1}, 99, 1, true},  // no console: end of input
+        {"2\n", {1}, 98, 1, false},
+        {"3\n0\n", {1, 2}, 0, 2, true},
+    };
+    std::streambuf* const consoleBuffer = std::cin.rdbuf();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("input \"") + c.input + "\"");
+        std::istringstream typed(c.input);
+        std::cin.rdbuf(typed.rdbuf());
+        std::cin.clear();
+        StandInRun run;
+        run.application.setConsoleInput(std::cin);
+        run.script.steps = 3;
+        run.script.realSignal = true;
+        run.script.interruptAfterSteps = c.interruptAfterSteps;
+        run.init();
+        setRunningApplication(&run.application);
+        installCtrlCHandler();
+        int result = -1;
+        const int thrown = run.thrown([&] { result = run.application.run(); });
+        struct sigaction action {};
+        sigaction(SIGINT, nullptr, &action);
+        const bool handlerAgain = action.sa_handler == &handleCtrlC;
+        setRunningApplication(nullptr);
+        restoreDefaultCtrlC();
+        std::cin.rdbuf(consoleBuffer);
+        std::cin.clear();
+
+        EXPECT_EQ(processStatus(thrown == -1 ? result : thrown), c.status);
+        const std::string console = run.console.str();
+        long menus = 0;
+        for (std::size_t at = console.find("Ctrl-C: cancel the model?"); at != std::string::npos;
+             at = console.find("Ctrl-C: cancel the model?", at + 1))
+            ++menus;
+        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(handlerAgain, c.handlerAgain);
+    }
+}
+
+TEST(ModellApplication, LibraryFailureEndsTheRunWith103) {
+    // A failure that is not an integer (no memory, a library error) gets one
+    // FATAL entry and the code 103 wherever it happens; what the steps
+    // computed is still written, and only a completed run saves its state.
+    enum Stage { kInit, kRun, kClearMemory };
+    struct Case {
+        const char* call;
+        int step;  // 0: at start-up
+        Stage stage;
+        const char* layer;  // the entry of the layer that passes the code on
+        const char* soilRows;
+        bool warmStart;
+    };
+    const Case cases[] = {
+        {"routing.initRouting", 0, kInit, "exceptions in ModellApplication::init() caught!", "", false},
+        {"routing.timeStep", 2, kRun, "Exception in Modellapplication::run() caught!", "0 1 1 2001\n1 1 1 2001\n",
+         false},
+        {"snow.flushStatistics", 3, kClearMemory, "Exception in Modellapplication::ClearMemory() caught!",
+         "0 1 1 2001\n1 1 1 2001\n2 1 1 2001\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        StandInRun run;
+        run.script.steps = 3;
+        run.script.failingCall = c.call;
+        run.script.failingStep = c.step;
+        run.script.failureText = "disk quota exceeded";
+        int code = run.thrown([&] { run.init(); });
+        if (c.stage != kInit) {
+            ASSERT_EQ(code, -1);
+            code = run.thrown([&] { run.application.run(); });
+        }
+        if (c.stage == kClearMemory) {
+            ASSERT_EQ(code, -1);
+            code = run.thrown([&] { run.application.ClearMemory(); });
+        }
+        EXPECT_EQ(code, 103);
+        const std::string console = run.console.str();
+        const std::size_t layer = console.find(std::string(c.layer) + "\n");
+        EXPECT_NE(layer, std::string::npos) << console;
+        EXPECT_LT(console.find("disk quota exceeded\n"), layer) << console;
+        EXPECT_NE(readFile(run.dir.file("d.xml")).find("<line level=\"0\" description= \"disk quota exceeded\"/>"),
+                  std::string::npos);
+        EXPECT_EQ(readFile(run.dir.file("soil.rows")), c.soilRows);
+        EXPECT_EQ(run.exists("storage.ftz"), c.warmStart);
+    }
 }

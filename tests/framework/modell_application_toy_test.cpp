@@ -92,10 +92,25 @@ TEST(ModellApplicationToy, RunsToTheEndOfItsStationData) {
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
     int result = -1;
     const int thrown = toy.result([&] { result = toy.application.run(); });
-    if (thrown != 0 && korvo_test::stepNotAvailableYet(toy.console.str()))
-        GTEST_SKIP() << "the per-step interpolation has not joined the run yet";
     EXPECT_EQ(thrown, 0) << toy.console.str();
     EXPECT_EQ(result, 0);
+    // The grids hold the last row (hour 2): inverse distance weighting of
+    // temperatures 0.5, 0.0, -0.5 and the nearest of precipitations 0.0, 0.0, 0.1.
+    GridTable& table = *toy.application.gridTable();
+    const HandOverSettings& settings = toy.application.settings();
+    const int first = settings.standardGridCount + 3;
+    const Grid zones = table[1].grid;
+    int cells = 0;
+    for (int r = 1; r <= settings.nrows; ++r)
+        for (int c = 1; c <= settings.ncols; ++c) {
+            if (!(zones[r][c] > settings.nodata)) continue;
+            ++cells;
+            EXPECT_GE(table[first].grid[r][c], -0.5) << r << "," << c;
+            EXPECT_LE(table[first].grid[r][c], 0.5) << r << "," << c;
+            const double precipitation = table[first + 1].grid[r][c];
+            EXPECT_TRUE(precipitation == 0.0 || precipitation == 0.1) << r << "," << c << ": " << precipitation;
+        }
+    EXPECT_GT(cells, 0);
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
 }
 

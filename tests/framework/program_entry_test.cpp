@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
+
+#include "../support/test_files.h"
+#include "framework/modell_application.h"
+#include "stand_in_parts.h"
 
 namespace {
 
@@ -65,4 +70,46 @@ TEST(ProgramEntry, VersionTextHoldsTheVersionAndNoDollar) {
     EXPECT_NE(text.find(KORVO_VERSION), std::string::npos) << text;
     EXPECT_EQ(text.find('$'), std::string::npos) << text;
     EXPECT_NE(text.find(", compiled "), std::string::npos) << text;
+}
+
+namespace {
+
+// A run whose results cannot be flushed for a reason that is no exit code
+// (a library error, no memory).
+using korvo_test::StandInFactory;
+using korvo_test::StandInScript;
+
+class FailingClearMemory : public ModellApplication {
+public:
+    explicit FailingClearMemory(StandInScript& script) : ModellApplication(std::make_unique<StandInFactory>(script)) {}
+    void ClearMemory() override { throw std::runtime_error("no memory for the statistics buffer"); }
+};
+
+}  // namespace
+
+TEST(ProgramEntry, FailureThatIsNoExitCodeEndsWith103AndACompleteDiagnosticsFile) {
+    korvo_test::TempDir dir;
+    korvo_test::WorkingDir cwd(dir.path());
+    StandInScript script;
+    script.directory = dir.path();
+    const char* argv[] = {"korvo", "run.ctl", "-diagfile:d.xml"};
+    testing::internal::CaptureStdout();
+    const int code = korvoMain(3, argv, [&] { return std::make_unique<FailingClearMemory>(script); });
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 103);
+    // The failure's own entry, then (after the shell of the run is deleted) the two closing entries.
+    const std::size_t failure = console.find("no memory for the statistics buffer\n");
+    EXPECT_NE(failure, std::string::npos) << console;
+    EXPECT_NE(console.find("Execption 103 caught at top level!\nProgram aborted with exit code 103\n", failure),
+              std::string::npos)
+        << console;
+    const std::string diag = korvo_test::readFile(dir.file("d.xml"));
+    EXPECT_NE(diag.find("\t<line level=\"0\" description= \"no memory for the statistics buffer\"/>\n"),
+              std::string::npos)
+        << diag;
+    EXPECT_NE(diag.find("\t<line level=\"0\" description= \"Execption 103 caught at top level!\"/>\n"
+                        "\t<line level=\"0\" description= \"Program aborted with exit code 103\"/>\n"),
+              std::string::npos)
+        << diag;
+    EXPECT_TRUE(korvo_test::matchesLayout(diag.substr(diag.rfind("\t<line")), korvo_test::kDiagFileEnd)) << diag;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,15 @@ struct StandInScript {
 
     std::set<std::string> absent;                  // places the factory leaves empty
     std::map<std::string, int> constructionError;  // part -> code reported by its constructor
-    // The call (a prefix of its record) that throws failureCode in step failingStep.
+    // The call (a prefix of its record) that throws failureCode in step failingStep
+    // (or, with a failureText, a library error of that text).
     std::string failingCall;
     int failingStep = 1;
     int failureCode = 0;
+    std::string failureText;
+    // Ctrl-C arrives as a real SIGINT to the installed handler instead of
+    // being marked in interruptState.
+    bool realSignal = false;
 
     volatile std::sig_atomic_t* interruptState = nullptr;
     std::set<int> interruptAfterSteps;  // Ctrl-C arrives during these steps
@@ -91,8 +97,10 @@ protected:
         const std::string record = name_ + "." + call;
         script_.calls.push_back(record);
         if (!script_.failingCall.empty() && record.compare(0, script_.failingCall.size(), script_.failingCall) == 0 &&
-            script_.step == script_.failingStep)
+            script_.step == script_.failingStep) {
+            if (!script_.failureText.empty()) throw std::runtime_error(script_.failureText);
             throw script_.failureCode;
+        }
     }
     void noteStep(const char* operation, int hour, int day, int month, int year, bool buffered) {
         note(std::string(operation) + " " + dateText(hour, day, month, year));
@@ -205,8 +213,12 @@ public:
         else
             ++hour_;
         // Ctrl-C during this step: the handler marks a pending interrupt.
-        if (number_ == 1 && script_.interruptAfterSteps.count(rowsRead_) && *script_.interruptState == 0)
-            *script_.interruptState = 1;
+        if (number_ == 1 && script_.interruptAfterSteps.count(rowsRead_)) {
+            if (script_.realSignal)
+                std::raise(SIGINT);
+            else if (*script_.interruptState == 0)
+                *script_.interruptState = 1;
+        }
     }
     int isEndOfData() override { return ended_ ? 1 : 0; }
     void setEndToCurrentDate() override {

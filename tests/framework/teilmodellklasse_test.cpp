@@ -170,12 +170,22 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     base.settings.endMonth = 12;
     base.settings.endDay = 31;
     base.settings.endHour = 24;
+    base.settings.startYear = 2021;
+    base.settings.startMonth = 1;
+    base.settings.startDay = 2;
+    base.settings.startHour = 1;
     GridTableEntry& zoneEntry = base.table[1];
     TestGrid zones{{1, 1, 1}, {1, 1, 1}};
     zoneEntry.grid = zones.grid();
     zoneEntry.gridName = "zone_grid";
+    GridTableEntry& elevationEntry = base.table[2];
+    TestGrid elevation{{410, 420, 430}, {400, 405, 415}};
+    elevationEntry.grid = elevation.grid();
+    elevationEntry.gridName = "elevation_model";
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     EXPECT_EQ(part->zoneGrid, zones.grid());
+    EXPECT_EQ(part->elevationModel, elevation.grid());
+    EXPECT_EQ(timeKey(part->startYear, part->startMonth, part->startDay, part->startHour), timeKey(2021, 1, 2, 1));
     EXPECT_EQ(part->codeToZone, base.codeToZone);
     EXPECT_EQ(part->rowRange, base.rows);
     EXPECT_EQ(part->logInterval, 24);
@@ -185,6 +195,7 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     EXPECT_DOUBLE_EQ(part->referenceMeridian, 15.0);
     EXPECT_TRUE(contains(diag.console(), "initializing module snow_model\n"));
     zoneEntry.grid = nullptr;
+    elevationEntry.grid = nullptr;
 }
 
 TEST_F(SubmodelTest, ProgressLine) {

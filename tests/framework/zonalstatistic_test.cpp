@@ -101,6 +101,11 @@ TEST(ZonalStatistic, FilesOverStatisticCodes) {
                                "2020\t 1\t 2\t 0\t5.00\t0.00\t7.14\n"
                                "2020\t 1\t 3\t 0\t7.50\t0.00\t10.00\n"
                                "2020\t 1\t 4\t 0\t10.00\t0.00\t11.67\n";
+    const std::string listedSum = std::string("YY\tMM\tDD\tHH\t\"3\"\t\"7\"\ttot_average\n") +
+                                  "temperature_submodel:meteo\n" +
+                                  "--\t--\t--\t--\t0.5714286\t0.1428571\t1.0000\n" +
+                                  "2020\t 1\t 2\t 0\t7.500\t0.000\t12.857\n"
+                                  "2020\t 1\t 4\t 0\t17.500\t0.000\t21.667\n";
     const Case cases[] = {
         {"off", 1000, 3, {}, nullptr},
         {"every zone, every step", 2001, 3, {}, everyStep.c_str()},
@@ -110,6 +115,8 @@ TEST(ZonalStatistic, FilesOverStatisticCodes) {
         {"catchment sum over two steps", 3002, 3, {}, catchmentSum.c_str()},
         {"interval 0: header only", 2000, 3, {}, kAllZonesHeader},
         {"listed zones", 5001, 2, {0, 3, 7}, listed.c_str()},
+        {"listed zones, sum over two steps", 6002, 3, {0, 3, 7}, listedSum.c_str()},
+        {"any other mode: catchment sum", 7002, 3, {0, 3, 7}, catchmentSum.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,6 +217,37 @@ TEST(ZonalStatistic, AddCellWeights) {
     }
 }
 
+// A zone whose cells carry no area (relative cell area 0) or that has no
+// cell in the step gets 0, never 0 / 0; so does a catchment without area.
+TEST(ZonalStatistic, ZoneWithoutAreaGetsZero) {
+    TestGrid areas{{0, 1}};
+    struct Case {
+        const char* what;
+        bool zeroAreaCell, secondZoneCell;
+        std::vector<double> values;  // zone 1, zone 2, catchment
+    };
+    const Case cases[] = {
+        {"relative area 0", true, true, {0, 4, 4}},
+        {"relative area 0 only", true, false, {0, 0, 0}},
+        {"no cell at all", false, false, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korvo_test::TempDir dir;
+        std::vector<ZoneRecord> zones(3);
+        ZoneRecord* table = zones.data();
+        std::string name = dir.file("z.txt");
+        int error = -1;
+        zonalstatistic statistic(error, nullptr, areas.grid(), 1, 2, table, 2, 2001, 3, name, "", 0, nullptr);
+        ASSERT_EQ(error, 0);
+        statistic.resetStep();
+        if (c.zeroAreaCell) statistic.addCell(1, 1, 1, 5.0, 1.0);
+        if (c.secondZoneCell) statistic.addCell(1, 2, 2, 4.0, 1.0);
+        statistic.endStep(2020, 1, 1, 0);
+        EXPECT_EQ(statistic.latestValues(), c.values);
+    }
+}
+
 TEST(ZonalStatistic, OutputList) {
     struct Case {
         const char* what;
@@ -266,8 +304,15 @@ TEST(ZonalStatistic, RelativeNamesGetTheDirectory) {
         {"\\\\server\\q.txt", "out/", "\\\\server\\q.txt"},
         {"sub\\q.txt", "out\\", "out\\sub\\q.txt"},
     };
+    // Directory and name far beyond any line buffer are joined whole.
+    const std::string longDirectory = std::string(3000, 'd') + "/";
+    const std::string longName = std::string(2500, 'n');
+    const std::string longJoined = longDirectory + longName;
+    const Case longCase{longName.c_str(), longDirectory.c_str(), longJoined.c_str()};
     ZoneFixture zones;
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back(longCase);
+    for (const Case& c : all) {
         std::string name = c.name;
         int error = -1;
         zonalstatistic statistic(error, nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3, name, c.directory, 0,

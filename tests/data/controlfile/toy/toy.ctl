@@ -45,12 +45,31 @@ zones.asc   subbasins
 elevation.asc   [m]
 
 [standard_grids]
-2      number of standard grids
+4      number of standard grids
 $soilgrid   soil_types   1
 none   infiltration_factor   readcode = 0   defaultValue = 1.5   fillcode = 0
+landuse.asc   landuse   0
+none   albedo   readcode = 0   defaultValue = 0.2   fillcode = 0
 
 [radiation_correction]
 0      switch
+
+[landuse_table]
+4      number of land uses: forest, grassland, crop and a water body
+10 forest { method = VariableDayCount;
+  RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; IntercepCap = 0.35;
+  JulDays = 1, 110, 170, 280, 366;
+  Albedo = 0.12 0.12 0.12 0.12 0.12;
+  rsc = 80 70 55 70 80;
+  LAI = 9 9 11 11 9;
+  Z0 = 1.5 1.5 1.5 1.5 1.5;
+  VCF = 0.9 0.9 0.95 0.95 0.9;
+  RootDepth = 1.0 1.0 1.2 1.2 1.0;
+  AltDep = 0.025 0.025 -0.025 -0.025 0;
+}
+20 grassland { method = VariableDayCount; RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; JulDays = 1 110 170 280 366; Albedo = 0.25 0.2 0.2 0.2 0.25; rsc = 80 60 40 60 80; LAI = 0.5 2 4 2 0.5; Z0 = 0.02 0.03 0.05 0.03 0.02; VCF = 0.6 0.8 0.9 0.8 0.6; RootDepth = 0.3 0.3 0.4 0.3 0.3; AltDep = 0 0.025 0 -0.025 0; }
+30 crop 0.2  80 80 80 75 60 50 45 45 60 75 80 80  1 120 210 366  0.5 4 3 0.5  0.02 0.2 0.25 0.02  0.3 0.9 0.8 0.3  0.2 0.6 0.6 0.2
+40 water { method = VariableDayCount; RootDist = 1.0; TReduWet = 1.0; HReduDry = 0; JulDays = 1 366; Albedo = 0.08 0.08; rsc = 0 0; LAI = 0 0; Z0 = 0.001 0.001; VCF = 0 0; RootDepth = 0 0; AltDep = 0 0; rs_evaporation = 0 0; }
 
 [soil_table]
 2      number of soil types
@@ -62,3 +81,6 @@ none   infiltration_factor   readcode = 0   defaultValue = 1.5   fillcode = 0
 
 [region_transition_distance]
 500    transition distance between regression regions [m]
+
+[ExternalCoupling]
+0      coupling mode: off
