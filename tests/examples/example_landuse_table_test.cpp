@@ -1,4 +1,4 @@
-// The land-use table written for the example catchment, read as a run reads
+// The land-use table of the example catchment's control file, read as a run reads
 // it: it must cover every code of the example's land-use grid, and its curves
 // must place their fix points inside the year over the whole elevation range.
 
@@ -39,7 +39,7 @@ std::vector<double> cellValues(const std::string& name) {
 }  // namespace
 
 TEST(ExampleLanduseTable, CoversTheLandUseGridAndEvaluatesOverTheWholeYear) {
-    std::ifstream in(exampleFile("landuse_table.txt"));
+    std::ifstream in(exampleFile("catchment.ctl"));
     ASSERT_TRUE(in.is_open());
     InternFileReader file(std::string(std::istreambuf_iterator<char>(in), {}));
     std::unique_ptr<LanduseEntry[], void (*)(LanduseEntry*)> table(nullptr, deleteLanduseTable);

@@ -1,0 +1,233 @@
+# Korvo example catchment: a synthetic mountain valley of 12.8 km2 on a grid of
+# 60 x 50 cells of 100 m, with daily station data of 2020 (see README.md).
+# tools/example runs it on a copy in out/example/; by hand, in a directory holding
+# these files and an empty "output" folder: korvo catchment.ctl
+$set $input = ./
+$set $output = output/
+[output_interval]
+30     steps between progress lines
+0      warnings about missing stations off
+1      routed discharge in m3/s
+0      min_to_int_end [min]: the values are stamped at the end of their day
+WriteAsciiGrids = 1
+InitialStateDirectory = $input
+DefaultOutputDirectory = $output
+
+[output_list]
+4      number of subbasins in the output list
+1
+2
+3
+4
+
+[coordinates]
+47.0   geographic latitude [deg]
+9.5    geographic longitude [deg]
+15     reference meridian [deg]
+0      time shift of data time to local time [h]
+
+[meteo_data_count]
+5
+
+[meteo_names]
+temperature
+precipitation
+radiation
+humidity
+wind
+
+[model_time]
+24     start hour
+1      start day
+1      start month
+2020   start year
+24     end hour
+31     end day
+12     end month
+2020   end year
+
+[zone_grid]
+subbasins.asc   subbasins 1 to 4
+
+[elevation_model]
+elevation.asc   [m]
+
+[standard_grids]
+4      number of standard grids
+landuse.asc     landuse              1
+soil.asc        soil_types           1
+subbasins.asc   zonegrid_soilmodel   1
+none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
+
+[radiation_correction]
+0      switch
+
+# Land uses: codes 10 crop, 20 grassland, 30 forest, 90 the lake; parameters by
+# day of the year with altitude shifts [days per 100 m].
+[landuse_table]
+4      number of land uses: crop, grassland, forest and the lake
+10 crop { method = VariableDayCount;
+  RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; IntercepCap = 0.2;
+  JulDays = 1, 100, 160, 220, 260, 366;
+  Albedo = 0.25 0.22 0.2 0.2 0.22 0.25;
+  rsc = 120 80 50 50 80 120;
+  rs_interception = 20 20 20 20 20 20;
+  rs_evaporation = 150 200 300 300 200 150;
+  LAI = 0.5 1.0 4.5 4.0 0.5 0.5;
+  Z0 = 0.02 0.03 0.2 0.2 0.03 0.02;
+  VCF = 0.3 0.5 0.95 0.9 0.4 0.3;
+  RootDepth = 0.2 0.3 0.6 0.6 0.3 0.2;
+  AltDep = 0 0.025 0.025 -0.025 -0.025 0;
+  StartVegetationPeriodForBalance = 2; StopVegetationPeriodForBalance = 5;
+  SoilTillage = 90, 270;
+}
+20 grassland { method = VariableDayCount;
+  RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; IntercepCap = 0.2;
+  JulDays = 1, 110, 170, 280, 366;
+  Albedo = 0.25 0.2 0.2 0.2 0.25;
+  rsc = 80 60 40 60 80;
+  LAI = 0.5 2.0 4.0 2.5 0.5;
+  Z0 = 0.02 0.03 0.05 0.03 0.02;
+  VCF = 0.6 0.8 0.95 0.85 0.6;
+  RootDepth = 0.3 0.3 0.4 0.35 0.3;
+  AltDep = 0 0.025 0.025 -0.025 0;
+}
+30 forest { method = VariableDayCount;
+  RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; IntercepCap = 0.35;
+  JulDays = 1, 110, 170, 280, 366;
+  Albedo = 0.12 0.12 0.12 0.12 0.12;
+  rsc = 80 70 55 70 80;
+  LAI = 9 9 11 11 9;
+  Z0 = 1.5 1.5 1.5 1.5 1.5;
+  VCF = 0.9 0.9 0.95 0.95 0.9;
+  RootDepth = 1.0 1.0 1.2 1.2 1.0;
+  AltDep = 0 0.025 0.025 -0.025 0;
+}
+90 water { method = VariableDayCount;
+  RootDist = 1.0; TReduWet = 1.0; HReduDry = 0;
+  JulDays = 1, 366;
+  Albedo = 0.08 0.08; rsc = 0 0; rs_evaporation = 0 0;
+  LAI = 0 0; Z0 = 0.001 0.001; VCF = 0 0; RootDepth = 0 0;
+  AltDep = 0 0;
+}
+
+[soil_table]
+3      number of soil types
+1 stony_soil     90  25 2e-5 150   field capacity [mm], m [mm], ksat [m/s], suction [mm]
+2 loamy_slope   180  35 8e-6 250
+3 valley_floor  240  45 4e-6 300
+
+[variable_grids]
+0      number of variable grids
+
+[region_transition_distance]
+1000   transition distance between regression regions [m]
+
+[substance_transport]
+0      number of tracers
+
+# Air temperature [degC]: elevation regression fitted to the five stations each day
+# (no inversion layer: the inversion heights are missing).
+[temperature]
+10     method: elevation regression fitted to the station data
+temperature.txt
+-9999 -9999 0.5 0 100   lower and upper inversion [m], tolerance, overlap, cluster range [m]
+temperature.asc
+373    write code: grid of the last day, monthly means, minimum and maximum of the year
+1.0    scaling factor
+temperature_stat.txt 1001
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+20000  maximum distance [m]
+0      anisotropy slope [deg]
+1      anisotropy b/a
+-60    lower limit
+-60    lower replacement
+50     upper limit
+50     upper replacement
+0      no scenarios
+
+# Precipitation [mm/day]: inverse distance weighting
+[precipitation]
+1      method: inverse distance weighting
+precipitation.txt
+none
+precipitation.asc
+33     write code: grid of the last day, monthly sums
+1.0    scaling factor
+precipitation_stat.txt 1001
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+20000  maximum distance [m]
+0      anisotropy slope [deg]
+1      anisotropy b/a
+0      lower limit
+0      lower replacement
+500    upper limit
+500    upper replacement
+0      no scenarios
+
+# Global radiation [W/m2]: inverse distance weighting
+[radiation]
+1      method: inverse distance weighting
+radiation.txt
+none
+radiation.asc
+53     write code: grid of the last day, mean of the year
+1.0    scaling factor
+radiation_stat.txt 1001
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+20000  maximum distance [m]
+0      anisotropy slope [deg]
+1      anisotropy b/a
+0      lower limit
+0      lower replacement
+1400   upper limit
+1400   upper replacement
+0      no scenarios
+
+# Relative humidity [%]: inverse distance weighting
+[humidity]
+1      method: inverse distance weighting
+humidity.txt
+none
+humidity.asc
+3      write code: grid of the last day
+1.0    scaling factor
+humidity_stat.txt 1001
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+20000  maximum distance [m]
+0      anisotropy slope [deg]
+1      anisotropy b/a
+0      lower limit
+0      lower replacement
+100    upper limit
+100    upper replacement
+0      no scenarios
+
+# Wind speed [m/s]: nearest station
+[wind]
+4      method: Thiessen polygons
+wind.txt
+none
+wind.asc
+3      write code: grid of the last day
+1.0    scaling factor
+wind_stat.txt 1001
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+20000  maximum distance [m]
+0      anisotropy slope [deg]
+1      anisotropy b/a
+0      lower limit
+0      lower replacement
+60     upper limit
+60     upper replacement
+0      no scenarios
