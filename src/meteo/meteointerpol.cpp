@@ -104,13 +104,18 @@ void meteointerpol::construct(const HandOverSettings& settings) {
     if (scalingIndex > 0) scalingGrid = gridTable[scalingIndex].grid;
 }
 
-void meteointerpol::setUpScenarioGrid() {
-    scenarioGridName = "scenariogrid_" + moduleName;
-    scenarioGridIndex = firstFreeGridIndex(gridTable);
-    if (scenarioGridIndex >= kGridTableLimit) {
+int meteointerpol::takeFreeGridIndex() {
+    const int index = firstFreeGridIndex(gridTable);
+    if (index >= kGridTableLimit) {
         *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!" << "[end-entry]";
         throw 12;
     }
+    return index;
+}
+
+void meteointerpol::setUpScenarioGrid() {
+    scenarioGridName = "scenariogrid_" + moduleName;
+    scenarioGridIndex = takeFreeGridIndex();
     if (startMonth < 1 || startMonth > 12) {
         *diagnostics << "FATAL: no scenario grid for the start month " << startMonth << " in " << moduleName
                      << "[end-entry]";
