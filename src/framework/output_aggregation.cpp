@@ -328,3 +328,25 @@ void modelobject::writeCurrentStack(int index, int, int) {
     }
     if (step.endOfRun && (e.outputMode == 2 || e.outputMode == 5)) write(e.fileName);
 }
+
+void modelobject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
+    auto gridOf = [&](int index) {
+        const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
+        if (!entry.grid) {
+            if (diagnostics)
+                *diagnostics << "FATAL: grid table entry " << index << " holds no grid to copy cells in " << moduleName
+                             << "[end-entry]";
+            throw 33;
+        }
+        return entry.grid;
+    };
+    const Grid source = gridOf(sourceIndex);
+    const Grid mask = gridOf(maskIndex);
+    if (!target) return;
+    for (int r = 1; r <= nrows; ++r) {
+        if (!source[r] || !mask[r] || !target[r]) continue;
+        const ColumnRange columns = catchmentColumns(*this, r);
+        for (int c = columns.first; c <= columns.last; ++c)
+            if (hasData(mask[r][c], nodata)) target[r][c] = source[r][c];
+    }
+}
