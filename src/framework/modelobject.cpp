@@ -291,8 +291,19 @@ void modelobject::registerGrid(int index, const std::string& fileName, Grid grid
     if (entry.writeMaximum == 1) allocate(entry.maxGrid, entry.maxFileName);
     if (entry.vegetationPeriodMode != 0) allocate(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
 
-    // Write code 8: the grid as registered goes out once at once, as "<outName>.filled".
-    if (entry.outputMode == 8) accumulateOutputGrids(index, 1, false);
+    // Write code 8: the grid as registered goes out once at once, as
+    // "<outName>.filled". A registration is no time step: this call adds
+    // nothing to sums, means or extremes and ends no period.
+    if (entry.outputMode == 8) {
+        registering_ = true;
+        try {
+            accumulateOutputGrids(index, 1, false);
+        } catch (...) {
+            registering_ = false;
+            throw;
+        }
+        registering_ = false;
+    }
 }
 
 void modelobject::unregisterGrid(int index) {

@@ -245,6 +245,8 @@ private:
     // "MPIRegions" (instance of each cell), looked up on the first accumulation.
     Grid instanceGrid_ = nullptr;
     bool instanceGridLookedUp_ = false;
+    // Set while registerGrid writes the grid of write code 8 once.
+    bool registering_ = false;
 
     void takeConstructionSettings(const HandOverSettings& settings);
     // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.

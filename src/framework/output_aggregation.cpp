@@ -151,6 +151,12 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
         e.vegetationPeriodMode == 0)
         return;
     if (!e.grid) return;
+    if (registering_) {
+        // The grid as registered, written once; no step is counted.
+        if (e.outputMode == 8)
+            writeGrid(e.outName + ".filled", e.grid, WriteAsciiGrids, WriteDoubleGrids, WriteNetcdfGrids);
+        return;
+    }
 
     if (!instanceGridLookedUp_) {
         const int instancesIndex = findGrid("MPIRegions", false);
