@@ -484,6 +484,13 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
     }
 
+    // A netCDF variable "file<variable>step": the file part is opened in the
+    // input directory, the whole name goes on to the netCDF reading.
+    write("rain.nc", std::string("CDF\x01", 4) + std::string(40, '\0'));
+    EXPECT_EQ(thrownCode([&] { read("rain.nc<precip>3"); }), 22);
+    EXPECT_NE(diag.console().find("cannot read rain.nc<precip>3: netCDF"), std::string::npos);
+    EXPECT_EQ(diag.console().find("error opening"), std::string::npos);
+
     // No grid given and none to allocate.
     write("grid.asc", asc);
     Grid none = nullptr;
