@@ -342,6 +342,7 @@ void modelobject::releaseAccumulationGrids(GridTableEntry& entry) {
     release(entry.maxGrid, entry.maxFileName);
     release(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
     entry.stepsWithData = {};
+    entry.vegetationDataSeen = {};
 }
 
 double modelobject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {

@@ -162,19 +162,20 @@ std::vector<Case> aggregationCases() {
          300, 24, {1984, 1, 2, 0},
          {{1984, 1, 1, 0, kFirst}, {1984, 1, 2, 0, kSecond}},
          {{"temp.min", "1 -9999 2 -9999|-9999 3 4 2"}, {"temp.max", "3 -9999 2 -9999|-9999 5 4 8"}}},
-        // The vegetation period holds at every cell but (2,4); it lasts two days.
+        // The vegetation period holds at every cell but (2,4), which has data
+        // and sums 0; it lasts two days. (1,4) never has data: nodata.
         {"1000: vegetation-period sum",
          1000, 24, {2030, 1, 1, 0},
          {{1984, 5, 1, 0, kFirst}, {1984, 5, 2, 0, kSecond, true}},
-         {{"temp_0084_vegper.sum", "4 -9999 2 0|-9999 8 4 0"}}},
+         {{"temp_0084_vegper.sum", "4 -9999 2 -9999|-9999 8 4 0"}}},
         {"2000: vegetation-period mean per day",
          2000, 24, {2030, 1, 1, 0},
          {{1984, 5, 1, 0, kFirst}, {1984, 5, 2, 0, kSecond, true}},
-         {{"temp_0084_vegper.mit", "2 -9999 1 0|-9999 4 2 0"}}},
+         {{"temp_0084_vegper.mit", "2 -9999 1 -9999|-9999 4 2 0"}}},
         {"1000: a restart clears the sum after the step",
          1000, 24, {2030, 1, 1, 0},
          {{1984, 5, 1, 0, kThird}, {1984, 5, 2, 0, kSecond, false, true}, {1985, 5, 3, 0, kFirst, true}},
-         {{"temp_0085_vegper.sum", "1 -9999 2 0|-9999 3 0 0"}}},
+         {{"temp_0085_vegper.sum", "1 -9999 2 -9999|-9999 3 -9999 0"}}},
     };
 }
 
@@ -315,13 +316,18 @@ TEST(OutputAggregation, VegetationPeriodGridsOfALayer) {
     startDailySteps(part, end, 1984, 5, 1);
     part.registerGrid(2, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationStart2", 0, 1, 2);
     part.registerGrid(3, "", part.newGrid({0, 0, 1, 0, 0, 0, 0, 0}), nullptr, 0, "VegetationStop2", 0, 1, 2);
-    part.registerGrid(4, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationDuration2", 0, 1, 2);
+    part.registerGrid(4, "", part.newGrid({1, 1, 1, 0, 1, 1, 1, 1}), nullptr, 0, "VegetationDuration2", 0, 1, 2);
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.registerGrid(5, "out/transp_Layer_2.grd", grid, nullptr, 0, "transp", 1000, 1, 2);
     std::filesystem::create_directory(part.path("out"));
     part.table[5].writeVegetationPeriodNow = 1;
     part.accumulateOutputGrids(5, 1, false);
     EXPECT_EQ(textGridValues(part.path("out/transp_Layer_2_0084_vegper.sum")), "1 -9999 0 4|-9999 6 7 8");
+    // Means per day: a cell without a duration has none.
+    part.registerGrid(7, "evap_Layer_2.grd", grid, nullptr, 0, "evap", 2000, 1, 2);
+    part.table[7].writeVegetationPeriodNow = 1;
+    part.accumulateOutputGrids(7, 1, false);
+    EXPECT_EQ(textGridValues(part.path("evap_Layer_2_0084_vegper.mit")), "1 -9999 0 -9999|-9999 6 7 8");
 
     // Layer 1 by default: its grids are missing.
     part.registerGrid(6, "temp.grd", grid, nullptr, 0, "temp", 2000, 1, 2);
