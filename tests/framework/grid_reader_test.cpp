@@ -400,6 +400,8 @@ TEST_F(GridReaderTest, HoleFillingInsideTheZoneArea) {
         {"mode 1 without reports puts the fill value", 1, false, -9999, {1, -9999, 3, 4, 5, 6},
          {1, 0.5, -9999, 4, 5, -9999}},
         {"the file's own nodata marks holes", 1, true, -99999, {1, -99999, 3, 4, 5, 6}, {1, 1, -9999, 4, 5, -9999}},
+        {"a greater file nodata (resampled) marks holes", 1, true, -1, {1, -1, 3, 4, 5, 6},
+         {1, 1, -9999, 4, 5, -9999}},
         {"no hole: the grid stays as read", 1, true, -9999, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
         {"mode 0 fills nothing", 0, true, -9999, {1, -9999, 3, 4, 5, 6}, {1, -9999, 3, 4, 5, 6}},
         {"other modes fill nothing", 3, true, -9999, {1, -9999, 3, 4, 5, 6}, {1, -9999, 3, 4, 5, 6}},
