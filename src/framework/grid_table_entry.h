@@ -60,6 +60,9 @@ struct GridTableEntry {
     Grid vegetationStartGrid = nullptr;
     Grid vegetationStopGrid = nullptr;
     Grid vegetationDurationGrid = nullptr;
+    // Per cell of vegetationPeriodGrid (layout of stepsWithData): 1 once the
+    // grid had data there since the sum last started.
+    std::vector<unsigned char> vegetationDataSeen;
 
     // Periodic re-reading of a control-file grid
     int periodLength = 0;   // unit changes between reads; -1 or 0: not periodic

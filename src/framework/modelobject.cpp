@@ -291,8 +291,19 @@ void modelobject::registerGrid(int index, const std::string& fileName, Grid grid
     if (entry.writeMaximum == 1) allocate(entry.maxGrid, entry.maxFileName);
     if (entry.vegetationPeriodMode != 0) allocate(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
 
-    // Write code 8: the grid as registered goes out once at once, as "<outName>.filled".
-    if (entry.outputMode == 8) accumulateOutputGrids(index, 1, false);
+    // Write code 8: the grid as registered goes out once at once, as
+    // "<outName>.filled". A registration is no time step: this call adds
+    // nothing to sums, means or extremes and ends no period.
+    if (entry.outputMode == 8) {
+        registering_ = true;
+        try {
+            accumulateOutputGrids(index, 1, false);
+        } catch (...) {
+            registering_ = false;
+            throw;
+        }
+        registering_ = false;
+    }
 }
 
 void modelobject::unregisterGrid(int index) {
@@ -331,6 +342,7 @@ void modelobject::releaseAccumulationGrids(GridTableEntry& entry) {
     release(entry.maxGrid, entry.maxFileName);
     release(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
     entry.stepsWithData = {};
+    entry.vegetationDataSeen = {};
 }
 
 double modelobject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {

@@ -136,6 +136,12 @@ public:
     // ("MPIRegions"); skipEndOutputs keeps extremes, sums and means from being
     // written in this call (they are still accumulated).
     virtual void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs);
+    // Copies the grid of entry sourceIndex into `target` at the catchment
+    // cells of every row (its range of valid columns) where the grid of
+    // entry maskIndex holds data; rows missing in any of the three are
+    // skipped. An index outside 1..1000: throws 12; an entry without a
+    // grid: throws 33.
+    void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target);
     // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
     // accumulation grids the write code asks for.
     virtual void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
@@ -239,6 +245,8 @@ private:
     // "MPIRegions" (instance of each cell), looked up on the first accumulation.
     Grid instanceGrid_ = nullptr;
     bool instanceGridLookedUp_ = false;
+    // Set while registerGrid writes the grid of write code 8 once.
+    bool registering_ = false;
 
     void takeConstructionSettings(const HandOverSettings& settings);
     // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.

@@ -79,15 +79,24 @@ void visitValidCells(const modelobject& part, const GridTableEntry& entry, Grid 
     visitEntryCells(part, entry, instances, inside, [](int, int) {});
 }
 
+// Position of a cell in the per-cell counters of an entry: rows
+// firstRow..lastRow of ncols + 1 columns.
+std::size_t cellPosition(const GridTableEntry& entry, int ncols, int row, int column) {
+    return static_cast<std::size_t>(row - entry.firstRow) * (ncols + 1) + column;
+}
+
+std::size_t cellsOfEntry(const GridTableEntry& entry, int ncols) {
+    return static_cast<std::size_t>(std::max(entry.lastRow - entry.firstRow + 1, 0)) * (ncols + 1);
+}
+
 // Steps with data of one cell of the sum grid.
 int& stepsWithDataAt(GridTableEntry& entry, int ncols, int row, int column) {
-    return entry.stepsWithData[static_cast<std::size_t>(row - entry.firstRow) * (ncols + 1) + column];
+    return entry.stepsWithData[cellPosition(entry, ncols, row, column)];
 }
 
 // A new period of sums or means: no cell has data yet.
 void startSumPeriod(const modelobject& part, GridTableEntry& entry) {
-    const int rows = std::max(entry.lastRow - entry.firstRow + 1, 0);
-    entry.stepsWithData.assign(static_cast<std::size_t>(rows) * (part.ncols + 1), 0);
+    entry.stepsWithData.assign(cellsOfEntry(entry, part.ncols), 0);
     for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
         for (int c = 1; c <= part.ncols; ++c) entry.sumGrid[r][c] = part.nodata;
 }
@@ -151,6 +160,12 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
         e.vegetationPeriodMode == 0)
         return;
     if (!e.grid) return;
+    if (registering_) {
+        // The grid as registered, written once; no step is counted.
+        if (e.outputMode == 8)
+            writeGrid(e.outName + ".filled", e.grid, WriteAsciiGrids, WriteDoubleGrids, WriteNetcdfGrids);
+        return;
+    }
 
     if (!instanceGridLookedUp_) {
         const int instancesIndex = findGrid("MPIRegions", false);
@@ -177,9 +192,7 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
 
     // Sums and means count only the steps that had data at a cell.
     if (e.aggregation != 0 && e.sumGrid) {
-        const std::size_t cellsPerPeriod =
-            static_cast<std::size_t>(std::max(e.lastRow - e.firstRow + 1, 0)) * (ncols + 1);
-        if (periodStarts || e.stepsWithData.size() != cellsPerPeriod) startSumPeriod(*this, e);
+        if (periodStarts || e.stepsWithData.size() != cellsOfEntry(e, ncols)) startSumPeriod(*this, e);
         visitEntryCells(
             *this, e, instances,
             [&](int r, int c) {
@@ -222,11 +235,13 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
     if (e.vegetationPeriodMode != 0 && e.vegetationPeriodGrid) {
         Grid period = e.vegetationPeriodGrid;
         auto restartPeriod = [&]() {
+            e.vegetationDataSeen.assign(cellsOfEntry(e, ncols), 0);
             visitEntryCells(
                 *this, e, instances, [&](int r, int c) { period[r][c] = 0.0; },
                 [&](int r, int c) { period[r][c] = nodata; });
         };
-        if (!e.vegetationStartGrid || !e.vegetationStopGrid || !e.vegetationDurationGrid) {
+        if (!e.vegetationStartGrid || !e.vegetationStopGrid || !e.vegetationDurationGrid ||
+            e.vegetationDataSeen.size() != cellsOfEntry(e, ncols)) {
             const std::string layer = vegetationLayer(e.outName);
             e.vegetationStartGrid = vegetationGrid(*this, "VegetationStart", layer);
             e.vegetationStopGrid = vegetationGrid(*this, "VegetationStop", layer);
@@ -236,26 +251,32 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
         const Grid start = e.vegetationStartGrid;
         const Grid stop = e.vegetationStopGrid;
         visitValidCells(*this, e, instances, [&](int r, int c) {
-            if (start[r][c] >= 0 && stop[r][c] <= 0 && hasData(grid[r][c], nodata)) period[r][c] += grid[r][c];
+            if (!hasData(grid[r][c], nodata)) return;
+            e.vegetationDataSeen[cellPosition(e, ncols, r, c)] = 1;
+            if (start[r][c] >= 0 && stop[r][c] <= 0) period[r][c] += grid[r][c];
         });
         if (e.writeVegetationPeriodNow == 1) {
             e.writeVegetationPeriodNow = 0;
             const std::string name =
                 outputName(e.vegetationPeriodFileName, vegetationPeriodEnding(e.vegetationPeriodMode, step.year));
-            if (e.vegetationPeriodMode == 2) {
-                // Means per day of the period, from a copy: the sum goes on unchanged.
-                ScratchGrid means(*this, e);
-                const Grid duration = e.vegetationDurationGrid;
-                visitEntryCells(
-                    *this, e, instances,
-                    [&](int r, int c) {
-                        means.grid()[r][c] = duration[r][c] > 0 ? period[r][c] / duration[r][c] : nodata;
-                    },
-                    [&](int r, int c) { means.grid()[r][c] = nodata; });
-                writeFlagged(name, means.grid(), true);
-            } else {
-                writeFlagged(name, period, true);
-            }
+            // Written from a copy, so that the sum goes on unchanged: nodata
+            // where the grid never had data, means per day of the period for
+            // mode 2 (nodata without a duration).
+            ScratchGrid written(*this, e);
+            const Grid duration = e.vegetationDurationGrid;
+            visitEntryCells(
+                *this, e, instances,
+                [&](int r, int c) {
+                    double& value = written.grid()[r][c];
+                    if (!e.vegetationDataSeen[cellPosition(e, ncols, r, c)])
+                        value = nodata;
+                    else if (e.vegetationPeriodMode != 2)
+                        value = period[r][c];
+                    else
+                        value = duration[r][c] > 0 ? period[r][c] / duration[r][c] : nodata;
+                },
+                [&](int r, int c) { written.grid()[r][c] = nodata; });
+            writeFlagged(name, written.grid(), true);
         }
         if (e.resetVegetationPeriod == 1) {
             restartPeriod();
@@ -327,4 +348,26 @@ void modelobject::writeCurrentStack(int index, int, int) {
             break;
     }
     if (step.endOfRun && (e.outputMode == 2 || e.outputMode == 5)) write(e.fileName);
+}
+
+void modelobject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
+    auto gridOf = [&](int index) {
+        const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
+        if (!entry.grid) {
+            if (diagnostics)
+                *diagnostics << "FATAL: grid table entry " << index << " holds no grid to copy cells in " << moduleName
+                             << "[end-entry]";
+            throw 33;
+        }
+        return entry.grid;
+    };
+    const Grid source = gridOf(sourceIndex);
+    const Grid mask = gridOf(maskIndex);
+    if (!target) return;
+    for (int r = 1; r <= nrows; ++r) {
+        if (!source[r] || !mask[r] || !target[r]) continue;
+        const ColumnRange columns = catchmentColumns(*this, r);
+        for (int c = columns.first; c <= columns.last; ++c)
+            if (hasData(mask[r][c], nodata)) target[r][c] = source[r][c];
+    }
 }

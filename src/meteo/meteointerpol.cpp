@@ -104,6 +104,15 @@ void meteointerpol::construct(const HandOverSettings& settings) {
     if (scalingIndex > 0) scalingGrid = gridTable[scalingIndex].grid;
 }
 
+int meteointerpol::takeFreeGridIndex() {
+    const int index = firstFreeGridIndex(gridTable);
+    if (index >= kGridTableLimit) {
+        *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!" << "[end-entry]";
+        throw 12;
+    }
+    return index;
+}
+
 void meteointerpol::setUpScenarioGrid() {
     scenarioGridName = "scenariogrid_" + moduleName;
     scenarioGridIndex = 0;

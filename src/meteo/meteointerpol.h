@@ -273,6 +273,7 @@ public:
     // Bilinear look-up (methods 5, 6): station numbers of corners 1..4 of
     // station file f at index 4f+1..4f+4, own rows and all columns.
     std::vector<int> lookupStations[9];
+    int regressionWarnings = 0;      // fallbacks of the regression fit already reported (bits)
     double pointAngle = 0.0;         // rotation angles of the last point evaluated
     double rotatedPointAngle = 0.0;
     // Spline mesh (methods 7, 8): matrices 1..meshRows x 1..meshColumns.
@@ -325,6 +326,13 @@ protected:
     int startKey() const { return timeKey(startYear, startMonth, startDay, startHour); }
     // "FATAL: <what> of the interpolation of <name> is not available yet", exit 103.
     [[noreturn]] void notAvailable(const char* what);
+    // The first free grid-table entry; a full table ends the run (exit 12).
+    int takeFreeGridIndex();
+    // (x, y) turned by -anisotropySlope [rad] about the grid's lower-left
+    // corner; radius is its distance from that corner [m].
+    void rotatePoint(double x, double y, double& xRotated, double& yRotated, double& radius) const;
+    // Position of cell (row, col) in a look-up table of lookupStations.
+    std::size_t lookupCell(int row, int col) const;
 
 private:
     StatisticFileRecord* statisticRecords_ = nullptr;

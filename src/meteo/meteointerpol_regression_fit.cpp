@@ -1,11 +1,278 @@
 // The elevation regression of methods 10 and 11, fitted to the station
 // values of each step.
 //
-// Not built yet: the fit ends the run with a FATAL entry.
+// The stations are split at the lower inversion height h_L [m]; a straight
+// line of value against elevation is fitted to each group, the band limits
+// go where the two lines meet (or to the configured inversion heights), an
+// optional fixed lapse rate takes over above the upper band limit, and a
+// plane in x and y [m] takes up what the bands leave unexplained.
+//
+// Where the data would make the fit divide by zero (a group whose stations
+// all share one elevation, a single station exactly at h_L, equal inversion
+// heights, stations on one line in x-y) the fit takes a defined fallback
+// and reports it once per interpolator with a WARNING entry.
+#include <cmath>
+#include <vector>
+
+#include "framework/diagnostics_stream.h"
 #include "meteo/meteointerpol.h"
 
-double meteointerpol::determinant3(const double* /*row1*/, const double* /*row2*/, const double* /*row3*/) {
-    notAvailable("determinant3");
+namespace {
+
+// Sums of one group of stations: elevation z [m] and value v.
+struct GroupSums {
+    int n = 0;
+    double z = 0.0, v = 0.0, zz = 0.0, vv = 0.0, zv = 0.0;
+    double lowest = 0.0, highest = 0.0;
+
+    void add(double elevation, double value) {
+        if (n == 0) {
+            lowest = highest = elevation;
+        } else if (elevation < lowest) {
+            lowest = elevation;
+        } else if (elevation > highest) {
+            highest = elevation;
+        }
+        ++n;
+        z += elevation;
+        v += value;
+        zz += elevation * elevation;
+        vv += value * value;
+        zv += elevation * value;
+    }
+    void add(const GroupSums& other) {
+        n += other.n;
+        z += other.z;
+        v += other.v;
+        zz += other.zz;
+        vv += other.vv;
+        zv += other.zv;
+    }
+    // The group becomes its mean point; returns the mean elevation.
+    double collapse() {
+        const double meanZ = z / n, meanV = v / n;
+        n = 1;
+        z = meanZ;
+        v = meanV;
+        zz = meanZ * meanZ;
+        vv = meanV * meanV;
+        zv = meanZ * meanV;
+        return meanZ;
+    }
+    // Least-squares line v = a + b z; false when the elevations do not
+    // spread (or the group has fewer than two stations).
+    bool line(double& a, double& b) const {
+        if (n < 2) return false;
+        const double spread = zz - z * z / n;
+        if (!(spread != 0.0)) return false;
+        b = (zv - v * z / n) / spread;
+        a = (v - z * b) / n;
+        return true;
+    }
+};
+
+enum FitWarning { kOneElevation = 1, kPointAtInversion = 2, kEqualInversions = 4, kNoPlane = 8 };
+
+}  // namespace
+
+double meteointerpol::determinant3(const double* row1, const double* row2, const double* row3) {
+    return row1[1] * (row2[2] * row3[3] - row2[3] * row3[2]) - row1[2] * (row2[1] * row3[3] - row2[3] * row3[1]) +
+           row1[3] * (row2[1] * row3[2] - row2[2] * row3[1]);
 }
 
-void meteointerpol::fitElevationRegression(int /*file*/) { notAvailable("the elevation regression fit"); }
+void meteointerpol::fitElevationRegression(int file) {
+    if (file != 0) {
+        *diagnostics << "FATAL: no regression can be fitted to station file " << file << " of " << moduleName
+                     << "; only the first file carries one" << "[end-entry]";
+        throw 103;
+    }
+    const int k = file + 1;
+    const double missing = missingMarker();
+    const double hL = lowerInversion, hU = upperInversion;
+    const int n = stationCount[file];
+    const std::vector<double>& value = stationValues[file];
+    const std::vector<double>& elevation = stationElevation[file];
+    const auto counts = [&](std::size_t i) { return value[i] > -nodataBound; };
+    const auto warn = [&](int kind, const std::string& text) {
+        if (regressionWarnings & kind) return;
+        regressionWarnings |= kind;
+        *diagnostics << "WARNING: elevation regression of " << moduleName << " at " << currentDay << "."
+                     << currentMonth << "." << currentYear << " " << currentHour << " h: " << text
+                     << " (reported once)" << "[end-entry]";
+    };
+
+    // 1. Groups below and above the lower inversion.
+    GroupSums lower, upper;
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i)
+        if (counts(i)) (elevation[i] > hL ? upper : lower).add(elevation[i], value[i]);
+
+    // 2. Nearest elevations on both sides of h_L, whatever the values.
+    double zAbove = 1e9, zBelow = -1e8;
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+        if (elevation[i] > hL && elevation[i] < zAbove) zAbove = elevation[i];
+        if (elevation[i] < hL && elevation[i] > zBelow) zBelow = elevation[i];
+    }
+
+    // 3. The nearest stations across h_L also join the other group: always
+    // with overlap, else only a group of a single station.
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+        if (!counts(i)) continue;
+        if (elevation[i] == zBelow && (overlap > 0 || upper.n == 1)) upper.add(elevation[i], value[i]);
+        if (elevation[i] == zAbove && (overlap > 0 || lower.n == 1)) lower.add(elevation[i], value[i]);
+    }
+
+    // 4. A group spanning less than the cluster range is one mean point; so
+    // is one whose stations all share one elevation (a line through them
+    // would be vertical).
+    if (lower.n > 1 && lower.highest - lower.lowest < clusterRange) {
+        lower.lowest = lower.collapse();
+    }
+    if (upper.n > 1 && upper.highest - upper.lowest < clusterRange) {
+        upper.highest = upper.collapse();
+    }
+    for (GroupSums* group : {&lower, &upper}) {
+        if (group->n < 2 || group->highest != group->lowest) continue;
+        warn(kOneElevation, "the stations of a group all lie at one elevation; they count as their mean point");
+        group->lowest = group->highest = group->collapse();
+    }
+
+    // 5. Two single points: one line through both when they lie far enough
+    // apart (and at two elevations), else the lower point alone.
+    if (lower.n == 1 && upper.n == 1) {
+        if (upper.highest - lower.lowest >= clusterRange && upper.highest != lower.lowest) {
+            lower.add(upper);
+            upper = lower;
+        } else {
+            upper = GroupSums();
+        }
+    }
+
+    double* a = regIntercepts[k];
+    double* b = regSlopes[k];
+    double& bandLow = regBandLow[k];
+    double& bandHigh = regBandHigh[k];
+    if (lower.n == 0 && upper.n == 0) {
+        // 6. No data.
+        a[1] = b[1] = a[2] = b[2] = bandLow = bandHigh = missing;
+    } else {
+        // 7. Line fits.
+        if (!lower.line(a[1], b[1])) a[1] = b[1] = missing;
+        if (!upper.line(a[2], b[2])) a[2] = b[2] = missing;
+
+        // 8. Groups that cannot carry a line. A single point exactly at h_L
+        // cannot be joined to the other line there: its line takes the
+        // other line's slope.
+        if (lower.n == 0 && upper.n == 1) {
+            a[1] = a[2] = upper.v;
+            b[1] = b[2] = 0.0;
+        } else if (lower.n == 0 && upper.n > 1) {
+            a[1] = a[2];
+            b[1] = b[2];
+        } else if (lower.n == 1 && upper.n == 0) {
+            a[1] = a[2] = lower.v;
+            b[1] = b[2] = 0.0;
+        } else if (lower.n == 1 && upper.n > 1) {
+            if (lower.z != hL) {
+                b[1] = (a[2] + b[2] * hL - lower.v) / (hL - lower.z);
+                a[1] = (b[2] - b[1]) * hL + a[2];
+            } else {
+                warn(kPointAtInversion, "the single lower station lies at the lower inversion height; its line takes "
+                                        "the slope of the upper line");
+                b[1] = b[2];
+                a[1] = lower.v - b[1] * lower.z;
+            }
+        } else if (lower.n > 1 && upper.n == 0) {
+            a[2] = a[1];
+            b[2] = b[1];
+        } else if (lower.n > 1 && upper.n == 1) {
+            if (upper.z != hL) {
+                b[2] = (a[1] + b[1] * hL - upper.v) / (hL - upper.z);
+                a[2] = (b[1] - b[2]) * hL + a[1];
+            } else {
+                warn(kPointAtInversion, "the single upper station lies at the lower inversion height; its line takes "
+                                        "the slope of the lower line");
+                b[2] = b[1];
+                a[2] = upper.v - b[2] * upper.z;
+            }
+        }
+
+        // 9. Band limits where the lines meet, or the configured heights
+        // when the lines meet too far outside them.
+        bandHigh = a[2] > -nodataBound && b[2] != b[1] ? (a[2] - a[1]) / (b[1] - b[2]) : hL;
+        bandLow = 0.0;
+        if (!(bandHigh >= hL - tolerance && bandHigh <= hU + tolerance)) {
+            bandHigh = hU;
+            bandLow = hL;
+        }
+    }
+
+    // 10. Bands: the upper band follows the upper line; with the configured
+    // heights a straight middle band joins the lower and the upper band.
+    a[3] = a[2];
+    b[3] = b[2];
+    if (bandLow > 0.0 && bandHigh != bandLow) {
+        b[2] = (a[3] + b[3] * bandHigh - a[1] - b[1] * bandLow) / (bandHigh - bandLow);
+        a[2] = (b[1] - b[2]) * bandLow + a[1];
+    } else {
+        if (bandLow > 0.0)
+            warn(kEqualInversions, "the lower and the upper inversion height are equal; the middle band takes the "
+                                   "lower line");
+        a[2] = a[1];
+        b[2] = b[1];
+        if (!(bandLow > 0.0)) b[1] = 0.0;  // constant below 0 m
+    }
+
+    // 11. Fixed lapse rate above the upper band limit.
+    const bool fitted = a[1] > -nodataBound;
+    if (fitted && lapseRate > -9998.0) {
+        a[3] = a[3] + b[3] * bandHigh - lapseRate * bandHigh;
+        b[3] = lapseRate;
+    }
+
+    // 12. and 13. Residuals (carrying a1) and their plane in x and y. The
+    // sums are taken about the mean position, which keeps the normal matrix
+    // well conditioned for coordinates of some 1e5 m.
+    regC0[k] = regCx[k] = regCy[k] = missing;
+    if (!fitted) return;
+    std::vector<std::size_t> used;
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i)
+        if (counts(i)) used.push_back(i);
+    const int m = static_cast<int>(used.size());
+    if (m <= 3) return;
+    const std::vector<double>& x = stationX[file];
+    const std::vector<double>& y = stationY[file];
+    double sumX = 0.0, sumY = 0.0;
+    for (std::size_t i : used) {
+        sumX += x[i];
+        sumY += y[i];
+    }
+    const double meanX = sumX / m, meanY = sumY / m;
+    double sumR = 0.0, xx = 0.0, yy = 0.0, xy = 0.0, xr = 0.0, yr = 0.0;
+    for (std::size_t i : used) {
+        const double z = elevation[i];
+        const double band = z < bandLow ? a[1] + b[1] * z : z > bandHigh ? a[3] + b[3] * z : a[2] + b[2] * z;
+        const double r = value[i] - band + a[1];
+        const double dx = x[i] - meanX, dy = y[i] - meanY;
+        sumR += r;
+        xx += dx * dx;
+        yy += dy * dy;
+        xy += dx * dy;
+        xr += dx * r;
+        yr += dy * r;
+    }
+    const double row1[4] = {0.0, static_cast<double>(m), 0.0, 0.0};
+    const double row2[4] = {0.0, 0.0, xx, xy};
+    const double row3[4] = {0.0, 0.0, xy, yy};
+    const double rhs[4] = {0.0, sumR, xr, yr};
+    const double det = determinant3(row1, row2, row3);
+    // Stations on one line (or one point) in x-y leave the plane undefined.
+    if (!(xx > 0.0 && yy > 0.0 && det > 1e-10 * m * xx * yy)) {
+        warn(kNoPlane, "the stations lie on one line in x-y; the plane trend is switched off");
+        return;
+    }
+    const double cx = determinant3(row1, rhs, row3) / det;
+    const double cy = determinant3(row1, row2, rhs) / det;
+    regCx[k] = cx;
+    regCy[k] = cy;
+    regC0[k] = (sumR - cx * sumX - cy * sumY) / m;
+}

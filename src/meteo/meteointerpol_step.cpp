@@ -99,11 +99,7 @@ void meteointerpol::loadScenarioGrid(int month) {
     // part has taken it meanwhile) the first free one.
     const bool ownEntry = scenarioGrid && scenarioGridIndex >= 1 && scenarioGridIndex <= kLastSearchedGridIndex &&
                           gridTable[scenarioGridIndex].grid == scenarioGrid;
-    const int index = ownEntry ? scenarioGridIndex : firstFreeGridIndex(gridTable);
-    if (index >= kGridTableLimit) {
-        *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!" << kEnd;
-        throw 12;
-    }
+    const int index = ownEntry ? scenarioGridIndex : takeFreeGridIndex();
     // The new grid is read first: a failed read leaves the old one intact
     // and registered, so it is freed exactly once at the end of the run.
     const std::string& fileName = scenarioGridFiles[month];
@@ -377,7 +373,7 @@ double meteointerpol::idwCore(int file, const std::vector<double>& xs, const std
     const std::vector<double>& values = stationValues[file];
     // Weight 2 compares squared distances (maxDistance holds D2 [m2]) and
     // weight 1 plain ones: neither needs the power function.
-    const int code = static_cast<int>(std::floor(1000.0 * idwWeight));
+    const int code = idwWeightCode;
     double weightSum = 0.0;
     double valueSum = 0.0;
     for (int i = 1; i <= n; ++i) {

@@ -78,7 +78,7 @@ TEST(DefaultiniStages, ToyCatchmentRunsThroughEveryStage) {
         for (int j = 0; j < d.column; ++j) cells >> value;
         EXPECT_NEAR(value, d.value, 1e-4) << d.file;  // text grids keep six digits
     }
-    EXPECT_FALSE(std::filesystem::exists(run.file("input/soil.intern.fk")));  // no root depths without land use
+    EXPECT_TRUE(std::filesystem::exists(run.file("input/soil.intern.fk")));  // plant-available water from the root depths
 }
 
 TEST(DefaultiniStages, HandOverGivesTheSettingsOfTheToyCatchment) {
@@ -284,10 +284,13 @@ TEST(DefaultiniStages, BrokenUpCatchmentIsReleasedWithTheRowsItWasGiven) {
     text = korvo_test::replaced(text, "elevation.asc   [m]", "narrow_dem.asc");
     text = korvo_test::replaced(text, "$set $soilgrid = soil.asc", "$set $soilgrid = narrow_soil.asc");
     text = korvo_test::replaced(text, "2      number of subbasins in the output list\n7\n12\n", "0\n");
+    text = korvo_test::replaced(text, "landuse.asc   landuse", "narrow_landuse.asc   landuse");
     ToyRun run(text);
     korvo_test::writeFile(run.file("input/narrow.asc"), header + "7 -9999 7\n7 7 7\n7 -9999 7\n7 7 7\n7 -9999 7\n");
-    korvo_test::writeFile(run.file("input/narrow_dem.asc"), header + "5 4 3\n6 5 4\n7 6 5\n8 7 6\n9 8 7\n");
+    korvo_test::writeFile(run.file("input/narrow_dem.asc"), header + "505 504 503\n506 505 504\n507 506 505\n508 507 506\n509 508 507\n");
     korvo_test::writeFile(run.file("input/narrow_soil.asc"), header + "1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n");
+    korvo_test::writeFile(run.file("input/narrow_landuse.asc"),
+                          header + "10 10 10\n10 10 10\n10 10 10\n10 10 10\n10 10 10\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
     const int helper = run.reader->findGrid("MPIHelper", true);
     ASSERT_GT(helper, 0);

@@ -88,6 +88,16 @@ std::string textStack(const GridData& g) {
 const GridData kModelGrid{3, 2, 1000, 2000, 100, -9999, {1, 2, 3, 4, 5, 6}};
 const std::vector<double> kCells = kModelGrid.cells;
 
+// Files the process holds open (Linux).
+std::size_t openFileCount() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
 void (*currentSigintAction())(int) {
     struct sigaction sa {};
     sigaction(SIGINT, nullptr, &sa);
@@ -336,7 +346,9 @@ TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
     };
     for (const Case c : {Case{false, 2, 2}, Case{true, 1, 3}}) {
         Grid grid = nullptr;
+        const std::size_t openBefore = openFileCount();
         part.readGrid("grid.flt", grid, 0, true, false, 0, false, false, false, c.halo);
+        EXPECT_EQ(openFileCount(), openBefore) << "the file is closed again";
         for (int r = 1; r <= 4; ++r) {
             if (r < c.first || r > c.last) {
                 EXPECT_EQ(grid[r], nullptr) << "row " << r;
@@ -388,6 +400,8 @@ TEST_F(GridReaderTest, HoleFillingInsideTheZoneArea) {
         {"mode 1 without reports puts the fill value", 1, false, -9999, {1, -9999, 3, 4, 5, 6},
          {1, 0.5, -9999, 4, 5, -9999}},
         {"the file's own nodata marks holes", 1, true, -99999, {1, -99999, 3, 4, 5, 6}, {1, 1, -9999, 4, 5, -9999}},
+        {"a greater file nodata (resampled) marks holes", 1, true, -1, {1, -1, 3, 4, 5, 6},
+         {1, 1, -9999, 4, 5, -9999}},
         {"no hole: the grid stays as read", 1, true, -9999, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
         {"mode 0 fills nothing", 0, true, -9999, {1, -9999, 3, 4, 5, 6}, {1, -9999, 3, 4, 5, 6}},
         {"other modes fill nothing", 3, true, -9999, {1, -9999, 3, 4, 5, 6}, {1, -9999, 3, 4, 5, 6}},
@@ -404,14 +418,21 @@ TEST_F(GridReaderTest, HoleFillingInsideTheZoneArea) {
 TEST_F(GridReaderTest, HoleTooBigForTheSearch) {
     squareModelWithZone(12, 800);
     GridData g{12, 12, 1000, 800, 100, -9999, std::vector<double>(144, -9999)};
-    g.cells.back() = 4;  // (12, 12): eleven rings away from (1, 1)
+    g.cells.front() = 3;  // (1, 1)
+    g.cells.back() = 4;   // (12, 12)
+    // The first hole in row order without data within ten rings is row 1,
+    // column 12: eleven columns from (1, 1), eleven rows from (12, 12).
     write("far.asc", textGrid(g));
     const std::string name = directory.path() + "/far.asc";
     EXPECT_EQ(thrownCode([&] { read("far.asc", 1, 0, true); }), 25);
-    EXPECT_NE(diag.console().find("In " + name + " is a too big hole at x/y = 1/1!"), std::string::npos);
-    EXPECT_NE(modelLog().find("In " + name + " is a too big hole at x/y = 1/1\n!\n"), std::string::npos);
-    // Without reports the hole takes the fill value.
-    EXPECT_EQ(read("far.asc", 1, 2.5, false)[1][1], 2.5);
+    // x/y: the column, then the row.
+    EXPECT_NE(diag.console().find("In " + name + " is a too big hole at x/y = 12/1!"), std::string::npos);
+    EXPECT_NE(modelLog().find("In " + name + " is a too big hole at x/y = 12/1\n!\n"), std::string::npos);
+    // Without reports every hole takes the fill value.
+    const Grid filled = read("far.asc", 1, 2.5, false);
+    EXPECT_EQ(filled[1][12], 2.5);
+    EXPECT_EQ(filled[1][2], 2.5);
+    EXPECT_EQ(filled[1][1], 3);
 }
 
 TEST_F(GridReaderTest, FailuresOfGridReading) {
@@ -434,6 +455,8 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
         {"unknown format", "NCols 3\nnrows 2\n", 22,
          "could not recognise file format (neither ascii, nor single, double, or GIF) for {F}"},
         {"empty file", "", 22, "could not recognise file format (neither ascii, nor single, double, or GIF) for {F}"},
+        {"double cut before its nodata", doubleGrid.substr(0, 40), 22,
+         "could not recognise file format (neither ascii, nor single, double, or GIF) for {F}"},
         {"double cut inside its header", doubleGrid.substr(0, 60), 22,
          "error reading double value from the header of {F}"},
         {"float cut inside its header", floatGrid.substr(0, 30), 22,
@@ -462,6 +485,13 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
         if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
     }
+
+    // A netCDF variable "file<variable>step": the file part is opened in the
+    // input directory, the whole name goes on to the netCDF reading.
+    write("rain.nc", std::string("CDF\x01", 4) + std::string(40, '\0'));
+    EXPECT_EQ(thrownCode([&] { read("rain.nc<precip>3"); }), 22);
+    EXPECT_NE(diag.console().find("cannot read rain.nc<precip>3: netCDF"), std::string::npos);
+    EXPECT_EQ(diag.console().find("error opening"), std::string::npos);
 
     // No grid given and none to allocate.
     write("grid.asc", asc);

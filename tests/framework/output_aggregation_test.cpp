@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ struct Case {
     std::vector<Step> steps;
     std::map<std::string, std::string> files;  // name -> values
 };
+
+// The current date of a part whose steps are days stamped at their start.
+void startDailySteps(modelobject& part, const int end[4], int year, int month, int day) {
+    part.hourShift = 24;
+    part.setEndTime(end[0], end[1], end[2], end[3]);
+    part.currentYear = year;
+    part.currentMonth = month;
+    part.currentDay = day;
+    part.currentHour = 0;
+}
 
 std::vector<Case> aggregationCases() {
     return {
@@ -89,6 +100,16 @@ std::vector<Case> aggregationCases() {
          8, 24, {1984, 1, 2, 0},
          {{1984, 1, 1, 0, kFirst}, {1984, 1, 2, 0, kSecond}},
          {{"temp.grd.filled", "3 7 -9999 -9999|9 5 4 2"}, {"temp.grd", "3 7 -9999 -9999|9 5 4 2"}}},
+        // The registration writes the filled grid (all 0) but is no step.
+        {"58: filled grids and the mean over the run of the steps alone",
+         58, 24, {1984, 1, 2, 0},
+         {{1984, 1, 1, 0, kFirst}, {1984, 1, 2, 0, kSecond}},
+         {{"temp.grd.filled", "3 7 -9999 -9999|9 5 4 2"}, {"temp.grd", "3 7 -9999 -9999|9 5 4 2"},
+          {"temp.mit", kMean}}},
+        {"38: filled grids and monthly sums, no period ends at the registration",
+         38, 24, {2030, 1, 1, 0},
+         {{2020, 2, 28, 0, kFirst}, {2020, 2, 29, 0, kSecond}},
+         {{"temp.grd.filled", "3 7 -9999 -9999|9 5 4 2"}, {"temp_202002.sum", kSum}}},
         {"10: sum over the run", 10, 24, {1984, 1, 2, 0}, {{1984, 1, 1, 0, kFirst}, {1984, 1, 2, 0, kSecond}},
          {{"temp.sum", kSum}}},
         {"50: mean over the run, per cell over its steps with data",
@@ -141,19 +162,20 @@ std::vector<Case> aggregationCases() {
          300, 24, {1984, 1, 2, 0},
          {{1984, 1, 1, 0, kFirst}, {1984, 1, 2, 0, kSecond}},
          {{"temp.min", "1 -9999 2 -9999|-9999 3 4 2"}, {"temp.max", "3 -9999 2 -9999|-9999 5 4 8"}}},
-        // The vegetation period holds at every cell but (2,4); it lasts two days.
+        // The vegetation period holds at every cell but (2,4), which has data
+        // and sums 0; it lasts two days. (1,4) never has data: nodata.
         {"1000: vegetation-period sum",
          1000, 24, {2030, 1, 1, 0},
          {{1984, 5, 1, 0, kFirst}, {1984, 5, 2, 0, kSecond, true}},
-         {{"temp_0084_vegper.sum", "4 -9999 2 0|-9999 8 4 0"}}},
+         {{"temp_0084_vegper.sum", "4 -9999 2 -9999|-9999 8 4 0"}}},
         {"2000: vegetation-period mean per day",
          2000, 24, {2030, 1, 1, 0},
          {{1984, 5, 1, 0, kFirst}, {1984, 5, 2, 0, kSecond, true}},
-         {{"temp_0084_vegper.mit", "2 -9999 1 0|-9999 4 2 0"}}},
+         {{"temp_0084_vegper.mit", "2 -9999 1 -9999|-9999 4 2 0"}}},
         {"1000: a restart clears the sum after the step",
          1000, 24, {2030, 1, 1, 0},
          {{1984, 5, 1, 0, kThird}, {1984, 5, 2, 0, kSecond, false, true}, {1985, 5, 3, 0, kFirst, true}},
-         {{"temp_0085_vegper.sum", "1 -9999 2 0|-9999 3 0 0"}}},
+         {{"temp_0085_vegper.sum", "1 -9999 2 -9999|-9999 3 -9999 0"}}},
     };
 }
 
@@ -218,10 +240,8 @@ TEST(OutputAggregation, SkippedEndOutputsAreStillAccumulated) {
 TEST(OutputAggregation, StackLevelOneAndOwnInstance) {
     CapturedDiagnostics diag;
     OutputPart part(diag.stream());
-    part.hourShift = 24;
-    part.setEndTime(1984, 1, 1, 0);
-    part.currentYear = 1984;
-    part.currentMonth = part.currentDay = 1;
+    const int end[4] = {1984, 1, 1, 0};
+    startDailySteps(part, end, 1984, 1, 1);
     // Cell (2,3) belongs to another instance.
     part.registerGrid(2, "", part.newGrid({0, 0, 0, 0, 0, 0, 1, 0}), nullptr, 0, "MPIRegions", 0, 1, 2);
     Stack stack = part.matrix3d(1, 2, 1, 4, 2, 2);
@@ -285,4 +305,54 @@ TEST(OutputAggregation, CurrentStackOutput) {
         }
         part.freeMatrix3d(stack, 1, 2);
     }
+}
+
+// The vegetation-period grids of a layer grid follow the layer in its name;
+// without them the run ends.
+TEST(OutputAggregation, VegetationPeriodGridsOfALayer) {
+    CapturedDiagnostics diag;
+    OutputPart part(diag.stream());
+    const int end[4] = {2030, 1, 1, 0};
+    startDailySteps(part, end, 1984, 5, 1);
+    part.registerGrid(2, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationStart2", 0, 1, 2);
+    part.registerGrid(3, "", part.newGrid({0, 0, 1, 0, 0, 0, 0, 0}), nullptr, 0, "VegetationStop2", 0, 1, 2);
+    part.registerGrid(4, "", part.newGrid({1, 1, 1, 0, 1, 1, 1, 1}), nullptr, 0, "VegetationDuration2", 0, 1, 2);
+    Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
+    part.registerGrid(5, "out/transp_Layer_2.grd", grid, nullptr, 0, "transp", 1000, 1, 2);
+    std::filesystem::create_directory(part.path("out"));
+    part.table[5].writeVegetationPeriodNow = 1;
+    part.accumulateOutputGrids(5, 1, false);
+    EXPECT_EQ(textGridValues(part.path("out/transp_Layer_2_0084_vegper.sum")), "1 -9999 0 4|-9999 6 7 8");
+    // Means per day: a cell without a duration has none.
+    part.registerGrid(7, "evap_Layer_2.grd", grid, nullptr, 0, "evap", 2000, 1, 2);
+    part.table[7].writeVegetationPeriodNow = 1;
+    part.accumulateOutputGrids(7, 1, false);
+    EXPECT_EQ(textGridValues(part.path("evap_Layer_2_0084_vegper.mit")), "1 -9999 0 -9999|-9999 6 7 8");
+
+    // Layer 1 by default: its grids are missing.
+    part.registerGrid(6, "temp.grd", grid, nullptr, 0, "temp", 2000, 1, 2);
+    EXPECT_EQ(thrownCode([&] { part.accumulateOutputGrids(6, 1, false); }), 33);
+    EXPECT_NE(diag.console().find("VegetationStart1"), std::string::npos);
+}
+
+TEST(OutputAggregation, CopyCellsWhereData) {
+    CapturedDiagnostics diag;
+    OutputPart part(diag.stream());
+    part.registerGrid(2, "", part.newGrid({1, 2, 3, 4, 5, 6, 7, 8}), nullptr, 0, "source", 0, 1, 2);
+    part.registerGrid(3, "", part.newGrid({0, 0, N, 0, 0, 0, 0, N}), nullptr, 0, "mask", 0, 1, 2);
+    Grid target = part.newGrid(std::vector<double>(8, -1));
+    part.copyCellsWhereData(2, 3, target);
+    // (1,3) and (2,4) have no data in the mask, (2,1) lies left of its row's
+    // catchment columns; the zone hole (1,2) lies within the row's columns.
+    std::vector<double> cells;
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 4; ++c) cells.push_back(target[r][c]);
+    EXPECT_EQ(cells, (std::vector<double>{1, 2, -1, 4, -1, 6, 7, -1}));
+
+    struct Case {
+        int source, mask, code;
+    };
+    for (const Case c : {Case{0, 3, 12}, Case{2, 1001, 12}, Case{2, 7, 33}, Case{7, 3, 33}})
+        EXPECT_EQ(thrownCode([&] { part.copyCellsWhereData(c.source, c.mask, target); }), c.code)
+            << c.source << " " << c.mask;
 }
