@@ -66,7 +66,7 @@ public:
              << "[meteo_names]\ntemperature\n\n"
              << "[model_time]\n24\n1\n1\n2020\n24\n" << kSteps << "\n1\n2020\n\n"
              << "[zone_grid]\nzones.asc\n\n[elevation_model]\nelevation.asc\n\n"
-             << "[standard_grids]\n0\n\n[radiation_correction]\n0\n\n[soil_table]\n0\n\n"
+             << "[standard_grids]\n0\n\n[radiation_correction]\n0\n\n[landuse_table]\n0\n\n[soil_table]\n0\n\n"
              << "[variable_grids]\n0\n\n[region_transition_distance]\n500\n\n"
              << "[temperature]\n" << method << "\ntemperature.txt\n" << methodLine << "\n"
              << "temperature_result.asc\n0\n1.0\ntemperature_stat.txt 0\n999\n2\n0.5\n1e9\n0\n1\n"

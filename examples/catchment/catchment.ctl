@@ -135,7 +135,7 @@ temperature.txt
 temperature.asc
 373    write code: grid of the last day, monthly means, minimum and maximum of the year
 1.0    scaling factor
-temperature_stat.txt 1001
+temperature_stat.txt 2001    statistic: subbasin means every day
 999    nodata bound
 2      idw weight
 0.5    idw fraction
@@ -156,7 +156,7 @@ none
 precipitation.asc
 33     write code: grid of the last day, monthly sums
 1.0    scaling factor
-precipitation_stat.txt 1001
+precipitation_stat.txt 4001  statistic: subbasin sums every day
 999    nodata bound
 2      idw weight
 0.5    idw fraction
@@ -177,7 +177,7 @@ none
 radiation.asc
 53     write code: grid of the last day, mean of the year
 1.0    scaling factor
-radiation_stat.txt 1001
+radiation_stat.txt 1001    statistic: catchment mean every day
 999    nodata bound
 2      idw weight
 0.5    idw fraction
@@ -198,7 +198,7 @@ none
 humidity.asc
 3      write code: grid of the last day
 1.0    scaling factor
-humidity_stat.txt 1001
+humidity_stat.txt 1001    statistic: catchment mean every day
 999    nodata bound
 2      idw weight
 0.5    idw fraction
@@ -219,7 +219,7 @@ none
 wind.asc
 3      write code: grid of the last day
 1.0    scaling factor
-wind_stat.txt 1001
+wind_stat.txt 1001    statistic: catchment mean every day
 999    nodata bound
 2      idw weight
 0.5    idw fraction

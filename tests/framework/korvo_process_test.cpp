@@ -5,34 +5,19 @@
 
 #include <cstdio>
 
+#include "../support/korvo_process.h"
 #include "../support/test_files.h"
 #include "controlfile/toy_catchment.h"
 #include "framework/toy_run.h"
 
 using korvo_test::matchesLayout;
+using korvo_test::Outcome;
+using korvo_test::runKorvo;
 using korvo_test::readFile;
 using korvo_test::TempDir;
 using korvo_test::writeFile;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string console;
-};
-
-// Runs korvo with the arguments (already quoted for the shell) in directory dir.
-Outcome runKorvo(const std::string& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir + "' && '" KORVO_BINARY "' " + arguments + " 2>&1";
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.console.append(buffer, n);
-    const int raw = pclose(pipe);
-    if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
-    return outcome;
-}
 
 bool fileExists(const std::string& name) { return std::filesystem::exists(name); }
 

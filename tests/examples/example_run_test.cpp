@@ -1,0 +1,141 @@
+// The bundled example catchment run by the korvo executable over its first
+// three days: the run ends normally, and the forcing grids of the last day
+// agree at a few cells with values computed here from the station files
+// alone: inverse distance weighting of precipitation, the nearest station's
+// wind speed, and for temperature the least-squares line over elevation plus
+// the least-squares plane in x and y through what the line leaves (no
+// inversion layer is configured, so one line serves every elevation).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/korvo_process.h"
+#include "../support/test_files.h"
+
+namespace {
+
+using korvo_test::readFile;
+
+const std::string kExample = std::string(KORVO_TEST_DATA_DIR) + "/../../examples/catchment";
+constexpr double kXll = 600000.0, kYll = 5200000.0, kCellSize = 100.0;
+constexpr int kRows = 50;
+
+struct Stations {
+    std::vector<double> z, x, y, values;  // station 0..4
+};
+
+// Header and the row of `day` (January 2020) of a station file of the example.
+Stations readStations(const std::string& file, int day) {
+    Stations s;
+    std::istringstream in(readFile(kExample + "/" + file));
+    std::string line;
+    std::getline(in, line);
+    for (std::vector<double>* header : {&s.z, &s.x, &s.y}) {
+        std::getline(in, line);
+        std::istringstream fields(line.substr(line.find("HH") + 2));
+        for (double v; fields >> v;) header->push_back(v);
+    }
+    std::getline(in, line);  // names
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int year = 0, month = 0, d = 0, hour = 0;
+        fields >> year >> month >> d >> hour;
+        if (year == 2020 && month == 1 && d == day) {
+            for (double v; fields >> v;) s.values.push_back(v);
+            break;
+        }
+    }
+    return s;
+}
+
+// Cell (row, col) of a text grid written by the run.
+double cell(const std::string& grid, int row, int col) {
+    std::istringstream in(grid);
+    std::string word;
+    for (int k = 0; k < 12; ++k) in >> word;
+    double value = 0.0;
+    for (int i = 0; i < (row - 1) * 60 + col; ++i) in >> value;
+    return value;
+}
+
+double centreX(int col) { return kXll + (col - 0.5) * kCellSize; }
+double centreY(int row) { return kYll + (kRows - row + 0.5) * kCellSize; }
+
+struct Cell {
+    int row, col;
+};
+// The outlet, the lake shore, the upper main valley and the eastern ridge.
+const Cell kCells[] = {{46, 30}, {25, 16}, {8, 31}, {26, 55}, {33, 44}};
+
+}  // namespace
+
+TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
+    korvo_test::TempDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(kExample)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".ctl" || ext == ".asc" || ext == ".txt")
+            std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+    }
+    std::filesystem::create_directory(dir.file("output"));
+    std::string control = readFile(dir.file("catchment.ctl"));
+    const std::string year = "31     end day\n12     end month";
+    ASSERT_NE(control.find(year), std::string::npos);
+    control.replace(control.find(year), year.size(), "3      end day\n1      end month");
+    korvo_test::writeFile(dir.file("catchment.ctl"), control);
+
+    const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+
+    const std::string precipitation = readFile(dir.file("output/precipitation.asc"));
+    const std::string wind = readFile(dir.file("output/wind.asc"));
+    const std::string temperature = readFile(dir.file("output/temperature.asc"));
+    const std::string elevation = readFile(kExample + "/elevation.asc");
+    const Stations p = readStations("precipitation.txt", 3);
+    const Stations w = readStations("wind.txt", 3);
+    const Stations t = readStations("temperature.txt", 3);
+    ASSERT_EQ(p.values.size(), 5u);
+    ASSERT_EQ(w.values.size(), 5u);
+    ASSERT_EQ(t.values.size(), 5u);
+
+    // Least-squares line of temperature over elevation [K/m]: the stations
+    // follow the lapse rate of the generator.
+    double mz = 0, mt = 0, mx = 0, my = 0;
+    for (std::size_t i = 0; i < 5; ++i) mz += t.z[i] / 5, mt += t.values[i] / 5, mx += t.x[i] / 5, my += t.y[i] / 5;
+    double szt = 0, szz = 0;
+    for (std::size_t i = 0; i < 5; ++i) szt += (t.z[i] - mz) * (t.values[i] - mt), szz += (t.z[i] - mz) * (t.z[i] - mz);
+    const double lapse = szt / szz;
+    EXPECT_NEAR(lapse, -0.0065, 0.001);
+    // Plane r = px (x - mx) + py (y - my) through the residuals of the line
+    // (they have mean 0), by the 2 x 2 normal equations about the mean.
+    double sxx = 0, sxy = 0, syy = 0, sxr = 0, syr = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        const double dx = t.x[i] - mx, dy = t.y[i] - my;
+        const double r = t.values[i] - (mt + lapse * (t.z[i] - mz));
+        sxx += dx * dx, sxy += dx * dy, syy += dy * dy, sxr += dx * r, syr += dy * r;
+    }
+    const double det = sxx * syy - sxy * sxy;
+    const double px = (sxr * syy - syr * sxy) / det, py = (syr * sxx - sxr * sxy) / det;
+
+    for (const Cell& c : kCells) {
+        const double x = centreX(c.col), y = centreY(c.row);
+        double weights = 0, sum = 0, nearest = 1e300, nearestValue = 0;
+        for (std::size_t i = 0; i < 5; ++i) {
+            const double d2 = (p.x[i] - x) * (p.x[i] - x) + (p.y[i] - y) * (p.y[i] - y);
+            if (p.values[i] > -999) weights += 1 / d2, sum += p.values[i] / d2;
+            if (d2 < nearest && w.values[i] > -999) nearest = d2, nearestValue = w.values[i];
+        }
+        const std::string at = "cell " + std::to_string(c.row) + "," + std::to_string(c.col);
+        EXPECT_NEAR(cell(precipitation, c.row, c.col), sum / weights, 1e-4 * (1 + sum / weights)) << at;
+        EXPECT_NEAR(cell(wind, c.row, c.col), nearestValue, 1e-6) << at;
+        const double z = cell(elevation, c.row, c.col);
+        const double fitted = mt + lapse * (z - mz) + px * (x - mx) + py * (y - my);
+        EXPECT_NEAR(cell(temperature, c.row, c.col), fitted, 1e-3) << at;
+    }
+    // Outside the catchment every grid holds nodata.
+    EXPECT_EQ(cell(precipitation, 1, 1), -9999.0);
+    EXPECT_EQ(cell(temperature, 1, 1), -9999.0);
+}
