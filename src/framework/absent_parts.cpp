@@ -36,6 +36,12 @@ public:
     }
 };
 
+// First value of the section "[<part.module>]" of `controlFileName`, 0 when
+// the file has no such section.
+int readPartSwitch(DiagnosticsStream* diagnostics, const std::string& controlFileName, const AbsentPart& part) {
+    return PartSwitchReader(diagnostics, controlFileName, part.module).read(part.switchLabel);
+}
+
 }  // namespace
 
 const AbsentPart kPrecipitationCorrection = {"precipitation_correction", "the precipitation correction",
@@ -53,10 +59,6 @@ const AbsentPart kInfiltrationModel = {"infiltration_model", "the infiltration m
 const AbsentPart kRoutingModel = {"routing_model", "the discharge routing", kModuleSwitchLabel};
 const AbsentPart kPointOutput = {"special_output", "the point output", kModuleSwitchLabel};
 const AbsentPart kDataAssimilation = {"data_assimilation", "the data assimilation", kModuleSwitchLabel};
-
-int readPartSwitch(DiagnosticsStream* diagnostics, const std::string& controlFileName, const AbsentPart& part) {
-    return PartSwitchReader(diagnostics, controlFileName, part.module).read(part.switchLabel);
-}
 
 void refuseSwitchedOnCorrection(const PartArguments& arguments, const AbsentPart& correction) {
     DiagnosticsStream* const diagnostics = arguments.diagnostics;

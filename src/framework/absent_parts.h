@@ -18,8 +18,6 @@
 #ifndef KORVO_FRAMEWORK_ABSENT_PARTS_H
 #define KORVO_FRAMEWORK_ABSENT_PARTS_H
 
-#include <string>
-
 #include "framework/application_parts.h"
 
 // An absent part: its module name (the section "[<module>]"), what the
@@ -45,10 +43,6 @@ extern const AbsentPart kInfiltrationModel;
 extern const AbsentPart kRoutingModel;
 extern const AbsentPart kPointOutput;
 extern const AbsentPart kDataAssimilation;
-
-// First value of the section "[<part.module>]" of `controlFileName`, 0 when
-// the file has no such section.
-int readPartSwitch(DiagnosticsStream* diagnostics, const std::string& controlFileName, const AbsentPart& part);
 
 // In the control file of the run (the intern file of the settings): FATAL
 // entry and throw 103 when the correction is switched on.
