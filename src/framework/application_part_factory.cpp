@@ -1,9 +1,12 @@
 // The parts of a run. A place whose part Korvo does not have yet stays empty
-// (null): the application skips it.
+// (null) and the application skips it; before that the control file is asked
+// whether it switches the part on (absent_parts.h): a correction that is
+// switched on ends the run, a submodel gets a warning.
 #include "framework/application_part_factory.h"
 
 #include "controlfile/defaultini_part.h"
 #include "controlfile/tracer_ini_class.h"
+#include "framework/absent_parts.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
 #include "meteo/meteointerpol_part.h"
@@ -35,57 +38,70 @@ std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& 
 }
 
 std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegionalSuperposition(
-    int& error, const PartArguments&) {
+    int& error, const PartArguments& arguments) {
+    refuseSwitchedOnCorrection(arguments, kRegionalSuperposition);
     error = 0;
     return nullptr;
 }
 
 std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(
-    int& error, const PartArguments&, const std::vector<InterpolatorPart*>&) {
+    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>&) {
+    refuseSwitchedOnCorrection(arguments, kPrecipitationCorrection);
     error = 0;
     return nullptr;
 }
 
-std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(int& error,
-                                                                                           const PartArguments&) {
+std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(
+    int& error, const PartArguments& arguments) {
+    refuseSwitchedOnCorrection(arguments, kExposureCorrection);
     error = 0;
     return nullptr;
 }
 
-std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(int& error,
-                                                                                         const PartArguments&) {
+std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(
+    int& error, const PartArguments& arguments) {
+    warnSwitchedOnSubmodel(arguments, kEvapotranspiration);
     error = 0;
     return nullptr;
 }
 
-std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments&) {
+std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments& arguments) {
+    warnSwitchedOnSubmodel(arguments, kSnowModel);
     error = 0;
     return nullptr;
 }
 
-std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error, const PartArguments&) {
+std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error,
+                                                                             const PartArguments& arguments) {
+    warnSwitchedOnSubmodel(arguments, kInterceptionModel);
     error = 0;
     return nullptr;
 }
 
-std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments&) {
+std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {
+    warnSwitchedOnSubmodel(arguments, kSoilModel);
+    warnSwitchedOnSubmodel(arguments, kInfiltrationModel);
     error = 0;
     return nullptr;
 }
 
-std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments&) {
+std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {
+    warnSwitchedOnSubmodel(arguments, kRoutingModel);
     error = 0;
     return nullptr;
 }
 
-std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(int& error, const PartArguments&) {
+std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(int& error,
+                                                                               const PartArguments& arguments) {
+    warnSwitchedOnSubmodel(arguments, kPointOutput);
     error = 0;
     return nullptr;
 }
 
 std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimilation(int& error,
-                                                                                     const PartArguments&,
+                                                                                     const PartArguments& arguments,
                                                                                      ReservoirList&) {
+    warnSwitchedOnSubmodel(arguments, kDataAssimilation);
     error = 0;
     return nullptr;
 }

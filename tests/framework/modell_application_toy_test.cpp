@@ -130,3 +130,133 @@ TEST(ModellApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
         EXPECT_NE(file.find("\t<line level=\"0\" description= \"" + entry + "\"/>\n"), std::string::npos) << file;
     }
 }
+
+namespace {
+
+// Occurrences of `text` in `in`.
+int countOf(const std::string& in, const std::string& text) {
+    int count = 0;
+    for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// `text` with every `directory` taken out.
+std::string withoutDirectory(std::string text, const std::string& directory) {
+    for (std::size_t at = text.find(directory); at != std::string::npos; at = text.find(directory, at))
+        text.erase(at, directory.size());
+    return text;
+}
+
+// The ends of the two entries.
+const std::string kRefused = ", is not available yet";
+const std::string kGoesOn =
+    ", is not available yet: the run goes on without it (this version computes the meteorological forcing only)";
+
+}  // namespace
+
+// A part Korvo does not have yet is never skipped in silence: a correction of
+// the forcing that is switched on ends the run at start-up, a submodel that
+// is switched on gets a warning and the forcing is computed without it. Off
+// or without a section, the start-up writes what it wrote before.
+TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
+    struct Case {
+        const char* added;  // appended to the toy control file
+        int code;           // of init
+        int level;          // of the entry: 0 FATAL, 2 WARNING; -1 no entry
+        std::string entry;  // without its level prefix
+    };
+    const Case cases[] = {
+        {"[precipitation_correction]\n1 do it\n0\n1\n0.01\n1\n0.02\n", 103, 0,
+         "the precipitation correction, switched on in [precipitation_correction]" + kRefused},
+        // Only 0 leaves the correction off.
+        {"[precipitation_correction]\n-1\n", 103, 0,
+         "the precipitation correction, switched on in [precipitation_correction]" + kRefused},
+        {"[precipitation_correction]\n0 do it\n0\n1\n0.01\n1\n0.02\n", 0, -1, ""},
+        {"[RegionalSuperposition]\n1\n60\nNumberOfEntities = 0;\n", 103, 0,
+         "the regional superposition, switched on in [RegionalSuperposition]" + kRefused},
+        {"[RegionalSuperposition]\n0\n60\n", 0, -1, ""},
+        // The toy file has the radiation correction switched off; a second
+        // section further down is not looked at.
+        {"[radiation_correction]\n1\n60\n", 0, -1, ""},
+        {"[evapotranspiration]\n1\n60\n", 0, 2,
+         "the evapotranspiration model, switched on in [evapotranspiration]" + kGoesOn},
+        {"[snow_model]\n1\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
+        {"[snow_model]\n0\n60\n", 0, -1, ""},
+        {"[interception_model]\n2\n60\n", 0, 2,
+         "the interception model, switched on in [interception_model]" + kGoesOn},
+        {"[soil_model]\n1\n60\n", 0, 2, "the soil model, switched on in [soil_model]" + kGoesOn},
+        {"[infiltration_model]\n1\n60\n", 0, 2,
+         "the infiltration model, switched on in [infiltration_model]" + kGoesOn},
+        // The switch is read from the intern file, after symbol substitution.
+        {"$set $routing = 1\n[routing_model]\n$routing\n60\n", 0, 2,
+         "the discharge routing, switched on in [routing_model]" + kGoesOn},
+        {"[special_output]\n1\n60\n", 0, 2, "the point output, switched on in [special_output]" + kGoesOn},
+        {"[data_assimilation]\n1\n60\n", 0, 2,
+         "the data assimilation, switched on in [data_assimilation]" + kGoesOn},
+        // A switch that is no number is bad input, not "off".
+        {"[snow_model]\nyes\n60\n", 17, 0,
+         "error in control file, flow control parameter for ; snow_modelnot found!"},
+    };
+    // What the start-up writes without any of these sections.
+    std::string plain;
+    {
+        ToyCatchment toy;
+        ASSERT_EQ(toy.init(), 0) << toy.console.str();
+        plain = withoutDirectory(toy.console.str(), toy.dir.path());
+    }
+    for (const Case& c : cases) {
+        ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + c.added);
+        EXPECT_EQ(toy.init(), c.code) << c.added << toy.console.str();
+        const std::string console = toy.console.str();
+        const std::string file = readFile(toy.dir.file("d.xml"));
+        std::string rest = console;
+        if (c.level >= 0) {
+            EXPECT_EQ(countOf(console, c.entry + "\n"), 1) << c.added << console;
+            const std::string line = "<line level=\"" + std::to_string(c.level) + "\" description= \"" + c.entry;
+            EXPECT_NE(file.find(line + "\"/>\n"), std::string::npos) << c.added << file;
+            const std::size_t at = rest.find(c.entry + "\n");
+            if (at != std::string::npos) rest.erase(at, c.entry.size() + 1);
+        }
+        if (c.code != 0) {
+            EXPECT_NE(console.find(c.entry + "\nexceptions in ModellApplication::init() caught!\n"), std::string::npos)
+                << c.added << console;
+            continue;
+        }
+        // Besides its entry the start-up is the same.
+        EXPECT_EQ(withoutDirectory(rest, toy.dir.path()), plain) << c.added;
+        toy.application.ClearMemory();
+    }
+}
+
+// The radiation correction's own section in the toy file switched on.
+TEST(ModellApplicationToy, SwitchedOnExposureCorrectionEndsTheRunWith103) {
+    std::string text = korvo_test::toyRunControlText();
+    const std::string off = "[radiation_correction]\n0      switch";
+    const std::size_t at = text.find(off);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, off.size(), "[radiation_correction]\n1      switch\n60");
+    ToyCatchment toy(text);
+    EXPECT_EQ(toy.init(), 103);
+    EXPECT_EQ(countOf(toy.console.str(),
+                      "the exposure correction of radiation and temperature, switched on in [radiation_correction], "
+                      "is not available yet\nexceptions in ModellApplication::init() caught!\n"),
+              1)
+        << toy.console.str();
+}
+
+// Every submodel switched on: one warning each, and the forcing is computed
+// to the end of the station data.
+TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
+    std::string added;
+    for (const char* module : {"evapotranspiration", "snow_model", "interception_model", "soil_model",
+                               "infiltration_model", "routing_model", "special_output", "data_assimilation"})
+        added += std::string("[") + module + "]\n1\n60\n";
+    ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
+    ASSERT_EQ(toy.init(), 0) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 8) << toy.console.str();
+    int result = -1;
+    EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+    EXPECT_NE(toy.console.str().find("o.k.\n\nthe end.\n"), std::string::npos);
+}

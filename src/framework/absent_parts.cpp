@@ -1,0 +1,81 @@
+#include "framework/absent_parts.h"
+
+#include "framework/diagnostics_stream.h"
+#include "framework/hand_over_settings.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+const char kEnd[] = "[end-entry]";
+// The label under which every submodel reads its switch.
+const char kModuleSwitchLabel[] = "flow control parameter for ";
+const int kNotAvailable = 103;
+
+// Reads the switch with the control-file access every part has, under the
+// part's module name, so that a read error names the part as it would.
+class PartSwitchReader final : public modelobject {
+public:
+    PartSwitchReader(DiagnosticsStream* diagnostics, const std::string& controlFileName, const std::string& module)
+        : modelobject(diagnostics, controlFileName) {
+        moduleName = module;
+    }
+    // The look-up is no module of the run: it leaves no entry of its own.
+    ~PartSwitchReader() override { diagnostics = nullptr; }
+
+    int read(const char* label) {
+        controlFile.open(controlFileName, std::ios::in | std::ios::binary);
+        if (!controlFile.is_open()) {
+            if (diagnostics) *diagnostics << "FATAL: error opening " << controlFileName << kEnd;
+            throw 28;
+        }
+        if (!findSection("[" + moduleName + "]", false)) return 0;
+        int partSwitch = 0;
+        std::string line;
+        readValue(controlFile, "%d", &partSwitch, label, line);
+        return partSwitch;
+    }
+};
+
+// First value of the section "[<part.module>]" of `controlFileName`, 0 when
+// the file has no such section.
+int readPartSwitch(DiagnosticsStream* diagnostics, const std::string& controlFileName, const AbsentPart& part) {
+    return PartSwitchReader(diagnostics, controlFileName, part.module).read(part.switchLabel);
+}
+
+}  // namespace
+
+const AbsentPart kPrecipitationCorrection = {"precipitation_correction", "the precipitation correction",
+                                             "do_it fuer "};
+const AbsentPart kRegionalSuperposition = {"RegionalSuperposition", "the regional superposition",
+                                           kModuleSwitchLabel};
+const AbsentPart kExposureCorrection = {"radiation_correction",
+                                        "the exposure correction of radiation and temperature", kModuleSwitchLabel};
+
+const AbsentPart kEvapotranspiration = {"evapotranspiration", "the evapotranspiration model", kModuleSwitchLabel};
+const AbsentPart kSnowModel = {"snow_model", "the snow model", kModuleSwitchLabel};
+const AbsentPart kInterceptionModel = {"interception_model", "the interception model", kModuleSwitchLabel};
+const AbsentPart kSoilModel = {"soil_model", "the soil model", kModuleSwitchLabel};
+const AbsentPart kInfiltrationModel = {"infiltration_model", "the infiltration model", kModuleSwitchLabel};
+const AbsentPart kRoutingModel = {"routing_model", "the discharge routing", kModuleSwitchLabel};
+const AbsentPart kPointOutput = {"special_output", "the point output", kModuleSwitchLabel};
+const AbsentPart kDataAssimilation = {"data_assimilation", "the data assimilation", kModuleSwitchLabel};
+
+void refuseSwitchedOnCorrection(const PartArguments& arguments, const AbsentPart& correction) {
+    DiagnosticsStream* const diagnostics = arguments.diagnostics;
+    if (readPartSwitch(diagnostics, arguments.settings->internFileName, correction) == 0) return;
+    // Without it the forcing grids would be written uncorrected.
+    if (diagnostics)
+        *diagnostics << "FATAL: " << correction.description << ", switched on in [" << correction.module
+                     << "], is not available yet" << kEnd;
+    throw kNotAvailable;
+}
+
+void warnSwitchedOnSubmodel(const PartArguments& arguments, const AbsentPart& submodel) {
+    DiagnosticsStream* const diagnostics = arguments.diagnostics;
+    if (readPartSwitch(diagnostics, arguments.settings->internFileName, submodel) == 0) return;
+    if (diagnostics)
+        *diagnostics << "WARNING: " << submodel.description << ", switched on in [" << submodel.module
+                     << "], is not available yet: the run goes on without it (this version computes the "
+                        "meteorological forcing only)"
+                     << kEnd;
+}
