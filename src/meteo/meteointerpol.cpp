@@ -236,21 +236,18 @@ void meteointerpol::buildDescription() {
             name, first, zones, control, columns);
         break;
     case 6:
+    case 8:
+        // Gradients and residuals, each from its own station file.
         descriptionText = formatted(
-            "%s interpolated with bilinear interpolation of gradients (%s, add. col.: %d) and residuals (%s, add. "
-            "col.: %d), linearly combined, zones from %s, control file %s",
-            name, first, columns, second, additionalColumns[1], zones, control);
+            "%s interpolated with %s of gradients (%s, add. col.: %d) and residuals (%s, add. col.: %d), linearly "
+            "combined, zones from %s, control file %s",
+            name, method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first, columns, second,
+            additionalColumns[1], zones, control);
         break;
     case 7:
         descriptionText = formatted(
             "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
             name, first, columns, zones, control);
-        break;
-    case 8:
-        descriptionText = formatted(
-            "%s interpolated with bicubic spline interpolation of gradients (%s, add. col.: %d) and residuals (%s, "
-            "add. col.: %d), linearly combined, zones from %s, control file %s",
-            name, first, columns, second, additionalColumns[1], zones, control);
         break;
     case 9:
         descriptionText = formatted(
