@@ -201,6 +201,31 @@ const MeteoRowBlock::Row* meteointerpol::nextBlockRow(MeteoRowBlock& block, cons
     return &row;
 }
 
+void meteointerpol::fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit,
+                                  std::streamoff& nextOffset, int& nextLine, const RowValueParser& parseValues) {
+    LineReader reader;
+    if (!reader.open(fileName, nextOffset, nextLine)) {
+        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
+        throw 49;
+    }
+    std::string line;
+    TextFields fields;
+    while (block.count < block.capacity && !block.fileEnded) {
+        if (!reader.next(line)) {
+            block.fileEnded = true;
+            break;
+        }
+        MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
+        if (!parseRowDate(fileName, line, reader.lineNumber(), yearLimit, row, fields)) continue;
+        if (!row.endMarker) parseValues(fields, block.valuesOf(block.count + 1), row);
+        ++block.count;
+        if (row.endMarker) block.fileEnded = true;
+    }
+    nextOffset = reader.offset();
+    nextLine = reader.nextLineNumber();
+    closeOrFail(reader, fileName);
+}
+
 void meteointerpol::reportEndOfInput(const std::string& fileName, const std::string& reason) {
     endOfData = 1;
     *diagnostics << "INFO: the input of " << moduleName << " ends in " << fileName << " (" << reason << ") after "
@@ -345,30 +370,10 @@ void meteointerpol::fillStationBuffer(int file) {
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    LineReader reader;
-    if (!reader.open(fileName, stationNextOffset[file], stationNextLine[file])) {
-        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
-        throw 49;
-    }
-    std::string line;
-    TextFields fields;
-    while (block.count < block.capacity) {
-        if (!reader.next(line)) {
-            block.fileEnded = true;
-            break;
-        }
-        MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
-        if (!parseRowDate(fileName, line, reader.lineNumber(), kStationYearLimit, row, fields)) continue;
-        ++block.count;
-        if (row.endMarker) {
-            block.fileEnded = true;
-            break;
-        }
-        parseStationValues(fields, file, block.valuesOf(block.count), row.badFields);
-    }
-    stationNextOffset[file] = reader.offset();
-    stationNextLine[file] = reader.nextLineNumber();
-    closeOrFail(reader, fileName);
+    fillTextBlock(fileName, block, kStationYearLimit, stationNextOffset[file], stationNextLine[file],
+                  [&](const TextFields& fields, double* values, MeteoRowBlock::Row& row) {
+                      parseStationValues(fields, file, values, row.badFields);
+                  });
 }
 
 void meteointerpol::nextStationRow(int file) {
@@ -617,31 +622,11 @@ void meteointerpol::fillRegressionBuffer(int file) {
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    auto keep = [&](MeteoRowBlock::Row& row) {
-        ++block.count;
-        if (row.endMarker) block.fileEnded = true;
-    };
     if (regressionTextMode[file]) {
-        LineReader reader;
-        if (!reader.open(fileName, regressionNextOffset[file], regressionNextLine[file])) {
-            *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
-            throw 49;
-        }
-        std::string line;
-        TextFields fields;
-        while (block.count < block.capacity && !block.fileEnded) {
-            if (!reader.next(line)) {
-                block.fileEnded = true;
-                break;
-            }
-            MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
-            if (!parseRowDate(fileName, line, reader.lineNumber(), kRegressionYearLimit, row, fields)) continue;
-            if (!row.endMarker) parseRegressionText(fields, block.valuesOf(block.count + 1), row);
-            keep(row);
-        }
-        regressionNextOffset[file] = reader.offset();
-        regressionNextLine[file] = reader.nextLineNumber();
-        closeOrFail(reader, fileName);
+        fillTextBlock(fileName, block, kRegressionYearLimit, regressionNextOffset[file], regressionNextLine[file],
+                      [&](const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row) {
+                          parseRegressionText(fields, coefficients, row);
+                      });
         return;
     }
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
@@ -658,7 +643,8 @@ void meteointerpol::fillRegressionBuffer(int file) {
         }
         regressionNextOffset[file] += kRegressionRecordBytes;
         ++regressionNextLine[file];
-        keep(row);
+        ++block.count;
+        if (row.endMarker) block.fileEnded = true;
     }
     in.clear();
     in.close();
