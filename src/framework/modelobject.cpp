@@ -5,6 +5,7 @@
 #include <istream>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/value_range.h"
 
 modelobject::modelobject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
     : memory_handling(diagnostics), controlFileName(controlFileName) {}
@@ -226,14 +227,8 @@ void modelobject::addToStats(double value, double weight) {
     statsWeight += weight;
     statsSum += value * weight;
     statsSumOfSquares += value * value * weight;
-    if (!statsStarted) {
-        statsMin = statsMax = value;
-        statsStarted = true;
-    } else if (value < statsMin) {
-        statsMin = value;
-    } else if (value > statsMax) {
-        statsMax = value;
-    }
+    widenRange(!statsStarted, value, statsMin, statsMax);
+    statsStarted = true;
 }
 
 void modelobject::getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,

@@ -40,6 +40,7 @@
 #include <fstream>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
 #include "meteo/text_fields.h"
 
@@ -156,14 +157,8 @@ void meteointerpol::updateAllValuesEqual(int file) {
     for (int i = 1; i <= stationCount[file]; ++i) {
         const double value = stationValues[file][static_cast<std::size_t>(i)];
         if (value < -nodataBound) continue;
-        if (!found) {
-            lowest = highest = value;
-            found = true;
-        } else if (value < lowest) {
-            lowest = value;
-        } else if (value > highest) {
-            highest = value;
-        }
+        widenRange(!found, value, lowest, highest);
+        found = true;
     }
     allValuesEqual[file] = lowest == highest ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
 
 namespace {
@@ -26,13 +27,7 @@ struct GroupSums {
     double lowest = 0.0, highest = 0.0;
 
     void add(double elevation, double value) {
-        if (n == 0) {
-            lowest = highest = elevation;
-        } else if (elevation < lowest) {
-            lowest = elevation;
-        } else if (elevation > highest) {
-            highest = elevation;
-        }
+        widenRange(n == 0, elevation, lowest, highest);
         ++n;
         z += elevation;
         v += value;
