@@ -35,13 +35,7 @@ void completeDate(int& day, int& month, int& year) {
 }  // namespace
 
 void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
-    controlFile.close();
-    controlFile.clear();
-    controlFile.open(fileName, std::ios::in | std::ios::binary);
-    if (!controlFile.is_open()) {
-        *diagnostics << "FATAL: Error opening " << fileName << "[end-entry]";
-        throw 28;
-    }
+    openControlFile(fileName, "FATAL: Error opening ");
     std::string line;
 
     // "[output_interval]": four positional values, then the key block.
@@ -176,7 +170,7 @@ int defaultini::readRadiationCorrection() {
 
 int defaultini::readSubstepCount() {
     const bool opened = !controlFile.is_open();
-    if (opened) openInternFile("FATAL: error opening ");
+    if (opened) openControlFile(controlFileName);
     substepCount = 1;
     if (findSection("[soil_surface_groundwater_substeps]", false)) {
         if (scanStream(controlFile, "%d", {&substepCount}) != 1)

@@ -199,6 +199,16 @@ int modelobject::readValue(std::istream& stream, const char* format, ScanTarget 
     return 0;  // not reached: keyNotFound throws
 }
 
+void modelobject::openControlFile(const std::string& fileName, const char* message, int exitCode) {
+    controlFile.close();
+    controlFile.clear();
+    controlFile.open(fileName, std::ios::in | std::ios::binary);
+    if (!controlFile.is_open()) {
+        if (diagnostics) *diagnostics << message << fileName << "[end-entry]";
+        throw exitCode;
+    }
+}
+
 bool modelobject::findSection(const std::string& name, bool required) {
     if (name.empty()) return true;
     controlFile.clear();

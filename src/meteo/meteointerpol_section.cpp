@@ -155,13 +155,7 @@ void meteointerpol::readScenarios() {
 }
 
 void meteointerpol::readControlSection() {
-    controlFile.close();
-    controlFile.clear();
-    controlFile.open(controlFileName, std::ios::in | std::ios::binary);
-    if (!controlFile.is_open()) {
-        *diagnostics << "FATAL: error opening " << controlFileName << "[end-entry]";
-        throw 28;
-    }
+    openControlFile(controlFileName);
     findSection("[" + moduleName + "]", true);
 
     readValue(controlFile, "%d", &method,
