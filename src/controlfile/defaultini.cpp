@@ -328,15 +328,6 @@ int defaultini::handOverSettings(HandOverSettings& settings) {
     return 0;
 }
 
-void defaultini::closeControlFile() {
-    controlFile.clear();
-    controlFile.close();
-    if (controlFile.fail()) {
-        *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
-        throw 11;
-    }
-}
-
 void defaultini::requireCount(const char* section, const char* what, long value, long minimum, long maximum) {
     if (value >= minimum && value <= maximum) return;
     *diagnostics << "FATAL: error in control file, " << section << ": " << what << " is " << value

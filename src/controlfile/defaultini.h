@@ -198,7 +198,6 @@ private:
 
     // Reads the grid file of entry index and registers it there with rows 1..nrows.
     void readAndRegisterGrid(int index, int fillMode, bool reportFill);
-    void closeControlFile();
     // The name with the input directory in front, as every grid file is read.
     std::string inputFileName(const std::string& name) const;
     // A count read from the control file that later serves as a size or a divisor

@@ -19,13 +19,7 @@ double readTransitionDistance(modelobject& reader) {
     std::string rest;
     reader.readValue(reader.controlFile, "%lf", &distance, "transition distance (if or if not using a region grid) ",
                      rest);
-    reader.controlFile.clear();
-    reader.controlFile.close();
-    if (reader.controlFile.fail()) {
-        if (reader.diagnostics)
-            *reader.diagnostics << "FATAL: error closing " << reader.controlFileName << "[end-entry]";
-        throw 11;
-    }
+    reader.closeControlFile();
     return distance;
 }
 

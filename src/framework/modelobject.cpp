@@ -209,6 +209,15 @@ void modelobject::openControlFile(const std::string& fileName, const char* messa
     }
 }
 
+void modelobject::closeControlFile() {
+    controlFile.clear();
+    controlFile.close();
+    if (controlFile.fail()) {
+        if (diagnostics) *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
+        throw 11;
+    }
+}
+
 bool modelobject::findSection(const std::string& name, bool required) {
     if (name.empty()) return true;
     controlFile.clear();

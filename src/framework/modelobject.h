@@ -85,6 +85,9 @@ public:
     // the run with "<message><fileName>" and exitCode.
     void openControlFile(const std::string& fileName, const char* message = "FATAL: error opening ",
                          int exitCode = 28);
+    // Closes controlFile; a failure ends the run with "FATAL: error closing
+    // <controlFileName>", exit 11.
+    void closeControlFile();
     virtual int resetStats(double nodataValue);
     // Counts value x weight when value > statsNodata + 1 (nodata and NaN are skipped).
     virtual void addToStats(double value, double weight);

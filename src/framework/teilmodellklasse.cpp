@@ -87,15 +87,6 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
 
 teilmodellklasse::~teilmodellklasse() { teilmodellklasse::freeTracers(); }
 
-void teilmodellklasse::closeControlFile() {
-    controlFile.clear();
-    controlFile.close();
-    if (controlFile.fail()) {
-        if (diagnostics) *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
-        throw kCloseError;
-    }
-}
-
 int teilmodellklasse::getModuleSwitch() { return moduleSwitch; }
 
 int teilmodellklasse::getTimeStep() { return static_cast<int>(timeStepMinutes); }
