@@ -169,10 +169,7 @@ void meteointerpol::openStationFiles() {
     computeStationSpacing();
     if (method == 5 || method == 6) chooseLookupStations(stationFileCount);
     if (method == 7 || method == 8) buildStationMesh(0);
-    currentHour = rowHour[0];
-    currentDay = rowDay[0];
-    currentMonth = rowMonth[0];
-    currentYear = rowYear[0];
+    takeRowDate();
 }
 
 void meteointerpol::openRegressionFile() {
@@ -189,10 +186,7 @@ void meteointerpol::openInputList() {
     // corner of the listed grids.
     setRasterGeoreference(stationX[0][1], stationY[0][1], stationElevation[0][1], zoneGrid);
     allValuesEqual[0] = 0;
-    currentHour = rowHour[0];
-    currentDay = rowDay[0];
-    currentMonth = rowMonth[0];
-    currentYear = rowYear[0];
+    takeRowDate();
     // The grid of the start row (currentGridFile) is the first to be read.
     previousGridFile.clear();
 }

@@ -368,6 +368,8 @@ private:
                         TextFields& fields, std::streamoff& rowOffset);
     void takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values);
     void takeListRow(const MeteoRowBlock::Row& row, const TextFields& fields);
+    // The model date becomes the date of the current row of file 0.
+    void takeRowDate();
     void takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* coefficients);
     void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, int& lastKey);
     void updateAllValuesEqual(int file);

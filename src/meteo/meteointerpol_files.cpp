@@ -410,6 +410,13 @@ void meteointerpol::takeListRow(const MeteoRowBlock::Row& row, const TextFields&
     }
 }
 
+void meteointerpol::takeRowDate() {
+    currentHour = rowHour[0];
+    currentDay = rowDay[0];
+    currentMonth = rowMonth[0];
+    currentYear = rowYear[0];
+}
+
 void meteointerpol::nextInputListRow() {
     const std::string& fileName = stationFileNames[0];
     if (timeKey(rowYear[0], rowMonth[0], rowDay[0], rowHour[0]) >= endKey) {
@@ -683,10 +690,7 @@ void meteointerpol::advanceStep() {
             }
             // Method 3 takes the date from the regression row and compares.
             if (!usesRegressionFile()) {
-                currentHour = rowHour[0];
-                currentDay = rowDay[0];
-                currentMonth = rowMonth[0];
-                currentYear = rowYear[0];
+                takeRowDate();
             }
         }
     }
@@ -709,10 +713,7 @@ void meteointerpol::advanceStep() {
     if (method == 9) {
         nextInputListRow();
         if (!endOfData) {
-            currentHour = rowHour[0];
-            currentDay = rowDay[0];
-            currentMonth = rowMonth[0];
-            currentYear = rowYear[0];
+            takeRowDate();
         }
     }
     // The data of the last step stay current when the input has ended.
