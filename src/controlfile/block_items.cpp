@@ -22,13 +22,6 @@ const char kBlanks[] = " \t\r\n\v\f";
 
 }  // namespace
 
-std::string trimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) return std::string();
-    const std::size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
-
 BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value) {
     if (key.empty()) return BlockItem::Absent;
     for (std::size_t pos = block.find(key); pos != std::string::npos; pos = block.find(key, pos + 1)) {

@@ -27,9 +27,6 @@ enum class BlockItem {
 // up to (not including) the next ";".
 BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value);
 
-// The text without the white space around it.
-std::string trimBlanks(const std::string& text);
-
 // True when the text begins like a number (a digit, or a sign or point and a
 // digit), so that it is meant as a value and not as a word.
 bool looksNumeric(const std::string& text);

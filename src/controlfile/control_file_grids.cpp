@@ -28,15 +28,8 @@ std::string nextNonBlankLine(std::istream& in) {
 ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
 
 void ControlFileGrids::readVariableGrids(int& standardGridCount) {
+    reader_.openControlFile(reader_.controlFileName);
     std::ifstream& file = reader_.controlFile;
-    file.close();
-    file.clear();
-    file.open(reader_.controlFileName, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        if (reader_.diagnostics)
-            *reader_.diagnostics << "FATAL: error opening " << reader_.controlFileName << "[end-entry]";
-        throw 28;
-    }
     reader_.findSection("[variable_grids]", true);
     std::string line;
     int count = 0;

@@ -140,7 +140,7 @@ void defaultini::stageSymbolsAndGeneralSections() {
 
 void defaultini::stageGridSections() {
     // The intern file stays open up to stage 5.
-    openInternFile("FATAL: error opening ");
+    openControlFile(controlFileName);
     readGridSections();
 }
 
@@ -326,25 +326,6 @@ int defaultini::handOverSettings(HandOverSettings& settings) {
     settings.cellListB = cellListB;
     internFileName.clear();
     return 0;
-}
-
-void defaultini::openInternFile(const char* message) {
-    controlFile.close();
-    controlFile.clear();
-    controlFile.open(controlFileName, std::ios::in | std::ios::binary);
-    if (!controlFile.is_open()) {
-        *diagnostics << message << controlFileName << "[end-entry]";
-        throw 28;
-    }
-}
-
-void defaultini::closeControlFile() {
-    controlFile.clear();
-    controlFile.close();
-    if (controlFile.fail()) {
-        *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
-        throw 11;
-    }
 }
 
 void defaultini::requireCount(const char* section, const char* what, long value, long minimum, long maximum) {

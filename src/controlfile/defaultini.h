@@ -198,9 +198,6 @@ private:
 
     // Reads the grid file of entry index and registers it there with rows 1..nrows.
     void readAndRegisterGrid(int index, int fillMode, bool reportFill);
-    // Opens the intern file into controlFile; fatal 28 with the given message start.
-    void openInternFile(const char* message);
-    void closeControlFile();
     // The name with the input directory in front, as every grid file is read.
     std::string inputFileName(const std::string& name) const;
     // A count read from the control file that later serves as a size or a divisor

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "controlfile/defaultini.h"
+#include "framework/calendar.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zone_ranking.h"
 
@@ -21,13 +22,6 @@ std::string trimmedStart(const std::string& line) {
     return start == std::string::npos ? std::string() : line.substr(start);
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int month, int year) {
-    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month];
-}
-
 // Years below 1000 are two-digit years of the 20th century; months are clamped
 // to 1..12 and days to the length of their month.
 void completeDate(int& day, int& month, int& year) {
@@ -35,19 +29,13 @@ void completeDate(int& day, int& month, int& year) {
     if (month < 1) month = 1;
     if (month > 12) month = 12;
     if (day < 1) day = 1;
-    if (day > daysInMonth(month, year)) day = daysInMonth(month, year);
+    if (day > daysInMonth(year, month)) day = daysInMonth(year, month);
 }
 
 }  // namespace
 
 void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
-    controlFile.close();
-    controlFile.clear();
-    controlFile.open(fileName, std::ios::in | std::ios::binary);
-    if (!controlFile.is_open()) {
-        *diagnostics << "FATAL: Error opening " << fileName << "[end-entry]";
-        throw 28;
-    }
+    openControlFile(fileName, "FATAL: Error opening ");
     std::string line;
 
     // "[output_interval]": four positional values, then the key block.
@@ -182,7 +170,7 @@ int defaultini::readRadiationCorrection() {
 
 int defaultini::readSubstepCount() {
     const bool opened = !controlFile.is_open();
-    if (opened) openInternFile("FATAL: error opening ");
+    if (opened) openControlFile(controlFileName);
     substepCount = 1;
     if (findSection("[soil_surface_groundwater_substeps]", false)) {
         if (scanStream(controlFile, "%d", {&substepCount}) != 1)

@@ -41,13 +41,7 @@ void ExternalCoupling::readSettings(modelobject& reader) {
     release();
     mode = 0;
     DiagnosticsStream& diag = *reader.diagnostics;
-    reader.controlFile.close();
-    reader.controlFile.clear();
-    reader.controlFile.open(reader.controlFileName);
-    if (!reader.controlFile.is_open()) {
-        diag << "FATAL: error opening " << reader.controlFileName << "[end-entry]";
-        throw kCouplingOpenError;
-    }
+    reader.openControlFile(reader.controlFileName, "FATAL: error opening ", kCouplingOpenError);
     if (!reader.findSection("[ExternalCoupling]", false)) return;
 
     std::istream& in = reader.controlFile;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "controlfile/landuse_entry.h"
+#include "framework/calendar.h"
 #include "framework/diagnostics_stream.h"
 
 namespace {
@@ -33,10 +34,7 @@ constexpr int kMonthOutsideYear = 154;
 
 }  // namespace
 
-int februaryLength(int year) {
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return leap ? 29 : 28;
-}
+int februaryLength(int year) { return daysInMonth(year, 2); }
 
 int dayOfYear(int day, int month, int year) {
     int lengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

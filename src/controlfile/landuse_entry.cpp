@@ -45,6 +45,24 @@ bool itemText(const std::string& items, const char* key, std::string& value) {
     throw kLanduseTableError;
 }
 
+// A required parameter that the entry does not hold ends the run.
+[[noreturn]] void rejectMissing(DiagnosticsStream& log, const char* key, int code) {
+    log << "FATAL: parameter \"" << key << "\" not found for land use " << code << "[end-entry]";
+    throw kLanduseTableError;
+}
+
+// The whole days of a list into elements 1..n of days; element 0 is the last
+// day a year (366 days) earlier, so that a search can start before the first.
+void readDayList(DiagnosticsStream& log, const char* key, int code, const std::vector<std::string>& texts,
+                 std::vector<int>& days) {
+    const int n = static_cast<int>(texts.size());
+    days.assign(n + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        if (!parseWholeNumber(texts[i - 1], days[i])) rejectValue(log, key, code, texts[i - 1], true);
+    }
+    days[0] = days[n] - 366;
+}
+
 }  // namespace
 
 // ---- Block form --------------------------------------------------------------------
@@ -125,11 +143,7 @@ void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items)
     const std::vector<std::string> days = splitList(text);
     if (days.empty()) throw kLanduseTableError;
     fixPointCount = static_cast<int>(days.size());
-    JulDays.assign(fixPointCount + 1, 0);
-    for (int i = 1; i <= fixPointCount; ++i) {
-        if (!parseWholeNumber(days[i - 1], JulDays[i])) rejectValue(log, "JulDays", code, days[i - 1], true);
-    }
-    JulDays[0] = JulDays[fixPointCount] - 366;
+    readDayList(log, "JulDays", code, days, JulDays);
     correctedDays = JulDays;
     if (method == kDynamicPhenology3) {
         if (JulDays[1] != 1) {
@@ -228,12 +242,7 @@ void LanduseEntry::readSoilTillage(DiagnosticsStream& log, const std::string& it
         SoilTillage.assign(1, -9999);
         return;
     }
-    SoilTillage.assign(soilTillageCount + 1, 0);
-    for (int i = 1; i <= soilTillageCount; ++i) {
-        if (!parseWholeNumber(days[i - 1], SoilTillage[i]))
-            rejectValue(log, "SoilTillage", code, days[i - 1], true);
-    }
-    SoilTillage[0] = SoilTillage[soilTillageCount] - 366;
+    readDayList(log, "SoilTillage", code, days, SoilTillage);
 }
 
 void LanduseEntry::readSoilErosionAndPermafrost(DiagnosticsStream& log, const std::string& items) {
@@ -282,16 +291,12 @@ bool LanduseEntry::readWhole(DiagnosticsStream& log, const std::string& items, c
 
 void LanduseEntry::readPhenologyNumber(DiagnosticsStream& log, const std::string& items, const char* key,
                                        double& field) {
-    if (readNumber(log, items, key, field)) return;
-    log << "FATAL: parameter \"" << key << "\" not found for land use " << code << "[end-entry]";
-    throw kLanduseTableError;
+    if (!readNumber(log, items, key, field)) rejectMissing(log, key, code);
 }
 
 void LanduseEntry::readPhenologyWhole(DiagnosticsStream& log, const std::string& items, const char* key,
                                       int& field) {
-    if (readWhole(log, items, key, field)) return;
-    log << "FATAL: parameter \"" << key << "\" not found for land use " << code << "[end-entry]";
-    throw kLanduseTableError;
+    if (!readWhole(log, items, key, field)) rejectMissing(log, key, code);
 }
 
 void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, const char* key,

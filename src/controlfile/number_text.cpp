@@ -9,11 +9,18 @@
 
 const char* const kListSeparators = " \t\r\n\v\f,;";
 
+std::string trimBlanks(const std::string& text, const char* blanks) {
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    const std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
 bool parseNumber(const std::string& text, double& value) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return false;
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    const std::string number = text.substr(first, last - first + 1);
+    // Only blanks, tabs and line ends are cut here; strtod skips any other
+    // leading white space itself.
+    const std::string number = trimBlanks(text, " \t\r\n");
+    if (number.empty()) return false;
     errno = 0;
     char* end = nullptr;
     const double parsed = std::strtod(number.c_str(), &end);
@@ -29,10 +36,8 @@ bool toWholeNumber(double value, int& whole) {
 }
 
 bool parseWholeNumber(const std::string& text, int& value) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return false;
-    const std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
-    const std::string number = text.substr(first, last - first + 1);
+    const std::string number = trimBlanks(text);
+    if (number.empty()) return false;
     errno = 0;
     char* end = nullptr;
     const long parsed = std::strtol(number.c_str(), &end, 10);

@@ -10,6 +10,10 @@
 // Separators of list items in table values: blanks, tabs, line ends, "," and ";".
 extern const char* const kListSeparators;
 
+// The text without the blanks around it (by default all white space); empty
+// when the text holds nothing else.
+std::string trimBlanks(const std::string& text, const char* blanks = " \t\r\n\v\f");
+
 // True when the whole text (surrounding white space aside) is a finite number.
 bool parseNumber(const std::string& text, double& value);
 

@@ -13,26 +13,13 @@
 namespace {
 
 double readTransitionDistance(modelobject& reader) {
-    reader.controlFile.close();
-    reader.controlFile.clear();
-    reader.controlFile.open(reader.controlFileName, std::ios::in | std::ios::binary);
-    if (!reader.controlFile.is_open()) {
-        if (reader.diagnostics)
-            *reader.diagnostics << "FATAL: error opening " << reader.controlFileName << "[end-entry]";
-        throw 28;
-    }
+    reader.openControlFile(reader.controlFileName);
     reader.findSection("[region_transition_distance]", true);
     double distance = 0.0;
     std::string rest;
     reader.readValue(reader.controlFile, "%lf", &distance, "transition distance (if or if not using a region grid) ",
                      rest);
-    reader.controlFile.clear();
-    reader.controlFile.close();
-    if (reader.controlFile.fail()) {
-        if (reader.diagnostics)
-            *reader.diagnostics << "FATAL: error closing " << reader.controlFileName << "[end-entry]";
-        throw 11;
-    }
+    reader.closeControlFile();
     return distance;
 }
 

@@ -5,6 +5,7 @@
 #include <istream>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/value_range.h"
 
 modelobject::modelobject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
     : memory_handling(diagnostics), controlFileName(controlFileName) {}
@@ -198,6 +199,25 @@ int modelobject::readValue(std::istream& stream, const char* format, ScanTarget 
     return 0;  // not reached: keyNotFound throws
 }
 
+void modelobject::openControlFile(const std::string& fileName, const char* message, int exitCode) {
+    controlFile.close();
+    controlFile.clear();
+    controlFile.open(fileName, std::ios::in | std::ios::binary);
+    if (!controlFile.is_open()) {
+        if (diagnostics) *diagnostics << message << fileName << "[end-entry]";
+        throw exitCode;
+    }
+}
+
+void modelobject::closeControlFile() {
+    controlFile.clear();
+    controlFile.close();
+    if (controlFile.fail()) {
+        if (diagnostics) *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
+        throw 11;
+    }
+}
+
 bool modelobject::findSection(const std::string& name, bool required) {
     if (name.empty()) return true;
     controlFile.clear();
@@ -226,14 +246,8 @@ void modelobject::addToStats(double value, double weight) {
     statsWeight += weight;
     statsSum += value * weight;
     statsSumOfSquares += value * value * weight;
-    if (!statsStarted) {
-        statsMin = statsMax = value;
-        statsStarted = true;
-    } else if (value < statsMin) {
-        statsMin = value;
-    } else if (value > statsMax) {
-        statsMax = value;
-    }
+    widenRange(!statsStarted, value, statsMin, statsMax);
+    statsStarted = true;
 }
 
 void modelobject::getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,

@@ -80,6 +80,14 @@ public:
     // found: false, or with `required` keyNotFound(name, "(EOF)"). An empty
     // name is found at once.
     virtual bool findSection(const std::string& name, bool required);
+    // Opens the file (the control file or its intern copy) into controlFile
+    // from its start, closing what it held. A file that cannot be opened ends
+    // the run with "<message><fileName>" and exitCode.
+    void openControlFile(const std::string& fileName, const char* message = "FATAL: error opening ",
+                         int exitCode = 28);
+    // Closes controlFile; a failure ends the run with "FATAL: error closing
+    // <controlFileName>", exit 11.
+    void closeControlFile();
     virtual int resetStats(double nodataValue);
     // Counts value x weight when value > statsNodata + 1 (nodata and NaN are skipped).
     virtual void addToStats(double value, double weight);

@@ -37,11 +37,7 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
         throw kControlFileError;
     }
 
-    controlFile.open(controlFileName, std::ios::in | std::ios::binary);
-    if (!controlFile.is_open()) {
-        if (diagnostics) *diagnostics << "FATAL: error opening " << controlFileName << "[end-entry]";
-        throw kOpenError;
-    }
+    openControlFile(controlFileName, "FATAL: error opening ", kOpenError);
 
     headingBuffer = "[" + moduleName + "]";
     if (!findSection(headingBuffer, sectionRequired)) {
@@ -90,15 +86,6 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
 }
 
 teilmodellklasse::~teilmodellklasse() { teilmodellklasse::freeTracers(); }
-
-void teilmodellklasse::closeControlFile() {
-    controlFile.clear();
-    controlFile.close();
-    if (controlFile.fail()) {
-        if (diagnostics) *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
-        throw kCloseError;
-    }
-}
 
 int teilmodellklasse::getModuleSwitch() { return moduleSwitch; }
 

@@ -159,7 +159,6 @@ private:
     double polarIndicator(int day, int month, double latitude);
     // FATAL entry and kTimeError unless 1 <= month <= 12 and 1 <= day <= 31.
     void requireSolarDate(int day, int month);
-    void closeControlFile();
     // Builds the record of tracer i (1-based); throws the failure code.
     void initTracer(int i, TracerSpec& tracer, TracerRecord& record, StatisticFileRecord* statisticRecords,
                     int recordCount);

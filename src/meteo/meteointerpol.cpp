@@ -169,10 +169,7 @@ void meteointerpol::openStationFiles() {
     computeStationSpacing();
     if (method == 5 || method == 6) chooseLookupStations(stationFileCount);
     if (method == 7 || method == 8) buildStationMesh(0);
-    currentHour = rowHour[0];
-    currentDay = rowDay[0];
-    currentMonth = rowMonth[0];
-    currentYear = rowYear[0];
+    takeRowDate();
 }
 
 void meteointerpol::openRegressionFile() {
@@ -189,10 +186,7 @@ void meteointerpol::openInputList() {
     // corner of the listed grids.
     setRasterGeoreference(stationX[0][1], stationY[0][1], stationElevation[0][1], zoneGrid);
     allValuesEqual[0] = 0;
-    currentHour = rowHour[0];
-    currentDay = rowDay[0];
-    currentMonth = rowMonth[0];
-    currentYear = rowYear[0];
+    takeRowDate();
     // The grid of the start row (currentGridFile) is the first to be read.
     previousGridFile.clear();
 }
@@ -236,21 +230,18 @@ void meteointerpol::buildDescription() {
             name, first, zones, control, columns);
         break;
     case 6:
+    case 8:
+        // Gradients and residuals, each from its own station file.
         descriptionText = formatted(
-            "%s interpolated with bilinear interpolation of gradients (%s, add. col.: %d) and residuals (%s, add. "
-            "col.: %d), linearly combined, zones from %s, control file %s",
-            name, first, columns, second, additionalColumns[1], zones, control);
+            "%s interpolated with %s of gradients (%s, add. col.: %d) and residuals (%s, add. col.: %d), linearly "
+            "combined, zones from %s, control file %s",
+            name, method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first, columns, second,
+            additionalColumns[1], zones, control);
         break;
     case 7:
         descriptionText = formatted(
             "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
             name, first, columns, zones, control);
-        break;
-    case 8:
-        descriptionText = formatted(
-            "%s interpolated with bicubic spline interpolation of gradients (%s, add. col.: %d) and residuals (%s, "
-            "add. col.: %d), linearly combined, zones from %s, control file %s",
-            name, first, columns, second, additionalColumns[1], zones, control);
         break;
     case 9:
         descriptionText = formatted(

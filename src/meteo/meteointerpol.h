@@ -45,6 +45,7 @@
 #ifndef KORVO_METEO_METEOINTERPOL_H
 #define KORVO_METEO_METEOINTERPOL_H
 
+#include <functional>
 #include <ios>
 #include <string>
 #include <vector>
@@ -367,6 +368,8 @@ private:
                         TextFields& fields, std::streamoff& rowOffset);
     void takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values);
     void takeListRow(const MeteoRowBlock::Row& row, const TextFields& fields);
+    // The model date becomes the date of the current row of file 0.
+    void takeRowDate();
     void takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* coefficients);
     void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, int& lastKey);
     void updateAllValuesEqual(int file);
@@ -374,6 +377,15 @@ private:
     const MeteoRowBlock::Row* nextBlockRow(MeteoRowBlock& block, const std::string& fileName, const char* lineWord,
                                            void (meteointerpol::*refill)(int), int file, int& lastKey);
     void closeOrFail(LineReader& reader, const std::string& fileName);
+    // Fills the values of a dated row of a text file (station values or
+    // regression coefficients).
+    using RowValueParser = std::function<void(const TextFields&, double*, MeteoRowBlock::Row&)>;
+    // Reads the next rows of a text file (station file or text regression
+    // file) into the block, from nextOffset (line nextLine) up to the block's
+    // capacity; both move on past what was read. The end of the file or an
+    // end marker row ends the file's input.
+    void fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit, std::streamoff& nextOffset,
+                       int& nextLine, const RowValueParser& parseValues);
     // The entry of a start search, which collects a dot per month passed;
     // any other entry first ends it.
     void startProgressEntry(const std::string& fileName);

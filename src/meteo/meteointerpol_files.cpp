@@ -40,6 +40,7 @@
 #include <fstream>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
 #include "meteo/text_fields.h"
 
@@ -156,14 +157,8 @@ void meteointerpol::updateAllValuesEqual(int file) {
     for (int i = 1; i <= stationCount[file]; ++i) {
         const double value = stationValues[file][static_cast<std::size_t>(i)];
         if (value < -nodataBound) continue;
-        if (!found) {
-            lowest = highest = value;
-            found = true;
-        } else if (value < lowest) {
-            lowest = value;
-        } else if (value > highest) {
-            highest = value;
-        }
+        widenRange(!found, value, lowest, highest);
+        found = true;
     }
     allValuesEqual[file] = lowest == highest ? 1 : 0;
 }
@@ -199,6 +194,31 @@ const MeteoRowBlock::Row* meteointerpol::nextBlockRow(MeteoRowBlock& block, cons
     }
     checkRowOrder(fileName, row, lastKey);
     return &row;
+}
+
+void meteointerpol::fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit,
+                                  std::streamoff& nextOffset, int& nextLine, const RowValueParser& parseValues) {
+    LineReader reader;
+    if (!reader.open(fileName, nextOffset, nextLine)) {
+        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
+        throw 49;
+    }
+    std::string line;
+    TextFields fields;
+    while (block.count < block.capacity && !block.fileEnded) {
+        if (!reader.next(line)) {
+            block.fileEnded = true;
+            break;
+        }
+        MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
+        if (!parseRowDate(fileName, line, reader.lineNumber(), yearLimit, row, fields)) continue;
+        if (!row.endMarker) parseValues(fields, block.valuesOf(block.count + 1), row);
+        ++block.count;
+        if (row.endMarker) block.fileEnded = true;
+    }
+    nextOffset = reader.offset();
+    nextLine = reader.nextLineNumber();
+    closeOrFail(reader, fileName);
 }
 
 void meteointerpol::reportEndOfInput(const std::string& fileName, const std::string& reason) {
@@ -345,30 +365,10 @@ void meteointerpol::fillStationBuffer(int file) {
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    LineReader reader;
-    if (!reader.open(fileName, stationNextOffset[file], stationNextLine[file])) {
-        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
-        throw 49;
-    }
-    std::string line;
-    TextFields fields;
-    while (block.count < block.capacity) {
-        if (!reader.next(line)) {
-            block.fileEnded = true;
-            break;
-        }
-        MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
-        if (!parseRowDate(fileName, line, reader.lineNumber(), kStationYearLimit, row, fields)) continue;
-        ++block.count;
-        if (row.endMarker) {
-            block.fileEnded = true;
-            break;
-        }
-        parseStationValues(fields, file, block.valuesOf(block.count), row.badFields);
-    }
-    stationNextOffset[file] = reader.offset();
-    stationNextLine[file] = reader.nextLineNumber();
-    closeOrFail(reader, fileName);
+    fillTextBlock(fileName, block, kStationYearLimit, stationNextOffset[file], stationNextLine[file],
+                  [&](const TextFields& fields, double* values, MeteoRowBlock::Row& row) {
+                      parseStationValues(fields, file, values, row.badFields);
+                  });
 }
 
 void meteointerpol::nextStationRow(int file) {
@@ -408,6 +408,13 @@ void meteointerpol::takeListRow(const MeteoRowBlock::Row& row, const TextFields&
         *diagnostics << "WARNING: file " << stationFileNames[0] << ", line " << row.line
                      << ": no grid file name, taken as -9999 (the last grid read is used again)" << "[end-entry]";
     }
+}
+
+void meteointerpol::takeRowDate() {
+    currentHour = rowHour[0];
+    currentDay = rowDay[0];
+    currentMonth = rowMonth[0];
+    currentYear = rowYear[0];
 }
 
 void meteointerpol::nextInputListRow() {
@@ -617,31 +624,11 @@ void meteointerpol::fillRegressionBuffer(int file) {
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    auto keep = [&](MeteoRowBlock::Row& row) {
-        ++block.count;
-        if (row.endMarker) block.fileEnded = true;
-    };
     if (regressionTextMode[file]) {
-        LineReader reader;
-        if (!reader.open(fileName, regressionNextOffset[file], regressionNextLine[file])) {
-            *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
-            throw 49;
-        }
-        std::string line;
-        TextFields fields;
-        while (block.count < block.capacity && !block.fileEnded) {
-            if (!reader.next(line)) {
-                block.fileEnded = true;
-                break;
-            }
-            MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
-            if (!parseRowDate(fileName, line, reader.lineNumber(), kRegressionYearLimit, row, fields)) continue;
-            if (!row.endMarker) parseRegressionText(fields, block.valuesOf(block.count + 1), row);
-            keep(row);
-        }
-        regressionNextOffset[file] = reader.offset();
-        regressionNextLine[file] = reader.nextLineNumber();
-        closeOrFail(reader, fileName);
+        fillTextBlock(fileName, block, kRegressionYearLimit, regressionNextOffset[file], regressionNextLine[file],
+                      [&](const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row) {
+                          parseRegressionText(fields, coefficients, row);
+                      });
         return;
     }
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
@@ -658,7 +645,8 @@ void meteointerpol::fillRegressionBuffer(int file) {
         }
         regressionNextOffset[file] += kRegressionRecordBytes;
         ++regressionNextLine[file];
-        keep(row);
+        ++block.count;
+        if (row.endMarker) block.fileEnded = true;
     }
     in.clear();
     in.close();
@@ -702,10 +690,7 @@ void meteointerpol::advanceStep() {
             }
             // Method 3 takes the date from the regression row and compares.
             if (!usesRegressionFile()) {
-                currentHour = rowHour[0];
-                currentDay = rowDay[0];
-                currentMonth = rowMonth[0];
-                currentYear = rowYear[0];
+                takeRowDate();
             }
         }
     }
@@ -728,10 +713,7 @@ void meteointerpol::advanceStep() {
     if (method == 9) {
         nextInputListRow();
         if (!endOfData) {
-            currentHour = rowHour[0];
-            currentDay = rowDay[0];
-            currentMonth = rowMonth[0];
-            currentYear = rowYear[0];
+            takeRowDate();
         }
     }
     // The data of the last step stay current when the input has ended.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
 
 namespace {
@@ -26,13 +27,7 @@ struct GroupSums {
     double lowest = 0.0, highest = 0.0;
 
     void add(double elevation, double value) {
-        if (n == 0) {
-            lowest = highest = elevation;
-        } else if (elevation < lowest) {
-            lowest = elevation;
-        } else if (elevation > highest) {
-            highest = elevation;
-        }
+        widenRange(n == 0, elevation, lowest, highest);
         ++n;
         z += elevation;
         v += value;
@@ -159,9 +154,22 @@ void meteointerpol::fitElevationRegression(int file) {
         if (!lower.line(a[1], b[1])) a[1] = b[1] = missing;
         if (!upper.line(a[2], b[2])) a[2] = b[2] = missing;
 
-        // 8. Groups that cannot carry a line. A single point exactly at h_L
-        // cannot be joined to the other line there: its line takes the
-        // other line's slope.
+        // 8. Groups that cannot carry a line. The line s of a single point is
+        // drawn to where the other group's line o passes h_L; a point exactly
+        // at h_L cannot be joined there: its line takes the other line's slope.
+        const auto joinSingle = [&](const GroupSums& single, int s, int o, const std::string& side,
+                                    const std::string& otherSide) {
+            if (single.z != hL) {
+                b[s] = (a[o] + b[o] * hL - single.v) / (hL - single.z);
+                a[s] = (b[o] - b[s]) * hL + a[o];
+            } else {
+                warn(kPointAtInversion, "the single " + side +
+                                            " station lies at the lower inversion height; its line takes the slope "
+                                            "of the " + otherSide + " line");
+                b[s] = b[o];
+                a[s] = single.v - b[s] * single.z;
+            }
+        };
         if (lower.n == 0 && upper.n == 1) {
             a[1] = a[2] = upper.v;
             b[1] = b[2] = 0.0;
@@ -172,28 +180,12 @@ void meteointerpol::fitElevationRegression(int file) {
             a[1] = a[2] = lower.v;
             b[1] = b[2] = 0.0;
         } else if (lower.n == 1 && upper.n > 1) {
-            if (lower.z != hL) {
-                b[1] = (a[2] + b[2] * hL - lower.v) / (hL - lower.z);
-                a[1] = (b[2] - b[1]) * hL + a[2];
-            } else {
-                warn(kPointAtInversion, "the single lower station lies at the lower inversion height; its line takes "
-                                        "the slope of the upper line");
-                b[1] = b[2];
-                a[1] = lower.v - b[1] * lower.z;
-            }
+            joinSingle(lower, 1, 2, "lower", "upper");
         } else if (lower.n > 1 && upper.n == 0) {
             a[2] = a[1];
             b[2] = b[1];
         } else if (lower.n > 1 && upper.n == 1) {
-            if (upper.z != hL) {
-                b[2] = (a[1] + b[1] * hL - upper.v) / (hL - upper.z);
-                a[2] = (b[1] - b[2]) * hL + a[1];
-            } else {
-                warn(kPointAtInversion, "the single upper station lies at the lower inversion height; its line takes "
-                                        "the slope of the lower line");
-                b[2] = b[1];
-                a[2] = upper.v - b[2] * upper.z;
-            }
+            joinSingle(upper, 2, 1, "upper", "lower");
         }
 
         // 9. Band limits where the lines meet, or the configured heights

@@ -155,13 +155,7 @@ void meteointerpol::readScenarios() {
 }
 
 void meteointerpol::readControlSection() {
-    controlFile.close();
-    controlFile.clear();
-    controlFile.open(controlFileName, std::ios::in | std::ios::binary);
-    if (!controlFile.is_open()) {
-        *diagnostics << "FATAL: error opening " << controlFileName << "[end-entry]";
-        throw 28;
-    }
+    openControlFile(controlFileName);
     findSection("[" + moduleName + "]", true);
 
     readValue(controlFile, "%d", &method,
@@ -202,10 +196,5 @@ void meteointerpol::readControlSection() {
     // Weight 2 (codes 2000..2000.999) compares squared distances.
     if (std::floor(1000.0 * idwWeight) == 2000.0) maxDistance *= maxDistance;
 
-    controlFile.clear();
-    controlFile.close();
-    if (controlFile.fail()) {
-        *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
-        throw 11;
-    }
+    closeControlFile();
 }
