@@ -23,11 +23,7 @@ public:
     ~PartSwitchReader() override { diagnostics = nullptr; }
 
     int read(const char* label) {
-        controlFile.open(controlFileName, std::ios::in | std::ios::binary);
-        if (!controlFile.is_open()) {
-            if (diagnostics) *diagnostics << "FATAL: error opening " << controlFileName << kEnd;
-            throw 28;
-        }
+        openControlFile(controlFileName, "FATAL: error opening ", 28);
         if (!findSection("[" + moduleName + "]", false)) return 0;
         int partSwitch = 0;
         std::string line;
