@@ -151,16 +151,21 @@ bool readBinaryValues(std::istream& stream, int width, std::size_t count, std::v
 
 // Index (from 0) of the first of `count` values that the file cannot hold, or
 // -1 when it may hold them all: a binary value takes `width` bytes after the
-// header, a text value at least one character and one separator.
-std::int64_t firstValueBeyondFile(const InputFile& file, GridFileFormat format, std::uint64_t count) {
-    std::uint64_t fits;
+// header, a text value at least one character and one separator. A text file
+// too short for its values is read on from the end of its header (where the
+// stream stands) up to the first value that is missing or not a number, so
+// that the message names the cell where reading really stops.
+std::int64_t firstValueBeyondFile(InputFile& file, GridFileFormat format, std::uint64_t count) {
     if (isBinary(format)) {
         const std::uint64_t header = static_cast<std::uint64_t>(kHeaderValues) * valueWidth(format);
-        fits = file.size > header ? (file.size - header) / valueWidth(format) : 0;
-    } else {
-        fits = (file.size + 1) / 2;
+        const std::uint64_t fits = file.size > header ? (file.size - header) / valueWidth(format) : 0;
+        return count > fits ? static_cast<std::int64_t>(fits) : -1;
     }
-    return count > fits ? static_cast<std::int64_t>(fits) : -1;
+    if (count <= (file.size + 1) / 2) return -1;
+    std::uint64_t present = 0;
+    double value = 0.0;
+    while (present < count && readTextValue(file.stream, value)) ++present;
+    return static_cast<std::int64_t>(present);
 }
 
 // A grid of doubles in one vector, with row pointers as the model's grids

@@ -471,6 +471,11 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
          "error reading ascii grid {F} in ASCII-Format in row 2, col 3"},
         {"text cut in the cells", asc.substr(0, asc.size() - 4), 22,
          "error reading ascii grid {F} in ASCII-Format in row 2, col 2"},
+        // A file far shorter than its header says: the message names the
+        // first value really missing, not a guess from the file size.
+        {"text of another geometry with three of its 400 cells",
+         textGrid(GridData{20, 20, 1000, 2000, 10, -9999, {1, 2, 3}}), 22,
+         "error reading ascii grid {F} in ASCII-Format in row 1, col 4"},
         {"header without columns", textGrid(noColumns), 22, "its header gives no grid (ncols -3"},
         {"header of more cells than the file holds", binaryFile(hugeGrid, 8), 22,
          "error reading (irregular) float  grid {F}"},
@@ -601,6 +606,9 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
     otherCorner.xll = 1100;
     GridData negativeLevels = g;
     negativeLevels.levels = -2;
+    GridData manyLevels = g;
+    manyLevels.levels = 99;
+    manyLevels.cells = {1, 2, 3};
     const std::string doubleStack = binaryFile(g, 8);
     const std::string textual = textStack(g);
     table[1].fileName = "a/very/long/path/to/the/zone/grid/of/the/catchment.asc";
@@ -624,6 +632,8 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
         {"float cut in the cells", binaryFile(g, 4).substr(0, 48 + 4 * 5), 22, "error reading float stack {F}at row 1"},
         {"text cut in the cells", textual.substr(0, textual.size() - 5), 22,
          "error reading ascii stack {F}at row 2, column 3, level 0"},
+        {"text with three of its 600 values", textStack(manyLevels), 22,
+         "error reading ascii stack {F}at row 1, column 1, level 3"},
     };
     for (const Case& c : cases) {
         const std::string file = write("bad.stk", c.content);
