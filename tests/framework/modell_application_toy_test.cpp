@@ -1,6 +1,7 @@
 // The application with the parts Korvo has, on the toy catchment.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "framework/diagnostics_stream.h"
@@ -44,6 +45,13 @@ struct ToyCatchment {
         return result([&] { application.init(&diag, 2, argv, 1); });
     }
 };
+
+// The toy run's control text with `from` replaced by `to`; empty when it has no `from`.
+std::string toyRunControlTextWith(const std::string& from, const std::string& to) {
+    std::string text = korvo_test::toyRunControlText();
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+}
 
 }  // namespace
 
@@ -111,6 +119,43 @@ TEST(ModellApplicationToy, RunsToTheEndOfItsStationData) {
             EXPECT_TRUE(precipitation == 0.0 || precipitation == 0.1) << r << "," << c << ": " << precipitation;
         }
     EXPECT_GT(cells, 0);
+    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+}
+
+// Ctrl-C choice 1 makes the step in which it is given the last one of the
+// run: the interpolated grid's run sum (write code 10) is written for that
+// step, although the station data and the model period go on.
+TEST(ModellApplicationToy, CtrlCChoiceOneWritesTheRunSumsOfItsStep) {
+    const std::string text = toyRunControlTextWith("temperature_result.asc\n0      write code",
+                                                   "temperature_result.asc\n10     write code: sum over the run");
+    ASSERT_FALSE(text.empty());
+    ToyCatchment toy(text);
+    std::filesystem::create_directory(toy.dir.file("output"));
+    std::istringstream answer("1\n");
+    toy.application.setConsoleInput(answer);
+    ASSERT_EQ(toy.init(), 0) << toy.console.str();
+    toy.application.interruptState = ModellApplication::kInterruptPending;  // Ctrl-C before the first step
+    int result = -1;
+    ASSERT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
+    EXPECT_EQ(result, 99);
+
+    // One step ran: the sum is the grid of hour 0.
+    const HandOverSettings& settings = toy.application.settings();
+    const Grid temperature = (*toy.application.gridTable())[settings.standardGridCount + 3].grid;
+    const std::string sumFile = toy.dir.file("output/temperature_result.sum");
+    std::istringstream sum(readFile(sumFile));
+    std::string word;
+    for (int header = 0; header < 12; ++header) sum >> word;
+    for (int r = 1; r <= settings.nrows; ++r)
+        for (int c = 1; c <= settings.ncols; ++c) {
+            double value = 0.0;
+            ASSERT_TRUE(sum >> value) << sumFile << " " << r << "," << c;
+            EXPECT_NEAR(value, temperature[r][c], 1e-4) << r << "," << c;
+            if (temperature[r][c] != settings.nodata) {
+                EXPECT_LE(value, -1.5) << r << "," << c;
+                EXPECT_GE(value, -2.5) << r << "," << c;
+            }
+        }
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
 }
 
@@ -230,11 +275,9 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
 
 // The radiation correction's own section in the toy file switched on.
 TEST(ModellApplicationToy, SwitchedOnExposureCorrectionEndsTheRunWith103) {
-    std::string text = korvo_test::toyRunControlText();
-    const std::string off = "[radiation_correction]\n0      switch";
-    const std::size_t at = text.find(off);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, off.size(), "[radiation_correction]\n1      switch\n60");
+    const std::string text =
+        toyRunControlTextWith("[radiation_correction]\n0      switch", "[radiation_correction]\n1      switch\n60");
+    ASSERT_FALSE(text.empty());
     ToyCatchment toy(text);
     EXPECT_EQ(toy.init(), 103);
     EXPECT_EQ(countOf(toy.console.str(),
