@@ -185,11 +185,12 @@ DiagnosticsStream& DiagnosticsStream::operator<<(const char* text) {
 
 // Strings (names of files, grids, sections) are shown unchanged on the console and
 // escaped in the file like any other text, so that a name holding "&" or "<" cannot
-// break the XML; a string never ends an entry.
+// break the XML; a string never ends an entry. A level prefix at its start sets the
+// level of the line but, as on the console, stays in the text.
 DiagnosticsStream& DiagnosticsStream::operator<<(const std::string& text) {
     if (rank_ == 0) *console_ << text;
     prepareFileText(&text, false);
-    if (fileWritable()) file_ << fileText_;
+    if (fileWritable()) file_ << escape(text);
     return *this;
 }
 

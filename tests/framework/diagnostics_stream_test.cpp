@@ -127,6 +127,9 @@ TEST(DiagnosticsStream, EntriesOnConsoleAndInFile) {
         EntryCase{"a string never ends an entry", 4,
                   [](DiagnosticsStream& d) { d << "INFO: x " << std::string("[end-entry]") << "y" << "[end-entry]"; },
                   "x [end-entry]y\n", {line(3, "x [end-entry]y")}},
+        EntryCase{"a string with a prefix sets the level and keeps the prefix", 4,
+                  [](DiagnosticsStream& d) { d << "INFO: a" << std::string("WARNING: b&c") << "[end-entry]"; },
+                  "aWARNING: b&c\n", {line(3, "a"), line(2, "WARNING: b&amp;c")}},
         EntryCase{"numbers", 4,
                   [](DiagnosticsStream& d) {
                       d << "v " << 2.5 << ' ' << 1.5f << ' ' << -3L << ' ' << 4u << ' ' << 5UL << "[end-entry]";
