@@ -59,9 +59,14 @@ void meteointerpol::estimateMeshOrientation() {
             if (j == i) continue;
             const double s = squared(i, j);
             if (stored && !(distance[at] > s)) continue;
-            candidate = j;
-            candidateDistance = s;
-            if (j < i && neighbour[static_cast<std::size_t>(j)] == i) continue;
+            const bool chosenByOther = j < i && neighbour[static_cast<std::size_t>(j)] == i;
+            // Until one is stored, the candidate is the nearest of the
+            // stations that chose this one (of equally near ones the first).
+            if (stored || !chosenByOther || candidate == kNoNeighbour || s < candidateDistance) {
+                candidate = j;
+                candidateDistance = s;
+            }
+            if (chosenByOther) continue;
             distance[at] = s;
             neighbour[at] = j;
             stored = true;

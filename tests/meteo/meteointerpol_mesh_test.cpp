@@ -121,6 +121,14 @@ TEST(MeteoMesh, MeshOrientation) {
         {"two stations", {{0, 0, 0, 1}, {1000 * std::cos(20 * kDegree), 1000 * std::sin(20 * kDegree), 0, 2}},
          20, 0.995},
         {"single station", {{100, 100, 0, 1}}, 0, 1},
+        // Stations 1 to 3 all chose station 4 in their midst; it takes the
+        // nearest of them (1, along x), not the last one (3, at 40 degrees).
+        {"centre of a star, last in the file",
+         {{6000, 5000, 0, 1},
+          {5000 + 1100 * std::cos(100 * kDegree), 5000 + 1100 * std::sin(100 * kDegree), 0, 2},
+          {5000 + 1200 * std::cos(220 * kDegree), 5000 + 1200 * std::sin(220 * kDegree), 0, 3},
+          {5000, 5000, 0, 4}},
+         0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
