@@ -657,7 +657,12 @@ void meteointerpol::fillRegressionBuffer(int file) {
 }
 
 void meteointerpol::nextRegressionRow(int file) {
-    if (file == 1 && method != 3 && dataKey() >= endKey) endOfData = 1;
+    // The end date is judged by the row taken last (method 2: the data
+    // date); after rewindToStart there is none, so the start row is read
+    // again even when the data had reached the end date. Method 3 leaves the
+    // end to its station file.
+    const int lastKey = lastRegressionKey_[file];
+    if (file == 1 && method != 3 && lastKey != kNoKey && lastKey >= endKey) endOfData = 1;
     if (endOfData) return;
     MeteoRowBlock& block = regressionRows[file];
     const MeteoRowBlock::Row* row =

@@ -257,6 +257,11 @@ TEST(MeteoInputFiles, AwkwardFiles) {
               "h\n\n-----------------------------------------------------------------------------\n"}},
          2020},
 
+        {"two station files at different dates", "6\nstations.txt\nsecond.txt\nnone\n",
+         {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "4 5 6"))},
+          {"second.txt", stationFile(row(1, "1 2 3") + row(3, "4 5 6"))}},
+         1, 73, "", "", false, {{0, "error reading date from stationfiles:"}}, 2020},
+
         {"input list: row without a grid name", "9\nlist.txt\n8.9e-5 0.077 127 6e-6 0.098\n",
          {{"list.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n" +
                            row(1, "grid1.asc") + "2020 1 2 24\n" + row(3, "grid3.asc")}},
@@ -376,6 +381,45 @@ TEST(MeteoInputFiles, RewindAndEndAtCurrentDate) {
     EXPECT_EQ(m.isEndOfData(), 1);
     EXPECT_EQ(dataDate(m), "2.1.2020 24");
     EXPECT_TRUE(model.entries(3).empty());
+}
+
+// Rewinding after the end of the model period was reached: every kind of
+// input starts again at its start row.
+TEST(MeteoInputFiles, RewindAfterTheEnd) {
+    std::string regressionRows, listRows;
+    for (int day = 1; day <= 5; ++day) {
+        regressionRows += row(day, std::to_string(day) + " 0 500 2 0 1500 3 0 -9999 0 0");
+        listRows += row(day, "grid" + std::to_string(day) + ".asc");
+    }
+    const struct {
+        const char* head;
+        const char* file;
+        std::string content;
+        const char* start;  // state() at the start row
+    } cases[] = {
+        {kStation, "stations.txt", stationFile(kDays15), "1 2 3"},
+        {kRegression, "regress.txt", regressionText(regressionRows), "1 0 500 2 0 1500 3 0 -9999 0 0"},
+        {"9\nlist.txt\n8.9e-5 0.077 127 6e-6 0.098\n", "list.txt",
+         "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n" + listRows, "grid1.asc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        MeteoModel model;
+        model.write(c.file, c.content);
+        ASSERT_EQ(model.create("[temperature]\n" + std::string(c.head) + sectionTail()), 0);
+        meteointerpol& m = model.last();
+        for (int step = 1; step <= 5; ++step) m.advanceStep();
+        ASSERT_EQ(m.isEndOfData(), 1);
+        EXPECT_EQ(dataDate(m), "5.1.2020 24");
+        m.rewindToStart();
+        m.advanceStep();
+        EXPECT_EQ(m.isEndOfData(), 0);
+        EXPECT_EQ(dataDate(m), "1.1.2020 24");
+        EXPECT_EQ(state(m), c.start);
+        m.advanceStep();
+        EXPECT_EQ(dataDate(m), "2.1.2020 24");
+        EXPECT_TRUE(model.entries(0).empty());
+    }
 }
 
 TEST(MeteoInputFiles, AllValuesEqualFlag) {
