@@ -3,6 +3,8 @@
 
 #include "controlfile/control_file_grids.h"
 #include "framework/catchment_cells.h"
+#include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
 #include "framework/zonalstatistic.h"
@@ -70,8 +72,17 @@ void ControlFileGrids::evaluateStatistics(int hour, int day, int month, int year
 }
 
 void ControlFileGrids::writeStatistics() {
-    for (int index : statisticEntries_)
-        if (zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic) statistic->flushRows();
+    for (int index : statisticEntries_) {
+        zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic;
+        if (!statistic || !statistic->isActive() || statistic->bufferedRows() == 0) continue;
+        // The interrupt handler is installed again once the rows are written.
+        CtrlCIgnored ctrlC(installCtrlCHandler);
+        const long long bytes = statistic->bufferedBytes();
+        DiagnosticsStream* diag = reader_.diagnostics;
+        if (diag) *diag << "write " << statistic->fileName() << "[end-entry]";
+        statistic->appendBufferedRows();
+        if (diag) *diag << "(" << bytes << " of " << zonalstatistic::kBufferBytes << " buffer-bytes)" << "[end-entry]";
+    }
 }
 
 void ControlFileGrids::finishStatistics() {

@@ -242,20 +242,29 @@ void defaultini::stageSoilCodes() {
 
 void defaultini::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
-    if (modelVariant == 1) makeSoilGrids(*this, soilTable, standardGridCount);
+    if (modelVariant != 1) return;
+    *diagnostics << "make_nFK_kWert_and_Na..." << "[end-entry]";
+    makeSoilGrids(*this, soilTable, standardGridCount);
+    *diagnostics << "...ok" << "[end-entry]";
 }
 
 void defaultini::stageSlopeAndAspect() {
+    *diagnostics << "make_Slope_and_Aspect..." << "[end-entry]";
     makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
+    *diagnostics << "...ok" << "[end-entry]";
 }
 
 void defaultini::stageIceFirnGrid() {
+    *diagnostics << "check_ice_firn_grid..." << "[end-entry]";
     iceFirnGrid = findIceFirnGrid(*this);  // glacier ice and firn cells, when given
+    *diagnostics << "...ok" << "[end-entry]";
 }
 
 void defaultini::stageRegionWeights() {
     // Region and region-weight grids of the regression regions (opens the intern file itself).
+    *diagnostics << "MakeRegionWeightGrids..." << "[end-entry]";
     transitionDistance = makeRegionWeightGrids(*this, regionTables_, standardGridCount);
+    *diagnostics << "...ok" << "[end-entry]";
 }
 
 void defaultini::stageExternalCoupling() {

@@ -150,8 +150,14 @@ void zonalstatistic::flushRows() {
     if (!active_ || rows == 0) return;
     CtrlCIgnored ctrlC(installCtrlCHandler);
     if (diagnostics_)
-        *diagnostics_ << "write " << fileName_ << "(" << static_cast<long long>(valueColumns_ + 2) * rows * 8
-                      << " of " << kBufferBytes << " buffer-bytes)" << DiagnosticsStream::kEndEntry;
+        *diagnostics_ << "write " << fileName_ << "(" << bufferedBytes() << " of " << kBufferBytes
+                      << " buffer-bytes)" << DiagnosticsStream::kEndEntry;
+    appendBufferedRows();
+}
+
+void zonalstatistic::appendBufferedRows() {
+    const int rows = bufferedRows();
+    if (!active_ || rows == 0) return;
     openFile("a+");
     for (int r = 0; r < rows; ++r) {
         const int* date = &rowDates_[static_cast<std::size_t>(r) * 4];

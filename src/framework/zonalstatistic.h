@@ -85,6 +85,11 @@ public:
     int valueColumns() const { return valueColumns_; }
     int rowCapacity() const { return rowCapacity_; }
     int bufferedRows() const { return static_cast<int>(rowDates_.size() / 4); }
+    // Bytes of the row buffer in use: (values + 2) x rows x 8.
+    long long bufferedBytes() const { return static_cast<long long>(valueColumns_ + 2) * bufferedRows() * 8; }
+    // Appends the buffered rows to the file ("a+") and empties the buffer,
+    // without an entry and without touching SIGINT (flushRows does both).
+    void appendBufferedRows();
     const std::string& fileName() const { return fileName_; }
     const std::string& title() const { return title_; }
     // The latest row's values, valueColumns() of them.

@@ -106,6 +106,10 @@ TEST_F(GridStatisticsTest, ZoneMeansAndSumsOverAFewSteps) {
     step({{1, 2, 10}, {3, kNodata, 20}}, 0);
     step({{2, 3, 11}, {4, kNodata, 21}}, 1);
     f.grids.writeStatistics();
+    // One entry names the file before the rows are written, one tells the
+    // buffer used (3 values and the date of 2 rows, 8 bytes each) after it.
+    EXPECT_TRUE(f.consoleHas("write " + f.dir.file("sm.stat") + "\n(80 of 2097152 buffer-bytes)\n"))
+        << f.console.str();
     EXPECT_EQ(output("sm.stat").find("\t 2\t"), std::string::npos);
     // A cell without a value inside the catchment is left out of the means.
     step({{1, 2, 10}, {kNodata, kNodata, 20}}, 2);

@@ -49,8 +49,28 @@ TEST(DefaultiniStages, ToyCatchmentRunsThroughEveryStage) {
     EXPECT_DOUBLE_EQ(reader.hourShift, 1.0);
     EXPECT_EQ(reader.endKey, timeKey(2001, 12, 31, 23));
     EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
-    EXPECT_NE(run.console().find("before reading variable grids0\n"), std::string::npos);
-    EXPECT_NE(run.console().find("GetCouplingParameters...\n...ok\n"), std::string::npos);
+    // The progress entries of the stages, in the order of the stages; each
+    // "...ok" closes the stage before it.
+    const char* progress[] = {"before reading variable grids0\n",
+                              "generateMultiLayerParameterGrids...\n",
+                              "...ok\n",
+                              "check_SOIL_Codes...\n",
+                              "...ok\n",
+                              "make_nFK_kWert_and_Na...\n",
+                              "...ok\n",
+                              "make_Slope_and_Aspect...\ncalculating the lokal topography",
+                              "...ok\n",
+                              "check_ice_firn_grid...\nice-grid not found in memory",
+                              "...ok\n",
+                              "MakeRegionWeightGrids...\nranking regions from ",
+                              "...ok\n",
+                              "GetCouplingParameters...\n...ok\n"};
+    std::size_t at = 0;
+    for (const char* entry : progress) {
+        at = run.console().find(entry, at);
+        ASSERT_NE(at, std::string::npos) << entry << " in\n" << run.console();
+        ++at;
+    }
     EXPECT_FALSE(reader.coupling.isCouplingOn());  // "[ExternalCoupling]" with mode 0
 
     // The derived grids are written once, next to their source grids in the
