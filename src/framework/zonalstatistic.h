@@ -141,6 +141,7 @@ private:
     int mode_ = 0;
     int interval_ = 0;
     int rowCapacity_ = 1;
+    int rowLayoutValues_ = 0;  // values a buffered row is laid out for (the flush entry counts them)
     int stepCounter_ = 0;
     std::vector<int> columnZones_;
     std::vector<int> rowDates_;      // year, month, day, hour per buffered row
