@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kZoneRowsCatchmentOnly = 65536;  // rows of a catchment-only buffer
+constexpr int kCatchmentOnlyLayoutColumns = 2;  // values a catchment-only row is laid out for
 
 }  // namespace
 
@@ -58,18 +58,21 @@ zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid 
     }
 
     // Zone columns, then the catchment column; modes 1, 3 and others: the catchment only.
+    // A buffered row is laid out for `layoutColumns` values and its date:
+    // every zone or every listed zone and the catchment, or two values for the
+    // catchment-only modes 1 and 3 (65536 rows in the buffer).
+    int layoutColumns = listed + 1;
     if (mode_ == 2 || mode_ == 4) {
         for (int k = 1; k <= zoneCount_; ++k) columnZones_.push_back(k);
-        rowCapacity_ = kBufferBytes / ((zoneCount_ + 1) * 8 + 16);
+        layoutColumns = zoneCount_ + 1;
     } else if (mode_ == 5 || mode_ == 6) {
         columnZones_.assign(listedZones.begin() + 1, listedZones.end());
-        rowCapacity_ = kBufferBytes / ((listed + 1) * 8 + 16);
     } else if (mode_ == 1 || mode_ == 3) {
-        rowCapacity_ = kZoneRowsCatchmentOnly;
-    } else {
-        rowCapacity_ = kBufferBytes / ((listed + 1) * 8 + 16);
+        layoutColumns = kCatchmentOnlyLayoutColumns;
     }
-    rowCapacity_ = std::max(rowCapacity_, 1);
+    rowCapacity_ = std::max(kBufferBytes / (layoutColumns * 8 + 16), 1);
+    // The discharge statistic lays out one value less (no catchment column).
+    rowLayoutValues_ = layoutColumns - (hasTotalColumn_ ? 0 : 1);
     valueColumns_ = static_cast<int>(columnZones_.size()) + (hasTotalColumn_ ? 1 : 0);
 
     try {

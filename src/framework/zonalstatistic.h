@@ -86,7 +86,7 @@ public:
     int rowCapacity() const { return rowCapacity_; }
     int bufferedRows() const { return static_cast<int>(rowDates_.size() / 4); }
     // Bytes of the row buffer in use: (values + 2) x rows x 8.
-    long long bufferedBytes() const { return static_cast<long long>(valueColumns_ + 2) * bufferedRows() * 8; }
+    long long bufferedBytes() const { return static_cast<long long>(rowLayoutValues_ + 2) * bufferedRows() * 8; }
     // Appends the buffered rows to the file ("a+") and empties the buffer,
     // without an entry and without touching SIGINT (flushRows does both).
     void appendBufferedRows();
@@ -146,6 +146,7 @@ private:
     int mode_ = 0;
     int interval_ = 0;
     int rowCapacity_ = 1;
+    int rowLayoutValues_ = 0;  // values a buffered row is laid out for (the flush entry counts them)
     int stepCounter_ = 0;
     std::vector<int> columnZones_;
     std::vector<int> rowDates_;      // year, month, day, hour per buffered row

@@ -184,6 +184,44 @@ TEST(ZonalStatistic, FlushAtTheBufferLimitAndAtTheEnd) {
     EXPECT_EQ(text[5].substr(0, 17), "2021\t 6\t 3\t12\t1\t0");
 }
 
+// The flush entry counts the bytes of the buffered rows as they are laid out:
+// a catchment-only row of modes 1 and 3 takes two values and its date, like
+// the row capacity of 65536 rows; other modes lay out every listed zone and
+// the catchment even where only the catchment is written.
+TEST(ZonalStatistic, FlushEntryCountsTheRowLayout) {
+    struct Case {
+        const char* what;
+        int statcode;
+        int capacity;
+        int bytesOfOneRow;
+    };
+    const Case cases[] = {
+        {"catchment mean", 1001, 65536, 32},
+        {"catchment sum", 3001, 65536, 32},
+        {"every zone", 2001, 2097152 / 48, 48},
+        {"two listed zones", 5001, 2097152 / 40, 40},
+        {"any other mode with two listed zones", 7001, 2097152 / 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korvo_test::TempDir dir;
+        ZoneFixture zones;
+        CapturedDiagnostics diag;
+        std::string name = dir.file("s.txt");
+        const int listed[] = {0, 3, 7};
+        int error = -1;
+        {
+            zonalstatistic statistic(error, diag.stream(), nullptr, 0, 0, zones.table, 3, c.statcode, 3, name, "", 2,
+                                     listed);
+            ASSERT_EQ(error, 0);
+            EXPECT_EQ(statistic.rowCapacity(), c.capacity);
+            zones.step(statistic, 1);
+        }
+        EXPECT_EQ(diag.console(),
+                  "write " + name + "(" + std::to_string(c.bytesOfOneRow) + " of 2097152 buffer-bytes)\n");
+    }
+}
+
 TEST(ZonalStatistic, AddCellWeights) {
     // Relative areas: 2 at (1, 1), nodata at (1, 2); the grid has one row of two columns.
     TestGrid areas{{2, N}};
