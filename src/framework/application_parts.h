@@ -85,6 +85,8 @@ public:
     virtual void writeResultGrid() = 0;
     virtual void advanceStep() = 0;
     virtual int isEndOfData() = 0;
+    // True when no input row follows the current one before the end date.
+    virtual bool inputEndsAfterThisStep() = 0;
     virtual void setEndToCurrentDate() = 0;
     virtual void flushStatistics() = 0;
 };

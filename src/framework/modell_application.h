@@ -97,6 +97,7 @@ private:
     void timeLoop();
     void answerInterrupt();
     void takeStepDate();
+    void endRunWhereInputEnds();
     void fitElevationRegressions();
     void correctStationPrecipitation();
     void interpolateGrids();
@@ -119,6 +120,8 @@ private:
     // The Ctrl-C menu and its choices.
     int readMenuChoice();
     void stopAfterThisStep();
+    // Makes the date of this step the end date of every part.
+    void endRunWithThisStep();
 
     bool regionalSuperpositionOn();
     int stepMinutes();

@@ -43,6 +43,7 @@ void ModellApplication::timeLoop() {
     while (!finished_) {
         answerInterrupt();
         takeStepDate();
+        endRunWhereInputEnds();
         fitElevationRegressions();
         correctStationPrecipitation();
         interpolateGrids();
@@ -104,6 +105,11 @@ int ModellApplication::readMenuChoice() {
 }
 
 void ModellApplication::stopAfterThisStep() {
+    endRunWithThisStep();
+    interruptState = kStopWithSaving;
+}
+
+void ModellApplication::endRunWithThisStep() {
     for (auto& interpolator : interpolators_)
         if (interpolator) interpolator->setEndToCurrentDate();
     takeStepDate();
@@ -112,7 +118,19 @@ void ModellApplication::stopAfterThisStep() {
                                       routing_.get(),             reader_.get(),        specialOutput_.get()};
     for (ApplicationPart* part : parts)
         if (part) part->setEndTime(year_, month_, day_, hour_);
-    interruptState = kStopWithSaving;
+}
+
+void ModellApplication::endRunWhereInputEnds() {
+    // When the input ends before the end date, this step is the last one:
+    // it becomes the end date of every part, so that the sums, means,
+    // extremes and last grids of the run are written for it as at a
+    // regular end.
+    for (auto& interpolator : interpolators_) {
+        if (interpolator && interpolator->inputEndsAfterThisStep()) {
+            endRunWithThisStep();
+            return;
+        }
+    }
 }
 
 void ModellApplication::takeStepDate() {

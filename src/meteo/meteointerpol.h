@@ -124,6 +124,12 @@ public:
     virtual void advanceStep();
     // 1 once the input has ended, else 0.
     virtual int isEndOfData();
+    // True when the input holds no row after the current one although the
+    // end date is not reached: some file ends, or holds its end marker,
+    // next. Writes the INFO entry that names the file (once), so that the
+    // application can make this step the last one and write the outputs of
+    // the end of the run for it.
+    bool inputEndsAfterThisStep();
     // Makes the data date the end date (interrupt: stop after this step).
     virtual void setEndToCurrentDate();
     // Appends the buffered statistic rows to their file.
@@ -341,6 +347,7 @@ private:
     int lastRowKey_[2] = {};         // key of the last row taken per station file
     int lastRegressionKey_[2] = {};  // key of the last regression row taken
     bool progressEntryOpen_ = false;
+    bool endOfInputAnnounced_ = false;
 
     void construct(const HandOverSettings& settings);
     void releaseAll();
@@ -374,6 +381,12 @@ private:
     void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, int& lastKey);
     void updateAllValuesEqual(int file);
     void reportEndOfInput(const std::string& fileName, const std::string& reason);
+    void announceEndOfInput(const std::string& fileName, const std::string& reason);
+    // Why the next row of `block` is none ("end of file", "end marker in
+    // line n"), refilling the block when it is used up; empty when a row follows.
+    std::string blockEndReason(MeteoRowBlock& block, const char* lineWord, void (meteointerpol::*refill)(int),
+                               int file);
+    std::string inputListEndReason();
     const MeteoRowBlock::Row* nextBlockRow(MeteoRowBlock& block, const std::string& fileName, const char* lineWord,
                                            void (meteointerpol::*refill)(int), int file, int& lastKey);
     void closeOrFail(LineReader& reader, const std::string& fileName);

@@ -223,9 +223,77 @@ void meteointerpol::fillTextBlock(const std::string& fileName, MeteoRowBlock& bl
 
 void meteointerpol::reportEndOfInput(const std::string& fileName, const std::string& reason) {
     endOfData = 1;
+    announceEndOfInput(fileName, reason);
+}
+
+void meteointerpol::announceEndOfInput(const std::string& fileName, const std::string& reason) {
+    if (endOfInputAnnounced_) return;
+    endOfInputAnnounced_ = true;
     *diagnostics << "INFO: the input of " << moduleName << " ends in " << fileName << " (" << reason << ") after "
                  << currentDay << "." << currentMonth << "." << currentYear << " " << currentHour
                  << " h, before the end of the model period; the run ends with this step" << "[end-entry]";
+}
+
+std::string meteointerpol::blockEndReason(MeteoRowBlock& block, const char* lineWord,
+                                          void (meteointerpol::*refill)(int), int file) {
+    // Refilling now is what the next advance would do first anyway.
+    if (block.position > block.count) {
+        (this->*refill)(file);
+        if (block.count == 0) return "end of file";
+    }
+    const MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.position)];
+    return row.endMarker ? "end marker in " + std::string(lineWord) + std::to_string(row.line) : std::string();
+}
+
+std::string meteointerpol::inputListEndReason() {
+    // A second reader looks at the lines after the current row; the list
+    // itself stays where it is.
+    const std::string& fileName = stationFileNames[0];
+    const bool open = inputList.isOpen();
+    LineReader ahead;
+    if (!ahead.open(fileName, open ? inputList.offset() : stationNextOffset[0],
+                    open ? inputList.nextLineNumber() : stationNextLine[0]))
+        return std::string();  // the next advance reports the failure
+    std::string line;
+    MeteoRowBlock::Row row;
+    TextFields fields;
+    for (;;) {
+        if (!ahead.next(line)) return "end of file";
+        if (parseRowDate(fileName, line, ahead.lineNumber(), kStationYearLimit, row, fields)) break;
+    }
+    return row.endMarker ? "end marker in line " + std::to_string(row.line) : std::string();
+}
+
+bool meteointerpol::inputEndsAfterThisStep() {
+    if (endOfInputAnnounced_) return true;
+    // At the end date the run ends by itself, and with it every output of the end of the run.
+    if (endOfData || dataKey() >= endKey) return false;
+    if (usesStationFiles()) {
+        for (int file = 0; file < stationFileCount; ++file) {
+            const std::string reason =
+                blockEndReason(stationRows[file], "line ", &meteointerpol::fillStationBuffer, file);
+            if (!reason.empty()) {
+                announceEndOfInput(stationFileNames[file], reason);
+                return true;
+            }
+        }
+    }
+    if (usesRegressionFile()) {
+        const std::string reason = blockEndReason(regressionRows[1], regressionTextMode[1] ? "line " : "record ",
+                                                  &meteointerpol::fillRegressionBuffer, 1);
+        if (!reason.empty()) {
+            announceEndOfInput(regressionFileNames[1], reason);
+            return true;
+        }
+    }
+    if (method == 9) {
+        const std::string reason = inputListEndReason();
+        if (!reason.empty()) {
+            announceEndOfInput(stationFileNames[0], reason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void meteointerpol::closeOrFail(LineReader& reader, const std::string& fileName) {
@@ -732,6 +800,7 @@ void meteointerpol::advanceStep() {
 
 void meteointerpol::rewindToStart() {
     endOfData = 0;
+    endOfInputAnnounced_ = false;
     auto resetBlock = [](MeteoRowBlock& block) {
         block.count = 0;
         block.position = 1;

@@ -23,6 +23,7 @@ public:
     void writeResultGrid() override { object_->writeResultGrid(); }
     void advanceStep() override { object_->advanceStep(); }
     int isEndOfData() override { return object_->isEndOfData(); }
+    bool inputEndsAfterThisStep() override { return object_->inputEndsAfterThisStep(); }
     void setEndToCurrentDate() override { object_->setEndToCurrentDate(); }
     void flushStatistics() override { object_->flushStatistics(); }
 };

@@ -159,6 +159,48 @@ TEST(ModellApplicationToy, CtrlCChoiceOneWritesTheRunSumsOfItsStep) {
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
 }
 
+// The station data end after three hourly rows, long before the end of the
+// model period: the third step is the last one, and the run sum of the
+// interpolated grid (write code 10) is written for it as at a regular end,
+// not lost.
+TEST(ModellApplicationToy, InputEndingBeforeTheEndDateStillWritesTheRunSums) {
+    const std::string text = toyRunControlTextWith("temperature_result.asc\n0      write code",
+                                                   "temperature_result.asc\n10     write code: sum over the run");
+    ASSERT_FALSE(text.empty());
+    ToyCatchment toy(text);
+    std::filesystem::create_directory(toy.dir.file("output"));
+    ASSERT_EQ(toy.init(), 0) << toy.console.str();
+    int result = -1;
+    ASSERT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
+    EXPECT_EQ(result, 0);
+    const std::string console = toy.console.str();
+    const std::string info = "the input of temperature ends in ";
+    ASSERT_NE(console.find(info), std::string::npos) << console;
+    EXPECT_EQ(console.find(info), console.rfind(info)) << "one INFO entry";
+    EXPECT_NE(console.find("(end of file) after 1.1.2001 2 h"), std::string::npos) << console;
+
+    // Each step's value lies between its station values: the three hours
+    // sum to between -2.5 - 2.0 - 0.5 and -1.5 - 1.0 + 0.5.
+    const HandOverSettings& settings = toy.application.settings();
+    const std::string sumFile = toy.dir.file("output/temperature_result.sum");
+    ASSERT_TRUE(std::filesystem::exists(sumFile));
+    std::istringstream sum(readFile(sumFile));
+    std::string word;
+    for (int header = 0; header < 12; ++header) sum >> word;
+    int cells = 0;
+    for (int r = 1; r <= settings.nrows; ++r)
+        for (int c = 1; c <= settings.ncols; ++c) {
+            double value = 0.0;
+            ASSERT_TRUE(sum >> value) << sumFile << " " << r << "," << c;
+            if (value == settings.nodata) continue;
+            ++cells;
+            EXPECT_GE(value, -5.0) << r << "," << c;
+            EXPECT_LE(value, -2.0) << r << "," << c;
+        }
+    EXPECT_GT(cells, 0);
+    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+}
+
 TEST(ModellApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
     for (const char* section : {"[output_interval]", "[model_time]", "[substance_transport]"}) {
         std::string text = korvo_test::toyRunControlText();

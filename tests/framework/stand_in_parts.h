@@ -221,6 +221,8 @@ public:
         }
     }
     int isEndOfData() override { return ended_ ? 1 : 0; }
+    // The stand-ins end by their row counts alone (see advanceStep).
+    bool inputEndsAfterThisStep() override { return false; }
     void setEndToCurrentDate() override {
         note("setEndToCurrentDate");
         endSet_ = true;

@@ -422,6 +422,58 @@ TEST(MeteoInputFiles, RewindAfterTheEnd) {
     }
 }
 
+// The end of the input is seen one step ahead, so that the application can
+// make the last step with data the end of the run: true on the third of
+// five days when the file holds three rows (or an end marker after them),
+// never when the rows reach the end date.
+TEST(MeteoInputFiles, InputEndIsSeenOneStepAhead) {
+    std::string regressionRows, listRows;
+    for (int day = 1; day <= 3; ++day) {
+        regressionRows += row(day, std::to_string(day) + " 0 500 2 0 1500 3 0 -9999 0 0");
+        listRows += row(day, "grid" + std::to_string(day) + ".asc");
+    }
+    const std::string threeDays = row(1, "1 2 3") + row(2, "4 5 6") + row(3, "7 8 9");
+    const std::string list = "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n";
+    const struct {
+        const char* name;
+        const char* head;
+        const char* file;
+        std::string content;
+        int lastDay;  // 0: the input reaches the end date
+        const char* reason;
+    } cases[] = {
+        {"station file ends", kStation, "stations.txt", stationFile(threeDays), 3, "(end of file)"},
+        {"end marker", kStation, "stations.txt", stationFile(threeDays + "0 0 0 0 1 1 1\n" + row(4, "1 1 1")), 3,
+         "(end marker in line 9)"},
+        {"regression file ends", kRegression, "regress.txt", regressionText(regressionRows), 3, "(end of file)"},
+        {"input list ends", "9\nlist.txt\n8.9e-5 0.077 127 6e-6 0.098\n", "list.txt", list + listRows, 3,
+         "(end of file)"},
+        {"rows up to the end date", kStation, "stations.txt", stationFile(kDays15), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeteoModel model;
+        model.write(c.file, c.content);
+        ASSERT_EQ(model.create("[temperature]\n" + std::string(c.head) + sectionTail()), 0);
+        meteointerpol& m = model.last();
+        for (int day = 1; day <= 5 && !m.isEndOfData(); ++day) {
+            EXPECT_EQ(dataDate(m), std::to_string(day) + ".1.2020 24");
+            EXPECT_EQ(m.inputEndsAfterThisStep(), day == c.lastDay) << "day " << day;
+            m.advanceStep();
+        }
+        EXPECT_EQ(m.isEndOfData(), 1);
+        EXPECT_TRUE(model.entries(0).empty());
+        const std::vector<std::string> info = model.entries(3);
+        if (c.lastDay == 0) {
+            EXPECT_TRUE(info.empty());
+            continue;
+        }
+        ASSERT_EQ(info.size(), 1u) << "the end is announced once";
+        EXPECT_NE(info[0].find(model.path(c.file) + " " + c.reason + " after 3.1.2020 24 h"), std::string::npos)
+            << info[0];
+    }
+}
+
 TEST(MeteoInputFiles, AllValuesEqualFlag) {
     const struct {
         const char* values;
