@@ -1,6 +1,7 @@
 // Construction, destruction and the small operations of an interpolator.
 #include "meteo/meteointerpol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -273,7 +274,12 @@ void meteointerpol::buildDescription() {
 
 void meteointerpol::createStatistic() {
     int statisticError = 0;
-    statistic = new zonalstatistic(statisticError, diagnostics, relCellArea, nrows, ncols, zoneTable, zoneCount,
+    // The statistic sums every step into the zone records it is given: it
+    // works on a copy, so that the zone areas of the run's table stay as the
+    // zones were ranked for the parts that read them.
+    if (zoneTable) statisticZones_.assign(zoneTable, zoneTable + std::max(zoneCount, 0) + 1);
+    statisticZoneTable_ = zoneTable ? statisticZones_.data() : nullptr;
+    statistic = new zonalstatistic(statisticError, diagnostics, relCellArea, nrows, ncols, statisticZoneTable_, zoneCount,
                                    statisticCode, 3, statisticFile, DefaultOutputDirectory, outputListCount,
                                    outputList);
     if (statisticError != 0) throw statisticError;

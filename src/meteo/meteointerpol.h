@@ -348,6 +348,8 @@ private:
     int lastRegressionKey_[2] = {};  // key of the last regression row taken
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
+    std::vector<ZoneRecord> statisticZones_;    // the statistic's own copy of the zone table
+    ZoneRecord* statisticZoneTable_ = nullptr;  // statisticZones_.data()
 
     void construct(const HandOverSettings& settings);
     void releaseAll();

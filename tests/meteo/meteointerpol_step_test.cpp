@@ -148,6 +148,13 @@ TEST(MeteoStep, NoStationInReachStaysMissing) {
     EXPECT_TRUE(hasEntry(warnings, " at x=1500, y=500 no station within the specified search radius!"));
     ASSERT_NE(m.getStatistic(), nullptr);
     EXPECT_DOUBLE_EQ(m.getStatistic()->latestValues().back(), (20 + 0 + 10 + 0) / 4.0);
+    // The statistic sums into its own zone records: the run's zone table,
+    // which other parts read, keeps its areas.
+    const ZoneRecord* zones = model.settings.zoneTable;
+    EXPECT_DOUBLE_EQ(zones[1].area, kRows * kColumns);
+    EXPECT_DOUBLE_EQ(zones[1].cellCount, kRows * kColumns);
+    EXPECT_DOUBLE_EQ(zones[1].zoneArea, kRows * kColumns);
+    EXPECT_DOUBLE_EQ(zones[0].zoneArea, 0.0);
 }
 
 // Nearest station, then scaling (x 2) and the strict limits (below 25: 0,
