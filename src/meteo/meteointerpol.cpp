@@ -279,8 +279,8 @@ void meteointerpol::createStatistic() {
     // zones were ranked for the parts that read them.
     if (zoneTable) statisticZones_.assign(zoneTable, zoneTable + std::max(zoneCount, 0) + 1);
     statisticZoneTable_ = zoneTable ? statisticZones_.data() : nullptr;
-    statistic = new zonalstatistic(statisticError, diagnostics, relCellArea, nrows, ncols, statisticZoneTable_, zoneCount,
-                                   statisticCode, 3, statisticFile, DefaultOutputDirectory, outputListCount,
+    statistic = new zonalstatistic(statisticError, diagnostics, relCellArea, nrows, ncols, statisticZoneTable_,
+                                   zoneCount, statisticCode, 3, statisticFile, DefaultOutputDirectory, outputListCount,
                                    outputList);
     if (statisticError != 0) throw statisticError;
     statistic->writeHeader(descriptionText, "", statisticRecords_, statisticRecordCount_);
