@@ -411,8 +411,8 @@ private:
 
 // Reads "[landuse_table]" from the reader's open control file (the intern
 // file) into a new table of count + 1 entries and returns it; release it with
-// deleteLanduseTable. The section is required (exit 17); bad entries end the run
-// with exit 29. modelVariant 2 reads RootDist and HReduDry in the line form.
+// deleteLanduseTable. The section is required (exit 17); bad entries and a code
+// given twice end the run with exit 29. modelVariant 2 reads RootDist and HReduDry in the line form.
 LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant);
 // Destroys a table made by readLanduseTable; a null table is ignored.
 void deleteLanduseTable(LanduseEntry* table);
