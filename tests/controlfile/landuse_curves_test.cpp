@@ -271,10 +271,11 @@ TEST_F(LanduseCurves, VegetationPeriodOpensAndClosesOnItsFixPoints) {
 TEST_F(LanduseCurves, StartTimeLevelsUseTheGregorianStartDay) {
     LanduseEntry entry = forcingEntry(log(), "0.025 0.025 0.025 0", "-1 150 300 0");
     std::vector<double> levels(6, 0.0);
-    // 9 April 2000 is day 100 of the leap year: fix point 2 is reached, its threshold is in force.
+    // 9 April 2000 is day 100 of the leap year: fix point 2 is reached, its
+    // threshold is in force; fix point 4 (threshold 0) has its fixed day.
     entry.fillStartTimeLevels(9, 4, 2000, 800, -9999, levels.data(), 5);
-    EXPECT_EQ(levels, (std::vector<double>{150, 11, 110, -1, -1, -9999}));
+    EXPECT_EQ(levels, (std::vector<double>{150, 11, 110, -1, 366, -9999}));
     // 9 April 2001 is day 99.
     entry.fillStartTimeLevels(9, 4, 2001, 400, -9999, levels.data(), 5);
-    EXPECT_EQ(levels, (std::vector<double>{0, 1, -1, -1, -1, -9999}));
+    EXPECT_EQ(levels, (std::vector<double>{0, 1, -1, -1, 366, -9999}));
 }
