@@ -319,7 +319,8 @@ public:
     std::vector<double> VCF;              // vegetation cover fraction [-]
     std::vector<double> RootDepth;        // [m]
     std::vector<double> AltDep;           // fix-point shift [days per m above 400 m]
-    std::vector<double> ForcingThreshold;  // DynamicPhenology_3: forcing sum reaching each fix point; 0 or less: a fixed day
+    // DynamicPhenology_3: forcing sum reaching each fix point; 0 or less marks a fixed day
+    std::vector<double> ForcingThreshold;
     double RootDist = 0.0;
     double HReduDry = 0.0;
     double TReduWet = 0.0;

@@ -456,8 +456,8 @@ TEST(LanduseTable, SectionProblemsEndTheRun) {
         int code;
     };
     const std::string line = "5 forest 0.15 70 70 70 70 70 70 70 70 70 70 70 70 1 120 240 366 4 6 6 4 1 1 1 1 1 1 1 1 1 1 1 1";
-    const std::string meadow = block("VariableDayCount", kCurveItems + std::vector<std::string>{"JulDays = 1 120 240 366;"},
-                                     true, "5 meadow");
+    const std::string meadow =
+        block("VariableDayCount", kCurveItems + std::vector<std::string>{"JulDays = 1 120 240 366;"}, true, "5 meadow");
     const Case cases[] = {
         {"code given twice (line, then block)", "[landuse_table]\n2\n" + line + "\n" + meadow + "\n",
          "landuse table: land use code 5 is given twice (forest and meadow)\n", 29},
