@@ -76,3 +76,10 @@ bool completeBlock(std::istream& in, std::string& block) {
     }
     return true;
 }
+
+void reportRepeatedCode(DiagnosticsStream& log, const char* tableText, const char* subject, int code,
+                        const std::string& earlierName, const std::string& name, int exitCode) {
+    log << "FATAL: " << tableText << ": " << subject << " code " << code << " is given twice (" << earlierName
+        << " and " << name << ")" << "[end-entry]";
+    throw exitCode;
+}

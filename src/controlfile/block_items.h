@@ -39,6 +39,25 @@ bool looksNumeric(const std::string& text);
 void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const char* table, int position,
                           int exitCode, int& code, std::string& name);
 
+// Writes the entry of rejectRepeatedCode and throws exitCode.
+[[noreturn]] void reportRepeatedCode(DiagnosticsStream& log, const char* tableText, const char* subject, int code,
+                                     const std::string& earlierName, const std::string& name, int exitCode);
+
+// A code names one entry of its table: a second entry of the same code would
+// be unreachable, since the code check gives every cell of that code the
+// position of one of them. When entry `position` repeats the code of an
+// earlier entry (1..position-1) the run ends with
+// "FATAL: <table>: <subject> code <code> is given twice (<earlier name> and <name>)"
+// and exitCode is thrown.
+template <typename Entry>
+void rejectRepeatedCode(DiagnosticsStream& log, const Entry* table, int position, const char* tableText,
+                        const char* subject, int exitCode) {
+    const Entry& entry = table[position];
+    for (int j = 1; j < position; ++j)
+        if (table[j].code == entry.code)
+            reportRepeatedCode(log, tableText, subject, entry.code, table[j].name, entry.name, exitCode);
+}
+
 // Reads the next line that holds more than white space into `line`: the
 // symbol pass leaves a blank line where an indented comment line stood, and
 // such lines between the entries of a table are skipped. Returns false when

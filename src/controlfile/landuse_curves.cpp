@@ -296,9 +296,18 @@ void LanduseEntry::fillStartTimeLevels(int day, int month, int year, double alti
             levels[p] = nodataValue;
             continue;
         }
+        if (usesPhenologyStart() && p == phenologyMarker) {
+            // The growing-season marker is no day: shifted with the altitude it
+            // would count as reached, and the season's start would then move a
+            // later fix point. It waits for the start (-1).
+            levels[p] = -1.0;
+            continue;
+        }
+        // A threshold of 0 or less marks a fix point with a fixed day: it is
+        // placed at once and never waits for a forcing sum.
         const double threshold = getForcingThreshold(p);
         const bool passed = startDay >= JulDays[p];
-        levels[p] = threshold < 0 || passed ? JulDays[p] + altitudeShift(altitude, AltDep[p]) : -1.0;
+        levels[p] = threshold <= 0 || passed ? JulDays[p] + altitudeShift(altitude, AltDep[p]) : -1.0;
         if (passed && threshold > 0) levels[0] = threshold;
     }
 }

@@ -427,18 +427,18 @@ LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant) {
                 << " entries found before the end of the file" << "[end-entry]";
             throw kLanduseTableError;
         }
-        const char* methodName = blockMethod(line);
-        if (!methodName) {
+        if (const char* methodName = blockMethod(line)) {
+            std::string block = line + "\n";
+            if (!completeBlock(in, block)) {
+                log << "FATAL: landuse table entry " << i << ": the block is not closed by \"}\" before the end "
+                    << "of the file\n" << block << "[end-entry]";
+                throw kLanduseTableError;
+            }
+            entry.parseBlock(log, block, methodName);
+        } else {
             entry.parseLine(log, line, modelVariant);
-            continue;
         }
-        std::string block = line + "\n";
-        if (!completeBlock(in, block)) {
-            log << "FATAL: landuse table entry " << i << ": the block is not closed by \"}\" before the end of "
-                << "the file\n" << block << "[end-entry]";
-            throw kLanduseTableError;
-        }
-        entry.parseBlock(log, block, methodName);
+        rejectRepeatedCode(log, table.get(), i, "landuse table", "land use", kLanduseTableError);
     }
     // Table-wide balance days: the first positive value of the entries.
     table[0].JDVegetationResetForBalance = 1;

@@ -319,7 +319,8 @@ public:
     std::vector<double> VCF;              // vegetation cover fraction [-]
     std::vector<double> RootDepth;        // [m]
     std::vector<double> AltDep;           // fix-point shift [days per m above 400 m]
-    std::vector<double> ForcingThreshold;  // DynamicPhenology_3: forcing sum reaching each fix point
+    // DynamicPhenology_3: forcing sum reaching each fix point; 0 or less marks a fixed day
+    std::vector<double> ForcingThreshold;
     double RootDist = 0.0;
     double HReduDry = 0.0;
     double TReduWet = 0.0;
@@ -411,8 +412,8 @@ private:
 
 // Reads "[landuse_table]" from the reader's open control file (the intern
 // file) into a new table of count + 1 entries and returns it; release it with
-// deleteLanduseTable. The section is required (exit 17); bad entries end the run
-// with exit 29. modelVariant 2 reads RootDist and HReduDry in the line form.
+// deleteLanduseTable. The section is required (exit 17); bad entries and a code
+// given twice end the run with exit 29. modelVariant 2 reads RootDist and HReduDry in the line form.
 LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant);
 // Destroys a table made by readLanduseTable; a null table is ignored.
 void deleteLanduseTable(LanduseEntry* table);

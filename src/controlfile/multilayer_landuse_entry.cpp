@@ -111,6 +111,7 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader) {
                 << " layers)\n\n" << "[end-entry]";
             throw kLayerCountError;
         }
+        rejectRepeatedCode(log, table.get(), i, "multilayer_landuse_table", "multilayer-landuse type", kTypeError);
     }
     return table.release();
 }

@@ -65,7 +65,7 @@ bool parseIntList(const std::string& text, const std::string& key, std::vector<i
 // Reads "[multilayer_landuse]" from the reader's open control file into a new
 // table and returns it, or nullptr when the section is absent; release it with
 // deleteMultilayerLanduseTable. Exit codes: 110 a type that cannot be read (or a
-// count below 1, a missing type, an unclosed block), 111 types with different
+// count below 1, a missing type, an unclosed block, a code given twice), 111 types with different
 // layer counts, 112 a type without "Landuse_Layers", 17 an unreadable count.
 MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader);
 // Destroys a table made by readMultilayerLanduseTable; a null table is ignored.

@@ -463,12 +463,7 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
                  << table[i - 1].layers << " layers)\n\n" << "[end-entry]";
             throw kSoilLayerCountError;
         }
-        for (int j = 1; j < i; ++j)
-            if (table[j].code == entry.code) {
-                diag << "FATAL: Soil table: soil type code " << entry.code << " is given twice (" << table[j].name
-                     << " and " << entry.name << ")" << "[end-entry]";
-                throw kSoilTableError;
-            }
+        rejectRepeatedCode(diag, table.get(), i, "Soil table", "soil type", kSoilTableError);
     }
     return table.release();
 }

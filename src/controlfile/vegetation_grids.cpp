@@ -626,8 +626,11 @@ void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, i
     int j = 1;
     if (L)
         while (j < n && L[j] < d && L[j] > 0 && L[j + 1] > nodata + 1) ++j;
+    // A fix point reached by forcing (threshold above 0) waits again for its sum;
+    // one of a fixed day (threshold 0 or less) keeps its day, so that the days
+    // after the last forcing fix point lead to it instead of ending at once.
     auto reset = [&](int k) {
-        L[k] = method == kDynamicPhenology3 && threshold(k) >= 0 && jd(k) > d ? -1.0 : jd(k);
+        L[k] = method == kDynamicPhenology3 && threshold(k) > 0 && jd(k) > d ? -1.0 : jd(k);
     };
     auto resetFixPoints = [&]() {
         if (L)
@@ -678,7 +681,7 @@ void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, i
         }
         cell.forcingSum += scaled(std::max(t - entry.getDp1TBf(), 0.0));
         // ... or earlier by the forcing sum.
-        if (L[j] < 0 && threshold(j) <= cell.forcingSum) {
+        if (L[j] < 0 && threshold(j) > 0 && threshold(j) <= cell.forcingSum) {
             L[j] = d;
             L[0] = threshold(j);
         }

@@ -271,10 +271,21 @@ TEST_F(LanduseCurves, VegetationPeriodOpensAndClosesOnItsFixPoints) {
 TEST_F(LanduseCurves, StartTimeLevelsUseTheGregorianStartDay) {
     LanduseEntry entry = forcingEntry(log(), "0.025 0.025 0.025 0", "-1 150 300 0");
     std::vector<double> levels(6, 0.0);
-    // 9 April 2000 is day 100 of the leap year: fix point 2 is reached, its threshold is in force.
+    // 9 April 2000 is day 100 of the leap year: fix point 2 is reached, its
+    // threshold is in force; fix point 4 (threshold 0) has its fixed day.
     entry.fillStartTimeLevels(9, 4, 2000, 800, -9999, levels.data(), 5);
-    EXPECT_EQ(levels, (std::vector<double>{150, 11, 110, -1, -1, -9999}));
+    EXPECT_EQ(levels, (std::vector<double>{150, 11, 110, -1, 366, -9999}));
     // 9 April 2001 is day 99.
     entry.fillStartTimeLevels(9, 4, 2001, 400, -9999, levels.data(), 5);
-    EXPECT_EQ(levels, (std::vector<double>{0, 1, -1, -1, -1, -9999}));
+    EXPECT_EQ(levels, (std::vector<double>{0, 1, -1, -1, 366, -9999}));
+
+    // The growing-season marker of DynamicPhenology_4 (JulDays -1) is no day:
+    // it waits for the season's start, whatever its altitude shift (10 days at 800 m).
+    LanduseEntry larch = entryOf(log(), "DynamicPhenology_4",
+                                 curveItems("1 -1 30 300 366", "1 1 5 5 1", "0.025 0.025 0 0 0") + " F* = 300;" +
+                                     kDp1Keys +
+                                     " DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100;"
+                                     " DP4_Par_b = -10; DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4;");
+    larch.fillStartTimeLevels(1, 3, 2001, 800, -9999, levels.data(), 5);
+    EXPECT_EQ(levels, (std::vector<double>{0, 11, -1, 30, 300, 366}));
 }

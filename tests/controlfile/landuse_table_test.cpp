@@ -456,7 +456,11 @@ TEST(LanduseTable, SectionProblemsEndTheRun) {
         int code;
     };
     const std::string line = "5 forest 0.15 70 70 70 70 70 70 70 70 70 70 70 70 1 120 240 366 4 6 6 4 1 1 1 1 1 1 1 1 1 1 1 1";
+    const std::string meadow =
+        block("VariableDayCount", kCurveItems + std::vector<std::string>{"JulDays = 1 120 240 366;"}, true, "5 meadow");
     const Case cases[] = {
+        {"code given twice (line, then block)", "[landuse_table]\n2\n" + line + "\n" + meadow + "\n",
+         "landuse table: land use code 5 is given twice (forest and meadow)\n", 29},
         {"section missing", "[soil_table]\n1\n", "error in control file, [landuse_table]; (EOF)not found!\n", 17},
         {"fewer entries than counted", "[landuse_table]\n2\n" + line + "\n",
          "landuse table: only 1 of 2 entries found before the end of the file\n", 29},

@@ -145,6 +145,9 @@ TEST(MultilayerLanduse, BadTypesEndTheRunWithOneClearEntry) {
         {"fewer types than counted", "[multilayer_landuse]\n2\n1 forest { Landuse_Layers = 3; }\n",
          "FATAL: multilayer_landuse_table: only 1 of 2 multilayer-landuse types found before the end of the file",
          110},
+        {"code given twice",
+         section({"4 forest { Landuse_Layers = 3, 7; }", "4 meadow { Landuse_Layers = 5, 7; }"}),
+         "FATAL: multilayer_landuse_table: multilayer-landuse type code 4 is given twice (forest and meadow)", 110},
         {"no types", "[multilayer_landuse]\n0\n",
          "FATAL: multilayer_landuse_table: at least one multilayer-landuse type is needed, the count is 0", 110},
     };

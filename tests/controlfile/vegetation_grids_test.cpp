@@ -358,6 +358,40 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
     for (int level = 1; level <= 4; ++level) EXPECT_NEAR(days[1][1][level], newestFirst[level - 1], 1e-9) << level;
 }
 
+TEST_F(VegetationFixture, ForcingSumsReachTheFixPointsOfDynamicPhenology3) {
+    // Fix points 2 and 3 are reached by forcing sums of 150 and 300; fix points
+    // 1 and 4 (threshold 0) keep their days, 1 and 366.
+    useEntries({"1 rye { method = DynamicPhenology_3; " + kEntryItems +
+                "JulDays = 1 100 200 366; ForcingThreshold = 0 150 300 0; Albedo = 0.2 0.2 0.2 0.2; "
+                "rsc = 50 50 50 50; LAI = 1 3 5 1; Z0 = 0.1 0.1 0.1 0.1; VCF = 1 1 1 1; "
+                "RootDepth = 0.5 0.5 0.5 0.5; AltDep = 0 0 0 0; DP1_t1_dorm = 1; DP1_T_Bf = 0; "
+                "JDReset_TStart = 330; maxStartJDforDP1 = 160; }"});
+    const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}});
+    add("temperature", {{10, 10}, {10, 10}});  // 10 degree-days a day
+    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 1, 1, 2001, readerGridCount);
+    const Stack stack = table[grids.getStartTimesIndex()].stack;
+    const auto levels = [&]() { return std::vector<double>(stack[1][1], stack[1][1] + 5); };
+    EXPECT_EQ(levels(), (std::vector<double>{0, 1, -1, -1, 366}));
+
+    const int monthLengths[] = {31, 28, 31, 30, 31, 30, 31};
+    int dayOfYear = 0;
+    for (int month = 1; month <= 7; ++month) {
+        for (int day = 1; day <= monthLengths[month - 1]; ++day) {
+            dailyStep(grids, day, month, 2001);
+            if (++dayOfYear == 20) {
+                // The sum of 190 lies 40/150 of the way from fix point 2 to 3.
+                EXPECT_EQ(levels(), (std::vector<double>{150, 1, 16, -1, 366}));
+                EXPECT_NEAR(grid("leaf_area_index1")[1][1], (40.0 * 5 + 110.0 * 3) / 150, 1e-9);
+            }
+        }
+    }
+    // Fix point 3 reached on day 31; from there the days lead to fix point 4 on day 366.
+    EXPECT_EQ(levels(), (std::vector<double>{300, 1, 16, 31, 366}));
+    EXPECT_NEAR(grid("leaf_area_index1")[1][1], ((212.0 - 31) * 1 + (366.0 - 212) * 5) / 335, 1e-9);
+}
+
 TEST_F(VegetationFixture, ChillingUnitsFormATriangle) {
     set(grid("zone"), {{1, 1}, {1, 1}});
     useEntries({"1 oak { method = DynamicPhenology_2; " + kEntryItems + kPhenologyCurves + kDp1Keys +
