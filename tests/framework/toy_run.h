@@ -28,12 +28,6 @@ inline void copyToyRunInput(const std::string& directory) {
         std::filesystem::copy_file(toyRunDirectory() + "/" + file, input + "/" + file);
 }
 
-// True when the run stopped at a part of the time step that Korvo does not
-// have yet (its FATAL entry says "is not available yet").
-inline bool stepNotAvailableYet(const std::string& console) {
-    return console.find("is not available yet") != std::string::npos;
-}
-
 }  // namespace korvo_test
 
 #endif
