@@ -133,7 +133,8 @@ public:
     // results of layer l go to element firstOut + l - 1 of the out arrays.
     void computeFreezingFractions(int firstOut, double* unfrozen, double* ice, const double* temperature,
                                   const double* waterContent) const;
-    // Heat capacity of soil layer l, with each caller array taken at l + offset:
+    // Thermal property of soil layer l (of the moist soil, from the dry soil's
+    // density and heat capacity), with each caller array taken at l + offset:
     // ((1 - w) * f + w * b) * (a * content) + DryDensity * DryHeatCapacity + addend,
     // w the water fraction, f = d below -20 degC, c at or above 0 degC and
     // linear in between.

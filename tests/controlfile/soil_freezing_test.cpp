@@ -1,6 +1,6 @@
 // Frozen-soil operations of the soil-type entries: freezing curves, their
 // look-ups, the conductivity and the unfrozen fraction of partly frozen soil
-// and the heat capacity of a layer.
+// and the thermal property of a layer.
 #include <gtest/gtest.h>
 
 #include <cmath>
