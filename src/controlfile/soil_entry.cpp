@@ -303,14 +303,14 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
 void SoilEntry::buildLayerTables(int layer) {
     const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "tables of"));
     const double thetaSat = theta_sat[l], thetaRes = theta_res[l];
-    const double n = Par_n[l], m = Par_m[l], a = alpha[l], tau = Par_tau[l];
+    const double m = Par_m[l], tau = Par_tau[l];
     SoilLayerTable& theta = retentionWaterContents[l];
     SoilLayerTable& kr = relativeConductivity[l];
     suctionValues[l] = kSoilSuctionSteps;
     theta[0] = thetaSat;
     kr[0] = 1.0;
     for (int i = 1; i < kSoilTableSteps; ++i) {
-        const double se = std::pow(1.0 + std::pow(a * kSoilSuctionSteps[i], n), -m);  // effective saturation
+        const double se = effectiveSaturation(l, kSoilSuctionSteps[i]);
         theta[i] = thetaRes + (thetaSat - thetaRes) * se;
         const double mualem = 1.0 - std::pow(1.0 - std::pow(se, 1.0 / m), m);
         kr[i] = std::pow(se, tau) * mualem * mualem;
@@ -318,6 +318,10 @@ void SoilEntry::buildLayerTables(int layer) {
     theta[kSoilTableSteps] = thetaRes;
     kr[kSoilTableSteps] = 0.0;
     conductivityWaterContents[l] = theta;
+}
+
+double SoilEntry::effectiveSaturation(std::size_t l, double psi) const {
+    return std::pow(1.0 + std::pow(alpha[l] * psi, Par_n[l]), -Par_m[l]);
 }
 
 // ksat of every layer whose middle lies no deeper than MaxInterflowDepth is
@@ -403,6 +407,165 @@ double SoilEntry::lookupRelativeConductivity(int layer, double theta1, double th
     if (theta < table[kSoilTableSteps]) return relativeConductivity[l][kSoilTableSteps];
     if (theta >= table[1]) return 1.0;
     return interpolateFalling(table, relativeConductivity[l], theta);
+}
+
+// ---------------------------------------------------------------------------
+// Frozen soil
+
+namespace {
+
+// Value of a freezing curve at a fractional step position, linearly
+// interpolated; positions outside the curve (or not a number) take its end
+// values, so no index leaves 0..kFreezingCurveSteps.
+double interpolateCurve(const std::vector<double>& curve, double position) {
+    if (!(position > 0.0)) return curve.front();
+    if (position >= kFreezingCurveSteps) return curve.back();
+    const int i = static_cast<int>(position);
+    return curve[i] + (curve[i + 1] - curve[i]) * (position - i);
+}
+
+}  // namespace
+
+void SoilEntry::buildFreezingCurves(int layer, double factor) {
+    const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "freezing curves of"));
+    const double n = Par_n[l], m = Par_m[l], a = alpha[l];
+    std::vector<double>& saturation = saturationCurve[l];
+    std::vector<double>& derivative = derivativeCurve[l];
+    std::vector<double>& inverse = inverseCurve[l];
+    const double step = freezingLimit / freezingSteps;  // [K]
+
+    double maxDerivative = 0.0, maxTemperature = 0.0;  // Dmax [1/K] and its temperature Tmax [degC]
+    for (int i = 0; i <= freezingSteps; ++i) {
+        const double T = i * step;
+        saturation[i] = effectiveSaturation(l, std::fabs(T * factor));
+        // dSe/dT; 0 where alpha * T * factor is 0 (at 0 degC), where the
+        // power of n - 1 would be undefined for n below 1.
+        const double scaled = std::fabs(a * T * factor);
+        derivative[i] = scaled > 0.0 ? std::pow(std::pow(scaled, n) + 1.0, -m - 1.0) * std::pow(scaled, n - 1.0) *
+                                           m * n * a * factor
+                                     : 0.0;
+        if (derivative[i] > maxDerivative) {
+            maxDerivative = derivative[i];
+            maxTemperature = T;
+        }
+    }
+
+    // The target fractions of Dmax rise with j, so the step where the
+    // derivative, coming from the cold end, first reaches the target only
+    // moves towards 0 degC; it never passes the step of Dmax.
+    int i = freezingSteps;
+    for (int j = 0; j <= freezingSteps; ++j) {
+        const double target = static_cast<double>(j) / freezingSteps * maxDerivative;
+        while (i > 0 && derivative[i] < target) --i;
+        double T = i * step;
+        if (i < freezingSteps && derivative[i] > derivative[i + 1])
+            T = (i + 1) * step + (target - derivative[i + 1]) / (derivative[i] - derivative[i + 1]) * -step;
+        // Offset below Tmax; between Tmax and 1.3 * Tmax it runs half as
+        // steep, so the curve meets 0 at Tmax without a kink in the value. The
+        // factors are kept to their last bit so that the curves stay as they
+        // have always been.
+        if (maxTemperature <= T)
+            inverse[j] = 0.0;
+        else if (T < 1.2999999999999998 * maxTemperature)
+            inverse[j] = T - 1.15 * maxTemperature;
+        else
+            inverse[j] = T - ((T - maxTemperature) * 0.1499999999999999 / (maxTemperature * 0.2999999999999998) + 1.0) *
+                                 maxTemperature;
+    }
+}
+
+double SoilEntry::lookupFreezingCurve(int layer, double s) const {
+    const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "freezing curve of"));
+    return std::fabs(interpolateCurve(inverseCurve[l], freezingSteps * s));
+}
+
+void SoilEntry::computeFrozenConductivity(double* conductivity, const double* unfrozen, const double* waterContent,
+                                          const double* poreVolume) const {
+    for (int l = 1; l <= layers; ++l) {
+        if (!unfrozen) {
+            conductivity[l] = ksat[l];
+            continue;
+        }
+        const double w = waterContent[l];
+        // Filled part of the pores; a pore volume of 0 gives 0.001 for a dry
+        // layer (0/0) and 1 for a wet one.
+        double filled = w / poreVolume[l];
+        if (!(filled > 0.0)) filled = 0.001;
+        if (filled > 1.0) filled = 1.0;
+        const double s = std::min(1.0, w);
+        const double k = lookupRelativeConductivity(l, s, s) * ksat[l];
+        const double logK = k > 0.0 ? std::log(k) : std::log(1e-23);
+        const double frozen = (1.0 - unfrozen[l]) * filled;
+        conductivity[l] = std::exp(logK * (1.0 - frozen) + frozen * logKMinFrozenSoil);
+    }
+}
+
+double SoilEntry::freezingCurvePosition(int l, double T, double theta) const {
+    // Relative saturation; a layer without pore space above theta_res holds
+    // residual water only (0), instead of dividing by 0.
+    const double span = theta_sat[l] - theta_res[l];
+    const double s = span > 0.0 ? (theta - theta_res[l]) / span : 0.0;
+    const double depressed = lookupFreezingCurve(l, s) + T;  // temperature below the freezing point [K]
+    return depressed < 0.0 ? freezingSteps * depressed / freezingLimit : -1.0;
+}
+
+void SoilEntry::computeUnfrozenFraction(double* unfrozen, const double* temperature,
+                                        const double* waterContent) const {
+    for (int l = 1; l <= layers; ++l) {
+        const double T = temperature[l];
+        if (T > 0.0) {
+            unfrozen[l] = 1.0;
+        } else if (T <= freezingLimit) {
+            unfrozen[l] = 0.0;
+        } else {
+            const double position = freezingCurvePosition(l, T, waterContent[l]);
+            unfrozen[l] = position < 0.0 ? 1.0 : interpolateCurve(saturationCurve[l], position);
+        }
+    }
+}
+
+void SoilEntry::computeIceFraction(double* ice, const double* temperature, const double* waterContent) const {
+    for (int l = 1; l <= layers; ++l) {
+        const double T = temperature[l];
+        if (T > 0.0 || T < freezingLimit) {
+            ice[l] = 0.0;
+        } else {
+            const double position = freezingCurvePosition(l, T, waterContent[l]);
+            ice[l] = position < 0.0 ? 0.0 : interpolateCurve(derivativeCurve[l], position);
+        }
+    }
+}
+
+void SoilEntry::computeFreezingFractions(int firstOut, double* unfrozen, double* ice, const double* temperature,
+                                         const double* waterContent) const {
+    for (int l = 1; l <= layers; ++l) {
+        const int out = firstOut + l - 1;
+        const double T = temperature[l];
+        unfrozen[out] = 1.0;
+        ice[out] = 0.0;
+        if (T > 0.0) continue;
+        if (T <= freezingLimit) {
+            unfrozen[out] = 0.0;
+            continue;
+        }
+        const double position = freezingCurvePosition(l, T, waterContent[l]);
+        if (position < 0.0) continue;
+        unfrozen[out] = interpolateCurve(saturationCurve[l], position);
+        ice[out] = interpolateCurve(derivativeCurve[l], position);
+    }
+}
+
+void SoilEntry::computeThermalProperty(int offset, const double* temperature, double* result,
+                                       const double* waterFraction, const double* addend, const double* content,
+                                       double a, double b, double c, double d) const {
+    for (int l = 1; l <= layers; ++l) {
+        const int i = l + offset;
+        const double T = temperature[i];
+        // Frozen property d below -20 degC, unfrozen c at or above 0 degC.
+        const double f = T < -20.0 ? d : T >= 0.0 ? c : (1.0 - T / -20.0) * c + (T / -20.0) * d;
+        const double w = waterFraction[i];
+        result[i] = ((1.0 - w) * f + w * b) * (a * content[i]) + DryDensity[l] * DryHeatCapacity[l] + addend[i];
+    }
 }
 
 // ---------------------------------------------------------------------------

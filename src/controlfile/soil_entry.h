@@ -19,6 +19,7 @@
 #define KORVO_CONTROLFILE_SOIL_ENTRY_H
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,54 @@ public:
     // Relative conductivity at the smaller of two water contents.
     double lookupRelativeConductivity(int layer, double theta1, double theta2) const;
 
+    // Frozen soil. Freezing lowers the liquid water content as a drier soil
+    // does: a temperature T below 0 [degC] acts as a suction |T * factor|, so
+    // the retention curve of a layer turns into a freezing curve between 0
+    // and freezingLimit [degC].
+    //
+    // Fills the three freezing curves of layer 0..layers (block form only;
+    // another layer: FATAL, exit 29) at kFreezingCurveSteps + 1 temperatures
+    // T_i = i * freezingLimit / kFreezingCurveSteps: the effective saturation
+    // Se(|T_i * factor|), its derivative dSe/dT [1/K] and the inverse curve, the
+    // temperature offset (<= 0) [K] at which the derivative, coming from the
+    // cold end, reaches j / kFreezingCurveSteps of its largest value.
+    // factor: suction per degree of frost [suction length/K].
+    void buildFreezingCurves(int layer, double factor);
+    // Freezing-point depression [K] for the relative saturation s (0..1) of a
+    // layer: |inverse curve| at kFreezingCurveSteps * s, interpolated; s at or
+    // below 0 (or not a number) gives the first value, s at or above 1 the last.
+    double lookupFreezingCurve(int layer, double s) const;
+    // The per-layer arrays below are indexed by layer 1..layers (element 0 is
+    // neither read nor written); one-line entries have no layers.
+    //
+    // Conductivity of partly frozen soil: per layer a log-linear blend of the
+    // unfrozen k_r(theta) * ksat and KMinFrozenSoil, weighted by the frozen
+    // part of the pores (1 - unfrozen) * water content / pore volume.
+    // unfrozen null: conductivity receives ksat.
+    void computeFrozenConductivity(double* conductivity, const double* unfrozen, const double* waterContent,
+                                   const double* poreVolume) const;
+    // Unfrozen fraction [-] of the water at temperature [degC] and water
+    // content [-]: 1 above 0 degC and while the freezing-point depression of
+    // the layer's saturation keeps the water liquid, 0 at or below
+    // freezingLimit, else the saturation curve.
+    void computeUnfrozenFraction(double* unfrozen, const double* temperature, const double* waterContent) const;
+    // Change of the unfrozen fraction with temperature [1/K], from the
+    // derivative curve: 0 above 0 degC, below freezingLimit and while the
+    // water stays liquid.
+    void computeIceFraction(double* ice, const double* temperature, const double* waterContent) const;
+    // Both of the above in one pass (0 and 0 at or below freezingLimit); the
+    // results of layer l go to element firstOut + l - 1 of the out arrays.
+    void computeFreezingFractions(int firstOut, double* unfrozen, double* ice, const double* temperature,
+                                  const double* waterContent) const;
+    // Thermal property of soil layer l (of the moist soil, from the dry soil's
+    // density and heat capacity), with each caller array taken at l + offset:
+    // ((1 - w) * f + w * b) * (a * content) + DryDensity * DryHeatCapacity + addend,
+    // w the water fraction, f = d below -20 degC, c at or above 0 degC and
+    // linear in between.
+    void computeThermalProperty(int offset, const double* temperature, double* result, const double* waterFraction,
+                                const double* addend, const double* content, double a, double b, double c,
+                                double d) const;
+
     // Fields. Per-layer arrays hold elements 0..layers, layers counted from 1;
     // element 0 holds the value of layer 1 as read.
     std::string name;        // soil-type name
@@ -149,6 +198,12 @@ public:
 private:
     // Layer index checked against 0..layers; outside: FATAL, exit 29.
     int checkedLayer(int layer, const char* what) const;
+    // Effective saturation Se(psi) = (1 + (alpha * psi)^n)^-m of layer l.
+    double effectiveSaturation(std::size_t l, double psi) const;
+    // Position on the freezing curves of layer l for temperature T [degC]
+    // between freezingLimit and 0 and water content theta; below 0 when the
+    // freezing-point depression keeps the water liquid.
+    double freezingCurvePosition(int l, double T, double theta) const;
     void applyConductivityRecession();
 
     DiagnosticsStream* diag_ = nullptr;  // stream of the last parse, for the range checks
