@@ -265,8 +265,12 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
         readOptionalValue(body, "suction", suction);
         fillablePorosity = (mSB - FCap) * 0.01;
 
-        for (int l = 0; l <= layers; ++l)
+        // The retention curve (1 + (alpha psi)^n)^-m has no real value for a
+        // negative alpha [1/cm]; alpha 0 means no retention (Se = 1).
+        for (int l = 0; l <= layers; ++l) {
             if (!(Par_n[l] > 0.0)) throw EntryReadFailure{"Par_n", "must be above 0"};
+            if (!(alpha[l] >= 0.0)) throw EntryReadFailure{"alpha", "must not be negative"};
+        }
         if (findKey(body, "Par_m", false) != std::string::npos) {
             parseValueList(body, "Par_m", &Par_m, horizonCount);
         } else {

@@ -175,6 +175,8 @@ TEST_F(SoilTableTest, BadEntries) {
     const std::string layers = "layers = 1; thickness = 0.2; theta_sat = 0.5; theta_res = 0.1; alpha = 1; ";
     const std::string block = "4 clay MultipleHorizons {\n " + layers + "ksat = 1e-6;\n Par_n = 1.5;\n";
     const std::string noKsat = "4 clay MultipleHorizons {\n " + layers + "Par_n = 1.5;\n}";
+    const std::string negativeAlpha = "4 clay MultipleHorizons {\n layers = 1; thickness = 0.2; theta_sat = 0.5; "
+                                      "theta_res = 0.1; alpha = -1; ksat = 1e-6;\n Par_n = 1.5;\n}";
     struct Case {
         const char* what;
         std::string entries;  // after "[soil_table]"
@@ -202,6 +204,8 @@ TEST_F(SoilTableTest, BadEntries) {
                      "4 clay MultipleHorizons { layers = 1.5; }")}},
         {"Par_n of 1 gives m = 0", "1\n" + block + " Par_n = 1;}\n", 29,
          {unreadable("Par_m", "must be above 0 (Par_n above 1)", block + " Par_n = 1;}")}},
+        {"negative alpha", "1\n" + negativeAlpha + "\n", 29,
+         {unreadable("alpha", "must not be negative", negativeAlpha)}},
         {"unclosed block", "1\n" + block, 29,
          {"FATAL: Soil table entry 1 (code 4, soil type clay): the block is not closed by \"}\" before the end of "
           "the control file\n" +
