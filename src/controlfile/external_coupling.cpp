@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -53,19 +54,24 @@ void ExternalCoupling::readSettings(modelobject& reader) {
              << (firstValue ? "" : "\n") << "[end-entry]";
         throw kCouplingSettingsError;
     };
-    // One positional value, then the rest of its line.
-    auto read = [&](const char* format, ScanTarget target, const char* errorText) {
-        if (scanStream(in, format, {target}) != 1) fail(errorText, kMissingReason);
-        readLine(in, rest);
+    // One positional value, then the rest of its line. A value that cannot be
+    // read first gets the reader's own entries (the next token and the value's
+    // label), then the coupling's entry; the run ends with exit 10, not 17.
+    auto read = [&](const char* format, ScanTarget target, const char* label, const char* errorText) {
+        try {
+            reader.readValue(in, format, target, label, rest);
+        } catch (int) {
+            fail(errorText, kMissingReason);
+        }
     };
-    auto readCount = [&](const char* errorText) {
+    auto readCount = [&](const char* label, const char* errorText) {
         int count = 0;
-        read("%d", &count, errorText);
+        read("%d", &count, label, errorText);
         if (count < 0) fail(errorText, "\npossible reason: the number must not be negative");
         return count;
     };
 
-    read("%d", &mode, "error reading coupling mode for ");
+    read("%d", &mode, "Coupling mode ", "error reading coupling mode for ");
     if (mode != 0 && mode != 1) {
         const int given = mode;
         mode = 0;
@@ -75,23 +81,24 @@ void ExternalCoupling::readSettings(modelobject& reader) {
     if (mode == 0) return;
     firstValue = false;
 
-    read("%s", &semaphoreFileName, "error reading name of the external groundwater table grid for ");
+    read("%s", &semaphoreFileName, "name of the semaphore file ",
+         "error reading name of the external groundwater table grid for ");
     long wait = 0;
     const char* waitText = "error reading of wait interval for scanning for external gw table grid ";
-    read("%ld", &wait, waitText);
+    read("%ld", &wait, "wait interval for scanning for external grids ", waitText);
     if (wait < INT_MIN || wait > INT_MAX) fail(waitText, "\npossible reason: the number is too large");
     waitInterval = static_cast<int>(wait);
     // Like every positional value the mode character may stand after blanks.
     const char* modeText = "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid ";
-    read(" %c", &gridMode, modeText);
-    if (gridMode == '\0' || !std::strchr("IHDMY", gridMode))
-        fail(modeText, "\npossible reason: the mode must be one of the characters I, H, D, M or Y");
-    read("%d", &externalTimeStep,
+    read(" %c", &gridMode, "Coupling mode for external grids (I, H, D, M or Y) ", modeText);
+    if (gridMode == '\0' || !std::strchr("IHDMY", gridMode)) fail(modeText, kMissingReason);
+    read("%d", &externalTimeStep, "the external model's timestep in minutes ",
          "error reading time step of the external model (should be given in minutes after coupling mode) ");
 
     // A list: its count, then that many entries on one line or several.
-    auto readList = [&](auto& entries, const char* countText, const char* entryText, auto scanEntry) {
-        const int count = readCount(countText);
+    auto readList = [&](auto& entries, const char* countLabel, const char* countText, const char* entryText,
+                        auto scanEntry) {
+        const int count = readCount(countLabel, countText);
         for (int i = 0; i < count; ++i) {
             typename std::decay_t<decltype(entries)>::value_type entry;
             if (!scanEntry(entry)) fail(entryText, kMissingReason);
@@ -99,33 +106,34 @@ void ExternalCoupling::readSettings(modelobject& reader) {
         }
         if (count > 0) readLine(in, rest);
     };
-    readList(readEntries, "error reading number of external grids to read in ",
+    readList(readEntries, "number external grids (to read)", "error reading number of external grids to read in ",
              "error reading external (read) grid name/entity/fill code/rename code ", [&](ExternalReadEntry& e) {
                  return scanStream(in, "%s%s%d%d", {&e.externalName, &e.internalName, &e.fillCode, &e.renameCode}) ==
                         4;
              });
-    readList(writeEntries, "error reading number of external grids to write in ",
+    readList(writeEntries, "number external grids (to write)", "error reading number of external grids to write in ",
              "error reading external (write) grid name/entity/Writecode", [&](ExternalWriteEntry& e) {
                  return scanStream(in, "%s%s%s", {&e.externalName, &e.internalName, &e.writeCode}) == 3;
              });
-    readList(statisticEntries, "error reading number of external Stats to write in ",
+    readList(statisticEntries, "number external Stats (to write)", "error reading number of external Stats to write in ",
              "error reading external (write) Statfile name/entity/writecode", [&](ExternalStatisticEntry& e) {
                  return scanStream(in, "%s%s%s", {&e.fileName, &e.statisticName, &e.writeCode}) == 3;
              });
 
-    read("%s", &informSemaphoreFileName, "error reading semaphore file name for file to be written by korvo ");
-    read("%s", &informSemaphoreContent, "error reading semaphore Content for file to be written by korvo ");
+    read("%s", &informSemaphoreFileName, "semaphore file name for informing the external model ",
+         "error reading semaphore file name for file to be written by korvo ");
+    read("%s", &informSemaphoreContent, "semaphore Content for informing the external model ",
+         "error reading semaphore Content for file to be written by korvo ");
 
     // Accumulation grids: nodata outside the zone grid, 0 inside.
     owner_ = &reader;
     rows_ = reader.nrows;
     columns_ = reader.ncols;
-    const Grid zone = reader.gridTable ? reader.gridTable[1].grid : nullptr;
     for (ExternalWriteEntry& entry : writeEntries) {
         if (!needsAccumulation(entry.writeCode)) continue;
         entry.accumulation = reader.matrix(1, rows_, 1, columns_, rows_);
         for (int r = 1; r <= rows_; ++r)
             for (int c = 1; c <= columns_; ++c)
-                if (zone && zone[r] && zone[r][c] == reader.nodata) entry.accumulation[r][c] = reader.nodata;
+                if (!insideZoneGrid(reader, r, c)) entry.accumulation[r][c] = reader.nodata;
     }
 }

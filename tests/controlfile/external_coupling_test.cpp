@@ -32,7 +32,7 @@ class CouplingTest : public ::testing::Test {
 protected:
     CouplingTest() {
         fixture.useGridTable(2, 2);
-        fixture.addGrid(1, "zones", "zones.asc", {{3, 3}, {3, -9999}});
+        fixture.addGrid(1, "zones", "zones.asc", {{3, -10000}, {3, -9999}});
     }
     int read(const std::string& intern) {
         fixture.open("[zone_grid]\nz.asc\n" + intern);
@@ -65,10 +65,12 @@ TEST_F(CouplingTest, FullSection) {
     EXPECT_TRUE(coupling.statisticEntries.empty());
     EXPECT_EQ(coupling.getInformSemaphoreFileName(), "inform.sem");
     EXPECT_EQ(coupling.getInformSemaphoreContent(), "ready");
-    // Accumulation grids: 0 inside the zone grid, nodata outside.
+    // Accumulation grids: 0 inside the zone grid, nodata outside, also where
+    // the zone grid holds a value below its nodata value.
     for (const ExternalWriteEntry& entry : coupling.writeEntries) {
         ASSERT_NE(entry.accumulation, nullptr) << entry.writeCode;
-        EXPECT_EQ(entry.accumulation[1][2], 0.0);
+        EXPECT_EQ(entry.accumulation[2][1], 0.0);
+        EXPECT_EQ(entry.accumulation[1][2], -9999.0);
         EXPECT_EQ(entry.accumulation[2][2], -9999.0);
     }
     EXPECT_TRUE(fixture.fatalEntries().empty());
@@ -101,43 +103,57 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
     // The section up to a given value, then the faulty rest.
     const std::string upToMode = "[ExternalCoupling]\n1\nsem.txt\n100\n";
     const std::string upToCounts = upToMode + "H\n60\n";
+    // label: the value's label in the reader's entry before the coupling's
+    // entry; empty when the value was read but is invalid.
     struct Case {
         const char* what;
         std::string section;
         std::string fatal;
+        std::string label;
     };
     const Case cases[] = {
         {"mode not a number", "[ExternalCoupling]\nx\n",
-         head + "error reading coupling mode for " + reason.substr(0, reason.size() - 1)},
+         head + "error reading coupling mode for " + reason.substr(0, reason.size() - 1), "Coupling mode "},
         {"mode other than 0 and 1", "[ExternalCoupling]\n2\n",
-         head + "error reading coupling mode for defaults\npossible reason: the coupling mode must be 0 or 1 (read: 2)"},
+         head + "error reading coupling mode for defaults\npossible reason: the coupling mode must be 0 or 1 (read: 2)", ""},
         {"wait interval not a number", "[ExternalCoupling]\n1\nsem.txt\nsoon\n",
-         head + "error reading of wait interval for scanning for external gw table grid " + reason},
+         head + "error reading of wait interval for scanning for external gw table grid " + reason,
+         "wait interval for scanning for external grids "},
         {"unknown grid mode", upToMode + "X\n",
-         head + "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid defaults\npossible reason: "
-                "the mode must be one of the characters I, H, D, M or Y\n"},
+         head + "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid " + reason, ""},
         {"no time step", upToMode + "M\n",
          head + "error reading time step of the external model (should be given in minutes after coupling mode) " +
-             reason},
+             reason,
+         "the external model's timestep in minutes "},
         {"negative read count", upToCounts + "-1\n",
          head + "error reading number of external grids to read in defaults\npossible reason: the number must not "
-                "be negative\n"},
+                "be negative\n",
+         ""},
         {"fill code not a number", upToCounts + "1\ngw.asc GWTableExtern x 1\n",
-         head + "error reading external (read) grid name/entity/fill code/rename code " + reason},
+         head + "error reading external (read) grid name/entity/fill code/rename code " + reason, ""},
         {"write entry cut short", upToCounts + "0\n1\nse.asc soil_storage\n",
-         head + "error reading external (write) grid name/entity/Writecode" + reason},
+         head + "error reading external (write) grid name/entity/Writecode" + reason, ""},
         {"statistic entry cut short", upToCounts + "0\n0\n2\nst.txt snow Mean\n",
-         head + "error reading external (write) Statfile name/entity/writecode" + reason},
+         head + "error reading external (write) Statfile name/entity/writecode" + reason, ""},
         {"no inform semaphore", upToCounts + "0\n0\n0\n",
-         head + "error reading semaphore file name for file to be written by korvo " + reason},
+         head + "error reading semaphore file name for file to be written by korvo " + reason,
+         "semaphore file name for informing the external model "},
+        {"no count of grids to write", upToCounts + "0\n",
+         head + "error reading number of external grids to write in " + reason, "number external grids (to write)"},
         {"no semaphore content", upToCounts + "0\n0\n0\ninform.sem\n",
-         head + "error reading semaphore Content for file to be written by korvo " + reason},
+         head + "error reading semaphore Content for file to be written by korvo " + reason,
+         "semaphore Content for informing the external model "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(c.section), 10) << c.what;
         const std::vector<std::string> fatal = fixture.fatalEntries();
         ASSERT_FALSE(fatal.empty()) << c.what;
         EXPECT_EQ(fatal.back(), ReaderFixture::fileForm(c.fatal)) << c.what;
+        if (c.label.empty()) continue;
+        ASSERT_GE(fatal.size(), 2u) << c.what;
+        EXPECT_EQ(fatal[fatal.size() - 2],
+                  ReaderFixture::fileForm("FATAL: error in control file, " + c.label + "; defaultsnot found!"))
+            << c.what;
     }
 }
 
