@@ -281,8 +281,6 @@ public:
     // station file f at index 4f+1..4f+4, own rows and all columns.
     std::vector<int> lookupStations[9];
     int regressionWarnings = 0;      // fallbacks of the regression fit already reported (bits)
-    double pointAngle = 0.0;         // rotation angles of the last point evaluated
-    double rotatedPointAngle = 0.0;
     // Spline mesh (methods 7, 8): matrices 1..meshRows x 1..meshColumns.
     int meshRows = 0;
     int meshColumns = 0;
@@ -429,8 +427,6 @@ private:
     double postProcess(double value, int row, int col, double x, double y);
     void warnNoStation(const char* prefix, double x, double y);
     void feedStatistic();
-    // Point helpers (meteointerpol_point.cpp).
-    void rotatePoint(double x, double y, double& rotatedX, double& rotatedY);
 };
 
 // True when the input of one of interpolators[1..count] has ended. Every

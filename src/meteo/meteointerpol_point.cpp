@@ -18,31 +18,16 @@ int clampedIndex(double index, int first, int last) {
 
 }  // namespace
 
-void meteointerpol::rotatePoint(double x, double y, double& rotatedX, double& rotatedY) {
-    rotatedX = x;
-    rotatedY = y;
-    if (!(anisotropyRatio < 1.0) || x == nodata || y == nodata) return;
-    // Turn the point about the lower-left corner into the frame of the
-    // anisotropy ellipse, whose main axis has the slope anisotropySlope [rad].
-    const double dx = x - xll;
-    const double dy = y - yll;
-    const double radius = std::sqrt(dx * dx + dy * dy);
-    double angle = 0.0;
-    if (dx == 0.0)
-        angle = dy > 0.0 ? 1.570796326795 : -1.570796326795;
-    else
-        angle = std::atan2(dy, dx);
-    pointAngle = angle;
-    rotatedPointAngle = angle - anisotropySlope;
-    rotatedX = xll + radius * std::cos(rotatedPointAngle);
-    rotatedY = yll + radius * std::sin(rotatedPointAngle);
-}
-
 double meteointerpol::interpolateAtPoint(double x, double y, double z, double* work) {
     if (SzenUse == 1) updateScenarioDayValues();
+    // The point in the frame of the anisotropy ellipse (a point without
+    // location stays as it is).
     double rotatedX = x;
     double rotatedY = y;
-    rotatePoint(x, y, rotatedX, rotatedY);
+    if (anisotropyRatio < 1.0 && x != nodata && y != nodata) {
+        double radius = 0.0;
+        rotatePoint(x, y, rotatedX, rotatedY, radius);
+    }
     // The cell that holds the point (a point without location: the lower-left cell).
     const double rowsUp = cellsize > 0.0 ? std::trunc((y - yll) / cellsize) : 0.0;
     const double columnsRight = cellsize > 0.0 ? std::trunc((x - xll) / cellsize) : 0.0;
