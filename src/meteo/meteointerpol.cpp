@@ -72,6 +72,9 @@ void meteointerpol::construct(const HandOverSettings& settings) {
     }
     coordXGrid = cellXGrid = gridTable[requireGrid("CoordX")].grid;
     coordYGrid = cellYGrid = gridTable[requireGrid("CoordY")].grid;
+    // Without "MPIRegions" every cell belongs to this instance.
+    const int regionsIndex = findGrid("MPIRegions", false);
+    if (regionsIndex > 0) mpiRegions = gridTable[regionsIndex].grid;
     if (ownIndex < 1 || ownIndex > kLastSearchedGridIndex || !gridTable[ownIndex].gridName.empty()) {
         *diagnostics << "FATAL: grid-table entry " << ownIndex << " for the result grid of " << moduleName
                      << " is not free" << "[end-entry]";

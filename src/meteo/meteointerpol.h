@@ -295,8 +295,7 @@ public:
     Grid resultGrid = nullptr;
     Grid elevationGrid = nullptr;  // grid-table entry 2
     Grid zoneGrid = nullptr;       // grid-table entry 1
-    Grid mpiRegions = nullptr;     // "MPIRegions", bound by the first step
-    Grid mpiHelper = nullptr;      // "MPIHelper"
+    Grid mpiRegions = nullptr;     // "MPIRegions" (instance of each cell), or none
     std::vector<double> stationValues[2];     // current row, -N-1 where missing
     std::vector<double> stationElevation[2];  // [m]
     std::vector<double> stationX[2];          // [m]
@@ -317,7 +316,6 @@ public:
     std::string scenarioGridName;       // "scenariogrid_<name>"
     int scenarioGridMonth = 0;
     int scenarioGridIndex = 0;
-    Grid regionGrids[2] = {};  // regression regions; never set, so coefficient set 1 always applies
     std::string currentGridFile;   // method 9: grid of the current input-list row
     std::string previousGridFile;  // method 9: the last grid read
     Grid scalingGrid = nullptr;    // "ScalingGrid_<name>" when registered
@@ -408,7 +406,6 @@ private:
 
     // Step helpers (meteointerpol_step.cpp).
     void checkStepDate(int hour, int day, int month, int year);
-    void bindRegionGrids();
     void writeProgressLine(int hour, int day, int month, int year);
     void loadScenarioGrid(int month);
     void updateScenarioDayValues();

@@ -235,8 +235,6 @@ std::size_t meteointerpol::lookupCell(int row, int col) const {
 // searched one mean spacing away from a known corner.
 void meteointerpol::chooseLookupStations(int fileCount) {
     const std::size_t cells = static_cast<std::size_t>(lastRow - firstRow + 1) * static_cast<std::size_t>(ncols + 1);
-    const int regionsIndex = findGrid("MPIRegions", false);
-    const Grid regions = regionsIndex > 0 ? gridTable[regionsIndex].grid : nullptr;
     const double sx = meanSpacingX, sy = meanSpacingY, b = boxFactor;
     const std::vector<double>& xr = rotatedStationX[0];
     const std::vector<double>& yr = rotatedStationY[0];
@@ -261,7 +259,7 @@ void meteointerpol::chooseLookupStations(int fileCount) {
             const ColumnRange columns = catchmentColumns(*this, row);
             for (int col = columns.first; col <= columns.last; ++col) {
                 if (zoneGrid && zoneGrid[row][col] == nodata) continue;
-                if (regions && regions[row][col] != rank) continue;
+                if (mpiRegions && mpiRegions[row][col] != rank) continue;
                 const double x = cellXGrid[row][col], y = cellYGrid[row][col];
                 int nearest = 0;
                 double best = 0.0;

@@ -31,7 +31,6 @@ const double kScenarioSearchStart = 1e15;
 
 void meteointerpol::interpolateStep(int hour, int day, int month, int year) {
     checkStepDate(hour, day, month, year);
-    bindRegionGrids();
     writeProgressLine(hour, day, month, year);
     if (SzenUse == 1) {
         if (SzenMeth == 5 || SzenMeth == 6) {
@@ -66,18 +65,6 @@ void meteointerpol::checkStepDate(int hour, int day, int month, int year) {
                  << currentDay << "." << currentMonth << "." << currentYear << " " << currentHour
                  << ". h\n\n-----------------------------------------------------------------------------\n" << kEnd;
     throw 52;
-}
-
-void meteointerpol::bindRegionGrids() {
-    // Absent grids stay unbound: then every cell belongs to this instance.
-    if (!mpiRegions) {
-        const int index = findGrid("MPIRegions", false);
-        if (index > 0) mpiRegions = gridTable[index].grid;
-    }
-    if (!mpiHelper) {
-        const int index = findGrid("MPIHelper", false);
-        if (index > 0) mpiHelper = gridTable[index].grid;
-    }
 }
 
 void meteointerpol::writeProgressLine(int hour, int day, int month, int year) {
