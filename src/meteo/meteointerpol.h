@@ -417,6 +417,9 @@ private:
     void computeCells();
     double cellValue(int row, int col, double* scratch);
     double idwAt(double x, double y, double* scratch);
+    // Method 12 at (x, y, z): the nearest station with the section's lapse
+    // rates and, when an upper lapse rate is given, its inversion.
+    double nearestStationWithLapseRates(double x, double y, double z);
     double idwCore(int file, const std::vector<double>& xs, const std::vector<double>& ys, double x, double y,
                    double ratio, double* scratch);
     double mixRegressionAndIdw(double regression, double idw) const;

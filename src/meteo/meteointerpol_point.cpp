@@ -70,12 +70,9 @@ double meteointerpol::interpolateAtPoint(double x, double y, double z, double* w
         case 9:
             if (resultGrid && resultGrid[row] && resultGrid[row][col] != nodata) value = resultGrid[row][col];
             break;
-        case 12: {
-            const bool inversion = upperLapseRate > -9998.0;
-            value = computeThiessenLapseRate(x, y, z, lapseRate, inversion ? upperInversion : -9999.0,
-                                             inversion ? upperLapseRate : -9999.0);
+        case 12:
+            value = nearestStationWithLapseRates(x, y, z);
             break;
-        }
         default:
             break;
     }

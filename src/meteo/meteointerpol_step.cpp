@@ -242,11 +242,8 @@ double meteointerpol::cellValue(int row, int col, double* scratch) {
             const double value = resultGrid[row][col];
             return value == nodata ? missingMarker() : value;
         }
-        case 12: {
-            const bool inversion = upperLapseRate > -9998.0;
-            return computeThiessenLapseRate(X, Y, z, lapseRate, inversion ? upperInversion : -9999.0,
-                                            inversion ? upperLapseRate : -9999.0);
-        }
+        case 12:
+            return nearestStationWithLapseRates(X, Y, z);
         default:
             return missingMarker();
     }
@@ -254,6 +251,13 @@ double meteointerpol::cellValue(int row, int col, double* scratch) {
 
 double meteointerpol::idwAt(double x, double y, double* scratch) {
     return anisotropyRatio < 1.0 ? interpolateIdwAnisotropic(0, x, y, scratch) : interpolateIdw(0, x, y, scratch);
+}
+
+double meteointerpol::nearestStationWithLapseRates(double x, double y, double z) {
+    // Without an upper lapse rate there is no inversion either.
+    const bool inversion = upperLapseRate > -9998.0;
+    return computeThiessenLapseRate(x, y, z, lapseRate, inversion ? upperInversion : -9999.0,
+                                    inversion ? upperLapseRate : -9999.0);
 }
 
 double meteointerpol::mixRegressionAndIdw(double regression, double idw) const {
