@@ -47,6 +47,7 @@
 
 #include <functional>
 #include <ios>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,9 @@ private:
     void parseRegressionText(const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row);
     void checkRegressionGaps(const bool* missing, double* coefficients, MeteoRowBlock::Row& row);
     void findStartRow(int file, MeteoRowBlock::Row& row, TextFields& fields);
+    // Whether `row` is the row of the model start date; a row of the first
+    // day of a month adds a progress dot to the search entry.
+    bool isStartRow(const MeteoRowBlock::Row& row);
     bool searchStartRow(LineReader& reader, const std::string& fileName, int yearLimit, MeteoRowBlock::Row& row,
                         TextFields& fields, std::streamoff& rowOffset);
     void takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values);
@@ -388,6 +392,7 @@ private:
     const MeteoRowBlock::Row* nextBlockRow(MeteoRowBlock& block, const std::string& fileName, const char* lineWord,
                                            void (meteointerpol::*refill)(int), int file, int& lastKey);
     void closeOrFail(LineReader& reader, const std::string& fileName);
+    void closeOrFail(std::ifstream& in, const std::string& fileName);
     // Fills the values of a dated row of a text file (station values or
     // regression coefficients).
     using RowValueParser = std::function<void(const TextFields&, double*, MeteoRowBlock::Row&)>;

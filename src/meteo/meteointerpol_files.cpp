@@ -81,6 +81,15 @@ bool plausibleDate(const MeteoRowBlock::Row& row) {
 // A shortened copy of a line for messages.
 std::string excerpt(const std::string& line) { return line.size() <= 80 ? line : line.substr(0, 80) + "..."; }
 
+// A row of year, month and day 0 ends the data; a year below `yearLimit`
+// gets 1900 added.
+void completeRowDate(MeteoRowBlock::Row& row, int yearLimit) {
+    if (row.year == 0 && row.month == 0 && row.day == 0)
+        row.endMarker = true;
+    else if (row.year >= 0 && row.year < yearLimit)
+        row.year += 1900;
+}
+
 bool isRegressionText(const unsigned char* bytes, std::streamsize count) {
     return count >= 5 && bytes[0] == 'j' && bytes[1] == 'r' && bytes[3] == 'm' && bytes[4] == 'o';
 }
@@ -112,11 +121,7 @@ bool meteointerpol::parseRowDate(const std::string& fileName, const std::string&
                      << ": no date (year, month, day, hour) in \"" << excerpt(line) << "\"" << "[end-entry]";
         throw 52;
     }
-    if (row.year == 0 && row.month == 0 && row.day == 0) {
-        row.endMarker = true;
-    } else if (row.year >= 0 && row.year < yearLimit) {
-        row.year += 1900;
-    }
+    completeRowDate(row, yearLimit);
     return true;
 }
 
@@ -304,6 +309,16 @@ void meteointerpol::closeOrFail(LineReader& reader, const std::string& fileName)
     }
 }
 
+void meteointerpol::closeOrFail(std::ifstream& in, const std::string& fileName) {
+    in.clear();
+    in.close();
+    if (in.fail()) {
+        endProgressEntry();
+        *diagnostics << "FATAL: error closing " << fileName << "[end-entry]";
+        throw 50;
+    }
+}
+
 void meteointerpol::startProgressEntry(const std::string& fileName) {
     *diagnostics << "looking for starting date " << startDay << "." << startMonth << "." << startYear << " for "
                  << moduleName << " in " << fileName;
@@ -314,6 +329,11 @@ void meteointerpol::endProgressEntry() {
     if (!progressEntryOpen_) return;
     *diagnostics << "[end-entry]";
     progressEntryOpen_ = false;
+}
+
+bool meteointerpol::isStartRow(const MeteoRowBlock::Row& row) {
+    if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
+    return row.year == startYear && row.month == startMonth && row.day == startDay && row.hour == startHour;
 }
 
 // Reads rows of `reader` until the one of the model start date; false when
@@ -327,9 +347,7 @@ bool meteointerpol::searchStartRow(LineReader& reader, const std::string& fileNa
         if (!reader.next(line)) return false;
         if (!parseRowDate(fileName, line, reader.lineNumber(), yearLimit, row, fields)) continue;
         if (row.endMarker) return false;
-        if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
-        if (row.year == startYear && row.month == startMonth && row.day == startDay && row.hour == startHour)
-            return true;
+        if (isStartRow(row)) return true;
     }
 }
 
@@ -571,11 +589,8 @@ bool meteointerpol::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& r
                      << "[end-entry]";
         throw 52;
     }
-    if (row.year == 0 && row.month == 0 && row.day == 0) {
-        row.endMarker = true;
-        return true;
-    }
-    if (row.year >= 0 && row.year < kRegressionYearLimit) row.year += 1900;
+    completeRowDate(row, kRegressionYearLimit);
+    if (row.endMarker) return true;
     bool missing[kRegressionCoefficients + 1] = {};
     coefficients[0] = 0.0;
     for (int i = 1; i <= kRegressionCoefficients; ++i) {
@@ -655,21 +670,14 @@ void meteointerpol::findStartInRegressionFile(int file) {
         for (int record = 1;; ++record) {
             rowOffset = probe.tellg();
             if (!readRegressionRecord(probe, row, coefficients, record, fileName) || row.endMarker) break;
-            if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
-            if (row.year == startYear && row.month == startMonth && row.day == startDay && row.hour == startHour) {
+            if (isStartRow(row)) {
                 found = true;
                 nextOffset = rowOffset + kRegressionRecordBytes;
                 nextLine = record + 1;
                 break;
             }
         }
-        probe.clear();
-        probe.close();
-        if (probe.fail()) {
-            endProgressEntry();
-            *diagnostics << "FATAL: error closing " << fileName << "[end-entry]";
-            throw 50;
-        }
+        closeOrFail(probe, fileName);
     }
     endProgressEntry();
     if (!found) {
@@ -716,12 +724,7 @@ void meteointerpol::fillRegressionBuffer(int file) {
         ++block.count;
         if (row.endMarker) block.fileEnded = true;
     }
-    in.clear();
-    in.close();
-    if (in.fail()) {
-        *diagnostics << "FATAL: error closing " << fileName << "[end-entry]";
-        throw 50;
-    }
+    closeOrFail(in, fileName);
 }
 
 void meteointerpol::nextRegressionRow(int file) {
