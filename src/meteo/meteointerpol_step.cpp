@@ -147,9 +147,7 @@ void meteointerpol::readStepGrid() {
 }
 
 bool meteointerpol::hasValidStation(int file) const {
-    for (int i = 1; i <= stationCount[file]; ++i)
-        if (stationValues[file][static_cast<std::size_t>(i)] >= -nodataBound) return true;
-    return false;
+    return firstValidStationValue(file) >= -nodataBound;
 }
 
 double meteointerpol::firstValidStationValue(int file) const {
