@@ -294,30 +294,29 @@ meteointerpol::~meteointerpol() {
     releaseAll();
 }
 
+void meteointerpol::releaseGrid(Grid& grid, int index, int first, int last) {
+    if (!grid) return;
+    if (gridTable && index >= 1 && index <= kLastSearchedGridIndex && gridTable[index].grid == grid) {
+        first = gridTable[index].firstRow;
+        last = gridTable[index].lastRow;
+        unregisterGrid(index);
+    }
+    freeMatrix(grid, first, last, 1, ncols);
+    grid = nullptr;
+}
+
 void meteointerpol::releaseAll() {
-    // A grid registered at `index` is freed over the rows of its entry and
-    // the entry released; a grid that never got its entry over `first..last`.
-    auto release = [&](Grid& grid, int index, int first, int last) {
-        if (!grid) return;
-        if (gridTable && index >= 1 && index <= kLastSearchedGridIndex && gridTable[index].grid == grid) {
-            first = gridTable[index].firstRow;
-            last = gridTable[index].lastRow;
-            unregisterGrid(index);
-        }
-        freeMatrix(grid, first, last, 1, ncols);
-        grid = nullptr;
-    };
-    release(scenarioGrid, scenarioGridIndex, firstRow, lastRow);
-    release(resultGrid, ownIndex, method == 9 ? 1 : firstRow, method == 9 ? nrows : lastRow);
+    releaseGrid(scenarioGrid, scenarioGridIndex, firstRow, lastRow);
+    releaseGrid(resultGrid, ownIndex, method == 9 ? 1 : firstRow, method == 9 ? nrows : lastRow);
     for (int* index : {&rotatedXIndex, &rotatedYIndex}) {
         if (*index <= 0 || !gridTable) continue;
         Grid grid = gridTable[*index].grid;
-        release(grid, *index, firstRow, lastRow);
+        releaseGrid(grid, *index, firstRow, lastRow);
         *index = -1;
     }
     delete statistic;  // writes its pending rows
     statistic = nullptr;
-    release(secondResultGrid, 0, firstRow, lastRow);
+    releaseGrid(secondResultGrid, 0, firstRow, lastRow);
     for (Grid* mesh : {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives}) {
         freeMatrix(*mesh, 1, meshRows, 1, meshColumns);
         *mesh = nullptr;

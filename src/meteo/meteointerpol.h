@@ -350,6 +350,10 @@ private:
 
     void construct(const HandOverSettings& settings);
     void releaseAll();
+    // Frees `grid` (and sets it to none): over the rows of its grid-table
+    // entry `index`, which is released, when the grid is registered there,
+    // else over first..last.
+    void releaseGrid(Grid& grid, int index, int first, int last);
     void buildDescription();
     void createStatistic();
     void openStationFiles();

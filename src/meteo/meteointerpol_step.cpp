@@ -92,14 +92,7 @@ void meteointerpol::loadScenarioGrid(int month) {
     const std::string& fileName = scenarioGridFiles[month];
     Grid fresh = nullptr;
     readGrid(fileName, fresh, 1, true, false, 0.0, false, true, false, false);
-    if (ownEntry) {
-        const int first = gridTable[index].firstRow;
-        const int last = gridTable[index].lastRow;
-        unregisterGrid(index);
-        freeMatrix(scenarioGrid, first, last, 1, ncols);
-    } else if (scenarioGrid) {
-        freeMatrix(scenarioGrid, firstRow, lastRow, 1, ncols);
-    }
+    releaseGrid(scenarioGrid, scenarioGridIndex, firstRow, lastRow);
     scenarioGrid = fresh;
     scenarioGridIndex = index;
     scenarioGridMonth = month;
