@@ -220,6 +220,10 @@ public:
     double getIntercepCap() const { return IntercepCap; }
     const char* getName() const { return name.c_str(); }
     int getMethod() const { return method; }
+    // Methods whose growing season starts at a phenology marker fix point.
+    bool usesPhenologyStart() const {
+        return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
+    }
     int getDefaultPhenologyStart() const { return defaultPhenologyStart; }
     void setDefaultPhenologyStart(int day) { defaultPhenologyStart = day; }
     const std::vector<double>& getForcingThresholds() const { return ForcingThreshold; }
@@ -374,10 +378,6 @@ private:
         int layer, row, column;
     };
     bool inFixPoints(int i) const { return i >= 0 && i <= fixPointCount; }
-    // Methods whose growing season starts at a phenology marker fix point.
-    bool usesPhenologyStart() const {
-        return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
-    }
     static void roughCoefficients(const std::vector<double>& v, double& a, double& b, double& c);
 
     // Reading helpers (landuse_entry.cpp).
