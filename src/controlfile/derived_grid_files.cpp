@@ -28,13 +28,18 @@ std::string derivedGridPath(const modelobject& reader, const std::string& fileNa
     return path;
 }
 
-int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
-                      const FullTableMessage& message, int& readerGridCount) {
+int freeGridIndex(modelobject& reader, const FullTableMessage& message) {
     const int index = firstFreeGridIndex(reader.gridTable);
     if (index >= kGridTableLimit) {
         if (reader.diagnostics) *reader.diagnostics << message.start << index << message.end << "[end-entry]";
         throw 12;
     }
+    return index;
+}
+
+int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
+                      const FullTableMessage& message, int& readerGridCount) {
+    const int index = freeGridIndex(reader, message);
     Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
     reader.registerGrid(index, fileName, grid, nullptr, 0, gridName, 0, 1, reader.nrows);
     ++readerGridCount;

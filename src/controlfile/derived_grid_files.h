@@ -43,8 +43,11 @@ std::string internFileName(const std::string& sourceFileName, const std::string&
 // directory) so that the output directory is not put in front as well.
 std::string derivedGridPath(const modelobject& reader, const std::string& fileName);
 
-// Creates the grid `gridName`: takes the first free grid-table entry (none
-// below 1000: FATAL entry `message` with the index, exit 12), registers it
+// The first free grid-table entry; none below 1000 ends the run with the
+// FATAL entry `message` and the index reached (exit 12).
+int freeGridIndex(modelobject& reader, const FullTableMessage& message);
+
+// Creates the grid `gridName`: takes freeGridIndex(reader, message), registers it
 // with `fileName`, write code 0 and rows 1..nrows, allocates a zero-filled
 // grid (rows 1..nrows, all columns) and counts it in readerGridCount.
 // Returns the index.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controlfile/derived_grid_files.h"
 #include "controlfile/landuse_code_check.h"
 #include "controlfile/landuse_curves.h"
 #include "controlfile/landuse_entry.h"
@@ -68,22 +69,12 @@ int VegetationGrids::getLayerGridIndex(LayerGrid grid, int layer) const {
 
 // ---- Set-up ---------------------------------------------------------------------------
 
-int VegetationGrids::freeIndex() {
-    const int index = firstFreeGridIndex(reader_.gridTable);
-    if (index >= kGridTableLimit) {
-        *reader_.diagnostics << "FATAL: no free grid found in memory (at position " << index << ")\n"
-                             << "[end-entry]";
-        throw kVegetationGridError;
-    }
-    return index;
-}
-
 Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int& index, int& readerGridCount,
                                     bool& created) {
     index = reader_.findGrid(name, false);
     created = index == 0;
     if (!created) return reader_.gridTable[index].grid;
-    index = freeIndex();
+    index = freeGridIndex(reader_, kNoFreeGridLine);
     const Grid grid = reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
     reader_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
     ++readerGridCount;
@@ -110,7 +101,7 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
         entry.levels = levels;
         return entry.stack;
     }
-    index = freeIndex();
+    index = freeGridIndex(reader_, kNoFreeGridLine);
     const Stack stack = reader_.matrix3d(1, reader_.nrows, 1, reader_.ncols, levels, reader_.nrows);
     reader_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, reader_.nrows);
     ++readerGridCount;

@@ -119,8 +119,6 @@ private:
     // `fresh` tells whether its values are still to be set.
     Stack createOrAdoptStack(const std::string& name, int levels, int writeCode, int& index, int& readerGridCount,
                              bool& fresh);
-    // The first free grid-table entry; none below 1000 ends the run (12).
-    int freeIndex();
     // The land-use entry of a layer at a cell, or none (nodata). A value that
     // is no table position ends the run (31).
     LanduseEntry* entryAt(int layer, int row, int column);
