@@ -52,6 +52,20 @@ Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* inde
     return found > 0 ? reader.gridTable[found].grid : nullptr;
 }
 
+DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& gridName,
+                                    const std::string& sourceFileName, const char* suffix,
+                                    const FullTableMessage& message, int& readerGridCount) {
+    DerivedGrid result;
+    result.grid = findDerivedGrid(reader, gridName, &result.index);
+    if (!result.grid) {
+        result.index =
+            createDerivedGrid(reader, gridName, internFileName(sourceFileName, suffix), message, readerGridCount);
+        result.grid = reader.gridTable[result.index].grid;
+        result.created = true;
+    }
+    return result;
+}
+
 void writeDerivedGrid(modelobject& reader, int index) {
     const GridTableEntry& entry = reader.gridTable[index];
     reader.writeGrid(derivedGridPath(reader, entry.fileName), entry.grid, reader.WriteAsciiGrids,

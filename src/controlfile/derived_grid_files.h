@@ -57,6 +57,19 @@ int createDerivedGrid(modelobject& reader, const std::string& gridName, const st
 // The grid of entry `index`, or none when no entry of that name holds a grid.
 Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* index = nullptr);
 
+// A derived grid with its entry: the control file's own, or created here.
+struct DerivedGrid {
+    int index = 0;
+    Grid grid = nullptr;
+    bool created = false;
+};
+
+// The grid `gridName` as findDerivedGrid finds it; when there is none, one made
+// by createDerivedGrid with the file name internFileName(sourceFileName, suffix).
+DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& gridName,
+                                    const std::string& sourceFileName, const char* suffix,
+                                    const FullTableMessage& message, int& readerGridCount);
+
 // Writes the grid of entry `index` once, in the format of the reader's write
 // flags, to derivedGridPath of the entry's file name.
 void writeDerivedGrid(modelobject& reader, int index);
