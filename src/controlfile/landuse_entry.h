@@ -224,6 +224,8 @@ public:
     bool usesPhenologyStart() const {
         return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
     }
+    // Methods whose fix points each cell places itself ("MultipleStartTimes").
+    bool hasPerCellFixPoints() const { return method == kDynamicPhenology3 || method == kDynamicPhenology4; }
     int getDefaultPhenologyStart() const { return defaultPhenologyStart; }
     void setDefaultPhenologyStart(int day) { defaultPhenologyStart = day; }
     const std::vector<double>& getForcingThresholds() const { return ForcingThreshold; }

@@ -153,7 +153,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
         maxFixPoints_ = std::max(maxFixPoints_, entry.getFixPointCount());
         const int method = entry.getMethod();
         if (method >= kDynamicPhenology1 && method <= kDynamicPhenology4) dynamicPhenology_ = true;
-        if (method == kDynamicPhenology3 || method == kDynamicPhenology4) startTimes_ = true;
+        if (entry.hasPerCellFixPoints()) startTimes_ = true;
     }
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
@@ -643,7 +643,7 @@ void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, i
             cell.forcingSum += scaled(forcingUnit(t, entry.getDp1TBf()));
             if (cell.forcingSum > entry.getFStar()) {
                 cell.start = d;
-                if (method == kDynamicPhenology3 || method == kDynamicPhenology4) startSeasonAtFixPoint();
+                if (entry.hasPerCellFixPoints()) startSeasonAtFixPoint();
             }
         }
         if (d == entry.getJDResetTStart()) {
