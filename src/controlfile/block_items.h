@@ -60,8 +60,8 @@ void rejectRepeatedCode(DiagnosticsStream& log, const Entry* table, int position
 
 // Reads the next line that holds more than white space into `line`: the
 // symbol pass leaves a blank line where an indented comment line stood, and
-// such lines between the entries of a table are skipped. Returns false when
-// the stream ends first.
+// such lines between the entries of a table are skipped. Returns false, with
+// an empty line, when the stream ends first.
 bool readEntryLine(std::istream& in, std::string& line);
 
 // Completes a block whose first line (with its line end) is in `block`: while

@@ -11,31 +11,18 @@
 
 namespace {
 
-// A cell-size grid: given by the control file or created here.
-struct SizeGrid {
-    int index = 0;
-    Grid grid = nullptr;
-    bool given = false;
-};
-
-SizeGrid findOrCreate(modelobject& reader, const char* gridName, const char* suffix, int& readerGridCount) {
-    SizeGrid result;
-    result.grid = findDerivedGrid(reader, gridName, &result.index);
-    result.given = result.grid != nullptr;
-    if (!result.given) {
-        result.index = createDerivedGrid(reader, gridName, internFileName(reader.gridTable[1].fileName, suffix),
-                                         kNoFreeGrid, readerGridCount);
-        result.grid = reader.gridTable[result.index].grid;
-    }
-    return result;
+// A grid derived from the zone grid: the control file's or created here.
+DerivedGrid findOrCreate(modelobject& reader, const char* gridName, const char* suffix, int& readerGridCount) {
+    return findOrCreateDerivedGrid(reader, gridName, reader.gridTable[1].fileName, suffix, kNoFreeGrid,
+                                   readerGridCount);
 }
 
-const std::string& fileOf(const modelobject& reader, const SizeGrid& size) {
+const std::string& fileOf(const modelobject& reader, const DerivedGrid& size) {
     return reader.gridTable[size.index].fileName;
 }
 
 // A given cell size (direction "x" or "y") must be above 0.
-void requirePositiveSize(modelobject& reader, const SizeGrid& size, const char* direction, int row, int column) {
+void requirePositiveSize(modelobject& reader, const DerivedGrid& size, const char* direction, int row, int column) {
     const double value = size.grid[row][column];
     if (value > 0) return;
     if (reader.diagnostics) {
@@ -51,7 +38,7 @@ void requirePositiveSize(modelobject& reader, const SizeGrid& size, const char* 
     throw kCellSizeError;
 }
 
-void requirePositiveArea(modelobject& reader, const SizeGrid& area, int row, int column) {
+void requirePositiveArea(modelobject& reader, const DerivedGrid& area, int row, int column) {
     const double value = area.grid[row][column];
     if (value > 0) return;
     if (reader.diagnostics)
@@ -64,9 +51,11 @@ void requirePositiveArea(modelobject& reader, const SizeGrid& area, int row, int
 }  // namespace
 
 void checkCellSizes(modelobject& reader, int& readerGridCount) {
-    SizeGrid x = findOrCreate(reader, "CellSizeX", ".intern.csx", readerGridCount);
-    SizeGrid y = findOrCreate(reader, "CellSizeY", ".intern.csy", readerGridCount);
-    SizeGrid a = findOrCreate(reader, "RelCellArea", ".intern.rca", readerGridCount);
+    const DerivedGrid x = findOrCreate(reader, "CellSizeX", ".intern.csx", readerGridCount);
+    const DerivedGrid y = findOrCreate(reader, "CellSizeY", ".intern.csy", readerGridCount);
+    const DerivedGrid a = findOrCreate(reader, "RelCellArea", ".intern.rca", readerGridCount);
+    // Cell sizes the control file gives are checked, the others computed.
+    const bool xGiven = !x.created, yGiven = !y.created, aGiven = !a.created;
     if (reader.diagnostics) *reader.diagnostics << "Checking cell sizes for variable Cells..." << "[end-entry]";
 
     const double c = reader.cellsize;
@@ -80,19 +69,19 @@ void checkCellSizes(modelobject& reader, int& readerGridCount) {
                 X = Y = A = reader.nodata;
                 continue;
             }
-            if (x.given) requirePositiveSize(reader, x, "x", i, j);
-            if (y.given) requirePositiveSize(reader, y, "y", i, j);
-            if (a.given && !(x.given && y.given)) requirePositiveArea(reader, a, i, j);
+            if (xGiven) requirePositiveSize(reader, x, "x", i, j);
+            if (yGiven) requirePositiveSize(reader, y, "y", i, j);
+            if (aGiven && !(xGiven && yGiven)) requirePositiveArea(reader, a, i, j);
 
-            if (!x.given && !y.given) {
-                if (!a.given) A = 1.0;
+            if (!xGiven && !yGiven) {
+                if (!aGiven) A = 1.0;
                 X = Y = std::sqrt(c2 * A);
-            } else if (!y.given) {
-                Y = a.given ? c2 * A / X : c;
-            } else if (!x.given) {
-                X = a.given ? c2 * A / Y : c;
+            } else if (!yGiven) {
+                Y = aGiven ? c2 * A / X : c;
+            } else if (!xGiven) {
+                X = aGiven ? c2 * A / Y : c;
             }
-            if (a.given && x.given && y.given) {
+            if (aGiven && xGiven && yGiven) {
                 const double product = X * Y / c2;
                 if (A - product > 1e-5 || product - A > 1e-5) {
                     if (reader.diagnostics)
@@ -103,34 +92,21 @@ void checkCellSizes(modelobject& reader, int& readerGridCount) {
                                             << fileOf(reader, a) << ") by more than 0.001%\n" << "[end-entry]";
                     throw kCellSizeError;
                 }
-            } else if (!a.given) {
+            } else if (!aGiven) {
                 A = X * Y / c2;
             }
         }
     }
-    for (const SizeGrid* created : {&a, &x, &y})
-        if (!created->given) writeDerivedGrid(reader, created->index);
+    for (const DerivedGrid* size : {&a, &x, &y})
+        if (size->created) writeDerivedGrid(reader, size->index);
     reader.relCellArea = a.grid;
 }
 
 void makeCoordinateGrids(modelobject& reader, int& readerGridCount) {
-    int xIndex = 0;
-    int yIndex = 0;
-    Grid coordX = findDerivedGrid(reader, "CoordX", &xIndex);
-    Grid coordY = findDerivedGrid(reader, "CoordY", &yIndex);
-    const bool xGiven = coordX != nullptr;
-    const bool yGiven = coordY != nullptr;
-    const std::string& zoneFile = reader.gridTable[1].fileName;
-    if (!xGiven) {
-        xIndex = createDerivedGrid(reader, "CoordX", internFileName(zoneFile, ".intern.cx"), kNoFreeGrid,
-                                   readerGridCount);
-        coordX = reader.gridTable[xIndex].grid;
-    }
-    if (!yGiven) {
-        yIndex = createDerivedGrid(reader, "CoordY", internFileName(zoneFile, ".intern.cy"), kNoFreeGrid,
-                                   readerGridCount);
-        coordY = reader.gridTable[yIndex].grid;
-    }
+    const DerivedGrid x = findOrCreate(reader, "CoordX", ".intern.cx", readerGridCount);
+    const DerivedGrid y = findOrCreate(reader, "CoordY", ".intern.cy", readerGridCount);
+    const Grid coordX = x.grid;
+    const Grid coordY = y.grid;
 
     // Cell sizes in units of the nominal cell size: sums of whole cells stay
     // exact on a regular grid, so its centres are exactly xll + (j - 0.5) c.
@@ -142,7 +118,7 @@ void makeCoordinateGrids(modelobject& reader, int& readerGridCount) {
         return sizes[i][j] / c;
     };
 
-    if (!xGiven) {
+    if (x.created) {
         for (int i = 1; i <= reader.nrows; ++i) {
             double west = 0.0;  // width of the cells west of column j [cells]
             for (int j = 1; j <= reader.ncols; ++j) {
@@ -152,7 +128,7 @@ void makeCoordinateGrids(modelobject& reader, int& readerGridCount) {
             }
         }
     }
-    if (!yGiven) {
+    if (y.created) {
         for (int j = 1; j <= reader.ncols; ++j) {
             double south = 0.0;  // height of the cells south of row i [cells]
             for (int i = reader.nrows; i >= 1; --i) {
@@ -163,6 +139,6 @@ void makeCoordinateGrids(modelobject& reader, int& readerGridCount) {
             }
         }
     }
-    if (!xGiven) writeDerivedGrid(reader, xIndex);
-    if (!yGiven) writeDerivedGrid(reader, yIndex);
+    if (x.created) writeDerivedGrid(reader, x.index);
+    if (y.created) writeDerivedGrid(reader, y.index);
 }

@@ -7,23 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "controlfile/block_items.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
-
-namespace {
-
-// The next line that holds more than white space, or an empty text at the end.
-std::string nextNonBlankLine(std::istream& in) {
-    std::string line;
-    while (readLine(in, line))
-        if (line.find_first_not_of(" \t\r\v\f") != std::string::npos) return line;
-    return std::string();
-}
-
-}  // namespace
 
 ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
 
@@ -62,7 +51,9 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
             std::string fileName, identifier;
             int fillCode = 0;
             double defaultValue = 0.0;
-            std::istringstream gridLine(nextNonBlankLine(file));
+            std::string gridText;
+            readEntryLine(file, gridText);  // empty at the end of the file
+            std::istringstream gridLine(gridText);
             if (scanStream(gridLine, "%s%s%d%lf", {&fileName, &identifier, &fillCode, &defaultValue}) != 4)
                 reader_.keyNotFound("\nfile for vargrid " + std::to_string(j) +
                                         " or the identifier or the fillcode or the defaultvalue (which is new in "

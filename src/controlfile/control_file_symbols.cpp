@@ -78,8 +78,7 @@ void noticeDuplicates(DiagnosticsStream& diag, const std::vector<ControlFileSymb
         diag << "INFO: \n------------------------ WARNING --------------------------"
              << "\npossible error in control file!\n" << "content of symbol " << symbols[i].name
              << " is the same as symbol " << added.name << ", \n (which is: " << added.value << ").\n"
-             << "this may lead to collusions!" << "\n-----------------------------------------------------------\n"
-             << "[end-entry]";
+             << "this may lead to collusions!" << "\n" << kRule << "\n" << "[end-entry]";
     }
 }
 

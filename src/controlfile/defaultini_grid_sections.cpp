@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controlfile/block_items.h"
 #include "controlfile/defaultini.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
@@ -22,8 +23,6 @@ std::string formatted(const char* format, int number) {
     std::snprintf(text, sizeof text, format, number);
     return text;
 }
-
-bool isBlankLine(const std::string& line) { return line.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 // Position of the value of key in the rest of a standard grid line: the key must
 // begin a word (at the start or after a blank, tab, ";" or ",") and be followed by
@@ -64,9 +63,7 @@ void defaultini::readGridSections() {
 // rest of the line may give keys with "=". A line never continues on the next one.
 void defaultini::readStandardGridLine(int t) {
     std::string line;
-    bool found = false;
-    while (!found && readLine(controlFile, line)) found = !isBlankLine(line);
-    if (!found) line.clear();
+    readEntryLine(controlFile, line);  // empty at the end of the file
     controlFile.clear();
 
     GridTableEntry& entry = gridTable[t + 2];

@@ -28,13 +28,18 @@ std::string derivedGridPath(const modelobject& reader, const std::string& fileNa
     return path;
 }
 
-int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
-                      const FullTableMessage& message, int& readerGridCount) {
+int freeGridIndex(modelobject& reader, const FullTableMessage& message) {
     const int index = firstFreeGridIndex(reader.gridTable);
     if (index >= kGridTableLimit) {
         if (reader.diagnostics) *reader.diagnostics << message.start << index << message.end << "[end-entry]";
         throw 12;
     }
+    return index;
+}
+
+int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
+                      const FullTableMessage& message, int& readerGridCount) {
+    const int index = freeGridIndex(reader, message);
     Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
     reader.registerGrid(index, fileName, grid, nullptr, 0, gridName, 0, 1, reader.nrows);
     ++readerGridCount;
@@ -45,6 +50,20 @@ Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* inde
     const int found = reader.findGrid(gridName, false);
     if (index) *index = found;
     return found > 0 ? reader.gridTable[found].grid : nullptr;
+}
+
+DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& gridName,
+                                    const std::string& sourceFileName, const char* suffix,
+                                    const FullTableMessage& message, int& readerGridCount) {
+    DerivedGrid result;
+    result.grid = findDerivedGrid(reader, gridName, &result.index);
+    if (!result.grid) {
+        result.index =
+            createDerivedGrid(reader, gridName, internFileName(sourceFileName, suffix), message, readerGridCount);
+        result.grid = reader.gridTable[result.index].grid;
+        result.created = true;
+    }
+    return result;
 }
 
 void writeDerivedGrid(modelobject& reader, int index) {

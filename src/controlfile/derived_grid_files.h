@@ -43,8 +43,11 @@ std::string internFileName(const std::string& sourceFileName, const std::string&
 // directory) so that the output directory is not put in front as well.
 std::string derivedGridPath(const modelobject& reader, const std::string& fileName);
 
-// Creates the grid `gridName`: takes the first free grid-table entry (none
-// below 1000: FATAL entry `message` with the index, exit 12), registers it
+// The first free grid-table entry; none below 1000 ends the run with the
+// FATAL entry `message` and the index reached (exit 12).
+int freeGridIndex(modelobject& reader, const FullTableMessage& message);
+
+// Creates the grid `gridName`: takes freeGridIndex(reader, message), registers it
 // with `fileName`, write code 0 and rows 1..nrows, allocates a zero-filled
 // grid (rows 1..nrows, all columns) and counts it in readerGridCount.
 // Returns the index.
@@ -53,6 +56,19 @@ int createDerivedGrid(modelobject& reader, const std::string& gridName, const st
 
 // The grid of entry `index`, or none when no entry of that name holds a grid.
 Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* index = nullptr);
+
+// A derived grid with its entry: the control file's own, or created here.
+struct DerivedGrid {
+    int index = 0;
+    Grid grid = nullptr;
+    bool created = false;
+};
+
+// The grid `gridName` as findDerivedGrid finds it; when there is none, one made
+// by createDerivedGrid with the file name internFileName(sourceFileName, suffix).
+DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& gridName,
+                                    const std::string& sourceFileName, const char* suffix,
+                                    const FullTableMessage& message, int& readerGridCount);
 
 // Writes the grid of entry `index` once, in the format of the reader's write
 // flags, to derivedGridPath of the entry's file name.

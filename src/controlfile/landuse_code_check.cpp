@@ -11,16 +11,6 @@
 
 namespace {
 
-const char kRule[] = "-----------------------------------------------------------------------";
-
-template <typename Entry>
-std::vector<int> tableCodes(const Entry* table) {
-    std::vector<int> codes(1, 0);
-    const int count = table ? table[0].code : 0;
-    for (int i = 1; i <= count; ++i) codes.push_back(table[i].getCode());
-    return codes;
-}
-
 bool isLanduseCode(const LanduseEntry* table, int code) {
     const int count = table ? table[0].code : 0;
     for (int i = 1; i <= count; ++i)
@@ -39,15 +29,16 @@ void checkLayerCodes(modelobject& reader, const LanduseEntry* landuseTable,
             const int c = type.getLayerCode(k);
             if (c > reader.nodata) {
                 if (isLanduseCode(landuseTable, c)) continue;
-                diag << "FATAL: \n" << kRule << "\nError: not all layer codes from landuse " << type.getCode()
-                     << " from MultiLayer_Landuse-Table\nare present in the landuse-table in the control file: "
-                     << "Here, code " << c << " is missing.\n" << kRule << "\n\n" << "[end-entry]";
+                diag << "FATAL: \n" << kCodeCheckRule << "\nError: not all layer codes from landuse "
+                     << type.getCode() << " from MultiLayer_Landuse-Table\n"
+                     << "are present in the landuse-table in the control file: "
+                     << "Here, code " << c << " is missing.\n" << kCodeCheckRule << "\n\n" << "[end-entry]";
                 throw kMultilayerLayerCodeError;
             }
             if (k == 1) {
-                diag << "FATAL: \n\n" << kRule << "\nError: the first Layer code of each MultiLayer-Landuse Entry "
-                     << "\nmust be a valid entry (not 9999 or larger):\nHere, line " << j << " contains " << c
-                     << " as first layer code.\n" << kRule << "\n\n" << "[end-entry]";
+                diag << "FATAL: \n\n" << kCodeCheckRule << "\nError: the first Layer code of each "
+                     << "MultiLayer-Landuse Entry \nmust be a valid entry (not 9999 or larger):\nHere, line " << j
+                     << " contains " << c << " as first layer code.\n" << kCodeCheckRule << "\n\n" << "[end-entry]";
                 throw kMultilayerLayerCodeError;
             }
         }

@@ -18,9 +18,6 @@ int dayOfYearWith(const int lengths[13], int day, int month) {
     return sum + day;
 }
 
-
-bool hasPerCellFixPoints(int method) { return method == kDynamicPhenology3 || method == kDynamicPhenology4; }
-
 bool isResistance(LanduseCurve curve) {
     return curve == LanduseCurve::Rsc || curve == LanduseCurve::RsInterception ||
            curve == LanduseCurve::RsEvaporation;
@@ -88,7 +85,7 @@ const std::vector<double>& LanduseEntry::curveValues(LanduseCurve curve) const {
 }
 
 const double* LanduseEntry::cellStartTimes(int layer, int row, int column) const {
-    if (!hasPerCellFixPoints(method)) return nullptr;
+    if (!hasPerCellFixPoints()) return nullptr;
     if (layer < 1 || layer >= static_cast<int>(startTimeStacks.size()) || !startTimeStacks[layer]) return nullptr;
     return startTimeStacks[layer][row][column];
 }

@@ -220,6 +220,12 @@ public:
     double getIntercepCap() const { return IntercepCap; }
     const char* getName() const { return name.c_str(); }
     int getMethod() const { return method; }
+    // Methods whose growing season starts at a phenology marker fix point.
+    bool usesPhenologyStart() const {
+        return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
+    }
+    // Methods whose fix points each cell places itself ("MultipleStartTimes").
+    bool hasPerCellFixPoints() const { return method == kDynamicPhenology3 || method == kDynamicPhenology4; }
     int getDefaultPhenologyStart() const { return defaultPhenologyStart; }
     void setDefaultPhenologyStart(int day) { defaultPhenologyStart = day; }
     const std::vector<double>& getForcingThresholds() const { return ForcingThreshold; }
@@ -374,10 +380,6 @@ private:
         int layer, row, column;
     };
     bool inFixPoints(int i) const { return i >= 0 && i <= fixPointCount; }
-    // Methods whose growing season starts at a phenology marker fix point.
-    bool usesPhenologyStart() const {
-        return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
-    }
     static void roughCoefficients(const std::vector<double>& v, double& a, double& b, double& c);
 
     // Reading helpers (landuse_entry.cpp).

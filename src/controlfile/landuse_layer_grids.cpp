@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "controlfile/derived_grid_files.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
@@ -63,12 +64,7 @@ LanduseLayers setUpLanduseLayers(modelobject& reader, const MultilayerLanduseEnt
     forEachCell(reader, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
     for (int j = 1; j <= layers.layerCount; ++j) {
         // Each layer grid takes the next free entry, so no entry in use is overwritten.
-        const int index = firstFreeGridIndex(reader.gridTable);
-        if (index >= kGridTableLimit) {
-            *reader.diagnostics << "FATAL: no free grid found in memory (at position " << index << ")\n"
-                                << "[end-entry]";
-            throw 12;
-        }
+        const int index = freeGridIndex(reader, kNoFreeGridLine);
         const Grid layer = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
         const std::string name = "landuse" + std::to_string(j);
         reader.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, reader.nrows);

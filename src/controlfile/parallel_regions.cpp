@@ -15,14 +15,8 @@ constexpr double kFirstInvalidLink = 2147483648.0;  // 2^31
 
 // Registers gridName without a grid yet (empty file name, write code 0, rows 1..nrows).
 int registerEmptyGrid(modelobject& reader, const char* gridName, int& readerGridCount) {
-    const int index = firstFreeGridIndex(reader.gridTable);
-    if (index >= kGridTableLimit) {
-        if (reader.diagnostics)
-            *reader.diagnostics
-                << "FATAL: when trying to create MPI-Regions: no free grid found in memory (at position " << index
-                << ")" << "[end-entry]";
-        throw 12;
-    }
+    const int index = freeGridIndex(
+        reader, {"FATAL: when trying to create MPI-Regions: no free grid found in memory (at position ", ")"});
     reader.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, reader.nrows);
     ++readerGridCount;
     return index;

@@ -23,26 +23,6 @@ double readTransitionDistance(modelobject& reader) {
     return distance;
 }
 
-// A grid of the weight computation: given, created, or not needed.
-struct WeightGrid {
-    int index = 0;
-    Grid grid = nullptr;
-    bool created = false;
-};
-
-WeightGrid findOrCreate(modelobject& reader, const char* gridName, const std::string& sourceFile, const char* suffix,
-                        const FullTableMessage& message, int& readerGridCount) {
-    WeightGrid result;
-    result.grid = findDerivedGrid(reader, gridName, &result.index);
-    if (!result.grid) {
-        result.index =
-            createDerivedGrid(reader, gridName, internFileName(sourceFile, suffix), message, readerGridCount);
-        result.grid = reader.gridTable[result.index].grid;
-        result.created = true;
-    }
-    return result;
-}
-
 // The nearest cells of the other regions met in the search around one cell.
 struct RegionSearch {
     double w1, w2, w3;  // W1 and W2: distance to region 2; W3: to region 3 [cells]
@@ -218,8 +198,8 @@ void generateRegionWeights(modelobject& reader, double transitionDistance, const
 }
 
 double makeRegionWeightGrids(modelobject& reader, RegionTables& tables, int& readerGridCount) {
-    WeightGrid r1 = findOrCreate(reader, "regression_regions", reader.gridTable[1].fileName, ".intern.r1",
-                                 kNoFreeGridLine, readerGridCount);
+    DerivedGrid r1 = findOrCreateDerivedGrid(reader, "regression_regions", reader.gridTable[1].fileName, ".intern.r1",
+                                             kNoFreeGridLine, readerGridCount);
     if (r1.created)
         for (int i = 1; i <= reader.nrows; ++i)
             for (int j = 1; j <= reader.ncols; ++j) r1.grid[i][j] = insideZoneGrid(reader, i, j) ? 1.0 : reader.nodata;
@@ -229,23 +209,27 @@ double makeRegionWeightGrids(modelobject& reader, RegionTables& tables, int& rea
 
     const std::string regionFile = reader.gridTable[r1.index].fileName;
     const int n = reader.regionCount;
-    WeightGrid w1 = findOrCreate(reader, "regression_weights1", regionFile, ".intern.w1", kNoFreeGrid, readerGridCount);
-    WeightGrid r2, w2, r3, w3;
+    // The grids of the weight computation: given, created, or not needed.
+    auto findOrCreate = [&](const char* gridName, const char* suffix) {
+        return findOrCreateDerivedGrid(reader, gridName, regionFile, suffix, kNoFreeGrid, readerGridCount);
+    };
+    DerivedGrid w1 = findOrCreate("regression_weights1", ".intern.w1");
+    DerivedGrid r2, w2, r3, w3;
     if (n >= 2) {
-        r2 = findOrCreate(reader, "regression_regions2", regionFile, ".intern.r2", kNoFreeGrid, readerGridCount);
-        w2 = findOrCreate(reader, "regression_weights2", regionFile, ".intern.w2", kNoFreeGrid, readerGridCount);
+        r2 = findOrCreate("regression_regions2", ".intern.r2");
+        w2 = findOrCreate("regression_weights2", ".intern.w2");
     }
     if (n >= 3) {
-        r3 = findOrCreate(reader, "regression_regions3", regionFile, ".intern.r3", kNoFreeGrid, readerGridCount);
-        w3 = findOrCreate(reader, "regression_weights3", regionFile, ".intern.w3", kNoFreeGrid, readerGridCount);
+        r3 = findOrCreate("regression_regions3", ".intern.r3");
+        w3 = findOrCreate("regression_weights3", ".intern.w3");
     }
 
     // Given weight grids stay as the control file has them.
-    auto target = [](const WeightGrid& grid) { return grid.created ? grid.grid : nullptr; };
+    auto target = [](const DerivedGrid& grid) { return grid.created ? grid.grid : nullptr; };
     generateRegionWeights(reader, transitionDistance,
                           {r1.grid, target(w1), target(r2), target(w2), target(r3), target(w3)});
 
-    for (const WeightGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
+    for (const DerivedGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
         if (grid->created) writeDerivedGrid(reader, grid->index);
     return transitionDistance;
 }

@@ -6,14 +6,12 @@
 #include <memory>
 #include <cstdio>
 #include <new>
-#include <sstream>
 
 #include "controlfile/block_items.h"
 #include "controlfile/number_text.h"
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
-#include "framework/stream_scan.h"
 
 const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0,  0.0005, 0.001, 0.002, 0.005, 0.007, 0.01, 0.02, 0.03, 0.05,
                                           0.07, 0.1,  0.15,   0.2,   0.3,   0.4,   0.6,   0.8,  1.2,  1.6,  2.6,
@@ -608,17 +606,17 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
         }
         SoilEntry& entry = table[i];
         if (isBlockStart(text)) {
-            std::string line;
-            while (text.find('}') == std::string::npos) {
-                if (!readLine(reader.controlFile, line)) {
-                    const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
-                    diag << "FATAL: Soil table entry " << i << " (code " << (words.empty() ? "" : words[0])
-                         << ", soil type " << (words.size() < 2 ? "" : words[1])
-                         << "): the block is not closed by \"}\" before the end of the control file\n"
-                         << text << "[end-entry]";
-                    throw kSoilTableError;
-                }
-                text += "\n" + line;
+            // The entry's lines stand one a line, without a line end after the last.
+            text += "\n";
+            const bool closed = completeBlock(reader.controlFile, text);
+            text.pop_back();
+            if (!closed) {
+                const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
+                diag << "FATAL: Soil table entry " << i << " (code " << (words.empty() ? "" : words[0])
+                     << ", soil type " << (words.size() < 2 ? "" : words[1])
+                     << "): the block is not closed by \"}\" before the end of the control file\n" << text
+                     << "[end-entry]";
+                throw kSoilTableError;
             }
             entry.parseBlock(diag, text);
         } else {
@@ -639,9 +637,7 @@ void deleteSoilTable(SoilEntry* table) { delete[] table; }
 
 void checkSoilCodes(modelobject& reader, int gridIndex, const SoilEntry* table) {
     if (gridIndex == 0) return;
-    std::vector<int> codes(1, 0);
-    for (int j = 1; table && j <= table[0].code; ++j) codes.push_back(table[j].code);
     const CodeCheckTexts texts{"1.: checking soil type codes", "2.:replacing soil type codes ", "soil type",
                                "is not present in the control file \n", kSoilCodeError};
-    replaceCodesByPositions(reader, gridIndex, codes, texts);
+    replaceCodesByPositions(reader, gridIndex, tableCodes(table), texts);
 }

@@ -7,11 +7,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 
-namespace {
-
-const char kRule[] = "-----------------------------------------------------------------------";
-
-}  // namespace
+const char kCodeCheckRule[] = "-----------------------------------------------------------------------";
 
 void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts) {
@@ -41,9 +37,9 @@ void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vect
             bool present = false;
             for (int j = 1; j <= count && whole && !present; ++j) present = codes[j] == code;
             if (present) continue;
-            diag << "FATAL: \n" << kRule << "\n" << texts.subject << " " << value << " in grid " << entry.fileName
-                 << " (" << entry.gridName << ")\n"
-                 << (whole ? texts.missing : "is not a whole number \n") << kRule << "\n\n" << "[end-entry]";
+            diag << "FATAL: \n" << kCodeCheckRule << "\n" << texts.subject << " " << value << " in grid "
+                 << entry.fileName << " (" << entry.gridName << ")\n"
+                 << (whole ? texts.missing : "is not a whole number \n") << kCodeCheckRule << "\n\n" << "[end-entry]";
             throw texts.exitCode;
         }
     }

@@ -9,6 +9,20 @@
 
 class modelobject;
 
+// The rule line that frames the failure entries of the code checks.
+extern const char kCodeCheckRule[];
+
+// The codes of a parameter table in the order of its entries, as
+// replaceCodesByPositions takes them: element 0 unused, then the codes of
+// entries 1..table[0].code (none without a table).
+template <typename Entry>
+std::vector<int> tableCodes(const Entry* table) {
+    std::vector<int> codes(1, 0);
+    const int count = table ? table[0].code : 0;
+    for (int i = 1; i <= count; ++i) codes.push_back(table[i].code);
+    return codes;
+}
+
 // The texts of one code check.
 struct CodeCheckTexts {
     const char* checking;   // entry written before the check

@@ -115,18 +115,12 @@ double fillFromNeighbours(const modelobject& reader, Grid grid, int row, int col
 void makeSlopeAndAspect(modelobject& reader, int& readerGridCount) {
     Grid elevation = reader.gridTable[2].grid;
     if (!elevation) return;
-    int slopeIndex = 0;
-    int aspectIndex = 0;
-    const bool slopeGiven = findDerivedGrid(reader, "slope_angle", &slopeIndex) != nullptr;
-    const bool aspectGiven = findDerivedGrid(reader, "slope_aspect", &aspectIndex) != nullptr;
-    if (slopeGiven && aspectGiven) return;
     const std::string& elevationFile = reader.gridTable[2].fileName;
-    if (!slopeGiven)
-        slopeIndex = createDerivedGrid(reader, "slope_angle", internFileName(elevationFile, ".intern.sl"),
-                                       kNoFreeGridMemeory, readerGridCount);
-    if (!aspectGiven)
-        aspectIndex = createDerivedGrid(reader, "slope_aspect", internFileName(elevationFile, ".intern.ex"),
-                                        kNoFreeGridLeft, readerGridCount);
+    const DerivedGrid slopeGrid = findOrCreateDerivedGrid(reader, "slope_angle", elevationFile, ".intern.sl",
+                                                          kNoFreeGridMemeory, readerGridCount);
+    const DerivedGrid aspectGrid = findOrCreateDerivedGrid(reader, "slope_aspect", elevationFile, ".intern.ex",
+                                                           kNoFreeGridLeft, readerGridCount);
+    if (!slopeGrid.created && !aspectGrid.created) return;
     if (reader.diagnostics)
         *reader.diagnostics << "calculating the lokal topography (aspect, slope ...).. " << "[end-entry]";
 
@@ -167,15 +161,15 @@ void makeSlopeAndAspect(modelobject& reader, int& readerGridCount) {
         }
     }
 
-    auto store = [&](int index, Grid computed) {
-        Grid grid = reader.gridTable[index].grid;
+    auto store = [&](const DerivedGrid& derived, Grid computed) {
+        if (!derived.created) return;
         for (int i = 1; i <= reader.nrows; ++i)
-            for (int j = 1; j <= reader.ncols; ++j) grid[i][j] = computed[i][j];
+            for (int j = 1; j <= reader.ncols; ++j) derived.grid[i][j] = computed[i][j];
     };
-    if (!aspectGiven) store(aspectIndex, aspect);
-    if (!slopeGiven) store(slopeIndex, slope);
-    if (!aspectGiven) writeDerivedGrid(reader, aspectIndex);
-    if (!slopeGiven) writeDerivedGrid(reader, slopeIndex);
+    store(aspectGrid, aspect);
+    store(slopeGrid, slope);
+    if (aspectGrid.created) writeDerivedGrid(reader, aspectGrid.index);
+    if (slopeGrid.created) writeDerivedGrid(reader, slopeGrid.index);
 }
 
 Grid findIceFirnGrid(modelobject& reader) {

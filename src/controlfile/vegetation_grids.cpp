@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controlfile/derived_grid_files.h"
 #include "controlfile/landuse_code_check.h"
 #include "controlfile/landuse_curves.h"
 #include "controlfile/landuse_entry.h"
@@ -28,10 +29,6 @@ constexpr double kMinimumRootDepth = 0.01;  // [m]
 constexpr double kMinimumRoughness = 0.01;  // [m]
 constexpr int kMovingMeanDays = 7;
 constexpr int kColdDaysOfLeafFall = 5;
-
-bool usesPhenologyStart(int method) {
-    return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
-}
 
 // Forcing unit of a day of mean temperature t [degC] above the base temperature.
 double forcingUnit(double t, double base) {
@@ -72,22 +69,12 @@ int VegetationGrids::getLayerGridIndex(LayerGrid grid, int layer) const {
 
 // ---- Set-up ---------------------------------------------------------------------------
 
-int VegetationGrids::freeIndex() {
-    const int index = firstFreeGridIndex(reader_.gridTable);
-    if (index >= kGridTableLimit) {
-        *reader_.diagnostics << "FATAL: no free grid found in memory (at position " << index << ")\n"
-                             << "[end-entry]";
-        throw kVegetationGridError;
-    }
-    return index;
-}
-
 Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int& index, int& readerGridCount,
                                     bool& created) {
     index = reader_.findGrid(name, false);
     created = index == 0;
     if (!created) return reader_.gridTable[index].grid;
-    index = freeIndex();
+    index = freeGridIndex(reader_, kNoFreeGridLine);
     const Grid grid = reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
     reader_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
     ++readerGridCount;
@@ -114,7 +101,7 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
         entry.levels = levels;
         return entry.stack;
     }
-    index = freeIndex();
+    index = freeGridIndex(reader_, kNoFreeGridLine);
     const Stack stack = reader_.matrix3d(1, reader_.nrows, 1, reader_.ncols, levels, reader_.nrows);
     reader_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, reader_.nrows);
     ++readerGridCount;
@@ -124,7 +111,7 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
 LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
     const double value = layers_[layer][row][column];
     if (!(value > reader_.nodata)) return nullptr;
-    const int count = landuseTable_ ? landuseTable_[0].code : 0;
+    const int count = entryCount();
     int position = 0;
     if (toWholeNumber(value, position) && position >= 1 && position <= count) return &landuseTable_[position];
     *reader_.diagnostics << "FATAL: land use layer " << layer << " holds " << value << " at row " << row
@@ -134,6 +121,15 @@ LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
 }
 
 double VegetationGrids::elevation(int row, int column) const { return reader_.gridTable[2].grid[row][column]; }
+
+void VegetationGrids::ownRows(int& first, int& last) const {
+    first = reader_.firstRow >= 1 ? reader_.firstRow : 1;
+    last = reader_.lastRow >= 1 ? std::min(reader_.lastRow, reader_.nrows) : reader_.nrows;
+}
+
+int VegetationGrids::entryCount() const { return landuseTable_ ? landuseTable_[0].code : 0; }
+
+int VegetationGrids::gridKindCount() const { return dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent; }
 
 bool VegetationGrids::ownInstance(int row, int column) const {
     return !regions_ || (regions_[row] && static_cast<int>(regions_[row][column]) == reader_.rank);
@@ -146,19 +142,18 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     layers_ = layers.grids;
     landuseTable_ = landuseTable;
     const int n = layerCount_;
-    const int nrows = reader_.nrows;
-    const int ownFirst = reader_.firstRow >= 1 ? reader_.firstRow : 1;
-    const int ownLast = reader_.lastRow >= 1 ? std::min(reader_.lastRow, nrows) : nrows;
+    int ownFirst = 0, ownLast = 0;
+    ownRows(ownFirst, ownLast);
     haloFirst_ = std::max(ownFirst - 1, 1);
-    haloLast_ = std::min(ownLast + 1, nrows);
+    haloLast_ = std::min(ownLast + 1, reader_.nrows);
 
-    const int count = landuseTable_ ? landuseTable_[0].code : 0;
+    const int count = entryCount();
     for (int i = 1; i <= count; ++i) {
         LanduseEntry& entry = landuseTable_[i];
         maxFixPoints_ = std::max(maxFixPoints_, entry.getFixPointCount());
         const int method = entry.getMethod();
         if (method >= kDynamicPhenology1 && method <= kDynamicPhenology4) dynamicPhenology_ = true;
-        if (method == kDynamicPhenology3 || method == kDynamicPhenology4) startTimes_ = true;
+        if (entry.hasPerCellFixPoints()) startTimes_ = true;
     }
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
@@ -195,7 +190,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
 
 void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startMonth, int startYear) {
     const int n = layerCount_;
-    const int kinds = dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent;
+    const int kinds = gridKindCount();
     for (int kind = 0; kind < kinds; ++kind) {
         grids_[kind].assign(n + 1, nullptr);
         indices_[kind].assign(n + 1, 0);
@@ -273,7 +268,7 @@ void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay,
 }
 
 void VegetationGrids::setNodata(int layer, int row, int column, bool withAlbedo) {
-    const int kinds = dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent;
+    const int kinds = gridKindCount();
     for (int kind = 0; kind < kinds; ++kind) grids_[kind][layer][row][column] = reader_.nodata;
     if (layer != 1) return;
     evaporationResistance_[row][column] = reader_.nodata;
@@ -307,7 +302,7 @@ void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
             }
             auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
             const double z = elevation(r, c);
-            if (usesPhenologyStart(entry->getMethod())) {
+            if (entry->usesPhenologyStart()) {
                 if (cell(ForcingSum) < 0) cell(ForcingSum) = 0.0;
                 if (cell(PhenologyStart) < 0) cell(PhenologyStart) = entry->getDefaultPhenologyStart();
                 // Chilling sums from an earlier run let the method's own rules
@@ -352,9 +347,8 @@ void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
 
 template <typename Visit>
 void VegetationGrids::forOwnCells(Visit visit) {
-    const int nrows = reader_.nrows;
-    const int ownFirst = reader_.firstRow >= 1 ? reader_.firstRow : 1;
-    const int ownLast = reader_.lastRow >= 1 ? std::min(reader_.lastRow, nrows) : nrows;
+    int ownFirst = 0, ownLast = 0;
+    ownRows(ownFirst, ownLast);
     for (int r = ownFirst; r <= ownLast; ++r) {
         const ColumnRange columns = catchmentColumns(reader_, r);
         for (int c = columns.first; c <= columns.last; ++c) visit(r, c, insideZoneGrid(reader_, r, c));
@@ -570,7 +564,7 @@ void VegetationGrids::countVegetationDuration() {
 void VegetationGrids::updateDynamicPhenology(int dayOfYear, int layerCount) {
     if (!dynamicPhenology_) return;
     const int d = dayOfYear;
-    const int count = landuseTable_ ? landuseTable_[0].code : 0;
+    const int count = entryCount();
     // The dormancy begins: the method's own rules take over.
     for (int i = 1; i <= count; ++i) {
         LanduseEntry& entry = landuseTable_[i];
@@ -649,7 +643,7 @@ void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, i
             cell.forcingSum += scaled(forcingUnit(t, entry.getDp1TBf()));
             if (cell.forcingSum > entry.getFStar()) {
                 cell.start = d;
-                if (method == kDynamicPhenology3 || method == kDynamicPhenology4) startSeasonAtFixPoint();
+                if (entry.hasPerCellFixPoints()) startSeasonAtFixPoint();
             }
         }
         if (d == entry.getJDResetTStart()) {

@@ -119,13 +119,17 @@ private:
     // `fresh` tells whether its values are still to be set.
     Stack createOrAdoptStack(const std::string& name, int levels, int writeCode, int& index, int& readerGridCount,
                              bool& fresh);
-    // The first free grid-table entry; none below 1000 ends the run (12).
-    int freeIndex();
     // The land-use entry of a layer at a cell, or none (nodata). A value that
     // is no table position ends the run (31).
     LanduseEntry* entryAt(int layer, int row, int column);
     double elevation(int row, int column) const;
     bool ownInstance(int row, int column) const;
+    // The rows this instance computes (all rows when it computes the whole grid).
+    void ownRows(int& first, int& last) const;
+    // Entries of the land-use table (0 without a table).
+    int entryCount() const;
+    // Per-layer grid kinds in use: the phenology grids only with dynamic phenology.
+    int gridKindCount() const;
     void createGrids(int& readerGridCount, int startDay, int startMonth, int startYear);
     void initialiseStartTimes(int layer, Stack stack, int startDay, int startMonth, int startYear);
     void fillStartValues(int layer, int day, int month, int year);
