@@ -25,7 +25,7 @@ public:
     }
     std::string console() const { return diag.console(); }
 
-    TempDirectory directory;
+    korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     modelobject reader;
 };

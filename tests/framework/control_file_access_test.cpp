@@ -25,7 +25,7 @@ protected:
         part.readValue(part.controlFile, "%d", &value, "next value ", line);
         return value;
     }
-    TempDirectory directory;
+    korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     modelobject part;
     std::string line;
