@@ -155,6 +155,7 @@ TEST(DiagnosticsStream, Escape) {
     const EscapeCase cases[] = {
         {"plain text", "plain text"},
         {"a & b", "a &amp; b"},
+        {"a&b", "a&amp;b"},
         {"<tag>", "&lt;tag&gt;"},
         {"it's \"x\"", "it&apos;s &quot;x&quot;"},
         {"<&'\">", "&lt;&amp;&apos;&quot;&gt;"},
