@@ -431,9 +431,7 @@ TEST(ModellApplication, CtrlCMenu) {
         const std::string console = run.console.str();
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         EXPECT_EQ(thrown == -1 ? result : thrown, c.result);
-        long menus = 0;
-        for (std::size_t at = console.find(menu); at != std::string::npos; at = console.find(menu, at + 1)) ++menus;
-        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(korvo_test::countOf(console, menu), c.menus);
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& call) { return call.rfind("soil.timeStep", 0) == 0; }),
                   c.steps);
@@ -624,11 +622,7 @@ TEST(ModellApplication, CtrlCMenuThroughTheSignalHandlerAndStandardInput) {
 
         EXPECT_EQ(processStatus(thrown == -1 ? result : thrown), c.status);
         const std::string console = run.console.str();
-        long menus = 0;
-        for (std::size_t at = console.find("Ctrl-C: cancel the model?"); at != std::string::npos;
-             at = console.find("Ctrl-C: cancel the model?", at + 1))
-            ++menus;
-        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(korvo_test::countOf(console, "Ctrl-C: cancel the model?"), c.menus);
         EXPECT_EQ(handlerAgain, c.handlerAgain);
     }
 }
