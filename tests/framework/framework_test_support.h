@@ -1,5 +1,6 @@
 // Small helpers for framework tests: a diagnostics stream whose console
-// output can be read back, and the integer code a call throws.
+// output can be read back, a model object reading a control file written by
+// the test, and the integer code a call throws.
 #ifndef KORVO_TESTS_FRAMEWORK_TEST_SUPPORT_H
 #define KORVO_TESTS_FRAMEWORK_TEST_SUPPORT_H
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/modelobject.h"
 #include "support/test_files.h"
 
 // A diagnostics stream writing its console output into `console`.
@@ -21,6 +23,27 @@ private:
     korvo_test::TempDir directory_;
     std::ostringstream console_;
     DiagnosticsStream stream_;
+};
+
+// A model object named "defaults" whose control file is a small intern file
+// written by the test: the reader of a table section, as the control-file
+// reader stands to it.
+class InternFileReader {
+public:
+    InternFileReader() : reader(diag.stream(), "") { reader.moduleName = "defaults"; }
+    explicit InternFileReader(const std::string& content) : InternFileReader() { open(content); }
+    void open(const std::string& content) {
+        reader.controlFile.close();
+        reader.controlFile.clear();
+        reader.controlFileName = directory.write("run.ctl.intern", content);
+        reader.controlFile.open(reader.controlFileName, std::ios::binary);
+        ASSERT_TRUE(reader.controlFile.is_open());
+    }
+    std::string console() const { return diag.console(); }
+
+    korvo_test::TempDir directory;
+    CapturedDiagnostics diag;
+    modelobject reader;
 };
 
 // The integer thrown by `call`, or -1 when it returns normally.
