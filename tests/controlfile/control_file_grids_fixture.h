@@ -18,6 +18,7 @@
 #include "controlfile/control_file_grids.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
+#include "framework/test_grid.h"
 #include "framework/zone_ranking.h"
 #include "support/test_files.h"
 
@@ -92,14 +93,7 @@ public:
         reader.registerGrid(index, fileName, grid, nullptr, 0, name, writeCode, 1, kRows);
         return grid;
     }
-    static void setCells(Grid grid, GridRows rows) {
-        int r = 0;
-        for (const auto& row : rows) {
-            int c = 0;
-            ++r;
-            for (double value : row) grid[r][++c] = value;
-        }
-    }
+    static void setCells(Grid grid, GridRows rows) { setGridRows(grid, rows); }
     // Writes a text grid of the model's geometry into the directory.
     void writeGridFile(const std::string& name, GridRows rows) const {
         std::ostringstream text;

@@ -34,12 +34,7 @@ struct SymbolPass {
     }
     std::string intern() const { return readFile(controlFile + ".intern"); }
     std::string diagFile() const { return readFile(dir.file("diag.xml")); }
-    int count(const std::string& what) const {
-        int n = 0;
-        const std::string text = console.str();
-        for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-        return n;
-    }
+    int count(const std::string& what) const { return korvo_test::countOf(console.str(), what); }
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/framework_test_support.h"
+#include "framework/test_grid.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
@@ -40,12 +41,7 @@ public:
                  std::initializer_list<std::initializer_list<double>> rows) {
         Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
         grids.push_back(grid);
-        int r = 0;
-        for (const auto& row : rows) {
-            int c = 0;
-            ++r;
-            for (double value : row) grid[r][++c] = value;
-        }
+        setGridRows(grid, rows);
         gridTable[index].grid = grid;
         gridTable[index].gridName = name;
         gridTable[index].fileName = fileName;

@@ -450,7 +450,7 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
 
     // The last step of the run writes each layer's fix points (write code 3);
     // the first layer's are saved again for a later start.
-    TempDirectory output;
+    korvo_test::TempDir output;
     reader.DefaultOutputDirectory = output.path() + "/";
     reader.WriteAsciiGrids = true;
     reader.setEndTime(2001, 9, 12, 0);

@@ -11,23 +11,17 @@ namespace {
 
 class ControlFileTest : public ::testing::Test {
 protected:
-    ControlFileTest() : part(diag.stream(), "") { part.moduleName = "snow_model"; }
+    ControlFileTest() { part.moduleName = "snow_model"; }
     // Opens `content` as the part's control file.
-    void open(const std::string& content) {
-        part.controlFile.close();
-        part.controlFile.clear();
-        part.controlFileName = directory.write("run.ctl.intern", content);
-        part.controlFile.open(part.controlFileName, std::ios::binary);
-        ASSERT_TRUE(part.controlFile.is_open());
-    }
+    void open(const std::string& content) { intern.open(content); }
     int nextInt() {
         int value = -1;
         part.readValue(part.controlFile, "%d", &value, "next value ", line);
         return value;
     }
-    TempDirectory directory;
-    CapturedDiagnostics diag;
-    modelobject part;
+    InternFileReader intern;
+    modelobject& part = intern.reader;
+    CapturedDiagnostics& diag = intern.diag;
     std::string line;
 };
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "../support/test_files.h"
+#include "framework_test_support.h"
 
 using korvo_test::kDiagFileEnd;
 using korvo_test::kDiagFileStart;
@@ -155,6 +156,7 @@ TEST(DiagnosticsStream, Escape) {
     const EscapeCase cases[] = {
         {"plain text", "plain text"},
         {"a & b", "a &amp; b"},
+        {"a&b", "a&amp;b"},
         {"<tag>", "&lt;tag&gt;"},
         {"it's \"x\"", "it&apos;s &quot;x&quot;"},
         {"<&'\">", "&lt;&amp;&apos;&quot;&gt;"},
@@ -203,13 +205,7 @@ TEST(DiagnosticsStream, NoFileAtAllThrows320) {
     // A directory of the default name cannot be opened as a file, not even by root.
     std::filesystem::create_directory(dir.file("Korvo_Diag.xml"));
     std::ostringstream console;
-    int code = 0;
-    try {
-        DiagnosticsStream diag(console, dir.file("missing/diag.xml"), 4);
-    } catch (int thrown) {
-        code = thrown;
-    }
-    EXPECT_EQ(code, 320);
+    EXPECT_EQ(thrownCode([&] { DiagnosticsStream diag(console, dir.file("missing/diag.xml"), 4); }), 320);
     const std::string text = console.str();
     EXPECT_NE(text.find("error opening diagnostics output file"), std::string::npos);
     EXPECT_NE(text.find("(mpi-rank  0) Error opening diagnostics output file Korvo_Diag.xml\n"), std::string::npos)
@@ -220,11 +216,5 @@ TEST(DiagnosticsStream, DefaultFormThrows320WhenTheDefaultFileCannotBeCreated) {
     TempDir dir;
     WorkingDir cwd(dir.path());
     std::filesystem::create_directory(dir.file("Korvo_Diag.xml"));
-    int code = 0;
-    try {
-        DiagnosticsStream diag;
-    } catch (int thrown) {
-        code = thrown;
-    }
-    EXPECT_EQ(code, 320);
+    EXPECT_EQ(thrownCode([] { DiagnosticsStream diag; }), 320);
 }

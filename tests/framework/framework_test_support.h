@@ -1,44 +1,15 @@
-// Small helpers for framework tests: a fresh temporary directory, a
-// diagnostics stream whose console output can be read back, and the integer
-// code a call throws.
+// Small helpers for framework tests: a diagnostics stream whose console
+// output can be read back, a model object reading a control file written by
+// the test, and the integer code a call throws.
 #ifndef KORVO_TESTS_FRAMEWORK_TEST_SUPPORT_H
 #define KORVO_TESTS_FRAMEWORK_TEST_SUPPORT_H
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include "framework/diagnostics_stream.h"
-
-class TempDirectory {
-public:
-    TempDirectory() {
-        std::string pattern = ::testing::TempDir() + "korvo_XXXXXX";
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-        path_ = pattern;
-    }
-    ~TempDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    // Writes `content` byte for byte and returns the file's path.
-    std::string write(const std::string& name, const std::string& content) const {
-        const std::string file = path_ + "/" + name;
-        std::ofstream out(file, std::ios::binary);
-        out << content;
-        return file;
-    }
-
-private:
-    std::string path_;
-};
+#include "framework/modelobject.h"
+#include "support/test_files.h"
 
 // A diagnostics stream writing its console output into `console`.
 class CapturedDiagnostics {
@@ -46,17 +17,33 @@ public:
     CapturedDiagnostics() : stream_(console_, directory_.path() + "/diag.xml", 4) {}
     DiagnosticsStream* stream() { return &stream_; }
     std::string console() const { return console_.str(); }
-    std::string file() const {
-        std::ifstream in(directory_.path() + "/diag.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string file() const { return korvo_test::readFile(directory_.path() + "/diag.xml"); }
 
 private:
-    TempDirectory directory_;
+    korvo_test::TempDir directory_;
     std::ostringstream console_;
     DiagnosticsStream stream_;
+};
+
+// A model object named "defaults" whose control file is a small intern file
+// written by the test: the reader of a table section, as the control-file
+// reader stands to it.
+class InternFileReader {
+public:
+    InternFileReader() : reader(diag.stream(), "") { reader.moduleName = "defaults"; }
+    explicit InternFileReader(const std::string& content) : InternFileReader() { open(content); }
+    void open(const std::string& content) {
+        reader.controlFile.close();
+        reader.controlFile.clear();
+        reader.controlFileName = directory.write("run.ctl.intern", content);
+        reader.controlFile.open(reader.controlFileName, std::ios::binary);
+        ASSERT_TRUE(reader.controlFile.is_open());
+    }
+    std::string console() const { return diag.console(); }
+
+    korvo_test::TempDir directory;
+    CapturedDiagnostics diag;
+    modelobject reader;
 };
 
 // The integer thrown by `call`, or -1 when it returns normally.

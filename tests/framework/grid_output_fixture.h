@@ -69,7 +69,7 @@ public:
         return names;
     }
 
-    TempDirectory directory;
+    korvo_test::TempDir directory;
     GridTable table;
     RowRange ranges[3];
 

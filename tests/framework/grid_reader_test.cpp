@@ -157,7 +157,7 @@ protected:
     std::string write(const std::string& name, const std::string& content) { return directory.write(name, content); }
     std::string modelLog() const { return korvo_test::readFile(directory.path() + "/modell_0.log"); }
 
-    TempDirectory directory;
+    korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     GridTable table;
     modelobject part;

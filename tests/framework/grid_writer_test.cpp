@@ -200,7 +200,7 @@ TEST_F(GridWriterTest, OutputDirectoryAndAbsoluteNames) {
     part.writeGrid("sub/rel.asc", grid, true, false, false);
     EXPECT_EQ(textGridValues(part.path("sub/rel.asc")), "1 2 3 4|5 6 7 8");
 
-    TempDirectory other;
+    korvo_test::TempDir other;
     part.writeGrid(other.path() + "/abs.asc", grid, true, false, false);
     EXPECT_EQ(textGridValues(other.path() + "/abs.asc"), "1 2 3 4|5 6 7 8");
 }

@@ -14,6 +14,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/program_entry.h"
 #include "framework/stand_in_parts.h"
+#include "framework_test_support.h"
 #include "support/test_files.h"
 
 using korvo_test::readFile;
@@ -44,15 +45,6 @@ struct StandInRun {
     void init() {
         const char* argv[] = {"korvo", "run.ctl"};
         application.init(&diag, 2, argv, 1);
-    }
-    // The integer that call throws, or -1.
-    int thrown(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (int code) {
-            return code;
-        }
-        return -1;
     }
     // Runs init and returns its calls; the list is cleared for what follows.
     Calls initCalls() {
@@ -434,14 +426,12 @@ TEST(ModellApplication, CtrlCMenu) {
         run.init();
         run.script.calls.clear();
         int result = -1;
-        const int thrown = run.thrown([&] { result = run.application.run(); });
+        const int thrown = thrownCode([&] { result = run.application.run(); });
         const Calls calls = run.script.calls;
         const std::string console = run.console.str();
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         EXPECT_EQ(thrown == -1 ? result : thrown, c.result);
-        long menus = 0;
-        for (std::size_t at = console.find(menu); at != std::string::npos; at = console.find(menu, at + 1)) ++menus;
-        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(korvo_test::countOf(console, menu), c.menus);
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& call) { return call.rfind("soil.timeStep", 0) == 0; }),
                   c.steps);
@@ -501,7 +491,7 @@ TEST(ModellApplication, FatalErrorInAStepWritesTheBuffersButNoWarmStart) {
     run.script.failureCode = 43;
     run.init();
     run.script.calls.clear();
-    EXPECT_EQ(run.thrown([&] { run.application.run(); }), 43);
+    EXPECT_EQ(thrownCode([&] { run.application.run(); }), 43);
     const Calls calls = run.script.calls;
     const auto failure = std::find(calls.begin(), calls.end(), "routing.timeStep 1 1 1 2001");
     ASSERT_NE(failure, calls.end());
@@ -527,7 +517,7 @@ TEST(ModellApplication, FailedFlushDoesNotStopTheOthers) {
     run.init();
     run.application.run();
     run.script.calls.clear();
-    EXPECT_EQ(run.thrown([&] { run.application.ClearMemory(); }), 18);
+    EXPECT_EQ(thrownCode([&] { run.application.ClearMemory(); }), 18);
     EXPECT_EQ(withoutWarmStarts(run.script.calls), joined({kFlushes, kDeletions}));
     EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n");
     EXPECT_EQ(readFile(run.dir.file("storage.ftz")), "[routing_model]\n[soil_model]\n[snow_model]\n");
@@ -565,7 +555,7 @@ TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {
     for (const Case& c : cases) {
         StandInRun run;
         c.set(run.script);
-        EXPECT_EQ(run.thrown([&] { run.init(); }), c.code) << c.what;
+        EXPECT_EQ(thrownCode([&] { run.init(); }), c.code) << c.what;
         Calls deletions;
         for (const std::string& call : run.script.calls)
             if (call.find(".deleted") != std::string::npos || call.find(".freeTracers") != std::string::npos)
@@ -582,7 +572,7 @@ TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {
     }
     StandInRun run;
     run.script.outputControl = 0;
-    run.thrown([&] { run.init(); });
+    thrownCode([&] { run.init(); });
     EXPECT_NE(run.console.str().find("error in control file, [output_interval]; the output control (steps between "
                                      "progress lines) must be 1 or more, not 0\n"),
               std::string::npos)
@@ -621,7 +611,7 @@ TEST(ModellApplication, CtrlCMenuThroughTheSignalHandlerAndStandardInput) {
         setRunningApplication(&run.application);
         installCtrlCHandler();
         int result = -1;
-        const int thrown = run.thrown([&] { result = run.application.run(); });
+        const int thrown = thrownCode([&] { result = run.application.run(); });
         struct sigaction action {};
         sigaction(SIGINT, nullptr, &action);
         const bool handlerAgain = action.sa_handler == &handleCtrlC;
@@ -632,11 +622,7 @@ TEST(ModellApplication, CtrlCMenuThroughTheSignalHandlerAndStandardInput) {
 
         EXPECT_EQ(processStatus(thrown == -1 ? result : thrown), c.status);
         const std::string console = run.console.str();
-        long menus = 0;
-        for (std::size_t at = console.find("Ctrl-C: cancel the model?"); at != std::string::npos;
-             at = console.find("Ctrl-C: cancel the model?", at + 1))
-            ++menus;
-        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(korvo_test::countOf(console, "Ctrl-C: cancel the model?"), c.menus);
         EXPECT_EQ(handlerAgain, c.handlerAgain);
     }
 }
@@ -668,14 +654,14 @@ TEST(ModellApplication, LibraryFailureEndsTheRunWith103) {
         run.script.failingCall = c.call;
         run.script.failingStep = c.step;
         run.script.failureText = "disk quota exceeded";
-        int code = run.thrown([&] { run.init(); });
+        int code = thrownCode([&] { run.init(); });
         if (c.stage != kInit) {
             ASSERT_EQ(code, -1);
-            code = run.thrown([&] { run.application.run(); });
+            code = thrownCode([&] { run.application.run(); });
         }
         if (c.stage == kClearMemory) {
             ASSERT_EQ(code, -1);
-            code = run.thrown([&] { run.application.ClearMemory(); });
+            code = thrownCode([&] { run.application.ClearMemory(); });
         }
         EXPECT_EQ(code, 103);
         const std::string console = run.console.str();

@@ -9,6 +9,7 @@
 #include "framework/toy_run.h"
 #include "support/test_files.h"
 
+using korvo_test::countOf;
 using korvo_test::readFile;
 using korvo_test::TempDir;
 using korvo_test::WorkingDir;
@@ -220,20 +221,6 @@ TEST(ModellApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
 
 namespace {
 
-// Occurrences of `text` in `in`.
-int countOf(const std::string& in, const std::string& text) {
-    int count = 0;
-    for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) ++count;
-    return count;
-}
-
-// `text` with every `directory` taken out.
-std::string withoutDirectory(std::string text, const std::string& directory) {
-    for (std::size_t at = text.find(directory); at != std::string::npos; at = text.find(directory, at))
-        text.erase(at, directory.size());
-    return text;
-}
-
 // The ends of the two entries.
 const std::string kRefused = ", is not available yet";
 const std::string kGoesOn =
@@ -289,7 +276,7 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
     {
         ToyCatchment toy;
         ASSERT_EQ(toy.init(), 0) << toy.console.str();
-        plain = withoutDirectory(toy.console.str(), toy.dir.path());
+        plain = korvo_test::replacedAll(toy.console.str(), toy.dir.path(), "");
     }
     for (const Case& c : cases) {
         ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + c.added);
@@ -310,7 +297,7 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
             continue;
         }
         // Besides its entry the start-up is the same.
-        EXPECT_EQ(withoutDirectory(rest, toy.dir.path()), plain) << c.added;
+        EXPECT_EQ(korvo_test::replacedAll(rest, toy.dir.path(), ""), plain) << c.added;
         toy.application.ClearMemory();
     }
 }

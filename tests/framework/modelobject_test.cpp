@@ -134,7 +134,7 @@ TEST(ModelObject, TakeHandOver) {
 }
 
 TEST(ModelObject, ModelLogAppends) {
-    TempDirectory directory;
+    korvo_test::TempDir directory;
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(directory.path().c_str()), 0);

@@ -2,35 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/test_files.h"
 
 namespace {
 
 // A fresh directory for the tables of one test.
 class TableFileReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "korvo_tables_XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir_ = pattern + "/";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    std::string writeTable(const std::string& name, const std::string& content) { return dir_.write(name, content); }
 
-    std::string writeTable(const std::string& name, const std::string& content) {
-        const std::string path = dir_ + name;
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-        return path;
-    }
-
-    std::string dir_;
+    korvo_test::TempDir dir_;
 };
 
 struct Row {
@@ -150,7 +134,7 @@ TEST_F(TableFileReaderTest, AwkwardFiles) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        const std::string path = tc.content ? writeTable("table.txt", tc.content) : dir_ + "absent.txt";
+        const std::string path = tc.content ? writeTable("table.txt", tc.content) : dir_.file("absent.txt");
         TableFileReader reader;
         EXPECT_EQ(reader.open(path, tc.blockBytes), tc.openResult);
         EXPECT_EQ(reader.getStatus(), tc.openStatus);

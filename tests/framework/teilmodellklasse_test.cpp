@@ -52,7 +52,7 @@ protected:
         return thrownCode(
             [&] { part = std::make_unique<teilmodellklasse>(diag.stream(), base.settings, module, required); });
     }
-    TempDirectory directory;
+    korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     SubmodelSettings base;
     std::unique_ptr<teilmodellklasse> part;

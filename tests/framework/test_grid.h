@@ -9,6 +9,16 @@
 
 #include "framework/grid.h"
 
+// Fills grid from rows of values (north first) into rows and columns from 1.
+inline void setGridRows(Grid grid, std::initializer_list<std::initializer_list<double>> rows) {
+    int r = 0;
+    for (const auto& row : rows) {
+        int c = 0;
+        ++r;
+        for (double value : row) grid[r][++c] = value;
+    }
+}
+
 class TestGrid {
 public:
     TestGrid(std::initializer_list<std::vector<double>> rows) {

@@ -8,22 +8,22 @@
 #include <filesystem>
 #include <string>
 
+#include "controlfile/toy_catchment.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
 
-inline std::string toyCatchmentDirectory() { return std::string(KORVO_TEST_DATA_DIR) + "/controlfile/toy"; }
 inline std::string toyRunDirectory() { return std::string(KORVO_TEST_DATA_DIR) + "/framework/toy_run"; }
 
 // The toy control file with the sections of the run.
 inline std::string toyRunControlText() {
-    return readFile(toyCatchmentDirectory() + "/toy.ctl") + "\n" + readFile(toyRunDirectory() + "/meteo_sections.ctl");
+    return ToyRun::toyControlText() + "\n" + readFile(toyRunDirectory() + "/meteo_sections.ctl");
 }
 
 // The input directory "input" of the run inside `directory`.
 inline void copyToyRunInput(const std::string& directory) {
     const std::string input = directory + "/input";
-    std::filesystem::copy(toyCatchmentDirectory() + "/input", input, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(toyDirectory() + "/input", input, std::filesystem::copy_options::recursive);
     for (const char* file : {"temperature.txt", "precipitation.txt"})
         std::filesystem::copy_file(toyRunDirectory() + "/" + file, input + "/" + file);
 }

@@ -165,7 +165,7 @@ public:
     // An entry text as the diagnostics file holds it.
     static std::string inFile(const std::string& text) { return DiagnosticsStream::escape(text); }
 
-    TempDirectory directory;
+    korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     HandOverSettings settings;
     std::vector<std::unique_ptr<meteointerpol>> interpolators;

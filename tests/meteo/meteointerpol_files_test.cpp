@@ -10,6 +10,7 @@
 
 #include "meteo/meteointerpol.h"
 #include "meteo_test_support.h"
+#include "support/test_files.h"
 
 using namespace meteo_test;
 
@@ -73,12 +74,6 @@ struct FileCase {
     std::vector<Entry> entries;  // every FATAL, WARNING and INFO entry expected
     int year;                    // of the model period
 };
-
-std::string replaceDir(std::string text, const std::string& dir) {
-    for (std::size_t at = text.find("<dir>"); at != std::string::npos; at = text.find("<dir>", at))
-        text.replace(at, 5, dir);
-    return text;
-}
 
 const char kStation[] = "1\nstations.txt\nnone\n";
 const char kRegression[] = "2\nunused line\nregress.txt\n";
@@ -300,7 +295,7 @@ TEST(MeteoInputFiles, AwkwardFiles) {
             std::vector<std::string> expected;
             for (const Entry& e : c.entries)
                 if (e.level == level)
-                    expected.push_back(MeteoModel::inFile(replaceDir(e.text, model.directory.path())));
+                    expected.push_back(MeteoModel::inFile(korvo_test::replacedAll(e.text, "<dir>", model.directory.path())));
             EXPECT_EQ(model.entries(level), expected) << "level " << level;
         }
     }

@@ -197,12 +197,7 @@ TEST(MeteoRegressionFit, DegenerateDataFallBackWithAWarning) {
 TEST(MeteoRegressionFit, OnlyTheFirstFileCarriesARegression) {
     MeteoModel model;
     meteointerpol& m = fitted(model, "900 2000 100 1 0", kSquare);
-    try {
-        m.fitElevationRegression(1);
-        FAIL() << "no exception";
-    } catch (int code) {
-        EXPECT_EQ(code, 103);
-    }
+    EXPECT_EQ(thrownCode([&] { m.fitElevationRegression(1); }), 103);
     EXPECT_EQ(model.entries(0).size(), 1u);
 }
 

@@ -299,9 +299,7 @@ TEST(MeteoSection, BadSections) {
             EXPECT_EQ(error, code);
         }
         EXPECT_EQ(code, c.code);
-        std::string expected = c.fatal;
-        for (std::size_t at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>", at))
-            expected.replace(at, 5, model.directory.path());
+        const std::string expected = korvo_test::replacedAll(c.fatal, "<dir>", model.directory.path());
         EXPECT_EQ(model.entries(0), std::vector<std::string>{MeteoModel::inFile(expected)});
         EXPECT_TRUE(model.table()[6].gridName.empty()) << "nothing left registered";
         EXPECT_EQ(model.table()[6].grid, nullptr);

@@ -320,13 +320,7 @@ TEST(MeteoStep, GridInput) {
         MeteoModel model;
         model.write("list.txt", header + row(1, "-9999"));
         ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n8.9e-5 0.077 120 6e-6 0.098\n" + tail(settings)), 0);
-        int code = 0;
-        try {
-            step(model.last());
-        } catch (int thrown) {
-            code = thrown;
-        }
-        EXPECT_EQ(code, 1050);
+        EXPECT_EQ(thrownCode([&] { step(model.last()); }), 1050);
         EXPECT_TRUE(hasEntry(model.entries(0),
                              "interpolation method 9 (read from grid) no valid grid name was found (-9999 as input) "
                              "and no last valid grid name present (i.e., simulation starts, when input list file "
@@ -341,13 +335,7 @@ TEST(MeteoStep, DateOfAnotherRowEndsTheRun) {
     MeteoModel model;
     model.write("stations.txt", stationFile(row(1, "10 20 30")));
     ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(Tail{})), 0);
-    int code = 0;
-    try {
-        model.last().interpolateStep(24, 2, 1, 2020);
-    } catch (int thrown) {
-        code = thrown;
-    }
-    EXPECT_EQ(code, 52);
+    EXPECT_EQ(thrownCode([&] { model.last().interpolateStep(24, 2, 1, 2020); }), 52);
     expectGrid(model.last(), {-9999, -9999, -9999, -9999, -9999, -9999}, "unchanged");
     const std::vector<std::string> fatal = model.entries(0);
     ASSERT_EQ(fatal.size(), 1u);

@@ -1,5 +1,5 @@
 // Helpers of the tests that write files: a fresh temporary directory per test,
-// whole-file reading and writing, and comparing a file with a layout in which
+// whole-file reading and writing, counting and replacing text, and comparing a file with a layout in which
 // time stamps and build-dependent text are placeholders.
 #ifndef KORVO_TESTS_SUPPORT_TEST_FILES_H
 #define KORVO_TESTS_SUPPORT_TEST_FILES_H
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ public:
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes `content` byte for byte and returns the file's path.
+    std::string write(const std::string& name, const std::string& content) const {
+        const std::string path = file(name);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+        return path;
+    }
 
 private:
     std::string path_;
@@ -65,6 +73,21 @@ inline std::string readFile(const std::string& name) {
 inline void writeFile(const std::string& name, const std::string& text) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// Occurrences of `part` in `text`, each looked for from one character past the
+// start of the one before.
+inline int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// `text` with every `from` replaced by `to`.
+inline std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 inline std::vector<std::string> splitLines(const std::string& text) {
