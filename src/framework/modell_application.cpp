@@ -20,10 +20,9 @@ void throwIfFailed(int error) {
 }
 
 // Grid of the entry registered as `name`, or none.
-Grid registeredGrid(GridTableEntry* table, const char* name) {
-    for (int i = 1; i <= kLastSearchedGridIndex; ++i)
-        if (table[i].gridName == name) return table[i].grid;
-    return nullptr;
+Grid registeredGrid(const GridTableEntry* table, const char* name) {
+    const int index = findGridIndex(table, name, true);
+    return index > 0 ? table[index].grid : nullptr;
 }
 
 // Runs one operation of a part; result 0, or the integer it threw after
