@@ -2,15 +2,12 @@
 // formats, resampling of grids of another geometry, and the filling of
 // nodata holes inside the catchment.
 #include "framework/grid_reader.h"
-#include "framework/text_format.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -24,6 +21,7 @@
 #include "framework/grid_resample.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
+#include "framework/text_format.h"
 
 // The binary formats are IEEE values; their byte order is decoded explicitly
 // below, so the host's own byte order does not matter.

@@ -1,6 +1,4 @@
 // Writing grids and stacks as text, binary double or binary float files.
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
