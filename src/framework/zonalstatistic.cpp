@@ -228,7 +228,8 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
         areaSum += table[k].zoneArea;
     }
     if (rowStep) {
-        std::vector<double> values(static_cast<std::size_t>(valueColumns_), 0.0);
+        // Filled in place: the statistic-file records point into it.
+        std::vector<double>& values = latestValues_;
         for (std::size_t c = 0; c < columnZones_.size(); ++c) {
             const ZoneRecord& z = table[columnZones_[c]];
             values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : 0.0;
@@ -245,7 +246,6 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
             own.day = day;
             own.hour = hour;
         }
-        std::copy(values.begin(), values.end(), latestValues_.begin());  // the records point into it
         bufferRow(year, month, day, hour, values);
     }
     if (carry) {
