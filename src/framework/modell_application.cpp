@@ -254,19 +254,17 @@ void ModellApplication::createSoil() {
     throwIfFailed(error);
     if (soil_) soil_->selectInputGrid(interceptionFirst_);
     // The submodels receive no tracers (count 0), see createTracerSetup.
-    if (snow_) {
-        snow_->initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
+    const auto initTracers = [&](TracerCarrier& carrier) {
+        carrier.initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
         throwIfFailed(error);
-    }
+    };
+    if (snow_) initTracers(*snow_);
     if (interception_) {
-        interception_->initTracers(error, tracerCount_, tracers_, statisticRecords_.data(),
-                                   kStatisticFileRecordNumber);
-        throwIfFailed(error);
+        initTracers(*interception_);
         interception_->setActive(1);
     }
     if (soil_) {
-        soil_->initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
-        throwIfFailed(error);
+        initTracers(*soil_);
         soil_->setActive(1);
     }
     if (evapotranspiration_) evapotranspiration_->initLakeModel(kLakeSection);
