@@ -239,13 +239,7 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
         latestMonth_ = month;
         latestDay_ = day;
         latestHour_ = hour;
-        if (!records_.empty()) {
-            StatisticFileRecord& own = *records_.front();
-            own.year = year;
-            own.month = month;
-            own.day = day;
-            own.hour = hour;
-        }
+        if (!records_.empty()) records_.front()->setDate(year, month, day, hour);
         bufferRow(year, month, day, hour, values);
     }
     if (carry) {
@@ -305,10 +299,7 @@ int zonalstatistic::writeHeaderLines(const std::string& variable, const std::str
 
 void zonalstatistic::registerIn(StatisticFileRecord& record, const double* values, double* secondValues,
                                 const std::string* title) {
-    record.year = latestYear_;
-    record.month = latestMonth_;
-    record.day = latestDay_;
-    record.hour = latestHour_;
+    record.setDate(latestYear_, latestMonth_, latestDay_, latestHour_);
     record.columnCount = valueColumns_;
     // A statistic without columns still marks its record as taken.
     static const double kNoValues[1] = {0.0};
