@@ -184,26 +184,6 @@ private:
     std::vector<double*> rows_;
 };
 
-// A grid allocated by the reader; freed again unless handed to the caller.
-class AllocatedGrid {
-public:
-    AllocatedGrid(memory_handling& owner, int firstRow, int lastRow, int ncols, int pointerCount)
-        : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), ncols_(ncols),
-          grid_(owner.matrix(firstRow, lastRow, 1, ncols, pointerCount)) {}
-    ~AllocatedGrid() {
-        if (grid_) owner_.freeMatrix(grid_, firstRow_, lastRow_, 1, ncols_);
-    }
-    AllocatedGrid(const AllocatedGrid&) = delete;
-    AllocatedGrid& operator=(const AllocatedGrid&) = delete;
-    Grid get() const { return grid_; }
-    Grid release() { return std::exchange(grid_, nullptr); }
-
-private:
-    memory_handling& owner_;
-    int firstRow_, lastRow_, ncols_;
-    Grid grid_;
-};
-
 // --- header checks ----------------------------------------------------------
 
 bool validCount(double value) { return std::isfinite(value) && value >= 1 && value < static_cast<double>(INT_MAX); }
@@ -462,7 +442,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
              beyond / fileGeometry.ncols + 1, ", col ", beyond % fileGeometry.ncols + 1);
     }
 
-    std::optional<AllocatedGrid> allocated;
+    std::optional<ScopedGrid> allocated;
     Grid target = grid;
     if (allocate) {
         allocated.emplace(*this, rows.firstRow, rows.lastRow, ncols, nrows);
