@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
+constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 const char kLakeSection[] = "[lake_model]";
 
 // A part reported a failure at its construction: its code ends the run.
