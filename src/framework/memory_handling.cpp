@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics_entry.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ int pointerSlots(int pointerCount, int lastIndex) {
 
 }  // namespace
 
-void memory_handling::fatal(const char* text, int code) {
-    if (diagnostics) *diagnostics << text << "[end-entry]";
-    throw code;
-}
+void memory_handling::fatal(const char* text, int code) { failWithEntry(diagnostics, code, text); }
 
 void memory_handling::checkMatrixBounds(int firstRow, int lastRow, int lastColumn) {
     if (firstRow >= 0 && lastColumn >= 0) return;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 
 namespace {
@@ -113,8 +113,7 @@ zonalstatistic::~zonalstatistic() {
 
 void zonalstatistic::fatal(const std::string& text, int code) {
     // Inserted as plain text, so that the console shows it without its level word.
-    if (diagnostics_) *diagnostics_ << text.c_str() << DiagnosticsStream::kEndEntry;
-    throw code;
+    failWithEntry(diagnostics_, code, text.c_str());
 }
 
 void zonalstatistic::openFile(const char* mode) {
