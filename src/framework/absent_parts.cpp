@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
+constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 // The label under which every submodel reads its switch.
 const char kModuleSwitchLabel[] = "flow control parameter for ";
 const int kNotAvailable = 103;

@@ -49,5 +49,3 @@ void restoreDefaultCtrlC() { setSigintAction(SIG_DFL); }
 CtrlCIgnored::CtrlCIgnored(void (*after)()) : after_(after) { setSigintAction(SIG_IGN); }
 
 void setRunningApplication(ModellApplication* application) { running.store(application); }
-
-ModellApplication* runningApplication() { return running.load(); }

@@ -18,7 +18,6 @@ void restoreDefaultCtrlC();
 
 // The application whose time loop may be interrupted; nullptr while none runs.
 void setRunningApplication(ModellApplication* application);
-ModellApplication* runningApplication();
 
 // Ignores Ctrl-C while a grid or statistics file is read or written, so that
 // none is left half done; afterwards (also when the operation fails) `after`

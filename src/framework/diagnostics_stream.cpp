@@ -25,6 +25,14 @@ bool startsWith(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// A text holding the end mark closes its entry; the mark stands at its end
+// and is cut off. True when the text held it.
+bool cutEndMark(std::string& text) {
+    if (text.find(kEnd) == std::string::npos) return false;
+    text.erase(text.size() >= kEnd.size() ? text.size() - kEnd.size() : 0);
+    return true;
+}
+
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
     for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
         s.replace(pos, from.size(), to);
@@ -36,13 +44,8 @@ const char* kSchemaLocation = "http://fews.wldelft.nl/schemas/version1.0/pi-sche
 
 }  // namespace
 
-DiagnosticsStream::DiagnosticsStream() : console_(&std::cout), fileName_(kDefaultFileName) {
-    file_.open(fileName_, std::ios::out | std::ios::trunc);
-    if (!file_.is_open()) {
-        *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
-                  << "Error opening diagnostics output file " << fileName_ << "\n";
-        throw 320;
-    }
+DiagnosticsStream::DiagnosticsStream() : console_(&std::cout) {
+    openDefaultFile();
     open();
 }
 
@@ -59,15 +62,18 @@ DiagnosticsStream::DiagnosticsStream(std::ostream& console, const std::string& f
                   << "\nusing default name Korvo_Diag.xml in actual working directory\n -------------------\n\n"
                   << "\n";
         file_.clear();
-        fileName_ = kDefaultFileName;
-        file_.open(fileName_, std::ios::out | std::ios::trunc);
-        if (!file_.is_open()) {
-            *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
-                      << "Error opening diagnostics output file " << fileName_ << "\n";
-            throw 320;
-        }
+        openDefaultFile();
     }
     open();
+}
+
+void DiagnosticsStream::openDefaultFile() {
+    fileName_ = kDefaultFileName;
+    file_.open(fileName_, std::ios::out | std::ios::trunc);
+    if (file_.is_open()) return;
+    *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+              << "Error opening diagnostics output file " << fileName_ << "\n";
+    throw 320;
 }
 
 void DiagnosticsStream::open() {
@@ -151,17 +157,15 @@ void DiagnosticsStream::prepareFileText(const std::string* text, bool mayEndEntr
         fileText_.clear();
         return;
     }
-    bool ends = mayEndEntry && body.find(kEnd) != std::string::npos;
-    if (ends) body.erase(body.size() >= kEnd.size() ? body.size() - kEnd.size() : 0);
+    const bool ends = mayEndEntry && cutEndMark(body);
     fileText_ = escape(body);
     if (ends) fileText_ += "\"/>";
 }
 
 DiagnosticsStream& DiagnosticsStream::operator<<(const char* text) {
     std::string whole = text ? text : "";
-    bool ends = whole.find(kEnd) != std::string::npos;
     std::string shown = whole;
-    if (ends) shown.erase(shown.size() >= kEnd.size() ? shown.size() - kEnd.size() : 0);
+    const bool ends = cutEndMark(shown);
     for (const Prefix& p : kConsoleOrder) {
         if (startsWith(shown, p.text)) {
             shown.erase(0, std::char_traits<char>::length(p.text));

@@ -58,6 +58,9 @@ public:
     static std::string timeStamp();
 
 private:
+    // Opens "Korvo_Diag.xml" as the file; failing that, a console line and throws 320.
+    void openDefaultFile();
+    // Writes the XML head and the start line.
     void open();
     // Level bookkeeping: takes the level from a prefix of the text, opens and closes
     // line elements and leaves the escaped file form of the text in fileText_.

@@ -2,15 +2,12 @@
 // formats, resampling of grids of another geometry, and the filling of
 // nodata holes inside the catchment.
 #include "framework/grid_reader.h"
-#include "framework/text_format.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -20,10 +17,11 @@
 #include <vector>
 
 #include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/grid_resample.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
+#include "framework/text_format.h"
 
 // The binary formats are IEEE values; their byte order is decoded explicitly
 // below, so the host's own byte order does not matter.
@@ -38,19 +36,6 @@ constexpr int kTextGridHeaderValues = 6;
 constexpr int kOpenAttempts = 6;
 constexpr int kRetryWaitMilliseconds = 200;
 constexpr int kHoleSearchRings = 10;
-
-// --- messages --------------------------------------------------------------
-
-template <typename... Parts>
-void note(DiagnosticsStream* diagnostics, const Parts&... parts) {
-    if (diagnostics) (*diagnostics << ... << parts) << "[end-entry]";
-}
-
-template <typename... Parts>
-[[noreturn]] void fail(DiagnosticsStream* diagnostics, int code, const Parts&... parts) {
-    note(diagnostics, parts...);
-    throw code;
-}
 
 // --- little-endian values ---------------------------------------------------
 
@@ -186,26 +171,6 @@ private:
     std::vector<double*> rows_;
 };
 
-// A grid allocated by the reader; freed again unless handed to the caller.
-class AllocatedGrid {
-public:
-    AllocatedGrid(memory_handling& owner, int firstRow, int lastRow, int ncols, int pointerCount)
-        : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), ncols_(ncols),
-          grid_(owner.matrix(firstRow, lastRow, 1, ncols, pointerCount)) {}
-    ~AllocatedGrid() {
-        if (grid_) owner_.freeMatrix(grid_, firstRow_, lastRow_, 1, ncols_);
-    }
-    AllocatedGrid(const AllocatedGrid&) = delete;
-    AllocatedGrid& operator=(const AllocatedGrid&) = delete;
-    Grid get() const { return grid_; }
-    Grid release() { return std::exchange(grid_, nullptr); }
-
-private:
-    memory_handling& owner_;
-    int firstRow_, lastRow_, ncols_;
-    Grid grid_;
-};
-
 // --- header checks ----------------------------------------------------------
 
 bool validCount(double value) { return std::isfinite(value) && value >= 1 && value < static_cast<double>(INT_MAX); }
@@ -222,14 +187,14 @@ void readGridHeader(InputFile& file, GridFileFormat format, double* header, Diag
     if (format == GridFileFormat::Text) {
         const int read = readTextHeader(file, kTextGridHeaderValues, header);
         if (read < kTextGridHeaderValues)
-            fail(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
         return;
     }
     const int read = decodeBinaryHeader(file, valueWidth(format), header);
     if (read == kHeaderValues) return;
     if (format == GridFileFormat::BinaryDouble)
-        fail(diagnostics, 22, "FATAL: error reading double value from the header of ", file.name);
-    fail(diagnostics, 22, "FATAL: error reading double value #", read + 1, " from the header of ", file.name);
+        failWithEntry(diagnostics, 22, "FATAL: error reading double value from the header of ", file.name);
+    failWithEntry(diagnostics, 22, "FATAL: error reading double value #", read + 1, " from the header of ", file.name);
 }
 
 // --- cells of one format each ----------------------------------------------
@@ -245,8 +210,8 @@ void readTextGridCells(InputFile& file, Grid grid, const CellRange& cells, Diagn
     for (int r = cells.firstRow; r <= cells.lastRow; ++r)
         for (int c = 1; c <= cells.ncols; ++c)
             if (!readTextValue(file.stream, grid[r][c]))
-                fail(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ", r,
-                     ", col ", c);
+                failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name,
+                              " in ASCII-Format in row ", r, ", col ", c);
 }
 
 // Binary cells, one read per row, starting at the file row cells.firstRow.
@@ -261,8 +226,8 @@ void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, cons
     std::vector<double> values;
     for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
         if (!file.stream || !readBinaryValues(file.stream, width, static_cast<std::size_t>(cells.ncols), bytes, values)) {
-            if (irregular) fail(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
-            fail(diagnostics, 22, "FATAL: error reading double grid ", file.name);
+            if (irregular) failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
+            failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
         }
         std::copy(values.begin(), values.end(), grid[r] + 1);
     }
@@ -270,12 +235,12 @@ void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, cons
 
 // netCDF grids come with their own reader; until then such a file ends the run.
 [[noreturn]] void readNetcdfGrid(const std::string& fullName, DiagnosticsStream* diagnostics) {
-    fail(diagnostics, 22, "FATAL: cannot read ", fullName, ": netCDF grid files are not supported yet");
+    failWithEntry(diagnostics, 22, "FATAL: cannot read ", fullName, ": netCDF grid files are not supported yet");
 }
 
 // GIF radar images come with their own decoder; until then such a file ends the run.
 [[noreturn]] void readGifGrid(const std::string& name, DiagnosticsStream* diagnostics) {
-    fail(diagnostics, 22, "FATAL: cannot read ", name, ": GIF raster files are not supported yet");
+    failWithEntry(diagnostics, 22, "FATAL: cannot read ", name, ": GIF raster files are not supported yet");
 }
 
 // --- nodata filling ---------------------------------------------------------
@@ -303,17 +268,17 @@ void fillHoles(modelobject& part, const std::string& name, Grid grid, int fillMo
     const int nrows = part.nrows;
     const int ncols = part.ncols;
     const double nodata = part.nodata;
-    if (verbose) note(diagnostics, "... ", name, " checking nodata values and replace");
+    if (verbose) writeEntry(diagnostics, "... ", name, " checking nodata values and replace");
     const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
     bool zoneComplete = zone != nullptr;
     for (int r = 1; zoneComplete && r <= nrows; ++r) zoneComplete = zone[r] != nullptr;
     if (!zoneComplete)
-        fail(diagnostics, 33, "FATAL: cannot fill the nodata values of ", name, " in ", part.moduleName,
-             ": no zone grid in memory");
+        failWithEntry(diagnostics, 33, "FATAL: cannot fill the nodata values of ", name, " in ", part.moduleName,
+                      ": no zone grid in memory");
 
     const std::string logName = "modell_" + std::to_string(part.rank) + ".log";
     std::ofstream log(logName, std::ios::out | std::ios::app);
-    if (!log) fail(diagnostics, 5, "FATAL: error opening log file ", logName);
+    if (!log) failWithEntry(diagnostics, 5, "FATAL: error opening log file ", logName);
 
     ScratchGrid copy(nrows, ncols);
     Grid filled = copy.rows();
@@ -337,14 +302,15 @@ void fillHoles(modelobject& part, const std::string& name, Grid grid, int fillMo
             if (!nearestData(grid, nrows, ncols, nodata, r, c, replacement)) {
                 log << formatText("In %s is a too big hole at x/y = %d/%d\n!\n", name.c_str(), c, r);
                 log.close();
-                fail(diagnostics, 25, "FATAL: In ", name, " is a too big hole at x/y = ", c, "/", r, "!");
+                failWithEntry(diagnostics, 25, "FATAL: In ", name, " is a too big hole at x/y = ", c, "/", r, "!");
             }
             filled[r][c] = replacement;
-            note(diagnostics, "DEBUG: ", "y: ", r, " x: ", c, "in ", name, ": ", value, " replaced by ", replacement);
+            writeEntry(diagnostics, "DEBUG: ", "y: ", r, " x: ", c, "in ", name, ": ", value, " replaced by ",
+                       replacement);
             log << formatText("y: %d x: %d  in %s %lf replaced by %lf!\n", r, c, name.c_str(), value, replacement);
         }
     if (holes > 0) {
-        note(diagnostics, "DEBUG: In ", name, ": ", holes, " nodata values replaced!");
+        writeEntry(diagnostics, "DEBUG: In ", name, ": ", holes, " nodata values replaced!");
         log << formatText("in %s: %ld nodata values replaced!\n\n", name.c_str(), holes);
         for (int r = 1; r <= nrows; ++r) std::copy(filled[r] + 1, filled[r] + 1 + ncols, grid[r] + 1);
     }
@@ -393,8 +359,8 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
                            double fillValue, bool reportFill, bool readAll, bool /*unused*/, bool halo) {
     CtrlCIgnored ctrlC(installCtrlCHandler);
     if (ncols < 1 || nrows < 1)
-        fail(diagnostics, 22, "FATAL: error reading grid ", name, ": the model grid of ", moduleName,
-             " has no size (ncols ", ncols, ", nrows ", nrows, ")");
+        failWithEntry(diagnostics, 22, "FATAL: error reading grid ", name, ": the model grid of ", moduleName,
+                      " has no size (ncols ", ncols, ", nrows ", nrows, ")");
 
     // "file<variable>timestep" names a netCDF variable: the file part is opened.
     const std::size_t variableStart = name.find('<');
@@ -405,17 +371,18 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
 
     for (int attempt = 1; !file.open(); ++attempt) {
         const int retriesLeft = kOpenAttempts - attempt;
-        if (retriesLeft == 0) fail(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
-        note(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", kRetryWaitMilliseconds,
-             " ms... (retriesleft = ", retriesLeft, ")");
+        if (retriesLeft == 0) failWithEntry(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
+        writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", kRetryWaitMilliseconds,
+                   " ms... (retriesleft = ", retriesLeft, ")");
         std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMilliseconds));
     }
 
     const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);
     if (format == GridFileFormat::Unknown)
-        fail(diagnostics, 22, "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for ",
-             file.name);
-    if (verbose) note(diagnostics, "reading ", file.name, " for ", moduleName, "...");
+        failWithEntry(diagnostics, 22,
+                      "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for ",
+                      file.name);
+    if (verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
 
     std::fill(std::begin(fileHeader), std::end(fileHeader), 0.0);
     if (format == GridFileFormat::Netcdf || format == GridFileFormat::Gif) {
@@ -427,9 +394,9 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     }
     readGridHeader(file, format, fileHeader, diagnostics);
     if (!plausibleGeometry(fileHeader))
-        fail(diagnostics, 22, "FATAL: error reading grid ", file.name, ": its header gives no grid (ncols ",
-             fileHeader[0], ", nrows ", fileHeader[1], ", xllcorner ", fileHeader[2], ", yllcorner ", fileHeader[3],
-             ", cellsize ", fileHeader[4], ")");
+        failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": its header gives no grid (ncols ",
+                      fileHeader[0], ", nrows ", fileHeader[1], ", xllcorner ", fileHeader[2], ", yllcorner ",
+                      fileHeader[3], ", cellsize ", fileHeader[4], ")");
     // The corner of the file as written: the header keeps it floored (a
     // difference below one unit counts as the same corner), the resampling
     // takes it as it is.
@@ -458,25 +425,25 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         file, format, static_cast<std::uint64_t>(fileGeometry.ncols) * static_cast<std::uint64_t>(fileGeometry.nrows));
     if (beyond >= 0) {
         if (isBinary(format) && !regular)
-            fail(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
-        if (isBinary(format)) fail(diagnostics, 22, "FATAL: error reading double grid ", file.name);
-        fail(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
-             beyond / fileGeometry.ncols + 1, ", col ", beyond % fileGeometry.ncols + 1);
+            failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
+        if (isBinary(format)) failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
+        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
+                      beyond / fileGeometry.ncols + 1, ", col ", beyond % fileGeometry.ncols + 1);
     }
 
-    std::optional<AllocatedGrid> allocated;
+    std::optional<ScopedGrid> allocated;
     Grid target = grid;
     if (allocate) {
         allocated.emplace(*this, rows.firstRow, rows.lastRow, ncols, nrows);
         target = allocated->get();
         for (int r = rows.firstRow; r <= rows.lastRow; ++r) std::fill(target[r] + 1, target[r] + 1 + ncols, nodata);
     } else if (!target) {
-        fail(diagnostics, 22, "FATAL: error reading grid ", file.name,
-             " no memory allocated (pointer given to function is NULL)");
+        failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name,
+                      " no memory allocated (pointer given to function is NULL)");
     }
     for (int r = rows.firstRow; r <= rows.lastRow; ++r)
         if (!target[r])
-            fail(diagnostics, 22, "FATAL: error reading grid ", file.name, " no memory allocated for row ", r);
+            failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, " no memory allocated for row ", r);
 
     if (regular) {
         if (format == GridFileFormat::Text) readTextGridCells(file, target, rows, diagnostics);
@@ -494,7 +461,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         resampleBilinear(source.rows(), fileGeometry, target, model, rasterMask);
     }
 
-    if (!file.close()) fail(diagnostics, 23, "FATAL: error closing grid ", file.name);
+    if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing grid ", file.name);
     if (fillMode == 1 || fillMode == 2) fillHoles(*this, file.name, target, fillMode, verbose, fillValue, reportFill);
     if (allocated) grid = allocated->release();
 }
@@ -504,19 +471,20 @@ int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows
     InputFile file;
     file.name = name;
     prefixPath(InitialStateDirectory, file.name);
-    if (!file.open()) fail(diagnostics, 21, "FATAL: error opening ", file.name);
-    note(diagnostics, "reading ", file.name, " for ", moduleName, "...");
+    if (!file.open()) failWithEntry(diagnostics, 21, "FATAL: error opening ", file.name);
+    writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
 
     const GridFileFormat format = detectStackFileFormat(file.probe, file.probed);
     if (format == GridFileFormat::Unknown)
-        fail(diagnostics, 22, "FATAL: could not recognise file format (ascii, single float or double float) for stack ",
-             file.name);
+        failWithEntry(diagnostics, 22,
+                      "FATAL: could not recognise file format (ascii, single float or double float) for stack ",
+                      file.name);
     if (format == GridFileFormat::Text) {
         const int read = readTextHeader(file, kHeaderValues, fileHeader);
         if (read < kHeaderValues)
-            fail(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
     } else if (decodeBinaryHeader(file, valueWidth(format), fileHeader) < kHeaderValues) {
-        fail(diagnostics, 22, "FATAL: error reading from ", file.name);
+        failWithEntry(diagnostics, 22, "FATAL: error reading from ", file.name);
     }
 
     const bool sameGeometry = std::floor(fileHeader[0]) == ncols && std::floor(fileHeader[1]) == nrows &&
@@ -525,18 +493,18 @@ int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows
                               fileHeader[5] == nodata;
     if (!sameGeometry) {
         const std::string zoneFile = gridTable ? gridTable[1].fileName : std::string();
-        note(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", moduleName, ")\n",
-             lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", ncols, " ", fileHeader[0], "\n",
-             nrows, " ", fileHeader[1], "\n", xll, " ", fileHeader[2], "\n", yll, " ", fileHeader[3], "\n",
-             cellsize, " ", fileHeader[4], "\n", nodata, " ", fileHeader[5]);
-        if (!file.close()) fail(diagnostics, 23, "FATAL: error closing stack (1) ", file.name);
+        writeEntry(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", moduleName, ")\n",
+                   lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", ncols, " ", fileHeader[0],
+                   "\n", nrows, " ", fileHeader[1], "\n", xll, " ", fileHeader[2], "\n", yll, " ", fileHeader[3], "\n",
+                   cellsize, " ", fileHeader[4], "\n", nodata, " ", fileHeader[5]);
+        if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing stack (1) ", file.name);
         throw 24;
     }
 
     const double levels = std::floor(fileHeader[11]);
     if (!(levels >= 0 && levels < static_cast<double>(INT_MAX)))
-        fail(diagnostics, 22, "FATAL: error reading stack ", file.name, ": its header gives ", fileHeader[11],
-             " as the highest level");
+        failWithEntry(diagnostics, 22, "FATAL: error reading stack ", file.name, ": its header gives ", fileHeader[11],
+                      " as the highest level");
     const int n = static_cast<int>(levels);
     const std::uint64_t perCell = static_cast<std::uint64_t>(n) + 1;
     const std::uint64_t perRow = perCell * static_cast<std::uint64_t>(ncols);
@@ -545,10 +513,11 @@ int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows
         const std::uint64_t index = static_cast<std::uint64_t>(beyond);
         const std::uint64_t row = index / perRow + 1;
         if (format == GridFileFormat::Text)
-            fail(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", row, ", column ",
-                 index % perRow / perCell + 1, ", level ", index % perCell);
-        fail(diagnostics, 22, "FATAL: error reading ", format == GridFileFormat::BinaryDouble ? "double" : "float",
-             " stack ", file.name, "at row ", row);
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", row, ", column ",
+                          index % perRow / perCell + 1, ", level ", index % perCell);
+        failWithEntry(diagnostics, 22, "FATAL: error reading ",
+                      format == GridFileFormat::BinaryDouble ? "double" : "float", " stack ", file.name, "at row ",
+                      row);
     }
 
     Stack values = matrix3d(1, nrows, 1, ncols, n, nrows);
@@ -566,8 +535,8 @@ int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows
             for (int c = 1; c <= ncols; ++c)
                 for (int l = 0; l <= n; ++l)
                     if (!readTextValue(file.stream, values[r][c][l]))
-                        fail(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", r,
-                             ", column ", c, ", level ", l);
+                        failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", r,
+                                      ", column ", c, ", level ", l);
     } else {
         const int width = valueWidth(format);
         file.stream.seekg(static_cast<std::streamoff>(kHeaderValues) * width, std::ios::beg);
@@ -575,13 +544,13 @@ int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows
         std::vector<double> row;
         for (int r = 1; r <= nrows; ++r) {
             if (!readBinaryValues(file.stream, width, static_cast<std::size_t>(perRow), bytes, row))
-                fail(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ", file.name,
-                     "at row ", r);
+                failWithEntry(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ",
+                              file.name, "at row ", r);
             for (int c = 1; c <= ncols; ++c)
                 std::copy_n(row.begin() + static_cast<std::ptrdiff_t>((c - 1) * perCell), perCell, values[r][c]);
         }
     }
-    if (!file.close()) fail(diagnostics, 23, "FATAL: error closing stack (3) ", file.name);
+    if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing stack (3) ", file.name);
     stack = std::exchange(values, nullptr);
     return n;
 }

@@ -18,3 +18,12 @@ int firstFreeGridIndex(const GridTableEntry* table) {
         if (table[i].gridName.empty()) return i;
     return kGridTableLimit;
 }
+
+int findGridIndex(const GridTableEntry* table, const std::string& name, bool includeWithoutGrid) {
+    if (!table || name.empty()) return 0;
+    for (int i = 1; i <= kLastSearchedGridIndex; ++i) {
+        const GridTableEntry& entry = table[i];
+        if (entry.gridName == name && (includeWithoutGrid || entry.grid)) return i;
+    }
+    return 0;
+}

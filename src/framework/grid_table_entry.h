@@ -127,4 +127,9 @@ private:
 // table is full: the caller then writes its own "FATAL: " entry and throws 12.
 int firstFreeGridIndex(const GridTableEntry* table);
 
+// Index 1..999 of the first entry named `name` (exact, case-sensitive), or 0;
+// an empty name is never found. With includeWithoutGrid false an entry
+// without a grid (a stack only) does not match.
+int findGridIndex(const GridTableEntry* table, const std::string& name, bool includeWithoutGrid);
+
 #endif

@@ -1,6 +1,4 @@
 // Writing grids and stacks as text, binary double or binary float files.
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +7,7 @@
 
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/modelobject.h"
 #include "framework/text_format.h"
@@ -24,12 +22,6 @@ GridFileFormat chooseFormat(bool textFlag, bool doubleFlag, bool netcdfFlag) {
     return doubleFlag ? GridFileFormat::BinaryDouble : GridFileFormat::BinaryFloat;
 }
 
-// One FATAL entry "<lead><name><tail>" (the lead carries the level word).
-[[noreturn]] void fail(modelobject& part, const char* lead, const std::string& name, const char* tail, int code) {
-    if (part.diagnostics) *part.diagnostics << lead << name << tail << "[end-entry]";
-    throw code;
-}
-
 // One output file: every failure ends the run with its FATAL entry, and the
 // file is closed on every way out.
 class OutputFile {
@@ -37,7 +29,7 @@ public:
     // Not opened: "<lead><path><tail>", exit 26.
     OutputFile(modelobject& part, const std::string& path, const char* mode, const char* lead, const char* tail)
         : part_(part), path_(path), file_(std::fopen(path.c_str(), mode)) {
-        if (!file_) fail(part_, lead, path_, tail, 26);
+        if (!file_) failWithEntry(part_.diagnostics, 26, lead, path_, tail);
     }
     ~OutputFile() {
         if (file_) std::fclose(file_);
@@ -55,7 +47,7 @@ public:
     void close() {
         std::FILE* file = file_;
         file_ = nullptr;
-        if (std::fclose(file) != 0) fail(part_, "FATAL: error closing ", path_, "", 27);
+        if (std::fclose(file) != 0) failWithEntry(part_.diagnostics, 27, "FATAL: error closing ", path_);
     }
 
 private:
@@ -91,8 +83,9 @@ private:
 };
 
 [[noreturn]] void netcdfOutputUnavailable(modelobject& part, const std::string& path) {
-    fail(part, "FATAL: cannot write ", path,
-         ": netCDF grid output is not available in this version of Korvo; write text or binary grids instead", 26);
+    failWithEntry(part.diagnostics, 26, "FATAL: cannot write ", path,
+                  ": netCDF grid output is not available in this version of Korvo; write text or binary grids "
+                  "instead");
 }
 
 void appendNumber(std::string& line, const char* format, double value) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics_entry.h"
 
 namespace {
 
@@ -15,12 +15,15 @@ constexpr std::int64_t kMaxChunkBytes = 2147480000;
 // Allocator overhead assumed per block when chunk sizes are chosen.
 constexpr std::int64_t kBlockOverhead = 24;
 
+// Entries of a top pointer array: pointerCount + 1 when positive, but never
+// fewer than lastIndex + 1, so that no allocated row is left without a slot.
+int pointerSlots(int pointerCount, int lastIndex) {
+    return std::max(pointerCount > 0 ? std::max(pointerCount, lastIndex) : lastIndex, 0) + 1;
+}
+
 }  // namespace
 
-void memory_handling::fatal(const char* text, int code) {
-    if (diagnostics) *diagnostics << text << "[end-entry]";
-    throw code;
-}
+void memory_handling::fatal(const char* text, int code) { failWithEntry(diagnostics, code, text); }
 
 void memory_handling::checkMatrixBounds(int firstRow, int lastRow, int lastColumn) {
     if (firstRow >= 0 && lastColumn >= 0) return;
@@ -70,9 +73,7 @@ std::vector<std::pair<int, int>> memory_handling::matrixChunks(int firstRow, int
 Grid memory_handling::matrix(int firstRow, int lastRow, int /*firstColumn*/, int lastColumn, int pointerCount) {
     checkMatrixBounds(firstRow, lastRow, lastColumn);
     const std::vector<std::pair<int, int>> chunks = matrixChunks(firstRow, lastRow, lastColumn);
-    // A pointer count below the last row would leave rows without a slot.
-    const int slots = std::max(pointerCount > 0 ? std::max(pointerCount, lastRow) : lastRow, 0) + 1;
-    Grid rows = new (std::nothrow) double*[slots]();
+    Grid rows = new (std::nothrow) double*[pointerSlots(pointerCount, lastRow)]();
     if (!rows) fatal("FATAL: memory allocation error 1 in matrix()", 1);
 
     const std::size_t columns = static_cast<std::size_t>(lastColumn) + 1;
@@ -104,8 +105,7 @@ Stack memory_handling::matrix3d(int firstIndex, int lastIndex, int firstSecond, 
                                 int pointerCount) {
     checkMatrixBounds(firstIndex, lastIndex, lastThird);
     checkMatrixBounds(firstSecond, lastSecond, lastSecond);
-    const int slots = std::max(pointerCount > 0 ? std::max(pointerCount, lastIndex) : lastIndex, 0) + 1;
-    Stack top = new (std::nothrow) double**[slots]();
+    Stack top = new (std::nothrow) double**[pointerSlots(pointerCount, lastIndex)]();
     if (!top) fatal("FATAL: memory allocation error (1) in 3_d_matrix()", 1);
 
     const std::size_t third = static_cast<std::size_t>(lastThird) + 1;

@@ -72,4 +72,25 @@ private:
     void checkMatrixBounds(int firstRow, int lastRow, int lastColumn);
 };
 
+// A grid from owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount),
+// freed again when the scope ends unless released to the caller.
+class ScopedGrid {
+public:
+    ScopedGrid(memory_handling& owner, int firstRow, int lastRow, int lastColumn, int pointerCount)
+        : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), lastColumn_(lastColumn),
+          grid_(owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount)) {}
+    ~ScopedGrid() {
+        if (grid_) owner_.freeMatrix(grid_, firstRow_, lastRow_, 1, lastColumn_);
+    }
+    ScopedGrid(const ScopedGrid&) = delete;
+    ScopedGrid& operator=(const ScopedGrid&) = delete;
+    Grid get() const { return grid_; }
+    Grid release() { return std::exchange(grid_, nullptr); }
+
+private:
+    memory_handling& owner_;
+    int firstRow_, lastRow_, lastColumn_;
+    Grid grid_;
+};
+
 #endif

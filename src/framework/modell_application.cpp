@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
+constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 const char kLakeSection[] = "[lake_model]";
 
 // A part reported a failure at its construction: its code ends the run.
@@ -20,10 +20,9 @@ void throwIfFailed(int error) {
 }
 
 // Grid of the entry registered as `name`, or none.
-Grid registeredGrid(GridTableEntry* table, const char* name) {
-    for (int i = 1; i <= kLastSearchedGridIndex; ++i)
-        if (table[i].gridName == name) return table[i].grid;
-    return nullptr;
+Grid registeredGrid(const GridTableEntry* table, const char* name) {
+    const int index = findGridIndex(table, name, true);
+    return index > 0 ? table[index].grid : nullptr;
 }
 
 // Runs one operation of a part; result 0, or the integer it threw after
@@ -255,19 +254,17 @@ void ModellApplication::createSoil() {
     throwIfFailed(error);
     if (soil_) soil_->selectInputGrid(interceptionFirst_);
     // The submodels receive no tracers (count 0), see createTracerSetup.
-    if (snow_) {
-        snow_->initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
+    const auto initTracers = [&](TracerCarrier& carrier) {
+        carrier.initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
         throwIfFailed(error);
-    }
+    };
+    if (snow_) initTracers(*snow_);
     if (interception_) {
-        interception_->initTracers(error, tracerCount_, tracers_, statisticRecords_.data(),
-                                   kStatisticFileRecordNumber);
-        throwIfFailed(error);
+        initTracers(*interception_);
         interception_->setActive(1);
     }
     if (soil_) {
-        soil_->initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
-        throwIfFailed(error);
+        initTracers(*soil_);
         soil_->setActive(1);
     }
     if (evapotranspiration_) evapotranspiration_->initLakeModel(kLakeSection);

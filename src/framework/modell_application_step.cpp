@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
+constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 const int kMissingDate = -9999;
 const int kDayMinutes = 1440;
 const std::streamsize kAnswerLength = 300;  // characters of a menu answer

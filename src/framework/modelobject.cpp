@@ -57,11 +57,7 @@ void modelobject::takeHandOver(const HandOverSettings& settings) {
     yll = settings.yll;
     cellsize = settings.cellsize;
     nodata = settings.nodata;
-    endYear = settings.endYear;
-    endMonth = settings.endMonth;
-    endDay = settings.endDay;
-    endHour = settings.endHour;
-    endKey = endYear * yearWeight + endMonth * monthWeight + endDay * dayWeight + endHour * hourWeight;
+    modelobject::setEndTime(settings.endYear, settings.endMonth, settings.endDay, settings.endHour);
     landuseTable = settings.landuseTable;
     soilTable = settings.soilTable;
     irrigationTable = settings.irrigationTable;
@@ -99,12 +95,7 @@ int modelobject::getLogInterval() { return logInterval; }
 double modelobject::getHourShift() { return hourShift; }
 
 int modelobject::findGrid(const std::string& name, bool includeWithoutGrid) {
-    if (!gridTable || name.empty()) return 0;
-    for (int i = 1; i <= kLastSearchedGridIndex; ++i) {
-        const GridTableEntry& entry = gridTable[i];
-        if (entry.gridName == name && (includeWithoutGrid || entry.grid)) return i;
-    }
-    return 0;
+    return findGridIndex(gridTable, name, includeWithoutGrid);
 }
 
 int modelobject::requireGrid(const std::string& name) {
@@ -122,20 +113,18 @@ int modelobject::requireGrid(const std::string& name) {
 
 int modelobject::requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
     const std::string names[] = {name1, name2, name3};
-    for (const std::string& name : names)
-        if (const int index = findGrid(name, true)) return index;
-    reportMissingGrids(names, 3);
+    return requireFirstGrid(names, 3);
 }
 
 int modelobject::requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
                                 const std::string& name4) {
     const std::string names[] = {name1, name2, name3, name4};
-    for (const std::string& name : names)
-        if (const int index = findGrid(name, true)) return index;
-    reportMissingGrids(names, 4);
+    return requireFirstGrid(names, 4);
 }
 
-void modelobject::reportMissingGrids(const std::string* names, int count) {
+int modelobject::requireFirstGrid(const std::string* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (const int index = findGrid(names[i], true)) return index;
     if (diagnostics) {
         // "a, b or c" / "a, b, c or d"
         auto list = [&]() {

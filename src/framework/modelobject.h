@@ -260,7 +260,9 @@ private:
     // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.
     GridTableEntry& checkedEntry(int index, int limit);
     void releaseAccumulationGrids(GridTableEntry& entry);
-    [[noreturn]] void reportMissingGrids(const std::string* names, int count);
+    // Index of the first of names[0..count-1] that is registered; none:
+    // FATAL entry listing them all, throws 33.
+    int requireFirstGrid(const std::string* names, int count);
 };
 
 #endif

@@ -111,23 +111,6 @@ bool sumPeriodEnds(int aggregation, const StepDate& step) {
     }
 }
 
-// A grid of the entry's rows, freed on every way out.
-class ScratchGrid {
-public:
-    ScratchGrid(modelobject& part, const GridTableEntry& entry)
-        : part_(part), firstRow_(entry.firstRow), lastRow_(entry.lastRow),
-          grid_(part.matrix(firstRow_, lastRow_, 1, part.ncols, std::max(part.nrows, lastRow_))) {}
-    ~ScratchGrid() { part_.freeMatrix(grid_, firstRow_, lastRow_, 1, part_.ncols); }
-    ScratchGrid(const ScratchGrid&) = delete;
-    ScratchGrid& operator=(const ScratchGrid&) = delete;
-    Grid grid() const { return grid_; }
-
-private:
-    modelobject& part_;
-    int firstRow_, lastRow_;
-    Grid grid_;
-};
-
 // The grid "<name><layer>" that the vegetation period of an entry needs.
 Grid vegetationGrid(modelobject& part, const std::string& name, const std::string& layer) {
     const std::string gridName = name + layer;
@@ -262,12 +245,12 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
             // Written from a copy, so that the sum goes on unchanged: nodata
             // where the grid never had data, means per day of the period for
             // mode 2 (nodata without a duration).
-            ScratchGrid written(*this, e);
+            const ScopedGrid written(*this, e.firstRow, e.lastRow, ncols, std::max(nrows, e.lastRow));
             const Grid duration = e.vegetationDurationGrid;
             visitEntryCells(
                 *this, e, instances,
                 [&](int r, int c) {
-                    double& value = written.grid()[r][c];
+                    double& value = written.get()[r][c];
                     if (!e.vegetationDataSeen[cellPosition(e, ncols, r, c)])
                         value = nodata;
                     else if (e.vegetationPeriodMode != 2)
@@ -275,8 +258,8 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
                     else
                         value = duration[r][c] > 0 ? period[r][c] / duration[r][c] : nodata;
                 },
-                [&](int r, int c) { written.grid()[r][c] = nodata; });
-            writeFlagged(name, written.grid(), true);
+                [&](int r, int c) { written.get()[r][c] = nodata; });
+            writeFlagged(name, written.get(), true);
         }
         if (e.resetVegetationPeriod == 1) {
             restartPeriod();

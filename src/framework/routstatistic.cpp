@@ -32,10 +32,7 @@ int routstatistic::writeHeader(const std::string& variable, const std::string& m
 
 void routstatistic::endStepWithoutTotal(int year, int month, int day, int hour) {
     if (!closeStep(year, month, day, hour) || !observedRecord_) return;
-    observedRecord_->year = year;
-    observedRecord_->month = month;
-    observedRecord_->day = day;
-    observedRecord_->hour = hour;
+    observedRecord_->setDate(year, month, day, hour);
 }
 
 double routstatistic::goodnessOfFit(const double* s, bool biasCorrected) {

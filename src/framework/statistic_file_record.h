@@ -23,6 +23,12 @@ struct StatisticFileRecord {
     const double* zoneCodes = nullptr;     // per column
 
     bool isFree() const { return latestValues == nullptr; }
+    void setDate(int newYear, int newMonth, int newDay, int newHour) {
+        year = newYear;
+        month = newMonth;
+        day = newDay;
+        hour = newHour;
+    }
 };
 
 // The number handed to the parts; the table holds this many records plus one.

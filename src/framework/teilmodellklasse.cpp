@@ -63,7 +63,6 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
         throw kTimeError;
     }
 
-    hourShift = minToIntEnd / 60.0;
     if (hourShift > timeStepMinutes / 60.0 + 0.00001) {
         if (diagnostics)
             *diagnostics << "FATAL: \n-------- error --------\n\nthe time step " << timeStepMinutes

@@ -42,7 +42,6 @@ public:
     // Exit codes of the base.
     static constexpr int kControlFileError = 17;  // section or value missing or unusable
     static constexpr int kOpenError = 28;         // control file cannot be opened
-    static constexpr int kCloseError = 11;        // control file cannot be closed
     static constexpr int kTimeError = 63;         // unusable time step or date
 
     // Takes the settings handed to every submodel, then reads the switch and

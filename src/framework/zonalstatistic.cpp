@@ -4,7 +4,7 @@
 #include <new>
 
 #include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 
 namespace {
@@ -113,8 +113,7 @@ zonalstatistic::~zonalstatistic() {
 
 void zonalstatistic::fatal(const std::string& text, int code) {
     // Inserted as plain text, so that the console shows it without its level word.
-    if (diagnostics_) *diagnostics_ << text.c_str() << DiagnosticsStream::kEndEntry;
-    throw code;
+    failWithEntry(diagnostics_, code, text.c_str());
 }
 
 void zonalstatistic::openFile(const char* mode) {
@@ -228,7 +227,8 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
         areaSum += table[k].zoneArea;
     }
     if (rowStep) {
-        std::vector<double> values(static_cast<std::size_t>(valueColumns_), 0.0);
+        // Filled in place: the statistic-file records point into it.
+        std::vector<double>& values = latestValues_;
         for (std::size_t c = 0; c < columnZones_.size(); ++c) {
             const ZoneRecord& z = table[columnZones_[c]];
             values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : 0.0;
@@ -238,14 +238,7 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
         latestMonth_ = month;
         latestDay_ = day;
         latestHour_ = hour;
-        if (!records_.empty()) {
-            StatisticFileRecord& own = *records_.front();
-            own.year = year;
-            own.month = month;
-            own.day = day;
-            own.hour = hour;
-        }
-        std::copy(values.begin(), values.end(), latestValues_.begin());  // the records point into it
+        if (!records_.empty()) records_.front()->setDate(year, month, day, hour);
         bufferRow(year, month, day, hour, values);
     }
     if (carry) {
@@ -305,10 +298,7 @@ int zonalstatistic::writeHeaderLines(const std::string& variable, const std::str
 
 void zonalstatistic::registerIn(StatisticFileRecord& record, const double* values, double* secondValues,
                                 const std::string* title) {
-    record.year = latestYear_;
-    record.month = latestMonth_;
-    record.day = latestDay_;
-    record.hour = latestHour_;
+    record.setDate(latestYear_, latestMonth_, latestDay_, latestHour_);
     record.columnCount = valueColumns_;
     // A statistic without columns still marks its record as taken.
     static const double kNoValues[1] = {0.0};

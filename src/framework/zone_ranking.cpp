@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics_entry.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ int zoneCode(double value, ZoneRankingStyle style) {
 
 [[noreturn]] void fail(DiagnosticsStream* diagnostics, const std::string& text, int code) {
     // Inserted as plain text, so that the console shows it without its level word.
-    if (diagnostics) *diagnostics << text.c_str() << DiagnosticsStream::kEndEntry;
-    throw code;
+    failWithEntry(diagnostics, code, text.c_str());
 }
 
 // Columns of row r that the scan visits, clamped to the grid.
