@@ -11,21 +11,6 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951307855;
 
-// A grid of the model geometry that lives while the computation runs.
-class WorkGrid {
-public:
-    explicit WorkGrid(modelobject& owner)
-        : owner_(owner), grid_(owner.matrix(1, owner.nrows, 1, owner.ncols, owner.nrows)) {}
-    ~WorkGrid() { owner_.freeMatrix(grid_, 1, owner_.nrows, 1, owner_.ncols); }
-    WorkGrid(const WorkGrid&) = delete;
-    WorkGrid& operator=(const WorkGrid&) = delete;
-    Grid grid() const { return grid_; }
-
-private:
-    modelobject& owner_;
-    Grid grid_;
-};
-
 // Slope [deg] and aspect [deg] of a plane with the gradients dx (rising to
 // the east) and dy (rising to the north) [m/m]. A slope rising to the east
 // faces west (270), one rising to the north faces south (180).
@@ -125,10 +110,11 @@ void makeSlopeAndAspect(modelobject& reader, int& readerGridCount) {
         *reader.diagnostics << "calculating the lokal topography (aspect, slope ...).. " << "[end-entry]";
 
     // Computed into work grids, so that a given grid of the two stays as it is.
-    WorkGrid slopeWork(reader);
-    WorkGrid aspectWork(reader);
-    Grid slope = slopeWork.grid();
-    Grid aspect = aspectWork.grid();
+    // Scratch grids of the whole model grid [deg].
+    ScopedGrid slopeWork(reader, 1, reader.nrows, reader.ncols, reader.nrows);
+    ScopedGrid aspectWork(reader, 1, reader.nrows, reader.ncols, reader.nrows);
+    Grid slope = slopeWork.get();
+    Grid aspect = aspectWork.get();
     const double c = reader.cellsize;
     for (int i = 1; i <= reader.nrows; ++i) {
         for (int j = 1; j <= reader.ncols; ++j) {
