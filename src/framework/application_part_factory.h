@@ -4,8 +4,10 @@
 // `error` (the part may still be returned and is then deleted by the
 // application) or a thrown integer. A null result leaves the place empty.
 //
-// The factory of a run creates the parts that Korvo has; a test gives the
-// application a factory of stand-ins instead.
+// The factory of a run creates the parts that Korvo has; its operations are
+// defined above every subsystem, in src/app/ (the composition root), so that
+// the framework includes none of them. A test gives the application a factory
+// of stand-ins instead.
 #ifndef KORVO_FRAMEWORK_APPLICATION_PART_FACTORY_H
 #define KORVO_FRAMEWORK_APPLICATION_PART_FACTORY_H
 

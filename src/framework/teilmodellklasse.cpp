@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "controlfile/tracer_ini_class.h"
+#include "framework/tracer_spec.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zonalstatistic.h"
 

@@ -1,4 +1,4 @@
-#include "framework/absent_parts.h"
+#include "app/absent_parts.h"
 
 #include "framework/diagnostics_stream.h"
 #include "framework/hand_over_settings.h"

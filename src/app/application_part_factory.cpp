@@ -6,7 +6,7 @@
 
 #include "controlfile/defaultini_part.h"
 #include "controlfile/tracer_ini_class.h"
-#include "framework/absent_parts.h"
+#include "app/absent_parts.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
 #include "meteo/meteointerpol_part.h"

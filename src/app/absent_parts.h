@@ -15,8 +15,8 @@
 // itself reads it. A switch of 0 or a missing section leaves the run as it
 // is. Failures are thrown as integers: 28 the control file cannot be opened,
 // 17 the switch cannot be read, 103 a correction is switched on.
-#ifndef KORVO_FRAMEWORK_ABSENT_PARTS_H
-#define KORVO_FRAMEWORK_ABSENT_PARTS_H
+#ifndef KORVO_APP_ABSENT_PARTS_H
+#define KORVO_APP_ABSENT_PARTS_H
 
 #include "framework/application_parts.h"
 
