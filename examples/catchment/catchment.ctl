@@ -231,3 +231,24 @@ wind_stat.txt 1001    statistic: catchment mean every day
 60     upper limit
 60     upper replacement
 0      no scenarios
+
+# The submodels below the forcing: each section is required; switch 0 leaves it off.
+[evapotranspiration]
+0      module switch (0 = off)
+1440   time step [min]
+
+[snow_model]
+0      module switch (0 = off)
+1440   time step [min]
+
+[interception_model]
+0      module switch (0 = off)
+1440   time step [min]
+
+[soil_model]
+0      module switch (0 = off)
+1440   time step [min]
+
+[routing_model]
+0      module switch (0 = off)
+1440   time step [min]
