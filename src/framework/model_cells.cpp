@@ -1,0 +1,30 @@
+#include "framework/model_cells.h"
+
+#include "framework/catchment_cells.h"
+#include "framework/modelobject.h"
+
+ModelCells::ModelCells(const modelobject& part, Grid mpiRegions) { build(part, mpiRegions); }
+
+void ModelCells::build(const modelobject& part, Grid mpiRegions) {
+    runs_.clear();
+    count_ = 0;
+    const int first = part.firstRow > 0 ? part.firstRow : 1;
+    const int last = part.lastRow > 0 ? part.lastRow : part.nrows;
+    for (int r = first; r <= last; ++r) {
+        const ColumnRange columns = catchmentColumns(part, r);
+        CellRun run{r, 0, -1};
+        for (int c = columns.first; c <= columns.last; ++c) {
+            const bool own = insideZoneGrid(part, r, c) &&
+                             (!mpiRegions || !mpiRegions[r] || mpiRegions[r][c] == part.rank);
+            if (own) {
+                if (run.last < run.first) run.first = c;
+                run.last = c;
+                continue;
+            }
+            if (run.last >= run.first) runs_.push_back(run);
+            run = CellRun{r, 0, -1};
+        }
+        if (run.last >= run.first) runs_.push_back(run);
+    }
+    for (const CellRun& run : runs_) count_ += run.last - run.first + 1;
+}
