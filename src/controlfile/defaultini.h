@@ -126,6 +126,16 @@ public:
                                          Grid soilStorageOld, Grid saturatedSoilPartition,
                                          Grid inactiveFieldCapacity, Grid inactiveSoilMoisture);
 
+    // Irrigation of model variant 2 (irrigation_entry.h). Stage 5 calls
+    // readIrrigation with the model variant: with variant 1, as in every run,
+    // it returns at once and the switch stays 0. Stage 15 calls
+    // check_irrig_Codes with the index of "irrigation_codes" when the switch is
+    // on. reportIrrigationRuleError ends the run (exit 29) with the help text
+    // of the schedule rules; row is the 1-based row of the table.
+    [[noreturn]] virtual void reportIrrigationRuleError(int row);
+    virtual void readIrrigation(int modelVariant);
+    virtual void check_irrig_Codes(int gridIndex);
+
     // Own fields, in their order.
     Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)
     Grid elevationModel = nullptr; // rows of entry 2 (stages 6 and 12)
