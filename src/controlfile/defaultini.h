@@ -136,6 +136,22 @@ public:
     virtual void readIrrigation(int modelVariant);
     virtual void check_irrig_Codes(int gridIndex);
 
+    // External coupling (external_coupling.h): the settings read by stage 22
+    // and the file exchange with the other model, which a run does not use.
+    virtual bool isCouplingOn();
+    virtual void readExternalGrids(int year, int month, int day, int hour);
+    virtual std::string getSemaphoreFileName();
+    virtual std::string getInformSemaphoreFileName();
+    virtual std::string getInformSemaphoreContent();
+    virtual int getCouplingWaitInterval();
+    virtual char getExternalGridMode();
+    virtual void resolveExternalNames(StatisticFileRecord* statistics, int statisticCount);
+    virtual void accumulateExternalGrids();
+    virtual void writeExternalGrids(int hour, int day, int month, int year, bool endOfDay, bool endOfMonth,
+                                    bool endOfYear);
+    virtual bool hasExternalGroundwaterTable();
+    virtual int getExternalTimeStep();
+
     // Own fields, in their order.
     Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)
     Grid elevationModel = nullptr; // rows of entry 2 (stages 6 and 12)

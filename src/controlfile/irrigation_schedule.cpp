@@ -130,9 +130,10 @@ void expandIrrigationSchedule(DiagnosticsStream& diag, const std::string& text, 
         return date;
     };
     auto readAfter = [&](Scheme& scheme, const char* word, auto& value) {
+        if (!scheme.skipTo(word)) reportIrrigationRuleError(diag, row);
         bool read = false;
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>) read = scheme.skipTo(word) && scheme.readInt(value);
-        else read = scheme.skipTo(word) && scheme.readDouble(value);
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>) read = scheme.readInt(value);
+        else read = scheme.readDouble(value);
         if (!read) reportIrrigationRuleError(diag, row);
     };
 

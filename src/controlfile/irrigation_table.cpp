@@ -12,7 +12,9 @@ namespace {
 void readIrrigationRow(modelobject& reader, int i, IrrigationEntry& entry) {
     DiagnosticsStream* diag = reader.diagnostics;
     std::istream& in = reader.controlFile;
-    auto fail = [&](const auto&... what) { failWithEntry(diag, kIrrigationTableError, "FATAL: for irrigation code ", i, what...); };
+    auto fail = [&](const auto&... what) {
+        failWithEntry(diag, kIrrigationTableError, "FATAL: for irrigation code ", i, what...);
+    };
 
     if (scanStream(in, "%d%s%d%d", {&entry.code, &entry.name, &entry.method, &entry.origin}) != 4)
         fail(": code, name, method, or origin could not be read correctly\n");

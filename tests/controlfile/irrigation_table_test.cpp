@@ -202,8 +202,10 @@ TEST_F(IrrigationTableTest, RowsThatCannotBeRead) {
         {"no event count", "12 b 1 1 300 100 x\n", ": tabcnt could not be read correctly\n"},
         {"negative event count", "12 b 1 1 300 100 -1\n", ": tabcnt could not be read correctly\n"},
         {"event cut short", "12 b 1 1 300 100 2 5 1 20 6 15\n", " month[2] or day[2] or amount[2] could not be read\n"},
-        {"month beyond a year", "12 b 1 1 300 100 1 13 1 20\n", ": month[1] = 13 and day[1] = 1 give no day of the year\n"},
-        {"day beyond its month", "12 b 1 1 300 100 1 2 29 20\n", ": month[1] = 2 and day[1] = 29 give no day of the year\n"},
+        {"month beyond a year", "12 b 1 1 300 100 1 13 1 20\n",
+         ": month[1] = 13 and day[1] = 1 give no day of the year\n"},
+        {"day beyond its month", "12 b 1 1 300 100 1 2 29 20\n",
+         ": month[1] = 2 and day[1] = 29 give no day of the year\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(head + c.row), 29) << c.what;
