@@ -27,6 +27,7 @@
 
 #include "controlfile/control_file_grids.h"
 #include "controlfile/external_coupling.h"
+#include "controlfile/hydrologic_response_units.h"
 #include "controlfile/parallel_regions.h"
 #include "controlfile/region_grids.h"
 #include "controlfile/landuse_layer_grids.h"
@@ -151,6 +152,11 @@ public:
                                     bool endOfYear);
     virtual bool hasExternalGroundwaterTable();
     virtual int getExternalTimeStep();
+
+    // Spin-up settings and hydrologic response units (hydrologic_response_units.h),
+    // which a run does not use: reads "[SpinUp]" from the intern file and
+    // builds the HRUs; the instance number becomes 0 of 1 first.
+    virtual void readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repeatCount, std::vector<HruRecord>& hrus);
 
     // Own fields, in their order.
     Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)
