@@ -13,8 +13,8 @@ namespace {
 
 constexpr FullTableMessage kNoFreeMasterGrid{
     "FATAL: when trying to create HRUMaster grid: no free grid found in memory (max position ", ")"};
-constexpr FullTableMessage kNoFreeHruGrid{"FATAL: when trying to create HRU grid: no free grid found in memory (max position ",
-                                          ")"};
+constexpr FullTableMessage kNoFreeHruGrid{
+    "FATAL: when trying to create HRU grid: no free grid found in memory (max position ", ")"};
 
 struct ClassificationGrid {
     std::string name;
