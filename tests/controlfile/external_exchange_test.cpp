@@ -85,6 +85,13 @@ protected:
     }
     int resolve() { return thrownCode([&] { coupling.resolveExternalNames(fixture.reader, records, 3); }); }
     std::string file(const std::string& name) const { return fixture.dir.file(name); }
+    // Files of the test directory whose names start with `start` (a renamed grid).
+    int filesStartingWith(const std::string& start) const {
+        int count = 0;
+        for (const auto& item : std::filesystem::directory_iterator(fixture.dir.path()))
+            if (item.path().filename().string().rfind(start, 0) == 0) ++count;
+        return count;
+    }
     std::string lastFatal() const {
         const std::vector<std::string> fatal = fixture.fatalEntries();
         return fatal.empty() ? std::string() : fatal.back();
@@ -108,14 +115,16 @@ protected:
 const char kExchangeSection[] =
     "[ExternalCoupling]\n1\nother.sem\n5\nH\n60\n"
     "3\ngw.asc GWTableExtern 0 1 rain.asc rain 0 0 snow.asc snow 0 2\n"
-    "4\nmean.asc soil_storage Mean sum.asc soil_storage Sum total.asc soil_storage SumTotal_DMY "
+    "4\ngw.asc soil_storage Mean rain.asc soil_storage Sum snow.asc soil_storage SumTotal_DMY "
     "now.asc soil_storage Current\n"
     "1\nstat.txt storage_submodel Mean\n"
-    "korvo.sem\nstep_done\n";
+    "other.sem\nstep_done\n";
 
 }  // namespace
 
-TEST_F(ExchangeTest, AccumulateAndWriteEveryWriteCode) {
+// One round: the grids written for the other model are read back as if it
+// had written them (the names of both sides are the same here).
+TEST_F(ExchangeTest, AccumulateWriteAndReadBackEveryWriteCode) {
     ASSERT_EQ(readSettings(kExchangeSection), -1) << fixture.console.str();
     ASSERT_EQ(resolve(), -1) << fixture.console.str();
     ASSERT_EQ(coupling.statisticEntries[0].record, &record);
@@ -131,26 +140,43 @@ TEST_F(ExchangeTest, AccumulateAndWriteEveryWriteCode) {
     EXPECT_EQ(coupling.stepCounter, 3);
     coupling.writeExternalGrids(fixture.reader, 23, 31, 12, 2020, true, true, true);
 
-    expectValues(gridValues(file("mean.asc")), {2, 4, 6, 8, kNodata, kNodata}, "Mean");
-    expectValues(gridValues(file("sum.asc")), {6, 12, 18, 24, kNodata, kNodata}, "Sum");
-    expectValues(gridValues(file("total.asc")), {6, 12, 18, 24, kNodata, kNodata}, "SumTotal_DMY");
+    expectValues(gridValues(file("gw.asc")), {2, 4, 6, 8, kNodata, kNodata}, "Mean");
+    expectValues(gridValues(file("rain.asc")), {6, 12, 18, 24, kNodata, kNodata}, "Sum");
+    expectValues(gridValues(file("snow.asc")), {6, 12, 18, 24, kNodata, kNodata}, "SumTotal_DMY");
     expectValues(gridValues(file("now.asc")), {3, 6, 9, 12, 5, kNodata}, "Current");
-    for (const char* copy : {"SumTotal_EndOf_Day_2020_12_31_total.asc", "SumTotal_EndOf_Month_2020_12_total.asc",
-                             "SumTotal_EndOf_Year_2020_total.asc"})
+    for (const char* copy : {"SumTotal_EndOf_Day_2020_12_31_snow.asc", "SumTotal_EndOf_Month_2020_12_snow.asc",
+                             "SumTotal_EndOf_Year_2020_snow.asc"})
         expectValues(gridValues(file(copy)), {6, 12, 18, 24, kNodata, kNodata}, copy);
     EXPECT_EQ(readFile(file("stat.txt")),
               "date: 2020-12-31 hour: 23h\nsoil storage_submodel:soil_model; 2 zones\n1\t2.000000\n2\t20.000000\n"
               "average\t200.000000\n");
-    EXPECT_EQ(readFile(file("korvo.sem")), "step_done\n");
+    EXPECT_EQ(readFile(file("other.sem")), "step_done\n");
+
+    // Read back: the mean with rename code 1, the sum with 0 (deleted), the
+    // total with 2 (kept); the semaphore file goes.
+    ASSERT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 12, 31, 23); }), -1)
+        << fixture.console.str();
+    const double mean[2][3] = {{2, 4, 6}, {8, kNodata, kNodata}};
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c) {
+            EXPECT_EQ(groundwater[r][c], mean[r - 1][c - 1]) << r << "," << c;
+            EXPECT_EQ(rain[r][c], mean[r - 1][c - 1] == kNodata ? kNodata : 3 * mean[r - 1][c - 1]) << r << "," << c;
+            EXPECT_EQ(snow[r][c], rain[r][c]) << r << "," << c;
+        }
+    EXPECT_FALSE(std::filesystem::exists(file("gw.asc")));
+    EXPECT_EQ(filesStartingWith("gw.asc_2020_12_31_23_"), 1);
+    EXPECT_FALSE(std::filesystem::exists(file("rain.asc")));
+    EXPECT_TRUE(std::filesystem::exists(file("snow.asc")));
+    EXPECT_FALSE(std::filesystem::exists(file("other.sem")));
 
     // Mean and Sum start again, the running total goes on.
     setGridRows(storage, {{1, 1, 1}, {1, 1, kNodata}});
     coupling.accumulateExternalGrids(fixture.reader);
     coupling.writeExternalGrids(fixture.reader, 0, 1, 1, 2021, false, false, false);
-    expectValues(gridValues(file("mean.asc")), {1, 1, 1, 1, 1, kNodata}, "Mean after the write");
-    expectValues(gridValues(file("sum.asc")), {1, 1, 1, 1, 1, kNodata}, "Sum after the write");
-    expectValues(gridValues(file("total.asc")), {7, 13, 19, 25, kNodata, kNodata}, "SumTotal after the write");
-    EXPECT_FALSE(std::filesystem::exists(file("SumTotal_EndOf_Day_2021_01_01_total.asc")));
+    expectValues(gridValues(file("gw.asc")), {1, 1, 1, 1, 1, kNodata}, "Mean after the write");
+    expectValues(gridValues(file("rain.asc")), {1, 1, 1, 1, 1, kNodata}, "Sum after the write");
+    expectValues(gridValues(file("snow.asc")), {7, 13, 19, 25, kNodata, kNodata}, "SumTotal after the write");
+    EXPECT_FALSE(std::filesystem::exists(file("SumTotal_EndOf_Day_2021_01_01_snow.asc")));
     EXPECT_TRUE(fixture.fatalEntries().empty());
 }
 
@@ -183,10 +209,7 @@ TEST_F(ExchangeTest, ReadTheOtherModelsGridsWithEachRenameCode) {
     EXPECT_EQ(snow[1][2], -2.0);
     // Rename code 1: renamed with the date; 0: deleted; 2: kept. The semaphore goes.
     EXPECT_FALSE(std::filesystem::exists(file("gw.asc")));
-    int renamed = 0;
-    for (const auto& item : std::filesystem::directory_iterator(fixture.dir.path()))
-        if (item.path().filename().string().rfind("gw.asc_2020_05_06_07_", 0) == 0) ++renamed;
-    EXPECT_EQ(renamed, 1);
+    EXPECT_EQ(filesStartingWith("gw.asc_2020_05_06_07_"), 1);
     EXPECT_FALSE(std::filesystem::exists(file("rain.asc")));
     EXPECT_TRUE(std::filesystem::exists(file("snow.asc")));
     EXPECT_FALSE(std::filesystem::exists(file("other.sem")));
