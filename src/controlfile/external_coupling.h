@@ -101,7 +101,9 @@ public:
     // accumulation grids of the write entries with reader's geometry (rows
     // 1..nrows: nodata outside the zone grid of grid-table entry 1, 0 inside).
     // Failures: 14 the file cannot be opened, 10 a value cannot be read or is
-    // invalid (the entry names the value and reader.moduleName).
+    // invalid (the entry names the value and reader.moduleName), also an
+    // internal grid or statistic name of more than 50 characters or a write
+    // code of more than 49.
     void readSettings(modelobject& reader);
     // Frees the accumulation grids and empties the lists.
     void release();

@@ -171,10 +171,10 @@ void ExternalCoupling::writeExternalGrids(modelobject& reader, int hour, int day
         if (!file) failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot create statistic file ", name);
         const bool mean = entry.writeCode == "Mean";
         const bool accumulated = mean || entry.writeCode == "Sum" || isSumTotal(entry.writeCode);
+        // As for the grids: without an accumulated step the mean is the current value.
         auto value = [&](int i) {
-            if (mean && stepCounter > 0) return record->secondValues[i] / stepCounter;
-            if (accumulated && !(mean && stepCounter == 0)) return record->secondValues[i];
-            return record->latestValues[i];
+            if (mean) return stepCounter > 0 ? record->secondValues[i] / stepCounter : record->latestValues[i];
+            return accumulated ? record->secondValues[i] : record->latestValues[i];
         };
         std::string title = record->title ? *record->title : entry.statisticName;
         if (title.size() > static_cast<std::size_t>(kTitleLength)) title = title.substr(0, kTitleLength) + "...";

@@ -5,9 +5,9 @@
 //   1      irrigation on
 //   [irrigation_table]
 //   3      number of irrigation types
-//   1 tabulated  1 0  300 100  2  5 1 20  6 15 25
-//   2 rules      2 0  300 100  starting from 05 01 with 20 mm 3 times every 10 days
-//   3 suction    3 1  400 150
+//   1 tabulated  1 0  20 3.45  2  5 1 20  6 15 25
+//   2 rules      2 0  20 3.45  starting from 05 01 with 20 mm 3 times every 10 days
+//   3 suction    3 1  15 5
 //   4 ratio      4 1  0.7
 //
 // Each row: code, name (at most 50 characters), method, origin, then by method
