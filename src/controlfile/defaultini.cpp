@@ -7,6 +7,7 @@
 
 #include "controlfile/control_file_symbols.h"
 #include "controlfile/cell_geometry_grids.h"
+#include "controlfile/irrigation_entry.h"
 #include "controlfile/landuse_code_check.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
@@ -63,6 +64,8 @@ defaultini::~defaultini() {
     landuseTable = nullptr;
     deleteSoilTable(soilTable);
     soilTable = nullptr;
+    deleteIrrigationTable(irrigationTable);
+    irrigationTable = nullptr;
     rowRange = nullptr;
     codeToZone = nullptr;
     zoneTable = nullptr;
@@ -173,7 +176,8 @@ void defaultini::stageSoilTable() {
 
 void defaultini::stageIrrigationAndRadiation() {
     irrigationSwitch = 0;
-    // The irrigation settings are not read in a run; irrigationSwitch stays 0.
+    // A run's reader is of model variant 1: no irrigation is read, the switch stays 0.
+    readIrrigation(modelVariant);
     readRadiationCorrection();
     closeControlFile();
 }
@@ -229,8 +233,14 @@ void defaultini::updateLanduseParameters(int hour, int day, int month, int year,
 }
 
 void defaultini::stageIrrigationCodes() {
-    // With irrigationSwitch 0 the reader hands over no irrigation table.
-    irrigationTable = nullptr;
+    if (irrigationSwitch == 0) {
+        // The reader hands over no irrigation table.
+        irrigationTable = nullptr;
+        return;
+    }
+    *diagnostics << "check_irrig_Codes" << "[end-entry]";
+    check_irrig_Codes(findGrid("irrigation_codes", false));
+    *diagnostics << "...ok" << "[end-entry]";
 }
 
 void defaultini::stageSoilCodes() {

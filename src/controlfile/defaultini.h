@@ -27,6 +27,7 @@
 
 #include "controlfile/control_file_grids.h"
 #include "controlfile/external_coupling.h"
+#include "controlfile/hydrologic_response_units.h"
 #include "controlfile/parallel_regions.h"
 #include "controlfile/region_grids.h"
 #include "controlfile/landuse_layer_grids.h"
@@ -125,6 +126,37 @@ public:
     virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
                                          Grid soilStorageOld, Grid saturatedSoilPartition,
                                          Grid inactiveFieldCapacity, Grid inactiveSoilMoisture);
+
+    // Irrigation of model variant 2 (irrigation_entry.h). Stage 5 calls
+    // readIrrigation with the model variant: with variant 1, as in every run,
+    // it returns at once and the switch stays 0. Stage 15 calls
+    // check_irrig_Codes with the index of "irrigation_codes" when the switch is
+    // on. reportIrrigationRuleError ends the run (exit 29) with the help text
+    // of the schedule rules; row is the 1-based row of the table.
+    [[noreturn]] virtual void reportIrrigationRuleError(int row);
+    virtual void readIrrigation(int modelVariant);
+    virtual void check_irrig_Codes(int gridIndex);
+
+    // External coupling (external_coupling.h): the settings read by stage 22
+    // and the file exchange with the other model, which a run does not use.
+    virtual bool isCouplingOn();
+    virtual void readExternalGrids(int year, int month, int day, int hour);
+    virtual std::string getSemaphoreFileName();
+    virtual std::string getInformSemaphoreFileName();
+    virtual std::string getInformSemaphoreContent();
+    virtual int getCouplingWaitInterval();
+    virtual char getExternalGridMode();
+    virtual void resolveExternalNames(StatisticFileRecord* statistics, int statisticCount);
+    virtual void accumulateExternalGrids();
+    virtual void writeExternalGrids(int hour, int day, int month, int year, bool endOfDay, bool endOfMonth,
+                                    bool endOfYear);
+    virtual bool hasExternalGroundwaterTable();
+    virtual int getExternalTimeStep();
+
+    // Spin-up settings and hydrologic response units (hydrologic_response_units.h),
+    // which a run does not use: reads "[SpinUp]" from the intern file and
+    // builds the HRUs; the instance number becomes 0 of 1 first.
+    virtual void readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repeatCount, std::vector<HruRecord>& hrus);
 
     // Own fields, in their order.
     Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)

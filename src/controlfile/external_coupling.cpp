@@ -14,11 +14,13 @@ namespace {
 constexpr const char* kMissingReason =
     "\npossible reason: parameter missing or a linefeed \nbefore the end of the parameter block";
 
+}  // namespace
+
 bool needsAccumulation(const std::string& writeCode) {
-    return writeCode == "Mean" || writeCode == "Sum" || writeCode.compare(0, 8, "SumTotal") == 0;
+    return writeCode == "Mean" || writeCode == "Sum" || isSumTotal(writeCode);
 }
 
-}  // namespace
+bool isSumTotal(const std::string& writeCode) { return writeCode.compare(0, 8, "SumTotal") == 0; }
 
 ExternalCoupling::~ExternalCoupling() { release(); }
 
@@ -30,6 +32,8 @@ void ExternalCoupling::release() {
     writeEntries.clear();
     statisticEntries.clear();
     owner_ = nullptr;
+    regions_ = nullptr;
+    stepCounter = 0;
 }
 
 bool ExternalCoupling::hasExternalGroundwaterTable() const {
@@ -106,18 +110,35 @@ void ExternalCoupling::readSettings(modelobject& reader) {
         }
         if (count > 0) readLine(in, rest);
     };
+    // Names and write codes have their limits: a longer text is an error, not a shorter name.
+    const char* readText = "error reading external (read) grid name/entity/fill code/rename code ";
+    const char* writeText = "error reading external (write) grid name/entity/Writecode";
+    const char* statText = "error reading external (write) Statfile name/entity/writecode";
+    auto limit = [&](const char* errorText, const std::string& text, std::size_t length, const char* what) {
+        if (text.size() <= length) return;
+        fail(errorText, std::string("\npossible reason: the ") + what + " \"" + text + "\" is longer than " +
+                            std::to_string(length) + " characters");
+    };
     readList(readEntries, "number external grids (to read)", "error reading number of external grids to read in ",
-             "error reading external (read) grid name/entity/fill code/rename code ", [&](ExternalReadEntry& e) {
-                 return scanStream(in, "%s%s%d%d", {&e.externalName, &e.internalName, &e.fillCode, &e.renameCode}) ==
-                        4;
+             readText, [&](ExternalReadEntry& e) {
+                 if (scanStream(in, "%s%s%d%d", {&e.externalName, &e.internalName, &e.fillCode, &e.renameCode}) != 4)
+                     return false;
+                 limit(readText, e.internalName, kCouplingNameLength, "internal name");
+                 return true;
              });
     readList(writeEntries, "number external grids (to write)", "error reading number of external grids to write in ",
-             "error reading external (write) grid name/entity/Writecode", [&](ExternalWriteEntry& e) {
-                 return scanStream(in, "%s%s%s", {&e.externalName, &e.internalName, &e.writeCode}) == 3;
+             writeText, [&](ExternalWriteEntry& e) {
+                 if (scanStream(in, "%s%s%s", {&e.externalName, &e.internalName, &e.writeCode}) != 3) return false;
+                 limit(writeText, e.internalName, kCouplingNameLength, "internal name");
+                 limit(writeText, e.writeCode, kCouplingWriteCodeLength, "write code");
+                 return true;
              });
     readList(statisticEntries, "number external Stats (to write)", "error reading number of external Stats to write in ",
-             "error reading external (write) Statfile name/entity/writecode", [&](ExternalStatisticEntry& e) {
-                 return scanStream(in, "%s%s%s", {&e.fileName, &e.statisticName, &e.writeCode}) == 3;
+             statText, [&](ExternalStatisticEntry& e) {
+                 if (scanStream(in, "%s%s%s", {&e.fileName, &e.statisticName, &e.writeCode}) != 3) return false;
+                 limit(statText, e.statisticName, kCouplingNameLength, "statistic name");
+                 limit(statText, e.writeCode, kCouplingWriteCodeLength, "write code");
+                 return true;
              });
 
     read("%s", &informSemaphoreFileName, "semaphore file name for informing the external model ",

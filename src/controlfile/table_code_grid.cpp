@@ -10,7 +10,7 @@
 const char kCodeCheckRule[] = "-----------------------------------------------------------------------";
 
 void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vector<int>& codes,
-                             const CodeCheckTexts& texts) {
+                             const CodeCheckTexts& texts, bool positiveCodesOnly) {
     DiagnosticsStream& diag = *reader.diagnostics;
     const GridTableEntry& entry = reader.gridTable[gridIndex];
     const Grid grid = entry.grid;
@@ -29,7 +29,7 @@ void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vect
         for (int c = 1; c <= ncols; ++c) {
             const double value = grid[r][c];
             copied(r, c) = value;
-            if (!insideZoneGrid(reader, r, c)) continue;
+            if (!insideZoneGrid(reader, r, c) || (positiveCodesOnly && !(value > 0.0))) continue;
             int code = 0;
             // A code with a fraction is no code: taking its integer part would
             // give the cell the parameters of another land use or soil.
@@ -47,7 +47,8 @@ void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vect
     diag << texts.replacing << entry.fileName << "[end-entry]";
     for (int j = 1; j <= count; ++j) {
         const int code = codes[j];
-        if (code == j) continue;
+        // With positiveCodesOnly cells of 0 or less hold no code, whatever the table says.
+        if (code == j || (positiveCodesOnly && code <= 0)) continue;
         diag << code << " replaced by " << j << " ..." << "[end-entry]";
         for (int r = 1; r <= nrows; ++r) {
             if (!grid || !grid[r]) continue;

@@ -40,8 +40,10 @@ struct CodeCheckTexts {
 // changed. Then, for each entry i whose code differs from i, an entry
 // "<code> replaced by <i> ..." is written and every cell of the grid (inside
 // the catchment or not) that held exactly that code before the replacement
-// gets i; a value written by the replacement is never replaced again.
+// gets i; a value written by the replacement is never replaced again. With
+// positiveCodesOnly cells of 0 or less hold no code: they are neither checked
+// nor replaced.
 void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vector<int>& codes,
-                             const CodeCheckTexts& texts);
+                             const CodeCheckTexts& texts, bool positiveCodesOnly = false);
 
 #endif

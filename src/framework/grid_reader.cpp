@@ -340,6 +340,30 @@ GridFileFormat detectStackFileFormat(const unsigned char* bytes, std::size_t cou
     return detectBinary(bytes, count);
 }
 
+bool gridFileComplete(const std::string& fileName) {
+    InputFile file;
+    file.name = fileName;
+    if (!file.open()) return false;
+    const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);
+    if (format == GridFileFormat::Unknown) return false;
+    if (format == GridFileFormat::Netcdf || format == GridFileFormat::Gif) return true;
+    double header[kHeaderValues] = {};
+    const int headerValues = format == GridFileFormat::Text
+                                 ? readTextHeader(file, kTextGridHeaderValues, header)
+                                 : decodeBinaryHeader(file, valueWidth(format), header);
+    if (headerValues < (format == GridFileFormat::Text ? kTextGridHeaderValues : kHeaderValues) ||
+        !plausibleGeometry(header))
+        return false;
+    const std::uint64_t count =
+        static_cast<std::uint64_t>(header[0]) * static_cast<std::uint64_t>(header[1]);
+    if (isBinary(format)) return firstValueBeyondFile(file, format, count) < 0;
+    // Every text value counted: the length of a text file says little.
+    std::uint64_t present = 0;
+    double value = 0.0;
+    while (present < count && readTextValue(file.stream, value)) ++present;
+    return present == count;
+}
+
 void prefixPath(const std::string& directory, std::string& name) {
     const bool drive = name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
     const bool network = name.compare(0, 2, "\\\\") == 0;

@@ -33,6 +33,12 @@ GridFileFormat detectGridFileFormat(const unsigned char* bytes, std::size_t coun
 // Format of a stack file: Text ("stack"), BinaryDouble, BinaryFloat or Unknown.
 GridFileFormat detectStackFileFormat(const unsigned char* bytes, std::size_t count);
 
+// True when the grid file `fileName` (taken as it is) exists and holds a
+// whole header and every value its header announces: a file that another
+// program is still writing is not complete. netCDF and GIF files count as
+// complete once recognised; an empty or unrecognisable file does not.
+bool gridFileComplete(const std::string& fileName);
+
 // Puts `directory` in front of `name` unless the name is absolute: "/..." or
 // "\\..." (a leading double backslash), or a drive such as "C:\..." or "C:/...".
 // No separator is added: the directory carries its own.

@@ -21,6 +21,7 @@ struct StatisticFileRecord {
     const double* areaFractions = nullptr; // per column; 1.0 for the catchment column
     const std::string* title = nullptr;    // "<variable>_submodel:<module>"
     const double* zoneCodes = nullptr;     // per column
+    bool lastColumnIsTotal = false;        // the last column is the catchment's, not a zone's
 
     bool isFree() const { return latestValues == nullptr; }
     void setDate(int newYear, int newMonth, int newDay, int newHour) {

@@ -307,5 +307,6 @@ void zonalstatistic::registerIn(StatisticFileRecord& record, const double* value
     record.areaFractions = areaFractions_.data();
     record.title = title;
     record.zoneCodes = columnCodes_.data();
+    record.lastColumnIsTotal = hasTotalColumn_;
     records_.push_back(&record);
 }

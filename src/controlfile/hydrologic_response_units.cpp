@@ -1,0 +1,173 @@
+#include "controlfile/hydrologic_response_units.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "controlfile/derived_grid_files.h"
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/modelobject.h"
+
+namespace {
+
+constexpr FullTableMessage kNoFreeMasterGrid{
+    "FATAL: when trying to create HRUMaster grid: no free grid found in memory (max position ", ")"};
+constexpr FullTableMessage kNoFreeHruGrid{
+    "FATAL: when trying to create HRU grid: no free grid found in memory (max position ", ")"};
+
+struct ClassificationGrid {
+    std::string name;
+    double width = 0.0;
+    std::string spacing;
+    Grid grid = nullptr;
+};
+
+// Numbers the keys in the order in which they first appear and marks the
+// master cell of each new one.
+class HruNumbering {
+public:
+    HruNumbering(std::vector<HruRecord>& hrus, Grid master) : hrus_(hrus), master_(master) {}
+    int numberOf(const std::string& key, int row, int column) {
+        const auto found = numbers_.find(key);
+        if (found != numbers_.end()) return found->second;
+        const int number = static_cast<int>(hrus_.size()) + 1;
+        hrus_.push_back({number, key, row, column});
+        numbers_.emplace(key, number);
+        master_[row][column] = number;
+        return number;
+    }
+
+private:
+    std::vector<HruRecord>& hrus_;
+    Grid master_;
+    std::map<std::string, int> numbers_;
+};
+
+// Calls visit(row, column) for every own cell: rows firstRow..lastRow, each
+// from the first column of its range, inside the zone grid and, where
+// "MPIRegions" exists, of this instance.
+template <typename Visit>
+void forOwnCells(modelobject& reader, Visit visit) {
+    const int regionsIndex = reader.findGrid("MPIRegions", false);
+    const Grid regions = regionsIndex > 0 ? reader.gridTable[regionsIndex].grid : nullptr;
+    for (int r = std::max(reader.firstRow, 1); r <= std::min(reader.lastRow, reader.nrows); ++r) {
+        const ColumnRange columns = catchmentColumns(reader, r);
+        for (int c = columns.first; c <= columns.last; ++c)
+            if (insideZoneGrid(reader, r, c) && (!regions || regions[r][c] == reader.rank)) visit(r, c);
+    }
+}
+
+// A created grid, nodata everywhere to begin with.
+Grid createHruGrid(modelobject& reader, const std::string& name, const std::string& sourceFile, const char* suffix,
+                   const FullTableMessage& message, int& readerGridCount, int& index) {
+    const DerivedGrid created =
+        findOrCreateDerivedGrid(reader, name, sourceFile, suffix, message, readerGridCount);
+    index = created.index;
+    for (int r = 1; r <= reader.nrows; ++r)
+        for (int c = 1; c <= reader.ncols; ++c) created.grid[r][c] = reader.nodata;
+    return created.grid;
+}
+
+// "HydrologicResponseUnits" renumbered by first appearance.
+void renumberHruGrid(modelobject& reader, SpinUpSettings& settings, int& readerGridCount) {
+    const int hruIndex = reader.findGrid("HydrologicResponseUnits", false);
+    if (hruIndex == 0)
+        failWithEntry(reader.diagnostics, kHruGridMissing, "FATAL: standard grid with identifier ",
+                      "HydrologicResponseUnits", " not found (Hydrologic Respond Units, HRU; used for SpinUp mode)");
+    const std::string sourceFile = reader.gridTable[hruIndex].fileName;
+    int masterIndex = 0;
+    const Grid master = createHruGrid(reader, "MasterHydrologicResponseUnits", sourceFile, ".intern.hrumaster",
+                                      kNoFreeMasterGrid, readerGridCount, masterIndex);
+    const Grid hru = reader.gridTable[hruIndex].grid;
+    HruNumbering numbering(settings.hrus, master);
+    forOwnCells(reader, [&](int r, int c) {
+        // A cell without an HRU value belongs to none.
+        if (!hasData(hru[r][c], reader.nodata)) return;
+        char key[64];
+        std::snprintf(key, sizeof key, "%0.lf", hru[r][c]);
+        hru[r][c] = numbering.numberOf(key, r, c);
+    });
+    if (reader.rank != 0) return;
+    // The renumbered grid is written beside its file, which keeps the values as read.
+    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru, reader.WriteAsciiGrids,
+                     reader.WriteDoubleGrids, reader.WriteNetcdfGrids);
+    writeDerivedGrid(reader, masterIndex);
+}
+
+// HRUs from the classes of the classification grids.
+void classifyHrus(modelobject& reader, const std::vector<ClassificationGrid>& grids, SpinUpSettings& settings,
+                  int& readerGridCount) {
+    const std::string zoneFile = reader.gridTable[1].fileName;
+    int allIndex = 0;
+    int masterIndex = 0;
+    const Grid all = createHruGrid(reader, "All_HydrologicResponseUnits", zoneFile, ".intern.hruall", kNoFreeHruGrid,
+                                   readerGridCount, allIndex);
+    const Grid master = createHruGrid(reader, "Master_HydrologicResponseUnits", zoneFile, ".intern.hrumaster",
+                                      kNoFreeHruGrid, readerGridCount, masterIndex);
+    HruNumbering numbering(settings.hrus, master);
+    std::string key;
+    forOwnCells(reader, [&](int r, int c) {
+        key.clear();
+        for (const ClassificationGrid& g : grids) {
+            double value = g.grid[r][c];
+            if (!hasData(value, reader.nodata)) break;
+            if (g.spacing.find("sqrt") != std::string::npos) value = std::sqrt(std::fabs(value));
+            const double classNumber = std::floor(value / g.width);
+            if (classNumber > kHighestHruClass)
+                failWithEntry(reader.diagnostics, kHruClassError,
+                              "FATAL: Creating HRUs resulted in a re-classify result of ", classNumber, " for grid ",
+                              g.name, " at row=", r, " and col=", c,
+                              ". Only 10'000 Classes are allowed for each grid. Choose a larger class width or use "
+                              "lg2 spacing to reduce the amount of HRUs.");
+            char text[64];
+            std::snprintf(text, sizeof text, "%04.0lf'", classNumber);
+            key += text;
+        }
+        if (!key.empty()) all[r][c] = numbering.numberOf(key, r, c);
+    });
+    if (reader.rank != 0) return;
+    writeDerivedGrid(reader, allIndex);
+    writeDerivedGrid(reader, masterIndex);
+}
+
+}  // namespace
+
+void readSpinUpSettings(modelobject& reader, SpinUpSettings& settings, int& readerGridCount) {
+    settings = SpinUpSettings{};
+    writeEntry(reader.diagnostics, "DEBUG: Creating HRUs");
+    reader.openControlFile(reader.controlFileName, "FATAL: Error opening ", 28);
+    std::istream& in = reader.controlFile;
+    std::string rest;
+    int gridCount = 0;
+    if (reader.findSection("[SpinUp]", false)) {
+        reader.readValue(in, "%d", &settings.spinUpSwitch, "SpinUp-switch not found", rest);
+        if (settings.spinUpSwitch != 0) {
+            reader.readValue(in, "%d", &settings.preSpinUp, "doTemperaturePreSpinUp not found", rest);
+            reader.readValue(in, "%d", &settings.repeatCount, "repeatCnt not found", rest);
+            reader.readValue(in, "%d", &gridCount, "numGrids not found", rest);
+            if (gridCount < 0)
+                failWithEntry(reader.diagnostics, 17, "FATAL: error in control file, [SpinUp]: the number of "
+                              "classification grids is ", gridCount, "; it must not be negative");
+        }
+    }
+    std::vector<ClassificationGrid> grids(static_cast<std::size_t>(gridCount));
+    for (ClassificationGrid& g : grids) {
+        if (scanStream(in, "%s%lf%s", {&g.name, &g.width, &g.spacing}) != 3)
+            reader.keyNotFound(" error reading HRU defintions ", reader.moduleName);
+        readLine(in, rest);
+        // Classes need a width: 0 would put every cell into a class of its own or none.
+        if (!(g.width > 0.0) || !std::isfinite(g.width))
+            failWithEntry(reader.diagnostics, 17, "FATAL: error in control file, [SpinUp]: the class width of ",
+                          g.name, " is ", g.width, "; it must be above 0");
+    }
+    reader.closeControlFile();
+    if (settings.spinUpSwitch == 0) {
+        settings.preSpinUp = 0;
+        settings.repeatCount = 0;
+        return;
+    }
+    for (ClassificationGrid& g : grids) g.grid = reader.gridTable[reader.requireGrid(g.name)].grid;
+    if (grids.empty()) renumberHruGrid(reader, settings, readerGridCount);
+    else classifyHrus(reader, grids, settings, readerGridCount);
+}
