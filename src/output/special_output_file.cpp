@@ -26,6 +26,14 @@ std::vector<SpecialOutputEntity> readEntities(const std::string& text, const Rul
     return entities;
 }
 
+// A row: the date as it is, then every value as "%g".
+void writeRow(std::FILE* file, const int* date, const double* values, int count) {
+    std::fprintf(file, "%ld\t%ld\t%ld\t%ld", static_cast<long>(date[0]), static_cast<long>(date[1]),
+                 static_cast<long>(date[2]), static_cast<long>(date[3]));
+    for (int v = 0; v < count; ++v) std::fprintf(file, "\t%g", values[v]);
+    std::fputs("\n", file);
+}
+
 int pointsOf(const std::vector<SpecialOutputEntity>& entities) {
     int total = 0;
     for (const SpecialOutputEntity& entity : entities) total += entity.pointCount();
@@ -36,19 +44,20 @@ int pointsOf(const std::vector<SpecialOutputEntity>& entities) {
 
 SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& items, const modelobject& part,
                                      Grid mpiRegions)
-    : part_(part), rows_(0) {
+    : part_(part) {
     items.requireString(text, "header", header_);
     items.requireString(text, "filename", fileName_);
     entities_ = readEntities(text, items, part, mpiRegions);
     total_ = pointsOf(entities_);
-    rows_ = TableRowBuffer(total_);
+    row_.assign(static_cast<std::size_t>(total_), 0.0);
     prefixPath(part.DefaultOutputDirectory, fileName_);
+    rows_.configure(part.diagnostics, fileName_, total_, total_ + 1, total_, 0, writeRow);
     writeHeader();
 }
 
 SpecialOutputFile::~SpecialOutputFile() {
     try {
-        flush();
+        if (!rows_.failed()) flush();
     } catch (int) {
         // The FATAL entry is written; a destructor does not throw.
     }
@@ -74,12 +83,20 @@ void SpecialOutputFile::writeHeader() const {
 }
 
 void SpecialOutputFile::appendRow(int hour, int day, int month, int year) {
-    double* values = rows_.startRow(year, month, day, hour);
+    double* values = row_.data();
     for (const SpecialOutputEntity& entity : entities_) {
         entity.collectValues(values);
         values += entity.pointCount();
     }
+    rows_.addRow(year, month, day, hour, row_.data());
     if (rows_.full()) flush();
 }
 
-void SpecialOutputFile::flush() { rows_.appendTo(fileName_, part_.diagnostics); }
+void SpecialOutputFile::flush() {
+    try {
+        rows_.flush();
+    } catch (int code) {
+        // A point-output table that cannot be opened ends the run with 65.
+        throw code == 15 ? 65 : code;
+    }
+}

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/buffered_table_writer.h"
 #include "framework/grid.h"
 #include "output/special_output_entity.h"
-#include "output/table_row_buffer.h"
 
 class modelobject;
 class RuleItems;
@@ -30,12 +30,13 @@ public:
 
     // Buffers the row of this step; a full buffer is written.
     void appendRow(int hour, int day, int month, int year);
-    // Appends the buffered rows to the file (exit 65 or 18 on failure).
+    // Appends the buffered rows to the file. Failures: the file cannot be
+    // opened, exit 65; not written completely, exit 18.
     void flush();
 
     const std::string& fileName() const { return fileName_; }
     int pointCount() const { return total_; }
-    int capacity() const { return rows_.capacity(); }
+    int capacity() const { return rows_.rowCapacity(); }
 
 private:
     void writeHeader() const;
@@ -45,7 +46,8 @@ private:
     std::string fileName_;
     std::vector<SpecialOutputEntity> entities_;
     int total_ = 0;
-    TableRowBuffer rows_;
+    std::vector<double> row_;  // the values of the step's row
+    BufferedTableWriter rows_;
 };
 
 #endif

@@ -112,7 +112,7 @@ TEST_F(SpecialOutputTest, WritesOneRowPerStepBehindItsHeaderLines) {
                   "2020\t1\t1\t24\t0.5\t12\t202\t103\t-9999\t-9999\t-9999\n"
                   "2020\t1\t2\t24\t1\t12\t202\t103\t-9999\t-9999\t-9999\n"
                   "2020\t1\t3\t24\t1.5\t12\t202\t103\t-9999\t-9999\t-9999\n");
-    EXPECT_TRUE(contains(run.console(), "write " + run.dir.file("points.txt") + "\n(216 of 2097152 buffer-bytes)\n"))
+    EXPECT_TRUE(contains(run.console(), "write " + run.dir.file("points.txt") + "(216 of 2097152 buffer-bytes)\n"))
         << run.console();
     // Rows written are not written again, also not when the part is deleted.
     output.reset();
@@ -218,10 +218,10 @@ TEST_F(SpecialOutputTest, ReportsAFileThatCannotBeAppendedTo) {
     output->appendRows(24, 1, 1, 2020);
     std::filesystem::remove_all(elsewhere.file("gone"));
     EXPECT_EQ(thrownCode([&] { output->flushAll(); }), 65);
-    EXPECT_TRUE(contains(run.console(), "\nerror opening file " + name + "\n")) << run.console();
+    EXPECT_TRUE(contains(run.console(), "error opening \n" + name + "\n")) << run.console();
     // The rows that failed are not written again when the part is deleted.
     output.reset();
-    EXPECT_EQ(countOf(run.console(), "error opening file " + name), 1);
+    EXPECT_EQ(countOf(run.console(), "error opening \n" + name), 1);
 }
 
 TEST_F(SpecialOutputTest, StaysOffWithoutItsSection) {
