@@ -34,6 +34,8 @@ public:
     // extractBraceBlock; a text without "{" ends the run.
     std::string requireBraceBlock(std::string& text, const char* what) const;
 
+    DiagnosticsStream* diagnostics() const { return diagnostics_; }
+
     // "FATAL: error in control file, <where>: <message>", throws the exit code.
     [[noreturn]] void fail(const std::string& message) const;
 
