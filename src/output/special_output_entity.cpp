@@ -52,6 +52,9 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
 
     const int index = findGridIndex(part.gridTable, id_, true);
     entry_ = index > 0 ? &part.gridTable[index] : nullptr;
+    if (!entry_)
+        writeEntry(part.diagnostics, "WARNING: point output: the run has no grid ", id_, " for entity ", symbol_,
+                   "; its columns hold -9999");
     // Levels count from 1; a stack's layers are known now, a plain grid has
     // one value per cell whatever the level.
     const bool stack = entry_ && entry_->stack;

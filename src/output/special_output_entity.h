@@ -21,7 +21,7 @@ public:
     // "Ycoords" [m] list the points, "Level" (optional) one level per point.
     // The point lies in the cell of column ceil((x - xll) / cellsize) and row
     // nrows - floor((y - yll) / cellsize) of the part's grid. A grid name
-    // without grid-table entry is no error: its columns hold -9999.
+    // without grid-table entry gets a WARNING: its columns hold -9999.
     // Failures: 1006 X and Y counts differ, 1007 levels count differs, 1008
     // a point outside the grid, 1009 a level below 1 or above the layers of
     // the grid; a missing item: the exit code of `items`.

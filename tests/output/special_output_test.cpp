@@ -114,6 +114,9 @@ TEST_F(SpecialOutputTest, WritesOneRowPerStepBehindItsHeaderLines) {
                   "2020\t1\t3\t24\t1.5\t12\t202\t103\t-9999\t-9999\t-9999\n");
     EXPECT_TRUE(contains(run.console(), "write " + run.dir.file("points.txt") + "(216 of 2097152 buffer-bytes)\n"))
         << run.console();
+    EXPECT_EQ(countOf(run.console(), "point output: the run has no grid not_registered for entity N; its columns "
+                                     "hold -9999\n"),
+              1);
     // Rows written are not written again, also not when the part is deleted.
     output.reset();
     EXPECT_EQ(countOf(readFile(run.dir.file("points.txt")), "2020\t"), 3);
