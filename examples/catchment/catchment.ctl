@@ -252,3 +252,16 @@ wind_stat.txt 1001    statistic: catchment mean every day
 [routing_model]
 0      module switch (0 = off)
 1440   time step [min]
+
+# Point output: the daily temperature [degC] and precipitation [mm] at the five
+# stations (Outlet, Lakeside, Eastvalley, Northslope, Ridge) into output/stations.txt.
+[special_output]
+1      module switch (1 = on)
+1440   time step [min]
+numfiles = 1;
+file {
+  header = temperature_and_precipitation_at_the_stations;
+  filename = stations.txt;
+  entity { ID = temperature; Symbol = T; Xcoords = 602873 601615 604962 603630 605490; Ycoords = 5200509 5202468 5203380 5203938 5202455; }
+  entity { ID = precipitation; Symbol = P; Xcoords = 602873 601615 604962 603630 605490; Ycoords = 5200509 5202468 5203380 5203938 5202455; }
+}

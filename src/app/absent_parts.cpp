@@ -53,8 +53,6 @@ const AbsentPart kInterceptionModel = {"interception_model", "the interception m
 const AbsentPart kSoilModel = {"soil_model", "the soil model", kModuleSwitchLabel};
 const AbsentPart kInfiltrationModel = {"infiltration_model", "the infiltration model", kModuleSwitchLabel};
 const AbsentPart kRoutingModel = {"routing_model", "the discharge routing", kModuleSwitchLabel};
-const AbsentPart kPointOutput = {"special_output", "the point output", kModuleSwitchLabel};
-const AbsentPart kDataAssimilation = {"data_assimilation", "the data assimilation", kModuleSwitchLabel};
 
 void refuseSwitchedOnCorrection(const PartArguments& arguments, const AbsentPart& correction) {
     DiagnosticsStream* const diagnostics = arguments.diagnostics;

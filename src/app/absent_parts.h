@@ -41,8 +41,6 @@ extern const AbsentPart kInterceptionModel;
 extern const AbsentPart kSoilModel;
 extern const AbsentPart kInfiltrationModel;
 extern const AbsentPart kRoutingModel;
-extern const AbsentPart kPointOutput;
-extern const AbsentPart kDataAssimilation;
 
 // In the control file of the run (the intern file of the settings): FATAL
 // entry and throw 103 when the correction is switched on.

@@ -10,6 +10,8 @@
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
 #include "meteo/meteointerpol_part.h"
+#include "output/data_assimilation_part.h"
+#include "output/special_output_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -93,15 +95,16 @@ std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, c
 
 std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(int& error,
                                                                                const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kPointOutput);
-    error = 0;
-    return nullptr;
+    auto output = std::make_unique<SpecialOutputClass>(error, arguments.diagnostics, *arguments.settings);
+    if (output->getModuleSwitch() == 0) return nullptr;
+    return std::make_unique<SpecialOutputClassPart>(std::move(output));
 }
 
 std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimilation(int& error,
                                                                                      const PartArguments& arguments,
-                                                                                     ReservoirList&) {
-    warnSwitchedOnSubmodel(arguments, kDataAssimilation);
-    error = 0;
-    return nullptr;
+                                                                                     ReservoirList& reservoirs) {
+    auto assimilation =
+        std::make_unique<data_assimilation>(error, arguments.diagnostics, *arguments.settings, reservoirs);
+    if (assimilation->getModuleSwitch() == 0) return nullptr;
+    return std::make_unique<DataAssimilationClassPart>(std::move(assimilation));
 }

@@ -11,33 +11,6 @@
 #include "framework/stream_scan.h"
 #include "framework/string_helpers.h"
 
-namespace {
-
-// Characters that can be part of a key ("n-factor", "F*", "DP2_T_Bf").
-bool isKeyCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '*' || c == '-';
-}
-
-const char kBlanks[] = " \t\r\n\v\f";
-
-}  // namespace
-
-BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value) {
-    if (key.empty()) return BlockItem::Absent;
-    for (std::size_t pos = block.find(key); pos != std::string::npos; pos = block.find(key, pos + 1)) {
-        const std::size_t end = pos + key.size();
-        if (pos > 0 && isKeyCharacter(block[pos - 1])) continue;
-        if (end < block.size() && isKeyCharacter(block[end])) continue;
-        const std::size_t equals = block.find_first_not_of(kBlanks, end);
-        if (equals == std::string::npos || block[equals] != '=') continue;
-        const std::size_t semicolon = block.find(';', equals + 1);
-        if (semicolon == std::string::npos) return BlockItem::Unterminated;
-        value = block.substr(equals + 1, semicolon - equals - 1);
-        return BlockItem::Found;
-    }
-    return BlockItem::Absent;
-}
-
 bool looksNumeric(const std::string& text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -60,12 +33,6 @@ void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const
     words >> name;
     const std::size_t brace = name.find('{');
     if (brace != std::string::npos) name.erase(brace);
-}
-
-bool readEntryLine(std::istream& in, std::string& line) {
-    while (readLine(in, line))
-        if (line.find_first_not_of(kBlanks) != std::string::npos) return true;
-    return false;
 }
 
 bool completeBlock(std::istream& in, std::string& block) {

@@ -1,10 +1,8 @@
-// Items of the table blocks of the control file. A block entry is a code, a
+// Entries of the table blocks of the control file. A block entry is a code, a
 // name and items of the form key = value; between braces, possibly spread over
 // several lines:
 //   3 meadow { method = VariableDayCount; JulDays = 1, 120, 240, 366; ... }
-// An item is found by its whole key: "ksat" never matches inside
-// "ksat_topmodel" or "my_ksat", and a key written inside another item's value
-// is not taken for an item, because the key must be followed by "=".
+// The items themselves are found with framework/block_text.h.
 #ifndef KORVO_CONTROLFILE_BLOCK_ITEMS_H
 #define KORVO_CONTROLFILE_BLOCK_ITEMS_H
 
@@ -13,19 +11,9 @@
 #include <vector>
 
 #include "controlfile/number_text.h"
+#include "framework/block_text.h"
 
 class DiagnosticsStream;
-
-enum class BlockItem {
-    Absent,        // no item with this key
-    Found,         // value holds the text between "=" and the next ";"
-    Unterminated,  // the key and its "=" are there, but no ";" follows
-};
-
-// Looks up the item `key` in `block`: the first place where the key stands as a
-// whole word followed by blanks and "=". The value is the text after that "="
-// up to (not including) the next ";".
-BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value);
 
 // True when the text begins like a number (a digit, or a sign or point and a
 // digit), so that it is meant as a value and not as a word.

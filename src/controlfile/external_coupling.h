@@ -49,8 +49,8 @@ constexpr int kExchangedFileError = 1002;       // an exchanged grid cannot be r
 constexpr int kReadGridNameError = 1003;        // no grid of the name that receives an external grid
 constexpr int kWriteGridNameError = 1004;       // no grid of the name to write for the other model
 constexpr int kStatisticNameError = 1005;       // no zone statistic of the name to write
-constexpr int kExchangeTimeoutError = 1006;     // the other model's files did not come in time
-constexpr int kExchangeWriteError = 1007;       // a statistic or semaphore file cannot be written
+constexpr int kExchangeTimeoutError = 1010;     // the other model's files did not come in time
+constexpr int kExchangeWriteError = 1011;       // a statistic or semaphore file cannot be written
 
 constexpr int kCouplingNameLength = 50;       // characters of an internal grid or statistic name
 constexpr int kCouplingWriteCodeLength = 49;  // characters of a write code

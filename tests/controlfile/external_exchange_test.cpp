@@ -238,7 +238,7 @@ TEST_F(ExchangeTest, WaitsForAHalfWrittenGridAndNeverForEver) {
     // wait ends with the time limit.
     coupling.waitLimit = 50;
     const std::string semaphore = file("other.sem");
-    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 1); }), 1006);
+    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 1); }), 1010);
     EXPECT_EQ(lastFatal(), ReaderFixture::fileForm("FATAL: external coupling: no semaphore file after waiting 50 ms "
                                                    "for the semaphore file " +
                                                    semaphore +
@@ -246,7 +246,7 @@ TEST_F(ExchangeTest, WaitsForAHalfWrittenGridAndNeverForEver) {
                                                    "elsewhere"));
     writeFile(semaphore, "go\n");
     writeFile(file("gw.asc"), whole.substr(0, whole.size() - 6));
-    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 1); }), 1006);
+    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 1); }), 1010);
     EXPECT_NE(lastFatal().find("the external grid " + file("gw.asc") + " is missing or incomplete after waiting 50 ms "
                                "for the semaphore file " + semaphore),
               std::string::npos)

@@ -138,4 +138,26 @@ TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
     // Outside the catchment every grid holds nodata.
     EXPECT_EQ(cell(precipitation, 1, 1), -9999.0);
     EXPECT_EQ(cell(temperature, 1, 1), -9999.0);
+
+    // The point output holds the day's grids at the station cells: behind
+    // its three header lines, the row of the last day has the temperature
+    // of the five stations, then their precipitation.
+    std::istringstream table(readFile(dir.file("output/stations.txt")));
+    std::string line;
+    std::getline(table, line);
+    EXPECT_EQ(line,
+              "YY\tMM\tDD\tHH\tT/29/45\tT/17/26\tT/50/17\tT/37/11\tT/55/26\tP/29/45\tP/17/26\tP/50/17\tP/37/11\tP/55/26");
+    for (int row = 2; row <= 6; ++row) std::getline(table, line);
+    std::istringstream day3(line);
+    int date[4] = {};
+    for (int& part : date) day3 >> part;
+    EXPECT_EQ(date[2], 3);
+    const Cell stations[] = {{45, 29}, {26, 17}, {17, 50}, {11, 37}, {26, 55}};
+    for (const std::string* grid : {&temperature, &precipitation}) {
+        for (const Cell& c : stations) {
+            double value = -1;
+            day3 >> value;
+            EXPECT_NEAR(value, cell(*grid, c.row, c.col), 1e-5 * (1 + std::fabs(value))) << c.row << "," << c.col;
+        }
+    }
 }

@@ -1,0 +1,109 @@
+#include "output/assimilation_list.h"
+
+#include <sstream>
+#include <vector>
+
+#include "controlfile/number_text.h"
+#include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/stream_scan.h"
+
+namespace {
+
+constexpr int kListError = 1200;
+constexpr int kHeaderWords = 19;  // 3 x (4 words and a number) + 4 words and a word
+
+// The whole number in columns first..last of a bafu line (blanks around it allowed).
+bool fixedColumn(const std::string& line, std::size_t first, std::size_t last, int& value) {
+    if (line.size() <= first) return false;
+    return parseWholeNumber(line.substr(first, last - first + 1), value);
+}
+
+bool validDate(const AssimilationRecord& r) {
+    return r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= daysInMonth(r.year, r.month) && r.hour >= 0 &&
+           r.hour <= 24;
+}
+
+}  // namespace
+
+AssimilationList::AssimilationList(DiagnosticsStream* diagnostics, const std::string& fileName, Layout layout,
+                                   double nodata)
+    : diagnostics_(diagnostics), fileName_(fileName), layout_(layout), nodata_(nodata) {
+    in_.open(fileName, std::ios::binary);
+}
+
+bool AssimilationList::readListLine(std::string& line) {
+    if (!readLine(in_, line)) return false;
+    ++line_;
+    return true;
+}
+
+void AssimilationList::readHeader() {
+    std::string line;
+    readListLine(line);  // free text
+    if (layout_ == Layout::BafuLevels) {
+        skipLines(2);
+        return;
+    }
+    std::vector<std::string> words;
+    while (words.size() < kHeaderWords && readListLine(line)) {
+        std::istringstream fields(line);
+        for (std::string word; words.size() < kHeaderWords && fields >> word;) words.push_back(word);
+    }
+    double number = 0.0;
+    for (std::size_t i = 4; i < words.size() && i < 15; i += 5) {
+        if (!parseNumber(words[i], number))
+            failWithEntry(diagnostics_, kListError, "FATAL: data assimilation: the header of list file ", fileName_,
+                          " holds \"", words[i], "\" where a number belongs (lines 2 to 5: \"YYYY MM DD HH\" and a "
+                          "number three times, then \"YYYY MM DD HH\" and a word)");
+    }
+}
+
+void AssimilationList::skipLines(int count) {
+    std::string line;
+    for (int i = 0; i < count && readListLine(line);) ++i;
+}
+
+bool AssimilationList::next(AssimilationRecord& record) {
+    std::string line;
+    while (readListLine(line)) {
+        AssimilationRecord read;
+        read.line = line_;
+        const bool parsed = layout_ == Layout::BafuLevels ? parseBafu(line, read) : parseKorvo(line, read);
+        if (parsed && validDate(read)) {
+            read.time = utcHours(read.year, read.month, read.day, read.hour);
+            record = read;
+            return true;
+        }
+        writeEntry(diagnostics_, "WARNING: data assimilation: line ", line_, " of list file ", fileName_,
+                   " holds no record (a date and a value) and is passed over: \"", line, "\"");
+    }
+    return false;
+}
+
+bool AssimilationList::parseKorvo(const std::string& line, AssimilationRecord& record) const {
+    std::istringstream fields(line);
+    std::string year, month, day, hour, value;
+    if (!(fields >> year >> month >> day >> hour >> value)) return false;
+    if (!parseWholeNumber(year, record.year) || !parseWholeNumber(month, record.month) ||
+        !parseWholeNumber(day, record.day) || !parseWholeNumber(hour, record.hour))
+        return false;
+    if (layout_ == Layout::KorvoGrids) {
+        record.gridFile = value;
+        return true;
+    }
+    return parseNumber(value, record.level);
+}
+
+bool AssimilationList::parseBafu(const std::string& line, AssimilationRecord& record) const {
+    if (!fixedColumn(line, 22, 25, record.year) || !fixedColumn(line, 27, 28, record.month) ||
+        !fixedColumn(line, 30, 31, record.day) || !fixedColumn(line, 33, 34, record.hour))
+        return false;
+    // A record without a level is no observation: it is passed over when applied.
+    const std::string level = line.size() > 39 ? trimBlanks(line.substr(39, 10)) : std::string();
+    if (level.empty()) {
+        record.level = nodata_;
+        return true;
+    }
+    return parseNumber(level, record.level);
+}

@@ -1,0 +1,96 @@
+#include "output/data_assimilation.h"
+
+#include <cctype>
+#include <exception>
+#include <sstream>
+
+#include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
+#include "output/grid_assimilation_rule.h"
+#include "output/reservoir_assimilation_rule.h"
+#include "output/rule_items.h"
+
+namespace {
+
+const char kSection[] = "[data_assimilation]";
+
+// The first word of a rule, up to white space or its "{".
+std::string ruleKind(const std::string& text) {
+    std::istringstream words(text);
+    std::string word;
+    words >> word;
+    return word.substr(0, word.find('{'));
+}
+
+}  // namespace
+
+data_assimilation::data_assimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                                     ReservoirList& reservoirs)
+    : teilmodellklasse(diagnostics, settings, "data_assimilation", false) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    try {
+        writeEntry(diagnostics, "file ", "dataassim", ", compiled at ", __DATE__, ", ", __TIME__);
+        readRules(reservoirs);
+        closeControlFile();
+    } catch (int code) {
+        error = code;
+    } catch (const std::exception& failure) {
+        writeEntry(diagnostics, "FATAL: data assimilation: ", failure.what());
+        error = 103;
+    }
+    if (error != 0) {
+        gridRules_.clear();
+        reservoirRules_.clear();
+        throw error;
+    }
+}
+
+data_assimilation::~data_assimilation() = default;
+
+void data_assimilation::readRules(ReservoirList& reservoirs) {
+    if (findGrid("MPIRegions", true) > 0) {
+        mpiRegions_ = gridTable[requireGrid("MPIRegions")].grid;
+        mpiHelper_ = gridTable[requireGrid("MPIHelper")].grid;
+    }
+    cells_.build(*this, mpiRegions_);
+    int count = 0;
+    readValue(controlFile, "%d", &count, "number of data-assimilation rules ", lineBuffer);
+    if (count < 0)
+        RuleItems(diagnostics, kSection, kRuleError).fail("the number of rules is " + std::to_string(count));
+    const long long start = utcHours(startYear, startMonth, startDay, startHour);
+    for (int i = 1; i <= count; ++i) {
+        const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, count, kRuleError);
+        const std::string kind = ruleKind(text);
+        if (kind == "grid") {
+            const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i), kRuleError);
+            gridRules_.push_back(std::make_unique<GridAssimilationRule>(text, items, *this, cells_, start));
+        } else if (kind == "reservoir") {
+            addReservoirRule(text, i, reservoirs);
+        } else {
+            writeEntry(diagnostics, "WARNING: data assimilation: rule ", i, " of ", kSection, " is neither a grid ",
+                       "nor a reservoir rule (it begins with \"", kind, "\") and is not applied");
+        }
+    }
+}
+
+void data_assimilation::addReservoirRule(const std::string& text, int number, ReservoirList& reservoirs) {
+    if (pondingStorageIndex_ == 0) {
+        pondingStorageIndex_ = requireGrid("ponding_storage");
+        lakeCodesIndex_ = requireGrid("lake_codes");
+    }
+    const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(number), kRuleError);
+    const ReservoirRuleItems rule = readReservoirRuleItems(text, items);
+    // The lakes of the routing cannot be reached yet: a level set now would
+    // be lost without notice.
+    failWithEntry(diagnostics, 1220, assimilation_text::kHead, "reservoir ", rule.lakeId,
+                  " cannot be assimilated: the reservoirs and lakes of the routing (", reservoirs.size(),
+                  " listed) are not available yet in this version", assimilation_text::kTail);
+}
+
+void data_assimilation::timeStep(int hour, int day, int month, int year) {
+    if (moduleSwitch == 0) return;
+    teilmodellklasse::timeStep(hour, day, month, year);
+    for (auto& rule : gridRules_) rule->apply(hour, day, month, year);
+    for (auto& rule : reservoirRules_) rule->apply(hour, day, month, year);
+}

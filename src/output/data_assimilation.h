@@ -1,0 +1,55 @@
+// The data assimilation: at the dates of its lists it overwrites model state
+// with observations, early in the step (after the control-file grids are
+// re-read, before snow, soil and routing compute it). Its section
+//   [data_assimilation]
+//   1      module switch
+//   1440   time step [min]
+//   2      number of data-assimilation rules
+//   grid { ... }
+//   reservoir { ... }
+// may be missing; the data assimilation then stays off and the run goes on.
+// A rule block starts with its kind, "grid" (grid_assimilation_rule.h) or
+// "reservoir" (reservoir_assimilation_rule.h); a block of another kind is
+// reported and not applied.
+#ifndef KORVO_OUTPUT_DATA_ASSIMILATION_H
+#define KORVO_OUTPUT_DATA_ASSIMILATION_H
+
+#include <memory>
+#include <vector>
+
+#include "framework/application_parts.h"
+#include "framework/model_cells.h"
+#include "framework/teilmodellklasse.h"
+#include "output/assimilation_rule.h"
+
+class data_assimilation : public teilmodellklasse {
+public:
+    static constexpr int kRuleError = 1299;  // a missing or unreadable item, too few rule blocks
+
+    // Reads the section and builds every rule; error receives 0 or the code
+    // that is also thrown. A reservoir rule needs the routing's reservoirs:
+    // Korvo has none yet, so it ends the run (exit 1220) after its items
+    // have been read.
+    data_assimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                      ReservoirList& reservoirs);
+    ~data_assimilation() override;
+
+    // The step entry, then every grid rule, then every reservoir rule, each in rule order.
+    void timeStep(int hour, int day, int month, int year) override;
+
+    int gridRuleCount() const { return static_cast<int>(gridRules_.size()); }
+
+private:
+    void readRules(ReservoirList& reservoirs);
+    void addReservoirRule(const std::string& text, int number, ReservoirList& reservoirs);
+
+    ModelCells cells_;
+    Grid mpiRegions_ = nullptr;  // "MPIRegions", none when absent
+    Grid mpiHelper_ = nullptr;
+    int pondingStorageIndex_ = 0;  // grid-table indices, 0 until the first reservoir rule
+    int lakeCodesIndex_ = 0;
+    std::vector<std::unique_ptr<AssimilationRule>> gridRules_;
+    std::vector<std::unique_ptr<AssimilationRule>> reservoirRules_;
+};
+
+#endif

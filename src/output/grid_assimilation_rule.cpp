@@ -1,0 +1,102 @@
+#include "output/grid_assimilation_rule.h"
+
+#include "framework/block_text.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/modelobject.h"
+#include "output/rule_items.h"
+
+namespace at = assimilation_text;
+
+namespace {
+
+// Splits the new storage T [mm] into liquid and solid like the storages it
+// replaces; where there was no solid storage, by the default liquid share.
+void split(double total, double& liquid, double& solid, double liquidPercentage) {
+    if (solid > 0.0) {
+        const double liquidShare = liquid / (liquid + solid);
+        liquid = total * liquidShare;
+        solid = total * (1.0 - liquidShare);
+    } else {
+        liquid = total * liquidPercentage / 100.0;
+        solid = total * (100.0 - liquidPercentage) / 100.0;
+    }
+}
+
+// "true" switches an option on; any other value leaves it off.
+bool readSwitch(const RuleItems& items, const std::string& options, const char* key) {
+    std::string value = "false";
+    items.requireString(options, key, value);
+    return value == "true";
+}
+
+}  // namespace
+
+GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleItems& items, modelobject& owner,
+                                           const ModelCells& cells, long long startTime)
+    : AssimilationRule(owner.diagnostics), owner_(owner), cells_(cells) {
+    std::string rest = text;
+    const std::string block = items.requireBraceBlock(rest, "the rule");
+    items.requireString(block, "grid-ID", gridId_);
+    target_ = requireStateGrid(gridId_.c_str(), at::kNotAGrid, 1210);
+    std::string listFile;
+    items.requireString(block, "listfilename", listFile);
+    const std::size_t options = findWholeWord(block, "options");
+    if (options != std::string::npos) {
+        std::string optionText = block.substr(options);
+        const std::string optionBlock = items.requireBraceBlock(optionText, "the options");
+        split_ = readSwitch(items, optionBlock, "split-into-liquid-and-solid");
+        weighing_ = readSwitch(items, optionBlock, "weighing-by-glacierized-fraction");
+        if (split_) {
+            items.requireDouble(optionBlock, "default-liquid-percentage", liquidPercentage_);
+            if (liquidPercentage_ < 0.0 || liquidPercentage_ > 100.0)
+                items.fail("\"default-liquid-percentage\" is " + std::to_string(liquidPercentage_) +
+                           ", not a percentage of 0 to 100");
+            liquid_ = requireStateGrid("snowstorage_liquid", at::kNotAGrid, 1211);
+            solid_ = requireStateGrid("snowstorage_solid", at::kNotAGrid, 1212);
+        }
+        if (weighing_) {
+            glacierTotal_ = requireStateGrid("TotalSnowStorage_onGlacier", at::kNoGlacierGrid, 1214);
+            glacierSolid_ = requireStateGrid("SolidSnowStorage_onGlacier", at::kNoGlacierGrid, 1215);
+            glacierLiquid_ = requireStateGrid("LiquidSnowStorage_onGlacier", at::kNoGlacierGrid, 1216);
+            glacierized_ = requireStateGrid("GlacierizedCells", at::kNoGlacierGrid, 1214);
+        }
+    }
+    if (!startList(listFile, AssimilationList::Layout::KorvoGrids, owner.nodata, startTime))
+        failWithEntry(diagnostics_, 1200, at::kHead, "error opening input list file ", listFile,
+                      " for grid-type data assimilation in entity ", gridId_, at::kTail);
+    file_ = std::make_unique<ScopedGrid>(owner, 1, owner.nrows, owner.ncols, owner.nrows);
+}
+
+GridTableEntry* GridAssimilationRule::requireStateGrid(const char* name, const char* ending, int code) const {
+    const int index = owner_.findGrid(name, false);
+    if (index < 1) failWithEntry(diagnostics_, code, at::kHead, "entity ", std::string(name), ending);
+    return &owner_.gridTable[index];
+}
+
+void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
+    Grid values = file_->get();
+    owner_.readGrid(record.gridFile, values, 0, false, true, 0.0, false, true, false, false);
+    const double nodata = owner_.nodata;
+    Grid target = target_->grid;
+    cells_.forEach([&](int r, int c) {
+        const double total = values[r][c];
+        if (!(total > nodata)) return;  // no observation here: the model keeps its state
+        target[r][c] = total;
+        if (!split_) return;
+        split(total, liquid_->grid[r][c], solid_->grid[r][c], liquidPercentage_);
+        if (!weighing_) return;
+        split(total, glacierLiquid_->grid[r][c], glacierSolid_->grid[r][c], liquidPercentage_);
+        glacierTotal_->grid[r][c] = total;
+        // The observation holds for the whole cell: a cell wholly on the
+        // glacier keeps no glacier-free snow, a cell without glacier no snow on it.
+        const double fraction = glacierized_->grid[r][c];
+        if (fraction >= 1.0) {
+            liquid_->grid[r][c] = 0.0;
+            solid_->grid[r][c] = 0.0;
+        } else if (fraction <= 0.0) {
+            glacierTotal_->grid[r][c] = 0.0;
+            glacierSolid_->grid[r][c] = 0.0;
+            glacierLiquid_->grid[r][c] = 0.0;
+        }
+    });
+}

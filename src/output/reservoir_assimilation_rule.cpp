@@ -1,0 +1,52 @@
+#include "output/reservoir_assimilation_rule.h"
+
+#include "framework/block_text.h"
+#include "framework/diagnostics_entry.h"
+#include "output/rule_items.h"
+
+namespace at = assimilation_text;
+
+ReservoirRuleItems readReservoirRuleItems(const std::string& text, const RuleItems& items) {
+    ReservoirRuleItems result;
+    std::string rest = text;
+    const std::string block = items.requireBraceBlock(rest, "the rule");
+    items.requireInt(block, "lake-ID", result.lakeId);
+    items.requireDouble(block, "AverageWaterTable", result.averageWaterTable);
+    items.requireString(block, "listfilename", result.listFile);
+    const std::size_t options = findWholeWord(block, "options");
+    if (options == std::string::npos) return result;
+    std::string optionText = block.substr(options);
+    const std::string optionBlock = items.requireBraceBlock(optionText, "the options");
+    result.format = "korvo";
+    items.requireString(optionBlock, "format", result.format);
+    items.requireInt(optionBlock, "skiprows", result.skiprows);
+    if (result.format.find("korvo") == std::string::npos && !result.bafu())
+        failWithEntry(items.diagnostics(), 1220, at::kHead, "for reservoir ", result.lakeId, ": format ",
+                      result.format, at::kNotDefined);
+    if (result.skiprows < 0)
+        items.fail("\"skiprows\" is " + std::to_string(result.skiprows) + ", not a count of lines");
+    return result;
+}
+
+ReservoirAssimilationRule::ReservoirAssimilationRule(const ReservoirRuleItems& items, LakeLevelTarget& lake,
+                                                     DiagnosticsStream* diagnostics, double nodata,
+                                                     long long startTime)
+    : AssimilationRule(diagnostics), items_(items), lake_(lake), nodata_(nodata) {
+    // Without a level-volume table a level gives no volume: setting one
+    // would empty the lake.
+    if (!lake.hasLevelVolumeTable())
+        failWithEntry(diagnostics, 1220, at::kHead, "reservoir ", items.lakeId,
+                      " has no lake modelling: a water level cannot be turned into its volume", at::kTail);
+    const auto layout = items.bafu() ? AssimilationList::Layout::BafuLevels : AssimilationList::Layout::KorvoLevels;
+    if (!startList(items.listFile, layout, nodata, startTime))
+        failWithEntry(diagnostics, 1200, at::kHead, "error opening input list file ", items.listFile,
+                      " for reservoir-type data assimilation for reservoir ", items.lakeId, at::kTail);
+}
+
+void ReservoirAssimilationRule::applyRecord(const AssimilationRecord& record) {
+    // A level at or below nodata is no observation: the lake stays as it is.
+    if (!(record.level > nodata_)) return;
+    lake_.setLevelAndVolume(record.level, lake_.levelToVolume(record.level));
+}
+
+void ReservoirAssimilationRule::afterRecord() { list_->skipLines(items_.skiprows); }

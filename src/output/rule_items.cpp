@@ -1,0 +1,63 @@
+#include "output/rule_items.h"
+
+#include <utility>
+
+#include "framework/diagnostics_entry.h"
+
+RuleItems::RuleItems(DiagnosticsStream* diagnostics, std::string where, int exitCode)
+    : diagnostics_(diagnostics), where_(std::move(where)), exitCode_(exitCode) {}
+
+std::string RuleItems::readBlock(DiagnosticsStream* diagnostics, std::istream& in, const std::string& section,
+                                 int number, int count, int exitCode) {
+    std::string block;
+    switch (readBlockLines(in, block)) {
+        case BlockRead::Complete:
+            return block;
+        case BlockRead::EndBeforeBlock:
+            failWithEntry(diagnostics, exitCode, "FATAL: error in control file, ", section,
+                          ": the control file ends before block ", number, " of ", count);
+        case BlockRead::EndInsideBlock:
+            break;
+    }
+    failWithEntry(diagnostics, exitCode, "FATAL: error in control file, ", section,
+                  ": the control file ends inside block ", number, " of ", count, " (no closing \"}\")\n", block);
+}
+
+void RuleItems::fail(const std::string& message) const {
+    failWithEntry(diagnostics_, exitCode_, "FATAL: error in control file, ", where_, ": ", message);
+}
+
+void RuleItems::check(KeyValue value, const char* key, bool required) const {
+    if (value == KeyValue::NotNumber) fail(std::string("item \"") + key + "\" holds no number");
+    if (value == KeyValue::Absent && required) fail(std::string("item \"") + key + "\" is missing");
+}
+
+void RuleItems::requireInt(const std::string& text, const char* key, int& target) const {
+    check(readIntKey(text, key, target), key, true);
+}
+
+void RuleItems::requireDouble(const std::string& text, const char* key, double& target) const {
+    check(readDoubleKey(text, key, target), key, true);
+}
+
+void RuleItems::requireString(const std::string& text, const char* key, std::string& target) const {
+    check(readStringKey(text, key, target), key, true);
+}
+
+bool RuleItems::readDoubleList(const std::string& text, const char* key, std::vector<double>& list) const {
+    const KeyValue value = readDoubleListKey(text, key, list);
+    check(value, key, false);
+    return value == KeyValue::Read;
+}
+
+bool RuleItems::readIntList(const std::string& text, const char* key, std::vector<int>& list) const {
+    const KeyValue value = readIntListKey(text, key, list);
+    check(value, key, false);
+    return value == KeyValue::Read;
+}
+
+std::string RuleItems::requireBraceBlock(std::string& text, const char* what) const {
+    std::string block;
+    if (!extractBraceBlock(text, block)) fail(std::string(what) + " has no block in braces");
+    return block;
+}

@@ -1,0 +1,50 @@
+// Reading one block of the point-output or data-assimilation section with
+// its failures: a required item that is missing, a number that is no number,
+// a block without braces or a section that ends too early gets one FATAL
+// entry naming the section, the block and the item, and ends the run with the
+// section's exit code.
+#ifndef KORVO_OUTPUT_RULE_ITEMS_H
+#define KORVO_OUTPUT_RULE_ITEMS_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "output/rule_blocks.h"
+
+class DiagnosticsStream;
+
+class RuleItems {
+public:
+    // where: the block in messages, e.g. "[data_assimilation], rule 2".
+    RuleItems(DiagnosticsStream* diagnostics, std::string where, int exitCode);
+
+    // Gathers block `number` of `count` of the section from the control file.
+    static std::string readBlock(DiagnosticsStream* diagnostics, std::istream& in, const std::string& section,
+                                 int number, int count, int exitCode);
+
+    // Required items: absent or not a number ends the run; a blank value
+    // keeps the preset target.
+    void requireInt(const std::string& text, const char* key, int& target) const;
+    void requireDouble(const std::string& text, const char* key, double& target) const;
+    void requireString(const std::string& text, const char* key, std::string& target) const;
+    // Optional lists: false when absent; an entry that is no number ends the run.
+    bool readDoubleList(const std::string& text, const char* key, std::vector<double>& list) const;
+    bool readIntList(const std::string& text, const char* key, std::vector<int>& list) const;
+    // extractBraceBlock; a text without "{" ends the run.
+    std::string requireBraceBlock(std::string& text, const char* what) const;
+
+    DiagnosticsStream* diagnostics() const { return diagnostics_; }
+
+    // "FATAL: error in control file, <where>: <message>", throws the exit code.
+    [[noreturn]] void fail(const std::string& message) const;
+
+private:
+    void check(KeyValue value, const char* key, bool required) const;
+
+    DiagnosticsStream* diagnostics_;
+    std::string where_;
+    int exitCode_;
+};
+
+#endif

@@ -1,0 +1,58 @@
+#include "output/special_output_class.h"
+
+#include <exception>
+#include <string>
+
+#include "framework/diagnostics_entry.h"
+#include "output/rule_items.h"
+
+namespace {
+const char kSection[] = "[special_output]";
+}
+
+SpecialOutputClass::SpecialOutputClass(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings)
+    : teilmodellklasse(diagnostics, settings, "special_output", false) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    try {
+        readFiles();
+        closeControlFile();
+    } catch (int code) {
+        error = code;
+    } catch (const std::exception& failure) {
+        writeEntry(diagnostics, "FATAL: point output: ", failure.what());
+        error = kSectionError;
+    }
+    if (error != 0) {
+        files_.clear();
+        throw error;
+    }
+}
+
+SpecialOutputClass::~SpecialOutputClass() {
+    // Each file writes what it still holds when it is deleted.
+    files_.clear();
+}
+
+void SpecialOutputClass::readFiles() {
+    const int index = findGrid("MPIRegions", true);
+    mpiRegions_ = index > 0 ? gridTable[index].grid : nullptr;
+    std::string line;
+    readLine(controlFile, line);
+    const RuleItems section(diagnostics, kSection, kSectionError);
+    section.requireInt(line, "numfiles", numfiles_);
+    if (numfiles_ < 0) section.fail("\"numfiles\" is " + std::to_string(numfiles_) + ", not a count of files");
+    for (int i = 1; i <= numfiles_; ++i) {
+        const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, numfiles_, kSectionError);
+        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i), kSectionError);
+        files_.push_back(std::make_unique<SpecialOutputFile>(text, items, *this, mpiRegions_));
+    }
+}
+
+void SpecialOutputClass::appendRows(int hour, int day, int month, int year) {
+    for (auto& file : files_) file->appendRow(hour, day, month, year);
+}
+
+void SpecialOutputClass::flushAll() {
+    for (auto& file : files_) file->flush();
+}

@@ -1,0 +1,19 @@
+// The point output in its place in the run.
+#ifndef KORVO_OUTPUT_SPECIAL_OUTPUT_PART_H
+#define KORVO_OUTPUT_SPECIAL_OUTPUT_PART_H
+
+#include "framework/application_parts.h"
+#include "framework/model_object_part.h"
+#include "output/special_output_class.h"
+
+class SpecialOutputClassPart final : public ModelObjectPart<SpecialOutputPart, SpecialOutputClass> {
+public:
+    using ModelObjectPart::ModelObjectPart;
+
+    void collectRows(int hour, int day, int month, int year) override {
+        object_->appendRows(hour, day, month, year);
+    }
+    void flushFiles() override { object_->flushAll(); }
+};
+
+#endif

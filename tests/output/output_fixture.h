@@ -1,0 +1,66 @@
+// A small run for the point-output and data-assimilation tests: a grid of 4
+// columns and 3 rows of 100 m cells with its lower-left corner at x 1000,
+// y 2000, every cell in zone 1 except row 1 column 4 (no data), the zone grid
+// in grid-table entry 1, and an intern file written by the test.
+#ifndef KORVO_TESTS_OUTPUT_OUTPUT_FIXTURE_H
+#define KORVO_TESTS_OUTPUT_OUTPUT_FIXTURE_H
+
+#include <string>
+
+#include "framework/framework_test_support.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+#include "framework/test_grid.h"
+#include "support/test_files.h"
+
+struct OutputRun {
+    OutputRun() {
+        settings.outputControl = 1;
+        settings.intervalMinutes = 0.0;
+        settings.codeToZone = codeToZone;
+        settings.zoneTable = zones;
+        settings.rowRange = rows;
+        settings.zoneCount = 1;
+        settings.maxZoneCode = 1;
+        settings.ncols = 4;
+        settings.nrows = 3;
+        settings.firstRow = 1;
+        settings.lastRow = 3;
+        settings.xll = 1000.0;
+        settings.yll = 2000.0;
+        settings.cellsize = 100.0;
+        settings.startHour = 24;
+        settings.startDay = 1;
+        settings.startMonth = 1;
+        settings.startYear = 2020;
+        settings.DefaultOutputDirectory = dir.path() + "/";
+        settings.InitialStateDirectory = dir.path() + "/";
+        settings.gridTable = table.entries();
+        registerGrid(1, "zones", zoneGrid.grid());
+    }
+    // Puts `grid` (and `stack` with `levels` layers) into entry `index`.
+    void registerGrid(int index, const std::string& name, Grid grid, Stack stack = nullptr, int levels = 0) {
+        table[index].grid = grid;
+        table[index].gridName = name;
+        table[index].stack = stack;
+        table[index].levels = levels;
+    }
+    // Writes the intern file of the run.
+    void control(const std::string& content) { settings.internFileName = dir.write("run.ctl.intern", content); }
+    std::string console() const { return diag.console(); }
+
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    GridTable table;
+    int codeToZone[2] = {0, 1};
+    ZoneRecord zones[2];
+    RowRange rows[4] = {{}, {1, 4}, {1, 4}, {1, 4}};
+    TestGrid zoneGrid{{1, 1, 1, -9999}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    HandOverSettings settings;
+};
+
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+#endif
