@@ -2,7 +2,9 @@
 
 #include <netcdf>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -36,10 +38,11 @@ bool splitRecordName(const std::string& name, RecordName& parts) {
 
 bool namesX(const std::string& dimension) { return dimension.find('x') != std::string::npos; }
 
+// The first value of a numeric attribute (the library refuses text).
 double attributeValue(const netCDF::NcVarAtt& attribute) {
-    double value = 0.0;
-    attribute.getValues(&value);
-    return value;
+    std::vector<double> values(std::max<std::size_t>(attribute.getAttLength(), 1));
+    attribute.getValues(values.data());
+    return values[0];
 }
 
 // Rows run south to north in the file when its "y" values do not descend
@@ -49,9 +52,9 @@ bool ascendingRows(const netCDF::NcFile& file, int nrows) {
     const netCDF::NcVar y = file.getVar("y");
     if (y.isNull()) return true;
     if (nrows < 2 || y.getDimCount() != 1 || y.getDim(0).getSize() < 2) return false;
-    int first[2] = {0, 0};
+    double first[2] = {0, 0};
     y.getVar(std::vector<std::size_t>{0}, std::vector<std::size_t>{2}, first);
-    return !(first[1] < first[0]);
+    return !(std::trunc(first[1]) < std::trunc(first[0]));
 }
 
 }  // namespace

@@ -363,3 +363,14 @@ TEST_F(NetcdfGridTest, AFileThatCannotBeWrittenEndsTheRun) {
     EXPECT_EQ(thrownCode([&] { part.writeStack(missing, stack, 1, false, false, true); }), 26);
     part.freeMatrix3d(stack, 1, 2);
 }
+
+TEST_F(NetcdfGridTest, AScaleOfSeveralValuesTakesTheFirst) {
+    const std::string file = part.path("scaled.nc");
+    writeLayout(file, {"x", "y", 4, 2, {1100, 1000}, north()});
+    {
+        NcFile nc(file, NcFile::write);
+        const double scales[] = {2, 3, 4};
+        nc.getVar("v").putAtt("scale_factor", netCDF::ncDouble, 3, scales);
+    }
+    EXPECT_EQ(cells(read("scaled.nc<v>0")), (std::vector<double>{2, 4, 6, 8, 10, 12, 14, 16}));
+}
