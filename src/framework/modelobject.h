@@ -105,9 +105,10 @@ public:
     // callers: the own rows of a run are all rows. Exit codes 21 to 24.
     virtual int readStack(const std::string& name, Stack& stack, bool allRows);
     // Reads the grid file `name` (text, double or float; a part from "<" on
-    // names a netCDF variable) into `grid`, resampling a file of another
-    // geometry bilinearly onto the model grid; cells holding the file's
-    // nodata value get the model's. allocate: a new grid, preset with nodata
+    // names a netCDF variable and record; a GIF radar image) into `grid`,
+    // resampling a file of another geometry bilinearly onto the model grid;
+    // cells holding the file's nodata value get the model's. netCDF records
+    // and GIF images take the raster georeference (grid_raster_input.h). allocate: a new grid, preset with nodata
     // (otherwise `grid` must hold the rows read). fillMode 1 fills holes
     // inside the zone grid from the nearest data (reportFill: report each,
     // a hole without data within 10 cells is fatal; otherwise fillValue),
