@@ -376,35 +376,34 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     if (verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
 
     std::fill(std::begin(fileHeader), std::end(fileHeader), 0.0);
-    // netCDF records and GIF images carry no header of their own.
+    // netCDF records and GIF images carry no header of their own: the model
+    // geometry stands for theirs.
     const bool raster = format == GridFileFormat::Netcdf || format == GridFileFormat::Gif;
-    GridGeometry fileGeometry{ncols, nrows, xll, yll, cellsize, nodata};
-    bool regular = true;
     if (raster) {
         const double model[] = {static_cast<double>(ncols), static_cast<double>(nrows), xll, yll, cellsize, nodata};
         std::copy(std::begin(model), std::end(model), fileHeader);
     } else {
         readGridHeader(file, format, fileHeader, diagnostics);
-        if (!plausibleGeometry(fileHeader))
-            failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name,
-                          ": its header gives no grid (ncols ", fileHeader[0], ", nrows ", fileHeader[1],
-                          ", xllcorner ", fileHeader[2], ", yllcorner ", fileHeader[3], ", cellsize ", fileHeader[4],
-                          ")");
-        // The corner of the file as written: the header keeps it floored (a
-        // difference below one unit counts as the same corner), the resampling
-        // takes it as it is.
-        fileGeometry.ncols = static_cast<int>(std::floor(fileHeader[0]));
-        fileGeometry.nrows = static_cast<int>(std::floor(fileHeader[1]));
-        fileGeometry.xll = fileHeader[2];
-        fileGeometry.yll = fileHeader[3];
-        fileGeometry.cellsize = fileHeader[4];
-        fileGeometry.nodata = fileHeader[5];
-        fileHeader[2] = std::floor(fileHeader[2]);
-        fileHeader[3] = std::floor(fileHeader[3]);
-        regular = fileGeometry.ncols == ncols && fileGeometry.nrows == nrows && std::floor(xll) == fileHeader[2] &&
-                  std::floor(yll) == fileHeader[3] && fileGeometry.cellsize == cellsize &&
-                  !(fileGeometry.nodata > nodata);
     }
+    if (!plausibleGeometry(fileHeader))
+        failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": its header gives no grid (ncols ",
+                      fileHeader[0], ", nrows ", fileHeader[1], ", xllcorner ", fileHeader[2], ", yllcorner ",
+                      fileHeader[3], ", cellsize ", fileHeader[4], ")");
+    // The corner of the file as written: the header keeps it floored (a
+    // difference below one unit counts as the same corner), the resampling
+    // takes it as it is.
+    GridGeometry fileGeometry;
+    fileGeometry.ncols = static_cast<int>(std::floor(fileHeader[0]));
+    fileGeometry.nrows = static_cast<int>(std::floor(fileHeader[1]));
+    fileGeometry.xll = fileHeader[2];
+    fileGeometry.yll = fileHeader[3];
+    fileGeometry.cellsize = fileHeader[4];
+    fileGeometry.nodata = fileHeader[5];
+    fileHeader[2] = std::floor(fileHeader[2]);
+    fileHeader[3] = std::floor(fileHeader[3]);
+    const bool regular = fileGeometry.ncols == ncols && fileGeometry.nrows == nrows &&
+                         std::floor(xll) == fileHeader[2] && std::floor(yll) == fileHeader[3] &&
+                         fileGeometry.cellsize == cellsize && !(fileGeometry.nodata > nodata);
 
     // A regular binary grid that needs no filling may be read for the own rows only.
     CellRange rows{1, nrows, ncols};
@@ -414,11 +413,8 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         rows.lastRow = halo ? std::min(nrows, lastRow + 1) : lastRow;
     }
 
-    const std::int64_t beyond =
-        raster ? -1
-               : firstValueBeyondFile(file, format,
-                                      static_cast<std::uint64_t>(fileGeometry.ncols) *
-                                          static_cast<std::uint64_t>(fileGeometry.nrows));
+    const std::int64_t beyond = raster ? -1 : firstValueBeyondFile(
+        file, format, static_cast<std::uint64_t>(fileGeometry.ncols) * static_cast<std::uint64_t>(fileGeometry.nrows));
     if (beyond >= 0) {
         if (isBinary(format) && !regular)
             failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
