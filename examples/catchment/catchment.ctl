@@ -133,7 +133,7 @@ none            albedo               readcode = 0   defaultValue = 0.2   fillcod
 temperature.txt
 -9999 -9999 0.5 0 100   lower and upper inversion [m], tolerance, overlap, cluster range [m]
 temperature.asc
-373    write code: grid of the last day, monthly means, minimum and maximum of the year
+371    write code: grid of every day (a text grid keeps the last), monthly means, minimum and maximum of the year
 1.0    scaling factor
 temperature_stat.txt 2001    statistic: subbasin means every day
 999    nodata bound
@@ -154,7 +154,7 @@ temperature_stat.txt 2001    statistic: subbasin means every day
 precipitation.txt
 none
 precipitation.asc
-33     write code: grid of the last day, monthly sums
+31     write code: grid of every day (a text grid keeps the last), monthly sums
 1.0    scaling factor
 precipitation_stat.txt 4001  statistic: subbasin sums every day
 999    nodata bound

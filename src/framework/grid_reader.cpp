@@ -18,6 +18,7 @@
 
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/grid_raster_input.h"
 #include "framework/grid_resample.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -233,16 +234,6 @@ void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, cons
     }
 }
 
-// netCDF grids come with their own reader; until then such a file ends the run.
-[[noreturn]] void readNetcdfGrid(const std::string& fullName, DiagnosticsStream* diagnostics) {
-    failWithEntry(diagnostics, 22, "FATAL: cannot read ", fullName, ": netCDF grid files are not supported yet");
-}
-
-// GIF radar images come with their own decoder; until then such a file ends the run.
-[[noreturn]] void readGifGrid(const std::string& name, DiagnosticsStream* diagnostics) {
-    failWithEntry(diagnostics, 22, "FATAL: cannot read ", name, ": GIF raster files are not supported yet");
-}
-
 // --- nodata filling ---------------------------------------------------------
 
 // The first cell with data on the square rings 1..kHoleSearchRings around
@@ -409,14 +400,15 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     if (verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
 
     std::fill(std::begin(fileHeader), std::end(fileHeader), 0.0);
-    if (format == GridFileFormat::Netcdf || format == GridFileFormat::Gif) {
-        // These rasters carry no header of their own.
+    // netCDF records and GIF images carry no header of their own: the model
+    // geometry stands for theirs.
+    const bool raster = format == GridFileFormat::Netcdf || format == GridFileFormat::Gif;
+    if (raster) {
         const double model[] = {static_cast<double>(ncols), static_cast<double>(nrows), xll, yll, cellsize, nodata};
         std::copy(std::begin(model), std::end(model), fileHeader);
-        if (format == GridFileFormat::Netcdf) readNetcdfGrid(netcdfName ? name : file.name, diagnostics);
-        readGifGrid(file.name, diagnostics);
+    } else {
+        readGridHeader(file, format, fileHeader, diagnostics);
     }
-    readGridHeader(file, format, fileHeader, diagnostics);
     if (!plausibleGeometry(fileHeader))
         failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": its header gives no grid (ncols ",
                       fileHeader[0], ", nrows ", fileHeader[1], ", xllcorner ", fileHeader[2], ", yllcorner ",
@@ -445,7 +437,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         rows.lastRow = halo ? std::min(nrows, lastRow + 1) : lastRow;
     }
 
-    const std::int64_t beyond = firstValueBeyondFile(
+    const std::int64_t beyond = raster ? -1 : firstValueBeyondFile(
         file, format, static_cast<std::uint64_t>(fileGeometry.ncols) * static_cast<std::uint64_t>(fileGeometry.nrows));
     if (beyond >= 0) {
         if (isBinary(format) && !regular)
@@ -469,7 +461,12 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         if (!target[r])
             failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, " no memory allocated for row ", r);
 
-    if (regular) {
+    if (format == GridFileFormat::Netcdf) {
+        // The record is read from the file that was recognised, directory included.
+        readNetcdfIntoGrid(*this, netcdfName ? file.name + name.substr(variableStart) : file.name, target);
+    } else if (format == GridFileFormat::Gif) {
+        readGifIntoGrid(*this, file.name, target);
+    } else if (regular) {
         if (format == GridFileFormat::Text) readTextGridCells(file, target, rows, diagnostics);
         else readBinaryGridCells(file, format, target, rows, false, diagnostics);
         // Cells holding the file's own nodata value are nodata of the model.

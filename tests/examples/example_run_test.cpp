@@ -15,12 +15,12 @@
 
 #include "../support/korvo_process.h"
 #include "../support/test_files.h"
+#include "example_copy.h"
 
 namespace {
 
 using korvo_test::readFile;
 
-const std::string kExample = std::string(KORVO_TEST_DATA_DIR) + "/../../examples/catchment";
 constexpr double kXll = 600000.0, kYll = 5200000.0, kCellSize = 100.0;
 constexpr int kRows = 50;
 
@@ -75,17 +75,7 @@ const Cell kCells[] = {{46, 30}, {25, 16}, {8, 31}, {26, 55}, {33, 44}};
 
 TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
     korvo_test::TempDir dir;
-    for (const auto& entry : std::filesystem::directory_iterator(kExample)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".ctl" || ext == ".asc" || ext == ".txt")
-            std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
-    }
-    std::filesystem::create_directory(dir.file("output"));
-    std::string control = readFile(dir.file("catchment.ctl"));
-    const std::string year = "31     end day\n12     end month";
-    ASSERT_NE(control.find(year), std::string::npos);
-    control.replace(control.find(year), year.size(), "3      end day\n1      end month");
-    korvo_test::writeFile(dir.file("catchment.ctl"), control);
+    copyExampleForThreeDays(dir);
 
     const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
     ASSERT_EQ(run.status, 0) << run.console;

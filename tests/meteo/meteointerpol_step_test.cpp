@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/gif_test_encoder.h"
+#include "framework/netcdf_grid_writer.h"
 #include "framework/zonalstatistic.h"
 #include "meteo/meteointerpol.h"
 #include "meteo_test_support.h"
@@ -326,6 +328,42 @@ TEST(MeteoStep, GridInput) {
                              "and no last valid grid name present (i.e., simulation starts, when input list file "
                              "contains -9999 only)"))
             << ::testing::PrintToString(model.entries(0));
+    }
+}
+
+// Method 9 with netCDF records (georeference 9999 in the header rows: the
+// model grid) and GIF radar images (header rows: cell size, x and y of the
+// image's lower-left corner), whose indices the GIF mapping turns into values.
+TEST(MeteoStep, GridInputFromNetcdfAndRadarImages) {
+    Tail settings;
+    settings.scaling = "2";
+    settings.limits = "0\n0\n100\n100";
+    const std::string mapping = "8.9e-5 0.077 120 6e-6 0.098\n";
+    {
+        MeteoModel model;
+        NetcdfGridWriter writer(nullptr);
+        // Columns from the west, each from the north.
+        const double day1[] = {1, 4, 2, -9999, 3, -6};
+        const double day2[] = {10, 40, 20, 50, 30, 60};
+        writer.appendGrid(true, day1, nullptr, model.path("rain.nc"), "rain", 2, 3, -9999);
+        writer.appendGrid(true, day2, nullptr, model.path("rain.nc"), "rain", 2, 3, -9999);
+        model.write("list.txt", "grids\nYYYY MM DD HH 9999\nYYYY MM DD HH 9999\nYYYY MM DD HH 9999\nnames\n" +
+                                    row(1, "rain.nc<rain>0") + row(2, "rain.nc<rain>1"));
+        ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n" + mapping + tail(settings)), 0);
+        expectDays(model.last(), {{{2, 4, 6, 8, kMissing, 0}, "record 0"}, {{20, 40, 60, 80, 100, 100}, "record 1"}});
+    }
+    {
+        MeteoModel model;
+        // 4 x 3 pixels of 1000 m from (-1000, -1000): the model cells lie on
+        // the pixels of columns 2 to 4 and rows 1 and 2 from the top.
+        const gif_test::Pixels pixels = {9, 0, 10, 130, 9, 255, 200, 251, 9, 9, 9, 9};
+        model.write("radar.gif", gif_test::screen(4, 3) + gif_test::image(4, 3, 8, gif_test::lzw(pixels, 8)) + ";");
+        model.write("list.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH -1000\nYYYY MM DD HH -1000\nnames\n" +
+                                    row(1, "radar.gif"));
+        ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n" + mapping + tail(settings)), 0);
+        expectDays(model.last(), {{{0, 2 * 8.9e-5 * std::exp(0.077 * 10), 2 * 6e-6 * std::exp(0.098 * 130),
+                                    kMissing, 100, kMissing},
+                                   "radar image"}});
     }
 }
 
