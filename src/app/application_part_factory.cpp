@@ -9,6 +9,7 @@
 #include "app/absent_parts.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
+#include "meteo/expokorrklasse_part.h"
 #include "meteo/meteointerpol_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
@@ -53,9 +54,8 @@ std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPreci
 
 std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(
     int& error, const PartArguments& arguments) {
-    refuseSwitchedOnCorrection(arguments, kExposureCorrection);
-    error = 0;
-    return nullptr;
+    auto correction = std::make_unique<expokorrklasse>(error, arguments.diagnostics, *arguments.settings);
+    return std::make_unique<ExpokorrPart>(std::move(correction));
 }
 
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(

@@ -302,18 +302,26 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
     }
 }
 
-// The radiation correction's own section in the toy file switched on.
-TEST(ModellApplicationToy, SwitchedOnExposureCorrectionEndsTheRunWith103) {
-    const std::string text =
-        toyRunControlTextWith("[radiation_correction]\n0      switch", "[radiation_correction]\n1      switch\n60");
+// The exposure correction switched on in the toy file: it runs with the
+// forcing and registers its grids; without its section the run ends at
+// start-up with 17.
+TEST(ModellApplicationToy, ExposureCorrectionRunsWithTheForcing) {
+    const std::string text = toyRunControlTextWith(
+        "[radiation_correction]\n0      switch\n60     time step [min]",
+        "[radiation_correction]\n1 switch\n60\n2 method\ncorr_t.asc\n0\n1.5\nexkorr.asc\n0\nshadow.asc\n0\n1\n4\n");
     ASSERT_FALSE(text.empty());
     ToyCatchment toy(text);
-    EXPECT_EQ(toy.init(), 103);
-    EXPECT_EQ(countOf(toy.console.str(),
-                      "the exposure correction of radiation and temperature, switched on in [radiation_correction], "
-                      "is not available yet\nexceptions in ModellApplication::init() caught!\n"),
-              1)
-        << toy.console.str();
+    ASSERT_EQ(toy.init(), 0) << toy.console.str();
+    int result = -1;
+    EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+
+    ToyCatchment without(toyRunControlTextWith("[radiation_correction]\n0", "[renamed]\n0"));
+    EXPECT_EQ(without.init(), 17);
+    EXPECT_NE(without.console.str().find("error in control file, [radiation_correction]; (EOF)not found!"),
+              std::string::npos)
+        << without.console.str();
 }
 
 // Every submodel switched on: one warning each, and the forcing is computed
