@@ -317,7 +317,8 @@ void meteointerpol::releaseAll() {
     delete statistic;  // writes its pending rows
     statistic = nullptr;
     releaseGrid(secondResultGrid, 0, firstRow, lastRow);
-    for (Grid* mesh : {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives}) {
+    for (Grid* mesh :
+         {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives, &meshValues2, &meshSecondDerivatives2}) {
         freeMatrix(*mesh, 1, meshRows, 1, meshColumns);
         *mesh = nullptr;
     }

@@ -290,6 +290,8 @@ public:
     Grid meshY = nullptr;
     Grid meshValues = nullptr;
     Grid meshSecondDerivatives = nullptr;
+    Grid meshValues2 = nullptr;              // method 8: the second file's node values
+    Grid meshSecondDerivatives2 = nullptr;
     Grid secondResultGrid = nullptr;  // method 8, own rows
     TSplines* splines = nullptr;      // owned
 
@@ -426,6 +428,15 @@ private:
     void computeCells();
     double cellValue(int row, int col, double* scratch);
     double idwAt(double x, double y, double* scratch);
+    // Spline mesh of methods 7 and 8 (meteointerpol_spline.cpp): node values
+    // of station file `file` and their column splines; the resampled grids;
+    // the cell value from the resampled values (nodata: not covered); the
+    // value of the cell (row, col) alone, at elevation z.
+    void fitSplineMesh(int file);
+    void resampleSplines();
+    double splineValue(double first, double second, double x, double y, double z, double* scratch);
+    double splinePointValue(int row, int col, double z, double* scratch);
+    double idwOfFile(int file, double x, double y, double* scratch);
     // Method 12 at (x, y, z): the nearest station with the section's lapse
     // rates and, when an upper lapse rate is given, its inversion.
     double nearestStationWithLapseRates(double x, double y, double z);
