@@ -59,6 +59,11 @@ soil.asc        soil_types           1
 subbasins.asc   zonegrid_soilmodel   1
 none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
 
+# No regional superposition of interpolated fields.
+[RegionalSuperposition]
+0      switch
+1440   time step [min]
+
 # Exposure correction: the valley's north and south slopes get the share of
 # clear-sky sunlight their exposure and the terrain's shadow allow, hour by
 # hour through each day; the temperature follows the logarithm of that share.

@@ -11,6 +11,7 @@
 #include "framework/model_object_part.h"
 #include "meteo/expokorrklasse_part.h"
 #include "meteo/meteointerpol_part.h"
+#include "meteo/regional_superposition_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -40,9 +41,10 @@ std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& 
 
 std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegionalSuperposition(
     int& error, const PartArguments& arguments) {
-    refuseSwitchedOnCorrection(arguments, kRegionalSuperposition);
     error = 0;
-    return nullptr;
+    auto superposition = std::make_unique<RegionalSuperposition>(
+        arguments.diagnostics, *arguments.settings, arguments.statisticRecords, arguments.statisticRecordCount);
+    return std::make_unique<RegionalSuperpositionPartOf>(std::move(superposition));
 }
 
 std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(

@@ -23,8 +23,14 @@ const char kBlanks[] = " \t\r\n\v\f";
 }  // namespace
 
 BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value) {
+    std::size_t end = 0;
+    return findBlockItemFrom(block, key, 0, value, end);
+}
+
+BlockItem findBlockItemFrom(const std::string& block, const std::string& key, std::size_t from, std::string& value,
+                            std::size_t& valueEnd) {
     if (key.empty()) return BlockItem::Absent;
-    for (std::size_t pos = block.find(key); pos != std::string::npos; pos = block.find(key, pos + 1)) {
+    for (std::size_t pos = block.find(key, from); pos != std::string::npos; pos = block.find(key, pos + 1)) {
         const std::size_t end = pos + key.size();
         if (pos > 0 && isKeyCharacter(block[pos - 1])) continue;
         if (end < block.size() && isKeyCharacter(block[end])) continue;
@@ -33,6 +39,7 @@ BlockItem findBlockItem(const std::string& block, const std::string& key, std::s
         const std::size_t semicolon = block.find(';', equals + 1);
         if (semicolon == std::string::npos) return BlockItem::Unterminated;
         value = block.substr(equals + 1, semicolon - equals - 1);
+        valueEnd = semicolon;
         return BlockItem::Found;
     }
     return BlockItem::Absent;

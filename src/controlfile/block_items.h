@@ -26,6 +26,10 @@ enum class BlockItem {
 // whole word followed by blanks and "=". The value is the text after that "="
 // up to (not including) the next ";".
 BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value);
+// The same from offset `from` of the block on; `end` receives the offset of
+// the ";" that ends the value (Found only).
+BlockItem findBlockItemFrom(const std::string& block, const std::string& key, std::size_t from, std::string& value,
+                            std::size_t& end);
 
 // True when the text begins like a number (a digit, or a sign or point and a
 // digit), so that it is meant as a value and not as a word.

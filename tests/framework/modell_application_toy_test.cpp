@@ -246,9 +246,6 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         {"[precipitation_correction]\n-1\n", 103, 0,
          "the precipitation correction, switched on in [precipitation_correction]" + kRefused},
         {"[precipitation_correction]\n0 do it\n0\n1\n0.01\n1\n0.02\n", 0, -1, ""},
-        {"[RegionalSuperposition]\n1\n60\nNumberOfEntities = 0;\n", 103, 0,
-         "the regional superposition, switched on in [RegionalSuperposition]" + kRefused},
-        {"[RegionalSuperposition]\n0\n60\n", 0, -1, ""},
         // The toy file has the radiation correction switched off; a second
         // section further down is not looked at.
         {"[radiation_correction]\n1\n60\n", 0, -1, ""},
@@ -320,6 +317,22 @@ TEST(ModellApplicationToy, ExposureCorrectionRunsWithTheForcing) {
     ToyCatchment without(toyRunControlTextWith("[radiation_correction]\n0", "[renamed]\n0"));
     EXPECT_EQ(without.init(), 17);
     EXPECT_NE(without.console.str().find("error in control file, [radiation_correction]; (EOF)not found!"),
+              std::string::npos)
+        << without.console.str();
+}
+
+// The regional superposition switched on without entities runs with the
+// forcing; its section is required.
+TEST(ModellApplicationToy, RegionalSuperpositionSectionIsRequired) {
+    const std::string off = "[RegionalSuperposition]\n0      switch: no superposition\n60     time step [min]";
+    ToyCatchment on(toyRunControlTextWith(off, "[RegionalSuperposition]\n1\n60\nNumberOfEntities = 0;"));
+    ASSERT_EQ(on.init(), 0) << on.console.str();
+    EXPECT_EQ(on.result([&] { on.application.run(); }), 0) << on.console.str();
+    EXPECT_EQ(on.result([&] { on.application.ClearMemory(); }), 0);
+
+    ToyCatchment without(toyRunControlTextWith(off, "[renamed]\n0"));
+    EXPECT_EQ(without.init(), 17);
+    EXPECT_NE(without.console.str().find("error in control file, [RegionalSuperposition]; (EOF)not found!"),
               std::string::npos)
         << without.console.str();
 }

@@ -42,3 +42,7 @@ precipitation_stat.txt 0
 
 [substance_transport]
 0      number of tracers
+
+[RegionalSuperposition]
+0      switch: no superposition
+60     time step [min]
