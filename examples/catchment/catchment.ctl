@@ -59,6 +59,15 @@ soil.asc        soil_types           1
 subbasins.asc   zonegrid_soilmodel   1
 none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
 
+# No correction of the gauges' under-catch of precipitation.
+[precipitation_correction]
+0      do it
+0      limit temperature [degC]
+1.0    rain: factor at calm
+0.0    rain: factor increase per m/s of wind
+1.0    snow: factor at calm
+0.0    snow: factor increase per m/s of wind
+
 # No regional superposition of interpolated fields.
 [RegionalSuperposition]
 0      switch

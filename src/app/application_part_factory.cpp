@@ -11,6 +11,7 @@
 #include "framework/model_object_part.h"
 #include "meteo/expokorrklasse_part.h"
 #include "meteo/meteointerpol_part.h"
+#include "meteo/precicorrclass_part.h"
 #include "meteo/regional_superposition_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
@@ -48,10 +49,16 @@ std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegiona
 }
 
 std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(
-    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>&) {
-    refuseSwitchedOnCorrection(arguments, kPrecipitationCorrection);
-    error = 0;
-    return nullptr;
+    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) {
+    // The correction reads and corrects the interpolators' station values.
+    std::vector<meteointerpol*> objects;
+    for (InterpolatorPart* part : interpolators) {
+        auto* interpolator = dynamic_cast<MeteointerpolPart*>(part);
+        objects.push_back(interpolator ? &interpolator->object() : nullptr);
+    }
+    auto correction = std::make_unique<precicorrclass>(error, arguments.diagnostics, objects,
+                                                       arguments.settings->meteoNames, *arguments.settings);
+    return std::make_unique<PrecicorrPart>(std::move(correction));
 }
 
 std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(

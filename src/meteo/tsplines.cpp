@@ -52,7 +52,8 @@ TSplines::TSplines(DiagnosticsStream* diagnostics, const SplineMesh& mesh, const
     std::sort(order_.begin(), order_.end());
 
     const std::size_t longest = static_cast<std::size_t>(std::max(R, C)) + 2;
-    for (std::vector<double>* work : {&rowValue_, &rowX_, &rowY2_, &columnY_, &columnValue_, &columnY2_, &columnX_, &u_})
+    for (std::vector<double>* work :
+         {&rowValue_, &rowX_, &rowY2_, &columnY_, &columnValue_, &columnY2_, &columnX_, &u_})
         work->assign(longest, 0.0);
 }
 
