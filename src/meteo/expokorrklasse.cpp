@@ -201,8 +201,8 @@ void expokorrklasse::timeStep(int hour, int day, int month, int year) {
     countdown = 1;
     teilmodellklasse::timeStep(hour, day, month, year);
     computeRadiation(hour, day, month);
-    correctTemperature();
     accumulateOutputGrids(correctionIndex, 1, false);
+    correctTemperature();
 }
 
 void expokorrklasse::resetShadow() {

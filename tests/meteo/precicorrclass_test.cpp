@@ -184,6 +184,38 @@ TEST(PrecipitationCorrection, RegressionRefitKeepsTheBandsJoined) {
     EXPECT_NEAR(m.regC0[1], 2.0, 1e-9);
 }
 
+// The same for the bilinear look-up of four stations (method 5) and its
+// gradient form (method 6), which takes the elevation passed in.
+TEST(PrecipitationCorrection, BilinearPointValueEqualsTheGrid) {
+    const std::vector<Station> square = {{0, 0, 500, 0}, {2000, 0, 500, 20}, {0, 2000, 500, 2}, {2000, 2000, 500, 22}};
+    std::vector<Station> gradients = square;
+    for (Station& s : gradients) s.value = 0.001 * (1.0 + s.x / 1000.0);
+    for (int method : {5, 6}) {
+        SCOPED_TRACE(method);
+        Correction x;
+        x.model.write("grad.txt", stationFileOf(gradients));
+        x.interpolator("temperature", stationFileOf(square), method, method == 6 ? "grad.txt\nnone" : "none");
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kColumns; ++c) x.model.elevation().at(r, c) = 300.0 + 200.0 * c - 100.0 * r;
+        meteointerpol& m = *x.interpolators[1];
+        m.interpolateStep(24, 1, 1, 2020);
+        std::vector<double> work(5, 0.0);
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kColumns; ++c) {
+                const double x0 = (c - 0.5) * kCellSize, y0 = (kRows - r + 0.5) * kCellSize;
+                const double z = x.model.elevation().at(r, c);
+                EXPECT_DOUBLE_EQ(m.interpolateAtPoint(x0, y0, z, work.data()), m.getResultGrid()[r][c]) << r << c;
+                if (method == 6 && c <= 2) {  // inside the square of the stations
+                    EXPECT_NEAR(m.interpolateAtPoint(x0, y0, z + 100.0, work.data()) - m.getResultGrid()[r][c],
+                                100.0 * 0.001 * (1.0 + x0 / 1000.0), 1e-9)
+                        << r << c;
+                }
+            }
+        // Outside the grid there is no cell to look up.
+        EXPECT_EQ(m.interpolateAtPoint(-500.0, 500.0, 500.0, work.data()), kMissing);
+    }
+}
+
 // The point value of an interpolator at a cell centre with the cell's
 // elevation is the value of the grid, for the point methods; a point without
 // location has no value unless the method needs the elevation alone.
@@ -206,9 +238,10 @@ TEST(PrecipitationCorrection, PointValueEqualsTheGridAtCellCentres) {
                                  m.getResultGrid()[r][c])
                     << r << " " << c;
         const double unlocated = m.interpolateAtPoint(-9999.0, -9999.0, 800.0, work.data());
-        if (method == 10)
+        if (method == 10) {
             EXPECT_GT(unlocated, kMissing);
-        else
+        } else {
             EXPECT_EQ(unlocated, kMissing);
+        }
     }
 }
