@@ -329,12 +329,6 @@ void meteointerpol::releaseAll() {
 
 bool meteointerpol::usesStationFiles() const { return method >= 1 && method <= 12 && method != 2 && method != 9; }
 
-void meteointerpol::notAvailable(const char* what) {
-    *diagnostics << "FATAL: " << what << " of the interpolation of " << moduleName << " (method " << method
-                 << ") is not available yet" << "[end-entry]";
-    throw 103;
-}
-
 void meteointerpol::setWarningSwitch(int flag) { noStationWarning = flag; }
 
 void meteointerpol::setHourShift(double hours) { hourShift = hours; }

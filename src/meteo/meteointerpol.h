@@ -330,8 +330,6 @@ protected:
     double missingMarker() const { return -nodataBound - 1.0; }
     int dataKey() const { return timeKey(currentYear, currentMonth, currentDay, currentHour); }
     int startKey() const { return timeKey(startYear, startMonth, startDay, startHour); }
-    // "FATAL: <what> of the interpolation of <name> is not available yet", exit 103.
-    [[noreturn]] void notAvailable(const char* what);
     // The first free grid-table entry; a full table ends the run (exit 12).
     int takeFreeGridIndex();
     // (x, y) turned by -anisotropySlope [rad] about the grid's lower-left

@@ -184,6 +184,29 @@ TEST(PrecipitationCorrection, RegressionRefitKeepsTheBandsJoined) {
     EXPECT_NEAR(m.regC0[1], 2.0, 1e-9);
 }
 
+// A catchment at one elevation (400 m): band 1 can only be sampled there, so
+// it keeps its slope and passes through the corrected value; band 3 lies
+// above the catchment and stays; band 2 joins them.
+TEST(PrecipitationCorrection, RegressionRefitInAFlatCatchment) {
+    Correction x;
+    x.interpolator("precipitation", threeStations(1.0, 2.0, 3.0), 10, "900 2000 100 1 0");
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kColumns; ++c) x.model.elevation().at(r, c) = 400.0;
+    x.build("[precipitation_correction]\n1\n0\n1.5\n0\n1.5\n0\n");
+    ASSERT_EQ(x.error, 0) << x.model.diag.console();
+    x.part->setMaxElevation(400.0);
+    meteointerpol& m = *x.interpolators[1];
+    const double a[4] = {0, 2, 3, 4}, b[4] = {0, 0.01, 0.005, 0.002};
+    m.regBandLow[1] = 500.0;
+    m.setRegressionCoefficients(1, a, b, 1000.0);
+    x.part->correctStationValues();
+    EXPECT_NEAR(m.regSlopes[1][1], 0.01, 1e-12);
+    EXPECT_NEAR(m.regIntercepts[1][1], 1.5 * (2 + 0.01 * 400) - 0.01 * 400, 1e-9);
+    EXPECT_NEAR(m.regIntercepts[1][3], 4.0, 1e-12);
+    EXPECT_NEAR(m.regSlopes[1][3], 0.002, 1e-12);
+    EXPECT_NEAR(m.regSlopes[1][2], (0.002 * 1000 + 4 - (0.01 * 500 + 5)) / 500, 1e-12);
+}
+
 // The same for the bilinear look-up of four stations (method 5) and its
 // gradient form (method 6), which takes the elevation passed in.
 TEST(PrecipitationCorrection, BilinearPointValueEqualsTheGrid) {
