@@ -157,54 +157,50 @@ TEST(PrecipitationCorrection, BadSections) {
     }
 }
 
-// The refit of an elevation regression without temperature and wind: every
-// sample is scaled by the rain constant 1.5, so bands 1 and 3 scale, band 2
-// joins them again, and the plane trend moves with a1.
+// The refit of an elevation regression (h_low 500 m, h_up 1000 m) without
+// temperature and wind: every sample is scaled by the rain constant 1.5.
+//   - Elevations 200 to 500 m up to 1500 m: bands 1 and 3 scale, band 2
+//     joins them again, the plane trend moves with a1.
+//   - A catchment at one elevation (400 m): band 1 can only be sampled
+//     there, so it keeps its slope and passes through the corrected value;
+//     band 3 lies above the catchment and stays; band 2 joins them.
 TEST(PrecipitationCorrection, RegressionRefitKeepsTheBandsJoined) {
-    Correction x;
-    x.interpolator("precipitation", threeStations(1.0, 2.0, 3.0), 10, "900 2000 100 1 0");
-    for (int r = 1; r <= kRows; ++r)
-        for (int c = 1; c <= kColumns; ++c) x.model.elevation().at(r, c) = 100.0 * (r + c);
-    x.build("[precipitation_correction]\n1\n0\n1.5\n0\n1.5\n0\n");
-    ASSERT_EQ(x.error, 0) << x.model.diag.console();
-    x.part->setMaxElevation(1500.0);
-    meteointerpol& m = *x.interpolators[1];
-    const double a[4] = {0, 2, 3, 4}, b[4] = {0, 0.01, 0.005, 0.002};
-    m.regBandLow[1] = 500.0;
-    m.setRegressionCoefficients(1, a, b, 1000.0);
-    m.regC0[1] = 1.0;
-    x.part->correctStationValues();
-    EXPECT_NEAR(m.regIntercepts[1][1], 3.0, 1e-9);
-    EXPECT_NEAR(m.regSlopes[1][1], 0.015, 1e-12);
-    EXPECT_NEAR(m.regIntercepts[1][3], 6.0, 1e-9);
-    EXPECT_NEAR(m.regSlopes[1][3], 0.003, 1e-12);
-    EXPECT_NEAR(m.regSlopes[1][2], -0.003, 1e-12);
-    EXPECT_NEAR(m.regIntercepts[1][2], 12.0, 1e-9);
-    EXPECT_NEAR(m.regBandHigh[1], 1000.0, 1e-12);
-    EXPECT_NEAR(m.regC0[1], 2.0, 1e-9);
-}
-
-// A catchment at one elevation (400 m): band 1 can only be sampled there, so
-// it keeps its slope and passes through the corrected value; band 3 lies
-// above the catchment and stays; band 2 joins them.
-TEST(PrecipitationCorrection, RegressionRefitInAFlatCatchment) {
-    Correction x;
-    x.interpolator("precipitation", threeStations(1.0, 2.0, 3.0), 10, "900 2000 100 1 0");
-    for (int r = 1; r <= kRows; ++r)
-        for (int c = 1; c <= kColumns; ++c) x.model.elevation().at(r, c) = 400.0;
-    x.build("[precipitation_correction]\n1\n0\n1.5\n0\n1.5\n0\n");
-    ASSERT_EQ(x.error, 0) << x.model.diag.console();
-    x.part->setMaxElevation(400.0);
-    meteointerpol& m = *x.interpolators[1];
-    const double a[4] = {0, 2, 3, 4}, b[4] = {0, 0.01, 0.005, 0.002};
-    m.regBandLow[1] = 500.0;
-    m.setRegressionCoefficients(1, a, b, 1000.0);
-    x.part->correctStationValues();
-    EXPECT_NEAR(m.regSlopes[1][1], 0.01, 1e-12);
-    EXPECT_NEAR(m.regIntercepts[1][1], 1.5 * (2 + 0.01 * 400) - 0.01 * 400, 1e-9);
-    EXPECT_NEAR(m.regIntercepts[1][3], 4.0, 1e-12);
-    EXPECT_NEAR(m.regSlopes[1][3], 0.002, 1e-12);
-    EXPECT_NEAR(m.regSlopes[1][2], (0.002 * 1000 + 4 - (0.01 * 500 + 5)) / 500, 1e-12);
+    struct Case {
+        const char* what;
+        bool flat;
+        double a[4], b[4];  // expected, bands 1..3
+        double c0;
+    };
+    const double flatA1 = 1.5 * (2 + 0.01 * 400) - 0.01 * 400;
+    const double flatB2 = (0.002 * 1000 + 4 - (0.01 * 500 + flatA1)) / 500;
+    const Case cases[] = {
+        {"elevations 200 to 500 m", false, {0, 3, 12, 6}, {0, 0.015, -0.003, 0.003}, 2.0},
+        {"one elevation", true, {0, flatA1, (0.01 - flatB2) * 500 + flatA1, 4}, {0, 0.01, flatB2, 0.002},
+         1.0 + flatA1 - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Correction x;
+        x.interpolator("precipitation", threeStations(1.0, 2.0, 3.0), 10, "900 2000 100 1 0");
+        for (int r = 1; r <= kRows; ++r)
+            for (int col = 1; col <= kColumns; ++col)
+                x.model.elevation().at(r, col) = c.flat ? 400.0 : 100.0 * (r + col);
+        x.build("[precipitation_correction]\n1\n0\n1.5\n0\n1.5\n0\n");
+        ASSERT_EQ(x.error, 0) << x.model.diag.console();
+        x.part->setMaxElevation(c.flat ? 400.0 : 1500.0);
+        meteointerpol& m = *x.interpolators[1];
+        const double a[4] = {0, 2, 3, 4}, b[4] = {0, 0.01, 0.005, 0.002};
+        m.regBandLow[1] = 500.0;
+        m.setRegressionCoefficients(1, a, b, 1000.0);
+        m.regC0[1] = 1.0;
+        x.part->correctStationValues();
+        for (int band = 1; band <= 3; ++band) {
+            EXPECT_NEAR(m.regIntercepts[1][band], c.a[band], 1e-9) << band;
+            EXPECT_NEAR(m.regSlopes[1][band], c.b[band], 1e-12) << band;
+        }
+        EXPECT_NEAR(m.regBandHigh[1], 1000.0, 1e-12);
+        EXPECT_NEAR(m.regC0[1], c.c0, 1e-9);
+    }
 }
 
 // The same for the bilinear look-up of four stations (method 5) and its
