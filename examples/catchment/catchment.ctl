@@ -59,8 +59,36 @@ soil.asc        soil_types           1
 subbasins.asc   zonegrid_soilmodel   1
 none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
 
-[radiation_correction]
+# No correction of the gauges' under-catch of precipitation.
+[precipitation_correction]
+0      do it
+0      limit temperature [degC]
+1.0    rain: factor at calm
+0.0    rain: factor increase per m/s of wind
+1.0    snow: factor at calm
+0.0    snow: factor increase per m/s of wind
+
+# No regional superposition of interpolated fields.
+[RegionalSuperposition]
 0      switch
+1440   time step [min]
+
+# Exposure correction: the valley's north and south slopes get the share of
+# clear-sky sunlight their exposure and the terrain's shadow allow, hour by
+# hour through each day; the temperature follows the logarithm of that share.
+[radiation_correction]
+1      switch
+1440   time step [min]
+2      method: terrain shading and temperature correction
+corr_temperature.asc
+0      write code of the corrected temperature
+1.0    Tkorr [K]: temperature change per unit of ln(ratio) and sunshine share
+exposure.asc
+70     write code of the radiation ratio: monthly means
+shadow.asc
+0      write code of the shadow grid
+1      recompute every step
+24     sub-intervals per day (hours)
 
 # Land uses: codes 10 crop, 20 grassland, 30 forest, 90 the lake; parameters by
 # day of the year with altitude shifts [days per 100 m].

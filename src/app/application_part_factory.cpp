@@ -9,7 +9,10 @@
 #include "app/absent_parts.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
+#include "meteo/expokorrklasse_part.h"
 #include "meteo/meteointerpol_part.h"
+#include "meteo/precicorrclass_part.h"
+#include "meteo/regional_superposition_part.h"
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
 
@@ -41,23 +44,29 @@ std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& 
 
 std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegionalSuperposition(
     int& error, const PartArguments& arguments) {
-    refuseSwitchedOnCorrection(arguments, kRegionalSuperposition);
     error = 0;
-    return nullptr;
+    auto superposition = std::make_unique<RegionalSuperposition>(
+        arguments.diagnostics, *arguments.settings, arguments.statisticRecords, arguments.statisticRecordCount);
+    return std::make_unique<RegionalSuperpositionPartOf>(std::move(superposition));
 }
 
 std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(
-    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>&) {
-    refuseSwitchedOnCorrection(arguments, kPrecipitationCorrection);
-    error = 0;
-    return nullptr;
+    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) {
+    // The correction reads and corrects the interpolators' station values.
+    std::vector<meteointerpol*> objects;
+    for (InterpolatorPart* part : interpolators) {
+        auto* interpolator = dynamic_cast<MeteointerpolPart*>(part);
+        objects.push_back(interpolator ? &interpolator->object() : nullptr);
+    }
+    auto correction = std::make_unique<precicorrclass>(error, arguments.diagnostics, objects,
+                                                       arguments.settings->meteoNames, *arguments.settings);
+    return std::make_unique<PrecicorrPart>(std::move(correction));
 }
 
 std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(
     int& error, const PartArguments& arguments) {
-    refuseSwitchedOnCorrection(arguments, kExposureCorrection);
-    error = 0;
-    return nullptr;
+    auto correction = std::make_unique<expokorrklasse>(error, arguments.diagnostics, *arguments.settings);
+    return std::make_unique<ExpokorrPart>(std::move(correction));
 }
 
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(

@@ -317,7 +317,8 @@ void meteointerpol::releaseAll() {
     delete statistic;  // writes its pending rows
     statistic = nullptr;
     releaseGrid(secondResultGrid, 0, firstRow, lastRow);
-    for (Grid* mesh : {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives}) {
+    for (Grid* mesh :
+         {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives, &meshValues2, &meshSecondDerivatives2}) {
         freeMatrix(*mesh, 1, meshRows, 1, meshColumns);
         *mesh = nullptr;
     }
@@ -327,12 +328,6 @@ void meteointerpol::releaseAll() {
 }
 
 bool meteointerpol::usesStationFiles() const { return method >= 1 && method <= 12 && method != 2 && method != 9; }
-
-void meteointerpol::notAvailable(const char* what) {
-    *diagnostics << "FATAL: " << what << " of the interpolation of " << moduleName << " (method " << method
-                 << ") is not available yet" << "[end-entry]";
-    throw 103;
-}
 
 void meteointerpol::setWarningSwitch(int flag) { noStationWarning = flag; }
 

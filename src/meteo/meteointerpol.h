@@ -290,6 +290,8 @@ public:
     Grid meshY = nullptr;
     Grid meshValues = nullptr;
     Grid meshSecondDerivatives = nullptr;
+    Grid meshValues2 = nullptr;              // method 8: the second file's node values
+    Grid meshSecondDerivatives2 = nullptr;
     Grid secondResultGrid = nullptr;  // method 8, own rows
     TSplines* splines = nullptr;      // owned
 
@@ -328,8 +330,6 @@ protected:
     double missingMarker() const { return -nodataBound - 1.0; }
     int dataKey() const { return timeKey(currentYear, currentMonth, currentDay, currentHour); }
     int startKey() const { return timeKey(startYear, startMonth, startDay, startHour); }
-    // "FATAL: <what> of the interpolation of <name> is not available yet", exit 103.
-    [[noreturn]] void notAvailable(const char* what);
     // The first free grid-table entry; a full table ends the run (exit 12).
     int takeFreeGridIndex();
     // (x, y) turned by -anisotropySlope [rad] about the grid's lower-left
@@ -426,6 +426,15 @@ private:
     void computeCells();
     double cellValue(int row, int col, double* scratch);
     double idwAt(double x, double y, double* scratch);
+    // Spline mesh of methods 7 and 8 (meteointerpol_spline.cpp): node values
+    // of station file `file` and their column splines; the resampled grids;
+    // the cell value from the resampled values (nodata: not covered); the
+    // value of the cell (row, col) alone, at elevation z.
+    void fitSplineMesh(int file);
+    void resampleSplines();
+    double splineValue(double first, double second, double x, double y, double z, double* scratch);
+    double splinePointValue(int row, int col, double z, double* scratch);
+    double idwOfFile(int file, double x, double y, double* scratch);
     // Method 12 at (x, y, z): the nearest station with the section's lapse
     // rates and, when an upper lapse rate is given, its inversion.
     double nearestStationWithLapseRates(double x, double y, double z);

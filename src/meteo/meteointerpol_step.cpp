@@ -39,12 +39,11 @@ void meteointerpol::interpolateStep(int hour, int day, int month, int year) {
             updateScenarioDayValues();
         }
     }
-    // The spline mesh of methods 7 and 8 is not part of Korvo yet.
-    if (method == 7 || method == 8) notAvailable("the spline interpolation");
     if (method == 9) readStepGrid();
 
     if (statistic) statistic->resetStep();
     if (stepHasData()) {
+        if (method == 7 || method == 8) resampleSplines();
         computeCells();
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
@@ -228,6 +227,10 @@ double meteointerpol::cellValue(int row, int col, double* scratch) {
         case 6:
             return combineWithGradient(interpolateBilinear(0, row, col, x, y, scratch),
                                        interpolateBilinear(1, row, col, x, y, scratch), z);
+        case 7:
+        case 8:
+            return splineValue(resultGrid[row][col], secondResultGrid ? secondResultGrid[row][col] : nodata, x, y,
+                               z, scratch);
         case 9: {
             // A hole of the grid file is missing, not a value of -9999.
             const double value = resultGrid[row][col];
