@@ -252,3 +252,6 @@ wind_stat.txt 1001    statistic: catchment mean every day
 [routing_model]
 0      module switch (0 = off)
 1440   time step [min]
+
+[infiltration_model]
+0      switch (0 = off)

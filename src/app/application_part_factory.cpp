@@ -10,6 +10,7 @@
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
 #include "meteo/meteointerpol_part.h"
+#include "soil/soil_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -79,10 +80,10 @@ std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kSoilModel);
-    warnSwitchedOnSubmodel(arguments, kInfiltrationModel);
-    error = 0;
-    return nullptr;
+    auto soil = std::make_unique<infiltrationsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                            arguments.statisticRecords,
+                                                            arguments.statisticRecordCount);
+    return std::make_unique<SoilModelPart>(std::move(soil));
 }
 
 std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {

@@ -42,3 +42,10 @@ precipitation_stat.txt 0
 
 [substance_transport]
 0      number of tracers
+
+[soil_model]
+0      module switch (0 = off)
+60     time step [min]
+
+[infiltration_model]
+0      switch (0 = off)
