@@ -150,6 +150,10 @@ public:
         grids_[name] = std::move(grid);
         return result;
     }
+    // Gives a registered grid another name (a test of a missing grid).
+    void rename(const std::string& name, const std::string& newName) {
+        table_[findGridIndex(table_.entries(), name, true)].gridName = newName;
+    }
     double& at(const std::string& name, int row, int column) { return grids_.at(name)->at(row, column); }
     Grid grid(const std::string& name) { return grids_.at(name)->grid(); }
 
