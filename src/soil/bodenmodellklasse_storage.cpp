@@ -77,7 +77,9 @@ void bodenmodellklasse::writeStorageSection(bool startNewFile) {
 void bodenmodellklasse::writeStorageExtras(WarmStartFile&) {}
 
 void bodenmodellklasse::readStorageExtras(WarmStartFile& file, const std::string& label) {
-    file.reportMismatch("cell values of " + label + " (not kept by the soil model)", 0.0, 1.0);
+    // Values of a part built after the soil set-up (the infiltration model
+    // reads the section again once its grids exist).
+    cells.forEach([&](int, int) { file.readValue(label); });
 }
 
 void bodenmodellklasse::readStorageSection() {

@@ -138,13 +138,9 @@ void infiltrationsmodellklasse::writeStorageExtras(WarmStartFile& file) {
 }
 
 void infiltrationsmodellklasse::readStorageExtras(WarmStartFile& file, const std::string& label) {
-    if (label != "infiltration_saturation") {
+    if (label != "infiltration_saturation" || !saturationMarker.get()) {
         bodenmodellklasse::readStorageExtras(file, label);
         return;
     }
-    // Before the marker grid exists (the soil part reads first) the values are skipped.
-    cells.forEach([&](int r, int c) {
-        const double value = file.readValue(label);
-        if (saturationMarker.get()) saturationMarker[r][c] = value;
-    });
+    cells.forEach([&](int r, int c) { saturationMarker[r][c] = file.readValue(label); });
 }
