@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/korvo_process.h"
+#include "example_copy.h"
 #include "../support/test_files.h"
 
 namespace {
@@ -75,12 +76,7 @@ const Cell kCells[] = {{46, 30}, {25, 16}, {8, 31}, {26, 55}, {33, 44}};
 
 TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
     korvo_test::TempDir dir;
-    for (const auto& entry : std::filesystem::directory_iterator(kExample)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".ctl" || ext == ".asc" || ext == ".txt")
-            std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
-    }
-    std::filesystem::create_directory(dir.file("output"));
+    korvo_test::copyExample(dir);
     std::string control = readFile(dir.file("catchment.ctl"));
     const std::string year = "31     end day\n12     end month";
     ASSERT_NE(control.find(year), std::string::npos);

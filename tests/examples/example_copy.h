@@ -1,0 +1,29 @@
+// A copy of the bundled example catchment (control file, grids, station
+// files) in a test directory, with an empty "output" directory for the run.
+#ifndef KORVO_TESTS_EXAMPLES_EXAMPLE_COPY_H
+#define KORVO_TESTS_EXAMPLES_EXAMPLE_COPY_H
+
+#include <filesystem>
+#include <string>
+
+#include "../support/test_files.h"
+
+namespace korvo_test {
+
+inline const std::string& exampleDirectory() {
+    static const std::string directory = std::string(KORVO_TEST_DATA_DIR) + "/../../examples/catchment";
+    return directory;
+}
+
+inline void copyExample(const TempDir& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(exampleDirectory())) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".ctl" || ext == ".asc" || ext == ".txt")
+            std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+    }
+    std::filesystem::create_directory(dir.file("output"));
+}
+
+}  // namespace korvo_test
+
+#endif
