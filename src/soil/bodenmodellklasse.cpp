@@ -234,8 +234,9 @@ void bodenmodellklasse::convertAndStart() {
     Q0.assign(size, 0.0);
     for (std::size_t z = 1; z < size; ++z) {
         lambda[z] = weight[z] > 0.0 ? sum[z] / weight[z] : -9999.0;
-        // exp(ln(dt x 6e7 x Tkorr) - lambda), without a logarithm of a Tkorr of 0
-        Q0[z] = dt * 6e7 * parameters.Tkorr[z] * std::exp(-lambda[z]);
+        // exp(ln(dt x 6e7 x Tkorr) - lambda), without a logarithm of a Tkorr
+        // of 0; a subbasin without weight has no baseflow.
+        Q0[z] = weight[z] > 0.0 ? dt * 6e7 * parameters.Tkorr[z] * std::exp(-lambda[z]) : 0.0;
     }
     // Scaled index TI' = m (TI - lambda); start deficit as area-weighted mean.
     std::fill(sum.begin(), sum.end(), 0.0);

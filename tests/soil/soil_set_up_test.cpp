@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "framework/framework_test_support.h"
 #include "soil/subbasin_parameters.h"
@@ -119,16 +121,18 @@ TEST(SoilSetUp, StartStateOfTwoCells) {
     t.at("topographic_faktor", 1, 1) = 5.0;
     t.at("topographic_faktor", 1, 2) = 8.0;
     t.at("RelCellArea", 1, 2) = 3.0;
+    t.at("available_soil_moisture", 1, 2) = 200.0;
     ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
     bodenmodellklasse& m = *t.model;
     const double lambda = (5.0 + 3 * 8.0) / 4.0;  // area-weighted
     EXPECT_DOUBLE_EQ(m.lambda[1], lambda);
     EXPECT_DOUBLE_EQ(m.Q0[1], 1440.0 * 6e7 * 0.0002 * std::exp(-lambda));
-    EXPECT_DOUBLE_EQ(m.SDmean[1], 1.5 * 120.0);  // SDini x nFK on both cells
+    const double SDmean = (1.5 * 120.0 + 3 * 1.5 * 200.0) / 4.0;  // SDini x nFK, area-weighted
+    EXPECT_DOUBLE_EQ(m.SDmean[1], SDmean);
     EXPECT_DOUBLE_EQ(m.topographicIndex[1][1], (5.0 - lambda) * 30.0);
-    EXPECT_DOUBLE_EQ(m.SD[1][1], 180.0 - (5.0 - lambda) * 30.0);
-    EXPECT_DOUBLE_EQ(m.SD[1][2], 180.0 - (8.0 - lambda) * 30.0);
-    EXPECT_DOUBLE_EQ(m.QB[1], std::exp(-180.0 / 30.0) * m.Q0[1]);
+    EXPECT_DOUBLE_EQ(m.SD[1][1], SDmean - (5.0 - lambda) * 30.0);
+    EXPECT_DOUBLE_EQ(m.SD[1][2], SDmean - (8.0 - lambda) * 30.0);
+    EXPECT_DOUBLE_EQ(m.QB[1], std::exp(-SDmean / 30.0) * m.Q0[1]);
     EXPECT_DOUBLE_EQ(m.SIF[1][2], 5.0);  // SUZini
     const double interflow = (1.0 - std::exp(-1440.0 / (48.0 * 60.0))) * 5.0;
     EXPECT_DOUBLE_EQ(m.runoff[0][1], interflow + m.QB[1]);
@@ -245,4 +249,80 @@ TEST(SoilSetUp, SwitchesAndHandOvers) {
     two.at("precipitation", 1, 1) = 500.0;
     two.step(1);
     EXPECT_EQ(two.model->excessGrid[1][1], 0.0);
+}
+
+TEST(SoilSetUp, LakesOfTheLakeSection) {
+    // Lake method 2: max_ponding_storage [m] to [mm] on every cell with data,
+    // whatever its subbasin code, and the elevation model lowered on the lake cells.
+    SoilCatchment t({{1, 1, 2}, {2, 2, N}});
+    t.add("lake_codes", N).at(1, 2) = 0.0;
+    t.add("ponding_storage_top", 0.0);
+    FixtureGrid& maxPonding = t.add("max_ponding_storage", 0.5);
+    maxPonding.at(2, 3) = N;
+    ASSERT_EQ(t.create(soilSection() + infiltrationSection() + "[lake_model]\n1\n2\n"), 0) << t.console();
+    EXPECT_EQ(maxPonding.at(1, 1), 500.0);
+    EXPECT_EQ(maxPonding.at(2, 3), N);
+    EXPECT_EQ(t.at("elevation", 1, 2), 499.5);
+    EXPECT_EQ(t.at("elevation", 1, 1), 500.0);
+    EXPECT_EQ(t.model->cellNoSoil, (std::vector<char>{0, 1, 0, 0, 0}));
+    // Lake switch 0: "lake_codes" is not bound and no cell is a lake cell.
+    SoilCatchment off({{1, 1, 2}, {2, 2, N}});
+    off.add("lake_codes", 1.0);
+    ASSERT_EQ(off.create(soilSection() + infiltrationSection() + "[lake_model]\n0\n2\n"), 0) << off.console();
+    EXPECT_EQ(off.model->lakeCodes, nullptr);
+    EXPECT_EQ(off.model->cellNoSoil, (std::vector<char>(5, 0)));
+}
+
+TEST(SoilSetUp, GlacierSubbasinRunoffIsLeftToTheSnowModel) {
+    SoilCatchment t({{1, 1, 2}, {2, 2, N}});
+    t.add("ice_firn", N).at(2, 1) = 20.0;
+    ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
+    EXPECT_EQ(t.model->glacierSubbasin, (std::vector<int>{0, 0, 1}));
+    t.model->runoff[0][2] = 42.0;  // as the snow model's post-step writes it
+    for (int c = 1; c <= 3; ++c) t.at("precipitation", 1, c) = 80.0;
+    t.at("precipitation", 2, 1) = 80.0;
+    t.step(1);
+    bodenmodellklasse& m = *t.model;
+    EXPECT_EQ(m.runoff[0][2], 42.0);
+    EXPECT_GT(m.runoff[0][1], 0.0);
+    EXPECT_EQ(m.directflow[2][1], 0.0);
+    EXPECT_EQ(m.soilStorage[2][1], 1.0);
+    EXPECT_EQ(m.infiltrationExcess[2][1], 0.0);
+    EXPECT_EQ(m.SDmean[2], 0.0);
+}
+
+TEST(SoilSetUp, SubbasinWithoutWeightStaysFinite) {
+    SoilCatchment t({{1, 1, 2}, {2, 2, N}});
+    for (int c = 1; c <= 3; ++c) t.at("RelCellArea", 1, c) = 0.0;  // subbasin 1
+    t.at("RelCellArea", 1, 3) = 1.0;
+    ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
+    for (int day = 1; day <= 3; ++day) {
+        for (int c = 1; c <= 3; ++c) t.at("precipitation", 1, c) = 50.0;
+        t.step(day);
+        for (int z = 1; z <= 2; ++z) EXPECT_TRUE(std::isfinite(t.model->runoff[0][z])) << z;
+        t.model->cells.forEach([&](int r, int c) { EXPECT_TRUE(std::isfinite(t.model->SUZ[r][c])); });
+    }
+}
+
+TEST(SoilSetUp, StatisticsTables) {
+    SoilCatchment t({{1, 1, 2}, {2, 2, N}});
+    ASSERT_EQ(t.create(soilSection({{3, "1"}, {21, "qd.stat 2001"}, {24, "qbb.stat 2001"}, {26, "sb.stat 2001"}}) +
+                       infiltrationSection("1", "1440", "0.3")),
+              0)
+        << t.console();
+    for (int c = 1; c <= 3; ++c) t.at("precipitation", 1, c) = 120.0;
+    t.step(1);
+    t.model->flushStatistics();
+    const std::string qd = korvo_test::readFile(t.dir.file("qd.stat"));
+    EXPECT_EQ(qd.rfind("YY\tMM\tDD\tHH\t\"1\"\t\"2\"\ttot_average\n"
+                       "gebildeter Direktabfluss in mm je Zone (QD)_submodel:soil_model\n", 0),
+              0u)
+        << qd;
+    char row[64];
+    std::snprintf(row, sizeof row, "2020\t 1\t 1\t24\t%.3f\t%.3f", t.model->QD[1], t.model->QD[2]);
+    EXPECT_NE(qd.find(row), std::string::npos) << qd << row;
+    EXPECT_NE(korvo_test::readFile(t.dir.file("sb.stat")).find("Bodenspeicher in 1/1 je Zone _submodel:soil_model"),
+              std::string::npos);
+    // No delayed baseflow with method 1: no table.
+    EXPECT_FALSE(std::filesystem::exists(t.dir.file("qbb.stat")));
 }
