@@ -32,8 +32,6 @@ SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& 
     // names the column in the read-error entries.
     std::vector<char> reads(size, 0);
     std::vector<int> marker(size, 0);
-    int y = smallest;
-    int iy = 1;
     bool first = true;
     int x = 0;
     while (x < largest) {
@@ -49,18 +47,15 @@ SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& 
         const int ix = ranking.codeToZone[static_cast<std::size_t>(x)];
         reads[static_cast<std::size_t>(ix)] = 1;
         marker[static_cast<std::size_t>(ix)] = x;
-        if (first && x != smallest && ix > iy) {
+        if (first && x != smallest) {
             // The first column belongs to the smallest code and is copied up to x.
-            reads[static_cast<std::size_t>(iy)] = 1;
-            marker[static_cast<std::size_t>(iy)] = smallest;
-            for (int i = iy + 1; i <= ix; ++i) reads[static_cast<std::size_t>(i)] = 0;
+            reads[1] = 1;
+            marker[1] = smallest;
+            for (int i = 2; i <= ix; ++i) reads[static_cast<std::size_t>(i)] = 0;
         }
-        // Subbasins strictly between copy the column before them.
+        // Subbasins not listed keep no column: they copy the one before them.
         first = false;
-        y = x;
-        iy = ix;
     }
-    (void)y;
     readLine(in, part.lineBuffer);
 
     SubbasinParameters p;
