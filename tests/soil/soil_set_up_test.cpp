@@ -326,3 +326,19 @@ TEST(SoilSetUp, StatisticsTables) {
     // No delayed baseflow with method 1: no table.
     EXPECT_FALSE(std::filesystem::exists(t.dir.file("qbb.stat")));
 }
+
+TEST(SoilSetUp, InputGridFollowsTheOrderOfInterceptionAndSnow) {
+    for (bool interceptionFirst : {false, true}) {
+        SoilCatchment t({{1, 1, 2}, {2, 2, N}});
+        t.add("snowcover_outflow", 1.0);
+        t.add("throughfall0", 2.0);
+        t.settings.internFileName = t.dir.write("run.ctl.intern", soilSection() + infiltrationSection());
+        int error = 0;
+        infiltrationsmodellklasse model(error, t.diag.stream(), t.settings, nullptr, 0);
+        ASSERT_EQ(error, 0) << t.console();
+        model.selectInputGrid(interceptionFirst);
+        EXPECT_EQ(model.inputGrid, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));
+        model.selectInputGrid(!interceptionFirst);  // chosen once
+        EXPECT_EQ(model.inputGrid, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));
+    }
+}
