@@ -53,10 +53,14 @@ subbasins.asc   subbasins 1 to 4
 elevation.asc   [m]
 
 [standard_grids]
-4      number of standard grids
+8      number of standard grids
 landuse.asc     landuse              1
 soil.asc        soil_types           1
 subbasins.asc   zonegrid_soilmodel   1
+topographic_index.asc  topographic_faktor      1
+conductivity.asc       hydraulic_conductivity  1
+flow_times.asc         flow_times              1
+soil_storage.asc       soil_storage            1
 none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
 
 # No correction of the gauges' under-catch of precipitation.
@@ -141,9 +145,9 @@ shadow.asc
 
 [soil_table]
 3      number of soil types
-1 stony_soil     90  25 2e-5 150   field capacity [mm], m [mm], ksat [m/s], suction [mm]
-2 loamy_slope   180  35 8e-6 250
-3 valley_floor  240  45 4e-6 300
+1 stony_soil     15  35 2e-5 150   field capacity [vol-%], maximum water content [vol-%], ksat [m/s], suction [mm]
+2 loamy_slope    25  42 8e-6 250
+3 valley_floor   30  45 4e-6 300
 
 [variable_grids]
 0      number of variable grids
@@ -274,8 +278,62 @@ wind_stat.txt 1001    statistic: catchment mean every day
 1440   time step [min]
 
 [soil_model]
-0      module switch (0 = off)
+1      module switch
 1440   time step [min]
+2      method: with delayed baseflow
+sd.asc        saturation deficit grid
+3             write code: grid of the last day
+suz.asc       unsaturated zone storage grid
+3             write code
+sif.asc       interflow storage grid
+3             write code
+sbia.asc      inactive soil moisture grid
+0             write code
+nfkia.asc     inactive field capacity grid
+0             write code
+ssp.asc       saturated soil partition grid
+0             write code
+directflow.asc  direct runoff grid
+33            write code: grid of the last day, monthly sums
+interflow.asc interflow grid
+33            write code: grid of the last day, monthly sums
+peakflow.asc  largest direct runoff of a day over the run
+qd_stat.txt   2001   direct runoff [mm/day] per subbasin
+qi_stat.txt   2001   interflow with baseflow [mm/day] per subbasin
+qb_stat.txt   2001   baseflow [mm/day] per subbasin
+qbb_stat.txt  2001   delayed baseflow [mm/day] per subbasin
+runoff_stat.txt 2001 total runoff [mm/day] per subbasin
+sb_stat.txt   2001   relative soil moisture per subbasin
+suz_stat.txt  0      unsaturated zone storage
+sif_stat.txt  0      interflow storage
+sd_stat.txt   2001   mean saturation deficit [mm] per subbasin
+1 2 3 4        subbasin codes: one column each
+0.025 0.03 0.03 0.035     m: recession parameter [m]
+1e-6 1e-6 1e-6 1e-6       Tkorr: transmissivity scaling of the saturated zone
+2 2 2 2                   Kkorr: scaling of the drainage from the unsaturated zone
+12 18 18 24               k_ELS_QD: recession constant of direct runoff [h]
+25 30 30 35               SHmax: interflow storage capacity [mm]
+48 72 72 96               k_ELS_QI: recession constant of interflow [h]
+720 720 720 720           k_ELS_QBB: recession constant of delayed baseflow [h]
+0.004 0.004 0.004 0.004   alpha: delayed-baseflow recharge [mm/h]
+0.05 0.05 0.05 0.05       QBBini: start value of delayed baseflow [mm/day]
+5 5 5 5                   SUZini: start content of the interflow storage [mm]
+0.8 0.8 0.8 0.8           SDini: start deficit as a share of the field capacity
+8 8 8 8                   Pgrenz: input intensity of macropore flow [mm/h]
+0.3 0.3 0.3 0.3           Rrueck: reinfiltrating share of interflow
+0.1 0.1 0.1 0.1           QDsnow: direct share of input on snow
+0      read code of the warm start: cold start
+storage.ftz    warm-start file, written to the output directory at the end
+
+[infiltration_model]
+1      switch
+1440   time step [min]
+infiltration_excess.asc   infiltration excess grid
+33     write code: grid of the last day, monthly sums
+infex_stat.txt 2001       infiltration excess [mm/day] per subbasin
+saturation.asc            saturation marker grid
+0      write code
+0.3    share of the excess that the macropores still take
 
 [routing_model]
 0      module switch (0 = off)

@@ -15,6 +15,7 @@
 #include "meteo/regional_superposition_part.h"
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
+#include "soil/soil_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -90,10 +91,10 @@ std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kSoilModel);
-    warnSwitchedOnSubmodel(arguments, kInfiltrationModel);
-    error = 0;
-    return nullptr;
+    auto soil = std::make_unique<infiltrationsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                            arguments.statisticRecords,
+                                                            arguments.statisticRecordCount);
+    return std::make_unique<SoilModelPart>(std::move(soil));
 }
 
 std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {

@@ -74,7 +74,7 @@ std::vector<std::string> textCells(const std::string& file) {
 
 TEST(ExampleCatchment, NetcdfOutputHoldsTheTextGrids) {
     korvo_test::TempDir dir;
-    copyExampleForThreeDays(dir);
+    korvo_test::copyExampleForThreeDays(dir);
     std::filesystem::create_directory(dir.file("output_netcdf"));
     std::string control = readFile(dir.file("catchment.ctl"));
     replaceOnce(control, "\nWriteAsciiGrids = 1\n", "\nWriteNetcdfGrids = 1\nWriteDoubleGrids = 1\n");

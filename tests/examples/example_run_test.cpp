@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/korvo_process.h"
+#include "example_copy.h"
 #include "../support/test_files.h"
 #include "example_copy.h"
 
@@ -75,7 +76,7 @@ const Cell kCells[] = {{46, 30}, {25, 16}, {8, 31}, {26, 55}, {33, 44}};
 
 TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
     korvo_test::TempDir dir;
-    copyExampleForThreeDays(dir);
+    korvo_test::copyExampleForThreeDays(dir);
 
     const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
     ASSERT_EQ(run.status, 0) << run.console;

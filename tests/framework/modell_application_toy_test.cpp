@@ -249,9 +249,6 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         {"[snow_model]\n0\n60\n", 0, -1, ""},
         {"[interception_model]\n2\n60\n", 0, 2,
          "the interception model, switched on in [interception_model]" + kGoesOn},
-        {"[soil_model]\n1\n60\n", 0, 2, "the soil model, switched on in [soil_model]" + kGoesOn},
-        {"[infiltration_model]\n1\n60\n", 0, 2,
-         "the infiltration model, switched on in [infiltration_model]" + kGoesOn},
         // The switch is read from the intern file, after symbol substitution.
         {"$set $routing = 1\n[routing_model]\n$routing\n60\n", 0, 2,
          "the discharge routing, switched on in [routing_model]" + kGoesOn},
@@ -341,15 +338,36 @@ TEST(ModellApplicationToy, CorrectionsRunWithTheForcingAndNeedTheirSections) {
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"evapotranspiration", "snow_model", "interception_model", "soil_model",
-                               "infiltration_model", "routing_model"})
+    for (const char* module : {"evapotranspiration", "snow_model", "interception_model", "routing_model"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 6) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 4) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
     EXPECT_NE(toy.console.str().find("o.k.\n\nthe end.\n"), std::string::npos);
+}
+
+TEST(ModellApplicationToy, SoilSectionsAreRequired) {
+    struct Case {
+        const char* from;
+        const char* to;
+        int code;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"[soil_model]", "[no_soil_model]", 17, "[soil_model]"},
+        {"[infiltration_model]", "[no_infiltration_model]", 17, "[infiltration_model]"},
+        // Infiltration needs the soil model, whatever its non-zero switch.
+        {"[infiltration_model]\n0", "[infiltration_model]\n2", 47,
+         "Das Infiltrationsmodell kann nur ausgefuehrt werden, wenn"},
+    };
+    for (const Case& c : cases) {
+        ToyCatchment toy(toyRunControlTextWith(c.from, c.to));
+        EXPECT_EQ(toy.init(), c.code) << c.to << toy.console.str();
+        EXPECT_NE(toy.console.str().find(c.entry), std::string::npos) << toy.console.str();
+        EXPECT_NE(readFile(toy.dir.file("d.xml")).find("level=\"0\""), std::string::npos);
+    }
 }

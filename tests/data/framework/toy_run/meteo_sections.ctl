@@ -54,3 +54,10 @@ precipitation_stat.txt 0
 0.0    rain: factor increase per m/s of wind
 1.0    snow: factor at calm
 0.0    snow: factor increase per m/s of wind
+
+[soil_model]
+0      module switch (0 = off)
+60     time step [min]
+
+[infiltration_model]
+0      switch (0 = off)
