@@ -47,7 +47,6 @@ const AbsentPart kRegionalSuperposition = {"RegionalSuperposition", "the regiona
 const AbsentPart kExposureCorrection = {"radiation_correction",
                                         "the exposure correction of radiation and temperature", kModuleSwitchLabel};
 
-const AbsentPart kEvapotranspiration = {"evapotranspiration", "the evapotranspiration model", kModuleSwitchLabel};
 const AbsentPart kSnowModel = {"snow_model", "the snow model", kModuleSwitchLabel};
 const AbsentPart kInterceptionModel = {"interception_model", "the interception model", kModuleSwitchLabel};
 const AbsentPart kSoilModel = {"soil_model", "the soil model", kModuleSwitchLabel};

@@ -7,7 +7,7 @@
 //   superposition, exposure correction of radiation and temperature) changes
 //   the forcing itself: switched on, it ends the run at start-up with a FATAL
 //   entry "... is not available yet" and the code 103.
-// - A submodel (evapotranspiration, snow, interception, soil, infiltration,
+// - A submodel (snow, interception, soil, infiltration,
 //   routing, point output, data assimilation) only uses the forcing:
 //   switched on, it gets a WARNING entry and the run goes on without it.
 //
@@ -35,7 +35,6 @@ extern const AbsentPart kExposureCorrection;
 
 // The absent submodels. The soil part has two sections: "[soil_model]" and
 // "[infiltration_model]" in front of it.
-extern const AbsentPart kEvapotranspiration;
 extern const AbsentPart kSnowModel;
 extern const AbsentPart kInterceptionModel;
 extern const AbsentPart kSoilModel;

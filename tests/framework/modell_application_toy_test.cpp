@@ -252,8 +252,9 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         // The toy file has the radiation correction switched off; a second
         // section further down is not looked at.
         {"[radiation_correction]\n1\n60\n", 0, -1, ""},
-        {"[evapotranspiration]\n1\n60\n", 0, 2,
-         "the evapotranspiration model, switched on in [evapotranspiration]" + kGoesOn},
+        // The evapotranspiration model is built: the toy file's own section,
+        // switched off, is the one read.
+        {"[evapotranspiration]\n1\n60\n", 0, -1, ""},
         {"[snow_model]\n1\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
         {"[snow_model]\n0\n60\n", 0, -1, ""},
         {"[interception_model]\n2\n60\n", 0, 2,
@@ -320,12 +321,12 @@ TEST(ModellApplicationToy, SwitchedOnExposureCorrectionEndsTheRunWith103) {
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"evapotranspiration", "snow_model", "interception_model", "soil_model",
-                               "infiltration_model", "routing_model", "special_output", "data_assimilation"})
+    for (const char* module : {"snow_model", "interception_model", "soil_model", "infiltration_model",
+                               "routing_model", "special_output", "data_assimilation"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 8) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 7) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
