@@ -24,6 +24,17 @@ double haudeEvaporation(double t14, double rh14, double fh, double stepMinutes) 
     return std::min(7.0, es * fh * (1.0 - rh14)) * stepMinutes / 1440.0;
 }
 
+double clearSkyRadiation(const std::vector<double>& cosZenith, double logTau, double relativePressure,
+                         double subStepHours) {
+    const double exponent = logTau * relativePressure;
+    double sum = 0.0;
+    for (std::size_t i = 1; i < cosZenith.size(); ++i) {
+        const double cz = cosZenith[i];
+        if (cz > 0.0) sum += std::exp(exponent / cz) * cz;
+    }
+    return sum * subStepHours * 1367.0;  // solar constant [W/m2]
+}
+
 double cloudinessOfRatio(double x) {
     const double c = x <= 1.0 ? 0.997 + 0.4473 * x - 1.4059 * x * x : 0.0;
     return std::min(c, 1.0);

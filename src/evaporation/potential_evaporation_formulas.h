@@ -5,6 +5,7 @@
 #define KORVO_EVAPORATION_POTENTIAL_EVAPORATION_FORMULAS_H
 
 #include <string>
+#include <vector>
 
 // Hamon [mm per step]: T [degC], daylight share d of the day, monthly factor
 // pec, step [min].
@@ -20,6 +21,13 @@ double wendlingEvaporation(double rg, double albedo, double fk, double t, double
 double haudeEvaporation(double t14, double rh14, double fh, double stepMinutes);
 // Saturation vapour pressure [hPa] of Haude's method (over ice below 0 degC).
 double haudeSaturationVapourPressure(double t);
+
+// Clear-sky radiation [Wh/m2 per step] of the daylight sub-steps with the
+// cosines of the sun's zenith angle cosZenith[1..n] (0: sun at or below the
+// horizon), each subStepHours long: the solar constant through the
+// transmissivity tau = exp(logTau) over the air mass relativePressure / cos Z.
+double clearSkyRadiation(const std::vector<double>& cosZenith, double logTau, double relativePressure,
+                         double subStepHours);
 
 // Cloudiness [0..1] from the ratio x of global to clear-sky radiation.
 double cloudinessOfRatio(double x);

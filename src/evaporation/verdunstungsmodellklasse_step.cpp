@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kSolarConstant = 1367.0;      // [W/m2]
 constexpr double kLowSun = 0.017;              // cosine of the zenith angle below which no clear-sky radiation is counted
 constexpr double kMaximumIrradiance = 1260.0;  // cap of global radiation [W/m2] of daylight
 
@@ -122,12 +121,7 @@ void verdunstungsmodellklasse::radiationModel(int row, int col, double& x, doubl
     if (!(hasRadiation && hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
         const double p = airPressure_ ? airPressure_[row][col]
                                       : penman_monteith::barometricPressure(elevationModel[row][col], t);
-        const double exponent = logTau_ * p / penman_monteith::kStandardPressure;
-        for (std::size_t i = 1; i <= n; ++i) {
-            const double cz = cosZenith[i];
-            if (cz > 0.0) clearSky += std::exp(exponent / cz) * cz;
-        }
-        clearSky *= subStepHours * kSolarConstant;
+        clearSky = clearSkyRadiation(cosZenith, logTau_, p / penman_monteith::kStandardPressure, subStepHours);
     }
     const double radiation = radiation_ ? radiation_[row][col] : 0.0;
     if (hasSunshine) {
