@@ -40,7 +40,8 @@ void wrapMonths(double* values) {
 }  // namespace
 
 void verdunstungsmodellklasse::fail(const std::string& text, int code) {
-    if (diagnostics) *diagnostics << text << "[end-entry]";
+    // As a C string, so that the stream takes the level word off for its file.
+    if (diagnostics) *diagnostics << text.c_str() << "[end-entry]";
     throw code;
 }
 
