@@ -72,16 +72,8 @@ void verdunstungsmodellklasse::releaseAll() noexcept {
     etpTables_.clear();
     etrTables_.clear();
     eipTables_.clear();
-    for (std::size_t i = 0; i < ownGrids_.size(); ++i) {
-        try {
-            if (ownIndices_[i] > 0) unregisterGrid(ownIndices_[i]);
-        } catch (...) {
-            // An index this part registered is always valid; nothing to do.
-        }
-        freeMatrix(ownGrids_[i], 1, nrows, 1, ncols);
-    }
+    for (auto& grid : ownGrids_) grid->release();
     ownGrids_.clear();
-    ownIndices_.clear();
     potTranspiration.clear();
     realTranspiration.clear();
     potInterception.clear();
@@ -106,14 +98,8 @@ void verdunstungsmodellklasse::setSnowStorageGrid(Grid grid) {
 void verdunstungsmodellklasse::setSnowModelMethod(int number) { snowMethod = number; }
 
 void verdunstungsmodellklasse::initLakeModel(const std::string& section) {
-    if (findGrid("lake_codes", false) == 0) {
-        if (diagnostics)
-            *diagnostics << "INFO: no LAKE-grid was found in " << "evapotranspiration" << "\n"
-                         << "Lake modelling is switched off for " << "evapotranspiration" << ".\n" << "[end-entry]";
-        return;
-    }
-    lake = readLakeModelSection(*this, section);
-    if (lake.lakeSwitch == 0) return;
+    lake = LakeModelSection::read(*this, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    if (!lake.lakeGridFound || lake.lakeSwitch == 0) return;
     lakeCodes_ = bindRequired("lake_codes");
     ponding_ = bindOptional("ponding_storage");
     if (!ponding_) ponding_ = bindOptional("ponding_storage_top");
@@ -123,6 +109,7 @@ void verdunstungsmodellklasse::initLakeModel(const std::string& section) {
                  "\nboth grids as well as the MAXPOND grid must be present." +
                  "\n\n=======================================\n",
              28);
+    lake.checkInitializationMethod(*this, section);
 }
 
 void verdunstungsmodellklasse::flushStatistics() {

@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "evaporation/lake_model_section.h"
 #include "framework/grid.h"
+#include "framework/lake_model_section.h"
 #include "framework/model_cells.h"
+#include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
 
 class zonalstatistic;
@@ -80,7 +81,7 @@ public:
     double threshold = 0.0;
     double a = 0.0, b = 0.0;  // clear-sky transmissivity a + b cos(day of the year)
     double hamonCorrectionOpenWater = 1.0;
-    LakeModelSettings lake;
+    LakeModelSection lake;
     int snowMethod = 0;
 
     // Output names and codes read from the section; per-layer names for k > 0
@@ -164,9 +165,8 @@ private:
     zonalstatistic* radiationTable_ = nullptr;
     zonalstatistic* cloudinessTable_ = nullptr;
 
-    // Grid-table indices of the own grids, in registration order.
-    std::vector<int> ownIndices_;
-    std::vector<Grid> ownGrids_;
+    // The own grids, in registration order.
+    std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;
     std::vector<int> etpIndex_, eipIndex_;
     int potentialEvaporationIndex_ = 0;
 

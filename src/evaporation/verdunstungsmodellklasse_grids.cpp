@@ -112,16 +112,12 @@ void verdunstungsmodellklasse::checkLanduseCells() {
 
 Grid verdunstungsmodellklasse::createGrid(const std::string& fileName, const std::string& gridName, int writeCode,
                                           double insideValue) {
-    const int index = firstFreeGridIndex(gridTable);
-    if (index >= kGridTableLimit) fail("FATAL: no free grid left for \"" + gridName + "\" of " + moduleName, 12);
-    Grid grid = matrix(1, nrows, 1, ncols, nrows);
-    ownGrids_.push_back(grid);
-    ownIndices_.push_back(0);
-    for (int row = 1; row <= nrows; ++row)
-        for (int col = 1; col <= ncols; ++col) grid[row][col] = nodata;
+    // Nodata outside the model cells.
+    ownGrids_.push_back(std::make_unique<OwnedGrid>());
+    OwnedGrid& owned = *ownGrids_.back();
+    owned.create(*this, gridName, fileName, writeCode, nodata);
+    const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
-    registerGrid(index, fileName, grid, nullptr, 0, gridName, writeCode, 1, nrows);
-    ownIndices_.back() = index;
     return grid;
 }
 
@@ -153,10 +149,10 @@ void verdunstungsmodellklasse::createOwnGrids() {
         const std::string realName = withLayer("real_transpiration", k);
         const std::string eipName = withLayer("potential_InterceptionEvap", k);
         potTranspiration.push_back(createGrid(nameOf(etp.gridFile, k), potName, etp.writeCode, 0.0));
-        etpIndex_.push_back(ownIndices_.back());
+        etpIndex_.push_back(ownGrids_.back()->index());
         realTranspiration.push_back(createGrid(nameOf(etr.gridFile, k), realName, etr.writeCode, 0.0));
         potInterception.push_back(createGrid(nameOf(eip.gridFile, k), eipName, eip.writeCode, 0.0));
-        eipIndex_.push_back(ownIndices_.back());
+        eipIndex_.push_back(ownGrids_.back()->index());
 
         etpTables_.push_back(createStatistic(nameOf(etp.statisticFile, k), etp.statisticCode, 5,
                                              potName + methodTitle, module));
@@ -172,7 +168,7 @@ void verdunstungsmodellklasse::createOwnGrids() {
         return grid;
     };
     potentialEvaporation = single(potentialEvaporationOut, "potential_evaporation", potentialEvaporationTable_);
-    potentialEvaporationIndex_ = ownIndices_.back();
+    potentialEvaporationIndex_ = ownGrids_.back()->index();
     realEvaporation = single(realEvaporationOut, "real_evaporation", realEvaporationTable_);
     snowEvaporation = single(snowEvaporationOut, "snow_evaporation", snowEvaporationTable_);
     correctedRadiation = createGrid("correctedradiation", "AspectCorrectedGlobalRadiation", 0, 0.0);
