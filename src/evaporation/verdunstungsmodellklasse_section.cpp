@@ -8,6 +8,7 @@
 #include "evaporation/potential_evaporation_formulas.h"
 #include "evaporation/verdunstungsmodellklasse.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 
 namespace {
@@ -70,25 +71,31 @@ void verdunstungsmodellklasse::readSection() {
                      << method << ", timestep: " << timeStepMinutes << " minutes\n" << kRule << "[end-entry]";
 
     readMonthlyFactors();
-    readValue(controlFile, "%lf", &fk, "fk - Coastfactor (WENDLING) for", line);
-
-    const auto readOutput = [&](OutputSpec& out, const char* nameLabel, const char* codeLabel,
-                                const char* statisticLabel) {
-        readValue(controlFile, "%s", &out.gridFile, nameLabel, line);
-        readValue(controlFile, "%d", &out.writeCode, codeLabel, line);
-        readTwoValues(controlFile, "%s%d", &out.statisticFile, &out.statisticCode, statisticLabel, line);
-    };
-    readOutput(etp, "Name of the ETP-Grids for ", "Writegrid ETP for ", "Name of ETP-stat.file for ");
-    readOutput(etr, "Name of the ETR-Grids for ", "Writegrid ETR for    ", "Name of the ETR-stat.file for ");
-    readOutput(potentialEvaporationOut, "Name of the evaporation_potential-grid for ", "Writegrid EVAP for    ",
-               "Name of the evaporation_potential-stat.files for ");
-    readOutput(realEvaporationOut, "Name of the evaporation_real grid for ", "Writegrid evaporation real for    ",
-               "Name of the evaporation_real-stat.files for ");
-    readOutput(snowEvaporationOut, "Name of the snow evaporation grid for ", "Writegrid snow evaporation for    ",
-               "Name of the evaporation_real-stat.files for ");
-    readOutput(eip, "Name of the EIP-Grids for ", "Writegrid ETP for ", "Name of EIP-stat.file for ");
-    readTwoValues(controlFile, "%s%d", &radiationStatisticFile, &radiationStatisticCode,
-                  "Name of the RGEX-stat.file for ", line);
+    readSectionRows(*this, {
+        {"fk - Coastfactor (WENDLING) for", "%lf", &fk},
+        {"Name of the ETP-Grids for ", "%s", &etp.gridFile},
+        {"Writegrid ETP for ", "%d", &etp.writeCode},
+        {"Name of ETP-stat.file for ", "%s%d", &etp.statisticFile, &etp.statisticCode},
+        {"Name of the ETR-Grids for ", "%s", &etr.gridFile},
+        {"Writegrid ETR for    ", "%d", &etr.writeCode},
+        {"Name of the ETR-stat.file for ", "%s%d", &etr.statisticFile, &etr.statisticCode},
+        {"Name of the evaporation_potential-grid for ", "%s", &potentialEvaporationOut.gridFile},
+        {"Writegrid EVAP for    ", "%d", &potentialEvaporationOut.writeCode},
+        {"Name of the evaporation_potential-stat.files for ", "%s%d", &potentialEvaporationOut.statisticFile,
+         &potentialEvaporationOut.statisticCode},
+        {"Name of the evaporation_real grid for ", "%s", &realEvaporationOut.gridFile},
+        {"Writegrid evaporation real for    ", "%d", &realEvaporationOut.writeCode},
+        {"Name of the evaporation_real-stat.files for ", "%s%d", &realEvaporationOut.statisticFile,
+         &realEvaporationOut.statisticCode},
+        {"Name of the snow evaporation grid for ", "%s", &snowEvaporationOut.gridFile},
+        {"Writegrid snow evaporation for    ", "%d", &snowEvaporationOut.writeCode},
+        {"Name of the evaporation_real-stat.files for ", "%s%d", &snowEvaporationOut.statisticFile,
+         &snowEvaporationOut.statisticCode},
+        {"Name of the EIP-Grids for ", "%s", &eip.gridFile},
+        {"Writegrid ETP for ", "%d", &eip.writeCode},
+        {"Name of EIP-stat.file for ", "%s%d", &eip.statisticFile, &eip.statisticCode},
+        {"Name of the RGEX-stat.file for ", "%s%d", &radiationStatisticFile, &radiationStatisticCode},
+    });
 
     // Lines 26 to 30: a number that cannot be read keeps 0.
     const auto nextLine = [&]() {
