@@ -92,8 +92,41 @@ inline double netRadiationOfPart(bool measured, double measuredRadiation, const 
     return kSoilHeatShare * (rsn - longWave) / perMm;
 }
 
-// Evaporation of one layer; netRadiation [mm] is used by layer 1 only, the
+// Saturation vapour pressure [hPa] and exp(17.26 T / (T + 237.3)), the
+// factor of the slope of the saturation curve, from one exp.
+struct Saturation {
+    double pressure = 0.0;
+    double slopeFactor = 0.0;
+};
+Saturation saturation(double t);
+
+// What every layer shares of one part of the step at one cell.
+struct PartTerms {
+    double w = 0.0;            // slope of the saturation curve / psychrometric constant
+    double dryingPower = 0.0;  // absolute humidity deficit over the part [mm s/m]; / ra gives [mm]
+    bool isDay = false;
+};
+PartTerms partTerms(const Air& air, const Saturation& s);
+
+// What both parts share of one layer at one cell.
+struct LayerTerms {
+    double absorbedShare = 0.0;          // of the radiation reaching the layer
+    double dayCanopyResistance = 0.0;    // [s/m]
+    double nightCanopyResistance = 0.0;  // [s/m]
+    bool leafy = false;                  // leaves and cover: the layer transpires
+};
+LayerTerms layerTerms(const Layer& layer);
+
+// Aerodynamic resistance of layer 1 [s/m] from its roughness length [m].
+double aerodynamicResistance(double z0, double windSpeed);
+
+// Evaporation of one layer in one part. For layer 1 carry.ra holds the
+// aerodynamic resistance and netRadiation [mm] the part's net radiation; the
 // layers below take what `carry` holds.
+LayerEvaporation evaporateLayer(const PartTerms& part, const Layer& layer, const LayerTerms& terms,
+                                double netRadiation, LayerCarry& carry);
+
+// The same from the air of the part alone (layer 1 computes carry.ra).
 LayerEvaporation evaporateLayer(const Air& air, const Layer& layer, double netRadiation, LayerCarry& carry);
 
 }  // namespace penman_monteith

@@ -211,26 +211,28 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
     }
     const bool lakeCell = lakeCodes_ && ponding_ && lakeCodes_[row][col] > 0.0 && ponding_[row][col] > 0.0;
 
-    // The air of the two parts of the step.
-    penman_monteith::Air parts[2];  // 0 night, 1 day
-    const double temperatures[2] = {temperatureNight_[row][col], temperature_[row][col]};
-    const double fractions[2] = {nightShare, daylightShare};
+    // What the layers share of the two parts of the step: the air, its
+    // saturation deficit and net radiation; one exp for the saturation
+    // pressure and its slope.
+    penman_monteith::PartTerms parts[2];  // 0 night, 1 day
     double netRadiation[2] = {};
+    const bool computed[2] = {nightShare >= 0.01, daylightShare >= 0.01};
     for (int p = 0; p < 2; ++p) {
-        penman_monteith::Air& air = parts[p];
-        air.temperature = temperatures[p];
-        air.fraction = fractions[p];
-        air.isDay = p == 1;
-        air.stepMinutes = timeStepMinutes;
-        air.windSpeed = wind_[row][col];
-        air.pressure = airPressure_ ? airPressure_[row][col] : penman_monteith::barometricPressure(z, air.temperature);
-        air.vapourPressure = vapourPressure_ ? vapourPressure_[row][col]
-                                             : penman_monteith::saturationVapourPressure(air.temperature) *
-                                                   humidity_[row][col];
+        if (!computed[p]) continue;
+        const double t = p == 1 ? temperature_[row][col] : temperatureNight_[row][col];
+        const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
+        const penman_monteith::Air air{t,
+                                       airPressure_ ? airPressure_[row][col] : penman_monteith::barometricPressure(z, t),
+                                       vapourPressure_ ? vapourPressure_[row][col]
+                                                       : saturation.pressure * humidity_[row][col],
+                                       0.0,
+                                       p == 1 ? daylightShare : nightShare,
+                                       timeStepMinutes,
+                                       p == 1};
+        parts[p] = penman_monteith::partTerms(air, saturation);
         netRadiation[p] = penman_monteith::netRadiationOfPart(hasNetRadiation, radiation_ ? radiation_[row][col] : 0.0,
                                                               air, s, c[0], rsn, sigmaStep_);
     }
-    const bool computed[2] = {nightShare >= 0.01, daylightShare >= 0.01};
 
     penman_monteith::LayerCarry carry[2];
     double laiAbove = 0.0;
@@ -251,16 +253,22 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
         layer.rsc = rsc_[i][row][col];
         layer.ri = ri_[i][row][col];
         layer.rse = evaporationResistance_[row][col];
-        layer.z0 = layer.openWater ? lake.z0OpenWater : z0_[i][row][col];
         layer.kExtinct = kExtinct;
         layer.laiScale = laiScale;
         layer.laiAbove = laiAbove;
+        if (k == 1) {
+            // Both parts see the same roughness and wind.
+            const double ra = penman_monteith::aerodynamicResistance(
+                layer.openWater ? lake.z0OpenWater : z0_[1][row][col], wind_[row][col]);
+            carry[0].ra = carry[1].ra = ra;
+        }
+        const penman_monteith::LayerTerms terms = penman_monteith::layerTerms(layer);
 
         penman_monteith::LayerEvaporation sum;
         for (int p = 0; p < 2; ++p) {
             if (!computed[p]) continue;
             const penman_monteith::LayerEvaporation part =
-                penman_monteith::evaporateLayer(parts[p], layer, netRadiation[p], carry[p]);
+                penman_monteith::evaporateLayer(parts[p], layer, terms, netRadiation[p], carry[p]);
             sum.transpiration += part.transpiration;
             sum.interception += part.interception;
             sum.soil += part.soil;
