@@ -4,7 +4,7 @@
 // layers. Each benchmark reports cell-steps per second ("cell-steps/s") and,
 // beside it, the bound that memory bandwidth alone would set: the bytes the
 // step reads and writes per cell divided into the bandwidth of a streaming
-// triad measured in the same program ("bandwidth bound").
+// triad measured in the same program ("bound cell-steps/s").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -191,7 +191,7 @@ void PenmanMonteithStep(benchmark::State& state) {
     }
     const double cellSteps = static_cast<double>(kSize) * kSize * static_cast<double>(state.iterations());
     state.counters["cell-steps/s"] = benchmark::Counter(cellSteps, benchmark::Counter::kIsRate);
-    state.counters["bandwidth bound"] = triadBandwidth() / catchment.bytesPerCell();
+    state.counters["bound cell-steps/s"] = triadBandwidth() / catchment.bytesPerCell();
     state.counters["bytes/cell"] = catchment.bytesPerCell();
 }
 

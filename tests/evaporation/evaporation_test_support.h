@@ -188,18 +188,8 @@ public:
     // The submodel's step for the step ending at hour:00 of day.month.2020.
     void step(int hour, int day, int month) { model->computePotentialEvapotranspiration(hour, day, month, 2020); }
 
-    // The diagnostics-file entries of `level` (line ends as ";"), without the stream's own.
-    std::vector<std::string> entries(int level) const {
-        std::vector<std::string> found;
-        const std::string xml = diag.file();
-        const std::string start = "<line level=\"" + std::to_string(level) + "\" description= \"";
-        for (std::size_t at = xml.find(start); at != std::string::npos; at = xml.find(start, at)) {
-            at += start.size();
-            const std::size_t end = xml.find("\"/>\n", at);
-            found.push_back(xml.substr(at, end - at));
-        }
-        return found;
-    }
+    // The diagnostics-file entries of `level` (line ends as ";").
+    std::vector<std::string> entries(int level) const { return diag.entries(level); }
     // A text as the diagnostics file holds it: without its level word.
     static std::string inFile(const std::string& text) {
         const std::string level = "FATAL: ";

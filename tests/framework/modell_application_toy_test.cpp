@@ -333,3 +333,25 @@ TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
     EXPECT_NE(toy.console.str().find("o.k.\n\nthe end.\n"), std::string::npos);
 }
+
+// The evapotranspiration model needs its section: without it the start-up
+// ends with exit 17; switched on, it looks for the grids it needs.
+TEST(ModellApplicationToy, EvapotranspirationSectionIsRequired) {
+    const std::string section = "[evapotranspiration]\n0      module switch (0 = off)\n60     time step [min]\n";
+    {
+        const std::string text = toyRunControlTextWith(section, "");
+        ASSERT_FALSE(text.empty());
+        ToyCatchment toy(text);
+        EXPECT_EQ(toy.init(), 17);
+        EXPECT_NE(toy.console.str().find("error in control file, [evapotranspiration]; (EOF)not found!\n"),
+                  std::string::npos)
+            << toy.console.str();
+    }
+    {
+        // Switched on without the rest of the section.
+        ToyCatchment toy(toyRunControlTextWith(section, "[evapotranspiration]\n1\n60\n"));
+        EXPECT_EQ(toy.init(), 17);
+        EXPECT_NE(toy.console.str().find("Methode fuer ; evapotranspirationnot found!"), std::string::npos)
+            << toy.console.str();
+    }
+}
