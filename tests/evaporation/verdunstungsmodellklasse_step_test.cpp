@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controlfile/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"
@@ -311,4 +312,60 @@ TEST(EvaporationStep, StatisticsAndGridsAreWritten) {
     EXPECT_NE(text.str().find("pot_transpiration0(Penman/Monteith)_"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("2020\t 7\t 2\t24"), std::string::npos) << text.str();
     EXPECT_NE(m.diag.console().find("pot. evaptranspir."), std::string::npos);
+}
+
+// Two layers: the lower one receives the radiation the upper one lets
+// through and a resistance grown by the leaf area above, with the extinction
+// and scale of the cell's multilayer type; a lower layer without land use
+// leaves the soil evaporation to the upper one.
+TEST(EvaporationStep, TwoLayersOnAnHourlyStep) {
+    EvaporationModel m;
+    std::vector<MultilayerLanduseEntry> multilayer(2);
+    multilayer[0].code = 1;
+    multilayer[1].layerCount = 2;
+    multilayer[1].k_extinct = 0.4;
+    multilayer[1].LAI_scale = 8.0;
+    m.settings.multilayerLanduseTable = multilayer.data();
+    m.add("landuse", 1.0);
+    m.add("landuse2", 1.0);
+    m.at("landuse2", 2) = -9999.0;
+    m.add("leaf_area_index2", 2.0);
+    m.at("leaf_area_index2", 2) = -9999.0;
+    m.add("root_depth2", 0.3);
+    m.add("vegetation_coverage_degree2", 0.8);
+    m.add("SurfaceCanopyResistance2", 100.0);
+    m.add("SurfaceIntercepResistance2", 20.0);
+    m.add("RoughnessLength2", 0.05);
+    m.add("net_radiation", 500.0 / 0.9);
+    ASSERT_EQ(m.create(Section(), 60), 0) << m.diag.console();
+    m.step(13, 1, 7);
+
+    using namespace penman_monteith;
+    Air air;
+    air.temperature = 20.0, air.pressure = 1013.0, air.vapourPressure = 14.0, air.windSpeed = 2.0;
+    air.fraction = 1.0, air.stepMinutes = 60.0, air.isDay = true;
+    penman_monteith::Layer upper;
+    upper.lai = 3.0, upper.cover = 1.0, upper.rsc = 60.0, upper.ri = 10.0, upper.rse = 100.0, upper.z0 = 0.1;
+    upper.kExtinct = 0.4, upper.laiScale = 8.0, upper.lowest = false;
+    penman_monteith::Layer lower = upper;
+    lower.number = 2, lower.lowest = true, lower.lai = 2.0, lower.cover = 0.8, lower.rsc = 100.0, lower.ri = 20.0;
+    lower.laiAbove = 3.0;
+    const double netRadiation = 500.0 / latentEnergyPerMm(20.0);
+    LayerCarry carry;
+    const LayerEvaporation one = evaporateLayer(air, upper, netRadiation, carry);
+    const LayerEvaporation two = evaporateLayer(air, lower, 0.0, carry);
+    EXPECT_NEAR(m.value("pot_transpiration1", 1), one.transpiration, 1e-12);
+    EXPECT_NEAR(m.value("pot_transpiration2", 1), two.transpiration, 1e-12);
+    EXPECT_NEAR(m.value("potential_InterceptionEvap2", 1), two.interception, 1e-12);
+    EXPECT_NEAR(m.value("potential_evaporation", 1), two.soil, 1e-12);
+    EXPECT_NEAR(m.value("pot_transpiration0", 1), one.transpiration + two.transpiration + two.soil, 1e-12);
+    EXPECT_NEAR(m.value("potential_InterceptionEvap0", 1), one.interception + two.interception, 1e-12);
+
+    // Cell 2: layer 1 alone, the lowest.
+    upper.lowest = true;
+    LayerCarry alone;
+    const LayerEvaporation only = evaporateLayer(air, upper, netRadiation, alone);
+    EXPECT_EQ(m.value("pot_transpiration2", 2), 0.0);
+    EXPECT_NEAR(m.value("potential_evaporation", 2), only.soil, 1e-12);
+    EXPECT_NEAR(m.value("pot_transpiration0", 2), only.transpiration + only.soil, 1e-12);
 }
