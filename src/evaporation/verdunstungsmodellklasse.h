@@ -86,13 +86,13 @@ public:
 
     // Output names and codes read from the section; per-layer names for k > 0
     // are derived from these (layerFileName).
-    struct OutputSpec {
+    struct OutputSettings {
         std::string gridFile;
         int writeCode = 0;
         std::string statisticFile;
         int statisticCode = 0;
     };
-    OutputSpec etp, etr, eip, potentialEvaporationOut, realEvaporationOut, snowEvaporationOut;
+    OutputSettings etp, etr, eip, potentialEvaporationOut, realEvaporationOut, snowEvaporationOut;
     std::string radiationStatisticFile = "correctedradiation";
     int radiationStatisticCode = 0;
     std::string cloudinessStatisticFile = "cloudiness";

@@ -162,7 +162,7 @@ void verdunstungsmodellklasse::createOwnGrids() {
                                              module));
         eipTables_.push_back(createStatistic(nameOf(eip.statisticFile, k), eip.statisticCode, 5, eipName, module));
     }
-    const auto single = [&](const OutputSpec& out, const char* name, zonalstatistic*& table) {
+    const auto single = [&](const OutputSettings& out, const char* name, zonalstatistic*& table) {
         Grid grid = createGrid(out.gridFile, name, out.writeCode, 0.0);
         table = createStatistic(out.statisticFile, out.statisticCode, 5, name, "");
         return grid;
