@@ -27,14 +27,15 @@ DefaultOutputDirectory = $output
 0      time shift of data time to local time [h]
 
 [meteo_data_count]
-5
+6
 
 [meteo_names]
 temperature
+temperature_night
 precipitation
-radiation
-humidity
-wind
+global_radiation
+air_humidity
+wind_speed
 
 [model_time]
 24     start hour
@@ -180,6 +181,28 @@ temperature_stat.txt 2001    statistic: subbasin means every day
 50     upper replacement
 0      no scenarios
 
+# Night temperature [degC]: the same regression; the evapotranspiration model
+# lowers it by the night part of the daily temperature cycle.
+[temperature_night]
+10     method: elevation regression fitted to the station data
+temperature.txt
+-9999 -9999 0.5 0 100   lower and upper inversion [m], tolerance, overlap, cluster range [m]
+temperature_night.asc
+0      write code: none
+1.0    scaling factor
+temperature_night_stat.txt 0    statistic: none
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+20000  maximum distance [m]
+0      anisotropy slope [deg]
+1      anisotropy b/a
+-60    lower limit
+-60    lower replacement
+50     upper limit
+50     upper replacement
+0      no scenarios
+
 # Precipitation [mm/day]: inverse distance weighting
 [precipitation]
 1      method: inverse distance weighting
@@ -201,14 +224,15 @@ precipitation_stat.txt 4001  statistic: subbasin sums every day
 500    upper replacement
 0      no scenarios
 
-# Global radiation [W/m2]: inverse distance weighting
-[radiation]
+# Global radiation [Wh/m2 per day]: inverse distance weighting of the daily mean
+# [W/m2], times 24 h
+[global_radiation]
 1      method: inverse distance weighting
 radiation.txt
 none
 radiation.asc
 53     write code: grid of the last day, mean of the year
-1.0    scaling factor
+24.0   scaling factor: W/m2 as mean of the day to Wh/m2 per day
 radiation_stat.txt 1001    statistic: catchment mean every day
 999    nodata bound
 2      idw weight
@@ -218,18 +242,18 @@ radiation_stat.txt 1001    statistic: catchment mean every day
 1      anisotropy b/a
 0      lower limit
 0      lower replacement
-1400   upper limit
-1400   upper replacement
+33600  upper limit
+33600  upper replacement
 0      no scenarios
 
-# Relative humidity [%]: inverse distance weighting
-[humidity]
+# Relative humidity [1/1]: inverse distance weighting of the station values [%]
+[air_humidity]
 1      method: inverse distance weighting
 humidity.txt
 none
 humidity.asc
 3      write code: grid of the last day
-1.0    scaling factor
+0.01   scaling factor: % to 1/1
 humidity_stat.txt 1001    statistic: catchment mean every day
 999    nodata bound
 2      idw weight
@@ -239,12 +263,12 @@ humidity_stat.txt 1001    statistic: catchment mean every day
 1      anisotropy b/a
 0      lower limit
 0      lower replacement
-100    upper limit
-100    upper replacement
+1      upper limit
+1      upper replacement
 0      no scenarios
 
 # Wind speed [m/s]: nearest station
-[wind]
+[wind_speed]
 4      method: Thiessen polygons
 wind.txt
 none
@@ -265,9 +289,42 @@ wind_stat.txt 1001    statistic: catchment mean every day
 0      no scenarios
 
 # The submodels below the forcing: each section is required; switch 0 leaves it off.
+# Potential evapotranspiration by Penman-Monteith, one vegetation layer, from
+# global radiation, relative humidity and wind speed; daily steps with a day
+# and a night part.
 [evapotranspiration]
-0      module switch (0 = off)
+1      module switch
 1440   time step [min]
+1      method: Penman-Monteith
+1 1 1 1 1 1 1 1 1 1 1 1        Hamon factors January to December (not used)
+0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3   Haude factors (not used)
+1.0    coast factor of Wendling (not used)
+etp.asc
+33     write code: grid of the last day, monthly sums
+etp_stat.txt 4001    statistic: subbasin sums every day
+etr.asc
+0      write code
+etr_stat.txt 0
+evap.asc
+33     write code: potential soil evaporation, monthly sums
+evap_stat.txt 4001
+evar.asc
+0
+evar_stat.txt 0
+evrs.asc
+0
+evrs_stat.txt 0
+eip.asc
+33     write code: potential interception evaporation, monthly sums
+eip_stat.txt 4001
+rgex_stat.txt 2001   statistic of the global radiation used [Wh/m2]: subbasin means
+0.23 0.52 0.25 0      global / clear-sky radiation from relative sunshine s: c0 + c1 s + c2 s^2 + c3 s^3
+0.072 -0.808 1.749 -0.239   relative sunshine from the radiation ratio x
+0.75 0.05     clear-sky transmissivity a + b cos(day of the year)
+3000   scale height of the daily temperature amplitude [m]
+4 5 6 7 7 7 7 7 6 5 4 4   daily temperature amplitude January to December [K]
+0.6 0.0   share of the amplitude by day, annual variability
+cloudiness_stat.txt 2001   statistic of cloudiness: subbasin means
 
 [snow_model]
 0      module switch (0 = off)

@@ -39,11 +39,8 @@ int readPartSwitch(DiagnosticsStream* diagnostics, const std::string& controlFil
 
 }  // namespace
 
-const AbsentPart kEvapotranspiration = {"evapotranspiration", "the evapotranspiration model", kModuleSwitchLabel};
 const AbsentPart kSnowModel = {"snow_model", "the snow model", kModuleSwitchLabel};
 const AbsentPart kInterceptionModel = {"interception_model", "the interception model", kModuleSwitchLabel};
-const AbsentPart kSoilModel = {"soil_model", "the soil model", kModuleSwitchLabel};
-const AbsentPart kInfiltrationModel = {"infiltration_model", "the infiltration model", kModuleSwitchLabel};
 const AbsentPart kRoutingModel = {"routing_model", "the discharge routing", kModuleSwitchLabel};
 
 void warnSwitchedOnSubmodel(const PartArguments& arguments, const AbsentPart& submodel) {

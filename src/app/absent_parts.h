@@ -2,8 +2,7 @@
 // but a control file that switches one of them on must never run on as if
 // nothing were asked: the water balance would silently not be computed.
 //
-// A submodel (evapotranspiration, snow, interception, soil, infiltration,
-// routing, point output, data assimilation) only uses the forcing: switched
+// A submodel (snow, interception, routing) only uses the forcing: switched
 // on, it gets a WARNING entry and the run goes on without it.
 //
 // The switch is the first value of the part's own section, read as the part
@@ -23,13 +22,9 @@ struct AbsentPart {
     const char* switchLabel;
 };
 
-// The absent submodels. The soil part has two sections: "[soil_model]" and
-// "[infiltration_model]" in front of it.
-extern const AbsentPart kEvapotranspiration;
+// The absent submodels.
 extern const AbsentPart kSnowModel;
 extern const AbsentPart kInterceptionModel;
-extern const AbsentPart kSoilModel;
-extern const AbsentPart kInfiltrationModel;
 extern const AbsentPart kRoutingModel;
 
 // WARNING entry when the submodel is switched on; the run goes on.

@@ -6,6 +6,7 @@
 
 #include "controlfile/defaultini_part.h"
 #include "controlfile/tracer_ini_class.h"
+#include "evaporation/evapotranspiration_part.h"
 #include "app/absent_parts.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
@@ -72,9 +73,10 @@ std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiation
 
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(
     int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kEvapotranspiration);
-    error = 0;
-    return nullptr;
+    auto model = std::make_unique<verdunstungsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                            arguments.statisticRecords,
+                                                            arguments.statisticRecordCount);
+    return std::make_unique<EvapotranspirationModelPart>(std::move(model));
 }
 
 std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments& arguments) {

@@ -4,7 +4,8 @@
 // alone: inverse distance weighting of precipitation, the nearest station's
 // wind speed, and for temperature the least-squares line over elevation plus
 // the least-squares plane in x and y through what the line leaves (no
-// inversion layer is configured, so one line serves every elevation).
+// inversion layer is configured, so one line serves every elevation); and
+// the potential evapotranspiration that the example computes from them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,4 +152,21 @@ TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
             EXPECT_NEAR(value, cell(*grid, c.row, c.col), 1e-5 * (1 + std::fabs(value))) << c.row << "," << c.col;
         }
     }
+
+    // Potential evapotranspiration by Penman-Monteith on a January day:
+    // transpiration and soil evaporation of a few tenths of a millimetre,
+    // the soil's share within the total, nodata outside.
+    const std::string etp = readFile(dir.file("output/etp.asc"));
+    const std::string evaporation = readFile(dir.file("output/evap.asc"));
+    for (const Cell& c : kCells) {
+        const std::string at = "cell " + std::to_string(c.row) + "," + std::to_string(c.col);
+        EXPECT_GT(cell(etp, c.row, c.col), 0.0) << at;
+        EXPECT_LT(cell(etp, c.row, c.col), 2.0) << at;
+        EXPECT_GE(cell(evaporation, c.row, c.col), 0.0) << at;
+        EXPECT_LE(cell(evaporation, c.row, c.col), cell(etp, c.row, c.col)) << at;
+    }
+    EXPECT_EQ(cell(etp, 1, 1), -9999.0);
+    const std::string statistic = readFile(dir.file("output/etp_stat.txt"));
+    EXPECT_NE(statistic.find("pot_transpiration0(Penman/Monteith)_"), std::string::npos);
+    EXPECT_NE(statistic.find("2020\t 1\t 3\t24\t"), std::string::npos) << statistic;
 }

@@ -243,8 +243,9 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         // The toy file has the radiation correction switched off; a second
         // section further down is not looked at.
         {"[radiation_correction]\n1\n60\n", 0, -1, ""},
-        {"[evapotranspiration]\n1\n60\n", 0, 2,
-         "the evapotranspiration model, switched on in [evapotranspiration]" + kGoesOn},
+        // The evapotranspiration model is built: the toy file's own section,
+        // switched off, is the one read.
+        {"[evapotranspiration]\n1\n60\n", 0, -1, ""},
         {"[snow_model]\n1\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
         {"[snow_model]\n0\n60\n", 0, -1, ""},
         {"[interception_model]\n2\n60\n", 0, 2,
@@ -338,11 +339,11 @@ TEST(ModellApplicationToy, CorrectionsRunWithTheForcingAndNeedTheirSections) {
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"evapotranspiration", "snow_model", "interception_model", "routing_model"})
+    for (const char* module : {"snow_model", "interception_model", "routing_model"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 4) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 3) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
@@ -369,5 +370,27 @@ TEST(ModellApplicationToy, SoilSectionsAreRequired) {
         EXPECT_EQ(toy.init(), c.code) << c.to << toy.console.str();
         EXPECT_NE(toy.console.str().find(c.entry), std::string::npos) << toy.console.str();
         EXPECT_NE(readFile(toy.dir.file("d.xml")).find("level=\"0\""), std::string::npos);
+    }
+}
+
+// The evapotranspiration model needs its section: without it the start-up
+// ends with exit 17; switched on, it looks for the grids it needs.
+TEST(ModellApplicationToy, EvapotranspirationSectionIsRequired) {
+    const std::string section = "[evapotranspiration]\n0      module switch (0 = off)\n60     time step [min]\n";
+    {
+        const std::string text = toyRunControlTextWith(section, "");
+        ASSERT_FALSE(text.empty());
+        ToyCatchment toy(text);
+        EXPECT_EQ(toy.init(), 17);
+        EXPECT_NE(toy.console.str().find("error in control file, [evapotranspiration]; (EOF)not found!\n"),
+                  std::string::npos)
+            << toy.console.str();
+    }
+    {
+        // Switched on without the rest of the section.
+        ToyCatchment toy(toyRunControlTextWith(section, "[evapotranspiration]\n1\n60\n"));
+        EXPECT_EQ(toy.init(), 17);
+        EXPECT_NE(toy.console.str().find("Methode fuer ; evapotranspirationnot found!"), std::string::npos)
+            << toy.console.str();
     }
 }

@@ -61,3 +61,7 @@ precipitation_stat.txt 0
 
 [infiltration_model]
 0      switch (0 = off)
+
+[evapotranspiration]
+0      module switch (0 = off)
+60     time step [min]
