@@ -220,7 +220,8 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
     }
     const bool rowStep = stepCounter_ == interval_;
 
-    // A zone whose cells carry no area (none in the step, or relative areas 0) gets 0.
+    // A zone whose cells carry no area (no valid cell in the step, or
+    // relative areas 0) has no value: it is written as missing, never as 0.
     double valueSum = 0.0, areaSum = 0.0;
     for (int k = 1; k <= zoneCount_; ++k) {
         valueSum += table[k].cellCount;
@@ -231,9 +232,9 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
         std::vector<double>& values = latestValues_;
         for (std::size_t c = 0; c < columnZones_.size(); ++c) {
             const ZoneRecord& z = table[columnZones_[c]];
-            values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : 0.0;
+            values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : kMissingValue;
         }
-        if (hasTotalColumn_) values.back() = areaSum > 0.0 ? valueSum / areaSum : 0.0;
+        if (hasTotalColumn_) values.back() = areaSum > 0.0 ? valueSum / areaSum : kMissingValue;
         latestYear_ = year;
         latestMonth_ = month;
         latestDay_ = day;

@@ -36,6 +36,7 @@ class DiagnosticsStream;
 class zonalstatistic {
 public:
     static constexpr int kBufferBytes = 2097152;  // row buffer [bytes]
+    static constexpr double kMissingValue = -9999.0;  // value of a zone without a valid cell
 
     // error: 0, or 1 after a failure (the owner ends the run with it).
     // weightGrid: relative cell areas (rows 1..weightRows, columns

@@ -93,6 +93,8 @@ class meteointerpol : public modelobject {
 public:
     static constexpr int kRegressionBlockRows = 18724;  // 2 MB / (4 int32 + 12 doubles)
     static constexpr int kStationBlockBytes = 2097152;
+    // Nodata bounds N from here on cannot keep -N-1 apart from -N.
+    static constexpr double kLargestNodataBound = 9007199254740992.0;  // 2^53
 
     // Reads the section "[<name>]" of the control file, registers the result
     // grid at `ownIndex` (a free grid-table entry the application found),
@@ -345,6 +347,8 @@ private:
     int lastRegressionKey_[2] = {};  // key of the last regression row taken
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
+    bool keptPreviousGrid_ = false;  // the step had no valid input: the grid is the previous one
+    Grid noDataGrid_ = nullptr;      // stands in for a kept grid in the outputs of its step
     std::vector<ZoneRecord> statisticZones_;    // the statistic's own copy of the zone table
     ZoneRecord* statisticZoneTable_ = nullptr;  // statisticZones_.data()
 

@@ -173,10 +173,11 @@ void meteointerpol::readControlSection() {
     readTwoValues(controlFile, "%s%d", &statisticFile, &statisticCode, "name of the statistic result file in ",
                   lineBuffer);
     readValue(controlFile, "%lf", &nodataBound, "nodata value in ", lineBuffer);
-    // The missing marker -N-1 must stay below every valid value.
-    if (!(nodataBound > 0.0) || !std::isfinite(nodataBound)) {
+    // The missing marker -N-1 must stay below every valid value: from 2^53
+    // on a double no longer tells -N-1 from -N.
+    if (!(nodataBound > 0.0) || !(nodataBound < kLargestNodataBound)) {
         *diagnostics << "FATAL: error in control file, nodata value in " << moduleName << ": " << nodataBound
-                     << " is no positive bound N (values outside [-N, N] are missing)" << "[end-entry]";
+                     << " is no positive bound N below 2^53 (values outside [-N, N] are missing)" << "[end-entry]";
         throw 17;
     }
     nodataBoundInt = nodataBound < INT_MAX ? static_cast<int>(nodataBound) : INT_MAX;

@@ -6,8 +6,11 @@
 // Every value works at cell centres ("CoordX", "CoordY"). A value that no
 // station or coefficient can give is the missing marker -N-1: it stays
 // missing through scaling, limits, scenarios and the scaling grid, and it
-// never enters the zone statistic. A step without any valid input keeps the
-// previous grid and says so in a WARNING.
+// never enters the zone statistic; in the result grid it is the grid's
+// nodata value, so that every grid handed on and every file written shows it
+// as missing. A step without any valid input keeps the previous grid for the
+// model parts and says so in a WARNING, but its outputs (grid files,
+// aggregates, zone statistic) count it as a step without data.
 #include <cmath>
 #include <vector>
 
@@ -44,7 +47,8 @@ void meteointerpol::interpolateStep(int hour, int day, int month, int year) {
     if (method == 9) readStepGrid();
 
     if (statistic) statistic->resetStep();
-    if (stepHasData()) {
+    keptPreviousGrid_ = !stepHasData();
+    if (!keptPreviousGrid_) {
         computeCells();
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
@@ -177,8 +181,9 @@ bool meteointerpol::ownCell(int row, int col) const {
 
 void meteointerpol::computeCells() {
     // All valid values equal: methods whose result is then that very value
-    // take it without computing; regression and gradient methods (3, 6, 8,
-    // 11, 12) still depend on position and elevation.
+    // take it exactly wherever the method gives a value at all (the maximum
+    // distance and the other limits of the method still apply); regression
+    // and gradient methods (3, 6, 8, 11, 12) depend on position and elevation.
     const bool constant = allValuesEqual[0] && (method == 1 || method == 4 || method == 5 || method == 7);
     const double constantValue = constant ? firstValidStationValue(0) : 0.0;
     std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
@@ -189,13 +194,14 @@ void meteointerpol::computeCells() {
                 resultGrid[r][c] = nodata;
                 continue;
             }
-            const double value = constant ? constantValue : cellValue(r, c, scratch.data());
+            double value = cellValue(r, c, scratch.data());
+            if (constant && value >= -nodataBound) value = constantValue;
             double v = postProcess(value, r, c, coordXGrid[r][c], coordYGrid[r][c]);
             if (scalingGrid && v >= -nodataBound && scalingGrid[r] && hasData(scalingGrid[r][c], nodata)) {
                 v *= scalingGrid[r][c];
                 if (!std::isfinite(v)) v = missingMarker();
             }
-            resultGrid[r][c] = v;
+            resultGrid[r][c] = v >= -nodataBound ? v : nodata;
         }
     }
 }
@@ -289,7 +295,8 @@ void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
 
 void meteointerpol::feedStatistic() {
     if (!statistic) return;
-    for (int r = firstRow; r <= lastRow; ++r) {
+    // A kept grid is no new data: the zones get no valid cell (missing).
+    for (int r = firstRow; r <= lastRow && !keptPreviousGrid_; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
         for (int c = columns.first; c <= columns.last; ++c) {
             if (!ownCell(r, c)) continue;

@@ -1,0 +1,173 @@
+// Bad input as a new user produces it, run through the korvo executable on
+// the toy catchment: every case ends either with a sound result or with one
+// clear FATAL entry and its exit code, never with plausible-looking wrong
+// numbers and exit 0. One row per kind of bad input, each with the smallest
+// change of the toy run that shows it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/toy_run.h"
+#include "support/korvo_process.h"
+#include "support/test_files.h"
+
+namespace {
+
+using korvo_test::readFile;
+using korvo_test::replaced;
+using korvo_test::splitLines;
+
+// The toy run in a fresh directory: control file "run.ctl" (edited by the
+// case), input grids and station files in input/, results in output/.
+struct BadRun {
+    korvo_test::TempDir dir;
+    std::string control = korvo_test::toyRunControlText();
+    korvo_test::Outcome outcome;
+
+    BadRun() {
+        korvo_test::copyToyRunInput(dir.path());
+        std::filesystem::create_directory(dir.file("output"));
+    }
+    void edit(const std::string& from, const std::string& to) { control = replaced(control, from, to); }
+    std::string input(const std::string& name) const { return dir.file("input/" + name); }
+    std::string output(const std::string& name) const { return dir.file("output/" + name); }
+    void write(const std::string& name, const std::string& text) const { korvo_test::writeFile(input(name), text); }
+    // Temperature from `rows` (lines "2001 1 1 0 v1 v2 v3") of the toy stations.
+    void temperatureRows(const std::string& rows) const {
+        write("temperature.txt",
+              "air temperature [degC]\nYYYY MM DD HH 1100 1300 1500\nYYYY MM DD HH 2100 2300 2400\n"
+              "YYYY MM DD HH 690 620 600\nYYYY MM DD HH West Middle East\n" +
+                  rows);
+    }
+    // Temperature written as a grid (instantaneous, write code 1, plus the
+    // mean over the run, 50) and as zone statistics every step (2001).
+    void writeTemperatureOutputs() {
+        edit("temperature_result.asc\n0      write code", "temperature_result.asc\n51     write code");
+        edit("temperature_stat.txt 0", "temperature_stat.txt 2001");
+    }
+    void temperatureMaxDistance(const std::string& metres) {
+        edit("50000  maximum distance [m]\n0      anisotropy slope\n1      anisotropy b/a\n-100",
+             metres + "  maximum distance [m]\n0      anisotropy slope\n1      anisotropy b/a\n-100");
+    }
+    // Rows of the zone statistic below its three header lines.
+    std::vector<std::string> statisticRows(const std::string& name) const {
+        std::vector<std::string> lines = splitLines(readFile(output(name)));
+        lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(3, lines.size()));
+        return lines;
+    }
+    // Values of a text grid below its six header lines.
+    std::vector<double> gridValues(const std::string& name) const {
+        std::vector<double> values;
+        const std::vector<std::string> lines = splitLines(readFile(output(name)));
+        for (std::size_t i = 6; i < lines.size(); ++i) {
+            std::istringstream row(lines[i]);
+            for (double v; row >> v;) values.push_back(v);
+        }
+        return values;
+    }
+    void run() {
+        korvo_test::writeFile(dir.file("run.ctl"), control);
+        outcome = korvo_test::runKorvo(dir.path(), "run.ctl -diagfile:diag.xml");
+    }
+    std::string diagnostics() const { return readFile(dir.file("diag.xml")); }
+};
+
+struct BadInputCase {
+    const char* what;
+    std::function<void(BadRun&)> prepare;
+    int status;
+    std::vector<std::string> console;             // texts that the console shows
+    std::function<void(const BadRun&)> check;     // further checks of the outputs, or none
+};
+
+bool allMissingOrAbove(const std::vector<double>& values, double lowest) {
+    for (double v : values)
+        if (v != -9999.0 && v < lowest) return false;
+    return !values.empty();
+}
+
+const std::vector<BadInputCase>& cases() {
+    static const std::vector<BadInputCase> table = {
+        {"missing cells of an interpolation are nodata in the grids, the run mean and the statistic",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureMaxDistance("10");  // no station within 10 m of a cell centre
+         },
+         0, {},
+         [](const BadRun& r) {
+             for (const char* grid : {"temperature_result.asc", "temperature_result.mit"}) {
+                 const std::vector<double> values = r.gridValues(grid);
+                 EXPECT_EQ(values, std::vector<double>(values.size(), -9999.0)) << grid;
+                 EXPECT_EQ(values.size(), 30u) << grid;
+             }
+         }},
+        {"equal station values still respect the maximum distance",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureMaxDistance("10");
+             r.temperatureRows("2001 1 1 0 5 5 5\n2001 1 1 1 5 5 5\n");
+         },
+         0, {},
+         [](const BadRun& r) {
+             const std::vector<double> values = r.gridValues("temperature_result.asc");
+             EXPECT_EQ(values, std::vector<double>(30, -9999.0));
+         }},
+        {"a zone without a valid cell is written as missing in the zone statistic",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureMaxDistance("10");
+         },
+         0, {},
+         [](const BadRun& r) {
+             const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
+             ASSERT_EQ(rows.size(), 3u);
+             EXPECT_EQ(rows[0], "2001\t 1\t 1\t 0\t-9999.000\t-9999.000\t-9999.000");
+         }},
+        {"a step without valid data keeps its grid for the model but is no new data in the outputs",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureRows("2001 1 1 0 2 2 2\n2001 1 1 1 -9999 -9999 -9999\n2001 1 1 2 4 4 4\n");
+         },
+         0, {"no valid input data for temperature at 1.1.2001 1. h: the grid keeps the values of the previous step"},
+         [](const BadRun& r) {
+             const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
+             ASSERT_EQ(rows.size(), 3u);
+             EXPECT_EQ(rows[1], "2001\t 1\t 1\t 1\t-9999.000\t-9999.000\t-9999.000");
+             // The run mean of the catchment cells is (2 + 4) / 2, not (2 + 2 + 4) / 3.
+             const std::vector<double> mean = r.gridValues("temperature_result.mit");
+             for (double v : mean) {
+                 if (v != -9999.0) {
+                     EXPECT_DOUBLE_EQ(v, 3.0);
+                 }
+             }
+             EXPECT_TRUE(allMissingOrAbove(mean, 3.0));
+         }},
+        {"a nodata bound of 2^53 or more cannot keep its missing marker apart",
+         [](BadRun& r) { r.edit("999    nodata bound", "9007199254740992    nodata bound"); }, 17,
+         {"nodata value in temperature: 9.0072e+15 is no positive bound N below 2^53"}, nullptr},
+    };
+    return table;
+}
+
+}  // namespace
+
+TEST(BadInput, EndsWithASoundResultOrAFatalEntry) {
+    for (const BadInputCase& c : cases()) {
+        SCOPED_TRACE(c.what);
+        BadRun run;
+        c.prepare(run);
+        run.run();
+        EXPECT_EQ(run.outcome.status, c.status) << run.outcome.console;
+        for (const std::string& text : c.console)
+            EXPECT_NE(run.outcome.console.find(text), std::string::npos) << text << "\n" << run.outcome.console;
+        if (c.status != 0) {
+            EXPECT_NE(run.diagnostics().find("level=\"0\" description= \""), std::string::npos)
+                << run.diagnostics();
+        }
+        if (c.check) c.check(run);
+    }
+}
