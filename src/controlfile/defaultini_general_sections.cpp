@@ -160,6 +160,17 @@ void defaultini::readModelTime() {
     readValue(controlFile, "%d", &endYear, "end year in ", line);
     completeDate(startDay, startMonth, startYear);
     completeDate(endDay, endMonth, endYear);
+    // Years beyond four digits overflow the time key of every date.
+    requireCount("[model_time]", "the start year", startYear, 1, 9999);
+    requireCount("[model_time]", "the end year", endYear, 1, 9999);
+    requireCount("[model_time]", "the start hour", startHour, 0, 24);
+    requireCount("[model_time]", "the end hour", endHour, 0, 24);
+    if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
+        *diagnostics << "FATAL: error in control file, [model_time]: the end " << endDay << "." << endMonth << "."
+                     << endYear << " " << endHour << " h lies before the start " << startDay << "." << startMonth
+                     << "." << startYear << " " << startHour << " h" << "[end-entry]";
+        throw 17;
+    }
 }
 
 int defaultini::readRadiationCorrection() {

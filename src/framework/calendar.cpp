@@ -7,3 +7,16 @@ int daysInMonth(int year, int month) {
     if (month < 1 || month > 12) return 0;
     return month == 2 && isLeapYear(year) ? 29 : days[month];
 }
+
+bool isCalendarDate(int year, int month, int day, int hour) {
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
+           hour >= 0 && hour <= 24;
+}
+
+long long hoursSinceYearOne(int year, int month, int day, int hour) {
+    const long long y = year - 1;
+    long long days = y * 365 + y / 4 - y / 100 + y / 400;
+    for (int m = 1; m < month; ++m) days += daysInMonth(year, m);
+    days += day - 1;
+    return days * 24 + hour;
+}

@@ -36,13 +36,14 @@ struct BadRun {
     std::string input(const std::string& name) const { return dir.file("input/" + name); }
     std::string output(const std::string& name) const { return dir.file("output/" + name); }
     void write(const std::string& name, const std::string& text) const { korvo_test::writeFile(input(name), text); }
-    // Temperature from `rows` (lines "2001 1 1 0 v1 v2 v3") of the toy stations.
-    void temperatureRows(const std::string& rows) const {
-        write("temperature.txt",
-              "air temperature [degC]\nYYYY MM DD HH 1100 1300 1500\nYYYY MM DD HH 2100 2300 2400\n"
+    // Station file `name` with `rows` (lines "2001 1 1 0 v1 v2 v3") of the toy stations.
+    void stationRows(const std::string& name, const std::string& rows) const {
+        write(name,
+              "station data\nYYYY MM DD HH 1100 1300 1500\nYYYY MM DD HH 2100 2300 2400\n"
               "YYYY MM DD HH 690 620 600\nYYYY MM DD HH West Middle East\n" +
                   rows);
     }
+    void temperatureRows(const std::string& rows) const { stationRows("temperature.txt", rows); }
     // Temperature written as a grid (instantaneous, write code 1, plus the
     // mean over the run, 50) and as zone statistics every step (2001).
     void writeTemperatureOutputs() {
@@ -149,6 +150,32 @@ const std::vector<BadInputCase>& cases() {
         {"a nodata bound of 2^53 or more cannot keep its missing marker apart",
          [](BadRun& r) { r.edit("999    nodata bound", "9007199254740992    nodata bound"); }, 17,
          {"nodata value in temperature: 9.0072e+15 is no positive bound N below 2^53"}, nullptr},
+        {"a gap in the data dates",
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 3 1 2 3\n"); }, 52,
+         {"temperature.txt, line 8: the date 1.1.2001 3 h does not follow the date 1.1.2001 1 h of the row before "
+          "by the time step of the data (1 h; a gap of 2 h)"},
+         nullptr},
+        {"a repeated data date",
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 1 1 2 3\n"); }, 52,
+         {"temperature.txt, line 8: the date 1.1.2001 1 h does not follow the date 1.1.2001 1 h of the row before "
+          "(not later)"},
+         nullptr},
+        {"an hour outside 0..24",
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 25 1 2 3\n"); }, 52,
+         {"temperature.txt, line 7: 1.1.2001 25 h is no calendar date"}, nullptr},
+        {"29 February of a common year",
+         [](BadRun& r) {
+             r.edit("1      start day\n1      start month", "28     start day\n2      start month");
+             r.temperatureRows("2001 2 28 0 1 2 3\n2001 2 29 0 1 2 3\n");
+             r.stationRows("precipitation.txt", "2001 2 28 0 1 2 3\n2001 3 1 0 1 2 3\n");
+         },
+         52, {"temperature.txt, line 7: 29.2.2001 0 h is no calendar date"}, nullptr},
+        {"an end date before the start date",
+         [](BadRun& r) { r.edit("2001   end year", "2000   end year"); }, 17,
+         {"[model_time]: the end 31.12.2000 23 h lies before the start 1.1.2001 0 h"}, nullptr},
+        {"a year beyond four digits",
+         [](BadRun& r) { r.edit("2001   end year", "202020   end year"); }, 17,
+         {"[model_time]: the end year is 202020; it must lie between 1 and 9999"}, nullptr},
     };
     return table;
 }
