@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/stream_scan.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
         diag << "FATAL: error opening " << fileName << "[end-entry]";
         throw 28;
     }
+    // A byte order mark in front of the first line would hide its section name.
+    skipByteOrderMark(in);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

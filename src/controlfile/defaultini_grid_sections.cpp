@@ -15,6 +15,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
 #include "framework/zone_ranking.h"
+#include "framework/zonalstatistic.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void defaultini::readStandardGridLine(int t) {
     if (!keyValue("outname", entry.outName)) entry.outName = entry.fileName;
     if (!keyValue("statfile", entry.statFile)) entry.statFile.clear();
     if (!keyValue("statcode", entry.statCode)) entry.statCode = 0;
+    if (!entry.statFile.empty()) requireStatisticCode(diagnostics, "the grid " + identifier, entry.statCode);
     entry.persistent = true;
     entry.persistenceSteps = 0;
     if (!keyValue("periodicity", entry.periodLength, entry.periodUnit, entry.periodPhase)) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -205,13 +206,27 @@ struct CellRange {
     int ncols;
 };
 
-// Text cells ("%lf" each), the stream standing after the header.
+// Text cells ("%lf" each), the stream standing after the header: one line
+// (blank lines skipped) per row with exactly ncols values, so that a row with
+// a value too many or too few cannot shift the rest of the grid.
 void readTextGridCells(InputFile& file, Grid grid, const CellRange& cells, DiagnosticsStream* diagnostics) {
-    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+    std::string line;
+    std::istringstream values;
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
+        bool found = false;
+        while (!found && readLine(file.stream, line))
+            found = line.find_first_not_of(" \t\v\f") != std::string::npos;
+        values.clear();
+        values.str(found ? line : std::string());
         for (int c = 1; c <= cells.ncols; ++c)
-            if (!readTextValue(file.stream, grid[r][c]))
+            if (!readTextValue(values, grid[r][c]))
                 failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name,
                               " in ASCII-Format in row ", r, ", col ", c);
+        std::string rest;
+        if (scanStream(values, "%s", {&rest}) == 1)
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format: row ",
+                          r, " holds more than ", cells.ncols, " values");
+    }
 }
 
 // Binary cells, one read per row, starting at the file row cells.firstRow.
@@ -229,6 +244,10 @@ void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, cons
             if (irregular) failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
             failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
         }
+        for (int c = 1; c <= cells.ncols; ++c)
+            if (!std::isfinite(values[static_cast<std::size_t>(c - 1)]))
+                failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": no finite number in row ",
+                              r, ", col ", c);
         std::copy(values.begin(), values.end(), grid[r] + 1);
     }
 }

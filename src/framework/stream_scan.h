@@ -41,4 +41,8 @@ int scanStream(std::istream& in, const char* format, std::initializer_list<ScanT
 // without a line end is a line. Returns false when no line was left.
 bool readLine(std::istream& in, std::string& line);
 
+// At the start of a file: skips the UTF-8 byte order mark that some editors
+// write in front of the first line, else leaves the position at the start.
+void skipByteOrderMark(std::istream& in);
+
 #endif

@@ -33,6 +33,12 @@
 
 class DiagnosticsStream;
 
+// A statistic code written in the control file for `owner`: 1000 or less
+// (off), or mode 1..6 with an interval of at least one step; any other code
+// would write no row or columns nobody asked for, and ends the run with a
+// FATAL entry (exit 17).
+void requireStatisticCode(DiagnosticsStream* diagnostics, const std::string& owner, int code);
+
 class zonalstatistic {
 public:
     static constexpr int kBufferBytes = 2097152;  // row buffer [bytes]

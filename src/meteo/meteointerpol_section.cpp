@@ -24,6 +24,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
 #include "framework/stream_scan.h"
+#include "framework/zonalstatistic.h"
 #include "meteo/meteointerpol.h"
 #include "meteo/text_fields.h"
 
@@ -172,6 +173,7 @@ void meteointerpol::readControlSection() {
     readValue(controlFile, "%lf", &scalingFactor, "scaling factor for ", lineBuffer);
     readTwoValues(controlFile, "%s%d", &statisticFile, &statisticCode, "name of the statistic result file in ",
                   lineBuffer);
+    requireStatisticCode(diagnostics, moduleName, statisticCode);
     readValue(controlFile, "%lf", &nodataBound, "nodata value in ", lineBuffer);
     // The missing marker -N-1 must stay below every valid value: from 2^53
     // on a double no longer tells -N-1 from -N.

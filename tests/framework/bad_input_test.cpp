@@ -36,6 +36,9 @@ struct BadRun {
     std::string input(const std::string& name) const { return dir.file("input/" + name); }
     std::string output(const std::string& name) const { return dir.file("output/" + name); }
     void write(const std::string& name, const std::string& text) const { korvo_test::writeFile(input(name), text); }
+    void editInput(const std::string& name, const std::string& from, const std::string& to) const {
+        write(name, replaced(readFile(input(name)), from, to));
+    }
     // Station file `name` with `rows` (lines "2001 1 1 0 v1 v2 v3") of the toy stations.
     void stationRows(const std::string& name, const std::string& rows) const {
         write(name,
@@ -176,6 +179,36 @@ const std::vector<BadInputCase>& cases() {
         {"a year beyond four digits",
          [](BadRun& r) { r.edit("2001   end year", "202020   end year"); }, 17,
          {"[model_time]: the end year is 202020; it must lie between 1 and 9999"}, nullptr},
+        {"\"nan\" as a control-file value",
+         [](BadRun& r) { r.edit("2      idw weight", "nan    idw weight"); }, 17,
+         {"idw-weight in ; temperaturenot found!"}, nullptr},
+        {"\"inf\" in a text grid", [](BadRun& r) { r.editInput("elevation.asc", "\n690 ", "\ninf "); }, 22,
+         {"input/elevation.asc in ASCII-Format in row 1, col 1"}, nullptr},
+        {"a text grid row with a value too many",
+         [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600 590 580\n"); },
+         22, {"input/elevation.asc in ASCII-Format: row 2 holds more than 6 values"}, nullptr},
+        {"a text grid row with a value too few",
+         [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600\n"); }, 22,
+         {"input/elevation.asc in ASCII-Format in row 2, col 6"}, nullptr},
+        {"a byte order mark in front of the control file",
+         [](BadRun& r) { r.control = "\xEF\xBB\xBF" + r.control; }, 0, {"exitcode 0"}, nullptr},
+        {"a name twice in [meteo_names]",
+         [](BadRun& r) { r.edit("[meteo_names]\ntemperature\nprecipitation", "[meteo_names]\ntemperature\ntemperature"); },
+         17, {"[meteo_names]: the name temperature stands there twice (1 and 2)"}, nullptr},
+        {"a statistic code of a mode that does not exist",
+         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 9001"); }, 17,
+         {"statistic code 9001 of temperature: it must be 1000 or less (off) or mode 1..6"}, nullptr},
+        {"a statistic code with an interval of 0 steps",
+         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 2000"); }, 17,
+         {"statistic code 2000 of temperature"}, nullptr},
+        {"a grid output directory that does not exist",
+         [](BadRun& r) {
+             r.edit("temperature_result.asc\n0      write code", "nowhere/temperature.asc\n1      write code");
+         },
+         26,
+         {"the output directory output/nowhere of the grid temperature (output/nowhere/temperature.asc) does not "
+          "exist"},
+         nullptr},
     };
     return table;
 }
