@@ -27,6 +27,7 @@ struct BadRun {
     korvo_test::TempDir dir;
     std::string control = korvo_test::toyRunControlText();
     korvo_test::Outcome outcome;
+    std::string arguments = "run.ctl -diagfile:diag.xml";  // already quoted for the shell
 
     BadRun() {
         korvo_test::copyToyRunInput(dir.path());
@@ -75,7 +76,7 @@ struct BadRun {
     }
     void run() {
         korvo_test::writeFile(dir.file("run.ctl"), control);
-        outcome = korvo_test::runKorvo(dir.path(), "run.ctl -diagfile:diag.xml");
+        outcome = korvo_test::runKorvo(dir.path(), arguments);
     }
     std::string diagnostics() const { return readFile(dir.file("diag.xml")); }
 };
@@ -209,6 +210,27 @@ const std::vector<BadInputCase>& cases() {
          {"the output directory output/nowhere of the grid temperature (output/nowhere/temperature.asc) does not "
           "exist"},
          nullptr},
+        {"a file name with a byte that is no UTF-8 and a control character",
+         [](BadRun& r) { r.arguments = "\"$(printf 'caf\\351\\033.ctl')\" -diagfile:diag.xml"; }, 28, {},
+         [](const BadRun& r) {
+             const std::string diag = r.diagnostics();
+             EXPECT_NE(diag.find("caf\\xE9\\x1B.ctl"), std::string::npos) << diag;
+             for (char c : diag) {
+                 const unsigned char byte = static_cast<unsigned char>(c);
+                 EXPECT_TRUE(byte < 0x80 && (byte >= 0x20 || c == '\n' || c == '\t')) << int(byte);
+             }
+         }},
+        {"1,998 symbols of one value (and the toy's own symbol: as many as a control file may hold)",
+         [](BadRun& r) {
+             std::string symbols;
+             for (int i = 1; i <= 1998; ++i) symbols += "$set $s" + std::to_string(i) + " = same\n";
+             r.control = symbols + r.control;
+         },
+         0, {"exitcode 0"},
+         [](const BadRun& r) {
+             // One notice per later symbol: the output grows with the symbols, not with their pairs.
+             EXPECT_EQ(korvo_test::countOf(r.outcome.console, "possible error in control file!"), 1997);
+         }},
     };
     return table;
 }
