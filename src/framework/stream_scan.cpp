@@ -256,3 +256,25 @@ void skipByteOrderMark(std::istream& in) {
     in.clear();
     in.seekg(0);
 }
+
+long long linesLeft(std::istream& in) {
+    const std::streampos start = in.tellg();
+    if (start == std::streampos(-1)) return 0;
+    long long lines = 0;
+    bool open = false;  // characters after the last line end
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                ++lines;
+                open = false;
+            } else {
+                open = true;
+            }
+        }
+    }
+    in.clear();
+    in.seekg(start);
+    return lines + (open ? 1 : 0);
+}

@@ -231,6 +231,18 @@ const std::vector<BadInputCase>& cases() {
              // One notice per later symbol: the output grows with the symbols, not with their pairs.
              EXPECT_EQ(korvo_test::countOf(r.outcome.console, "possible error in control file!"), 1997);
          }},
+        {"a land-use count of 2^31 - 1",
+         [](BadRun& r) { r.edit("4      number of land uses", "2147483647 number of land uses"); }, 29,
+         {"landuse table: 2147483647 entries announced, but only"}, nullptr},
+        {"a day of the year beyond any year in JulDays",
+         [](BadRun& r) { r.edit("JulDays = 1, 110, 170, 280, 366;", "JulDays = -2147483648, 110, 170, 280, 366;"); },
+         29, {"parameter \"JulDays\" of land use 10 holds the day -2147483648, which lies outside -366..366"},
+         nullptr},
+        {"an altitude gradient of 1e308 days per metre",
+         [](BadRun& r) {
+             r.edit("AltDep = 0.025 0.025 -0.025 -0.025 0;", "AltDep = 1e308 0.025 -0.025 -0.025 0;");
+         },
+         152, {"altitude correction resulted in a Julian day of"}, nullptr},
     };
     return table;
 }
