@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_resample.h"
@@ -367,6 +368,26 @@ void prefixPath(const std::string& directory, std::string& name) {
     name.insert(0, directory);
 }
 
+namespace {
+
+// A grid resampled from a file must cover every catchment cell: a file
+// moved away from the catchment would otherwise be read without a word.
+void requireCatchmentCovered(const modelobject& part, const std::string& fileName, const GridGeometry& source,
+                             const GridGeometry& model) {
+    const Grid zones = part.gridTable ? part.gridTable[1].grid : nullptr;
+    if (!zones) return;
+    for (int r = 1; r <= model.nrows; ++r) {
+        if (!zones[r]) continue;
+        for (int c = 1; c <= model.ncols; ++c)
+            if (hasData(zones[r][c], model.nodata) && !coversCellCentre(source, model, r, c))
+                failWithEntry(part.diagnostics, 22, "FATAL: the grid ", fileName,
+                              " does not cover the catchment: the centre of row ", r, ", column ", c,
+                              " lies outside its extent");
+    }
+}
+
+}  // namespace
+
 void modelobject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
     rasterX = x;
     rasterY = y;
@@ -478,6 +499,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         else readBinaryGridCells(file, format, source.rows(), all, true, diagnostics);
         const GridGeometry model{ncols, nrows, xll, yll, cellsize, nodata};
         resampleBilinear(source.rows(), fileGeometry, target, model, rasterMask);
+        requireCatchmentCovered(*this, file.name, fileGeometry, model);
     }
 
     if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing grid ", file.name);

@@ -243,6 +243,18 @@ const std::vector<BadInputCase>& cases() {
              r.edit("AltDep = 0.025 0.025 -0.025 -0.025 0;", "AltDep = 1e308 0.025 -0.025 -0.025 0;");
          },
          152, {"altitude correction resulted in a Julian day of"}, nullptr},
+        {"a zone grid whose nodata value could be a temperature",
+         [](BadRun& r) { r.editInput("zones.asc", "NODATA_value -9999", "NODATA_value 0"); }, 22,
+         {"the nodata value 0 of input/zones.asc could be taken by valid data; it must be -9000 or below"}, nullptr},
+        {"a nodata cell of the elevation model inside the catchment",
+         [](BadRun& r) { r.editInput("elevation.asc", "\n640 630", "\n-9999 630"); }, 25,
+         {"the elevation model elevation.asc holds no value at row 2, column 1 inside the catchment (zone 12)"},
+         nullptr},
+        {"an elevation model moved 89 km away from the catchment",
+         [](BadRun& r) { r.editInput("elevation.asc", "xllcorner 1000", "xllcorner 90000"); }, 22,
+         {"the grid input/elevation.asc does not cover the catchment: the centre of row 1, column 2 lies outside "
+          "its extent"},
+         nullptr},
     };
     return table;
 }
