@@ -136,6 +136,12 @@ void meteointerpol::readScenarios() {
     }
     readValue(controlFile, "%d", &SzenNum, "SzenNum in ", lineBuffer);
     if (SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
+    // Every scenario point takes a line: a count beyond them is no table.
+    if (const long long lines = linesLeft(controlFile); SzenNum > lines) {
+        *diagnostics << "FATAL: error! " << SzenNum << " scenario-data rows announced in " << moduleName
+                     << ", but only " << lines << " lines follow" << "[end-entry]";
+        throw 48;
+    }
     scenarioTable.assign(static_cast<std::size_t>(SzenNum) + 1, std::vector<double>(16, 0.0));
     for (int row = 1; row <= SzenNum; ++row) {
         readLine(controlFile, line);

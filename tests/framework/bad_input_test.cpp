@@ -110,6 +110,26 @@ const std::vector<BadInputCase>& cases() {
                  EXPECT_EQ(values.size(), 30u) << grid;
              }
          }},
+        {"a nodata hole of a grid read by method 9 is nodata in the grids, not a marker",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.edit("1      method: inverse distance weighting\ntemperature.txt\nnone",
+                    "9      method: grids\ngrids.txt\n8.9e-5 0.077 120 6e-6 0.098");
+             r.write("grids.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n"
+                                  "2001 1 1 0 hole.asc\n2001 1 1 1 hole.asc\n2001 1 1 2 hole.asc\n");
+             r.write("hole.asc", "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\n"
+                                 "NODATA_value -9999\n5 5 5 5 5 5\n5 -9999 5 5 5 5\n5 5 5 5 5 5\n"
+                                 "5 5 5 5 5 5\n5 5 5 5 5 5\n");
+         },
+         0, {},
+         [](const BadRun& r) {
+             for (const char* grid : {"temperature_result.asc", "temperature_result.mit"}) {
+                 const std::vector<double> values = r.gridValues(grid);
+                 ASSERT_EQ(values.size(), 30u) << grid;
+                 EXPECT_EQ(values[7], -9999.0) << grid;  // row 2, column 2
+                 for (double v : values) EXPECT_TRUE(v == -9999.0 || v == 5.0) << grid << " " << v;
+             }
+         }},
         {"equal station values still respect the maximum distance",
          [](BadRun& r) {
              r.writeTemperatureOutputs();
@@ -185,6 +205,18 @@ const std::vector<BadInputCase>& cases() {
          {"idw-weight in ; temperaturenot found!"}, nullptr},
         {"\"inf\" in a text grid", [](BadRun& r) { r.editInput("elevation.asc", "\n690 ", "\ninf "); }, 22,
          {"input/elevation.asc in ASCII-Format in row 1, col 1"}, nullptr},
+        {"\"nan\" in a station file is a missing value, never a number",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureRows("2001 1 1 0 nan 2 3\n2001 1 1 1 inf 2 3\n");
+         },
+         0, {},
+         [](const BadRun& r) {
+             // Only the stations with 2 and 3 count.
+             const std::vector<double> values = r.gridValues("temperature_result.asc");
+             ASSERT_EQ(values.size(), 30u);
+             for (double v : values) EXPECT_TRUE(v == -9999.0 || (v >= 2.0 && v <= 3.0)) << v;
+         }},
         {"a text grid row with a value too many",
          [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600 590 580\n"); },
          22, {"input/elevation.asc in ASCII-Format: row 2 holds more than 6 values"}, nullptr},
@@ -234,6 +266,13 @@ const std::vector<BadInputCase>& cases() {
         {"a land-use count of 2^31 - 1",
          [](BadRun& r) { r.edit("4      number of land uses", "2147483647 number of land uses"); }, 29,
          {"landuse table: 2147483647 entries announced, but only"}, nullptr},
+        {"a scenario point count of 2^31 - 1",
+         [](BadRun& r) {
+             r.edit("-100   lower replacement\n100    upper limit\n100    upper replacement\n0      no scenarios",
+                    "-100   lower replacement\n100    upper limit\n100    upper replacement\n1      scenarios\n"
+                    "1      added\n2147483647  points");
+         },
+         48, {"2147483647 scenario-data rows announced in temperature, but only"}, nullptr},
         {"a day of the year beyond any year in JulDays",
          [](BadRun& r) { r.edit("JulDays = 1, 110, 170, 280, 366;", "JulDays = -2147483648, 110, 170, 280, 366;"); },
          29, {"parameter \"JulDays\" of land use 10 holds the day -2147483648, which lies outside -366..366"},
