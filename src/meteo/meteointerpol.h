@@ -441,6 +441,8 @@ private:
     double firstValidStationValue(int file) const;
     bool ownCell(int row, int col) const;
     void computeCells();
+    // Method 1: some valid station lies within the maximum distance of every cell.
+    bool everyCellInReach() const;
     double cellValue(int row, int col, double* scratch);
     double idwAt(double x, double y, double* scratch);
     // Method 12 at (x, y, z): the nearest station with the section's lapse
