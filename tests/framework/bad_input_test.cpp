@@ -5,6 +5,7 @@
 // change of the toy run that shows it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -28,6 +29,9 @@ struct BadRun {
     std::string control = korvo_test::toyRunControlText();
     korvo_test::Outcome outcome;
     std::string arguments = "run.ctl -diagfile:diag.xml";  // already quoted for the shell
+    // Send SIGTERM, as a batch system at its time limit does, once the first
+    // day has shown its progress line (at most 10 s later).
+    bool terminateAfterFirstDay = false;
 
     BadRun() {
         korvo_test::copyToyRunInput(dir.path());
@@ -76,10 +80,30 @@ struct BadRun {
     }
     void run() {
         korvo_test::writeFile(dir.file("run.ctl"), control);
-        outcome = korvo_test::runKorvo(dir.path(), arguments);
+        if (!terminateAfterFirstDay) {
+            outcome = korvo_test::runKorvo(dir.path(), arguments);
+            return;
+        }
+        const std::string script =
+            "cd '" + dir.path() + "' && { '" KORVO_BINARY "' " + arguments +
+            " > console.txt 2>&1 & pid=$!; i=0; "
+            "while ! grep -q '1.1.2001 23. h' console.txt && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+            "kill -TERM $pid; wait $pid; echo $? > status.txt; }";
+        outcome = korvo_test::Outcome{};
+        if (std::system(script.c_str()) != 0) return;
+        outcome.console = readFile(dir.file("console.txt"));
+        outcome.status = std::stoi(readFile(dir.file("status.txt")));
     }
     std::string diagnostics() const { return readFile(dir.file("diag.xml")); }
 };
+
+// " M D" of day `day` (from 0) of the common year 2001.
+std::string monthAndDay(int day) {
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int month = 0;
+    while (day >= lengths[month]) day -= lengths[month++];
+    return std::to_string(month + 1) + " " + std::to_string(day + 1);
+}
 
 struct BadInputCase {
     const char* what;
@@ -242,6 +266,27 @@ const std::vector<BadInputCase>& cases() {
          {"the output directory output/nowhere of the grid temperature (output/nowhere/temperature.asc) does not "
           "exist"},
          nullptr},
+        {"a run terminated by SIGTERM keeps what it computed and closes the diagnostics file",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             // A year of hourly rows: far more than the run gets to.
+             std::string rows;
+             for (int day = 0; day < 365; ++day)
+                 for (int hour = 0; hour < 24; ++hour)
+                     rows += "2001 " + monthAndDay(day) + " " + std::to_string(hour) + " 1 2 3\n";
+             r.temperatureRows(rows);
+             r.stationRows("precipitation.txt", rows);
+             r.terminateAfterFirstDay = true;
+         },
+         99, {"terminated (SIGTERM): the run stops after this step with all grids and buffers written"},
+         [](const BadRun& r) {
+             const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
+             EXPECT_GE(rows.size(), 1u);
+             EXPECT_LT(rows.size(), 8760u);
+             const std::string diag = r.diagnostics();
+             EXPECT_NE(diag.find("terminated (SIGTERM)"), std::string::npos) << diag;
+             EXPECT_EQ(diag.substr(diag.size() - 8), "</Diag>\n");
+         }},
         {"a file name with a byte that is no UTF-8 and a control character",
          [](BadRun& r) { r.arguments = "\"$(printf 'caf\\351\\033.ctl')\" -diagfile:diag.xml"; }, 28, {},
          [](const BadRun& r) {
@@ -309,7 +354,8 @@ TEST(BadInput, EndsWithASoundResultOrAFatalEntry) {
         EXPECT_EQ(run.outcome.status, c.status) << run.outcome.console;
         for (const std::string& text : c.console)
             EXPECT_NE(run.outcome.console.find(text), std::string::npos) << text << "\n" << run.outcome.console;
-        if (c.status != 0) {
+        // 99: stopped on request with every result written, no failure.
+        if (c.status != 0 && c.status != 99) {
             EXPECT_NE(run.diagnostics().find("level=\"0\" description= \""), std::string::npos)
                 << run.diagnostics();
         }
