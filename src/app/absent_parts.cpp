@@ -52,7 +52,6 @@ const AbsentPart kSnowModel = {"snow_model", "the snow model", kModuleSwitchLabe
 const AbsentPart kInterceptionModel = {"interception_model", "the interception model", kModuleSwitchLabel};
 const AbsentPart kSoilModel = {"soil_model", "the soil model", kModuleSwitchLabel};
 const AbsentPart kInfiltrationModel = {"infiltration_model", "the infiltration model", kModuleSwitchLabel};
-const AbsentPart kRoutingModel = {"routing_model", "the discharge routing", kModuleSwitchLabel};
 const AbsentPart kPointOutput = {"special_output", "the point output", kModuleSwitchLabel};
 const AbsentPart kDataAssimilation = {"data_assimilation", "the data assimilation", kModuleSwitchLabel};
 

@@ -8,7 +8,7 @@
 //   the forcing itself: switched on, it ends the run at start-up with a FATAL
 //   entry "... is not available yet" and the code 103.
 // - A submodel (evapotranspiration, snow, interception, soil, infiltration,
-//   routing, point output, data assimilation) only uses the forcing:
+//   point output, data assimilation) only uses the forcing:
 //   switched on, it gets a WARNING entry and the run goes on without it.
 //
 // The switch is the first value of the part's own section, read as the part
@@ -40,7 +40,6 @@ extern const AbsentPart kSnowModel;
 extern const AbsentPart kInterceptionModel;
 extern const AbsentPart kSoilModel;
 extern const AbsentPart kInfiltrationModel;
-extern const AbsentPart kRoutingModel;
 extern const AbsentPart kPointOutput;
 extern const AbsentPart kDataAssimilation;
 

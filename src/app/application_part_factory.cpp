@@ -10,6 +10,7 @@
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
 #include "meteo/meteointerpol_part.h"
+#include "routing/routing_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -86,9 +87,10 @@ std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const P
 }
 
 std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kRoutingModel);
     error = 0;
-    return nullptr;
+    auto routing = std::make_unique<abflussmodellklasse>(arguments.diagnostics, *arguments.settings,
+                                                         arguments.statisticRecords, arguments.statisticRecordCount);
+    return std::make_unique<RoutingModelPart>(std::move(routing));
 }
 
 std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(int& error,

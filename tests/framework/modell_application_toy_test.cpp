@@ -262,8 +262,7 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         {"[infiltration_model]\n1\n60\n", 0, 2,
          "the infiltration model, switched on in [infiltration_model]" + kGoesOn},
         // The switch is read from the intern file, after symbol substitution.
-        {"$set $routing = 1\n[routing_model]\n$routing\n60\n", 0, 2,
-         "the discharge routing, switched on in [routing_model]" + kGoesOn},
+        {"$set $snow = 1\n[snow_model]\n$snow\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
         {"[special_output]\n1\n60\n", 0, 2, "the point output, switched on in [special_output]" + kGoesOn},
         {"[data_assimilation]\n1\n60\n", 0, 2,
          "the data assimilation, switched on in [data_assimilation]" + kGoesOn},
@@ -321,11 +320,11 @@ TEST(ModellApplicationToy, SwitchedOnExposureCorrectionEndsTheRunWith103) {
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
     for (const char* module : {"evapotranspiration", "snow_model", "interception_model", "soil_model",
-                               "infiltration_model", "routing_model", "special_output", "data_assimilation"})
+                               "infiltration_model", "special_output", "data_assimilation"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 8) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 7) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);

@@ -42,3 +42,7 @@ precipitation_stat.txt 0
 
 [substance_transport]
 0      number of tracers
+
+[routing_model]
+0      switched off
+60     time step [min]
