@@ -81,6 +81,9 @@ void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t&
     if (eq == std::string::npos || eq >= end) fail(d, 42, "inflow " + std::to_string(e.code) + " has no mode");
     std::istringstream rest(d.text.substr(eq + 1, end - eq - 1));
     rest >> e.modeWord;
+    // The word ends where its letters end: "intern)" is "intern".
+    const std::size_t letters = e.modeWord.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
+    if (letters != std::string::npos && letters > 0) e.modeWord.resize(letters);
     if (e.modeWord == "constant") {
         e.mode = kInflowConstant;
         if (!(rest >> e.constant))
