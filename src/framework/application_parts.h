@@ -45,6 +45,14 @@ public:
     virtual ~ApplicationPart() = default;
     virtual void setActive(int flag) = 0;
     virtual void setEndTime(int year, int month, int day, int hour) = 0;
+    // The end-of-run outputs that can fail, above all the warm-start
+    // sections: called once after a normal run, before any part is deleted,
+    // for routing, soil and snow in this order (destructors never write
+    // them). warmStartStarted tells whether a part before has started the
+    // warm-start file in this run: a section is then appended, otherwise the
+    // part starts the file anew and sets it. Failures: FATAL entry, throws
+    // the code.
+    virtual void finishRun(bool& warmStartStarted) { (void)warmStartStarted; }
 };
 
 // The control-file reader: reads the whole control file in stages, hands the

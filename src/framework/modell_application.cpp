@@ -320,9 +320,10 @@ void ModellApplication::ClearMemory() {
         *diagnostics << "end of simulation reached successfully!" << kEnd;
         *diagnostics << "free memory ..." << kEnd;
         int failure = 0;
-        if (active == 1)
+        if (active == 1) {
             failure = flushAllOutputs();
-        else
+            keepFirstFailure(failure, finishParts());
+        } else
             setActiveOfAllParts(0);  // a run not completely set up saves nothing
         // The run has completed: its end state is sound even when a table
         // could not be written, so the warm-start sections are written.
@@ -359,6 +360,15 @@ int ModellApplication::flushAllOutputs() {
     return failure;
 }
 
+int ModellApplication::finishParts() {
+    int failure = 0;
+    bool warmStartStarted = false;
+    ApplicationPart* const parts[] = {routing_.get(), soil_.get(), snow_.get()};
+    for (ApplicationPart* part : parts)
+        if (part) keepFirstFailure(failure, attempt(diagnostics, [&] { part->finishRun(warmStartStarted); }));
+    return failure;
+}
+
 void ModellApplication::setActiveOfAllParts(int flag) {
     for (auto& interpolator : interpolators_)
         if (interpolator) interpolator->setActive(flag);
@@ -384,8 +394,7 @@ void ModellApplication::releaseParts(int* failure) {
     if (interception_ && interception_->getModuleSwitch() != 0) release([&] { interception_->freeTracers(); });
     if (soil_) release([&] { soil_->freeTracers(); });
     if (failure) *failure = code;
-    // Routing writes the warm-start file anew, then soil and snow append
-    // their sections (each only while active).
+    // The warm-start sections were written by finishParts.
     routing_.reset();
     soil_.reset();
     interception_.reset();

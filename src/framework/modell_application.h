@@ -7,9 +7,9 @@
 // regional superposition, precipitation correction, radiation (exposure)
 // correction, evapotranspiration, snow, interception, soil with
 // infiltration, routing, point output, data assimilation. run is the time
-// loop and hosts the Ctrl-C menu. ClearMemory flushes every buffered output
-// and deletes the parts: routing, soil and snow then write their warm-start
-// sections, in this order.
+// loop and hosts the Ctrl-C menu. ClearMemory flushes every buffered output,
+// lets routing, soil and snow write their warm-start sections, in this order
+// (ApplicationPart::finishRun), and then deletes the parts.
 //
 // The parts are reached through their roles (application_parts.h) and
 // created by a part factory; a place the factory leaves empty is skipped.
@@ -129,6 +129,10 @@ private:
     // before it failed. Result: the first failure code, or 0.
     int flushAllOutputs();
     void setActiveOfAllParts(int flag);
+    // The end-of-run outputs of routing, soil and snow in this order (the
+    // warm-start file); each is tried even when one before it failed.
+    // Result: the first failure code, or 0.
+    int finishParts();
     // Deletes the parts in the order that fixes the warm-start sections;
     // failure (when given) receives the first failure code, or 0.
     void releaseParts(int* failure = nullptr);

@@ -70,22 +70,22 @@ void routstatistic::writeSummary(const double* const* linear, const double* cons
     openFile("a+");
     for (const Block& block : blocks) {
         const bool linearBiasCorrected = &block == &blocks[2];
-        std::fputs(dashes, file_);
+        std::fputs(dashes, file());
         for (int s = 0; s < kShifts; ++s) {
             const int shift = s - (kShifts - 1) / 2;
-            std::fprintf(file_, "%s\t%d", shift == 0 ? block.shiftZeroLabel : block.label, shift);
+            std::fprintf(file(), "%s\t%d", shift == 0 ? block.shiftZeroLabel : block.label, shift);
             for (int zone : zones) {
                 const double* sets = block.sets ? block.sets[s] : nullptr;
                 const double value = sets ? goodnessOfFit(sets + 6 * zone, block.biasCorrected) : kUndefined;
-                std::fprintf(file_, "\t%.*lf", precision_ - 1, value);
+                std::fprintf(file(), "\t%.*lf", precision_ - 1, value);
                 if (shift == 0 && linearBiasCorrected && table) {
                     table[zone].area = 1.0;
                     table[zone].cellCount = value;
                 }
             }
-            std::fputs("\n", file_);
+            std::fputs("\n", file());
         }
     }
-    std::fputs(dashes, file_);
+    std::fputs(dashes, file());
     closeFile();
 }

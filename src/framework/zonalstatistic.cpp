@@ -34,7 +34,7 @@ zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid 
     if (statcode <= 1000) return;  // off
 
     prefixPath(directory, fileName);
-    fileName_ = fileName;
+    table_.configure(diagnostics_, fileName, 0, 0, 0, precision);
     zoneCount_ = std::max(zoneCount, 0);
     precision_ = precision;
     mode_ = statcode / 1000;
@@ -70,10 +70,10 @@ zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid 
     } else if (mode_ == 1 || mode_ == 3) {
         layoutColumns = kCatchmentOnlyLayoutColumns;
     }
-    rowCapacity_ = std::max(kBufferBytes / (layoutColumns * 8 + 16), 1);
-    // The discharge statistic lays out one value less (no catchment column).
-    rowLayoutValues_ = layoutColumns - (hasTotalColumn_ ? 0 : 1);
     valueColumns_ = static_cast<int>(columnZones_.size()) + (hasTotalColumn_ ? 1 : 0);
+    // The discharge statistic lays out one value less (no catchment column).
+    table_.configure(diagnostics_, fileName, valueColumns_, layoutColumns,
+                     layoutColumns - (hasTotalColumn_ ? 0 : 1), precision_);
 
     try {
         const std::size_t columns = static_cast<std::size_t>(valueColumns_);
@@ -100,84 +100,26 @@ zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid 
 }
 
 zonalstatistic::~zonalstatistic() {
-    if (active_ && !fileFailed_) {
+    if (active_ && !table_.failed()) {
         try {
             flushRows();
         } catch (int) {
             // Reported by its FATAL entry; a destructor cannot end the run.
         }
     }
-    if (file_) std::fclose(file_);
     for (StatisticFileRecord* record : records_) *record = StatisticFileRecord{};
 }
 
-void zonalstatistic::fatal(const std::string& text, int code) {
-    // Inserted as plain text, so that the console shows it without its level word.
-    failWithEntry(diagnostics_, code, text.c_str());
-}
+void zonalstatistic::openFile(const char* mode) { table_.openFile(mode); }
 
-void zonalstatistic::openFile(const char* mode) {
-    if (file_) return;
-    file_ = std::fopen(fileName_.c_str(), mode);
-    if (!file_) {
-        fileFailed_ = true;
-        fatal("FATAL: error opening \n" + fileName_, 15);
-    }
-}
-
-void zonalstatistic::checkWritten() {
-    if (!file_) return;
-    // Written text still in the stream's buffer fails only when it is flushed.
-    if (std::fflush(file_) != 0 || std::ferror(file_)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        fileFailed_ = true;
-        fatal("FATAL: error writing " + fileName_, 18);
-    }
-}
-
-void zonalstatistic::closeFile() {
-    if (!file_) return;
-    checkWritten();
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0) {
-        fileFailed_ = true;
-        fatal("FATAL: cannot close " + fileName_, 16);
-    }
-}
+void zonalstatistic::closeFile() { table_.closeFile(); }
 
 void zonalstatistic::flushRows() {
-    const int rows = bufferedRows();
-    if (!active_ || rows == 0) return;
-    CtrlCIgnored ctrlC(installCtrlCHandler);
-    if (diagnostics_)
-        *diagnostics_ << "write " << fileName_ << "(" << bufferedBytes() << " of " << kBufferBytes
-                      << " buffer-bytes)" << DiagnosticsStream::kEndEntry;
-    appendBufferedRows();
+    if (active_) table_.flush();
 }
 
 void zonalstatistic::appendBufferedRows() {
-    const int rows = bufferedRows();
-    if (!active_ || rows == 0) return;
-    openFile("a+");
-    for (int r = 0; r < rows; ++r) {
-        const int* date = &rowDates_[static_cast<std::size_t>(r) * 4];
-        std::fprintf(file_, "%2ld\t%2ld\t%2ld\t%2ld", static_cast<long>(date[0]), static_cast<long>(date[1]),
-                     static_cast<long>(date[2]), static_cast<long>(date[3]));
-        const double* values = &rowValues_[static_cast<std::size_t>(r) * static_cast<std::size_t>(valueColumns_)];
-        for (int v = 0; v < valueColumns_; ++v) {
-            if (precision_ > 98)
-                std::fprintf(file_, "\t%.6g", values[v]);
-            else
-                std::fprintf(file_, "\t%.*f", precision_, values[v]);
-        }
-        std::fputs("\n", file_);
-    }
-    // Rows that reached the file (or failed to) are not buffered again.
-    rowDates_.clear();
-    rowValues_.clear();
-    closeFile();
+    if (active_) table_.appendRows();
 }
 
 void zonalstatistic::addCell(int row, int column, int zone, double value, double weight) {
@@ -239,7 +181,7 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
         latestDay_ = day;
         latestHour_ = hour;
         if (!records_.empty()) records_.front()->setDate(year, month, day, hour);
-        bufferRow(year, month, day, hour, values);
+        table_.addRow(year, month, day, hour, values.data());
     }
     if (carry) {
         for (int k = 1; k <= zoneCount_; ++k) {
@@ -251,14 +193,9 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
     }
     if (rowStep) {
         stepCounter_ = 0;
-        if (bufferedRows() >= rowCapacity_) flushRows();
+        if (table_.full()) flushRows();
     }
     return rowStep;
-}
-
-void zonalstatistic::bufferRow(int year, int month, int day, int hour, const std::vector<double>& values) {
-    rowDates_.insert(rowDates_.end(), {year, month, day, hour});
-    rowValues_.insert(rowValues_.end(), values.begin(), values.end());
 }
 
 int zonalstatistic::writeHeader(const std::string& variable, const std::string& module,
@@ -281,14 +218,14 @@ int zonalstatistic::writeHeaderLines(const std::string& variable, const std::str
     std::fill(secondValues_.begin(), secondValues_.end(), 0.0);
 
     openFile("wt");
-    std::fputs("YY\tMM\tDD\tHH", file_);
-    for (std::size_t c = 0; c < zoneColumns; ++c) std::fprintf(file_, "\t\"%.0lf\"", columnCodes_[c]);
-    std::fputs(hasTotalColumn_ ? "\ttot_average\n" : "\n", file_);
-    std::fprintf(file_, "%s\n", title_.c_str());
-    std::fputs("--\t--\t--\t--", file_);
+    std::fputs("YY\tMM\tDD\tHH", file());
+    for (std::size_t c = 0; c < zoneColumns; ++c) std::fprintf(file(), "\t\"%.0lf\"", columnCodes_[c]);
+    std::fputs(hasTotalColumn_ ? "\ttot_average\n" : "\n", file());
+    std::fprintf(file(), "%s\n", title_.c_str());
+    std::fputs("--\t--\t--\t--", file());
     for (std::size_t c = 0; c < zoneColumns; ++c)
-        std::fprintf(file_, "\t%.7lf", lineThreeValues ? lineThreeValues[columnZones_[c]] : areaFractions_[c]);
-    std::fputs(hasTotalColumn_ ? "\t1.0000\n" : "\n", file_);
+        std::fprintf(file(), "\t%.7lf", lineThreeValues ? lineThreeValues[columnZones_[c]] : areaFractions_[c]);
+    std::fputs(hasTotalColumn_ ? "\t1.0000\n" : "\n", file());
     closeFile();
 
     const int index = firstFreeStatisticFileRecord(records, number);

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/buffered_table_writer.h"
 #include "framework/grid.h"
 #include "framework/statistic_file_record.h"
 #include "framework/zone_tables.h"
@@ -35,7 +36,7 @@ class DiagnosticsStream;
 
 class zonalstatistic {
 public:
-    static constexpr int kBufferBytes = 2097152;  // row buffer [bytes]
+    static constexpr int kBufferBytes = BufferedTableWriter::kBufferBytes;  // row buffer [bytes]
 
     // error: 0, or 1 after a failure (the owner ends the run with it).
     // weightGrid: relative cell areas (rows 1..weightRows, columns
@@ -83,14 +84,14 @@ public:
     int mode() const { return mode_; }
     int interval() const { return interval_; }
     int valueColumns() const { return valueColumns_; }
-    int rowCapacity() const { return rowCapacity_; }
-    int bufferedRows() const { return static_cast<int>(rowDates_.size() / 4); }
+    int rowCapacity() const { return table_.rowCapacity(); }
+    int bufferedRows() const { return table_.bufferedRows(); }
     // Bytes of the row buffer in use: (values + 2) x rows x 8.
-    long long bufferedBytes() const { return static_cast<long long>(rowLayoutValues_ + 2) * bufferedRows() * 8; }
+    long long bufferedBytes() const { return table_.bufferedBytes(); }
     // Appends the buffered rows to the file ("a+") and empties the buffer,
     // without an entry and without touching SIGINT (flushRows does both).
     void appendBufferedRows();
-    const std::string& fileName() const { return fileName_; }
+    const std::string& fileName() const { return table_.fileName(); }
     const std::string& title() const { return title_; }
     // The latest row's values, valueColumns() of them.
     const std::vector<double>& latestValues() const { return latestValues_; }
@@ -114,14 +115,11 @@ protected:
     // Zone index of every zone column (the catchment column has none).
     const std::vector<int>& columnZones() const { return columnZones_; }
     ZoneRecord* zones() const { return *zoneTable_; }
-    [[noreturn]] void fatal(const std::string& text, int code);
-    // "FATAL: error writing <file>" (18) when the open file has a write error.
-    void checkWritten();
+    // The open file (between openFile and closeFile).
+    std::FILE* file() const { return table_.file(); }
 
     bool active_ = false;
     DiagnosticsStream* diagnostics_ = nullptr;
-    std::FILE* file_ = nullptr;
-    std::string fileName_;
     int zoneCount_ = 0;
     int precision_ = 0;
     int valueColumns_ = 0;
@@ -132,12 +130,9 @@ protected:
     std::vector<double> columnCodes_;    // per column; the catchment column has none (0)
     std::string title_;
     bool hasTotalColumn_ = true;
-    // Set when a file operation failed: the destructor then does not try again.
-    bool fileFailed_ = false;
 
 private:
     bool meanOverInterval() const { return mode_ == 1 || mode_ == 2 || mode_ == 5; }
-    void bufferRow(int year, int month, int day, int hour, const std::vector<double>& values);
 
     ZoneRecord** zoneTable_ = nullptr;
     Grid weightGrid_ = nullptr;
@@ -145,12 +140,9 @@ private:
     int weightColumns_ = 0;
     int mode_ = 0;
     int interval_ = 0;
-    int rowCapacity_ = 1;
-    int rowLayoutValues_ = 0;  // values a buffered row is laid out for (the flush entry counts them)
     int stepCounter_ = 0;
     std::vector<int> columnZones_;
-    std::vector<int> rowDates_;      // year, month, day, hour per buffered row
-    std::vector<double> rowValues_;  // valueColumns_ per buffered row
+    BufferedTableWriter table_;  // the file and its buffered rows
     std::vector<double> carryWeights_, carryValues_, carryAreas_;  // zones 0..n, interval above 1
     std::vector<StatisticFileRecord*> records_;  // registered records
 };

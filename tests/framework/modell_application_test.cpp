@@ -368,7 +368,7 @@ TEST(ModellApplication, RunEndsWhenAnInputEnds) {
     }
 }
 
-TEST(ModellApplication, ClearMemoryFlushesThenDeletesInTheOrderOfTheWarmStartSections) {
+TEST(ModellApplication, ClearMemoryFlushesWritesTheWarmStartSectionsThenDeletes) {
     StandInRun run;
     run.init();
     run.application.run();
@@ -376,9 +376,9 @@ TEST(ModellApplication, ClearMemoryFlushesThenDeletesInTheOrderOfTheWarmStartSec
     run.application.ClearMemory();
     const Calls expected =
         joined({kFlushes,
-                {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
-                 "soil.freeTracers", "routing.warm-start", "routing.deleted", "soil.warm-start", "soil.deleted",
-                 "interception.deleted", "snow.warm-start", "snow.deleted", "evapotranspiration.deleted",
+                {"routing.warm-start", "soil.warm-start", "snow.warm-start", "interpolator2.deleted",
+                 "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers", "soil.freeTracers",
+                 "routing.deleted", "soil.deleted", "interception.deleted", "snow.deleted", "evapotranspiration.deleted",
                  "radiation.deleted", "superposition.deleted", "precipitation.deleted", "tracers.deleted",
                  "pointoutput.deleted", "assimilation.deleted", "reader.deleted"}});
     EXPECT_EQ(run.script.calls, expected);
@@ -508,20 +508,30 @@ TEST(ModellApplication, FatalErrorInAStepWritesTheBuffersButNoWarmStart) {
     EXPECT_TRUE(run.script.calls.empty());
 }
 
-TEST(ModellApplication, FailedFlushDoesNotStopTheOthers) {
-    // A statistics file that cannot be written fails the run at its end, but
-    // the other buffers and the warm-start sections of the completed run are written.
-    StandInRun run;
-    run.script.failingCall = "snow.flushStatistics";
-    run.script.failureCode = 18;
-    run.init();
-    run.application.run();
-    run.script.calls.clear();
-    EXPECT_EQ(thrownCode([&] { run.application.ClearMemory(); }), 18);
-    EXPECT_EQ(withoutWarmStarts(run.script.calls), joined({kFlushes, kDeletions}));
-    EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n");
-    EXPECT_EQ(readFile(run.dir.file("storage.ftz")), "[routing_model]\n[soil_model]\n[snow_model]\n");
-    EXPECT_NE(run.console.str().find("Exception in Modellapplication::ClearMemory() caught!\n"), std::string::npos);
+TEST(ModellApplication, FailedEndOfRunOutputDoesNotStopTheOthers) {
+    // A statistics file or a warm-start section that cannot be written fails
+    // the run at its end, but the other buffers and warm-start sections of
+    // the completed run are written and every part is deleted.
+    struct Case {
+        const char* failingCall;
+        int code;
+        const char* storage;
+    };
+    for (const Case& c : {Case{"snow.flushStatistics", 18, "[routing_model]\n[soil_model]\n[snow_model]\n"},
+                          Case{"soil.warm-start", 64, "[routing_model]\n[snow_model]\n"}}) {
+        StandInRun run;
+        run.script.failingCall = c.failingCall;
+        run.script.failureCode = c.code;
+        run.init();
+        run.application.run();
+        run.script.calls.clear();
+        EXPECT_EQ(thrownCode([&] { run.application.ClearMemory(); }), c.code);
+        EXPECT_EQ(withoutWarmStarts(run.script.calls), joined({kFlushes, kDeletions}));
+        EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n");
+        EXPECT_EQ(readFile(run.dir.file("storage.ftz")), c.storage);
+        EXPECT_NE(run.console.str().find("Exception in Modellapplication::ClearMemory() caught!\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {

@@ -114,10 +114,13 @@ protected:
         }
         rows_.clear();
     }
-    // The section of the warm-start file, only while active.
-    void writeWarmStart(const char* section, bool newFile) {
+    // The section of the warm-start file, only while active; the first
+    // part that writes starts the file.
+    void writeWarmStart(const char* section, bool& started) {
         if (active_ != 1) return;
-        script_.calls.push_back(name_ + ".warm-start");
+        note("warm-start");
+        const bool newFile = !started;
+        started = true;
         if (script_.directory.empty()) return;
         std::ofstream out(script_.directory + "/storage.ftz", newFile ? std::ios::trunc : std::ios::app);
         out << section << "\n";
@@ -304,7 +307,7 @@ class StandInSnow final : public StandIn<SnowPart> {
 public:
     StandInSnow(StandInScript& script, std::string name)
         : StandIn(script, std::move(name)), storage_(newGrid("snowstorage_solid")) {}
-    ~StandInSnow() override { writeWarmStart("[snow_model]", false); }
+    void finishRun(bool& started) override { writeWarmStart("[snow_model]", started); }
     int getModuleSwitch() override { return script_.snowSwitch; }
     double getRainSnowThreshold() override { return 0.5; }
     double getTransitionZone() override { return 2.0; }
@@ -370,7 +373,7 @@ public:
             table[index].grid = newGrid(gridName);
         }
     }
-    ~StandInSoil() override { writeWarmStart("[soil_model]", false); }
+    void finishRun(bool& started) override { writeWarmStart("[soil_model]", started); }
     int getModuleSwitch() override { return script_.soilSwitch; }
     int getStorageReadCode() override { return 1; }
     void selectInputGrid(bool interceptionFirst) override {
@@ -395,7 +398,7 @@ private:
 class StandInRouting final : public StandIn<RoutingPart> {
 public:
     using StandIn::StandIn;
-    ~StandInRouting() override { writeWarmStart("[routing_model]", true); }
+    void finishRun(bool& started) override { writeWarmStart("[routing_model]", started); }
     int getModuleSwitch() override { return script_.routingSwitch; }
     void initLakeGrids(bool interceptionFirst) override { note("initLakeGrids " + std::to_string(interceptionFirst)); }
     void setSubbasinRunoff(Grid runoff) override { note("setSubbasinRunoff " + script_.label(runoff)); }

@@ -1,0 +1,50 @@
+#include "framework/lake_model_section.h"
+
+#include "framework/diagnostics_entry.h"
+#include "framework/modelobject.h"
+#include "framework/section_rows.h"
+
+LakeModelSection LakeModelSection::read(modelobject& part, const std::string& section, int lines) {
+    LakeModelSection lake;
+    if (part.findGrid("lake_codes", false) == 0) {
+        writeEntry(part.diagnostics, "INFO: no LAKE-grid was found in ", part.moduleName,
+                   "\nLake modelling is switched off for ", part.moduleName, ".");
+        return lake;
+    }
+    lake.lakeGridFound = true;
+    part.openControlFile(part.controlFileName);
+    part.findSection(section, true);
+    readSectionRows(part, {{"flow control parameter for ", "%d", &lake.lakeSwitch}});
+    if (lake.lakeSwitch != 0) {
+        // Lines a model does not use are skipped, so that it never fails on them.
+        const auto row = [&](int line, const char* label, const char* format, ScanTarget target) {
+            if (lines & line)
+                readSectionRows(part, {{label, format, target}});
+            else
+                readLine(part.controlFile, part.lineBuffer);
+        };
+        row(kMethod, "initialization method for ", "%d", &lake.initializationMethod);
+        if (lines & (kOpenWater | kReadGrids)) {
+            row(kOpenWater, "Albedo_OpenWater for ", "%lf", &lake.albedoOpenWater);
+            row(kOpenWater, "z0_OpenWater for ", "%lf", &lake.z0OpenWater);
+        }
+        if (lines & kReadGrids) row(kReadGrids, "readgrids for ", "%d", &lake.readGrids);
+    }
+    part.controlFile.close();
+    if (part.controlFile.fail())
+        failWithEntry(part.diagnostics, 11, "FATAL: error closing ", part.controlFileName,
+                      "after reading initialization method for ", section);
+    return lake;
+}
+
+void LakeModelSection::checkInitializationMethod(modelobject& part, const std::string& section) const {
+    if (initializationMethod == 1 || initializationMethod == 2) return;
+    failWithEntry(part.diagnostics, 211,
+                  "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n "
+                  "Error in initialization method for ",
+                  section,
+                  ".\nAllowed values are 1 (no change of grids) or 2 (adjust DEM, SLOPE, DRAIN).\n"
+                  "In either case, theta_soil will be set to saturation,\n"
+                  "if the cell is marked as lake and POND is > 0. Also, the groudwater level\n"
+                  "will be set to 0.\n\n=======================================\n");
+}

@@ -1,0 +1,55 @@
+// A grid that a submodel produces and owns: allocated over the model grid
+// (rows 1..nrows, columns 1..ncols), registered in the grid table under its
+// name, and at the end unregistered and freed by the same object, which
+// remembers its own bounds and table index. Registered at the first free
+// entry (searched from 1 to 999), so the grids of a part take consecutive
+// entries in the order the part creates them.
+//
+// Release order: the owner releases its grids in the order it wants (for
+// example explicitly in its destructor); otherwise the destructor releases.
+// Releasing never throws: a destructor may call it.
+#ifndef KORVO_FRAMEWORK_OWNED_GRID_H
+#define KORVO_FRAMEWORK_OWNED_GRID_H
+
+#include <string>
+
+#include "framework/grid.h"
+
+class modelobject;
+
+class OwnedGrid {
+public:
+    OwnedGrid() = default;
+    ~OwnedGrid() { release(); }
+    OwnedGrid(const OwnedGrid&) = delete;
+    OwnedGrid& operator=(const OwnedGrid&) = delete;
+
+    // Allocates the grid with every cell `value` and registers it as
+    // `gridName` with `fileName` (base of its output files) and `writeCode`.
+    // No free entry: "FATAL: no free grid left in memory at position 1000",
+    // throws 12; allocation failures as memory_handling::matrix.
+    void create(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+                double value);
+    // As create, with the grid read from the file `fileName` (InitialStateDirectory
+    // in front of a relative name; the grid reader's failures, exits 5, 21-25).
+    void read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode);
+    // Unregisters and frees the grid; a second call does nothing.
+    void release() noexcept;
+
+    Grid get() const { return grid_; }
+    double* operator[](int row) const { return grid_[row]; }
+    // Grid-table index, 0 before create or read.
+    int index() const { return index_; }
+
+private:
+    // The first free entry; none: FATAL entry, throws 12.
+    int freeIndex(modelobject& owner) const;
+
+    modelobject* owner_ = nullptr;
+    Grid grid_ = nullptr;
+    int index_ = 0;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+#endif

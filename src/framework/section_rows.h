@@ -1,0 +1,40 @@
+// Reading a positional control-file section as a table of rows: each row is
+// one line whose first value (or first two values, e.g. a statistics file
+// name and its code) is converted into its target(s), the rest of the line
+// being a comment. A submodel lists its rows in the order of its section, so
+// the reading code reads like the section's table:
+//
+//   readSectionRows(*this, {
+//       {"Methode fuer ", "%d", &method},
+//       {"Name des QDstatfiles fuer ", "%s%d", &qdStatFile, &qdStatCode},
+//   });
+//
+// Every row is read with modelobject::readValue, or readTwoValues when it has
+// two targets, from the part's open control file; a failed read ends the run
+// there with "FATAL: error in control file, <label>; <module>not found!",
+// exit 17.
+#ifndef KORVO_FRAMEWORK_SECTION_ROWS_H
+#define KORVO_FRAMEWORK_SECTION_ROWS_H
+
+#include <initializer_list>
+#include <optional>
+
+#include "framework/stream_scan.h"
+
+class modelobject;
+
+struct SectionRow {
+    SectionRow(const char* label, const char* format, ScanTarget target) : label(label), format(format), first(target) {}
+    SectionRow(const char* label, const char* format, ScanTarget target, ScanTarget secondTarget)
+        : label(label), format(format), first(target), second(secondTarget) {}
+
+    const char* label;  // the row's text in the failure entry
+    const char* format; // "%d", "%lf", "%s" or two conversions such as "%s%d"
+    ScanTarget first;
+    std::optional<ScanTarget> second;
+};
+
+// Reads the rows in order from part.controlFile (see above).
+void readSectionRows(modelobject& part, std::initializer_list<SectionRow> rows);
+
+#endif

@@ -1,0 +1,114 @@
+// The warm-start file (storage-content file): the state of the routing, soil
+// and snow models at the end of a run, one section per model, from which a
+// later run can start.
+//
+// Name and directories: the file name comes from the soil model's section; a
+// relative name is read below InitialStateDirectory and written below
+// DefaultOutputDirectory.
+//
+// Sections: a section starts at a line that contains its key ("[routing_model]",
+// "[soil_model]", "[snow_model]"), followed by positional lines; a reader
+// takes the first line that contains its key word ("routing_model", ...)
+// anywhere in it. At the end of a normal run the routing starts the file
+// anew, then the soil and the snow model append their sections; a part that
+// writes while no earlier part has started the file starts it itself, so a
+// reader never takes a stale section of an earlier run.
+//
+// Values that repeat settings of the control file are compared on reading: a
+// stored value s and the current value c differ when s is not 0 and
+// |(s - c) / s| > 1e-5, or when s is 0 and c is not; integers must be equal.
+// State values are written with round-trip precision ("%.17g"), so that a
+// warm start continues from the exact state.
+//
+// Failures (one FATAL entry, then the code is thrown):
+//   64  the file cannot be opened for reading or writing
+//   71  the section is missing, a value is unreadable or differs
+//   18  the written file cannot be completed (write or close error)
+#ifndef KORVO_FRAMEWORK_WARM_START_FILE_H
+#define KORVO_FRAMEWORK_WARM_START_FILE_H
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+class DiagnosticsStream;
+
+// The models with a section, in the order in which they write.
+enum class WarmStartModel { Routing, Soil, Snow };
+
+class WarmStartFile {
+public:
+    static constexpr int kOpenError = 64;
+    static constexpr int kContentError = 71;
+    static constexpr int kWriteError = 18;
+
+    WarmStartFile(DiagnosticsStream* diagnostics, const std::string& name, const std::string& initialStateDirectory,
+                  const std::string& defaultOutputDirectory);
+    ~WarmStartFile();
+    WarmStartFile(const WarmStartFile&) = delete;
+    WarmStartFile& operator=(const WarmStartFile&) = delete;
+
+    // Whether `model` reads its section at start-up under the read code of
+    // the soil model's section:
+    //   code  soil  routing  snow
+    //   0     no    no       no      (cold start)
+    //   1     yes   yes      yes     (the soil's state grids come from files too)
+    //   2     yes   no       no      (the snow model also writes no section)
+    //   3     yes   yes      yes
+    //   4     yes   no       no      (as 2)
+    //   other yes   yes      yes
+    static bool readsSection(WarmStartModel model, int readCode);
+    // The tolerance rule above.
+    static bool storedDiffers(double stored, double current);
+
+    const std::string& name() const { return name_; }
+    const std::string& readPath() const { return readPath_; }
+    const std::string& writePath() const { return writePath_; }
+
+    // Reading.
+    // Opens the read path. Cannot: with `required` "FATAL: error opening
+    // storage content file <path>" and 64, otherwise false.
+    bool openForReading(bool required);
+    // Moves behind the first line that contains keyWord ("soil_model").
+    // None: with `required` "FATAL: error locking for the section <keyWord>
+    // in <name>" and 71, otherwise false.
+    bool findSection(const std::string& keyWord, bool required);
+    // Reads an integer that must equal `current`; returns it.
+    int expectInt(const std::string& label, int current);
+    // Reads a value compared with `current` by the tolerance; returns it.
+    double expectValue(const std::string& label, double current);
+    // Reads a value that is restored; unreadable: 71.
+    double readValue(const std::string& label);
+    // Reads a value into `value` when one can be read; false at a line that
+    // holds none (the stream then stands where it stood).
+    bool tryReadValue(double& value);
+    // The rest of the current line; false at the end of the file.
+    bool readLine(std::string& line);
+    // "FATAL: error in storage file content reading <label>:\nvalue in actual
+    // control is:   <current>\nbut value in storage file is: <stored>\nKorvo
+    // throws...", throws 71.
+    [[noreturn]] void reportMismatch(const std::string& label, double current, double stored);
+    void closeReading();
+
+    // Writing.
+    // Opens the write path anew ("wt") or to append ("a"). Cannot: "FATAL:
+    // error opening storage content file <path> for writing", throws 64.
+    void openForWriting(bool append);
+    // printf into the open file.
+    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Closes the written file; a write or close error: "FATAL: error writing
+    // storage content file <path>", throws 18.
+    void closeWriting();
+
+private:
+    [[noreturn]] void unreadable(const std::string& label);
+
+    DiagnosticsStream* diagnostics_;
+    std::string name_;
+    std::string readPath_;
+    std::string writePath_;
+    std::ifstream in_;
+    std::FILE* out_ = nullptr;
+};
+
+#endif

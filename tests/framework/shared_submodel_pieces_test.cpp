@@ -1,0 +1,264 @@
+// The pieces every submodel uses: the grid it owns, a section read as rows,
+// the "[lake_model]" section and the buffered table writer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/buffered_table_writer.h"
+#include "framework/grid_table_entry.h"
+#include "framework/lake_model_section.h"
+#include "framework/modelobject.h"
+#include "framework/owned_grid.h"
+#include "framework/section_rows.h"
+#include "framework_test_support.h"
+#include "support/test_files.h"
+
+namespace {
+
+// A part on a 2 x 3 grid with its own grid table.
+struct PartOnTable {
+    PartOnTable() : part(diag.stream(), "") {
+        part.moduleName = "soil_model";
+        part.gridTable = table.entries();
+        part.ncols = 3;
+        part.nrows = 2;
+        part.nodata = -9999.0;
+    }
+    CapturedDiagnostics diag;
+    GridTable table;
+    modelobject part;
+};
+
+}  // namespace
+
+TEST(OwnedGrid, RegistersAtFreeEntriesAndReleasesThem) {
+    PartOnTable t;
+    t.table[1].gridName = "zones";  // taken
+    {
+        OwnedGrid a, b;
+        a.create(t.part, "saturation_deficite", "sd.asc", 1, 7.5);
+        b.create(t.part, "interflow", "qi.asc", 0, -9999.0);
+        EXPECT_EQ(a.index(), 2);
+        EXPECT_EQ(b.index(), 3);
+        EXPECT_EQ(t.table[2].gridName, "saturation_deficite");
+        EXPECT_EQ(t.table[2].grid, a.get());
+        EXPECT_EQ(t.table[2].fileName, "sd.asc");
+        EXPECT_EQ(t.table[2].lastRow, 2);
+        EXPECT_EQ(a[2][3], 7.5);
+        EXPECT_EQ(b[1][1], -9999.0);
+        a.release();
+        EXPECT_TRUE(t.table[2].gridName.empty());
+        EXPECT_EQ(a.get(), nullptr);
+        a.release();  // a second release does nothing
+    }
+    EXPECT_TRUE(t.table[3].gridName.empty());  // the destructor released b
+}
+
+TEST(OwnedGrid, FullTableEndsTheRunWithCode12) {
+    PartOnTable t;
+    for (int i = 1; i <= kLastSearchedGridIndex; ++i) t.table[i].gridName = "taken";
+    OwnedGrid grid;
+    EXPECT_EQ(thrownCode([&] { grid.create(t.part, "x", "x", 0, 0.0); }), 12);
+    EXPECT_NE(t.diag.console().find("no free grid left in memory at position 1000"), std::string::npos);
+    EXPECT_EQ(grid.get(), nullptr);
+}
+
+TEST(OwnedGrid, ReadsItsGridFromAFile) {
+    PartOnTable t;
+    korvo_test::TempDir dir;
+    t.part.InitialStateDirectory = dir.path() + "/";
+    t.part.cellsize = 1.0;
+    dir.write("sd.asc",
+              "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n"
+              "1 2 3\n4 5 -9999\n");
+    OwnedGrid grid;
+    grid.read(t.part, "saturation_deficite", "sd.asc", 0);
+    EXPECT_EQ(grid[1][2], 2.0);
+    EXPECT_EQ(grid[2][3], -9999.0);
+    EXPECT_EQ(t.table[grid.index()].gridName, "saturation_deficite");
+    OwnedGrid missing;
+    EXPECT_EQ(thrownCode([&] { missing.read(t.part, "x", "missing.asc", 0); }), 21);
+}
+
+TEST(SectionRows, ReadsOneAndTwoValueRowsInOrder) {
+    InternFileReader r("3\tmethod\nsd.asc  name of the grid\nqd.stat 2001 statistics\n0.25\n");
+    int method = 0, code = 0;
+    std::string grid, statistic;
+    double share = 0.0;
+    readSectionRows(r.reader, {{"Methode fuer ", "%d", &method},
+                               {"Name des SD-Grids fuer ", "%s", &grid},
+                               {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code},
+                               {"Anteil fuer ", "%lf", &share}});
+    EXPECT_EQ(method, 3);
+    EXPECT_EQ(grid, "sd.asc");
+    EXPECT_EQ(statistic, "qd.stat");
+    EXPECT_EQ(code, 2001);
+    EXPECT_EQ(share, 0.25);
+}
+
+TEST(SectionRows, UnreadableRowEndsTheRunWithItsLabel) {
+    struct Case {
+        const char* text;
+        const char* label;
+    };
+    for (const Case& c : {Case{"x\n", "Methode fuer "}, Case{"1\nqd.stat\n", "Name des QDstatfiles fuer "}}) {
+        InternFileReader r(c.text);
+        r.reader.moduleName = "soil_model";
+        int method = 0, code = 0;
+        std::string statistic;
+        EXPECT_EQ(thrownCode([&] {
+                      readSectionRows(r.reader, {{"Methode fuer ", "%d", &method},
+                                                 {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code}});
+                  }),
+                  17)
+            << c.text;
+        EXPECT_NE(r.console().find(std::string("error in control file, ") + c.label + "; soil_modelnot found!"),
+                  std::string::npos)
+            << r.console();
+    }
+}
+
+namespace {
+
+// A part whose intern file holds the section and whose grid table may hold "lake_codes".
+struct LakeFixture : PartOnTable {
+    explicit LakeFixture(const std::string& section, bool lakeGrid = true) {
+        part.controlFileName = dir.write("run.ctl.intern", section);
+        if (lakeGrid) {
+            lakeCodes = part.matrix(1, 2, 1, 3, 2);
+            part.registerGrid(5, "lakes.asc", lakeCodes, nullptr, 0, "lake_codes", 0, 1, 2);
+        }
+    }
+    ~LakeFixture() {
+        if (lakeCodes) {
+            part.unregisterGrid(5);
+            part.freeMatrix(lakeCodes, 1, 2, 1, 3);
+        }
+    }
+    korvo_test::TempDir dir;
+    Grid lakeCodes = nullptr;
+};
+
+}  // namespace
+
+TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
+    const std::string section = "[lake_model]\n1 switch\n2 method\n0.08 albedo\n0.001 z0\n1 readgrids\n";
+    LakeFixture soil(section);
+    const LakeModelSection forSoil = LakeModelSection::read(soil.part, "[lake_model]", LakeModelSection::kMethod);
+    EXPECT_TRUE(forSoil.lakeGridFound);
+    EXPECT_EQ(forSoil.lakeSwitch, 1);
+    EXPECT_EQ(forSoil.initializationMethod, 2);
+    EXPECT_EQ(forSoil.readGrids, 0);
+    EXPECT_FALSE(soil.part.controlFile.is_open());
+
+    LakeFixture routing(section);
+    const LakeModelSection forRouting =
+        LakeModelSection::read(routing.part, "[lake_model]", LakeModelSection::kReadGrids);
+    EXPECT_EQ(forRouting.initializationMethod, 0);
+    EXPECT_EQ(forRouting.readGrids, 1);
+
+    LakeFixture all(section);
+    const LakeModelSection every = LakeModelSection::read(
+        all.part, "[lake_model]", LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    EXPECT_EQ(every.albedoOpenWater, 0.08);
+    EXPECT_EQ(every.z0OpenWater, 0.001);
+}
+
+TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
+    LakeFixture off("[lake_model]\n0\nnot a number\n");
+    const LakeModelSection lake = LakeModelSection::read(off.part, "[lake_model]", LakeModelSection::kMethod);
+    EXPECT_EQ(lake.lakeSwitch, 0);
+
+    LakeFixture noGrid("no section at all\n", false);
+    const LakeModelSection none = LakeModelSection::read(noGrid.part, "[lake_model]", LakeModelSection::kMethod);
+    EXPECT_FALSE(none.lakeGridFound);
+    EXPECT_EQ(none.lakeSwitch, 0);
+    EXPECT_NE(noGrid.diag.console().find("no LAKE-grid was found in soil_model\nLake modelling is switched off for "
+                                         "soil_model."),
+              std::string::npos);
+}
+
+TEST(LakeModelSection, FailuresEndTheRun) {
+    LakeFixture missing("[soil_model]\n1\n");
+    EXPECT_EQ(thrownCode([&] { LakeModelSection::read(missing.part, "[lake_model]", LakeModelSection::kMethod); }),
+              17);
+    LakeFixture unreadable("[lake_model]\n1\nx\n");
+    EXPECT_EQ(
+        thrownCode([&] { LakeModelSection::read(unreadable.part, "[lake_model]", LakeModelSection::kMethod); }), 17);
+    for (int method : {0, 3}) {
+        LakeFixture t("[lake_model]\n1\n" + std::to_string(method) + "\n");
+        const LakeModelSection lake = LakeModelSection::read(t.part, "[lake_model]", LakeModelSection::kMethod);
+        EXPECT_EQ(thrownCode([&] { lake.checkInitializationMethod(t.part, "[lake_model]"); }), 211);
+        EXPECT_NE(t.diag.file().find("level=\"0\""), std::string::npos) << "written at the FATAL level";
+    }
+}
+
+TEST(BufferedTableWriter, BuffersRowsAndAppendsThemWithTheFlushEntry) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    BufferedTableWriter table;
+    const std::string name = dir.file("table.txt");
+    korvo_test::writeFile(name, "head\n");
+    table.configure(diag.stream(), name, 2, 3, 3, 3);
+    EXPECT_EQ(table.rowCapacity(), 2097152 / 40);
+    const double first[] = {1.5, -2.0}, second[] = {0.0004, 10.0};
+    table.addRow(2020, 1, 2, 6, first);
+    table.addRow(2020, 1, 2, 7, second);
+    EXPECT_EQ(table.bufferedRows(), 2);
+    EXPECT_EQ(table.bufferedBytes(), 80);
+    table.flush();
+    EXPECT_EQ(korvo_test::readFile(name), "head\n2020\t 1\t 2\t 6\t1.500\t-2.000\n2020\t 1\t 2\t 7\t0.000\t10.000\n");
+    EXPECT_NE(diag.console().find("write " + name + "(80 of 2097152 buffer-bytes)"), std::string::npos);
+    EXPECT_EQ(table.bufferedRows(), 0);
+    table.flush();  // nothing buffered: no entry, nothing written
+    EXPECT_EQ(korvo_test::countOf(diag.console(), "buffer-bytes"), 1);
+}
+
+TEST(BufferedTableWriter, OwnFormatAndFailures) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    BufferedTableWriter table;
+    table.configure(diag.stream(), dir.file("own.txt"), 1, 1, 1, 2,
+                    [](std::FILE* file, const int* date, const double* values, int count) {
+                        std::fprintf(file, "%04d-%02d:%d:%g\n", date[0], date[1], count, values[0]);
+                    });
+    const double value = 0.125;
+    table.addRow(2021, 3, 4, 5, &value);
+    table.appendRows();
+    EXPECT_EQ(korvo_test::readFile(dir.file("own.txt")), "2021-03:1:0.125\n");
+
+    BufferedTableWriter broken;
+    broken.configure(diag.stream(), dir.file("no/such/dir/t.txt"), 1, 1, 1, 2);
+    broken.addRow(2021, 3, 4, 5, &value);
+    EXPECT_EQ(thrownCode([&] { broken.flush(); }), 15);
+    EXPECT_TRUE(broken.failed());
+}
+
+#include "framework/glacier_subbasins.h"
+#include "test_grid.h"
+
+namespace {
+
+// Visits every cell of a small grid, as ModelCells does.
+struct AllCells {
+    int rows, columns;
+    template <class F>
+    void forEach(F&& f) const {
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= columns; ++c) f(r, c);
+    }
+};
+
+}  // namespace
+
+TEST(GlacierSubbasins, OneTestForCellsAndSubbasins) {
+    TestGrid subbasins{{1, 1, 2}, {3, 3, 0}};
+    TestGrid iceFirn{{-9999, 0, -9999}, {-9999, -9999, 5}};
+    const auto subbasinOf = [&](int r, int c) { return static_cast<int>(subbasins.grid()[r][c]); };
+    const std::vector<int> glacier =
+        findGlacierSubbasins(AllCells{2, 3}, subbasinOf, 3, iceFirn.grid(), -9999.0);
+    EXPECT_EQ(glacier, (std::vector<int>{0, 1, 0, 0}));  // a value of 0 is ice too; no subbasin: not counted
+    EXPECT_TRUE(isGlacierCell(iceFirn.grid(), 1, 2, -9999.0));
+    EXPECT_FALSE(isGlacierCell(iceFirn.grid(), 1, 1, -9999.0));
+    EXPECT_EQ(findGlacierSubbasins(AllCells{2, 3}, subbasinOf, 3, nullptr, -9999.0), (std::vector<int>(4, 0)));
+}

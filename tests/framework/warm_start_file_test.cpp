@@ -1,0 +1,96 @@
+#include "framework/warm_start_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework_test_support.h"
+#include "support/test_files.h"
+
+TEST(WarmStartFile, PathsPutTheDirectoriesInFrontOfRelativeNames) {
+    WarmStartFile relative(nullptr, "storage.ftz", "/in/", "/out/");
+    EXPECT_EQ(relative.readPath(), "/in/storage.ftz");
+    EXPECT_EQ(relative.writePath(), "/out/storage.ftz");
+    WarmStartFile absolute(nullptr, "/data/storage.ftz", "/in/", "/out/");
+    EXPECT_EQ(absolute.readPath(), "/data/storage.ftz");
+    EXPECT_EQ(absolute.writePath(), "/data/storage.ftz");
+}
+
+TEST(WarmStartFile, ReadCodeTable) {
+    struct Case {
+        int code;
+        bool soil, routing, snow;
+    };
+    for (const Case& c : {Case{0, false, false, false}, Case{1, true, true, true}, Case{2, true, false, false},
+                          Case{3, true, true, true}, Case{4, true, false, false}, Case{7, true, true, true},
+                          Case{-1, true, true, true}}) {
+        EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Soil, c.code), c.soil) << c.code;
+        EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Routing, c.code), c.routing) << c.code;
+        EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Snow, c.code), c.snow) << c.code;
+    }
+}
+
+TEST(WarmStartFile, Tolerance) {
+    struct Case {
+        double stored, current;
+        bool differs;
+    };
+    for (const Case& c : {Case{0.0, 1e-12, true}, Case{0.0, 0.0, false}, Case{1000.0, 1000.005, false},
+                          Case{1000.0, 1000.02, true}, Case{-2.0, -2.0, false}, Case{1e-12, 0.0, true}})
+        EXPECT_EQ(WarmStartFile::storedDiffers(c.stored, c.current), c.differs) << c.stored << " " << c.current;
+}
+
+TEST(WarmStartFile, WritesNewOrAppendedSectionsAndReadsTheFirstOne) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    WarmStartFile file(diag.stream(), "storage.ftz", dir.path() + "/", dir.path() + "/");
+    korvo_test::writeFile(file.writePath(), "[soil_model]\nstale\n");
+    file.openForWriting(false);
+    file.print("[routing_model]\n%d\n", 4);
+    file.closeWriting();
+    file.openForWriting(true);
+    file.print("[soil_model]\n%d (number of subasins)\n%.17g\t(m)\n", 2, 0.1 + 0.2);
+    file.closeWriting();
+    EXPECT_EQ(korvo_test::readFile(file.writePath()),
+              "[routing_model]\n4\n[soil_model]\n2 (number of subasins)\n0.30000000000000004\t(m)\n");
+
+    ASSERT_TRUE(file.openForReading(true));
+    ASSERT_TRUE(file.findSection("soil_model", true));
+    EXPECT_EQ(file.expectInt("number of subbasins", 2), 2);
+    std::string rest;
+    file.readLine(rest);
+    EXPECT_EQ(file.readValue("m"), 0.1 + 0.2);  // round trip
+    file.readLine(rest);
+    double more = 0.0;
+    EXPECT_FALSE(file.tryReadValue(more));
+    file.closeReading();
+}
+
+TEST(WarmStartFile, FailuresEndTheRunWithTheirCodes) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    WarmStartFile missing(diag.stream(), "none.ftz", dir.path() + "/", dir.path() + "/no/such/");
+    EXPECT_FALSE(missing.openForReading(false));
+    EXPECT_EQ(thrownCode([&] { missing.openForReading(true); }), 64);
+    EXPECT_NE(diag.console().find("error opening storage content file " + dir.path() + "/none.ftz"),
+              std::string::npos);
+    EXPECT_EQ(thrownCode([&] { missing.openForWriting(true); }), 64);
+
+    korvo_test::writeFile(dir.file("s.ftz"), "[routing_model]\n3\n[soil_model]\n3\n1000\nx\n");
+    WarmStartFile file(diag.stream(), "s.ftz", dir.path() + "/", dir.path() + "/");
+    file.openForReading(true);
+    EXPECT_FALSE(file.findSection("snow_model", false));
+    file.openForReading(true);
+    EXPECT_EQ(thrownCode([&] { file.findSection("snow_model", true); }), 71);
+    EXPECT_NE(diag.console().find("error locking for the section snow_model in s.ftz"), std::string::npos);
+
+    file.openForReading(true);
+    file.findSection("soil_model", true);
+    EXPECT_EQ(thrownCode([&] { file.expectInt("number of subbasins", 4); }), 71);
+    EXPECT_NE(diag.console().find("error in storage file content reading number of subbasins:\nvalue in actual "
+                                  "control is:   4\nbut value in storage file is: 3\nKorvo throws..."),
+              std::string::npos)
+        << diag.console();
+    EXPECT_EQ(file.expectValue("m", 1000.005), 1000.0);
+    EXPECT_EQ(thrownCode([&] { file.readValue("k_ELS_QI"); }), 71);
+}
