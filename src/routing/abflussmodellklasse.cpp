@@ -80,25 +80,25 @@ abflussmodellklasse::abflussmodellklasse(DiagnosticsStream* diagnostics, const H
 }
 
 abflussmodellklasse::~abflussmodellklasse() {
-    if (moduleSwitch > 0 && statistic_) {
-        try {
-            if (active && observedOpened_) {
-                std::vector<const double*> linear, logarithmic;
-                for (int j = 0; j < kLags; ++j) {
-                    linear.push_back(linearSums_[static_cast<std::size_t>(j)].data());
-                    logarithmic.push_back(logSums_[static_cast<std::size_t>(j)].data());
-                }
-                statistic_->writeSummary(linear.data(), logarithmic.data());
-            }
-        } catch (int) {
-            // The entry is written; a destructor does not throw.
-        }
-    }
     statistic_.reset();
     sections_.clear();
     if (precOnLakesIndex_ > 0) {
         unregisterGrid(precOnLakesIndex_);
         freeMatrix(precOnLakes_, 1, nrows, 1, ncols);
+    }
+}
+
+void abflussmodellklasse::finishRun(bool& warmStartStarted) {
+    if (moduleSwitch <= 0 || !active) return;
+    writeStorageSection(warmStartStarted);
+    warmStartStarted = true;
+    if (observedOpened_ && statistic_) {
+        std::vector<const double*> linear, logarithmic;
+        for (int j = 0; j < kLags; ++j) {
+            linear.push_back(linearSums_[static_cast<std::size_t>(j)].data());
+            logarithmic.push_back(logSums_[static_cast<std::size_t>(j)].data());
+        }
+        statistic_->writeSummary(linear.data(), logarithmic.data());
     }
 }
 

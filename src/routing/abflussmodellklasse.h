@@ -41,7 +41,8 @@ public:
     abflussmodellklasse(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                         StatisticFileRecord* statisticRecords, int statisticRecordCount, int tracerCount = 0,
                         TracerSpec* tracers = nullptr);
-    // Writes the warm-start section and the comparison summary while active.
+    // Frees everything; pending statistic rows are written (finishRun wrote
+    // the rest).
     ~abflussmodellklasse() override;
 
     // The wiring calls of the application, in this order.
@@ -51,7 +52,15 @@ public:
     void setSubbasinRunoff(Grid runoff);
     // Channels preset from the current inputs, then the warm-up routing.
     void initRouting();
+    // The routing section of the warm-start file replaces the warm-up state
+    // when the soil model's read code asks for it (routing_state.cpp).
     void readStorageSection(const std::string& storageFile, int readCode);
+    // End of a normal run, while active: the routing section of the
+    // warm-start file (started anew unless a part before started it; the
+    // file "storage.ftz" when the soil model names none), then the comparison
+    // summary appended to the routed-discharge statistic.
+    void finishRun(bool& warmStartStarted);
+    void writeStorageSection(bool append);
     void timeStep(int hour, int day, int month, int year) override;
     void flushOutputs();
 
@@ -130,6 +139,7 @@ private:
     int lakeCodesIndex_ = 0;
     int lakeInputIndex_ = 0;
     std::string storageFile_;
+    static constexpr const char* kFurtherState = "further routing state";
 };
 
 #endif

@@ -168,5 +168,3 @@ double abflussmodellklasse::storedVolume() const {
     for (const auto& section : sections_) volume += section->storedVolume();
     return volume;
 }
-
-void abflussmodellklasse::readStorageSection(const std::string& storageFile, int) { storageFile_ = storageFile; }

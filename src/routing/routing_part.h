@@ -21,6 +21,7 @@ public:
     void collectReservoirs(ReservoirList&) override {}
     void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
     void flushOutputs() override { object_->flushOutputs(); }
+    void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
 };
 
 #endif

@@ -27,6 +27,7 @@
 #include "routing/wqtab.h"
 
 struct TracerSpec;
+class WarmStartFile;
 
 // What every section takes from the routing submodel.
 struct SectionContext {
@@ -103,6 +104,22 @@ public:
     double convertM3sToMm(double Q, double area) const { return Q * 0.06 * dt_ / area; }
     double convertMmToM3s(double q, double area) const { return q * area * 16.6666667 / dt_; }
     static double mixConcentrations(double c1, double c2, double a1, double a2);
+
+    // The section's state text in the warm-start file (routing_state.cpp):
+    // per channel the translation buffers of the indices entering it, the
+    // outflows of its sub-channels and their flood-plain shares.
+    void writeState(WarmStartFile& file) const;
+    // Reads it back; a text that does not fit the section (other codes,
+    // indices, buffer lengths, sub-channels or sub-intervals): FATAL, 71.
+    // The read positions, held water and flood-plain outflows stay as they
+    // were until readChannelState or splitOutflowsByShare.
+    void readState(WarmStartFile& file);
+    // The further state that the text above lacks: per sub-channel its read
+    // position, the water it holds and the flood-plain part of its outflows.
+    void writeChannelState(WarmStartFile& file, int section) const;
+    void readChannelState(WarmStartFile& file, int section);
+    // Without that further state: the flood-plain outflows as the shares split them.
+    void splitOutflowsByShare();
 
     // Water the channels hold [mm over the whole catchment]: delay lines,
     // their contents and the two linear storages.
