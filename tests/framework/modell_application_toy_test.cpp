@@ -331,3 +331,19 @@ TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
     EXPECT_NE(toy.console.str().find("o.k.\n\nthe end.\n"), std::string::npos);
 }
+
+// The routing needs its section; switched on it needs the soil model's
+// subbasins ("zonegrid_soilmodel"), which the toy run does not have.
+TEST(ModellApplicationToy, RoutingSectionIsRequired) {
+    const std::string without = toyRunControlTextWith("[routing_model]", "[routing_model_not]");
+    ASSERT_FALSE(without.empty());
+    ToyCatchment toy(without);
+    EXPECT_EQ(toy.init(), 17);
+    EXPECT_EQ(countOf(toy.console.str(), "error in control file, [routing_model]; (EOF)not found!\n"), 1)
+        << toy.console.str();
+    ToyCatchment on(toyRunControlTextWith("[routing_model]\n0      switched off",
+                                          "[routing_model]\n1\n60\n1 1000 20 1\nq.txt 0\nnone.txt\n0\n0\nTG 12 (AE = "
+                                          "1, AT = 1)\n"));
+    EXPECT_EQ(on.init(), 33) << on.console.str();
+    EXPECT_NE(on.console.str().find("zonegrid_soilmodel"), std::string::npos) << on.console.str();
+}
