@@ -7,6 +7,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_table_entry.h"
+#include "framework/lake_model_section.h"
 #include "framework/routstatistic.h"
 #include "framework/stream_scan.h"
 
@@ -49,15 +50,14 @@ abflussmodellklasse::abflussmodellklasse(DiagnosticsStream* diagnostics, const H
 
     readSectionHead();
     readDescriptions();
-    readLakeSwitch();
-    if (findGrid("PrecOnLakes", true) == 0) {
-        const int index = firstFreeGridIndex(gridTable);
-        if (index >= kGridTableLimit)
-            failWithEntry(diagnostics, 12, "FATAL: no more free grids in memory, (max. ", kGridTableLimit, ")!");
-        precOnLakes_ = matrix(1, nrows, 1, ncols, nrows);
-        registerGrid(index, "PrecOnLakes", precOnLakes_, nullptr, 0, "PrecOnLakes", 0, 1, nrows);
-        precOnLakesIndex_ = index;
-    }
+    closeControlFile();
+    // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
+    // lake grids then come from files and the warm-up is left out).
+    const LakeModelSection lake = LakeModelSection::read(*this, "[lake_model]", LakeModelSection::kReadGrids);
+    lakeSwitch_ = lake.lakeSwitch;
+    lakeReadGrids_ = lake.lakeSwitch != 0 ? lake.readGrids : 0;
+    // Precipitation on lakes, filled each step (never written).
+    if (findGrid("PrecOnLakes", true) == 0) precOnLakes_.create(*this, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
 
     // Routed-discharge statistic over its own copy of the subbasin records.
     statisticZones_ = ranking_.zones;
@@ -76,16 +76,12 @@ abflussmodellklasse::abflussmodellklasse(DiagnosticsStream* diagnostics, const H
     linearSums_.assign(kLags, std::vector<double>(6 * (static_cast<std::size_t>(n_) + 1), 0.0));
     logSums_ = linearSums_;
     openObservedWindow();
-    closeControlFile();
 }
 
 abflussmodellklasse::~abflussmodellklasse() {
     statistic_.reset();
     sections_.clear();
-    if (precOnLakesIndex_ > 0) {
-        unregisterGrid(precOnLakesIndex_);
-        freeMatrix(precOnLakes_, 1, nrows, 1, ncols);
-    }
+    precOnLakes_.release();
 }
 
 void abflussmodellklasse::finishRun(bool& warmStartStarted) {
@@ -286,22 +282,6 @@ void abflussmodellklasse::checkAreasUpstreamFirst() {
         state[static_cast<std::size_t>(s)] = 2;
     };
     for (int s = 1; s <= sectionCount(); ++s) check(s);
-}
-
-void abflussmodellklasse::readLakeSwitch() {
-    lakeSwitch_ = 0;
-    lakeReadGrids_ = 0;
-    if (findGrid("lake_codes", true) == 0) {
-        writeEntry(diagnostics, "INFO: no LAKE-grid was found in ", moduleName, "\nLake modelling is switched off for ",
-                   moduleName, ".\n");
-        return;
-    }
-    if (!findSection("[lake_model]", false)) return;
-    readValue(controlFile, "%d", &lakeSwitch_, "flow control parameter for ", lineBuffer);
-    if (lakeSwitch_ != 0) {
-        for (int i = 0; i < 3; ++i) readLine(controlFile, lineBuffer);
-        readValue(controlFile, "%d", &lakeReadGrids_, "readgrids for ", lineBuffer);
-    }
 }
 
 void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {

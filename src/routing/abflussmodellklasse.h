@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/owned_grid.h"
 #include "framework/table_file_reader.h"
 #include "framework/teilmodellklasse.h"
 #include "routing/flow_arrays.h"
@@ -90,7 +91,6 @@ private:
     void buildSections(std::vector<RoutingDescription>& descriptions);
     void checkAreasUpstreamFirst();
     void openObservedWindow();
-    void readLakeSwitch();
     void compareWithObserved();
     void advanceObservedWindow();
     [[noreturn]] void fatal(int code, const std::string& text);
@@ -134,8 +134,7 @@ private:
     // Lakes
     int lakeSwitch_ = 0;
     int lakeReadGrids_ = 0;
-    int precOnLakesIndex_ = 0;
-    Grid precOnLakes_ = nullptr;
+    OwnedGrid precOnLakes_;
     int lakeCodesIndex_ = 0;
     int lakeInputIndex_ = 0;
     std::string storageFile_;

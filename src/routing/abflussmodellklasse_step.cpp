@@ -64,8 +64,8 @@ void abflussmodellklasse::initRouting() {
 }
 
 void abflussmodellklasse::timeStep(int hour, int day, int month, int year) {
-    if (lakeSwitch_ != 0 && precOnLakes_ && lakeCodesIndex_ > 0 && lakeInputIndex_ > 0)
-        copyCellsWhereData(lakeInputIndex_, lakeCodesIndex_, precOnLakes_);
+    if (lakeSwitch_ != 0 && precOnLakes_.get() && lakeCodesIndex_ > 0 && lakeInputIndex_ > 0)
+        copyCellsWhereData(lakeInputIndex_, lakeCodesIndex_, precOnLakes_.get());
     if (moduleSwitch == 0) return;
     teilmodellklasse::timeStep(hour, day, month, year);
     const int last = n_ + zlTotal_;
