@@ -112,8 +112,9 @@ private:
     std::vector<double> area0_, area1_;
     std::vector<int> flowsInto_;  // per subbasin index: the subbasin it flows into (0 none)
     std::vector<int> sectionOf_;  // per subbasin index: the section whose TG it is (0 none)
-    std::vector<std::unique_ptr<routingclass>> sections_;
+    // Declared before the sections, which clear their buffers in it when deleted.
     RoutingFlowArrays flows_;
+    std::vector<std::unique_ptr<routingclass>> sections_;
     Grid runoff_ = nullptr;
     std::vector<double> savedInputs_;
     int warmUpCount_ = 0;

@@ -35,7 +35,7 @@ void setRunoff(RoutingFixture& f, int step) {
 
 TEST(RoutingState, SplitRunContinuesExactly) {
     const int first = 150, second = 150;
-    std::vector<double> continuous;
+    std::vector<double> continuous, upstream;
     {
         RoutingFixture f({1, 2, 3, 4, 5});
         setRunoff(f, 0);
@@ -44,6 +44,7 @@ TEST(RoutingState, SplitRunContinuesExactly) {
             setRunoff(f, s);
             f.routing->timeStep(0, 1, 1, 2020);
             continuous.push_back(f.routing->flows().I(0, 4));
+            upstream.push_back(f.routing->flows().I(0, 2));
         }
     }
     RoutingFixture a({1, 2, 3, 4, 5});
@@ -76,7 +77,7 @@ TEST(RoutingState, SplitRunContinuesExactly) {
         setRunoff(b, s);
         b.routing->timeStep(0, 1, 1, 2020);
         ASSERT_EQ(b.routing->flows().I(0, 4), continuous[static_cast<std::size_t>(s)]) << s;
-        ASSERT_EQ(b.routing->flows().I(0, 2), b.routing->flows().I(0, 2));
+        ASSERT_EQ(b.routing->flows().I(0, 2), upstream[static_cast<std::size_t>(s)]) << s;
     }
 }
 

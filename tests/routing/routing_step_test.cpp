@@ -112,6 +112,8 @@ TEST(RoutingStep, WaterIsConservedOverALongRun) {
                              channelValues(1, 3, 4, 20, 0.3, 30, 15, 0.01, 20000, 3) + "\n\n";
     ASSERT_EQ(f.start(text), -1) << f.console();
     abflussmodellklasse& r = *f.routing;
+    // Channels of several sub-channels, each reading its own segment.
+    EXPECT_GT(r.section(1).channel(1).table.u, 1.0);
     const double before = r.storedVolume();
     // The catchment is 5 km2 of 1 km2 subbasins; the inflow's water is
     // [mm per step] over its channel's 3 km2; the outlet's over its routed
