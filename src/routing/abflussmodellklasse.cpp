@@ -158,6 +158,9 @@ void abflussmodellklasse::readDescriptions() {
         } else if (descriptions.empty()) {
             fatal(kDescriptionRead, "a routing description must begin with its TG line, not with:\n" + line);
         }
+        // A blank between the lines, so that a line ending in a number does
+        // not glue it to the keyword of the next line.
+        if (!descriptions.back().text.empty()) descriptions.back().text += ' ';
         descriptions.back().text += line;
     }
     int ol = 0, sumtrib = 0, amp = 0, al = 0, sp = 0;

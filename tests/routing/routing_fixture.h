@@ -14,6 +14,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/statistic_file_record.h"
+#include "framework/tracer_spec.h"
 #include "routing/abflussmodellklasse.h"
 #include "support/test_files.h"
 
@@ -92,7 +93,8 @@ public:
         routing.reset();
         return thrownCode([&] {
             routing = std::make_unique<abflussmodellklasse>(diag.stream(), settings, records.data(),
-                                                            kStatisticFileRecordNumber);
+                                                            kStatisticFileRecordNumber,
+                                                            static_cast<int>(tracers.size()) - 1, tracers.data());
         });
     }
     // build, then the wiring calls of a run; -1 on success.
@@ -116,6 +118,8 @@ public:
     HandOverSettings settings;
     CapturedDiagnostics diag;
     std::vector<StatisticFileRecord> records = std::vector<StatisticFileRecord>(kStatisticFileRecordTableSize);
+    // Element 0 unused; tracers 1.. (none unless a test adds them).
+    std::vector<TracerSpec> tracers = std::vector<TracerSpec>(1);
     std::unique_ptr<abflussmodellklasse> routing;
 
 private:

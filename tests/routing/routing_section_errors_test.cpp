@@ -141,3 +141,15 @@ TEST(RoutingDescription, ElementsOfABlock) {
     EXPECT_EQ(d.zl[0].values.kh, 1);
     EXPECT_EQ(d.zl[0].values.AE, 1);
 }
+
+// The lines of a description are joined with a blank: a line that ends in a
+// number does not hide the keyword of the next line.
+TEST(RoutingDescription, LinesEndingInANumber) {
+    RoutingFixture f({1, 2, 3});
+    ASSERT_EQ(f.start(head() + "TG 3 (AE = 3, AT = 1\nOL 1 (kh = 1, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, "
+                               "Mv = 30, I = 0.01, L = 1000, AE = 1\nOL 2 " + kChannel + "\n\n"),
+              -1)
+        << f.console();
+    EXPECT_EQ(f.routing->section(1).channelCount(), 2);
+    EXPECT_EQ(f.routing->section(1).channel(1).values.AE, 1.0);
+}

@@ -133,3 +133,30 @@ TEST(RoutingStep, WaterIsConservedOverALongRun) {
     // The run did move water through flooded, changing channels.
     EXPECT_GT(out, 0.5 * in);
 }
+
+// Tracers ride with the water, mixed by mass. The soil model's runoff array
+// holds one tracer row: a second tracer is taken as 0, never read beyond
+// the array.
+TEST(RoutingStep, TracerRowsMixedByMassAndBeyondTheRunoffArrayZero) {
+    RoutingFixture f({1, 2});
+    f.tracers.resize(3);
+    f.tracers[1].half_time = -9999;
+    f.tracers[2].half_time = 10;  // [d]
+    const std::string text = RoutingHead().text() + "TG 2 (AE = 2, AT = 1)\nOL 1 " +
+                             channelValues(0, 0, 5, 5, 100, 30, 30, 0.01, 1, 1) + "\n\n";
+    ASSERT_EQ(f.start(text), -1) << f.console();
+    Grid runoff = f.runoff();
+    runoff[0][1] = 3.0;  // water [mm per step] with concentration 2
+    runoff[1][1] = 2.0;
+    runoff[0][2] = 1.0;  // with concentration 6
+    runoff[1][2] = 6.0;
+    for (int n = 0; n < 3; ++n) f.routing->timeStep(0, 1, 1, 2020);
+    RoutingFlowArrays& flows = f.routing->flows();
+    // Equal areas: the section's water is (3 + 1) / 2, its concentration (3 * 2 + 1 * 6) / 4.
+    EXPECT_NEAR(flows.I(0, 2), 2.0, 1e-12);
+    EXPECT_NEAR(flows.I(1, 2), 3.0, 1e-12);
+    EXPECT_EQ(flows.I(2, 1), 0.0);
+    EXPECT_EQ(flows.I(2, 2), 0.0);
+    EXPECT_GT(f.tracers[2].decayPerRoutingInterval, 0.0);
+    EXPECT_EQ(f.tracers[1].decayPerRoutingInterval, 0.0);
+}
