@@ -91,7 +91,7 @@ void abflussmodellklasse::timeStep(int hour, int day, int month, int year) {
 }
 
 double abflussmodellklasse::simulatedDischarge(int i) const {
-    const double q = const_cast<RoutingFlowArrays&>(flows_).I(0, i);
+    const double q = flows_.I(0, i);
     if (outputUnit != 1) return q;
     // [mm per step] over the routed area to [m3/s].
     return q * area0_[0] * area0_[static_cast<std::size_t>(i)] / area1_[static_cast<std::size_t>(i)] * 16.6666667 /

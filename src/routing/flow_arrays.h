@@ -28,10 +28,12 @@ struct RoutingFlowArrays {
         buffers.assign(static_cast<std::size_t>(rows) * width, nullptr);
     }
     double& I(int t, int i) { return inputs[static_cast<std::size_t>(t) * width + i]; }
+    double I(int t, int i) const { return inputs[static_cast<std::size_t>(t) * width + i]; }
     double& J(int t, int k, int i) {
         return subInputs[(static_cast<std::size_t>(t) * (nSub + 1) + k) * width + i];
     }
     double*& B(int t, int i) { return buffers[static_cast<std::size_t>(t) * width + i]; }
+    const double* B(int t, int i) const { return buffers[static_cast<std::size_t>(t) * width + i]; }
 };
 
 // The observed-discharge window: rows 0..20, row 10 the observation of the

@@ -202,9 +202,8 @@ void routingclass::writeWqTables() {
             head = line;
             const std::size_t further = c.furtherCodes.size();
             for (std::size_t i = 0; i + 1 < further; ++i) head += ", " + std::to_string(c.furtherCodes[i]);
-            std::snprintf(line, sizeof line, " and %d to the outlet of subbasin %d\n",
-                          further ? c.furtherCodes.back() : c.code, tgCode_);
-            head += line;
+            if (further) head += " and " + std::to_string(c.furtherCodes.back());
+            head += " to the outlet of subbasin " + std::to_string(tgCode_) + "\n";
         }
         if (!writeWqTableFile(name, head, c.table, c.values, context_.qmin, context_.qmax, context_.intervals))
             failWithEntry(diagnostics, kTableWriteError, "FATAL: error opening file ", std::string(name),
