@@ -1,4 +1,5 @@
-// Throughput of the grid work that dominates a large model: interpolating a
+// Throughput of the grid work that dominates a large model (the routing
+// step is in routing_bench.cpp): interpolating a
 // meteorological variable onto a 1000 x 1000 grid, and writing and reading
 // such a grid as text and as binary double. Each benchmark reports cells per
 // second ("cells/s" in the counters).

@@ -17,6 +17,7 @@
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
 #include "soil/soil_part.h"
+#include "routing/routing_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -100,9 +101,10 @@ std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const P
 }
 
 std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kRoutingModel);
     error = 0;
-    return nullptr;
+    auto routing = std::make_unique<abflussmodellklasse>(arguments.diagnostics, *arguments.settings,
+                                                         arguments.statisticRecords, arguments.statisticRecordCount);
+    return std::make_unique<RoutingModelPart>(std::move(routing));
 }
 
 std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(int& error,

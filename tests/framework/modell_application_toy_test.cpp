@@ -251,8 +251,7 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         {"[interception_model]\n2\n60\n", 0, 2,
          "the interception model, switched on in [interception_model]" + kGoesOn},
         // The switch is read from the intern file, after symbol substitution.
-        {"$set $routing = 1\n[routing_model]\n$routing\n60\n", 0, 2,
-         "the discharge routing, switched on in [routing_model]" + kGoesOn},
+        {"$set $snow = 1\n[snow_model]\n$snow\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
         // A switch that is no number is bad input, not "off".
         {"[snow_model]\nyes\n60\n", 17, 0,
          "error in control file, flow control parameter for ; snow_modelnot found!"},
@@ -339,11 +338,11 @@ TEST(ModellApplicationToy, CorrectionsRunWithTheForcingAndNeedTheirSections) {
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"snow_model", "interception_model", "routing_model"})
+    for (const char* module : {"snow_model", "interception_model"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 3) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 2) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
@@ -393,4 +392,20 @@ TEST(ModellApplicationToy, EvapotranspirationSectionIsRequired) {
         EXPECT_NE(toy.console.str().find("Methode fuer ; evapotranspirationnot found!"), std::string::npos)
             << toy.console.str();
     }
+}
+
+// The routing needs its section; switched on it needs the soil model's
+// subbasins ("zonegrid_soilmodel"), which the toy run does not have.
+TEST(ModellApplicationToy, RoutingSectionIsRequired) {
+    const std::string without = toyRunControlTextWith("[routing_model]", "[routing_model_not]");
+    ASSERT_FALSE(without.empty());
+    ToyCatchment toy(without);
+    EXPECT_EQ(toy.init(), 17);
+    EXPECT_EQ(countOf(toy.console.str(), "error in control file, [routing_model]; (EOF)not found!\n"), 1)
+        << toy.console.str();
+    ToyCatchment on(toyRunControlTextWith("[routing_model]\n0      switched off",
+                                          "[routing_model]\n1\n60\n1 1000 20 1\nq.txt 0\nnone.txt\n0\n0\nTG 12 (AE = "
+                                          "1, AT = 1)\n"));
+    EXPECT_EQ(on.init(), 33) << on.console.str();
+    EXPECT_NE(on.console.str().find("zonegrid_soilmodel"), std::string::npos) << on.console.str();
 }

@@ -65,3 +65,7 @@ precipitation_stat.txt 0
 [evapotranspiration]
 0      module switch (0 = off)
 60     time step [min]
+
+[routing_model]
+0      switched off
+60     time step [min]

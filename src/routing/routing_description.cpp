@@ -1,0 +1,187 @@
+#include "routing/routing_description.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+const char* const kRoutingKeywords[6] = {"TG", "OL", "SUMTRIB", "ZL", "AL", "SP"};
+
+namespace {
+
+// Characters that join a keyword to a longer word or a file name.
+bool joinsBefore(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/' || c == '\\' ||
+           c == '-';
+}
+bool joinsAfter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+
+[[noreturn]] void fail(const RoutingDescription& d, int code, const std::string& what) {
+    throw DescriptionError{code, "routing description " + std::to_string(d.number) + " (TG " +
+                                     std::to_string(d.tgCode) + "): " + what};
+}
+
+// The end of the element that starts at `from`: the next keyword of any kind.
+std::size_t elementEnd(const std::string& text, std::size_t from) {
+    std::size_t end = text.size();
+    for (const char* keyword : kRoutingKeywords) {
+        const std::size_t at = findKeyword(text, keyword, from);
+        if (at < end) end = at;
+    }
+    return end;
+}
+
+bool readInteger(const std::string& text, std::size_t& pos, std::size_t end, int& value) {
+    while (pos < end && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos >= end) return false;
+    const char* start = text.c_str() + pos;
+    char* stop = nullptr;
+    errno = 0;
+    const long v = std::strtol(start, &stop, 10);
+    if (stop == start || errno == ERANGE || v < -2147483647L || v > 2147483647L ||
+        pos + static_cast<std::size_t>(stop - start) > end)
+        return false;
+    value = static_cast<int>(v);
+    pos += static_cast<std::size_t>(stop - start);
+    return true;
+}
+
+// The number behind the next "=" before `end`.
+bool readAfterEquals(const std::string& text, std::size_t& pos, std::size_t end, double& value) {
+    const std::size_t eq = text.find('=', pos);
+    if (eq == std::string::npos || eq >= end) return false;
+    const char* start = text.c_str() + eq + 1;
+    char* stop = nullptr;
+    value = std::strtod(start, &stop);
+    if (stop == start || eq + 1 + static_cast<std::size_t>(stop - start) > end) return false;
+    pos = eq + 1 + static_cast<std::size_t>(stop - start);
+    return true;
+}
+
+void readChannelValues(const RoutingDescription& d, const std::string& element, int code, std::size_t& pos,
+                       std::size_t end, ChannelValues& values) {
+    for (int i = 0; i < ChannelValues::kCount; ++i)
+        if (!readAfterEquals(d.text, pos, end, values[i]))
+            fail(d, 38,
+                 element + " " + std::to_string(code) + " holds " + std::to_string(i) +
+                     " of its 10 channel values (each after an \"=\")");
+}
+
+// Positions of every whole-word `keyword` in the text.
+std::vector<std::size_t> elementsOf(const std::string& text, const char* keyword) {
+    std::vector<std::size_t> at;
+    for (std::size_t p = findKeyword(text, keyword, 0); p != std::string::npos;
+         p = findKeyword(text, keyword, p + 1))
+        at.push_back(p);
+    return at;
+}
+
+void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t& pos, std::size_t end) {
+    const std::size_t eq = d.text.find('=', pos);
+    if (eq == std::string::npos || eq >= end) fail(d, 42, "inflow " + std::to_string(e.code) + " has no mode");
+    std::istringstream rest(d.text.substr(eq + 1, end - eq - 1));
+    rest >> e.modeWord;
+    // The word ends where its letters end: "intern)" is "intern".
+    const std::size_t letters = e.modeWord.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
+    if (letters != std::string::npos && letters > 0) e.modeWord.resize(letters);
+    if (e.modeWord == "constant") {
+        e.mode = kInflowConstant;
+        if (!(rest >> e.constant))
+            fail(d, 42, "inflow " + std::to_string(e.code) + ": no value after \"constant\"");
+    } else if (e.modeWord == "extern") {
+        e.mode = kInflowExtern;
+        if (!(rest >> e.file >> e.row >> e.column))
+            fail(d, 42, "inflow " + std::to_string(e.code) + ": \"extern\" needs a file name, a row and a column");
+        if (e.file.size() > kMaxInflowFileName)
+            fail(d, 42, "the file name of inflow " + std::to_string(e.code) + " is longer than " +
+                            std::to_string(kMaxInflowFileName) + " characters");
+    } else if (e.modeWord == "intern") {
+        e.mode = kInflowIntern;
+    } else {
+        fail(d, 42, "the modus \"" + e.modeWord + "\" is not supported for inflow " + std::to_string(e.code));
+    }
+    const std::streamoff used =
+        rest.eof() ? static_cast<std::streamoff>(end - eq - 1) : static_cast<std::streamoff>(rest.tellg());
+    pos = eq + 1 + static_cast<std::size_t>(used);
+}
+
+}  // namespace
+
+std::size_t findKeyword(const std::string& text, const std::string& keyword, std::size_t from) {
+    for (std::size_t at = text.find(keyword, from); at != std::string::npos; at = text.find(keyword, at + 1)) {
+        const bool before = at > 0 && joinsBefore(text[at - 1]);
+        const std::size_t after = at + keyword.size();
+        if (!before && !(after < text.size() && joinsAfter(text[after]))) return at;
+    }
+    return std::string::npos;
+}
+
+bool holdsKeyword(const std::string& text, const std::string& keyword) {
+    return findKeyword(text, keyword, 0) != std::string::npos;
+}
+
+int countOccurrences(const std::string& text, const std::string& keyword) {
+    int count = 0;
+    if (keyword == "&") {
+        for (char c : text) count += c == '&';
+        return count;
+    }
+    for (std::size_t at = findKeyword(text, keyword, 0); at != std::string::npos;
+         at = findKeyword(text, keyword, at + 1))
+        ++count;
+    return count;
+}
+
+bool isDescriptionLine(const std::string& line) {
+    for (const char* keyword : kRoutingKeywords)
+        if (holdsKeyword(line, keyword)) return true;
+    return false;
+}
+
+void parseDescription(RoutingDescription& d) {
+    const std::string& text = d.text;
+    {
+        std::size_t pos = findKeyword(text, "TG", 0);
+        const std::size_t end = elementEnd(text, pos + 2);
+        pos += 2;
+        if (!readInteger(text, pos, end, d.tgCode)) fail(d, 38, "no subbasin code after \"TG\"");
+        if (!readAfterEquals(text, pos, end, d.tgArea) || !readAfterEquals(text, pos, end, d.areaDivisor))
+            fail(d, 38, "the TG line needs the area [km2] and the area divisor, each after an \"=\"");
+        if (!(d.areaDivisor > 0.0))
+            fail(d, 41, "the area divisor must be above 0 (is " + std::to_string(d.areaDivisor) + ")");
+        if (countOccurrences(text, "TG") > 1) fail(d, 38, "a description holds one TG element");
+    }
+    // Each element: its keyword, the integer after it, then what the kind reads.
+    const auto forEach = [&](const std::string& keyword, std::vector<ChannelElement>& into, const char* what,
+                             const auto& readRest) {
+        for (std::size_t start : elementsOf(text, keyword.c_str())) {
+            ChannelElement e;
+            std::size_t pos = start + keyword.size();
+            const std::size_t end = elementEnd(text, pos);
+            if (!readInteger(text, pos, end, e.code)) fail(d, 38, std::string("no ") + what + " after \"" + keyword + "\"");
+            readRest(e, pos, end);
+            readChannelValues(d, keyword, e.code, pos, end, e.values);
+            into.push_back(e);
+        }
+    };
+    forEach("OL", d.ol, "subbasin code", [](ChannelElement&, std::size_t&, std::size_t) {});
+    forEach("SUMTRIB", d.sumtrib, "subbasin code", [&](ChannelElement& e, std::size_t& pos, std::size_t end) {
+        // The further codes stand behind "&" up to the channel values.
+        std::size_t codesEnd = std::min(text.find(" (k", pos), text.find('=', pos));
+        if (codesEnd > end) codesEnd = end;
+        for (std::size_t amp = text.find('&', pos); amp < codesEnd; amp = text.find('&', amp + 1)) {
+            std::size_t at = amp + 1;
+            int code = 0;
+            if (!readInteger(text, at, codesEnd, code))
+                fail(d, 38, "SUMTRIB " + std::to_string(e.code) + ": no subbasin code after an \"&\"");
+            if (static_cast<int>(e.furtherCodes.size()) == kMaxFurtherCodes)
+                fail(d, 41, "SUMTRIB " + std::to_string(e.code) + " joins more than " +
+                                std::to_string(kMaxFurtherCodes + 1) + " subbasins");
+            e.furtherCodes.push_back(code);
+        }
+    });
+    forEach("ZL", d.zl, "inflow number",
+            [&](ChannelElement& e, std::size_t& pos, std::size_t end) { readInflowMode(d, e, pos, end); });
+    d.abstractions = countOccurrences(text, "AL");
+    d.reservoirs = countOccurrences(text, "SP");
+}

@@ -1,0 +1,27 @@
+// The routing submodel in its place in the run.
+#ifndef KORVO_ROUTING_ROUTING_PART_H
+#define KORVO_ROUTING_ROUTING_PART_H
+
+#include "framework/application_parts.h"
+#include "framework/model_object_part.h"
+#include "routing/abflussmodellklasse.h"
+
+class RoutingModelPart final : public ModelObjectPart<RoutingPart, abflussmodellklasse> {
+public:
+    using ModelObjectPart::ModelObjectPart;
+
+    int getModuleSwitch() override { return object_->getModuleSwitch(); }
+    void initLakeGrids(bool interceptionFirst) override { object_->initLakeGrids(interceptionFirst); }
+    void setSubbasinRunoff(Grid runoff) override { object_->setSubbasinRunoff(runoff); }
+    void initRouting() override { object_->initRouting(); }
+    void readStorageSection(const std::string& storageFile, int readCode) override {
+        object_->readStorageSection(storageFile, readCode);
+    }
+    // The routing has no reservoirs yet.
+    void collectReservoirs(ReservoirList&) override {}
+    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void flushOutputs() override { object_->flushOutputs(); }
+    void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
+};
+
+#endif

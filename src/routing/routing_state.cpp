@@ -1,0 +1,230 @@
+// The routing state in the warm-start file. Per routing section:
+//
+//   <TG code> (routing subbasin with tributaries <OL codes>
+//   per OL and SUMTRIB channel k, per subbasin i entering it, per tracer row m:
+//     <m> <i> (tracer/flow index and tributary subbasin)
+//     the nSub + E values of its translation buffer, ten per line
+//     per sub-channel s: its nSub outflows (wqtab[local tributary k].Qaus[subchannel s][1..nSub])
+//                        its flood-plain share (wqtab[local tributary k].qvzuq[subchannel s])
+//   per inflow j: the same with (tracer/flow index and external inflow), and
+//     the sub-channel lines of the inflow's own channel
+//   <reservoirs> (number of reservoirs)
+//
+// After the sections the state that this text lacks and the next step reads:
+// one line per sub-channel with its read position, the water it holds and
+// the flood-plain part of its outflows. A file without these lines (from
+// elsewhere) leaves them as the warm-up built them.
+//
+// Values are written with round-trip precision, so a warm start continues
+// the run exactly.
+#include <string>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/warm_start_file.h"
+#include "routing/abflussmodellklasse.h"
+#include "routing/routingclass.h"
+
+namespace {
+
+constexpr int kContentError = WarmStartFile::kContentError;
+
+void writeValues(WarmStartFile& file, const double* values, int first, int last) {
+    for (int p = first; p <= last; ++p) {
+        file.print("%.17g ", values[p]);
+        if ((p - first + 1) % 10 == 0) file.print("\n");
+    }
+    file.print("\n");
+}
+
+}  // namespace
+
+void routingclass::writeState(WarmStartFile& file) const {
+    file.print("%d (routing subbasin with tributaries", tgCode_);
+    for (int k = 1; k <= nOL_; ++k) file.print(" %d", channels_[static_cast<std::size_t>(k)].code);
+    file.print("\n");
+    for (int k = 1; k <= channelCount(); ++k) {
+        const Channel& c = channels_[static_cast<std::size_t>(k)];
+        const bool inflow = c.kind == kInflow;
+        const int local = inflow ? k - nOL_ - nSumtrib_ : k;
+        for (int i : c.entering) {
+            for (int m = 0; m < rows_; ++m) {
+                file.print("%d %d (tracer/flow index and %s)\n", m, i,
+                           inflow ? "external inflow" : "tributary subbasin");
+                writeValues(file, flows_->B(m, i), 1, bufferLength(k));
+            }
+            if (inflow) file.print("\n");
+            for (int s = 1; s <= c.table.subChannels(); ++s) {
+                for (int j = 1; j <= nSub_; ++j) file.print("%.17g ", c.table.outflow(s, j));
+                file.print(" (wqtab[local tributary %d].Qaus[subchannel %d][1..%d])\n", local, s, nSub_);
+                file.print("%.17g (wqtab[local tributary %d].qvzuq[subchannel %d])\n",
+                           c.table.qvzuq[static_cast<std::size_t>(s)], local, s);
+            }
+        }
+    }
+    file.print("%d (number of reservoirs)\n", 0);
+    file.print("\n\n");
+}
+
+void routingclass::readState(WarmStartFile& file) {
+    const std::string path = file.readPath();
+    const std::string where = " in file " + path + " (position ";
+    int position = 1;
+    int code = 0;
+    std::string rest;
+    code = static_cast<int>(file.readValue("subbasin code of routing section TG " + std::to_string(tgCode_)));
+    file.readLine(rest);
+    if (code != tgCode_)
+        failWithEntry(diagnostics, kContentError, "FATAL: error reading subbasin code", where, 1, ")");
+    // A value that is missing, or a line whose rest lacks the label the
+    // writer put there: the channel tables or sub-intervals have changed.
+    const auto doesNotFit = [&](const std::string& what) {
+        failWithEntry(diagnostics, kContentError, "FATAL: the routing section of ", path,
+                      " does not fit the routing description of TG ", tgCode_, " (", what, " at position ", position,
+                      "): has the channel table, the number of sub-intervals or of buffer values changed?");
+    };
+    const auto number = [&](const char* what) {
+        double value = 0.0;
+        if (!file.tryReadValue(value)) doesNotFit(std::string("no value for the ") + what);
+        return value;
+    };
+    const auto expectLabel = [&](const std::string& label) {
+        file.readLine(rest);
+        if (rest.find(label) == std::string::npos) doesNotFit("expected \"" + label + "\"");
+    };
+    for (int k = 1; k <= channelCount(); ++k) {
+        Channel& c = channels_[static_cast<std::size_t>(k)];
+        const bool inflow = c.kind == kInflow;
+        const int local = inflow ? k - nOL_ - nSumtrib_ : k;
+        for (int i : c.entering) {
+            for (int m = 0; m < rows_; ++m) {
+                ++position;
+                const int row = static_cast<int>(file.readValue("tracer code"));
+                const int index = static_cast<int>(file.readValue("tributary index"));
+                file.readLine(rest);
+                if (row != m)
+                    failWithEntry(diagnostics, kContentError, "FATAL: error reading tracer code", where, position, ")");
+                if (index != i)
+                    failWithEntry(diagnostics, kContentError, "FATAL: error reading tributary index", where, position,
+                                  ")");
+                double* b = flows_->B(m, i);
+                for (int p = 1; p <= bufferLength(k); ++p) b[p] = number("translation buffer");
+            }
+            for (int s = 1; s <= c.table.subChannels(); ++s) {
+                for (int j = 1; j <= nSub_; ++j) c.table.outflow(s, j) = number("sub-channel outflow");
+                expectLabel("(wqtab[local tributary " + std::to_string(local) + "].Qaus[subchannel " +
+                            std::to_string(s) + "][1.." + std::to_string(nSub_) + "])");
+                c.table.qvzuq[static_cast<std::size_t>(s)] = number("flood-plain share");
+                expectLabel("(wqtab[local tributary " + std::to_string(local) + "].qvzuq[subchannel " +
+                            std::to_string(s) + "])");
+                position += 2;
+            }
+        }
+    }
+    const int reservoirs = static_cast<int>(file.readValue("number of reservoirs"));
+    file.readLine(rest);
+    if (reservoirs != 0)
+        failWithEntry(diagnostics, kContentError, "FATAL: error reading reservoir code", where, position + 1, ")");
+}
+
+void routingclass::splitOutflowsByShare() {
+    for (int k = 1; k <= channelCount(); ++k) {
+        wqtab& w = channels_[static_cast<std::size_t>(k)].table;
+        for (int s = 1; s <= w.subChannels(); ++s)
+            for (int j = 1; j <= nSub_; ++j)
+                w.floodOutflow(s, j) = w.qvzuq[static_cast<std::size_t>(s)] * w.outflow(s, j);
+    }
+}
+
+void routingclass::writeChannelState(WarmStartFile& file, int section) const {
+    for (int k = 1; k <= channelCount(); ++k) {
+        const wqtab& w = channels_[static_cast<std::size_t>(k)].table;
+        for (int s = 1; s <= w.subChannels(); ++s) {
+            file.print("%d %d %d %d", section, k, s, w.readPosition[static_cast<std::size_t>(s)]);
+            for (int m = 0; m < rows_; ++m)
+                file.print(" %.17g", w.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)]);
+            for (int j = 1; j <= nSub_; ++j) file.print(" %.17g", w.floodOutflow(s, j));
+            file.print(" (section, channel, sub-channel: read position, held water, flood-plain outflows)\n");
+        }
+    }
+}
+
+void routingclass::readChannelState(WarmStartFile& file, int section) {
+    std::string rest;
+    for (int k = 1; k <= channelCount(); ++k) {
+        wqtab& w = channels_[static_cast<std::size_t>(k)].table;
+        for (int s = 1; s <= w.subChannels(); ++s) {
+            const int stored[3] = {static_cast<int>(file.readValue("routing section")),
+                                   static_cast<int>(file.readValue("channel")),
+                                   static_cast<int>(file.readValue("sub-channel"))};
+            if (stored[0] != section || stored[1] != k || stored[2] != s)
+                failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
+                              " does not fit routing section ", section, " (TG ", tgCode_, "): found ", stored[0], " ",
+                              stored[1], " ", stored[2], " for channel ", k, ", sub-channel ", s);
+            const int read = static_cast<int>(file.readValue("read position"));
+            const int base = w.segmentLength() * (s - 1);
+            if (read < base + nSub_ || read > base + w.segmentLength())
+                failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
+                              " holds the read position ", read, " outside sub-channel ", s, " of channel ", k,
+                              " of TG ", tgCode_);
+            w.readPosition[static_cast<std::size_t>(s)] = read;
+            for (int m = 0; m < rows_; ++m)
+                w.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] = file.readValue("held water");
+            for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = file.readValue("flood-plain outflow");
+            file.readLine(rest);
+            if (rest.find("(section, channel, sub-channel") == std::string::npos)
+                failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
+                              " does not fit routing section ", section, " (TG ", tgCode_, ")");
+        }
+    }
+}
+
+void abflussmodellklasse::writeStorageSection(bool append) {
+    WarmStartFile file(diagnostics, storageFile_.empty() ? "storage.ftz" : storageFile_, InitialStateDirectory,
+                       DefaultOutputDirectory);
+    file.openForWriting(append);
+    file.print("[routing_model]\n");
+    for (const auto& section : sections_) section->writeState(file);
+    file.print("\n%s\n", kFurtherState);
+    for (int s = 1; s <= sectionCount(); ++s) sections_[static_cast<std::size_t>(s - 1)]->writeChannelState(file, s);
+    file.print("%d %d (observed-discharge columns, comparison steps; then window rows 0..9)\n", observedColumns_,
+               comparisonSteps_);
+    for (int j = 0; j < ObservedWindow::kCurrentRow && window_.exists(); ++j)
+        writeValues(file, window_.rows[static_cast<std::size_t>(j)].data(), 1, observedColumns_);
+    file.print("\n");
+    file.closeWriting();
+}
+
+void abflussmodellklasse::readStorageSection(const std::string& storageFile, int readCode) {
+    if (moduleSwitch == 0) return;
+    storageFile_ = storageFile;
+    if (storageFile.empty() || !WarmStartFile::readsSection(WarmStartModel::Routing, readCode)) return;
+    WarmStartFile file(diagnostics, storageFile, InitialStateDirectory, DefaultOutputDirectory);
+    file.openForReading(true);
+    file.findSection("routing_model", true);
+    for (auto& section : sections_) section->readState(file);
+    // The further state, when the file holds it before the next section.
+    std::string line;
+    bool further = false;
+    while (!further && file.readLine(line)) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') break;
+        further = line.find(kFurtherState) != std::string::npos;
+    }
+    if (further) {
+        for (int s = 1; s <= sectionCount(); ++s)
+            sections_[static_cast<std::size_t>(s - 1)]->readChannelState(file, s);
+        const int columns = static_cast<int>(file.readValue("observed-discharge columns"));
+        const int steps = static_cast<int>(file.readValue("comparison steps"));
+        file.readLine(line);
+        const bool sameWindow = window_.exists() && columns == observedColumns_;
+        for (int j = 0; j < ObservedWindow::kCurrentRow && columns > 0; ++j)
+            for (int c = 1; c <= columns; ++c) {
+                const double value = file.readValue("observed-discharge window");
+                if (sameWindow) window_.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] = value;
+            }
+        if (sameWindow) comparisonSteps_ = steps;
+    } else {
+        for (auto& section : sections_) section->splitOutflowsByShare();
+    }
+    file.closeReading();
+}

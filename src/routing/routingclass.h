@@ -1,0 +1,174 @@
+// One routing section: the subbasin named on the TG line of a routing
+// description, whose outlet the section computes, with the channels that
+// bring the outflow of upstream subbasins (OL, SUMTRIB) and of inflows from
+// outside the catchment (ZL) to that outlet.
+//
+// Channels are numbered 1..nOL+nSUMTRIB+nZL: the OL channels, then the
+// SUMTRIB channels, then one channel per inflow. Index 0 of the per-channel
+// arrays belongs to the section's own subbasin.
+//
+// Each step the section mixes the local runoff of its subbasin with the
+// outflow of every channel (translation through a discharge-dependent delay
+// line, then retention in a main-channel and a flood-plain storage) and
+// writes the section outflow into the flow arrays at its subbasin's index,
+// where a downstream section finds it. Set-up is in routingclass.cpp, the
+// step in routingclass_step.cpp.
+#ifndef KORVO_ROUTING_ROUTINGCLASS_H
+#define KORVO_ROUTING_ROUTINGCLASS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/modelobject.h"
+#include "framework/table_file_reader.h"
+#include "routing/flow_arrays.h"
+#include "routing/routing_description.h"
+#include "routing/wqtab.h"
+
+struct TracerSpec;
+class WarmStartFile;
+
+// What every section takes from the routing submodel.
+struct SectionContext {
+    DiagnosticsStream* diagnostics = nullptr;
+    int n = 0;               // subbasins
+    int tracerCount = 0;     // tracer rows 1..tracerCount besides water
+    TracerSpec* tracers = nullptr;  // elements 1..tracerCount; the step writes their decay per sub-interval
+    double dt = 60.0;        // time step [min]
+    int nSub = 1;            // sub-intervals of a step
+    double qmin = 0.0;       // ladder of the w-q tables [l/s/km2]
+    double qmax = 0.0;
+    double intervals = 0.0;
+    int observedPreset = 0;  // 1: channels start from observed discharge
+    int outputUnit = 0;      // unit of the observed discharge: 0 mm per step, 1 m3/s
+    double nodata = -9999.0;
+    // Area arrays: A0[i] area fraction of subbasin i (A0[0] the catchment
+    // area [km2]), A1[i] its area divisor; the sections write their TG entries.
+    std::vector<double>* area0 = nullptr;
+    std::vector<double>* area1 = nullptr;
+    const std::vector<int>* codeToIndex = nullptr;  // subbasin code -> index 1..n (0: none)
+    int startYear = 0, startMonth = 0, startDay = 0, startHour = 0;
+};
+
+class routingclass : public modelobject {
+public:
+    struct Channel {
+        int code = 0;                 // upstream subbasin code, or the inflow number
+        std::vector<int> furtherCodes;  // SUMTRIB
+        ChannelValues values;         // with defaults
+        double rm = 0.0;              // storage factor of the main channel per step
+        double rf = 0.0;              // storage factor of the flood plain per step
+        double step = 0.0;            // ladder step
+        wqtab table;
+        int kind = 0;                 // kOL, kSumtrib, kInflow
+        int source = 0;               // flow-array index d of the channel's input
+        std::vector<int> entering;    // indices whose buffers the channel owns (further codes first)
+        double shareSum = 0.0;        // SUMTRIB: sum of the area shares of its subbasins
+    };
+    static constexpr int kOL = 1, kSumtrib = 2, kInflow = 3;
+
+    struct Inflow {
+        int number = 0;
+        int mode = 0;
+        std::string file;
+        int column = 0;
+        std::unique_ptr<TableFileReader> reader;
+        std::vector<double> initial;  // per tracer row, [m3/s] for water
+    };
+
+    // Builds the channels (setChannel) and inflows (setInflow) of the
+    // description, whose codes the routing submodel has checked.
+    // Failures: FATAL entry, thrown code (37, 38 inflow tables).
+    routingclass(const SectionContext& context, const RoutingDescription& description);
+    ~routingclass() override;
+
+    // Area weights of the channels, TG entries of the area arrays, and the
+    // TG area compared with the zone grid (INFO, adjusted to the latter).
+    // Upstream sections must have been checked first.
+    void checkSubbasinArea();
+    // "wq_table.%.3d" / "wq_tabZL.%.3d" per channel in the working directory;
+    // a file that cannot be written: FATAL, throws 26.
+    void writeWqTables();
+    int getMaxStorageElements(int m) const;
+    void bindFlowArrays(RoutingFlowArrays& flows, const ObservedWindow* window, const std::vector<int>* columns);
+    void initChannelStorage();
+    // The extern inflows of the step (FATAL 39 at the end of a table, 36 on a
+    // date that is not the step's).
+    void readInflows(int year, int month, int day, int hour);
+    // One step of the section (routingclass_step.cpp); month 0: the warm-up.
+    void routeStep(int year, int month, int day, int hour);
+
+    void setObservedPreset(int flag) { context_.observedPreset = flag; }
+    int findTableLevel(int k, double x) const;
+    double convertM3sToMm(double Q, double area) const { return Q * 0.06 * dt_ / area; }
+    double convertMmToM3s(double q, double area) const { return q * area * 16.6666667 / dt_; }
+    static double mixConcentrations(double c1, double c2, double a1, double a2);
+
+    // The section's state text in the warm-start file (routing_state.cpp):
+    // per channel the translation buffers of the indices entering it, the
+    // outflows of its sub-channels and their flood-plain shares.
+    void writeState(WarmStartFile& file) const;
+    // Reads it back; a text that does not fit the section (other codes,
+    // indices, buffer lengths, sub-channels or sub-intervals): FATAL, 71.
+    // The read positions, held water and flood-plain outflows stay as they
+    // were until readChannelState or splitOutflowsByShare.
+    void readState(WarmStartFile& file);
+    // The further state that the text above lacks: per sub-channel its read
+    // position, the water it holds and the flood-plain part of its outflows.
+    void writeChannelState(WarmStartFile& file, int section) const;
+    void readChannelState(WarmStartFile& file, int section);
+    // Without that further state: the flood-plain outflows as the shares split them.
+    void splitOutflowsByShare();
+
+    // Water the channels hold [mm over the whole catchment]: delay lines,
+    // their contents and the two linear storages.
+    double storedVolume() const;
+
+    int tgCode() const { return tgCode_; }
+    int tgIndex() const { return tgIndex_; }
+    double tgArea() const { return tgArea_; }
+    double areaDivisor() const { return divisor_; }
+    int channelCount() const { return static_cast<int>(channels_.size()) - 1; }
+    Channel& channel(int k) { return channels_[static_cast<std::size_t>(k)]; }
+    const Channel& channel(int k) const { return channels_[static_cast<std::size_t>(k)]; }
+    int inflowCount() const { return static_cast<int>(inflows_.size()) - 1; }
+    const Inflow& inflow(int j) const { return inflows_[static_cast<std::size_t>(j)]; }
+    double weight(int k) const { return weights_[static_cast<std::size_t>(k)]; }
+    // Section outflow of sub-interval k of the last step, water row.
+    double sectionOutflow(int k) const { return Y_[static_cast<std::size_t>(k)]; }
+    // Positions 1..nSub + E of the buffers of channel k's indices, tracer row m.
+    int bufferLength(int k) const;
+
+private:
+    void setChannel(int k, const ChannelElement& element, int kind);
+    void setInflow(int j, const ChannelElement& element);
+    int indexOf(int code) const { return (*context_.codeToIndex)[static_cast<std::size_t>(code)]; }
+    // The observed value of index i for the preset, when there is one.
+    bool observedValue(int i, double& value) const;
+    void translateAndRetain(int k, int s);
+
+    SectionContext context_;
+    int tgCode_ = 0;
+    int tgIndex_ = 0;
+    double tgArea_ = 0.0;
+    double divisor_ = 1.0;
+    double dt_ = 60.0;
+    int nSub_ = 1;
+    int rows_ = 1;
+    int nOL_ = 0, nSumtrib_ = 0;
+    std::vector<Channel> channels_;  // 1..count
+    std::vector<double> weights_;    // 0..count
+    std::vector<Inflow> inflows_;    // 1..nZL
+    std::vector<std::vector<double>> ownedBuffers_;
+    std::vector<double> Y_;  // section outflow, rows x (nSub + 1)
+    std::vector<double> X_;  // channel work array, rows x (nSub + 1)
+    std::vector<double> tracerSums_;
+    RoutingFlowArrays* flows_ = nullptr;
+    const ObservedWindow* window_ = nullptr;
+    const std::vector<int>* columns_ = nullptr;
+
+    friend class RoutingStateAccess;
+};
+
+#endif

@@ -1,0 +1,97 @@
+// Inflows from dated table files and the water-level/discharge table files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "routing_fixture.h"
+
+using korvo_test::channelValues;
+using korvo_test::countOf;
+using korvo_test::RoutingFixture;
+using korvo_test::RoutingHead;
+
+namespace {
+
+const std::string kChannel = channelValues(0, 0, 5, 5, 10, 30, 30, 0.01, 1, 2);
+
+std::string inflowText(const std::string& file, int row, int column) {
+    return RoutingHead().text() + "TG 2 (AE = 2, AT = 1)\nOL 1 " + kChannel + "\nZL 1 (mode = extern " + file + " " +
+           std::to_string(row) + " " + std::to_string(column) + ") " + kChannel + "\n\n";
+}
+
+}  // namespace
+
+// The row on the ZL line counts the header lines; the inflow's column counts
+// the four date columns; each step reads its own row [m3/s], a missing value
+// is 0.
+TEST(RoutingInflow, ExternTableRowByRow) {
+    RoutingFixture f({1, 2});
+    korvo_test::writeFile(f.dir.file("in.txt"),
+                          "inflow\nyy mm dd hh a b\n2019 12 31 23 9 9\n2020 1 1 0 9 -9999\n2020 1 1 1 9 2\n"
+                          "2020 1 1 2 9 -9999\n");
+    ASSERT_EQ(f.start(inflowText(f.dir.file("in.txt"), 1, 6)), -1) << f.console();
+    EXPECT_EQ(countOf(f.console(), "in.txt (inflow 1) holds no discharge; its channel starts at 0 m3/s"), 1)
+        << f.console();
+    EXPECT_EQ(f.routing->flows().I(0, 3), 0.0);
+    const double expected[] = {0.0, 2.0 * 0.06 * 60 / 2, 0.0};
+    for (int h = 0; h < 3; ++h) {
+        f.routing->timeStep(h, 1, 1, 2020);
+        EXPECT_EQ(f.routing->flows().I(0, 3), expected[h]) << h;
+    }
+    // The table ends: the next step cannot run.
+    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(3, 1, 1, 2020); }), 39);
+    EXPECT_EQ(countOf(f.console(), "for inflow 1\nreached end of file!"), 1) << f.console();
+}
+
+TEST(RoutingInflow, TableErrors) {
+    struct Case {
+        const char* what;
+        std::string table;
+        int column;
+        int code;       // of start (-1: started) or of the first step
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"start date missing", "2020 1 2 0 1\n", 5, 38, "starting date 1.1.2020, 0. h in "},
+        {"too few columns", "2020 1 1 0 1\n", 6, 38, "there is not the required number of columns in "},
+        {"column of a date", "2020 1 1 0 1\n", 4, 38, "there is not the required number of columns in "},
+        {"a step without its row", "2020 1 1 0 1\n2020 1 1 5 1\n", 5, 36, "error comparing dates in "},
+    };
+    for (const Case& c : cases) {
+        RoutingFixture f({1, 2});
+        korvo_test::writeFile(f.dir.file("in.txt"), c.table);
+        int code = f.start(inflowText(f.dir.file("in.txt"), 1, c.column));
+        if (code == -1) {
+            f.routing->timeStep(0, 1, 1, 2020);
+            code = thrownCode([&] { f.routing->timeStep(1, 1, 1, 2020); });
+        }
+        EXPECT_EQ(code, c.code) << c.what << f.console();
+        EXPECT_EQ(countOf(f.console(), c.entry), 1) << c.what << f.console();
+    }
+}
+
+TEST(RoutingInflow, WqTableFiles) {
+    RoutingFixture f({1, 2, 3, 4});
+    const std::string ch = channelValues(1, 1, 5, 5, 1, 30, 30, 0.01, 1000, 1);
+    ASSERT_EQ(f.start(RoutingHead().text() + "TG 4 (AE = 4, AT = 1)\nSUMTRIB 1 & 2 & 3 " + ch +
+                      "\nZL 1 (mode = constant 1) " + ch + "\n\n"),
+              -1)
+        << f.console();
+    const std::string sumtrib = korvo_test::readFile(f.dir.file("wq_table.001"));
+    EXPECT_EQ(sumtrib.rfind("waterlevel-discharge-table for the channel of subbasins 1, 2 and 3 to the outlet of "
+                            "subbasin 4\ninput parameters from the control file:\n",
+                            0),
+              0u)
+        << sumtrib;
+    EXPECT_NE(sumtrib.find("storage constant mean channel [h] :    1.00\n"), std::string::npos);
+    EXPECT_NE(sumtrib.find("intervals for w-q-table[-]        :      21\n"), std::string::npos);
+    EXPECT_EQ(korvo_test::splitLines(sumtrib).size(), 3u + 16 + 4 + 21);
+    EXPECT_EQ(korvo_test::readFile(f.dir.file("wq_tabZL.001"))
+                  .rfind("waterlevel-discharge-table for the channel of inflow 1 to the outlet of subbasin 4\n", 0),
+              0u);
+    // A table that cannot be written ends the run.
+    RoutingFixture g({1, 2});
+    std::filesystem::create_directory(g.dir.file("wq_table.001"));
+    EXPECT_EQ(g.start(RoutingHead().text() + "TG 2 (AE = 2, AT = 1)\nOL 1 " + ch + "\n\n"), 26);
+    EXPECT_EQ(countOf(g.console(), "error opening file wq_table.001 (check user rights or disk space)"), 1);
+}

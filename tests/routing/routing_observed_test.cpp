@@ -1,0 +1,122 @@
+// Comparison of routed and observed discharge at 21 lags, the observed
+// column of the routed-discharge statistic, and channels preset from
+// observed discharge.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "framework/routstatistic.h"
+#include "routing_fixture.h"
+
+using korvo_test::channelValues;
+using korvo_test::countOf;
+using korvo_test::RoutingFixture;
+using korvo_test::RoutingHead;
+
+namespace {
+
+// Observed discharge of subbasin 1 for the hours 0..5 of 1 January 2020.
+const double kObserved[] = {2, 4, 6, 8, 4, 2};
+
+void writeObserved(RoutingFixture& f) {
+    std::string text = "observed discharge\nyyyy mm dd hh q1 q2\n";
+    for (int h = 0; h < 6; ++h) text += "2020 1 1 " + std::to_string(h) + " " + std::to_string(kObserved[h]) + " 1\n";
+    korvo_test::writeFile(f.dir.file("obs.txt"), text);
+}
+
+}  // namespace
+
+// Subbasin 1 is routed nowhere, so its routed discharge is its runoff. Eight
+// steps against six observations: lag 0 pairs the step with the observation
+// of its own date, lag +1 with the next one; after the end of the file no
+// observation enters.
+TEST(RoutingObserved, LaggedComparisonWithNashSutcliffeByHand) {
+    RoutingFixture f({1, 2, 3});
+    writeObserved(f);
+    RoutingHead head;
+    head.observed = f.dir.file("obs.txt");
+    head.columns = {{1, 1}};
+    ASSERT_EQ(f.start(head.text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
+    int observedRecord = -1;
+    for (int i = 0; i < kStatisticFileRecordNumber; ++i)
+        if (f.records[static_cast<std::size_t>(i)].title && *f.records[static_cast<std::size_t>(i)].title == "observed Runoff")
+            observedRecord = i;
+    ASSERT_GE(observedRecord, 0);
+    const double simulated[] = {3, 4, 5, 7, 5, 2, 9, 9};
+    for (int h = 0; h < 8; ++h) {
+        f.runoffOf(1) = simulated[h];
+        f.routing->timeStep(h, 1, 1, 2020);
+        EXPECT_EQ(f.records[static_cast<std::size_t>(observedRecord)].latestValues[0], h < 6 ? kObserved[h] : -9999.0)
+            << h;
+    }
+    const std::vector<double>& lag0 = f.routing->lagSums(false, 10);
+    EXPECT_EQ(lag0[6], 6.0);      // pairs: the hours 0..5 only
+    EXPECT_EQ(lag0[6 + 2], 4.0);  // sum of squared differences 1 + 0 + 1 + 1 + 1 + 0
+    // Nash-Sutcliffe 1 - 4 / (140 - 26^2 / 6) = 35 / 41.
+    EXPECT_NEAR(routstatistic::goodnessOfFit(lag0.data() + 6, false), 35.0 / 41.0, 1e-12);
+    // Lag +1: (3,4) (4,6) (5,8) (7,4) (5,2): 1 - 32 / (136 - 24^2 / 5).
+    const std::vector<double>& lag1 = f.routing->lagSums(false, 11);
+    EXPECT_EQ(lag1[6], 5.0);
+    EXPECT_NEAR(routstatistic::goodnessOfFit(lag1.data() + 6, false), 1.0 - 32.0 / 20.8, 1e-12);
+    EXPECT_EQ(f.routing->lagSums(true, 10)[6], 6.0);
+    // Subbasins without a column are never compared.
+    EXPECT_EQ(lag0[12], 0.0);
+
+    bool started = false;
+    f.routing->finishRun(started);
+    const std::string table = korvo_test::readFile(f.dir.file("qstat.txt"));
+    EXPECT_NE(table.find("LIN. R-SQUARE\t0\t0.8537\t-9999.0000\t-9999.0000\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("lin. R-square\t1\t-0.5385\t"), std::string::npos) << table;
+    EXPECT_EQ(countOf(f.console(), "end of discharge file reached!"), 8) << f.console();
+}
+
+TEST(RoutingObserved, WithoutObservedFileNoComparison) {
+    RoutingFixture f({1, 2, 3});
+    ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
+    EXPECT_EQ(f.routing->observedState(), 10);
+    EXPECT_EQ(countOf(f.console(), "error opening none.txt\nRouting will be done without comparison"), 1);
+    f.routing->timeStep(0, 1, 1, 2020);
+    bool started = false;
+    f.routing->finishRun(started);
+    EXPECT_EQ(korvo_test::readFile(f.dir.file("qstat.txt")).find("R-SQUARE"), std::string::npos);
+}
+
+// A start date the observed file does not hold: the window holds no stale
+// rows and nothing is compared.
+TEST(RoutingObserved, StartDateNotInTheFile) {
+    RoutingFixture f({1, 2, 3});
+    writeObserved(f);
+    f.settings.startDay = 2;
+    RoutingHead head;
+    head.observed = f.dir.file("obs.txt");
+    head.columns = {{1, 1}};
+    ASSERT_EQ(f.start(head.text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
+    EXPECT_GE(f.routing->observedState(), 10);
+    for (const auto& row : f.routing->observedWindow().rows) EXPECT_EQ(row[1], -9999.0);
+    f.runoffOf(1) = 2;
+    f.routing->timeStep(0, 2, 1, 2020);
+    EXPECT_EQ(f.routing->lagSums(false, 10)[6], 0.0);
+    EXPECT_EQ(countOf(f.console(), "observed runoff: actual date 2.1.2020 0h not found"), 1) << f.console();
+}
+
+// Switch 2: the channel of subbasin 1 starts from its observed discharge,
+// which the output unit m3/s gives as 2 m3/s over its 1 km2: 2 * 0.06 * 60
+// = 7.2 mm per hour.
+TEST(RoutingObserved, PresetFromObservedDischargeInM3PerSecond) {
+    for (int unit : {0, 1}) {
+        RoutingFixture f({1, 2, 3});
+        writeObserved(f);
+        f.settings.outputValue3 = unit;
+        RoutingHead head;
+        head.moduleSwitch = 2;
+        head.observed = f.dir.file("obs.txt");
+        head.columns = {{1, 1}};
+        f.runoffOf(1) = 0.5;
+        ASSERT_EQ(f.start(head.text() + "TG 3 (AE = 3, AT = 1)\nOL 1 " +
+                          channelValues(0, 0, 5, 5, 1, 30, 30, 0.01, 1, 1) + "\n\n"),
+                  -1)
+            << f.console();
+        const double expected = unit == 1 ? 2.0 * 0.06 * 60 : 2.0;
+        EXPECT_NEAR(f.routing->flows().B(0, 1)[1], expected, 1e-12) << unit;
+    }
+}

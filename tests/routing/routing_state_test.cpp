@@ -1,0 +1,135 @@
+// The routing section of the warm-start file: a run split in two continues
+// exactly like the run in one piece; a file that does not fit the routing
+// descriptions ends the run with 71.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "routing_fixture.h"
+
+using korvo_test::channelValues;
+using korvo_test::countOf;
+using korvo_test::RoutingFixture;
+using korvo_test::RoutingHead;
+
+namespace {
+
+std::string descriptions(double length = 30000, int code = 4) {
+    const std::string ch = channelValues(2, 5, 4, 20, 0.3, 30, 15, 0.01, length, 1);
+    return "TG 2 (AE = 2, AT = 1)\nOL 1 " + ch + "\nTG " + std::to_string(code) + " (AE = 5, AT = 2)\nOL 2 " + ch +
+           "\nSUMTRIB 3 & 5 " + ch + "\nZL 1 (mode = constant 0.5) " +
+           channelValues(1, 3, 4, 20, 0.3, 30, 15, 0.01, 20000, 3) + "\n\n";
+}
+
+std::string text(const std::string& ladder = "1 10000 20 3", double length = 30000, int code = 4) {
+    RoutingHead head;
+    head.ladder = ladder;
+    return head.text() + descriptions(length, code);
+}
+
+void setRunoff(RoutingFixture& f, int step) {
+    for (int i = 1; i <= 5; ++i) f.runoffOf(i) = 5.0 * (1.0 + std::sin(step * 0.05 * i)) * (step % 37 < 12 ? 3 : 0.02);
+}
+
+}  // namespace
+
+TEST(RoutingState, SplitRunContinuesExactly) {
+    const int first = 150, second = 150;
+    std::vector<double> continuous, upstream;
+    {
+        RoutingFixture f({1, 2, 3, 4, 5});
+        setRunoff(f, 0);
+        ASSERT_EQ(f.start(text()), -1) << f.console();
+        for (int s = 0; s < first + second; ++s) {
+            setRunoff(f, s);
+            f.routing->timeStep(0, 1, 1, 2020);
+            continuous.push_back(f.routing->flows().I(0, 4));
+            upstream.push_back(f.routing->flows().I(0, 2));
+        }
+    }
+    RoutingFixture a({1, 2, 3, 4, 5});
+    const std::string storage = a.dir.file("state.ftz");
+    setRunoff(a, 0);
+    ASSERT_EQ(a.start(text()), -1) << a.console();
+    for (int s = 0; s < first; ++s) {
+        setRunoff(a, s);
+        a.routing->timeStep(0, 1, 1, 2020);
+    }
+    a.routing->readStorageSection(storage, 0);  // the name of the soil model's section
+    bool started = false;
+    a.routing->finishRun(started);
+    EXPECT_TRUE(started);
+    const std::string file = korvo_test::readFile(storage);
+    EXPECT_EQ(file.rfind("[routing_model]\n2 (routing subbasin with tributaries 1\n0 1 (tracer/flow index and tributary "
+                         "subbasin)\n",
+                         0),
+              0u)
+        << file.substr(0, 300);
+    EXPECT_NE(file.find("(wqtab[local tributary 1].Qaus[subchannel 1][1..3])\n"), std::string::npos);
+    EXPECT_NE(file.find("0 6 (tracer/flow index and external inflow)\n"), std::string::npos);
+    EXPECT_NE(file.find("further routing state\n1 1 1 "), std::string::npos);
+
+    RoutingFixture b({1, 2, 3, 4, 5});
+    setRunoff(b, 77);  // another warm-up, replaced by the file
+    ASSERT_EQ(b.start(text()), -1) << b.console();
+    ASSERT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 1); }), -1) << b.console();
+    for (int s = first; s < first + second; ++s) {
+        setRunoff(b, s);
+        b.routing->timeStep(0, 1, 1, 2020);
+        ASSERT_EQ(b.routing->flows().I(0, 4), continuous[static_cast<std::size_t>(s)]) << s;
+        ASSERT_EQ(b.routing->flows().I(0, 2), upstream[static_cast<std::size_t>(s)]) << s;
+    }
+}
+
+TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
+    RoutingFixture a({1, 2, 3, 4, 5});
+    const std::string storage = a.dir.file("state.ftz");
+    setRunoff(a, 3);
+    ASSERT_EQ(a.start(text()), -1) << a.console();
+    a.routing->timeStep(0, 1, 1, 2020);
+    a.routing->readStorageSection(storage, 0);
+    bool started = false;
+    a.routing->finishRun(started);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"other sub-intervals", text("1 10000 20 2"), "has the channel table, the number of sub-intervals"},
+        {"another channel table", text("1 10000 20 3", 60000), "has the channel table, the number of sub-intervals"},
+        {"another subbasin", RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n", "error reading subbasin code in file "},
+    };
+    for (const Case& c : cases) {
+        RoutingFixture b({1, 2, 3, 4, 5});
+        ASSERT_EQ(b.start(c.text), -1) << c.what << b.console();
+        EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 3); }), 71) << c.what << b.console();
+        EXPECT_EQ(countOf(b.console(), c.entry), 1) << c.what << b.console();
+        EXPECT_EQ(countOf(b.console(), "TG 2"), c.entry[0] == 'h' ? 1 : 0) << c.what << b.console();
+    }
+    // Read codes 0, 2 and 4 read nothing.
+    for (int code : {0, 2, 4}) {
+        RoutingFixture b({1, 2, 3, 4, 5});
+        ASSERT_EQ(b.start(text("1 10000 20 2")), -1);
+        EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, code); }), -1) << code;
+    }
+}
+
+TEST(RoutingState, WarmStartFileThatCannotBeCreatedEndsTheRun) {
+    RoutingFixture f({1, 2, 3, 4, 5});
+    ASSERT_EQ(f.start(text()), -1) << f.console();
+    f.routing->readStorageSection(f.dir.file("no/such/dir/state.ftz"), 0);
+    bool started = false;
+    EXPECT_EQ(thrownCode([&] { f.routing->finishRun(started); }), 64);
+    EXPECT_EQ(countOf(f.console(), "error opening storage content file"), 1) << f.console();
+}
+
+TEST(RoutingState, WithoutANameTheFileIsStorageFtzInTheOutputDirectory) {
+    RoutingFixture f({1, 2, 3, 4, 5});
+    ASSERT_EQ(f.start(text()), -1) << f.console();
+    f.routing->readStorageSection("", 1);
+    bool started = true;  // a part before started the file: the routing appends
+    korvo_test::writeFile(f.dir.file("storage.ftz"), "[before]\n");
+    f.routing->finishRun(started);
+    EXPECT_EQ(korvo_test::readFile(f.dir.file("storage.ftz")).rfind("[before]\n[routing_model]\n", 0), 0u);
+}
