@@ -55,7 +55,10 @@ int altitudeShift(double altitude, double gradient) {
 }
 
 double LanduseEntry::interpolate(double x1, double y1, double x2, double y2, double x) {
-    if (x1 == x2) return y1;
+    // A flat stretch stays exactly flat: the weighted sum of two equal values
+    // can miss them in the last digit, and a root depth that drifts so moves
+    // root-zone water every day.
+    if (x1 == x2 || y1 == y2) return y1;
     return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;
 }
 

@@ -514,6 +514,8 @@ void VegetationGrids::shiftRootZoneWater(int r, int c, double oldDepth, double n
     // A soil without field capacity has no water to move (and 0 / 0 must not
     // enter the storages); nor does a cell without a root zone.
     if (!(g > 0) || !(oldDepth > 0) || !(newDepth > 0)) return;
+    // An unchanged root zone moves nothing (g x d / d can miss g in the last digit).
+    if (newDepth == oldDepth) return;
     const double h = g * newDepth / oldDepth;  // of the new root zone [mm]
     if (h == g) return;
     double& storage = soilStorage_[r][c];                    // SB, relative [-]

@@ -109,6 +109,15 @@ TEST_F(LanduseCurves, AltitudeShiftsTheFixPoints) {
     EXPECT_EQ(entry.correctedDays, (std::vector<int>{-156, 110, 210}));
 }
 
+// Between two fix points of the same value the curve is that value to the
+// last digit on every day (a root depth that drifts in the last digit would
+// move root-zone water every day).
+TEST_F(LanduseCurves, FlatStretchIsExactlyFlat) {
+    for (double value : {0.3, 0.35, 1.2, 0.1})
+        for (int day = 1; day <= 110; ++day)
+            ASSERT_EQ(LanduseEntry::interpolate(1, value, 110, value, day), value) << value << " " << day;
+}
+
 TEST_F(LanduseCurves, DaysAfterTheLastFixPointWrapToTheFirstOfTheNextYear) {
     LanduseEntry entry = entryOf(log(), "VariableDayCount", curveItems("100 200", "1 3", "0.025 0.025"));
     // At 400 m: between day 200 - 366 (value 3) and day 100 (value 1).
