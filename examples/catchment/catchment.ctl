@@ -392,9 +392,27 @@ saturation.asc            saturation marker grid
 0      write code
 0.3    share of the excess that the macropores still take
 
+# Discharge routing: the upper main valley (1), fed by a spring from beyond the
+# northern ridge, drains through the main river to the lower main valley (4);
+# the eastern (2) and western (3) tributaries reach it through one channel.
+# Channel values: storage constants of main channel and flood plain kh, kv [h],
+# widths Bm, Bv [m], depth of the main channel Tm [m], Manning coefficients
+# Mm, Mv [m^(1/3)/s], slope I [1/1], length L [m], catchment area AE [km2].
 [routing_model]
-0      module switch (0 = off)
+1      module switch (1 = on)
 1440   time step [min]
+1 5000 20 24   qmin, qmax [l/s/km2], w-q table intervals, 24 sub-intervals (hours)
+routed_discharge.txt 2001   routed discharge [m3/s] per subbasin, with the observed discharge
+observed_discharge.txt      observed discharge at the outlet [m3/s]
+1      column descriptors
+4 1    subbasin 4 (the outlet) against column 1 of the observed file
+30     steps before the comparison with the observation starts
+TG 1 (AE = 1.94, AT = 1)
+ZL 1 (mode = constant 0.05) (kh = 4, kv = 8, Bm = 2, Bv = 10, Tm = 0.4, Mm = 25, Mv = 12, I = 0.05, L = 1500, AE = 1.0)
+TG 4 (AE = 12.83, AT = 1)
+OL 1 (kh = 6, kv = 12, Bm = 6, Bv = 40, Tm = 0.8, Mm = 30, Mv = 15, I = 0.02, L = 2500, AE = 1.94)
+SUMTRIB 2 & 3 (kh = 8, kv = 16, Bm = 5, Bv = 30, Tm = 0.7, Mm = 28, Mv = 14, I = 0.03, L = 3000, AE = 7.21)
+
 
 # Point output: the daily temperature [degC] and precipitation [mm] at the five
 # stations (Outlet, Lakeside, Eastvalley, Northslope, Ridge) into output/stations.txt.

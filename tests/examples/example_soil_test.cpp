@@ -68,5 +68,7 @@ TEST(ExampleCatchment, YearOfSubbasinRunoffIsAHydrograph) {
     EXPECT_GT(peak, 3.0 * runoff[wettest - 1]) << "day " << wettest + 1;
 
     const std::string storage = korvo_test::readFile(dir.file("output/storage.ftz"));
-    EXPECT_EQ(storage.rfind("[soil_model]\n4 (number of subasins)\n1\t2\t3\t4\t(code)\n", 0), 0u) << storage;
+    // The routing starts the file, the soil model appends its section.
+    EXPECT_EQ(storage.rfind("[routing_model]\n", 0), 0u) << storage.substr(0, 200);
+    EXPECT_NE(storage.find("\n[soil_model]\n4 (number of subasins)\n1\t2\t3\t4\t(code)\n"), std::string::npos);
 }
