@@ -3,16 +3,22 @@
 // flow-travel-time zones and QD) come the further labelled lines that a
 // continuous run carries from one step to the next: per subbasin the mean
 // deficit after its update, the delayed-baseflow outflow and the direct-flow
-// inflow, and per model cell the soil moisture of the previous step (and the
-// infiltration model's saturation marker). A reader takes them when present;
-// a file without them restores the zones and QD only. Values are written
+// inflow, and per model cell the soil moisture of the previous step, the root
+// depth of every layer and the available soil moisture of the root zone (the
+// land-use update of the next day moves root-zone water from yesterday's root
+// zone to today's), and the infiltration model's saturation marker. A reader
+// takes them when present; a file without them restores the zones and QD only. Values are written
 // with round-trip precision, so a split run continues exactly.
 #include <cstdlib>
+#include <string>
 
 #include "framework/warm_start_file.h"
 #include "soil/bodenmodellklasse.h"
 
 namespace {
+
+// The grid of the root depth of layer index `layer` (0 the first layer).
+std::string rootDepthName(std::size_t layer) { return "root_depth" + std::to_string(layer + 1); }
 
 constexpr const char* kContinuation = "continuation state of the soil model";
 constexpr const char* kCellValues = "(cell values of ";
@@ -66,9 +72,15 @@ void bodenmodellklasse::writeStorageSection(bool startNewFile) {
         const std::size_t z = static_cast<std::size_t>(i);
         file.print("%.17g %.17g %.17g (SDmean, QBB and QD inflow[%d])\n", SDmean[z], QBB[z], QDinflow[z], i);
     }
-    file.print("%ld\t%ssoil_storage_old)\n", cells.count(), kCellValues);
-    cells.forEach([&](int r, int c) { file.print("%.17g\t", SBold[r][c]); });
-    file.print("\n");
+    const auto writeCells = [&](const std::string& label, Grid grid) {
+        file.print("%ld\t%s%s)\n", cells.count(), kCellValues, label.c_str());
+        cells.forEach([&](int r, int c) { file.print("%.17g\t", grid[r][c]); });
+        file.print("\n");
+    };
+    writeCells("soil_storage_old", SBold.get());
+    for (std::size_t layer = 0; layer < rootDepth.size(); ++layer)
+        writeCells(rootDepthName(layer), rootDepth[layer]);
+    writeCells("available_soil_moisture", nFK);
     writeStorageExtras(file);
     file.print("\n");
     file.closeWriting();
@@ -135,8 +147,11 @@ void bodenmodellklasse::readStorageSection() {
         const std::size_t nameStart = at + std::string(kCellValues).size();
         const std::string label = line.substr(nameStart, line.find(')', nameStart) - nameStart);
         if (count != cells.count()) file.reportMismatch("number of cells of " + label, cells.count(), count);
-        if (label == "soil_storage_old")
-            cells.forEach([&](int r, int c) { SBold[r][c] = file.readValue(label); });
+        Grid grid = label == "soil_storage_old" ? SBold.get() : label == "available_soil_moisture" ? nFK : nullptr;
+        for (std::size_t layer = 0; layer < rootDepth.size() && !grid; ++layer)
+            if (label == rootDepthName(layer)) grid = rootDepth[layer];
+        if (grid)
+            cells.forEach([&](int r, int c) { grid[r][c] = file.readValue(label); });
         else
             readStorageExtras(file, label);
         file.readLine(rest);

@@ -100,9 +100,8 @@ TEST(ExampleCatchment, YearOfRoutedDischargeAtTheOutlet) {
 
 TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
     // Binary double grids; the soil moisture and all six soil state grids
-    // written at the end; root depths constant over the days (the land-use
-    // update moves root-zone water when they change, which is no state of
-    // the warm-start file).
+    // written at the end. The crop's root depth grows every day, so the
+    // land-use update moves root-zone water across the split too.
     std::string control = readFile(kExample + "/catchment.ctl");
     replace(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
     replace(control, "soil_storage.asc       soil_storage            1",
@@ -110,9 +109,6 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
     for (const char* grid : {"sbia.asc      inactive soil moisture grid\n", "nfkia.asc     inactive field capacity grid\n",
                              "ssp.asc       saturated soil partition grid\n"})
         replace(control, std::string(grid) + "0", std::string(grid) + "3");
-    replace(control, "RootDepth = 0.2 0.3 0.6 0.6 0.3 0.2;", "RootDepth = 0.3 0.3 0.3 0.3 0.3 0.3;");
-    replace(control, "RootDepth = 0.3 0.3 0.4 0.35 0.3;", "RootDepth = 0.3 0.3 0.3 0.3 0.3;");
-    replace(control, "RootDepth = 1.0 1.0 1.2 1.2 1.0;", "RootDepth = 1.0 1.0 1.0 1.0 1.0;");
     replace(control, "31     end day\n12     end month", "4      end day\n1      end month");
     std::string first = control;
     replace(first, "4      end day", "2      end day");
