@@ -12,6 +12,7 @@
 #include "meteo/meteointerpol_part.h"
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
+#include "snow/snow_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -68,9 +69,9 @@ std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotrans
 }
 
 std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kSnowModel);
-    error = 0;
-    return nullptr;
+    auto model = std::make_unique<schneemodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                      arguments.statisticRecords, arguments.statisticRecordCount);
+    return std::make_unique<SnowModelPart>(std::move(model));
 }
 
 std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error,

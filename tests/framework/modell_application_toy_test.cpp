@@ -254,8 +254,9 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         {"[radiation_correction]\n1\n60\n", 0, -1, ""},
         {"[evapotranspiration]\n1\n60\n", 0, 2,
          "the evapotranspiration model, switched on in [evapotranspiration]" + kGoesOn},
-        {"[snow_model]\n1\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
-        {"[snow_model]\n0\n60\n", 0, -1, ""},
+        // The snow model is built: the toy file has it switched off, and a
+        // second section further down is not looked at.
+        {"[snow_model]\n1\n60\n", 0, -1, ""},
         {"[interception_model]\n2\n60\n", 0, 2,
          "the interception model, switched on in [interception_model]" + kGoesOn},
         {"[soil_model]\n1\n60\n", 0, 2, "the soil model, switched on in [soil_model]" + kGoesOn},
@@ -265,8 +266,8 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         {"$set $routing = 1\n[routing_model]\n$routing\n60\n", 0, 2,
          "the discharge routing, switched on in [routing_model]" + kGoesOn},
         // A switch that is no number is bad input, not "off".
-        {"[snow_model]\nyes\n60\n", 17, 0,
-         "error in control file, flow control parameter for ; snow_modelnot found!"},
+        {"[routing_model]\nyes\n60\n", 17, 0,
+         "error in control file, flow control parameter for ; routing_modelnot found!"},
     };
     // What the start-up writes without any of these sections.
     std::string plain;
@@ -313,16 +314,26 @@ TEST(ModellApplicationToy, SwitchedOnExposureCorrectionEndsTheRunWith103) {
         << toy.console.str();
 }
 
+// The snow model requires its section: without it the start-up ends with 17.
+TEST(ModellApplicationToy, MissingSnowSectionEndsTheStartUpWith17) {
+    const std::string text = toyRunControlTextWith("[snow_model]", "[no_snow_model]");
+    ASSERT_FALSE(text.empty());
+    ToyCatchment toy(text);
+    EXPECT_EQ(toy.init(), 17);
+    EXPECT_EQ(countOf(toy.console.str(), "error in control file, [snow_model]; (EOF)not found!\n"), 1)
+        << toy.console.str();
+}
+
 // Every submodel switched on: one warning each, and the forcing is computed
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"evapotranspiration", "snow_model", "interception_model", "soil_model",
-                               "infiltration_model", "routing_model"})
+    for (const char* module : {"evapotranspiration", "interception_model", "soil_model", "infiltration_model",
+                               "routing_model"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 6) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 5) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);

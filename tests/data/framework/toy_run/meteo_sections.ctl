@@ -42,3 +42,7 @@ precipitation_stat.txt 0
 
 [substance_transport]
 0      number of tracers
+
+[snow_model]
+0      module switch (0 = off)
+60     time step [min]
