@@ -200,7 +200,9 @@ void schneemodellklasse::stepPermafrost(int r, int c, double storage) {
     if (snowCoverDays[r][c] == 0.0) {
         snowFreeDays[r][c] += 1.0 / n;
         if (snowFreeDays[r][c] > 0.0) thawDepth[r][c] = std::sqrt(snowFreeDays[r][c]) * thawCoefficient[r][c];
-    } else if (snowCoverDays[r][c] >= minSnowAgeRefreeze) {
+    } else if (snowCoverDays[r][c] >= minSnowAgeRefreeze - 0.5 / n) {
+        // (The days are summed in shares of a step: half a step of
+        // tolerance lets rounding not cost a whole step.)
         snowFreeDays[r][c] = 0.0;
         thawDepth[r][c] = 0.0;
     }
