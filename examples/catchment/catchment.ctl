@@ -27,14 +27,15 @@ DefaultOutputDirectory = $output
 0      time shift of data time to local time [h]
 
 [meteo_data_count]
-5
+6
 
 [meteo_names]
 temperature
+temperature_night
 precipitation
-radiation
-humidity
-wind
+global_radiation
+air_humidity
+wind_speed
 
 [model_time]
 24     start hour
@@ -53,14 +54,46 @@ subbasins.asc   subbasins 1 to 4
 elevation.asc   [m]
 
 [standard_grids]
-4      number of standard grids
+8      number of standard grids
 landuse.asc     landuse              1
 soil.asc        soil_types           1
 subbasins.asc   zonegrid_soilmodel   1
+topographic_index.asc  topographic_faktor      1
+conductivity.asc       hydraulic_conductivity  1
+flow_times.asc         flow_times              1
+soil_storage.asc       soil_storage            1
 none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
 
-[radiation_correction]
+# No correction of the gauges' under-catch of precipitation.
+[precipitation_correction]
+0      do it
+0      limit temperature [degC]
+1.0    rain: factor at calm
+0.0    rain: factor increase per m/s of wind
+1.0    snow: factor at calm
+0.0    snow: factor increase per m/s of wind
+
+# No regional superposition of interpolated fields.
+[RegionalSuperposition]
 0      switch
+1440   time step [min]
+
+# Exposure correction: the valley's north and south slopes get the share of
+# clear-sky sunlight their exposure and the terrain's shadow allow, hour by
+# hour through each day; the temperature follows the logarithm of that share.
+[radiation_correction]
+1      switch
+1440   time step [min]
+2      method: terrain shading and temperature correction
+corr_temperature.asc
+0      write code of the corrected temperature
+1.0    Tkorr [K]: temperature change per unit of ln(ratio) and sunshine share
+exposure.asc
+70     write code of the radiation ratio: monthly means
+shadow.asc
+0      write code of the shadow grid
+1      recompute every step
+24     sub-intervals per day (hours)
 
 # Land uses: codes 10 crop, 20 grassland, 30 forest, 90 the lake; parameters by
 # day of the year with altitude shifts [days per 100 m].
@@ -113,9 +146,9 @@ none            albedo               readcode = 0   defaultValue = 0.2   fillcod
 
 [soil_table]
 3      number of soil types
-1 stony_soil     90  25 2e-5 150   field capacity [mm], m [mm], ksat [m/s], suction [mm]
-2 loamy_slope   180  35 8e-6 250
-3 valley_floor  240  45 4e-6 300
+1 stony_soil     15  35 2e-5 150   field capacity [vol-%], maximum water content [vol-%], ksat [m/s], suction [mm]
+2 loamy_slope    25  42 8e-6 250
+3 valley_floor   30  45 4e-6 300
 
 [variable_grids]
 0      number of variable grids
@@ -133,9 +166,31 @@ none            albedo               readcode = 0   defaultValue = 0.2   fillcod
 temperature.txt
 -9999 -9999 0.5 0 100   lower and upper inversion [m], tolerance, overlap, cluster range [m]
 temperature.asc
-373    write code: grid of the last day, monthly means, minimum and maximum of the year
+371    write code: grid of every day (a text grid keeps the last), monthly means, minimum and maximum of the year
 1.0    scaling factor
 temperature_stat.txt 2001    statistic: subbasin means every day
+999    nodata bound
+2      idw weight
+0.5    idw fraction
+20000  maximum distance [m]
+0      anisotropy slope [deg]
+1      anisotropy b/a
+-60    lower limit
+-60    lower replacement
+50     upper limit
+50     upper replacement
+0      no scenarios
+
+# Night temperature [degC]: the same regression; the evapotranspiration model
+# lowers it by the night part of the daily temperature cycle.
+[temperature_night]
+10     method: elevation regression fitted to the station data
+temperature.txt
+-9999 -9999 0.5 0 100   lower and upper inversion [m], tolerance, overlap, cluster range [m]
+temperature_night.asc
+0      write code: none
+1.0    scaling factor
+temperature_night_stat.txt 0    statistic: none
 999    nodata bound
 2      idw weight
 0.5    idw fraction
@@ -154,7 +209,7 @@ temperature_stat.txt 2001    statistic: subbasin means every day
 precipitation.txt
 none
 precipitation.asc
-33     write code: grid of the last day, monthly sums
+31     write code: grid of every day (a text grid keeps the last), monthly sums
 1.0    scaling factor
 precipitation_stat.txt 4001  statistic: subbasin sums every day
 999    nodata bound
@@ -169,14 +224,15 @@ precipitation_stat.txt 4001  statistic: subbasin sums every day
 500    upper replacement
 0      no scenarios
 
-# Global radiation [W/m2]: inverse distance weighting
-[radiation]
+# Global radiation [Wh/m2 per day]: inverse distance weighting of the daily mean
+# [W/m2], times 24 h
+[global_radiation]
 1      method: inverse distance weighting
 radiation.txt
 none
 radiation.asc
 53     write code: grid of the last day, mean of the year
-1.0    scaling factor
+24.0   scaling factor: W/m2 as mean of the day to Wh/m2 per day
 radiation_stat.txt 1001    statistic: catchment mean every day
 999    nodata bound
 2      idw weight
@@ -186,18 +242,18 @@ radiation_stat.txt 1001    statistic: catchment mean every day
 1      anisotropy b/a
 0      lower limit
 0      lower replacement
-1400   upper limit
-1400   upper replacement
+33600  upper limit
+33600  upper replacement
 0      no scenarios
 
-# Relative humidity [%]: inverse distance weighting
-[humidity]
+# Relative humidity [1/1]: inverse distance weighting of the station values [%]
+[air_humidity]
 1      method: inverse distance weighting
 humidity.txt
 none
 humidity.asc
 3      write code: grid of the last day
-1.0    scaling factor
+0.01   scaling factor: % to 1/1
 humidity_stat.txt 1001    statistic: catchment mean every day
 999    nodata bound
 2      idw weight
@@ -207,12 +263,12 @@ humidity_stat.txt 1001    statistic: catchment mean every day
 1      anisotropy b/a
 0      lower limit
 0      lower replacement
-100    upper limit
-100    upper replacement
+1      upper limit
+1      upper replacement
 0      no scenarios
 
 # Wind speed [m/s]: nearest station
-[wind]
+[wind_speed]
 4      method: Thiessen polygons
 wind.txt
 none
@@ -233,9 +289,42 @@ wind_stat.txt 1001    statistic: catchment mean every day
 0      no scenarios
 
 # The submodels below the forcing: each section is required; switch 0 leaves it off.
+# Potential evapotranspiration by Penman-Monteith, one vegetation layer, from
+# global radiation, relative humidity and wind speed; daily steps with a day
+# and a night part.
 [evapotranspiration]
-0      module switch (0 = off)
+1      module switch
 1440   time step [min]
+1      method: Penman-Monteith
+1 1 1 1 1 1 1 1 1 1 1 1        Hamon factors January to December (not used)
+0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3   Haude factors (not used)
+1.0    coast factor of Wendling (not used)
+etp.asc
+33     write code: grid of the last day, monthly sums
+etp_stat.txt 4001    statistic: subbasin sums every day
+etr.asc
+0      write code
+etr_stat.txt 0
+evap.asc
+33     write code: potential soil evaporation, monthly sums
+evap_stat.txt 4001
+evar.asc
+0
+evar_stat.txt 0
+evrs.asc
+0
+evrs_stat.txt 0
+eip.asc
+33     write code: potential interception evaporation, monthly sums
+eip_stat.txt 4001
+rgex_stat.txt 2001   statistic of the global radiation used [Wh/m2]: subbasin means
+0.23 0.52 0.25 0      global / clear-sky radiation from relative sunshine s: c0 + c1 s + c2 s^2 + c3 s^3
+0.072 -0.808 1.749 -0.239   relative sunshine from the radiation ratio x
+0.75 0.05     clear-sky transmissivity a + b cos(day of the year)
+3000   scale height of the daily temperature amplitude [m]
+4 5 6 7 7 7 7 7 6 5 4 4   daily temperature amplitude January to December [K]
+0.6 0.0   share of the amplitude by day, annual variability
+cloudiness_stat.txt 2001   statistic of cloudiness: subbasin means
 
 [snow_model]
 0      module switch (0 = off)
@@ -246,8 +335,62 @@ wind_stat.txt 1001    statistic: catchment mean every day
 1440   time step [min]
 
 [soil_model]
-0      module switch (0 = off)
+1      module switch
 1440   time step [min]
+2      method: with delayed baseflow
+sd.asc        saturation deficit grid
+3             write code: grid of the last day
+suz.asc       unsaturated zone storage grid
+3             write code
+sif.asc       interflow storage grid
+3             write code
+sbia.asc      inactive soil moisture grid
+0             write code
+nfkia.asc     inactive field capacity grid
+0             write code
+ssp.asc       saturated soil partition grid
+0             write code
+directflow.asc  direct runoff grid
+33            write code: grid of the last day, monthly sums
+interflow.asc interflow grid
+33            write code: grid of the last day, monthly sums
+peakflow.asc  largest direct runoff of a day over the run
+qd_stat.txt   2001   direct runoff [mm/day] per subbasin
+qi_stat.txt   2001   interflow with baseflow [mm/day] per subbasin
+qb_stat.txt   2001   baseflow [mm/day] per subbasin
+qbb_stat.txt  2001   delayed baseflow [mm/day] per subbasin
+runoff_stat.txt 2001 total runoff [mm/day] per subbasin
+sb_stat.txt   2001   relative soil moisture per subbasin
+suz_stat.txt  0      unsaturated zone storage
+sif_stat.txt  0      interflow storage
+sd_stat.txt   2001   mean saturation deficit [mm] per subbasin
+1 2 3 4        subbasin codes: one column each
+0.025 0.03 0.03 0.035     m: recession parameter [m]
+1e-6 1e-6 1e-6 1e-6       Tkorr: transmissivity scaling of the saturated zone
+2 2 2 2                   Kkorr: scaling of the drainage from the unsaturated zone
+12 18 18 24               k_ELS_QD: recession constant of direct runoff [h]
+25 30 30 35               SHmax: interflow storage capacity [mm]
+48 72 72 96               k_ELS_QI: recession constant of interflow [h]
+720 720 720 720           k_ELS_QBB: recession constant of delayed baseflow [h]
+0.004 0.004 0.004 0.004   alpha: delayed-baseflow recharge [mm/h]
+0.05 0.05 0.05 0.05       QBBini: start value of delayed baseflow [mm/day]
+5 5 5 5                   SUZini: start content of the interflow storage [mm]
+0.8 0.8 0.8 0.8           SDini: start deficit as a share of the field capacity
+8 8 8 8                   Pgrenz: input intensity of macropore flow [mm/h]
+0.3 0.3 0.3 0.3           Rrueck: reinfiltrating share of interflow
+0.1 0.1 0.1 0.1           QDsnow: direct share of input on snow
+0      read code of the warm start: cold start
+storage.ftz    warm-start file, written to the output directory at the end
+
+[infiltration_model]
+1      switch
+1440   time step [min]
+infiltration_excess.asc   infiltration excess grid
+33     write code: grid of the last day, monthly sums
+infex_stat.txt 2001       infiltration excess [mm/day] per subbasin
+saturation.asc            saturation marker grid
+0      write code
+0.3    share of the excess that the macropores still take
 
 [routing_model]
 0      module switch (0 = off)

@@ -350,7 +350,53 @@ def build_grids():
                 soil[i][j] = SOIL_ALLUVIAL
             else:
                 soil[i][j] = SOIL_LOAM
-    return z, dem, zone, soil, landuse
+    return z, dem, zone, soil, landuse, down, count
+
+
+# ---------------------------------------------------------------- soil model
+# Saturated conductivity of the soil types [m/s] (the soil table's ksat).
+KSAT = {SOIL_STONY: 2e-5, SOIL_LOAM: 8e-6, SOIL_ALLUVIAL: 4e-6}
+CHANNEL_CELLS = 40  # upstream cells from which water flows in a channel
+HILLSLOPE_SPEED, CHANNEL_SPEED = 0.05, 0.8  # [m/s]
+START_SOIL_MOISTURE = 0.6  # relative soil moisture of the cold start [-]
+
+
+def tan_degrees(a):
+    r = a * PI / 180.0
+    return cos_(r - PI / 2.0) / cos_(r)
+
+
+def soil_model_grids(z, zone, soil, down, count):
+    """Topographic index ln(a / tan b) from the single-direction flow
+    accumulation (a: upstream area per unit contour length [m], b: the local
+    slope, at least 0.5 degrees), travel time of surface runoff to the
+    subbasin outlet [s], saturated conductivity [m/s] and the start values of
+    the soil storage [-]."""
+    topo = [[NODATA] * NCOLS for _ in range(NROWS)]
+    travel = [[NODATA] * NCOLS for _ in range(NROWS)]
+    ksat = [[NODATA] * NCOLS for _ in range(NROWS)]
+    storage = [[NODATA] * NCOLS for _ in range(NROWS)]
+    for i in range(NROWS):
+        for j in range(NCOLS):
+            if zone[i][j] == NODATA:
+                continue
+            a = count[i][j] * CELLSIZE
+            slope = max(slope_degrees(z, i, j), 0.5)
+            topo[i][j] = log_(a / tan_degrees(slope))
+            # Down the flow path while it stays in the subbasin.
+            seconds, cell = 0.0, (i, j)
+            while True:
+                nxt = down[cell[0]][cell[1]]
+                if nxt is None or zone[nxt[0]][nxt[1]] != zone[i][j]:
+                    break
+                step = CELLSIZE * (math.sqrt(2.0) if nxt[0] != cell[0] and nxt[1] != cell[1] else 1.0)
+                speed = CHANNEL_SPEED if count[cell[0]][cell[1]] >= CHANNEL_CELLS else HILLSLOPE_SPEED
+                seconds += step / speed
+                cell = nxt
+            travel[i][j] = seconds
+            ksat[i][j] = KSAT[soil[i][j]]
+            storage[i][j] = START_SOIL_MOISTURE
+    return topo, travel, ksat, storage
 
 
 def slope_degrees(z, i, j):
@@ -489,11 +535,16 @@ def write_station_file(name, title, stations, values):
 
 
 def main():
-    z, dem, zone, soil, landuse = build_grids()
+    z, dem, zone, soil, landuse, down, count = build_grids()
     write_grid("elevation.asc", dem, decimetres)
     write_grid("subbasins.asc", zone, str)
     write_grid("soil.asc", soil, str)
     write_grid("landuse.asc", landuse, str)
+    topo, travel, ksat, storage = soil_model_grids(z, zone, soil, down, count)
+    write_grid("topographic_index.asc", topo, lambda v: "%.4f" % v)
+    write_grid("flow_times.asc", travel, lambda v: "%.0f" % v)
+    write_grid("conductivity.asc", ksat, lambda v: "%.1e" % v)
+    write_grid("soil_storage.asc", storage, lambda v: "%.2f" % v)
     stations = station_table(z)
     series = weather(stations)
     for key, name, title, seed in VARIABLES:

@@ -9,7 +9,6 @@ namespace {
 constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 // The label under which every submodel reads its switch.
 const char kModuleSwitchLabel[] = "flow control parameter for ";
-const int kNotAvailable = 103;
 
 // Reads the switch with the control-file access every part has, under the
 // part's module name, so that a read error names the part as it would.
@@ -40,29 +39,9 @@ int readPartSwitch(DiagnosticsStream* diagnostics, const std::string& controlFil
 
 }  // namespace
 
-const AbsentPart kPrecipitationCorrection = {"precipitation_correction", "the precipitation correction",
-                                             "do_it fuer "};
-const AbsentPart kRegionalSuperposition = {"RegionalSuperposition", "the regional superposition",
-                                           kModuleSwitchLabel};
-const AbsentPart kExposureCorrection = {"radiation_correction",
-                                        "the exposure correction of radiation and temperature", kModuleSwitchLabel};
-
-const AbsentPart kEvapotranspiration = {"evapotranspiration", "the evapotranspiration model", kModuleSwitchLabel};
 const AbsentPart kSnowModel = {"snow_model", "the snow model", kModuleSwitchLabel};
 const AbsentPart kInterceptionModel = {"interception_model", "the interception model", kModuleSwitchLabel};
-const AbsentPart kSoilModel = {"soil_model", "the soil model", kModuleSwitchLabel};
-const AbsentPart kInfiltrationModel = {"infiltration_model", "the infiltration model", kModuleSwitchLabel};
 const AbsentPart kRoutingModel = {"routing_model", "the discharge routing", kModuleSwitchLabel};
-
-void refuseSwitchedOnCorrection(const PartArguments& arguments, const AbsentPart& correction) {
-    DiagnosticsStream* const diagnostics = arguments.diagnostics;
-    if (readPartSwitch(diagnostics, arguments.settings->internFileName, correction) == 0) return;
-    // Without it the forcing grids would be written uncorrected.
-    if (diagnostics)
-        *diagnostics << "FATAL: " << correction.description << ", switched on in [" << correction.module
-                     << "], is not available yet" << kEnd;
-    throw kNotAvailable;
-}
 
 void warnSwitchedOnSubmodel(const PartArguments& arguments, const AbsentPart& submodel) {
     DiagnosticsStream* const diagnostics = arguments.diagnostics;

@@ -6,13 +6,18 @@
 
 #include "controlfile/defaultini_part.h"
 #include "controlfile/tracer_ini_class.h"
+#include "evaporation/evapotranspiration_part.h"
 #include "app/absent_parts.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
+#include "meteo/expokorrklasse_part.h"
 #include "meteo/meteointerpol_part.h"
+#include "meteo/precicorrclass_part.h"
+#include "meteo/regional_superposition_part.h"
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
 #include "snow/snow_part.h"
+#include "soil/soil_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -42,30 +47,37 @@ std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& 
 
 std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegionalSuperposition(
     int& error, const PartArguments& arguments) {
-    refuseSwitchedOnCorrection(arguments, kRegionalSuperposition);
     error = 0;
-    return nullptr;
+    auto superposition = std::make_unique<RegionalSuperposition>(
+        arguments.diagnostics, *arguments.settings, arguments.statisticRecords, arguments.statisticRecordCount);
+    return std::make_unique<RegionalSuperpositionPartOf>(std::move(superposition));
 }
 
 std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(
-    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>&) {
-    refuseSwitchedOnCorrection(arguments, kPrecipitationCorrection);
-    error = 0;
-    return nullptr;
+    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) {
+    // The correction reads and corrects the interpolators' station values.
+    std::vector<meteointerpol*> objects;
+    for (InterpolatorPart* part : interpolators) {
+        auto* interpolator = dynamic_cast<MeteointerpolPart*>(part);
+        objects.push_back(interpolator ? &interpolator->object() : nullptr);
+    }
+    auto correction = std::make_unique<precicorrclass>(error, arguments.diagnostics, objects,
+                                                       arguments.settings->meteoNames, *arguments.settings);
+    return std::make_unique<PrecicorrPart>(std::move(correction));
 }
 
 std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(
     int& error, const PartArguments& arguments) {
-    refuseSwitchedOnCorrection(arguments, kExposureCorrection);
-    error = 0;
-    return nullptr;
+    auto correction = std::make_unique<expokorrklasse>(error, arguments.diagnostics, *arguments.settings);
+    return std::make_unique<ExpokorrPart>(std::move(correction));
 }
 
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(
     int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kEvapotranspiration);
-    error = 0;
-    return nullptr;
+    auto model = std::make_unique<verdunstungsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                            arguments.statisticRecords,
+                                                            arguments.statisticRecordCount);
+    return std::make_unique<EvapotranspirationModelPart>(std::move(model));
 }
 
 std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments& arguments) {
@@ -82,10 +94,10 @@ std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kSoilModel);
-    warnSwitchedOnSubmodel(arguments, kInfiltrationModel);
-    error = 0;
-    return nullptr;
+    auto soil = std::make_unique<infiltrationsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                            arguments.statisticRecords,
+                                                            arguments.statisticRecordCount);
+    return std::make_unique<SoilModelPart>(std::move(soil));
 }
 
 std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {

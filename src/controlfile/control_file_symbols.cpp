@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/stream_scan.h"
 
 namespace {
 
@@ -73,12 +74,15 @@ bool isNumberValue(const std::string& value) {
 void noticeDuplicates(DiagnosticsStream& diag, const std::vector<ControlFileSymbol>& symbols) {
     const ControlFileSymbol& added = symbols.back();
     if (isNumberValue(added.value)) return;
+    // Once per symbol, naming the first earlier one of the same value: a
+    // group of n equal symbols gives n - 1 entries, not n (n - 1) / 2.
     for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
         if (symbols[i].value != added.value) continue;
         diag << "INFO: \n------------------------ WARNING --------------------------"
              << "\npossible error in control file!\n" << "content of symbol " << symbols[i].name
              << " is the same as symbol " << added.name << ", \n (which is: " << added.value << ").\n"
              << "this may lead to collusions!" << "\n" << kRule << "\n" << "[end-entry]";
+        return;
     }
 }
 
@@ -115,6 +119,8 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
         diag << "FATAL: error opening " << fileName << "[end-entry]";
         throw 28;
     }
+    // A byte order mark in front of the first line would hide its section name.
+    skipByteOrderMark(in);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

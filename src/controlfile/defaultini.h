@@ -42,6 +42,9 @@ struct StatisticFileRecord;
 class defaultini : public modelobject {
 public:
     static constexpr int kLastStage = 23;      // the call that closes the intern file and reports done
+    // Highest nodata value a zone grid may give the run: above it the value
+    // could be a valid temperature, coordinate or flux.
+    static constexpr double kHighestModelNodata = -9000.0;
 
     // Reads nothing yet. error receives 0, the integer thrown during construction,
     // or 103 for any other exception. gridTable is the application's table

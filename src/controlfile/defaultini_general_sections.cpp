@@ -93,9 +93,17 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
 
     findSection("[meteo_names]", true);
     meteoNames.assign(static_cast<std::size_t>(meteoCount) + 1, std::string());
-    for (int i = 1; i <= meteoCount; ++i)
-        readValue(controlFile, "%s", &meteoNames[static_cast<std::size_t>(i)], "name of meteorological variable",
-                  line);
+    for (int i = 1; i <= meteoCount; ++i) {
+        std::string& name = meteoNames[static_cast<std::size_t>(i)];
+        readValue(controlFile, "%s", &name, "name of meteorological variable", line);
+        // One name is one grid and one section: a second one would be interpolated twice.
+        for (int k = 1; k < i; ++k)
+            if (meteoNames[static_cast<std::size_t>(k)] == name) {
+                *diagnostics << "FATAL: error in control file, [meteo_names]: the name " << name
+                             << " stands there twice (" << k << " and " << i << ")" << "[end-entry]";
+                throw 17;
+            }
+    }
 
     closeControlFile();
 }
@@ -160,6 +168,17 @@ void defaultini::readModelTime() {
     readValue(controlFile, "%d", &endYear, "end year in ", line);
     completeDate(startDay, startMonth, startYear);
     completeDate(endDay, endMonth, endYear);
+    // Years beyond four digits overflow the time key of every date.
+    requireCount("[model_time]", "the start year", startYear, 1, 9999);
+    requireCount("[model_time]", "the end year", endYear, 1, 9999);
+    requireCount("[model_time]", "the start hour", startHour, 0, 24);
+    requireCount("[model_time]", "the end hour", endHour, 0, 24);
+    if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
+        *diagnostics << "FATAL: error in control file, [model_time]: the end " << endDay << "." << endMonth << "."
+                     << endYear << " " << endHour << " h lies before the start " << startDay << "." << startMonth
+                     << "." << startYear << " " << startHour << " h" << "[end-entry]";
+        throw 17;
+    }
 }
 
 int defaultini::readRadiationCorrection() {

@@ -11,9 +11,12 @@
 
 #include "controlfile/block_items.h"
 #include "controlfile/defaultini.h"
+#include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
+#include "framework/zonalstatistic.h"
 #include "framework/zone_ranking.h"
 
 namespace {
@@ -34,6 +37,24 @@ std::size_t keyValuePosition(const std::string& rest, const std::string& key) {
         if (next != std::string::npos && rest[next] == '=') return next + 1;
     }
     return std::string::npos;
+}
+
+// Every catchment cell (a zone code in the zone grid) needs its elevation:
+// a nodata cell of the elevation model would enter the lapse rates and
+// regressions as an elevation of -9999 m. The elevation model is read
+// without filling, so such a cell ends the run (exit 25).
+void requireElevationInCatchment(DiagnosticsStream* diagnostics, const std::string& fileName, Grid zones,
+                                 Grid elevation, int rows, int columns, double nodata) {
+    if (!zones || !elevation) return;
+    for (int r = 1; r <= rows; ++r) {
+        if (!zones[r] || !elevation[r]) continue;
+        for (int c = 1; c <= columns; ++c) {
+            if (!hasData(zones[r][c], nodata) || hasData(elevation[r][c], nodata)) continue;
+            failWithEntry(diagnostics, 25, "FATAL: the elevation model ", fileName,
+                          " holds no value at row ", r, ", column ", c, " inside the catchment (zone ",
+                          zones[r][c], ")");
+        }
+    }
 }
 
 }  // namespace
@@ -110,6 +131,7 @@ void defaultini::readStandardGridLine(int t) {
     if (!keyValue("outname", entry.outName)) entry.outName = entry.fileName;
     if (!keyValue("statfile", entry.statFile)) entry.statFile.clear();
     if (!keyValue("statcode", entry.statCode)) entry.statCode = 0;
+    if (!entry.statFile.empty()) requireStatisticCode(diagnostics, "the grid " + identifier, entry.statCode);
     entry.persistent = true;
     entry.persistenceSteps = 0;
     if (!keyValue("periodicity", entry.periodLength, entry.periodUnit, entry.periodPhase)) {
@@ -202,6 +224,16 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
                      << ", cellsize " << header[4] << ", nodata " << header[5] << ")" << "[end-entry]";
         throw 22;
     }
+    // The zone grid's nodata value becomes that of every grid of the run, and
+    // many parts take a value above it as data: a nodata value among
+    // plausible values (a negative temperature, coordinate or flux) would
+    // turn valid data into missing data.
+    if (header[5] > kHighestModelNodata) {
+        *diagnostics << "FATAL: the nodata value " << header[5] << " of " << name
+                     << " could be taken by valid data; it must be " << kHighestModelNodata
+                     << " or below (-9999 is usual)" << "[end-entry]";
+        throw 22;
+    }
     columns = static_cast<int>(std::floor(header[0]));
     rows = static_cast<int>(std::floor(header[1]));
     xllCorner = header[2];
@@ -243,6 +275,7 @@ void defaultini::stageModelGrid() {
     zoneGrid = gridTable[1].grid;
     readAndRegisterGrid(2, 0, true);
     elevationModel = gridTable[2].grid;
+    requireElevationInCatchment(diagnostics, gridTable[2].fileName, zoneGrid, elevationModel, nrows, ncols, nodata);
     const int riverLinks = findGrid("river_links", true);
     if (riverLinks > 0) readAndRegisterGrid(riverLinks, 0, true);
     createParallelRegions();

@@ -39,10 +39,18 @@ int dayOfYear(int day, int month, int year) {
     return dayOfYearWith(lengths, day, month);
 }
 
+// Altitude shifts of fix points are cut here [d]: far beyond any year.
+constexpr int kLargestAltitudeShift = 1000000;
+
 int altitudeShift(double altitude, double gradient) {
+    // A shift beyond any year (or no number at all, from an absurd gradient)
+    // stays a shift beyond any year, without overflowing the conversion: the
+    // fix point then lies outside the year and is reported as such.
+    const double shift = (altitude - 400.0) * gradient;
+    if (!(std::fabs(shift) < kLargestAltitudeShift))
+        return shift < 0.0 ? -kLargestAltitudeShift : kLargestAltitudeShift;
     // The tolerance keeps products such as 30 m x 0.1 d/m, which come out a
     // hair below 3 in binary, at the whole day they stand for.
-    const double shift = (altitude - 400.0) * gradient;
     return static_cast<int>(std::trunc(shift + std::copysign(1e-9, shift)));
 }
 

@@ -51,6 +51,19 @@ bool itemText(const std::string& items, const char* key, std::string& value) {
     throw kLanduseTableError;
 }
 
+// A day of the year (negative: a marker of the dynamic phenology) lies
+// within -366..366; beyond that a year or an altitude shift added to it
+// could overflow.
+constexpr int kLargestDayOfYear = 366;
+
+bool isDayOfYear(int day) { return day >= -kLargestDayOfYear && day <= kLargestDayOfYear; }
+
+[[noreturn]] void rejectDay(DiagnosticsStream& log, const char* key, int code, int day) {
+    log << "FATAL: parameter \"" << key << "\" of land use " << code << " holds the day " << day
+        << ", which lies outside -" << kLargestDayOfYear << ".." << kLargestDayOfYear << "[end-entry]";
+    throw kLanduseTableError;
+}
+
 // The whole days of a list into elements 1..n of days; element 0 is the last
 // day a year (366 days) earlier, so that a search can start before the first.
 void readDayList(DiagnosticsStream& log, const char* key, int code, const std::vector<std::string>& texts,
@@ -59,6 +72,7 @@ void readDayList(DiagnosticsStream& log, const char* key, int code, const std::v
     days.assign(n + 1, 0);
     for (int i = 1; i <= n; ++i) {
         if (!parseWholeNumber(texts[i - 1], days[i])) rejectValue(log, key, code, texts[i - 1], true);
+        if (!isDayOfYear(days[i])) rejectDay(log, key, code, days[i]);
     }
     days[0] = days[n] - 366;
 }
@@ -297,6 +311,9 @@ void LanduseEntry::readPhenologyNumber(DiagnosticsStream& log, const std::string
 void LanduseEntry::readPhenologyWhole(DiagnosticsStream& log, const std::string& items, const char* key,
                                       int& field) {
     if (!readWhole(log, items, key, field)) rejectMissing(log, key, code);
+    // The days of the year among them are added to and subtracted from fix points.
+    const bool dayOfYear = std::string(key).find("JD") != std::string::npos;
+    if (dayOfYear && !isDayOfYear(field)) rejectDay(log, key, code, field);
 }
 
 void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, const char* key,
@@ -353,6 +370,8 @@ void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, in
         log << "FATAL: landuse table code " << code << ": some values could not be read\n" << line << "[end-entry]";
         throw kLanduseTableError;
     }
+    for (int i = 1; i <= 4; ++i)
+        if (!isDayOfYear(JulDays[i])) rejectDay(log, "JulDays", code, JulDays[i]);
 
     const double albedo = Albedo[1];
     Albedo.assign(5, albedo);
@@ -417,7 +436,12 @@ LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant) {
         log << "FATAL: landuse table: negative number of entries " << count << "[end-entry]";
         throw kLanduseTableError;
     }
-    std::unique_ptr<LanduseEntry[]> table(new LanduseEntry[count + 1]);
+    if (const long long lines = linesLeft(in); count > lines) {
+        log << "FATAL: landuse table: " << count << " entries announced, but only " << lines
+            << " lines follow in the control file" << "[end-entry]";
+        throw kLanduseTableError;
+    }
+    std::unique_ptr<LanduseEntry[]> table(new LanduseEntry[static_cast<std::size_t>(count) + 1]);
     table[0].code = count;
     for (int i = 1; i <= count; ++i) {
         LanduseEntry& entry = table[i];

@@ -84,7 +84,12 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader) {
             << count << "[end-entry]";
         throw kTypeError;
     }
-    std::unique_ptr<MultilayerLanduseEntry[]> table(new MultilayerLanduseEntry[count + 1]);
+    if (const long long lines = linesLeft(in); count > lines) {
+        log << "FATAL: multilayer_landuse_table: " << count << " multilayer-landuse types announced, but only "
+            << lines << " lines follow in the control file" << "[end-entry]";
+        throw kTypeError;
+    }
+    std::unique_ptr<MultilayerLanduseEntry[]> table(new MultilayerLanduseEntry[static_cast<std::size_t>(count) + 1]);
     table[0].code = count;
     for (int i = 1; i <= count; ++i) {
         MultilayerLanduseEntry& entry = table[i];

@@ -12,6 +12,7 @@
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
+#include "framework/stream_scan.h"
 
 const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0,  0.0005, 0.001, 0.002, 0.005, 0.007, 0.01, 0.02, 0.03, 0.05,
                                           0.07, 0.1,  0.15,   0.2,   0.3,   0.4,   0.6,   0.8,  1.2,  1.6,  2.6,
@@ -591,6 +592,11 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
     if (!parseWholeNumber(countText, count) || count < 0) {
         diag << "FATAL: Soil table: the number of soil types \"" << countText
              << "\" is not a whole number of 0 or more" << "[end-entry]";
+        throw kSoilTableError;
+    }
+    if (const long long lines = linesLeft(reader.controlFile); count > lines) {
+        diag << "FATAL: Soil table: " << count << " soil types announced, but only " << lines
+             << " lines follow in the control file" << "[end-entry]";
         throw kSoilTableError;
     }
     std::unique_ptr<SoilEntry[]> table(new SoilEntry[static_cast<std::size_t>(count) + 1]);

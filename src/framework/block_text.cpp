@@ -40,10 +40,18 @@ std::size_t findWholeWord(const std::string& text, const std::string& word, std:
 }
 
 BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value) {
-    for (std::size_t pos = findWholeWord(block, key); pos != std::string::npos;
+    std::size_t end = 0;
+    return findBlockItemFrom(block, key, 0, value, end);
+}
+
+BlockItem findBlockItemFrom(const std::string& block, const std::string& key, std::size_t from, std::string& value,
+                            std::size_t& end) {
+    for (std::size_t pos = findWholeWord(block, key, from); pos != std::string::npos;
          pos = findWholeWord(block, key, pos + 1)) {
         const BlockItem item = itemAt(block, pos, key.size(), value);
-        if (item != BlockItem::Absent) return item;
+        if (item == BlockItem::Absent) continue;
+        end = item == BlockItem::Found ? block.find(';', block.find('=', pos + key.size())) : block.size();
+        return item;
     }
     return BlockItem::Absent;
 }

@@ -24,6 +24,12 @@ enum class BlockItem {
 // up to (not including) the next ";".
 BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value);
 
+// The same from offset `from` of the block on, for groups of items that
+// repeat in order; `end` receives the offset of the ";" that ends the value
+// (the block's size when the value is unterminated).
+BlockItem findBlockItemFrom(const std::string& block, const std::string& key, std::size_t from, std::string& value,
+                            std::size_t& end);
+
 // The same for the last such place of the key in the block.
 BlockItem findLastBlockItem(const std::string& block, const std::string& key, std::string& value);
 

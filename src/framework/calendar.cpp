@@ -8,14 +8,20 @@ int daysInMonth(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : days[month];
 }
 
-long long utcHours(int year, int month, int day, int hour) {
-    // Days from the civil date: years counted from March, so that the leap
-    // day is the last day of the counted year.
-    const long long y = static_cast<long long>(year) - (month <= 2 ? 1 : 0);
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yearOfEra = y - era * 400;
-    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const long long days = era * 146097 + dayOfEra - 719468;
+bool isCalendarDate(int year, int month, int day, int hour) {
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
+           hour >= 0 && hour <= 24;
+}
+
+long long hoursSinceYearOne(int year, int month, int day, int hour) {
+    const long long y = year - 1;
+    long long days = y * 365 + y / 4 - y / 100 + y / 400;
+    for (int m = 1; m < month; ++m) days += daysInMonth(year, m);
+    days += day - 1;
     return days * 24 + hour;
+}
+
+long long utcHours(int year, int month, int day, int hour) {
+    static const long long epoch = hoursSinceYearOne(1970, 1, 1, 0);
+    return hoursSinceYearOne(year, month, day, hour) - epoch;
 }

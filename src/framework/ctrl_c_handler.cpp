@@ -13,13 +13,20 @@ namespace {
 std::atomic<ModellApplication*> running{nullptr};
 static_assert(std::atomic<ModellApplication*>::is_always_lock_free, "running application must be lock-free");
 
-void setSigintAction(void (*action)(int)) {
+void setSignalAction(int signalNumber, void (*action)(int)) {
     struct sigaction sa {};
     sa.sa_handler = action;
     sigemptyset(&sa.sa_mask);
-    // Reads and writes that Ctrl-C interrupts go on instead of failing with EINTR.
+    // Reads and writes that a signal interrupts go on instead of failing with EINTR.
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
+    sigaction(signalNumber, &sa, nullptr);
+}
+
+void setSigintAction(void (*action)(int)) { setSignalAction(SIGINT, action); }
+
+void writeConsole(const char* text, std::size_t length) {
+    const ssize_t written = write(STDOUT_FILENO, text, length);
+    (void)written;
 }
 
 }  // namespace
@@ -36,16 +43,43 @@ void handleCtrlC(int) {
     } else if (application->interruptState == ModellApplication::kNoInterrupt) {
         application->interruptState = ModellApplication::kInterruptPending;
         static const char message[] = "\nCntr-C pressed! please wait...\n\n";
-        const ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
-        (void)written;
+        writeConsole(message, sizeof message - 1);
     }
     errno = savedErrno;
 }
 
-void installCtrlCHandler() { setSigintAction(handleCtrlC); }
+void handleTermination(int) {
+    const int savedErrno = errno;
+    ModellApplication* application = running.load();
+    if (application == nullptr) {
+        setSignalAction(SIGTERM, SIG_DFL);
+        raise(SIGTERM);
+    } else if (application->interruptState != ModellApplication::kTerminationPending &&
+               application->interruptState != ModellApplication::kStopWithSaving) {
+        application->interruptState = ModellApplication::kTerminationPending;
+        static const char message[] = "\nSIGTERM received: the run stops after this step, writing its results...\n\n";
+        writeConsole(message, sizeof message - 1);
+    }
+    errno = savedErrno;
+}
+
+void installCtrlCHandler() {
+    setSigintAction(handleCtrlC);
+    setSignalAction(SIGTERM, handleTermination);
+}
 
 void restoreDefaultCtrlC() { setSigintAction(SIG_DFL); }
 
-CtrlCIgnored::CtrlCIgnored(void (*after)()) : after_(after) { setSigintAction(SIG_IGN); }
+CtrlCIgnored::CtrlCIgnored(void (*after)()) : after_(after) {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &previousMask_);
+}
+
+CtrlCIgnored::~CtrlCIgnored() {
+    after_();
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+}
 
 void setRunningApplication(ModellApplication* application) { running.store(application); }

@@ -33,11 +33,6 @@ bool cutEndMark(std::string& text) {
     return true;
 }
 
-void replaceAll(std::string& s, const std::string& from, const std::string& to) {
-    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
-}
-
 const char* kNamespace = "http://www.wldelft.nl/fews/PI";
 const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 const char* kSchemaLocation = "http://fews.wldelft.nl/schemas/version1.0/pi-schemas/pi_diag.xsd";
@@ -103,14 +98,73 @@ std::string DiagnosticsStream::timeStamp() {
     return buffer;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence of a character that XML 1.0
+// allows at text[at] (a lead byte of 0x80 or above), or 0.
+std::size_t xmlCharacterLength(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned long code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
+        code = code << 6 | (byte(at + i) & 0x3Fu);
+    }
+    const unsigned long smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (code < smallest[length] || surrogate || code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF) return 0;
+    return length;
+}
+
+}  // namespace
+
 std::string DiagnosticsStream::escape(const std::string& text) {
-    std::string s = text;
-    replaceAll(s, "&", "&amp;");
-    replaceAll(s, "\n", ";");
-    replaceAll(s, "<", "&lt;");
-    replaceAll(s, ">", "&gt;");
-    replaceAll(s, "'", "&apos;");
-    replaceAll(s, "\"", "&quot;");
+    // Bytes that are no character of XML 1.0 (control characters, broken
+    // UTF-8, for instance in a file name) are written as their hexadecimal
+    // value, so that the diagnostics file stays well-formed.
+    std::string s;
+    s.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '&': s += "&amp;"; break;
+            case '\n': s += ";"; break;
+            case '<': s += "&lt;"; break;
+            case '>': s += "&gt;"; break;
+            case '\'': s += "&apos;"; break;
+            case '"': s += "&quot;"; break;
+            default:
+                if (c >= 0x80) {
+                    if (const std::size_t length = xmlCharacterLength(text, i)) {
+                        s.append(text, i, length);
+                        i += length;
+                        continue;
+                    }
+                } else if (c >= 0x20 || c == '\t' || c == '\r') {
+                    s += static_cast<char>(c);
+                    break;
+                }
+                static const char kDigits[] = "0123456789ABCDEF";
+                s += "\\x";
+                s += kDigits[c >> 4];
+                s += kDigits[c & 0x0F];
+        }
+        ++i;
+    }
     // Every run of three or more dashes becomes "--" ("--" may not stand in XML comments
     // and long dash lines carry no information in a description).
     for (std::size_t pos = s.find("---"); pos != std::string::npos; pos = s.find("---", pos)) s.erase(pos, 1);

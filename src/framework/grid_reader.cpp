@@ -12,12 +12,15 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/grid_raster_input.h"
 #include "framework/grid_resample.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -205,13 +208,27 @@ struct CellRange {
     int ncols;
 };
 
-// Text cells ("%lf" each), the stream standing after the header.
+// Text cells ("%lf" each), the stream standing after the header: one line
+// (blank lines skipped) per row with exactly ncols values, so that a row with
+// a value too many or too few cannot shift the rest of the grid.
 void readTextGridCells(InputFile& file, Grid grid, const CellRange& cells, DiagnosticsStream* diagnostics) {
-    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+    std::string line;
+    std::istringstream values;
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
+        bool found = false;
+        while (!found && readLine(file.stream, line))
+            found = line.find_first_not_of(" \t\v\f") != std::string::npos;
+        values.clear();
+        values.str(found ? line : std::string());
         for (int c = 1; c <= cells.ncols; ++c)
-            if (!readTextValue(file.stream, grid[r][c]))
+            if (!readTextValue(values, grid[r][c]))
                 failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name,
                               " in ASCII-Format in row ", r, ", col ", c);
+        std::string rest;
+        if (scanStream(values, "%s", {&rest}) == 1)
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format: row ",
+                          r, " holds more than ", cells.ncols, " values");
+    }
 }
 
 // Binary cells, one read per row, starting at the file row cells.firstRow.
@@ -229,18 +246,12 @@ void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, cons
             if (irregular) failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
             failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
         }
+        for (int c = 1; c <= cells.ncols; ++c)
+            if (!std::isfinite(values[static_cast<std::size_t>(c - 1)]))
+                failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": no finite number in row ",
+                              r, ", col ", c);
         std::copy(values.begin(), values.end(), grid[r] + 1);
     }
-}
-
-// netCDF grids come with their own reader; until then such a file ends the run.
-[[noreturn]] void readNetcdfGrid(const std::string& fullName, DiagnosticsStream* diagnostics) {
-    failWithEntry(diagnostics, 22, "FATAL: cannot read ", fullName, ": netCDF grid files are not supported yet");
-}
-
-// GIF radar images come with their own decoder; until then such a file ends the run.
-[[noreturn]] void readGifGrid(const std::string& name, DiagnosticsStream* diagnostics) {
-    failWithEntry(diagnostics, 22, "FATAL: cannot read ", name, ": GIF raster files are not supported yet");
 }
 
 // --- nodata filling ---------------------------------------------------------
@@ -372,6 +383,26 @@ void prefixPath(const std::string& directory, std::string& name) {
     name.insert(0, directory);
 }
 
+namespace {
+
+// A grid resampled from a file must cover every catchment cell: a file
+// moved away from the catchment would otherwise be read without a word.
+void requireCatchmentCovered(const modelobject& part, const std::string& fileName, const GridGeometry& source,
+                             const GridGeometry& model) {
+    const Grid zones = part.gridTable ? part.gridTable[1].grid : nullptr;
+    if (!zones) return;
+    for (int r = 1; r <= model.nrows; ++r) {
+        if (!zones[r]) continue;
+        for (int c = 1; c <= model.ncols; ++c)
+            if (hasData(zones[r][c], model.nodata) && !coversCellCentre(source, model, r, c))
+                failWithEntry(part.diagnostics, 22, "FATAL: the grid ", fileName,
+                              " does not cover the catchment: the centre of row ", r, ", column ", c,
+                              " lies outside its extent");
+    }
+}
+
+}  // namespace
+
 void modelobject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
     rasterX = x;
     rasterY = y;
@@ -409,14 +440,15 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     if (verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
 
     std::fill(std::begin(fileHeader), std::end(fileHeader), 0.0);
-    if (format == GridFileFormat::Netcdf || format == GridFileFormat::Gif) {
-        // These rasters carry no header of their own.
+    // netCDF records and GIF images carry no header of their own: the model
+    // geometry stands for theirs.
+    const bool raster = format == GridFileFormat::Netcdf || format == GridFileFormat::Gif;
+    if (raster) {
         const double model[] = {static_cast<double>(ncols), static_cast<double>(nrows), xll, yll, cellsize, nodata};
         std::copy(std::begin(model), std::end(model), fileHeader);
-        if (format == GridFileFormat::Netcdf) readNetcdfGrid(netcdfName ? name : file.name, diagnostics);
-        readGifGrid(file.name, diagnostics);
+    } else {
+        readGridHeader(file, format, fileHeader, diagnostics);
     }
-    readGridHeader(file, format, fileHeader, diagnostics);
     if (!plausibleGeometry(fileHeader))
         failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": its header gives no grid (ncols ",
                       fileHeader[0], ", nrows ", fileHeader[1], ", xllcorner ", fileHeader[2], ", yllcorner ",
@@ -445,7 +477,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         rows.lastRow = halo ? std::min(nrows, lastRow + 1) : lastRow;
     }
 
-    const std::int64_t beyond = firstValueBeyondFile(
+    const std::int64_t beyond = raster ? -1 : firstValueBeyondFile(
         file, format, static_cast<std::uint64_t>(fileGeometry.ncols) * static_cast<std::uint64_t>(fileGeometry.nrows));
     if (beyond >= 0) {
         if (isBinary(format) && !regular)
@@ -469,7 +501,12 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         if (!target[r])
             failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, " no memory allocated for row ", r);
 
-    if (regular) {
+    if (format == GridFileFormat::Netcdf) {
+        // The record is read from the file that was recognised, directory included.
+        readNetcdfIntoGrid(*this, netcdfName ? file.name + name.substr(variableStart) : file.name, target);
+    } else if (format == GridFileFormat::Gif) {
+        readGifIntoGrid(*this, file.name, target);
+    } else if (regular) {
         if (format == GridFileFormat::Text) readTextGridCells(file, target, rows, diagnostics);
         else readBinaryGridCells(file, format, target, rows, false, diagnostics);
         // Cells holding the file's own nodata value are nodata of the model.
@@ -483,6 +520,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         else readBinaryGridCells(file, format, source.rows(), all, true, diagnostics);
         const GridGeometry model{ncols, nrows, xll, yll, cellsize, nodata};
         resampleBilinear(source.rows(), fileGeometry, target, model, rasterMask);
+        requireCatchmentCovered(*this, file.name, fileGeometry, model);
     }
 
     if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing grid ", file.name);

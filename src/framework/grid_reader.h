@@ -13,8 +13,9 @@
 // - text stack: "stack..." and twelve keyword-value pairs (the twelfth the
 //   highest level n), then n+1 values per cell; binary stacks as binary grids
 //   with n+1 values per cell;
-// - netCDF ("CDF" or "\x89HDF") and GIF ("GIF8") files are recognised; their
-//   readers come separately.
+// - netCDF ("CDF" or "\x89HDF"): one record of a variable, named
+//   "file<variable>timestep" (netcdf_grid_reader.h);
+// - GIF ("GIF8") radar images of pixel indices (gif_raster_reader.h).
 #ifndef KORVO_FRAMEWORK_GRID_READER_H
 #define KORVO_FRAMEWORK_GRID_READER_H
 

@@ -39,6 +39,11 @@ void resampleBilinear(const double* const* source, const GridGeometry& sourceGeo
                 target[r][k] = mask[r][k];
                 continue;
             }
+            // Beyond the source there is nothing to sample: no edge value is copied there.
+            if (!coversCellCentre(sourceGeometry, targetGeometry, r, k)) {
+                target[r][k] = targetGeometry.nodata;
+                continue;
+            }
             const double x = targetGeometry.xll + (k - 0.5) * targetGeometry.cellsize;
             const double colsEastOfFirstCentre = std::floor((x - xs0) / cs);
             const int cw = clampIndex(colsEastOfFirstCentre + 1, sourceCols);  // western source column
@@ -56,4 +61,12 @@ void resampleBilinear(const double* const* source, const GridGeometry& sourceGeo
             target[r][k] = spoilt ? targetGeometry.nodata : sum;
         }
     }
+}
+
+bool coversCellCentre(const GridGeometry& sourceGeometry, const GridGeometry& targetGeometry, int row, int column) {
+    const double x = targetGeometry.xll + (column - 0.5) * targetGeometry.cellsize;
+    const double y = targetGeometry.yll + (targetGeometry.nrows - row + 0.5) * targetGeometry.cellsize;
+    const double cs = sourceGeometry.cellsize;
+    return x >= sourceGeometry.xll && x <= sourceGeometry.xll + sourceGeometry.ncols * cs &&
+           y >= sourceGeometry.yll && y <= sourceGeometry.yll + sourceGeometry.nrows * cs;
 }

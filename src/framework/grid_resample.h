@@ -20,6 +20,7 @@ struct GridGeometry {
 // Samples the source at the centre of every target cell, rows 1..nrows and
 // columns 1..ncols of the target geometry (all these rows must exist):
 // - a mask value of -9999 or less at the cell is copied into the target;
+// - a cell whose centre lies outside the source extent is the target nodata;
 // - otherwise the four source cell centres around the sample point are
 //   weighted bilinearly; beyond the outer source centres the edge cells are
 //   held (no extrapolation);
@@ -29,5 +30,9 @@ struct GridGeometry {
 // Target cells of the same geometry as the source take the source values.
 void resampleBilinear(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
                       const GridGeometry& targetGeometry, const double* const* mask);
+
+// Whether the centre of target cell (row, column) lies inside the extent of
+// the source (its edges included).
+bool coversCellCentre(const GridGeometry& sourceGeometry, const GridGeometry& targetGeometry, int row, int column);
 
 #endif

@@ -1,4 +1,5 @@
-// Writing grids and stacks as text, binary double or binary float files.
+// Writing grids and stacks as text, binary double or binary float files, or
+// as records of a netCDF variable.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/modelobject.h"
+#include "framework/netcdf_grid_output.h"
 #include "framework/text_format.h"
 
 namespace {
@@ -81,12 +83,6 @@ private:
     bool double_;
     std::string bytes_;
 };
-
-[[noreturn]] void netcdfOutputUnavailable(modelobject& part, const std::string& path) {
-    failWithEntry(part.diagnostics, 26, "FATAL: cannot write ", path,
-                  ": netCDF grid output is not available in this version of Korvo; write text or binary grids "
-                  "instead");
-}
 
 void appendNumber(std::string& line, const char* format, double value) {
     char text[64];
@@ -165,7 +161,7 @@ void writeGridFile(modelobject& part, const std::string& name, Grid grid, bool t
     std::string path = name;
     prefixPath(part.DefaultOutputDirectory, path);
     switch (chooseFormat(textFlag, doubleFlag, netcdfFlag)) {
-        case GridFileFormat::Netcdf: netcdfOutputUnavailable(part, path);
+        case GridFileFormat::Netcdf: appendNetcdfGrid(part, path, grid, doubleFlag); break;
         case GridFileFormat::Text: writeTextGrid(part, path, grid); break;
         case GridFileFormat::BinaryDouble: writeBinaryGrid(part, path, grid, true); break;
         default: writeBinaryGrid(part, path, grid, false); break;  // binary float
@@ -204,7 +200,10 @@ void modelobject::writeStack(const std::string& name, Stack stack, int highestLe
     std::string path = name;
     prefixPath(DefaultOutputDirectory, path);
     const GridFileFormat format = chooseFormat(textFlag, doubleFlag, netcdfFlag);
-    if (format == GridFileFormat::Netcdf) netcdfOutputUnavailable(*this, path);
+    if (format == GridFileFormat::Netcdf) {
+        appendNetcdfStack(*this, path, stack, highestLevel, doubleFlag);
+        return;
+    }
 
     const double header[12] = {double(ncols), double(nrows), xll, yll, cellsize, nodata, 0, 0, 0, 0, 0,
                                double(highestLevel)};

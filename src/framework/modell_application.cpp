@@ -8,6 +8,7 @@
 
 #include "framework/application_part_factory.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/output_directories.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ ModellApplication* ModellApplication::init(DiagnosticsStream* diag, int argc, co
             createRouting();
             createSpecialOutput();
             createDataAssimilation();
+            requireOutputDirectories(diagnostics, gridTable_->entries(), settings_.DefaultOutputDirectory);
         } catch (const std::exception& failure) {
             // A failure that is not an integer (no memory, a library error).
             *diagnostics << "FATAL: " << failure.what() << kEnd;

@@ -66,11 +66,13 @@ public:
     bool isInterceptionFirst() const { return interceptionFirst_; }
 
     // Interrupt state: 0 none, 1 Ctrl-C pending (set by the SIGINT handler),
-    // 99 the user chose to stop with saving. Written from the signal handler.
+    // 2 termination requested (SIGTERM), 99 the run stops with saving.
+    // Written from the signal handlers.
     volatile std::sig_atomic_t interruptState = 0;
 
     static constexpr std::sig_atomic_t kNoInterrupt = 0;
     static constexpr std::sig_atomic_t kInterruptPending = 1;
+    static constexpr std::sig_atomic_t kTerminationPending = 2;
     static constexpr std::sig_atomic_t kStopWithSaving = 99;
     static constexpr int kStoppedByUser = 98;  // Ctrl-C choice 2
 

@@ -66,6 +66,15 @@ void ModellApplication::timeLoop() {
 }
 
 void ModellApplication::answerInterrupt() {
+    if (interruptState == kTerminationPending) {
+        // A batch system ends the job: nobody is there to answer the menu,
+        // and what was computed must not be lost (the menu's choice 1).
+        *diagnostics << "WARNING: terminated (SIGTERM): the run stops after this step with all grids and buffers "
+                        "written"
+                     << kEnd;
+        stopAfterThisStep();
+        return;
+    }
     if (interruptState != kInterruptPending) return;
     interruptState = kNoInterrupt;
     *diagnostics << "SKIP: \nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing "

@@ -5,6 +5,8 @@
 #include <istream>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/netcdf_grid_reader.h"
+#include "framework/netcdf_grid_writer.h"
 #include "framework/value_range.h"
 
 modelobject::modelobject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
@@ -18,6 +20,16 @@ modelobject::modelobject(DiagnosticsStream* diagnostics, const std::string& cont
 
 modelobject::~modelobject() {
     if (diagnostics) *diagnostics << "DEBUG: deleting module " << moduleName << "[end-entry]";
+}
+
+NetcdfGridWriter& modelobject::netcdfWriter() {
+    if (!netcdfWriter_) netcdfWriter_ = std::make_unique<NetcdfGridWriter>(diagnostics);
+    return *netcdfWriter_;
+}
+
+NetcdfGridReader& modelobject::netcdfReader() {
+    if (!netcdfReader_) netcdfReader_ = std::make_unique<NetcdfGridReader>(diagnostics);
+    return *netcdfReader_;
 }
 
 void modelobject::takeConstructionSettings(const HandOverSettings& settings) {

@@ -6,6 +6,7 @@
 #define KORVO_FRAMEWORK_MODELOBJECT_H
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "framework/grid.h"
@@ -14,6 +15,9 @@
 #include "framework/memory_handling.h"
 #include "framework/stream_scan.h"
 #include "framework/zone_tables.h"
+
+class NetcdfGridWriter;
+class NetcdfGridReader;
 
 class modelobject : public memory_handling {
 public:
@@ -101,9 +105,10 @@ public:
     // callers: the own rows of a run are all rows. Exit codes 21 to 24.
     virtual int readStack(const std::string& name, Stack& stack, bool allRows);
     // Reads the grid file `name` (text, double or float; a part from "<" on
-    // names a netCDF variable) into `grid`, resampling a file of another
-    // geometry bilinearly onto the model grid; cells holding the file's
-    // nodata value get the model's. allocate: a new grid, preset with nodata
+    // names a netCDF variable and record; a GIF radar image) into `grid`,
+    // resampling a file of another geometry bilinearly onto the model grid;
+    // cells holding the file's nodata value get the model's. netCDF records
+    // and GIF images take the raster georeference (grid_raster_input.h). allocate: a new grid, preset with nodata
     // (otherwise `grid` must hold the rows read). fillMode 1 fills holes
     // inside the zone grid from the nearest data (reportFill: report each,
     // a hole without data within 10 cells is fatal; otherwise fillValue),
@@ -245,6 +250,12 @@ public:
     double rasterCellsize = 0.0;
     Grid rasterMask = nullptr;  // not owned
 
+    // The part's netCDF writer and reader, made on first use: the files a
+    // writer has created and the files a reader holds open belong to the
+    // part and last as long as it does.
+    NetcdfGridWriter& netcdfWriter();
+    NetcdfGridReader& netcdfReader();
+
 protected:
     // True once addToStats counted a value (it then sets minimum and maximum).
     bool statsStarted = false;
@@ -255,6 +266,8 @@ private:
     bool instanceGridLookedUp_ = false;
     // Set while registerGrid writes the grid of write code 8 once.
     bool registering_ = false;
+    std::unique_ptr<NetcdfGridWriter> netcdfWriter_;
+    std::unique_ptr<NetcdfGridReader> netcdfReader_;
 
     void takeConstructionSettings(const HandOverSettings& settings);
     // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <limits>
 
 namespace {
 
@@ -111,8 +113,10 @@ bool readFloating(FieldReader& field, double& value) {
             if (!exponent) field.text.resize(mantissa);
         }
     }
+    // "nan", "inf" and values beyond the range of a double are no numbers a
+    // model can compute with: the conversion fails.
     value = std::strtod(field.text.c_str(), nullptr);
-    return true;
+    return std::isfinite(value);
 }
 
 bool storeInteger(const ScanTarget& target, long long value) {
@@ -136,6 +140,7 @@ bool storeFloating(const ScanTarget& target, double value) {
             *static_cast<double*>(target.target()) = value;
             return true;
         case ScanTarget::Kind::Float:
+            if (std::fabs(value) > std::numeric_limits<float>::max()) return false;
             *static_cast<float*>(target.target()) = static_cast<float>(value);
             return true;
         default:
@@ -242,4 +247,34 @@ bool readLine(std::istream& in, std::string& line) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+void skipByteOrderMark(std::istream& in) {
+    char mark[3] = {0, 0, 0};
+    in.read(mark, 3);
+    if (in.gcount() == 3 && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF') return;
+    in.clear();
+    in.seekg(0);
+}
+
+long long linesLeft(std::istream& in) {
+    const std::streampos start = in.tellg();
+    if (start == std::streampos(-1)) return 0;
+    long long lines = 0;
+    bool open = false;  // characters after the last line end
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                ++lines;
+                open = false;
+            } else {
+                open = true;
+            }
+        }
+    }
+    in.clear();
+    in.seekg(start);
+    return lines + (open ? 1 : 0);
 }

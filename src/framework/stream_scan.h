@@ -41,4 +41,14 @@ int scanStream(std::istream& in, const char* format, std::initializer_list<ScanT
 // without a line end is a line. Returns false when no line was left.
 bool readLine(std::istream& in, std::string& line);
 
+// At the start of a file: skips the UTF-8 byte order mark that some editors
+// write in front of the first line, else leaves the position at the start.
+void skipByteOrderMark(std::istream& in);
+
+// Lines from the current position to the end of the stream (a last line
+// without a line end counts); the position stays where it was. A count read
+// from a file is checked against it before anything is allocated for it:
+// every entry of a table takes at least one line.
+long long linesLeft(std::istream& in);
+
 #endif

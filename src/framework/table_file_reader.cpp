@@ -1,4 +1,5 @@
 #include "framework/table_file_reader.h"
+#include "framework/stream_scan.h"
 
 #include <cerrno>
 #include <climits>
@@ -59,16 +60,6 @@ private:
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-// A UTF-8 byte order mark written by some editors in front of the first line;
-// left in place it would turn a first data line into a header line.
-void skipByteOrderMark(std::ifstream& in) {
-    char mark[3] = {0, 0, 0};
-    in.read(mark, 3);
-    if (in.gcount() == 3 && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF') return;
-    in.clear();
-    in.seekg(0);
-}
-
 // Skips blank lines and line ends; true when nothing but them is left.
 bool onlySeparatorsLeft(std::ifstream& in) {
     for (int c = in.peek(); c != std::char_traits<char>::eof(); c = in.peek()) {
@@ -93,6 +84,7 @@ int TableFileReader::open(const std::string& fileName, int blockBytes) {
         status_ = openResult_ = kCannotOpen;
         return openResult_;
     }
+    // Left in place, a byte order mark would turn a first data line into a header line.
     skipByteOrderMark(in);
 
     // Header lines: every line up to the first one that begins with a digit.

@@ -383,11 +383,15 @@ void teilmodellklasse::timeStep(int hour, int day, int month, int year) {
     currentHour = hour;
     currentDay = day;
     currentMonth = month;
+    writeProgressLine(moduleName, hour, day, month, year);
+}
+
+void teilmodellklasse::writeProgressLine(const std::string& label, int hour, int day, int month, int year) {
     // Progress every logInterval steps, counted at the step ends: with
     // min_to_int_end 0 a daily line at hour 24 (and 0), with 60 at hour 23.
     const bool progress =
         logInterval == 1 || (logInterval != 0 && (static_cast<int>(hourShift) + hour) % logInterval == 0);
     if (progress && diagnostics)
-        diagnostics->setWidth(20) << moduleName << " " << day << "." << month << "." << year << " " << hour
-                                  << ". h " << "(time of meteo data)" << "[end-entry]";
+        diagnostics->setWidth(20) << label << " " << day << "." << month << "." << year << " " << hour << ". h "
+                                  << "(time of meteo data)" << "[end-entry]";
 }

@@ -115,6 +115,9 @@ public:
     // that grid, `ranking` its zone table, code map, zone count and largest
     // code. Failures as rankZoneGrid (exits 3, 4, 7).
     void rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking);
+    // The progress line "<label> d.m.y h. h (time of meteo data)" of a step
+    // every logInterval steps (the step entry writes it with the module name).
+    void writeProgressLine(const std::string& label, int hour, int day, int month, int year);
 
     // Fields, in their order.
     int tracerCount = 0;

@@ -13,6 +13,13 @@ constexpr int kCatchmentOnlyLayoutColumns = 2;  // values a catchment-only row i
 
 }  // namespace
 
+void requireStatisticCode(DiagnosticsStream* diagnostics, const std::string& owner, int code) {
+    const int mode = code / 1000;
+    if (code <= 1000 || (mode >= 1 && mode <= 6 && code % 1000 >= 1)) return;
+    failWithEntry(diagnostics, 17, "FATAL: error in control file, statistic code ", code, " of ", owner,
+                  ": it must be 1000 or less (off) or mode 1..6 (thousands) with an interval of 1..999 steps");
+}
+
 zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
                                int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
                                std::string& fileName, const std::string& directory, int listedCount,
@@ -162,7 +169,8 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
     }
     const bool rowStep = stepCounter_ == interval_;
 
-    // A zone whose cells carry no area (none in the step, or relative areas 0) gets 0.
+    // A zone whose cells carry no area (no valid cell in the step, or
+    // relative areas 0) has no value: it is written as missing, never as 0.
     double valueSum = 0.0, areaSum = 0.0;
     for (int k = 1; k <= zoneCount_; ++k) {
         valueSum += table[k].cellCount;
@@ -173,9 +181,9 @@ bool zonalstatistic::closeStep(int year, int month, int day, int hour) {
         std::vector<double>& values = latestValues_;
         for (std::size_t c = 0; c < columnZones_.size(); ++c) {
             const ZoneRecord& z = table[columnZones_[c]];
-            values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : 0.0;
+            values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : kMissingValue;
         }
-        if (hasTotalColumn_) values.back() = areaSum > 0.0 ? valueSum / areaSum : 0.0;
+        if (hasTotalColumn_) values.back() = areaSum > 0.0 ? valueSum / areaSum : kMissingValue;
         latestYear_ = year;
         latestMonth_ = month;
         latestDay_ = day;

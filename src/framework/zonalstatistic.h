@@ -34,9 +34,16 @@
 
 class DiagnosticsStream;
 
+// A statistic code written in the control file for `owner`: 1000 or less
+// (off), or mode 1..6 with an interval of at least one step; any other code
+// would write no row or columns nobody asked for, and ends the run with a
+// FATAL entry (exit 17).
+void requireStatisticCode(DiagnosticsStream* diagnostics, const std::string& owner, int code);
+
 class zonalstatistic {
 public:
     static constexpr int kBufferBytes = BufferedTableWriter::kBufferBytes;  // row buffer [bytes]
+    static constexpr double kMissingValue = -9999.0;  // value of a zone without a valid cell
 
     // error: 0, or 1 after a failure (the owner ends the run with it).
     // weightGrid: relative cell areas (rows 1..weightRows, columns

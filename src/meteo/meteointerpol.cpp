@@ -317,7 +317,9 @@ void meteointerpol::releaseAll() {
     delete statistic;  // writes its pending rows
     statistic = nullptr;
     releaseGrid(secondResultGrid, 0, firstRow, lastRow);
-    for (Grid* mesh : {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives}) {
+    releaseGrid(noDataGrid_, 0, method == 9 ? 1 : firstRow, method == 9 ? nrows : lastRow);
+    for (Grid* mesh :
+         {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives, &meshValues2, &meshSecondDerivatives2}) {
         freeMatrix(*mesh, 1, meshRows, 1, meshColumns);
         *mesh = nullptr;
     }
@@ -327,12 +329,6 @@ void meteointerpol::releaseAll() {
 }
 
 bool meteointerpol::usesStationFiles() const { return method >= 1 && method <= 12 && method != 2 && method != 9; }
-
-void meteointerpol::notAvailable(const char* what) {
-    *diagnostics << "FATAL: " << what << " of the interpolation of " << moduleName << " (method " << method
-                 << ") is not available yet" << "[end-entry]";
-    throw 103;
-}
 
 void meteointerpol::setWarningSwitch(int flag) { noStationWarning = flag; }
 
@@ -353,7 +349,30 @@ void meteointerpol::flushStatistics() {
     if (statistic) statistic->flushRows();
 }
 
-void meteointerpol::writeResultGrid() { accumulateOutputGrids(ownIndex, 1, false); }
+void meteointerpol::writeResultGrid() {
+    if (!keptPreviousGrid_ || !gridTable || gridTable[ownIndex].grid != resultGrid) {
+        accumulateOutputGrids(ownIndex, 1, false);
+        return;
+    }
+    // The kept grid is old data: the outputs of this step see a grid without
+    // data (files hold nodata, sums, means and extremes leave the step out),
+    // while the model parts go on with the kept values. The stand-in grid is
+    // made at the first such step and serves every later one.
+    const int first = method == 9 ? 1 : firstRow;
+    const int last = method == 9 ? nrows : lastRow;
+    if (!noDataGrid_) {
+        noDataGrid_ = matrix(first, last, 1, ncols, nrows);
+        for (int row = first; row <= last; ++row)
+            for (int col = 1; col <= ncols; ++col) noDataGrid_[row][col] = nodata;
+    }
+    struct Restore {
+        GridTableEntry& entry;
+        Grid grid;
+        ~Restore() { entry.grid = grid; }
+    } restore{gridTable[ownIndex], resultGrid};
+    gridTable[ownIndex].grid = noDataGrid_;
+    accumulateOutputGrids(ownIndex, 1, false);
+}
 
 void meteointerpol::getRegressionCoefficients(int file, double& bandLow, double& bandHigh, double intercepts[4],
                                               double slopes[4]) const {

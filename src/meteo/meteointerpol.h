@@ -45,6 +45,7 @@
 #ifndef KORVO_METEO_METEOINTERPOL_H
 #define KORVO_METEO_METEOINTERPOL_H
 
+#include <climits>
 #include <functional>
 #include <ios>
 #include <iosfwd>
@@ -93,6 +94,8 @@ class meteointerpol : public modelobject {
 public:
     static constexpr int kRegressionBlockRows = 18724;  // 2 MB / (4 int32 + 12 doubles)
     static constexpr int kStationBlockBytes = 2097152;
+    // Nodata bounds N from here on cannot keep -N-1 apart from -N.
+    static constexpr double kLargestNodataBound = 9007199254740992.0;  // 2^53
 
     // Reads the section "[<name>]" of the control file, registers the result
     // grid at `ownIndex` (a free grid-table entry the application found),
@@ -290,6 +293,8 @@ public:
     Grid meshY = nullptr;
     Grid meshValues = nullptr;
     Grid meshSecondDerivatives = nullptr;
+    Grid meshValues2 = nullptr;              // method 8: the second file's node values
+    Grid meshSecondDerivatives2 = nullptr;
     Grid secondResultGrid = nullptr;  // method 8, own rows
     TSplines* splines = nullptr;      // owned
 
@@ -328,8 +333,6 @@ protected:
     double missingMarker() const { return -nodataBound - 1.0; }
     int dataKey() const { return timeKey(currentYear, currentMonth, currentDay, currentHour); }
     int startKey() const { return timeKey(startYear, startMonth, startDay, startHour); }
-    // "FATAL: <what> of the interpolation of <name> is not available yet", exit 103.
-    [[noreturn]] void notAvailable(const char* what);
     // The first free grid-table entry; a full table ends the run (exit 12).
     int takeFreeGridIndex();
     // (x, y) turned by -anisotropySlope [rad] about the grid's lower-left
@@ -341,10 +344,20 @@ protected:
 private:
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
-    int lastRowKey_[2] = {};         // key of the last row taken per station file
-    int lastRegressionKey_[2] = {};  // key of the last regression row taken
+    // The row taken last from a file: the next one must follow it by the
+    // time step of the data, the interval between the first two rows [h].
+    static constexpr int kNoRowKey = INT_MIN;
+    struct RowTrack {
+        int key = kNoRowKey;  // time key; kNoRowKey before the first row
+        int year = 0, month = 0, day = 0, hour = 0;
+        long long step = 0;  // [h]; 0 before the second row
+    };
+    RowTrack lastRow_[2];         // per station file (0: also the input list)
+    RowTrack lastRegression_[2];  // per regression file
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
+    bool keptPreviousGrid_ = false;  // the step had no valid input: the grid is the previous one
+    Grid noDataGrid_ = nullptr;      // stands in for a kept grid in the outputs of its step
     std::vector<ZoneRecord> statisticZones_;    // the statistic's own copy of the zone table
     ZoneRecord* statisticZoneTable_ = nullptr;  // statisticZones_.data()
 
@@ -384,7 +397,11 @@ private:
     // The model date becomes the date of the current row of file 0.
     void takeRowDate();
     void takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* coefficients);
-    void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, int& lastKey);
+    void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last);
+    // The row of the model start date is the row taken last.
+    void trackStartRow(RowTrack& track) const;
+    // A date of a file that is no calendar date ends the run (exit 52).
+    void requireCalendarDate(const std::string& fileName, const MeteoRowBlock::Row& row, const char* lineWord);
     void updateAllValuesEqual(int file);
     void reportEndOfInput(const std::string& fileName, const std::string& reason);
     void announceEndOfInput(const std::string& fileName, const std::string& reason);
@@ -394,7 +411,7 @@ private:
                                int file);
     std::string inputListEndReason();
     const MeteoRowBlock::Row* nextBlockRow(MeteoRowBlock& block, const std::string& fileName, const char* lineWord,
-                                           void (meteointerpol::*refill)(int), int file, int& lastKey);
+                                           void (meteointerpol::*refill)(int), int file, RowTrack& last);
     void closeOrFail(LineReader& reader, const std::string& fileName);
     void closeOrFail(std::ifstream& in, const std::string& fileName);
     // Fills the values of a dated row of a text file (station values or
@@ -424,8 +441,19 @@ private:
     double firstValidStationValue(int file) const;
     bool ownCell(int row, int col) const;
     void computeCells();
+    // Method 1: some valid station lies within the maximum distance of every cell.
+    bool everyCellInReach() const;
     double cellValue(int row, int col, double* scratch);
     double idwAt(double x, double y, double* scratch);
+    // Spline mesh of methods 7 and 8 (meteointerpol_spline.cpp): node values
+    // of station file `file` and their column splines; the resampled grids;
+    // the cell value from the resampled values (nodata: not covered); the
+    // value of the cell (row, col) alone, at elevation z.
+    void fitSplineMesh(int file);
+    void resampleSplines();
+    double splineValue(double first, double second, double x, double y, double z, double* scratch);
+    double splinePointValue(int row, int col, double z, double* scratch);
+    double idwOfFile(int file, double x, double y, double* scratch);
     // Method 12 at (x, y, z): the nearest station with the section's lapse
     // rates and, when an upper lapse rate is given, its inversion.
     double nearestStationWithLapseRates(double x, double y, double z);

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "framework/calendar.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
@@ -46,7 +47,6 @@
 
 namespace {
 
-constexpr int kNoKey = INT_MIN;
 constexpr int kStationYearLimit = 100;      // two-digit years of station and list files
 constexpr int kRegressionYearLimit = 1000;  // years of regression files
 constexpr int kRegressionRecordBytes = 104;
@@ -122,7 +122,19 @@ bool meteointerpol::parseRowDate(const std::string& fileName, const std::string&
         throw 52;
     }
     completeRowDate(row, yearLimit);
+    if (!row.endMarker) requireCalendarDate(fileName, row, "line ");
     return true;
+}
+
+void meteointerpol::requireCalendarDate(const std::string& fileName, const MeteoRowBlock::Row& row,
+                                        const char* lineWord) {
+    if (isCalendarDate(row.year, row.month, row.day, row.hour)) return;
+    endProgressEntry();
+    *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", " << lineWord << row.line << ": "
+                 << row.day << "." << row.month << "." << row.year << " " << row.hour
+                 << " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)"
+                 << "[end-entry]";
+    throw 52;
 }
 
 void meteointerpol::parseStationValues(const TextFields& fields, int file, double* values, int& badFields) {
@@ -168,15 +180,41 @@ void meteointerpol::updateAllValuesEqual(int file) {
     allValuesEqual[file] = lowest == highest ? 1 : 0;
 }
 
-void meteointerpol::checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, int& lastKey) {
+void meteointerpol::checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last) {
     const int key = timeKey(row.year, row.month, row.day, row.hour);
-    if (lastKey != kNoKey && key <= lastKey) {
-        *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", line " << row.line << ": the date "
-                     << row.day << "." << row.month << "." << row.year << " " << row.hour
-                     << " h is not later than the date of the row before" << "[end-entry]";
-        throw 52;
+    if (last.key != kNoRowKey) {
+        // A gap would merge the outputs of two periods, a repeated date
+        // would count one twice: rows follow each other by the data's step.
+        const long long hours = hoursSinceYearOne(row.year, row.month, row.day, row.hour) -
+                                hoursSinceYearOne(last.year, last.month, last.day, last.hour);
+        if (key <= last.key || hours <= 0 || (last.step != 0 && hours != last.step)) {
+            *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", line " << row.line
+                         << ": the date " << row.day << "." << row.month << "." << row.year << " " << row.hour
+                         << " h does not follow the date " << last.day << "." << last.month << "." << last.year
+                         << " " << last.hour << " h of the row before";
+            if (key <= last.key || hours <= 0)
+                *diagnostics << " (not later)";
+            else
+                *diagnostics << " by the time step of the data (" << last.step << " h; a gap of " << hours
+                             << " h)";
+            *diagnostics << "[end-entry]";
+            throw 52;
+        }
+        if (last.step == 0) last.step = hours;
     }
-    lastKey = key;
+    last.key = key;
+    last.year = row.year;
+    last.month = row.month;
+    last.day = row.day;
+    last.hour = row.hour;
+}
+
+void meteointerpol::trackStartRow(RowTrack& track) const {
+    track.key = startKey();
+    track.year = startYear;
+    track.month = startMonth;
+    track.day = startDay;
+    track.hour = startHour;
 }
 
 // The row at the block's position, the block refilled by `refill` first
@@ -184,7 +222,7 @@ void meteointerpol::checkRowOrder(const std::string& fileName, const MeteoRowBlo
 // input ends here (end of file or end marker).
 const MeteoRowBlock::Row* meteointerpol::nextBlockRow(MeteoRowBlock& block, const std::string& fileName,
                                                       const char* lineWord, void (meteointerpol::*refill)(int),
-                                                      int file, int& lastKey) {
+                                                      int file, RowTrack& last) {
     if (block.position > block.count) {
         (this->*refill)(file);
         if (block.count == 0) {
@@ -197,7 +235,7 @@ const MeteoRowBlock::Row* meteointerpol::nextBlockRow(MeteoRowBlock& block, cons
         reportEndOfInput(fileName, "end marker in " + std::string(lineWord) + std::to_string(row.line));
         return nullptr;
     }
-    checkRowOrder(fileName, row, lastKey);
+    checkRowOrder(fileName, row, last);
     return &row;
 }
 
@@ -427,7 +465,7 @@ void meteointerpol::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& 
                      << startYear << ", hour " << startHour << "(feof)!" << "[end-entry]";
         throw 51;
     }
-    lastRowKey_[file] = startKey();
+    trackStartRow(lastRow_[file]);
     stationStartOffset[file] = rowOffset;
     stationStartLine[file] = row.line;
     stationNextOffset[file] = reader.offset();
@@ -466,7 +504,7 @@ void meteointerpol::nextStationRow(int file) {
     MeteoRowBlock& block = stationRows[file];
     const MeteoRowBlock::Row* row =
         nextBlockRow(block, stationFileNames[file], "line ", &meteointerpol::fillStationBuffer, file,
-                     lastRowKey_[file]);
+                     lastRow_[file]);
     if (!row) return;
     takeStationRow(file, *row, block.valuesOf(block.position));
     ++block.position;
@@ -531,7 +569,7 @@ void meteointerpol::nextInputListRow() {
         reportEndOfInput(fileName, "end marker in line " + std::to_string(row.line));
         return;
     }
-    checkRowOrder(fileName, row, lastRowKey_[0]);
+    checkRowOrder(fileName, row, lastRow_[0]);
     takeListRow(row, fields);
 }
 
@@ -591,6 +629,7 @@ bool meteointerpol::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& r
     }
     completeRowDate(row, kRegressionYearLimit);
     if (row.endMarker) return true;
+    requireCalendarDate(fileName, row, "record ");
     bool missing[kRegressionCoefficients + 1] = {};
     coefficients[0] = 0.0;
     for (int i = 1; i <= kRegressionCoefficients; ++i) {
@@ -687,7 +726,7 @@ void meteointerpol::findStartInRegressionFile(int file) {
     }
     takeRegressionRow(file, row, coefficients);
     allValuesEqual[file] = 0;
-    lastRegressionKey_[file] = startKey();
+    trackStartRow(lastRegression_[file]);
     regressionStartOffset[file] = rowOffset;
     regressionStartLine[file] = row.line;
     regressionNextOffset[file] = nextOffset;
@@ -732,13 +771,13 @@ void meteointerpol::nextRegressionRow(int file) {
     // date); after rewindToStart there is none, so the start row is read
     // again even when the data had reached the end date. Method 3 leaves the
     // end to its station file.
-    const int lastKey = lastRegressionKey_[file];
-    if (file == 1 && method != 3 && lastKey != kNoKey && lastKey >= endKey) endOfData = 1;
+    const int lastKey = lastRegression_[file].key;
+    if (file == 1 && method != 3 && lastKey != kNoRowKey && lastKey >= endKey) endOfData = 1;
     if (endOfData) return;
     MeteoRowBlock& block = regressionRows[file];
     const MeteoRowBlock::Row* row =
         nextBlockRow(block, regressionFileNames[file], regressionTextMode[file] ? "line " : "record ",
-                     &meteointerpol::fillRegressionBuffer, file, lastRegressionKey_[file]);
+                     &meteointerpol::fillRegressionBuffer, file, lastRegression_[file]);
     if (!row) return;
     takeRegressionRow(file, *row, block.valuesOf(block.position));
     ++block.position;
@@ -814,7 +853,7 @@ void meteointerpol::rewindToStart() {
         rowDay[file] = startDay;
         rowMonth[file] = startMonth;
         rowYear[file] = startYear;
-        lastRowKey_[file] = kNoKey;
+        lastRow_[file].key = kNoRowKey;
         stationNextOffset[file] = stationRewindOffset[file];
         stationNextLine[file] = stationStartLine[file];
     };
@@ -827,7 +866,7 @@ void meteointerpol::rewindToStart() {
     if (usesRegressionFile()) {
         regressionNextOffset[1] = regressionRewindOffset[1];
         regressionNextLine[1] = regressionStartLine[1];
-        lastRegressionKey_[1] = kNoKey;
+        lastRegression_[1].key = kNoRowKey;
         resetBlock(regressionRows[1]);
     }
     if (method == 9) {

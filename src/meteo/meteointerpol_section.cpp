@@ -24,6 +24,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
 #include "framework/stream_scan.h"
+#include "framework/zonalstatistic.h"
 #include "meteo/meteointerpol.h"
 #include "meteo/text_fields.h"
 
@@ -135,6 +136,12 @@ void meteointerpol::readScenarios() {
     }
     readValue(controlFile, "%d", &SzenNum, "SzenNum in ", lineBuffer);
     if (SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
+    // Every scenario point takes a line: a count beyond them is no table.
+    if (const long long lines = linesLeft(controlFile); SzenNum > lines) {
+        *diagnostics << "FATAL: error! " << SzenNum << " scenario-data rows announced in " << moduleName
+                     << ", but only " << lines << " lines follow" << "[end-entry]";
+        throw 48;
+    }
     scenarioTable.assign(static_cast<std::size_t>(SzenNum) + 1, std::vector<double>(16, 0.0));
     for (int row = 1; row <= SzenNum; ++row) {
         readLine(controlFile, line);
@@ -172,11 +179,13 @@ void meteointerpol::readControlSection() {
     readValue(controlFile, "%lf", &scalingFactor, "scaling factor for ", lineBuffer);
     readTwoValues(controlFile, "%s%d", &statisticFile, &statisticCode, "name of the statistic result file in ",
                   lineBuffer);
+    requireStatisticCode(diagnostics, moduleName, statisticCode);
     readValue(controlFile, "%lf", &nodataBound, "nodata value in ", lineBuffer);
-    // The missing marker -N-1 must stay below every valid value.
-    if (!(nodataBound > 0.0) || !std::isfinite(nodataBound)) {
+    // The missing marker -N-1 must stay below every valid value: from 2^53
+    // on a double no longer tells -N-1 from -N.
+    if (!(nodataBound > 0.0) || !(nodataBound < kLargestNodataBound)) {
         *diagnostics << "FATAL: error in control file, nodata value in " << moduleName << ": " << nodataBound
-                     << " is no positive bound N (values outside [-N, N] are missing)" << "[end-entry]";
+                     << " is no positive bound N below 2^53 (values outside [-N, N] are missing)" << "[end-entry]";
         throw 17;
     }
     nodataBoundInt = nodataBound < INT_MAX ? static_cast<int>(nodataBound) : INT_MAX;

@@ -6,8 +6,12 @@
 // Every value works at cell centres ("CoordX", "CoordY"). A value that no
 // station or coefficient can give is the missing marker -N-1: it stays
 // missing through scaling, limits, scenarios and the scaling grid, and it
-// never enters the zone statistic. A step without any valid input keeps the
-// previous grid and says so in a WARNING.
+// never enters the zone statistic; in the result grid it is the grid's
+// nodata value, so that every grid handed on and every file written shows it
+// as missing. A step without any valid input keeps the previous grid for the
+// model parts and says so in a WARNING, but its outputs (grid files,
+// aggregates, zone statistic) count it as a step without data.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -39,12 +43,12 @@ void meteointerpol::interpolateStep(int hour, int day, int month, int year) {
             updateScenarioDayValues();
         }
     }
-    // The spline mesh of methods 7 and 8 is not part of Korvo yet.
-    if (method == 7 || method == 8) notAvailable("the spline interpolation");
     if (method == 9) readStepGrid();
 
     if (statistic) statistic->resetStep();
-    if (stepHasData()) {
+    keptPreviousGrid_ = !stepHasData();
+    if (!keptPreviousGrid_) {
+        if (method == 7 || method == 8) resampleSplines();
         computeCells();
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
@@ -177,10 +181,14 @@ bool meteointerpol::ownCell(int row, int col) const {
 
 void meteointerpol::computeCells() {
     // All valid values equal: methods whose result is then that very value
-    // take it without computing; regression and gradient methods (3, 6, 8,
-    // 11, 12) still depend on position and elevation.
+    // take it exactly wherever the method gives a value at all (the maximum
+    // distance and the other limits of the method still apply); regression
+    // and gradient methods (3, 6, 8, 11, 12) depend on position and elevation.
     const bool constant = allValuesEqual[0] && (method == 1 || method == 4 || method == 5 || method == 7);
     const double constantValue = constant ? firstValidStationValue(0) : 0.0;
+    // Where every cell has a station in reach the value needs no computing
+    // (often: a dry day with 0 at every station).
+    const bool constantEverywhere = constant && (method == 4 || (method == 1 && everyCellInReach()));
     std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
     for (int r = firstRow; r <= lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
@@ -189,15 +197,38 @@ void meteointerpol::computeCells() {
                 resultGrid[r][c] = nodata;
                 continue;
             }
-            const double value = constant ? constantValue : cellValue(r, c, scratch.data());
+            double value = constantEverywhere ? constantValue : cellValue(r, c, scratch.data());
+            if (constant && value >= -nodataBound) value = constantValue;
             double v = postProcess(value, r, c, coordXGrid[r][c], coordYGrid[r][c]);
             if (scalingGrid && v >= -nodataBound && scalingGrid[r] && hasData(scalingGrid[r][c], nodata)) {
                 v *= scalingGrid[r][c];
                 if (!std::isfinite(v)) v = missingMarker();
             }
-            resultGrid[r][c] = v;
+            resultGrid[r][c] = v >= -nodataBound ? v : nodata;
         }
     }
+}
+
+bool meteointerpol::everyCellInReach() const {
+    // Plain inverse distance weighting only: anisotropy measures in its own frame.
+    if (anisotropyRatio < 1.0 || cellXGrid != coordXGrid || cellYGrid != coordYGrid) return false;
+    // The cell centres farthest from a station are corners of the grid's
+    // centre rectangle: a valid station within the maximum distance of all
+    // four reaches every cell.
+    const double west = xll + cellsize / 2, east = xll + (ncols - 0.5) * cellsize;
+    const double south = yll + cellsize / 2, north = yll + (nrows - 0.5) * cellsize;
+    for (int i = 1; i <= stationCount[0]; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (!(stationValues[0][k] >= -nodataBound)) continue;
+        const double dx = std::max(std::fabs(stationX[0][k] - west), std::fabs(stationX[0][k] - east));
+        const double dy = std::max(std::fabs(stationY[0][k] - south), std::fabs(stationY[0][k] - north));
+        // As in idwCore, a station on the point counts as one at 1 m.
+        const double s = dx * dx + dy * dy > 0.0 ? dx * dx + dy * dy : 1.0;
+        // Weight code 2000 keeps the maximum distance squared [m2].
+        const bool inReach = idwWeightCode == 2000 ? s <= maxDistance : std::sqrt(s) <= maxDistance;
+        if (inReach) return true;
+    }
+    return false;
 }
 
 double meteointerpol::cellValue(int row, int col, double* scratch) {
@@ -228,6 +259,10 @@ double meteointerpol::cellValue(int row, int col, double* scratch) {
         case 6:
             return combineWithGradient(interpolateBilinear(0, row, col, x, y, scratch),
                                        interpolateBilinear(1, row, col, x, y, scratch), z);
+        case 7:
+        case 8:
+            return splineValue(resultGrid[row][col], secondResultGrid ? secondResultGrid[row][col] : nodata, x, y,
+                               z, scratch);
         case 9: {
             // A hole of the grid file is missing, not a value of -9999.
             const double value = resultGrid[row][col];
@@ -289,7 +324,8 @@ void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
 
 void meteointerpol::feedStatistic() {
     if (!statistic) return;
-    for (int r = firstRow; r <= lastRow; ++r) {
+    // A kept grid is no new data: the zones get no valid cell (missing).
+    for (int r = firstRow; r <= lastRow && !keptPreviousGrid_; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
         for (int c = columns.first; c <= columns.last; ++c) {
             if (!ownCell(r, c)) continue;

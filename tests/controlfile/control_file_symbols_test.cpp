@@ -173,7 +173,7 @@ struct NoticeCase {
 TEST(ControlFileSymbols, DuplicateContentNotice) {
     const NoticeCase cases[] = {
         {"same text", "$set $a = soil\n$set $b = soil\n", 1},
-        {"same text three times", "$set $a = x\n$set $b = x\n$set $c = x\n", 3},
+        {"same text three times: once per later symbol", "$set $a = x\n$set $b = x\n$set $c = x\n", 2},
         {"same text after substitution", "$set $a = /d/\n$set $b = $a\n", 1},
         {"different text", "$set $a = soil\n$set $b = land\n", 0},
         {"same number", "$set $a = 1.5\n$set $b = 1.5\n", 0},

@@ -11,7 +11,8 @@ using korvo_test::writeFile;
 
 namespace {
 
-const char kZoneHeader[] = "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n";
+// A small zone grid inside the extent of the toy elevation model.
+const char kZoneHeader[] = "ncols 3\nnrows 2\nxllcorner 1000\nyllcorner 2000\ncellsize 10\nNODATA_value -9999\n";
 
 struct BadCase {
     const char* what;

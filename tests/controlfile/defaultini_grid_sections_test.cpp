@@ -149,7 +149,7 @@ TEST(DefaultiniGridSections, GeometryFromTheZoneGridHeader) {
          "error reading double value from the header of "},
         {"binary float header cut short", binaryHeader(false, -9999, 8), 22, "error reading double value #9 from"},
         {"text header without a line end after nodata", text.substr(0, text.size() - 1), 0, ""},
-        {"nodata not a number", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 10\nnodata nan\n", 22, "the header of "},
+        {"nodata not a number", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 10\nnodata nan\n", 22, "error reading "},
         {"zero cell size", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 0\nnodata -9999\n", 22,
          "the header of "},
     };

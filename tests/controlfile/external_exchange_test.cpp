@@ -26,8 +26,7 @@ constexpr double kNodata = -9999.0;
 std::string textGrid(const std::vector<double>& values) {
     std::ostringstream text;
     text << "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n";
-    for (double value : values) text << value << " ";
-    text << "\n";
+    for (std::size_t i = 0; i < values.size(); ++i) text << values[i] << (i % 3 == 2 ? "\n" : " ");
     return text.str();
 }
 

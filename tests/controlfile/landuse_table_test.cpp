@@ -462,8 +462,10 @@ TEST(LanduseTable, SectionProblemsEndTheRun) {
         {"code given twice (line, then block)", "[landuse_table]\n2\n" + line + "\n" + meadow + "\n",
          "landuse table: land use code 5 is given twice (forest and meadow)\n", 29},
         {"section missing", "[soil_table]\n1\n", "error in control file, [landuse_table]; (EOF)not found!\n", 17},
-        {"fewer entries than counted", "[landuse_table]\n2\n" + line + "\n",
+        {"fewer entries than counted", "[landuse_table]\n2\n" + line + "\n\n",
          "landuse table: only 1 of 2 entries found before the end of the file\n", 29},
+        {"more entries counted than lines follow", "[landuse_table]\n2147483647\n" + line + "\n",
+         "landuse table: 2147483647 entries announced, but only 1 lines follow in the control file\n", 29},
         {"negative count", "[landuse_table]\n-1\n", "landuse table: negative number of entries -1\n", 29},
     };
     for (const Case& c : cases) {

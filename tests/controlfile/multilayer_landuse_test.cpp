@@ -142,8 +142,12 @@ TEST(MultilayerLanduse, BadTypesEndTheRunWithOneClearEntry) {
          "FATAL: multilayer_landuse_table entry 1: the block is not closed by \"}\" before the end of the file\n" +
              unclosed + "\n",
          110},
-        {"fewer types than counted", "[multilayer_landuse]\n2\n1 forest { Landuse_Layers = 3; }\n",
+        {"fewer types than counted", "[multilayer_landuse]\n2\n1 forest { Landuse_Layers = 3; }\n\n",
          "FATAL: multilayer_landuse_table: only 1 of 2 multilayer-landuse types found before the end of the file",
+         110},
+        {"more types counted than lines follow", "[multilayer_landuse]\n3000000\n1 forest { Landuse_Layers = 3; }\n",
+         "FATAL: multilayer_landuse_table: 3000000 multilayer-landuse types announced, but only 1 lines follow in "
+         "the control file",
          110},
         {"code given twice",
          section({"4 forest { Landuse_Layers = 3, 7; }", "4 meadow { Landuse_Layers = 5, 7; }"}),

@@ -222,8 +222,10 @@ TEST_F(SoilTableTest, BadEntries) {
          {"FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n soil "
           "type: 4\n{\n " + layers + "ksat = 1e-6;\n Par_n = 1.5;\n GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}",
           unreadable("GrainSizeDist", "invalid fractions", block + " GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}")}},
-        {"file ends before the last entry", "2\n1 sand 20 40 1e-5 300\n", 29,
+        {"file ends before the last entry", "2\n1 sand 20 40 1e-5 300\n\n", 29,
          {"FATAL: Soil table: the control file ends after 1 of 2 soil types"}},
+        {"more entries counted than lines follow", "2147483647\n1 sand 20 40 1e-5 300\n", 29,
+         {"FATAL: Soil table: 2147483647 soil types announced, but only 1 lines follow in the control file"}},
         {"negative count", "-1\n", 29,
          {"FATAL: Soil table: the number of soil types \"-1\" is not a whole number of 0 or more"}},
         {"code given twice", "2\n1 sand 20 40 1e-5 300\n1 loam 20 40 1e-5 300\n", 29,

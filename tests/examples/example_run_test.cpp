@@ -4,7 +4,8 @@
 // alone: inverse distance weighting of precipitation, the nearest station's
 // wind speed, and for temperature the least-squares line over elevation plus
 // the least-squares plane in x and y through what the line leaves (no
-// inversion layer is configured, so one line serves every elevation).
+// inversion layer is configured, so one line serves every elevation); and
+// the potential evapotranspiration that the example computes from them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,13 +15,14 @@
 #include <vector>
 
 #include "../support/korvo_process.h"
+#include "example_copy.h"
 #include "../support/test_files.h"
+#include "example_copy.h"
 
 namespace {
 
 using korvo_test::readFile;
 
-const std::string kExample = std::string(KORVO_TEST_DATA_DIR) + "/../../examples/catchment";
 constexpr double kXll = 600000.0, kYll = 5200000.0, kCellSize = 100.0;
 constexpr int kRows = 50;
 
@@ -75,17 +77,7 @@ const Cell kCells[] = {{46, 30}, {25, 16}, {8, 31}, {26, 55}, {33, 44}};
 
 TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
     korvo_test::TempDir dir;
-    for (const auto& entry : std::filesystem::directory_iterator(kExample)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".ctl" || ext == ".asc" || ext == ".txt")
-            std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
-    }
-    std::filesystem::create_directory(dir.file("output"));
-    std::string control = readFile(dir.file("catchment.ctl"));
-    const std::string year = "31     end day\n12     end month";
-    ASSERT_NE(control.find(year), std::string::npos);
-    control.replace(control.find(year), year.size(), "3      end day\n1      end month");
-    korvo_test::writeFile(dir.file("catchment.ctl"), control);
+    korvo_test::copyExampleForThreeDays(dir);
 
     const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
@@ -160,4 +152,21 @@ TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
             EXPECT_NEAR(value, cell(*grid, c.row, c.col), 1e-5 * (1 + std::fabs(value))) << c.row << "," << c.col;
         }
     }
+
+    // Potential evapotranspiration by Penman-Monteith on a January day:
+    // transpiration and soil evaporation of a few tenths of a millimetre,
+    // the soil's share within the total, nodata outside.
+    const std::string etp = readFile(dir.file("output/etp.asc"));
+    const std::string evaporation = readFile(dir.file("output/evap.asc"));
+    for (const Cell& c : kCells) {
+        const std::string at = "cell " + std::to_string(c.row) + "," + std::to_string(c.col);
+        EXPECT_GT(cell(etp, c.row, c.col), 0.0) << at;
+        EXPECT_LT(cell(etp, c.row, c.col), 2.0) << at;
+        EXPECT_GE(cell(evaporation, c.row, c.col), 0.0) << at;
+        EXPECT_LE(cell(evaporation, c.row, c.col), cell(etp, c.row, c.col)) << at;
+    }
+    EXPECT_EQ(cell(etp, 1, 1), -9999.0);
+    const std::string statistic = readFile(dir.file("output/etp_stat.txt"));
+    EXPECT_NE(statistic.find("pot_transpiration0(Penman/Monteith)_"), std::string::npos);
+    EXPECT_NE(statistic.find("2020\t 1\t 3\t24\t"), std::string::npos) << statistic;
 }

@@ -183,10 +183,10 @@ TEST(ScanStream, SingleConversions) {
     };
     const Case cases[] = {
         {"  \n\t 8 rest", "%d", 1, "8"},  {"012 x", "%i", 1, "10"},     {"0x1f", "%i", 1, "31"},
-        {"-4e2,5", "%lf", 1, "-400"},    {"1.5e", "%lf", 1, "1.5"},     {"INF", "%lf", 1, "inf"},
+        {"-4e2,5", "%lf", 1, "-400"},    {"1.5e", "%lf", 1, "1.5"},     {"INF", "%lf", 0, ""},
         {"abcdef", "%3s", 1, "abc"},     {"D rest", "%c", 1, "D"},       {"", "%d", -1, ""},
         {"   \n", "%s", -1, ""},          {"x", "%d", 0, ""},             {"+", "%d", 0, ""},
-        {".", "%lf", 0, ""},
+        {".", "%lf", 0, ""},             {"nan", "%lf", 0, ""},         {"1e999", "%lf", 0, ""},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.input);

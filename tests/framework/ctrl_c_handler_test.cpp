@@ -64,3 +64,28 @@ TEST_F(CtrlC, EndsTheProcessWhileNoApplicationRuns) {
         },
         ::testing::KilledBySignal(SIGINT), "");
 }
+
+TEST_F(CtrlC, AnInterruptDuringAFileOperationIsDeferredNotLost) {
+    ModellApplication application;
+    setRunningApplication(&application);
+    installCtrlCHandler();
+    {
+        CtrlCIgnored writing(installCtrlCHandler);
+        raise(SIGINT);
+        EXPECT_EQ(application.interruptState, ModellApplication::kNoInterrupt);
+    }
+    // After the write the handler gets it: the menu comes at the next step.
+    EXPECT_EQ(application.interruptState, ModellApplication::kInterruptPending);
+}
+
+TEST_F(CtrlC, TerminationMarksTheRunningApplication) {
+    ModellApplication application;
+    setRunningApplication(&application);
+    installCtrlCHandler();
+    raise(SIGTERM);
+    EXPECT_EQ(application.interruptState, ModellApplication::kTerminationPending);
+    // A later Ctrl-C does not turn it into a question.
+    raise(SIGINT);
+    EXPECT_EQ(application.interruptState, ModellApplication::kTerminationPending);
+    signal(SIGTERM, SIG_DFL);
+}

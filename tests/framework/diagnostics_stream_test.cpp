@@ -166,6 +166,15 @@ TEST(DiagnosticsStream, Escape) {
         {"a---b", "a--b"},
         {"------x------", "--x--"},
         {"- - -", "- - -"},
+        // Bytes that are no XML 1.0 character are written as their value.
+        {"Z\xC3\xBCrich\ttab", "Z\xC3\xBCrich\ttab"},  // UTF-8 and a tab stay
+        {"caf\xE9.ctl", "caf\\xE9.ctl"},              // Latin-1, no UTF-8
+        {"esc\x1B[0m", "esc\\x1B[0m"},                // control character
+        {"\xC0\xAF", "\\xC0\\xAF"},                  // overlong form of "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},         // a surrogate
+        {"\xEF\xBF\xBE", "\\xEF\\xBF\\xBE"},         // U+FFFE
+        {"cut \xE2\x82", "cut \\xE2\\x82"},           // sequence cut at the end
+        {"\xF0\x9F\x8C\xA7 rain", "\xF0\x9F\x8C\xA7 rain"},  // four bytes
     };
     for (const EscapeCase& c : cases) EXPECT_EQ(DiagnosticsStream::escape(c.text), c.escaped) << c.text;
 }

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
@@ -18,6 +19,21 @@ public:
     DiagnosticsStream* stream() { return &stream_; }
     std::string console() const { return console_.str(); }
     std::string file() const { return korvo_test::readFile(directory_.path() + "/diag.xml"); }
+    // Descriptions of the diagnostics-file entries of `level`, in order, as
+    // the file holds them (line ends as ";"), without the stream's own start
+    // and end lines.
+    std::vector<std::string> entries(int level) const {
+        std::vector<std::string> found;
+        const std::string xml = file();
+        const std::string start = "<line level=\"" + std::to_string(level) + "\" description= \"";
+        for (std::size_t at = xml.find(start); at != std::string::npos; at = xml.find(start, at)) {
+            at += start.size();
+            const std::size_t end = xml.find("\"/>\n", at);
+            const std::string text = xml.substr(at, end - at);
+            if (text.rfind("Korvo start at", 0) != 0 && text.rfind("Korvo finished at", 0) != 0) found.push_back(text);
+        }
+        return found;
+    }
 
 private:
     korvo_test::TempDir directory_;

@@ -479,9 +479,10 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
         {"header without columns", textGrid(noColumns), 22, "its header gives no grid (ncols -3"},
         {"header of more cells than the file holds", binaryFile(hugeGrid, 8), 22,
          "error reading (irregular) float  grid {F}"},
-        {"netCDF", std::string("CDF\x01", 4) + std::string(40, '\0'), 22,
-         "netCDF grid files are not supported yet"},
-        {"GIF", "GIF89a" + std::string(40, '\0'), 22, "GIF raster files are not supported yet"},
+        {"netCDF without a variable", std::string("CDF\x01", 4) + std::string(40, '\0'), 50,
+         "Give netcdf input files as filename<varname>timestep."},
+        {"GIF of no pixel", "GIF89a" + std::string(40, '\0'), 22,
+         "error reading GIF {F} (logical screen of 0 x 0 pixels)"},
     };
     for (const Case& c : cases) {
         const std::string file = write("bad.grd", c.content);
@@ -492,10 +493,12 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
     }
 
     // A netCDF variable "file<variable>step": the file part is opened in the
-    // input directory, the whole name goes on to the netCDF reading.
-    write("rain.nc", std::string("CDF\x01", 4) + std::string(40, '\0'));
-    EXPECT_EQ(thrownCode([&] { read("rain.nc<precip>3"); }), 22);
-    EXPECT_NE(diag.console().find("cannot read rain.nc<precip>3: netCDF"), std::string::npos);
+    // input directory, and the netCDF reading looks into that same file.
+    const std::string empty = write("rain.nc", std::string("CDF\x01", 4) + std::string(40, '\0'));
+    EXPECT_EQ(thrownCode([&] { read("rain.nc<precip>3"); }), 26);
+    EXPECT_NE(diag.console().find("cannot find variable precip in file " + empty + " for reading from netCDF."),
+              std::string::npos)
+        << diag.console();
     EXPECT_EQ(diag.console().find("error opening"), std::string::npos);
 
     // No grid given and none to allocate.

@@ -101,3 +101,17 @@ TEST(ResampleBilinear, MissingValuesAndMask) {
     resampleBilinear(source.rows(), geometry(2, 2, 0, 0, 2, -1), target.rows(), geometry(1, 1, 1.5, 1.5, 1), nullptr);
     EXPECT_EQ(target.cells()[0], -9999);
 }
+
+// A source that covers only part of the target: cells whose centre lies
+// outside its extent are nodata, never a copy of the edge values.
+TEST(ResampleBilinear, CellsOutsideTheSourceAreNodata) {
+    TestGrid source(2, 2, {1, 2, 3, 4});
+    TestGrid target(2, 4);
+    // Target cells of 2 m from (-2, 0): centres at x = -1, 1, 3, 5; the source spans x 0..4.
+    const GridGeometry sourceGeometry = geometry(2, 2, 0, 0, 2);
+    const GridGeometry targetGeometry = geometry(4, 2, -2, 0, 2);
+    resampleBilinear(source.rows(), sourceGeometry, target.rows(), targetGeometry, nullptr);
+    expectCells(target.cells(), {-9999, 1, 2, -9999, -9999, 3, 4, -9999}, "partly covered");
+    EXPECT_FALSE(coversCellCentre(sourceGeometry, targetGeometry, 1, 1));
+    EXPECT_TRUE(coversCellCentre(sourceGeometry, targetGeometry, 2, 3));
+}

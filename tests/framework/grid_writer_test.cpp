@@ -225,12 +225,6 @@ TEST_F(GridWriterTest, WriteFailuresEndTheRun) {
          "error creating " + missing + " for writing in binary mode."},
         {"stack not created", [&] { part.writeStack(missing, stack, 1, false, false, false); }, 26,
          "error opening " + missing},
-        {"netCDF output", [&] { part.writeGrid("grid.nc", grid, true, true, true); }, 26,
-         "cannot write " + part.path("grid.nc") +
-             ": netCDF grid output is not available in this version of Korvo; write text or binary grids instead"},
-        {"netCDF stack", [&] { part.writeStack("stack.nc", stack, 1, false, false, true); }, 26,
-         "cannot write " + part.path("stack.nc") +
-             ": netCDF grid output is not available in this version of Korvo; write text or binary grids instead"},
         {"text grid buffered until closing", [&] { part.writeGrid("/dev/full", grid, true, false, false); }, 27,
          "error closing /dev/full"},
         {"text stack buffered until closing", [&] { part.writeStack("/dev/full", stack, 1, true, false, false); },

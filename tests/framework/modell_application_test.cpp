@@ -599,12 +599,15 @@ TEST(ModellApplication, CtrlCMenuThroughTheSignalHandlerAndStandardInput) {
         int status;                         // the process status of the run
         long menus;
         bool handlerAgain;  // the handler is installed after the menu
+        int signalNumber = SIGINT;
     };
     const Case cases[] = {
         {"1\n", {1}, 99, 1, true},
         {"", {1}, 99, 1, true},  // no console: end of input
         {"2\n", {1}, 98, 1, false},
         {"3\n0\n", {1, 2}, 0, 2, true},
+        // A batch system's SIGTERM stops the run like choice 1, without a menu.
+        {"2\n", {1}, 99, 0, true, SIGTERM},
     };
     std::streambuf* const consoleBuffer = std::cin.rdbuf();
     for (const Case& c : cases) {
@@ -616,6 +619,7 @@ TEST(ModellApplication, CtrlCMenuThroughTheSignalHandlerAndStandardInput) {
         run.application.setConsoleInput(std::cin);
         run.script.steps = 3;
         run.script.realSignal = true;
+        run.script.signalNumber = c.signalNumber;
         run.script.interruptAfterSteps = c.interruptAfterSteps;
         run.init();
         setRunningApplication(&run.application);
@@ -634,6 +638,9 @@ TEST(ModellApplication, CtrlCMenuThroughTheSignalHandlerAndStandardInput) {
         const std::string console = run.console.str();
         EXPECT_EQ(korvo_test::countOf(console, "Ctrl-C: cancel the model?"), c.menus);
         EXPECT_EQ(handlerAgain, c.handlerAgain);
+        EXPECT_EQ(korvo_test::countOf(console, "terminated (SIGTERM): the run stops after this step"),
+                  c.signalNumber == SIGTERM ? 1 : 0)
+            << console;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "framework/diagnostics_stream.h"
 #include "framework/modell_application.h"
@@ -221,17 +222,16 @@ TEST(ModellApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
 
 namespace {
 
-// The ends of the two entries.
-const std::string kRefused = ", is not available yet";
+// The end of the warning entry.
 const std::string kGoesOn =
     ", is not available yet: the run goes on without it (this version computes the meteorological forcing only)";
 
 }  // namespace
 
-// A part Korvo does not have yet is never skipped in silence: a correction of
-// the forcing that is switched on ends the run at start-up, a submodel that
-// is switched on gets a warning and the forcing is computed without it. Off
-// or without a section, the start-up writes what it wrote before.
+// A submodel Korvo does not have yet is never skipped in silence: switched
+// on, it gets a warning and the forcing is computed without it. Off or
+// without a section, the start-up writes what it wrote before; a second
+// section of a correction further down is not looked at.
 TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
     struct Case {
         const char* added;  // appended to the toy control file
@@ -240,28 +240,15 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         std::string entry;  // without its level prefix
     };
     const Case cases[] = {
-        {"[precipitation_correction]\n1 do it\n0\n1\n0.01\n1\n0.02\n", 103, 0,
-         "the precipitation correction, switched on in [precipitation_correction]" + kRefused},
-        // Only 0 leaves the correction off.
-        {"[precipitation_correction]\n-1\n", 103, 0,
-         "the precipitation correction, switched on in [precipitation_correction]" + kRefused},
-        {"[precipitation_correction]\n0 do it\n0\n1\n0.01\n1\n0.02\n", 0, -1, ""},
-        {"[RegionalSuperposition]\n1\n60\nNumberOfEntities = 0;\n", 103, 0,
-         "the regional superposition, switched on in [RegionalSuperposition]" + kRefused},
-        {"[RegionalSuperposition]\n0\n60\n", 0, -1, ""},
         // The toy file has the radiation correction switched off; a second
         // section further down is not looked at.
         {"[radiation_correction]\n1\n60\n", 0, -1, ""},
-        {"[evapotranspiration]\n1\n60\n", 0, 2,
-         "the evapotranspiration model, switched on in [evapotranspiration]" + kGoesOn},
-        // The snow model is built: the toy file has it switched off, and a
-        // second section further down is not looked at.
+        // The evapotranspiration and snow models are built: the toy file's
+        // own sections, switched off, are the ones read.
+        {"[evapotranspiration]\n1\n60\n", 0, -1, ""},
         {"[snow_model]\n1\n60\n", 0, -1, ""},
         {"[interception_model]\n2\n60\n", 0, 2,
          "the interception model, switched on in [interception_model]" + kGoesOn},
-        {"[soil_model]\n1\n60\n", 0, 2, "the soil model, switched on in [soil_model]" + kGoesOn},
-        {"[infiltration_model]\n1\n60\n", 0, 2,
-         "the infiltration model, switched on in [infiltration_model]" + kGoesOn},
         // The switch is read from the intern file, after symbol substitution.
         {"$set $routing = 1\n[routing_model]\n$routing\n60\n", 0, 2,
          "the discharge routing, switched on in [routing_model]" + kGoesOn},
@@ -300,18 +287,51 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
     }
 }
 
-// The radiation correction's own section in the toy file switched on.
-TEST(ModellApplicationToy, SwitchedOnExposureCorrectionEndsTheRunWith103) {
-    const std::string text =
-        toyRunControlTextWith("[radiation_correction]\n0      switch", "[radiation_correction]\n1      switch\n60");
-    ASSERT_FALSE(text.empty());
-    ToyCatchment toy(text);
-    EXPECT_EQ(toy.init(), 103);
-    EXPECT_EQ(countOf(toy.console.str(),
-                      "the exposure correction of radiation and temperature, switched on in [radiation_correction], "
-                      "is not available yet\nexceptions in ModellApplication::init() caught!\n"),
-              1)
-        << toy.console.str();
+// The corrections of the forcing switched on in the toy file run to the end
+// of the station data; each of their sections is required (17 without it).
+TEST(ModellApplicationToy, CorrectionsRunWithTheForcingAndNeedTheirSections) {
+    const std::string exposureOff = "[radiation_correction]\n0      switch\n60     time step [min]";
+    const std::string superpositionOff =
+        "[RegionalSuperposition]\n0      switch: no superposition\n60     time step [min]";
+    const std::string precipitationOff = "[precipitation_correction]\n0      do it";
+    const std::string superpositionOn = "[RegionalSuperposition]\n1\n60\nNumberOfEntities = 0;";
+    const std::string precipitationOn = "[precipitation_correction]\n1      do it";
+    struct Switch {
+        const std::string& from;
+        std::string to;
+    };
+    const std::vector<std::vector<Switch>> runs = {
+        // Exposure correction with shading and temperature, 4 sub-intervals.
+        {{exposureOff,
+          "[radiation_correction]\n1 switch\n60\n2 method\ncorr_t.asc\n0\n1.5\nexkorr.asc\n0\nshadow.asc\n0\n1\n4\n"}},
+        // Superposition without entities.
+        {{superpositionOff, superpositionOn}},
+        // Precipitation correction of the station values (temperature by
+        // inverse distance, no wind), and of the grid when the superposition is on.
+        {{precipitationOff, precipitationOn}},
+        {{precipitationOff, precipitationOn}, {superpositionOff, superpositionOn}},
+    };
+    for (const std::vector<Switch>& run : runs) {
+        std::string text = korvo_test::toyRunControlText();
+        for (const Switch& change : run) {
+            const std::size_t at = text.find(change.from);
+            ASSERT_NE(at, std::string::npos) << change.from;
+            text.replace(at, change.from.size(), change.to);
+        }
+        ToyCatchment toy(text);
+        ASSERT_EQ(toy.init(), 0) << text << toy.console.str();
+        int result = -1;
+        EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+    }
+    for (const char* section : {"[radiation_correction]", "[RegionalSuperposition]", "[precipitation_correction]"}) {
+        ToyCatchment without(toyRunControlTextWith(section, "[renamed]"));
+        EXPECT_EQ(without.init(), 17) << section;
+        EXPECT_NE(without.console.str().find(std::string("error in control file, ") + section + "; (EOF)not found!"),
+                  std::string::npos)
+            << without.console.str();
+    }
 }
 
 // The snow model requires its section: without it the start-up ends with 17.
@@ -328,15 +348,58 @@ TEST(ModellApplicationToy, MissingSnowSectionEndsTheStartUpWith17) {
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"evapotranspiration", "interception_model", "soil_model", "infiltration_model",
-                               "routing_model"})
+    for (const char* module : {"interception_model", "routing_model"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 5) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 2) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
     EXPECT_NE(toy.console.str().find("o.k.\n\nthe end.\n"), std::string::npos);
+}
+
+TEST(ModellApplicationToy, SoilSectionsAreRequired) {
+    struct Case {
+        const char* from;
+        const char* to;
+        int code;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"[soil_model]", "[no_soil_model]", 17, "[soil_model]"},
+        {"[infiltration_model]", "[no_infiltration_model]", 17, "[infiltration_model]"},
+        // Infiltration needs the soil model, whatever its non-zero switch.
+        {"[infiltration_model]\n0", "[infiltration_model]\n2", 47,
+         "Das Infiltrationsmodell kann nur ausgefuehrt werden, wenn"},
+    };
+    for (const Case& c : cases) {
+        ToyCatchment toy(toyRunControlTextWith(c.from, c.to));
+        EXPECT_EQ(toy.init(), c.code) << c.to << toy.console.str();
+        EXPECT_NE(toy.console.str().find(c.entry), std::string::npos) << toy.console.str();
+        EXPECT_NE(readFile(toy.dir.file("d.xml")).find("level=\"0\""), std::string::npos);
+    }
+}
+
+// The evapotranspiration model needs its section: without it the start-up
+// ends with exit 17; switched on, it looks for the grids it needs.
+TEST(ModellApplicationToy, EvapotranspirationSectionIsRequired) {
+    const std::string section = "[evapotranspiration]\n0      module switch (0 = off)\n60     time step [min]\n";
+    {
+        const std::string text = toyRunControlTextWith(section, "");
+        ASSERT_FALSE(text.empty());
+        ToyCatchment toy(text);
+        EXPECT_EQ(toy.init(), 17);
+        EXPECT_NE(toy.console.str().find("error in control file, [evapotranspiration]; (EOF)not found!\n"),
+                  std::string::npos)
+            << toy.console.str();
+    }
+    {
+        // Switched on without the rest of the section.
+        ToyCatchment toy(toyRunControlTextWith(section, "[evapotranspiration]\n1\n60\n"));
+        EXPECT_EQ(toy.init(), 17);
+        EXPECT_NE(toy.console.str().find("Methode fuer ; evapotranspirationnot found!"), std::string::npos)
+            << toy.console.str();
+    }
 }

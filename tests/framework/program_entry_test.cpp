@@ -61,7 +61,7 @@ TEST(ProgramEntry, ToUpperCaseChangesOnlyLettersAToZ) {
 }
 
 TEST(ProgramEntry, ProcessStatus) {
-    const int cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {17, 17}, {99, 99}, {255, 255}, {256, 255}, {320, 255}, {-1, 255}};
+    const int cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {17, 17}, {99, 99}, {255, 255}, {256, 255}, {320, 255}, {1100, 255}, {-1, 255}};
     for (const auto& c : cases) EXPECT_EQ(processStatus(c[0]), c[1]) << c[0];
 }
 

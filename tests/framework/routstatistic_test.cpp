@@ -150,7 +150,8 @@ TEST(RoutStatistic, Summary) {
 
     const auto lines = korvo_test::splitLines(korvo_test::readFile(name));
     ASSERT_EQ(lines.size(), 4u + 4 * 22 + 1);
-    EXPECT_EQ(lines[3], "2020\t 5\t10\t 1\t0.00000\t0.00000");  // pending row before the summary
+    // The pending row before the summary: a step without any cell is missing.
+    EXPECT_EQ(lines[3], "2020\t 5\t10\t 1\t-9999.00000\t-9999.00000");
     const std::string dashes = "----------------------";
     const std::string undefined = "\t-9999.0000\t-9999.0000";
     struct Line {

@@ -58,6 +58,7 @@ struct StandInScript {
     // Ctrl-C arrives as a real SIGINT to the installed handler instead of
     // being marked in interruptState.
     bool realSignal = false;
+    int signalNumber = SIGINT;  // the real signal: SIGINT, or SIGTERM of a batch system
 
     volatile std::sig_atomic_t* interruptState = nullptr;
     std::set<int> interruptAfterSteps;  // Ctrl-C arrives during these steps
@@ -218,7 +219,7 @@ public:
         // Ctrl-C during this step: the handler marks a pending interrupt.
         if (number_ == 1 && script_.interruptAfterSteps.count(rowsRead_)) {
             if (script_.realSignal)
-                std::raise(SIGINT);
+                std::raise(script_.signalNumber);
             else if (*script_.interruptState == 0)
                 *script_.interruptState = 1;
         }

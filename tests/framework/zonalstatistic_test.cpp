@@ -62,7 +62,8 @@ const char kCatchmentHeader[] =
 
 }  // namespace
 
-// Zone means per step: zone 3 2.5t, zone 5 15, zone 7 0; catchment
+// Zone means per step: zone 3 2.5t, zone 5 15, zone 7 0 (missing without a
+// cell in steps 3 and 4); catchment
 // (10t + 30) / 7 in steps 1 and 2, (10t + 30) / 6 in steps 3 and 4.
 TEST(ZonalStatistic, FilesOverStatisticCodes) {
     struct Case {
@@ -77,20 +78,21 @@ TEST(ZonalStatistic, FilesOverStatisticCodes) {
     const std::string everyStep = allZones +
                                   "2020\t 1\t 1\t 0\t2.500\t15.000\t0.000\t5.714\n"
                                   "2020\t 1\t 2\t 0\t5.000\t15.000\t0.000\t7.143\n"
-                                  "2020\t 1\t 3\t 0\t7.500\t15.000\t0.000\t10.000\n"
-                                  "2020\t 1\t 4\t 0\t10.000\t15.000\t0.000\t11.667\n";
+                                  "2020\t 1\t 3\t 0\t7.500\t15.000\t-9999.000\t10.000\n"
+                                  "2020\t 1\t 4\t 0\t10.000\t15.000\t-9999.000\t11.667\n";
     const std::string sixDigits = allZones +
                                   "2020\t 1\t 1\t 0\t2.5\t15\t0\t5.71429\n"
                                   "2020\t 1\t 2\t 0\t5\t15\t0\t7.14286\n"
-                                  "2020\t 1\t 3\t 0\t7.5\t15\t0\t10\n"
-                                  "2020\t 1\t 4\t 0\t10\t15\t0\t11.6667\n";
+                                  "2020\t 1\t 3\t 0\t7.5\t15\t-9999\t10\n"
+                                  "2020\t 1\t 4\t 0\t10\t15\t-9999\t11.6667\n";
     const std::string meanOfTwo = catchment +
                                   "2020\t 1\t 2\t 0\t6.429\n"    // 90 / 14
                                   "2020\t 1\t 4\t 0\t10.833\n";  // 130 / 12
-    // Sums divide by the area of the last step: zone 7 has none in step 4.
+    // Sums divide by the area of the last step: zone 7 has none in step 4
+    // and is missing there.
     const std::string sumOfTwo = allZones +
                                  "2020\t 1\t 2\t 0\t7.500\t30.000\t0.000\t12.857\n"
-                                 "2020\t 1\t 4\t 0\t17.500\t30.000\t0.000\t21.667\n";
+                                 "2020\t 1\t 4\t 0\t17.500\t30.000\t-9999.000\t21.667\n";
     const std::string catchmentSum = catchment +
                                      "2020\t 1\t 2\t 0\t12.857\n"
                                      "2020\t 1\t 4\t 0\t21.667\n";
@@ -99,13 +101,13 @@ TEST(ZonalStatistic, FilesOverStatisticCodes) {
                                "--\t--\t--\t--\t0.5714286\t0.1428571\t1.0000\n" +
                                "2020\t 1\t 1\t 0\t2.50\t0.00\t5.71\n"
                                "2020\t 1\t 2\t 0\t5.00\t0.00\t7.14\n"
-                               "2020\t 1\t 3\t 0\t7.50\t0.00\t10.00\n"
-                               "2020\t 1\t 4\t 0\t10.00\t0.00\t11.67\n";
+                               "2020\t 1\t 3\t 0\t7.50\t-9999.00\t10.00\n"
+                               "2020\t 1\t 4\t 0\t10.00\t-9999.00\t11.67\n";
     const std::string listedSum = std::string("YY\tMM\tDD\tHH\t\"3\"\t\"7\"\ttot_average\n") +
                                   "temperature_submodel:meteo\n" +
                                   "--\t--\t--\t--\t0.5714286\t0.1428571\t1.0000\n" +
                                   "2020\t 1\t 2\t 0\t7.500\t0.000\t12.857\n"
-                                  "2020\t 1\t 4\t 0\t17.500\t0.000\t21.667\n";
+                                  "2020\t 1\t 4\t 0\t17.500\t-9999.000\t21.667\n";
     const Case cases[] = {
         {"off", 1000, 3, {}, nullptr},
         {"every zone, every step", 2001, 3, {}, everyStep.c_str()},
@@ -181,7 +183,8 @@ TEST(ZonalStatistic, FlushAtTheBufferLimitAndAtTheEnd) {
     statistic.reset();
     const auto text = korvo_test::splitLines(korvo_test::readFile(name));
     ASSERT_EQ(text.size(), 6u);
-    EXPECT_EQ(text[5].substr(0, 17), "2021\t 6\t 3\t12\t1\t0");
+    // Zone 2 has no cell: missing.
+    EXPECT_EQ(text[5].substr(0, 21), "2021\t 6\t 3\t12\t1\t-9999");
 }
 
 // The flush entry counts the bytes of the buffered rows as they are laid out:
@@ -256,8 +259,9 @@ TEST(ZonalStatistic, AddCellWeights) {
 }
 
 // A zone whose cells carry no area (relative cell area 0) or that has no
-// cell in the step gets 0, never 0 / 0; so does a catchment without area.
-TEST(ZonalStatistic, ZoneWithoutAreaGetsZero) {
+// cell in the step is missing (-9999), never 0 / 0 nor a plausible 0; so is
+// a catchment without area.
+TEST(ZonalStatistic, ZoneWithoutAreaIsMissing) {
     TestGrid areas{{0, 1}};
     struct Case {
         const char* what;
@@ -265,9 +269,9 @@ TEST(ZonalStatistic, ZoneWithoutAreaGetsZero) {
         std::vector<double> values;  // zone 1, zone 2, catchment
     };
     const Case cases[] = {
-        {"relative area 0", true, true, {0, 4, 4}},
-        {"relative area 0 only", true, false, {0, 0, 0}},
-        {"no cell at all", false, false, {0, 0, 0}},
+        {"relative area 0", true, true, {-9999, 4, 4}},
+        {"relative area 0 only", true, false, {-9999, -9999, -9999}},
+        {"no cell at all", false, false, {-9999, -9999, -9999}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

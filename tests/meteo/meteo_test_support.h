@@ -148,20 +148,8 @@ public:
     GridTable& table() { return table_; }
     TestGrid& elevation() { return elevation_; }
 
-    // Descriptions of the diagnostics-file entries of `level`, in order,
-    // as the file holds them (line ends as ";").
-    std::vector<std::string> entries(int level) const {
-        std::vector<std::string> found;
-        const std::string xml = diag.file();
-        const std::string start = "<line level=\"" + std::to_string(level) + "\" description= \"";
-        for (std::size_t at = xml.find(start); at != std::string::npos; at = xml.find(start, at)) {
-            at += start.size();
-            const std::size_t end = xml.find("\"/>\n", at);
-            const std::string text = xml.substr(at, end - at);
-            if (text.rfind("Korvo start at", 0) != 0 && text.rfind("Korvo finished at", 0) != 0) found.push_back(text);
-        }
-        return found;
-    }
+    // Descriptions of the diagnostics-file entries of `level` (CapturedDiagnostics::entries).
+    std::vector<std::string> entries(int level) const { return diag.entries(level); }
     // An entry text as the diagnostics file holds it.
     static std::string inFile(const std::string& text) { return DiagnosticsStream::escape(text); }
 

@@ -101,15 +101,26 @@ TEST(MeteoInputFiles, AwkwardFiles) {
         {"start date not found", kStation, {{"stations.txt", stationFile(row(2, "1 2 3") + row(3, "1 2 3"))}}, 0, 51,
          "", "", false, {{0, "\nfile <dir>/stations.txt dosnt contain date 1.1.2020, hour 24(feof)!"}}, 2020},
         {"dates out of order", kStation,
-         {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "1 2 3") + row(4, "1 2 3") + row(3, "1 2 3"))}}, 3, 52,
+         {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "1 2 3") + row(3, "1 2 3") + row(2, "1 2 3"))}}, 3, 52,
          "", "", false,
-         {{0, "\nerror in date columns of <dir>/stations.txt, line 9: the date 3.1.2020 24 h is not later than the "
-              "date of the row before"}},
+         {{0, "\nerror in date columns of <dir>/stations.txt, line 9: the date 2.1.2020 24 h does not follow the "
+              "date 3.1.2020 24 h of the row before (not later)"}},
          2020},
         {"date repeated", kStation,
          {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "1 2 3") + row(2, "1 2 3"))}}, 2, 52, "", "", false,
-         {{0, "\nerror in date columns of <dir>/stations.txt, line 8: the date 2.1.2020 24 h is not later than the "
-              "date of the row before"}},
+         {{0, "\nerror in date columns of <dir>/stations.txt, line 8: the date 2.1.2020 24 h does not follow the "
+              "date 2.1.2020 24 h of the row before (not later)"}},
+         2020},
+        {"a day missing", kStation,
+         {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "1 2 3") + row(4, "1 2 3"))}}, 2, 52, "", "", false,
+         {{0, "\nerror in date columns of <dir>/stations.txt, line 8: the date 4.1.2020 24 h does not follow the "
+              "date 2.1.2020 24 h of the row before by the time step of the data (24 h; a gap of 48 h)"}},
+         2020},
+        {"no calendar date", kStation,
+         {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "1 2 3") + "2020 1 32 24 1 2 3\n")}}, 2, 52, "", "",
+         false,
+         {{0, "\nerror in date columns of <dir>/stations.txt, line 8: 32.1.2020 24 h is no calendar date (year "
+              "1..9999, month 1..12, a day of the month, hour 0..24)"}},
          2020},
         {"row without a date", kStation,
          {{"stations.txt", stationFile(row(1, "1 2 3") + "2020 1 x 24 1 2 3\n")}}, 1, 52, "", "", false,

@@ -206,17 +206,22 @@ TEST(MeteoMesh, AnisotropyOutOfRangeEndsTheRun) {
         const char* slope;
         const char* ratio;
         std::string fatal;
+        int code;
     };
     // As the diagnostics file holds them, without the level word.
     const std::string slopeFatal = MeteoModel::inFile("anisotropy slope has to range from -90 to +90 degree \n");
     const std::string ratioFatal = MeteoModel::inFile("ratio of anisotropy has to range from +1 to >0 liegen");
-    const Case cases[] = {{"95", "0.5", slopeFatal},  {"-91", "1", slopeFatal}, {"nan", "0.5", slopeFatal},
-                          {"0", "0", ratioFatal},     {"0", "1.5", ratioFatal}, {"0", "-0.2", ratioFatal}};
+    // A slope that is no number is not read at all (exit 17).
+    const std::string slopeUnread = MeteoModel::inFile(
+        "error in control file, slope of the main axis of the anisotropy ellipse in ; temperaturenot found!");
+    const Case cases[] = {{"95", "0.5", slopeFatal, 54},  {"-91", "1", slopeFatal, 54},
+                          {"nan", "0.5", slopeUnread, 17}, {"0", "0", ratioFatal, 54},
+                          {"0", "1.5", ratioFatal, 54},    {"0", "-0.2", ratioFatal, 54}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.slope) + " " + c.ratio);
         MeteoModel model;
         model.write("stations.txt", stationFileOf(mesh(0, 0, 1000, 0, 0, 1000)));
-        EXPECT_EQ(model.create(section(1, c.slope, c.ratio)), 54);
+        EXPECT_EQ(model.create(section(1, c.slope, c.ratio)), c.code);
         ASSERT_FALSE(model.entries(0).empty());
         EXPECT_EQ(model.entries(0).front(), c.fatal);
         EXPECT_EQ(freeEntryOf(model, "CoordXRot_temperature"), 0);

@@ -234,11 +234,11 @@ TEST(MeteoSection, BadSections) {
         {"section ends early", "[temperature]\n" + stations + "result.asc\n0\n1.0\n", 17,
          "error in control file, name of the statistic result file in ; temperaturenot found!", nullptr},
         {"nodata bound -9999", "[temperature]\n" + stations + tailWith("-9999", "2", "50000") + "0\n", 17,
-         "error in control file, nodata value in temperature: -9999 is no positive bound N (values outside [-N, N] "
+         "error in control file, nodata value in temperature: -9999 is no positive bound N below 2^53 (values outside [-N, N] "
          "are missing)",
          nullptr},
         {"nodata bound 0", "[temperature]\n" + stations + tailWith("0", "2", "50000") + "0\n", 17,
-         "error in control file, nodata value in temperature: 0 is no positive bound N (values outside [-N, N] are "
+         "error in control file, nodata value in temperature: 0 is no positive bound N below 2^53 (values outside [-N, N] are "
          "missing)",
          nullptr},
         {"eleven scenario grids", "[temperature]\n" + stations + tailWith("999", "2", "50000") + scenarioNames, 17,

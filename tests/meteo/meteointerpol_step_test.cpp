@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/gif_test_encoder.h"
+#include "framework/netcdf_grid_writer.h"
 #include "framework/zonalstatistic.h"
 #include "meteo/meteointerpol.h"
 #include "meteo_test_support.h"
@@ -21,6 +23,7 @@ using namespace meteo_test;
 namespace {
 
 constexpr double kMissing = -1000.0;
+constexpr double kNodata = -9999.0;  // a missing cell of the result grid
 
 // "2020 1 <day> 24 <values>\n"
 std::string row(int day, const std::string& values) { return "2020 1 " + std::to_string(day) + " 24 " + values + "\n"; }
@@ -102,7 +105,7 @@ TEST(MeteoStep, InverseDistanceWeighting) {
          (10 + 20 + 30 * std::pow(1.25, -1.5)) / (2 + std::pow(1.25, -1.5))},
         {"weight 2, station 3 beyond 1050 m", "2", "1050", "10 20 30", 2, 2, 15},
         {"weight 1, the maximum distance itself counts", "1", "1000", "10 20 30", 2, 2, 15},
-        {"weight 3, no station within 999 m", "3", "999", "10 20 30", 2, 2, kMissing},
+        {"weight 3, no station within 999 m", "3", "999", "10 20 30", 2, 2, kNodata},
         {"missing station 2 has no weight", "2", "50000", "10 -9999 30", 2, 2, (10 + 30 / 1.25) / (1 + 1 / 1.25)},
         // On the station: distance 1 m, so the others still count a little.
         {"weight 2, station on the centre", "2", "50000", "10 20 30", 2, 1,
@@ -141,7 +144,7 @@ TEST(MeteoStep, NoStationInReachStaysMissing) {
     m.setWarningSwitch(1);
     step(m);
     // Station 3 is 500 m from the centres of (1,3) and (2,3); -5 is limited to 0.
-    expectGrid(m, {kMissing, 20, 0, 10, kMissing, 0}, "600 m");
+    expectGrid(m, {kNodata, 20, 0, 10, kNodata, 0}, "600 m");
     const std::vector<std::string> warnings = model.entries(2);
     EXPECT_TRUE(hasEntry(warnings, " at x=500, y=1500 no station within the specified search radius!"))
         << ::testing::PrintToString(warnings);
@@ -224,7 +227,7 @@ TEST(MeteoStep, RegressionFromFile) {
                                 23.5 - 10 + 5 - 4, 25.5 - 10 + 12 - 3.5},
                                "bands and plane"},
                               {{22.2, 24, 23.5, 16, 14.5, 24}, "no regression: the grid of day 2"},
-                              {{kMissing, kMissing, 2, 2, 3, 2}, "overflow"}});
+                              {{kNodata, kNodata, 2, 2, 3, 2}, "overflow"}});
     EXPECT_TRUE(hasEntry(model.entries(2), "no valid input data for temperature at 3.1.2020 24. h: the grid keeps "
                                            "the values of the previous step"))
         << ::testing::PrintToString(model.entries(2));
@@ -242,7 +245,7 @@ TEST(MeteoStep, RegressionMixedWithInverseDistance) {
     settings.distance = "10";
     ASSERT_EQ(model.create("[temperature]\n3\nstations.txt\nregress.txt\n" + tail(settings)), 0);
     expectDays(model.last(), {{{4, 12, 4, 7, 4, 4}, "regression and idw"},
-                              {{kMissing, 20, kMissing, 10, kMissing, kMissing}, "idw alone"}});
+                              {{kNodata, 20, kNodata, 10, kNodata, kNodata}, "idw alone"}});
 }
 
 // A row without any valid value keeps the previous grid (nodata before the
@@ -253,13 +256,13 @@ TEST(MeteoStep, RowsWithoutDataAndWithEqualValues) {
     model.write("stations.txt", stationFile(row(1, "-9999 -9999 -9999") + row(2, "10 10 10") +
                                             row(3, "-9999 x -9999") + row(4, "-9999 7 7")));
     Tail settings;
-    settings.distance = "600";  // equal values reach every cell all the same
+    settings.distance = "600";  // equal values still reach only the cells in reach
     ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tail(settings)), 0);
     meteointerpol& m = model.last();
     expectDays(m, {{{-9999, -9999, -9999, -9999, -9999, -9999}, "day 1"},
-                   {{10, 10, 10, 10, 10, 10}, "day 2"},
-                   {{10, 10, 10, 10, 10, 10}, "day 3"},
-                   {{7, 7, 7, 7, 7, 7}, "day 4"}});
+                   {{-9999, 10, 10, 10, -9999, 10}, "day 2"},
+                   {{-9999, 10, 10, 10, -9999, 10}, "day 3"},
+                   {{-9999, 7, 7, -9999, -9999, 7}, "day 4"}});
     EXPECT_EQ(m.getStationValues()[1], kMissing);
     const std::vector<std::string> warnings = model.entries(2);
     for (const char* date : {"1.1.2020", "3.1.2020"})
@@ -313,8 +316,8 @@ TEST(MeteoStep, GridInput) {
         model.write("list.txt", header + row(1, "day1.asc") + row(2, "-9999"));
         model.write("day1.asc", grid + "1 2 3\n4 -9999 -6\n");
         ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n8.9e-5 0.077 120 6e-6 0.098\n" + tail(settings)), 0);
-        expectDays(model.last(), {{{2, 4, 6, 8, kMissing, 0}, "day 1"},
-                                  {{2, 4, 6, 8, kMissing, 0}, "day 2: the grid of day 1 again"}});
+        expectDays(model.last(), {{{2, 4, 6, 8, kNodata, 0}, "day 1"},
+                                  {{2, 4, 6, 8, kNodata, 0}, "day 2: the grid of day 1 again"}});
     }
     {
         MeteoModel model;
@@ -326,6 +329,42 @@ TEST(MeteoStep, GridInput) {
                              "and no last valid grid name present (i.e., simulation starts, when input list file "
                              "contains -9999 only)"))
             << ::testing::PrintToString(model.entries(0));
+    }
+}
+
+// Method 9 with netCDF records (georeference 9999 in the header rows: the
+// model grid) and GIF radar images (header rows: cell size, x and y of the
+// image's lower-left corner), whose indices the GIF mapping turns into values.
+TEST(MeteoStep, GridInputFromNetcdfAndRadarImages) {
+    Tail settings;
+    settings.scaling = "2";
+    settings.limits = "0\n0\n100\n100";
+    const std::string mapping = "8.9e-5 0.077 120 6e-6 0.098\n";
+    {
+        MeteoModel model;
+        NetcdfGridWriter writer(nullptr);
+        // Columns from the west, each from the north.
+        const double day1[] = {1, 4, 2, -9999, 3, -6};
+        const double day2[] = {10, 40, 20, 50, 30, 60};
+        writer.appendGrid(true, day1, nullptr, model.path("rain.nc"), "rain", 2, 3, -9999);
+        writer.appendGrid(true, day2, nullptr, model.path("rain.nc"), "rain", 2, 3, -9999);
+        model.write("list.txt", "grids\nYYYY MM DD HH 9999\nYYYY MM DD HH 9999\nYYYY MM DD HH 9999\nnames\n" +
+                                    row(1, "rain.nc<rain>0") + row(2, "rain.nc<rain>1"));
+        ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n" + mapping + tail(settings)), 0);
+        expectDays(model.last(), {{{2, 4, 6, 8, kNodata, 0}, "record 0"}, {{20, 40, 60, 80, 100, 100}, "record 1"}});
+    }
+    {
+        MeteoModel model;
+        // 4 x 3 pixels of 1000 m from (-1000, -1000): the model cells lie on
+        // the pixels of columns 2 to 4 and rows 1 and 2 from the top.
+        const gif_test::Pixels pixels = {9, 0, 10, 130, 9, 255, 200, 251, 9, 9, 9, 9};
+        model.write("radar.gif", gif_test::screen(4, 3) + gif_test::image(4, 3, 8, gif_test::lzw(pixels, 8)) + ";");
+        model.write("list.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH -1000\nYYYY MM DD HH -1000\nnames\n" +
+                                    row(1, "radar.gif"));
+        ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n" + mapping + tail(settings)), 0);
+        expectDays(model.last(), {{{0, 2 * 8.9e-5 * std::exp(0.077 * 10), 2 * 6e-6 * std::exp(0.098 * 130),
+                                    kNodata, 100, kNodata},
+                                   "radar image"}});
     }
 }
 

@@ -53,6 +53,7 @@ none   albedo   readcode = 0   defaultValue = 0.2   fillcode = 0
 
 [radiation_correction]
 0      switch
+60     time step [min]
 
 [landuse_table]
 4      number of land uses: forest, grassland, crop and a water body

@@ -43,6 +43,29 @@ precipitation_stat.txt 0
 [substance_transport]
 0      number of tracers
 
+[RegionalSuperposition]
+0      switch: no superposition
+60     time step [min]
+
+[precipitation_correction]
+0      do it: no correction of the gauges' under-catch
+0      limit temperature [degC]
+1.0    rain: factor at calm
+0.0    rain: factor increase per m/s of wind
+1.0    snow: factor at calm
+0.0    snow: factor increase per m/s of wind
+
+[soil_model]
+0      module switch (0 = off)
+60     time step [min]
+
+[infiltration_model]
+0      switch (0 = off)
+
+[evapotranspiration]
+0      module switch (0 = off)
+60     time step [min]
+
 [snow_model]
 0      module switch (0 = off)
 60     time step [min]

@@ -1,0 +1,122 @@
+// Construction, wiring and destruction of the evapotranspiration submodel.
+#include "evaporation/verdunstungsmodellklasse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "controlfile/multilayer_landuse_entry.h"
+#include "evaporation/penman_monteith.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/zonalstatistic.h"
+
+verdunstungsmodellklasse::verdunstungsmodellklasse(int& error, DiagnosticsStream* diagnostics,
+                                                   const HandOverSettings& settings,
+                                                   StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : teilmodellklasse(diagnostics, settings, "evapotranspiration", true),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    try {
+        construct(settings);
+    } catch (int code) {
+        error = code;
+        releaseAll();
+        throw;
+    } catch (...) {
+        error = 103;
+        releaseAll();
+        throw 103;
+    }
+}
+
+void verdunstungsmodellklasse::construct(const HandOverSettings&) {
+    if (diagnostics)
+        *diagnostics << "file " << "etpetr" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    mpiRegions_ = bindOptional("MPIRegions");
+    layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
+    readSection();
+    cells_.build(*this, mpiRegions_);
+    cellZones_.clear();
+    cellZones_.reserve(static_cast<std::size_t>(cells_.count()));
+    cells_.forEach([&](int row, int col) {
+        const double code = zoneGrid[row][col];
+        const bool known = codeToZone && code >= 0.0 && code <= maxZoneCode;
+        cellZones_.push_back(known ? codeToZone[static_cast<int>(code)] : -1);
+    });
+    bindInputGrids();
+    checkLanduseCells();
+    checkTransmissivity();
+    createOwnGrids();
+    sigmaStep_ = penman_monteith::kStefanBoltzmann * timeStepMinutes / 60.0;
+}
+
+void verdunstungsmodellklasse::checkTransmissivity() {
+    // The clear-sky transmissivity a + b cos(...) is raised to a power: it
+    // must lie within (0, 1] on every day where the radiation model runs.
+    const bool radiationModel = (method == 1 || method == 3) && !(hasRadiation && hasSunshine);
+    if (!radiationModel || (a - std::fabs(b) > 0.0 && a + std::fabs(b) <= 1.0)) return;
+    std::ostringstream text;
+    text << "FATAL: the clear-sky transmissivity a + b cos(day) of " << headingBuffer << " (a = " << a
+         << ", b = " << b << ") leaves the range above 0 up to 1 on some days of the year";
+    fail(text.str(), kSectionValueError);
+}
+
+verdunstungsmodellklasse::~verdunstungsmodellklasse() { releaseAll(); }
+
+void verdunstungsmodellklasse::releaseAll() noexcept {
+    // Deleting a statistic writes its pending rows; it reports failures itself.
+    statistics_.clear();
+    etpTables_.clear();
+    etrTables_.clear();
+    eipTables_.clear();
+    for (auto& grid : ownGrids_) grid->release();
+    ownGrids_.clear();
+    potTranspiration.clear();
+    realTranspiration.clear();
+    potInterception.clear();
+}
+
+void verdunstungsmodellklasse::connectSoilStorage() {
+    if (moduleSwitch == 0) return;
+    // Real evapotranspiration draws on them; the soil model registers them
+    // when it runs.
+    soilStorage_ = bindOptional("soil_storage");
+    availableSoilMoisture_ = bindOptional("available_soil_moisture");
+}
+
+void verdunstungsmodellklasse::setRadiationCorrectionGrid(Grid grid) {
+    if (moduleSwitch != 0) radiationCorrection_ = grid;
+}
+
+void verdunstungsmodellklasse::setSnowStorageGrid(Grid grid) {
+    if (moduleSwitch != 0) snowStorage_ = grid;
+}
+
+void verdunstungsmodellklasse::setSnowModelMethod(int number) { snowMethod = number; }
+
+void verdunstungsmodellklasse::initLakeModel(const std::string& section) {
+    lake = LakeModelSection::read(*this, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    if (!lake.lakeGridFound || lake.lakeSwitch == 0) return;
+    lakeCodes_ = bindRequired("lake_codes");
+    ponding_ = bindOptional("ponding_storage");
+    if (!ponding_) ponding_ = bindOptional("ponding_storage_top");
+    if (!ponding_)
+        fail(std::string("FATAL: \n=======================================\n") + "!!!! ERROR !!!! \n\n" +
+                 "\nLAKE-grid was found, but no POND-Grid. For using lakes," +
+                 "\nboth grids as well as the MAXPOND grid must be present." +
+                 "\n\n=======================================\n",
+             28);
+    lake.checkInitializationMethod(*this, section);
+}
+
+void verdunstungsmodellklasse::flushStatistics() {
+    if (moduleSwitch == 0) return;
+    for (const std::vector<zonalstatistic*>* tables : {&etpTables_, &eipTables_, &etrTables_})
+        for (zonalstatistic* table : *tables) table->flushRows();
+    for (zonalstatistic* table : {radiationTable_, cloudinessTable_, realEvaporationTable_,
+                                  potentialEvaporationTable_, snowEvaporationTable_})
+        if (table) table->flushRows();
+}

@@ -1,0 +1,195 @@
+// The evapotranspiration submodel: per time step the radiation model (clear-sky
+// radiation, relative sunshine duration, global radiation corrected for
+// exposure, net short-wave radiation, cloudiness) and the potential
+// evapotranspiration by one of four methods:
+//   1 Penman-Monteith per vegetation layer (potential transpiration,
+//     interception evaporation and soil evaporation separately),
+//   2 Hamon, 3 Wendling, 4 Haude (one layer, daily steps).
+// Results are depths [mm per step] in the grids "pot_transpiration<k>",
+// "potential_InterceptionEvap<k>" (k = 1..L from the top, 0 the cell total)
+// and "potential_evaporation"; lake cells evaporate as open water.
+//
+// The class is spread over: verdunstungsmodellklasse.cpp (construction,
+// wiring, destruction), verdunstungsmodellklasse_section.cpp (the section
+// "[evapotranspiration]"), verdunstungsmodellklasse_grids.cpp (input grids,
+// own grids and statistics) and verdunstungsmodellklasse_step.cpp (the step).
+#ifndef KORVO_EVAPORATION_VERDUNSTUNGSMODELLKLASSE_H
+#define KORVO_EVAPORATION_VERDUNSTUNGSMODELLKLASSE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/grid.h"
+#include "framework/lake_model_section.h"
+#include "framework/model_cells.h"
+#include "framework/owned_grid.h"
+#include "framework/teilmodellklasse.h"
+
+class zonalstatistic;
+struct StatisticFileRecord;
+
+class verdunstungsmodellklasse : public teilmodellklasse {
+public:
+    // Exit codes of the submodel.
+    static constexpr int kSectionValueError = 10;  // coefficients, fractions, method
+    static constexpr int kLayeredSingleLayerMethod = 44;
+    static constexpr int kMonthlyValuesMissing = 45;
+    static constexpr int kInputMissing = 46;
+    static constexpr int kLanduseMissing = 31;  // a catchment cell without land use where one is needed
+
+    // Reads "[evapotranspiration]" and, when switched on, binds the input
+    // grids and creates its own grids and statistics. error: 0, or the exit
+    // code, which is thrown as well (103 for a failure without a code).
+    verdunstungsmodellklasse(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                             StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    // Deletes the statistics (pending rows written), unregisters and frees
+    // the own grids. Never throws.
+    ~verdunstungsmodellklasse() override;
+
+    // Wiring (the application calls them in this order after construction).
+    // Binds "soil_storage" and "available_soil_moisture" where they exist.
+    void connectSoilStorage();
+    void setRadiationCorrectionGrid(Grid grid);
+    void setSnowStorageGrid(Grid grid);
+    void setSnowModelMethod(int method);
+    // Reads "[lake_model]" when "lake_codes" exists and binds the lake and
+    // ponding grids with the lake switch on.
+    void initLakeModel(const std::string& section);
+
+    // The step (verdunstungsmodellklasse_step.cpp).
+    void computePotentialEvapotranspiration(int hour, int day, int month, int year);
+    // Snow evaporation and real evapotranspiration come with the interception
+    // submodel; until then their grids stay 0.
+    void computeSnowEvaporation(int hour, int day, int month, int year);
+    void computeRealEvapotranspiration(int hour, int day, int month, int year);
+    void flushStatistics();
+
+    // Settings read from the section.
+    int method = 0;
+    int layerCount = 1;
+    double pec[14] = {};        // Hamon factors; 1..12 the months, 0 December, 13 January
+    double fh[14] = {};         // Haude factors, laid out like pec
+    double fk = 0.0;            // Wendling's coast factor
+    double amplitude[14] = {};  // daily temperature amplitude [K], laid out like pec
+    double amplitudeScaleHeight = 0.0;  // [m]
+    double dayFraction = 0.0;
+    double nightFraction = 1.0;
+    double annualVariability = 0.0;
+    double c[4] = {};   // global / clear-sky radiation from relative sunshine
+    double cs[4] = {};  // relative sunshine from global / clear-sky radiation
+    double threshold = 0.0;
+    double a = 0.0, b = 0.0;  // clear-sky transmissivity a + b cos(day of the year)
+    double hamonCorrectionOpenWater = 1.0;
+    LakeModelSection lake;
+    int snowMethod = 0;
+
+    // Output names and codes read from the section; per-layer names for k > 0
+    // are derived from these (layerFileName).
+    struct OutputSettings {
+        std::string gridFile;
+        int writeCode = 0;
+        std::string statisticFile;
+        int statisticCode = 0;
+    };
+    OutputSettings etp, etr, eip, potentialEvaporationOut, realEvaporationOut, snowEvaporationOut;
+    std::string radiationStatisticFile = "correctedradiation";
+    int radiationStatisticCode = 0;
+    std::string cloudinessStatisticFile = "cloudiness";
+    int cloudinessStatisticCode = 0;
+
+    // Input flags.
+    bool hasAirPressure = false, hasRadiation = false, hasSunshine = false, hasHumidity = false,
+         hasVapourPressure = false, hasNetRadiation = false;
+
+    // Month interpolation of a monthly list (pec, fh or amplitude layout) to
+    // a day: from mid-month to mid-month; `lowStart` the x of the previous
+    // month's value, `highOffset` added to the month length for the next one.
+    double monthValueOfDay(const double* values, int day, int month, double lowStart, double highOffset);
+
+    // Own grids (rows 1..nrows), per layer k = 0..L.
+    std::vector<Grid> potTranspiration, realTranspiration, potInterception;
+    Grid potentialEvaporation = nullptr, realEvaporation = nullptr, snowEvaporation = nullptr;
+    Grid correctedRadiation = nullptr, cloudiness = nullptr, ssdTemp = nullptr;
+
+    // Sub-steps of the daylight part of the current step (working state).
+    std::vector<double> cosZenith;  // 1..n
+    double subStepHours = 0.0;
+    double transmissivity = 0.0;
+    int julianDay = 0;
+
+private:
+    // A statistics table with its own zone records, which it uses as step accumulators.
+    struct Statistic {
+        std::vector<ZoneRecord> zones;
+        ZoneRecord* zoneTable = nullptr;
+        std::unique_ptr<zonalstatistic> table;
+    };
+
+    void construct(const HandOverSettings& settings);
+    void releaseAll() noexcept;
+
+    // verdunstungsmodellklasse_section.cpp
+    void readSection();
+    void readMonthlyFactors();
+    void checkCoefficients();
+    [[noreturn]] void fail(const std::string& text, int code);
+
+    // verdunstungsmodellklasse_grids.cpp
+    void bindInputGrids();
+    Grid bindOptional(const std::string& name);
+    Grid bindRequired(const std::string& name);
+    void checkLanduseCells();
+    void checkTransmissivity();
+    void createOwnGrids();
+    Grid createGrid(const std::string& fileName, const std::string& gridName, int writeCode, double insideValue);
+    zonalstatistic* createStatistic(const std::string& fileName, int code, int precision, const std::string& title,
+                                    const std::string& module);
+
+    // verdunstungsmodellklasse_step.cpp
+    void prepareStep(int hour, int day, int month, int year);
+    void updateDailySunshine();
+    void computeCell(int row, int col, int zone);
+    void radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg);
+    void penmanMonteithCell(int row, int col, double x, double s, double rsn);
+    double singleLayerEvaporation(int row, int col, double rg);
+    void finishStep();
+
+    StatisticFileRecord* statisticRecords_ = nullptr;
+    int statisticRecordCount_ = 0;
+    std::vector<std::unique_ptr<Statistic>> statistics_;
+    std::vector<zonalstatistic*> etpTables_, etrTables_, eipTables_;
+    zonalstatistic* potentialEvaporationTable_ = nullptr;
+    zonalstatistic* realEvaporationTable_ = nullptr;
+    zonalstatistic* snowEvaporationTable_ = nullptr;
+    zonalstatistic* radiationTable_ = nullptr;
+    zonalstatistic* cloudinessTable_ = nullptr;
+
+    // The own grids, in registration order.
+    std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;
+    std::vector<int> etpIndex_, eipIndex_;
+    int potentialEvaporationIndex_ = 0;
+
+    // Bound input grids.
+    Grid temperature_ = nullptr, temperatureNight_ = nullptr;
+    std::vector<Grid> landuse_, lai_, rootDepth_, cover_, rsc_, ri_, z0_;  // 0..L (landuse_[0] the multilayer grid)
+    Grid wind_ = nullptr, evaporationResistance_ = nullptr, albedo_ = nullptr;
+    Grid radiation_ = nullptr, sunshine_ = nullptr, vapourPressure_ = nullptr, humidity_ = nullptr,
+         airPressure_ = nullptr, glacier_ = nullptr, mpiRegions_ = nullptr;
+    Grid soilStorage_ = nullptr, availableSoilMoisture_ = nullptr, radiationCorrection_ = nullptr,
+         snowStorage_ = nullptr, lakeCodes_ = nullptr, ponding_ = nullptr;
+
+    ModelCells cells_;
+    std::vector<int> cellZones_;  // zone index of every model cell, in the order of cells_
+
+    // Working state of the step.
+    int solarHour_ = 0;
+    double sigmaStep_ = 0.0;
+    double dayAmplitude_ = 0.0;
+    double annualTerm_ = 0.0;
+    int ssdCounter_ = 0;
+    bool ssdDaylightPhase_ = false;
+    double logTau_ = 0.0;
+};
+
+#endif

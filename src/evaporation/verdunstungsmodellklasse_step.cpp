@@ -1,0 +1,319 @@
+// The potential-evapotranspiration step: the step's solar geometry, then per
+// model cell the radiation model and the potential evapotranspiration of the
+// configured method, then statistics and grid output.
+#include <algorithm>
+#include <cmath>
+
+#include "controlfile/landuse_entry.h"
+#include "controlfile/multilayer_landuse_entry.h"
+#include "evaporation/penman_monteith.h"
+#include "evaporation/potential_evaporation_formulas.h"
+#include "evaporation/verdunstungsmodellklasse.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/zonalstatistic.h"
+
+namespace {
+
+constexpr double kLowSun = 0.017;              // cosine of the zenith angle below which no clear-sky radiation is counted
+constexpr double kMaximumIrradiance = 1260.0;  // cap of global radiation [W/m2] of daylight
+
+void addCell(zonalstatistic* table, int row, int col, int zone, double value) {
+    if (table->isActive()) table->addCell(row, col, zone, value, 1.0);
+}
+
+}  // namespace
+
+double verdunstungsmodellklasse::monthValueOfDay(const double* values, int day, int month, double lowStart,
+                                                 double highOffset) {
+    if (day >= 16)
+        return interpolateLinear(16.0, values[month], monthLength[month] + highOffset, values[month + 1], day);
+    return interpolateLinear(lowStart, values[month - 1], 15.0, values[month], day);
+}
+
+void verdunstungsmodellklasse::computePotentialEvapotranspiration(int hour, int day, int month, int year) {
+    if (moduleSwitch == 0) return;
+    prepareStep(hour, day, month, year);
+    std::size_t i = 0;
+    for (const CellRun& run : cells_.runs())
+        for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
+    currentHour = hour;
+    finishStep();
+}
+
+void verdunstungsmodellklasse::computeSnowEvaporation(int, int, int, int) {
+    // Comes with the interception submodel: "snow_evaporation" stays 0.
+}
+
+void verdunstungsmodellklasse::computeRealEvapotranspiration(int, int, int, int) {
+    // Comes with the interception submodel: the real grids stay 0.
+}
+
+void verdunstungsmodellklasse::prepareStep(int hour, int day, int month, int year) {
+    // Solar geometry runs in local time.
+    solarHour_ = static_cast<int>(hour + timeShift);
+    currentHour = solarHour_;
+    currentDay = day;
+    currentMonth = month;
+    currentYear = year;
+    writeProgressLine("pot. evaptranspir.", hour, day, month, year);
+
+    julianDay = day;
+    for (int m = 1; m < month && m <= 12; ++m) julianDay += monthLength[m];
+
+    for (int k = 0; k <= layerCount; ++k) {
+        etpTables_[static_cast<std::size_t>(k)]->resetStep();
+        eipTables_[static_cast<std::size_t>(k)]->resetStep();
+    }
+    for (zonalstatistic* table : {potentialEvaporationTable_, radiationTable_, cloudinessTable_}) table->resetStep();
+
+    daylightFraction();
+    // Hamon and Haude need no radiation model.
+    if (method == 2 || method == 4) isNight = 1;
+    cosZenith.assign(1, 0.0);
+    if (!isNight && !(hasRadiation && hasSunshine)) {
+        // Daylight sub-steps; for steps of several days each falls into the
+        // daylight of one day (the period of one day's daylight).
+        const double stepHours = timeStepMinutes / 60.0;
+        const double windowHours = std::min(timeStepMinutes, 1440.0) / 60.0;
+        const int n = std::max(1, static_cast<int>(std::ceil(stepHours * daylightShare - 0.001)));
+        subStepHours = stepHours * daylightShare / n;
+        const double daylightHours = windowHours * daylightShare;
+        const double start = currentHour + hourShift - windowHours + darkBeforeSunrise;
+        cosZenith.resize(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i) {
+            const double t = start + std::fmod((i - 0.5) * subStepHours, daylightHours);
+            double azimuth = 0.0, elevation = 0.0;
+            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, t, azimuth, elevation);
+            // A sun at or below the horizon gives no clear-sky radiation.
+            cosZenith[static_cast<std::size_t>(i)] = std::max(0.0, std::sin(elevation));
+        }
+        transmissivity = a + b * std::cos(2.0 * pi * (30.5 * (month - 1) + 10 + day) / 365.0);
+        logTau_ = std::log(transmissivity);
+    }
+
+    if (timeStepMinutes < 720.0) updateDailySunshine();
+    if (method == 1 && timeStepMinutes > 720.0) {
+        dayAmplitude_ = monthValueOfDay(amplitude, day, month, -15.5, 15.0);
+        annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * annualVariability;
+    }
+}
+
+void verdunstungsmodellklasse::updateDailySunshine() {
+    // "SSDTemp" sums the relative sunshine of the day's daylight steps and,
+    // from the first dark step on, holds their mean.
+    if (daylightShare <= 0.05 && ssdDaylightPhase_) {
+        const double counter = ssdCounter_;
+        cells_.forEach([&](int r, int c) { ssdTemp[r][c] = counter < 1 ? 0.5 : ssdTemp[r][c] / counter; });
+        ssdDaylightPhase_ = false;
+    } else if (daylightShare > 0.05 && !ssdDaylightPhase_) {
+        cells_.forEach([&](int r, int c) { ssdTemp[r][c] = 0.0; });
+        ssdDaylightPhase_ = true;
+        ssdCounter_ = 1;
+    } else if (daylightShare > 0.05) {
+        ++ssdCounter_;
+    }
+}
+
+void verdunstungsmodellklasse::radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg) {
+    const double t = temperature_[row][col];
+    const std::size_t n = cosZenith.size() - 1;
+    double clearSky = 0.0;  // [Wh/m2 per step]
+    if (!(hasRadiation && hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
+        const double p = airPressure_ ? airPressure_[row][col]
+                                      : penman_monteith::barometricPressure(elevationModel[row][col], t);
+        clearSky = clearSkyRadiation(cosZenith, logTau_, p / penman_monteith::kStandardPressure, subStepHours);
+    }
+    const double radiation = radiation_ ? radiation_[row][col] : 0.0;
+    if (hasSunshine) {
+        s = sunshine_[row][col];
+        x = cubic(c, s);
+    } else if (clearSky > 0.0) {
+        x = std::clamp(radiation / clearSky, 0.0, 1.0);
+        s = x <= threshold ? 0.0 : std::clamp(cubic(cs, x), 0.0, 1.0);
+    } else {
+        s = 0.0;
+        x = 0.0;
+    }
+    if (!hasRadiation) {
+        rg = radiationCorrection_ ? (c[0] + (cubic(c, s) - c[0]) * radiationCorrection_[row][col]) * clearSky
+                                  : x * clearSky;
+    } else if (!radiationCorrection_) {
+        rg = radiation;
+    } else {
+        rg = ((1.0 - c[0]) * s * (radiationCorrection_[row][col] - 1.0) + 1.0) * radiation;
+        radiation_[row][col] = rg;
+    }
+    ssdTemp[row][col] += s;
+    rg = std::min(rg, kMaximumIrradiance * timeStepMinutes / 60.0 * daylightShare);
+    const bool lakeCell = lakeCodes_ && ponding_ && lakeCodes_[row][col] > 0.0 && ponding_[row][col] > 0.0;
+    const double albedo = lakeCell ? lake.albedoOpenWater : albedo_[row][col];
+    rsn = (1.0 - albedo) * rg;
+    cloudiness[row][col] = cloudinessOfRatio(x);
+}
+
+void verdunstungsmodellklasse::computeCell(int row, int col, int zone) {
+    double x = 0.0, s = 0.0, rsn = 0.0, rg = 0.0;
+    if (!isNight) {
+        radiationModel(row, col, x, s, rsn, rg);
+    } else {
+        s = ssdTemp[row][col];
+        cloudiness[row][col] = 0.5;
+    }
+    correctedRadiation[row][col] = rg;
+    potentialEvaporation[row][col] = 0.0;
+    realEvaporation[row][col] = 0.0;
+    snowEvaporation[row][col] = 0.0;
+
+    if (method == 1) {
+        penmanMonteithCell(row, col, x, s, rsn);
+        for (int k = 1; k <= layerCount; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            addCell(etpTables_[i], row, col, zone, potTranspiration[i][row][col]);
+            addCell(eipTables_[i], row, col, zone, potInterception[i][row][col]);
+        }
+    } else {
+        const double e = singleLayerEvaporation(row, col, rg);
+        Grid pot0 = potTranspiration[0], eip0 = potInterception[0];
+        pot0[row][col] = std::max(0.0, e);
+        potentialEvaporation[row][col] = (1.0 - cover_[1][row][col]) * e;
+        eip0[row][col] = pot0[row][col];
+        realTranspiration[0][row][col] = 0.0;
+        realTranspiration[1][row][col] = 0.0;
+        potTranspiration[1][row][col] = pot0[row][col];
+        potInterception[1][row][col] = eip0[row][col];
+    }
+    addCell(etpTables_[0], row, col, zone, potTranspiration[0][row][col]);
+    addCell(eipTables_[0], row, col, zone, potInterception[0][row][col]);
+    addCell(potentialEvaporationTable_, row, col, zone, potentialEvaporation[row][col]);
+    addCell(radiationTable_, row, col, zone, rg);
+    addCell(cloudinessTable_, row, col, zone, cloudiness[row][col]);
+}
+
+void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, double s, double rsn) {
+    const double z = elevationModel[row][col];
+    if (timeStepMinutes > 720.0) {
+        // The daily temperature cycle: warmer by day, cooler by night, by the
+        // amplitude of the day scaled with the radiation ratio and elevation.
+        const double dy = std::exp(-z / amplitudeScaleHeight) * x * dayAmplitude_;
+        temperature_[row][col] += (dayFraction + annualTerm_) * dy;
+        temperatureNight_[row][col] -= (nightFraction - annualTerm_) * dy;
+    }
+    Grid pot0 = potTranspiration[0], eip0 = potInterception[0];
+    pot0[row][col] = 0.0;
+    eip0[row][col] = 0.0;
+    realTranspiration[0][row][col] = 0.0;
+
+    double kExtinct = 0.3, laiScale = 10.0;
+    if (layerCount > 1) {
+        const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(landuse_[0][row][col])];
+        kExtinct = entry.k_extinct;
+        laiScale = entry.LAI_scale;
+    }
+    const bool lakeCell = lakeCodes_ && ponding_ && lakeCodes_[row][col] > 0.0 && ponding_[row][col] > 0.0;
+
+    // What the layers share of the two parts of the step: the air, its
+    // saturation deficit and net radiation; one exp for the saturation
+    // pressure and its slope.
+    penman_monteith::PartTerms parts[2];  // 0 night, 1 day
+    double netRadiation[2] = {};
+    const bool computed[2] = {nightShare >= 0.01, daylightShare >= 0.01};
+    for (int p = 0; p < 2; ++p) {
+        if (!computed[p]) continue;
+        const double t = p == 1 ? temperature_[row][col] : temperatureNight_[row][col];
+        const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
+        const penman_monteith::Air air{t,
+                                       airPressure_ ? airPressure_[row][col] : penman_monteith::barometricPressure(z, t),
+                                       vapourPressure_ ? vapourPressure_[row][col]
+                                                       : saturation.pressure * humidity_[row][col],
+                                       0.0,
+                                       p == 1 ? daylightShare : nightShare,
+                                       timeStepMinutes,
+                                       p == 1};
+        parts[p] = penman_monteith::partTerms(air, saturation);
+        netRadiation[p] = penman_monteith::netRadiationOfPart(hasNetRadiation, radiation_ ? radiation_[row][col] : 0.0,
+                                                              air, s, c[0], rsn, sigmaStep_);
+    }
+
+    penman_monteith::LayerCarry carry[2];
+    double laiAbove = 0.0;
+    for (int k = 1; k <= layerCount; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        if (landuse_[i][row][col] == nodata) {
+            potTranspiration[i][row][col] = 0.0;
+            potInterception[i][row][col] = 0.0;
+            continue;
+        }
+        if (k > 1 && landuse_[i - 1][row][col] != nodata) laiAbove += lai_[i - 1][row][col];
+        penman_monteith::Layer layer;
+        layer.number = k;
+        layer.lowest = k == layerCount || lai_[i + 1][row][col] == nodata;
+        layer.openWater = layer.lowest && lakeCell;
+        layer.lai = lai_[i][row][col];
+        layer.cover = cover_[i][row][col];
+        layer.rsc = rsc_[i][row][col];
+        layer.ri = ri_[i][row][col];
+        layer.rse = evaporationResistance_[row][col];
+        layer.kExtinct = kExtinct;
+        layer.laiScale = laiScale;
+        layer.laiAbove = laiAbove;
+        if (k == 1) {
+            // Both parts see the same roughness and wind.
+            const double ra = penman_monteith::aerodynamicResistance(
+                layer.openWater ? lake.z0OpenWater : z0_[1][row][col], wind_[row][col]);
+            carry[0].ra = carry[1].ra = ra;
+        }
+        const penman_monteith::LayerTerms terms = penman_monteith::layerTerms(layer);
+
+        penman_monteith::LayerEvaporation sum;
+        for (int p = 0; p < 2; ++p) {
+            if (!computed[p]) continue;
+            const penman_monteith::LayerEvaporation part =
+                penman_monteith::evaporateLayer(parts[p], layer, terms, netRadiation[p], carry[p]);
+            sum.transpiration += part.transpiration;
+            sum.interception += part.interception;
+            sum.soil += part.soil;
+        }
+        potTranspiration[i][row][col] = std::max(0.0, sum.transpiration);
+        potInterception[i][row][col] = std::max(0.0, sum.interception);
+        realTranspiration[i][row][col] = 0.0;
+        potentialEvaporation[row][col] += sum.soil;
+        // The cell total holds the transpiration of every layer and the soil evaporation.
+        pot0[row][col] += potTranspiration[i][row][col] + sum.soil;
+        eip0[row][col] += potInterception[i][row][col];
+    }
+}
+
+double verdunstungsmodellklasse::singleLayerEvaporation(int row, int col, double rg) {
+    const double t = temperature_[row][col];
+    const double stepMinutes = timeStepMinutes;
+    if (method == 2) {
+        double e = hamonEvaporation(t, daylightShare, monthValueOfDay(pec, currentDay, currentMonth, -15.0, 16.0),
+                                    stepMinutes);
+        const int position = static_cast<int>(landuse_[1][row][col]);
+        const double factor = landuseTable[position].getEtpHamonFactor();
+        if (factor != 1.0)
+            e *= factor;
+        else if (lake.lakeSwitch != 0 && lakeCodes_ && ponding_ && ponding_[row][col] > 5.0 &&
+                 lakeCodes_[row][col] != nodata)
+            e *= hamonCorrectionOpenWater;
+        return e;
+    }
+    if (method == 3) return wendlingEvaporation(rg, albedo_[row][col], fk, t, stepMinutes);
+    const double rh = humidity_ ? humidity_[row][col]
+                                : std::clamp(vapourPressure_[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
+    return haudeEvaporation(t, rh, fh[currentMonth], stepMinutes);
+}
+
+void verdunstungsmodellklasse::finishStep() {
+    for (int k = 0; k <= layerCount; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        etpTables_[i]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        accumulateOutputGrids(etpIndex_[i], 1, false);
+        eipTables_[i]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        accumulateOutputGrids(eipIndex_[i], 1, false);
+    }
+    potentialEvaporationTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+    accumulateOutputGrids(potentialEvaporationIndex_, 1, false);
+    radiationTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+    cloudinessTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+}

@@ -1,0 +1,79 @@
+#include "framework/grid_raster_input.h"
+
+#include "framework/diagnostics_entry.h"
+#include "framework/gif_raster_reader.h"
+#include "framework/grid_resample.h"
+#include "framework/modelobject.h"
+#include "framework/netcdf_grid_reader.h"
+
+namespace {
+
+constexpr double kModelGeometryMark = 9999.0;  // georeference meaning "the model's own geometry"
+
+GridGeometry modelGeometry(const modelobject& part) {
+    return {part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata};
+}
+
+}  // namespace
+
+void readNetcdfIntoGrid(modelobject& part, const std::string& fullName, Grid target) {
+    std::string name = fullName;
+    const NetcdfGrid grid = part.netcdfReader().readTimeStep(name);
+    const std::size_t rows = static_cast<std::size_t>(grid.nrows);
+    const bool sameGeometry = (part.rasterX == kModelGeometryMark && part.rasterY == kModelGeometryMark &&
+                               part.rasterCellsize == kModelGeometryMark) ||
+                              !(part.rasterCellsize > 0);
+    if (sameGeometry) {
+        if (grid.ncols != part.ncols || grid.nrows != part.nrows) {
+            if (!grid.namedXY)
+                failWithEntry(part.diagnostics, 22,
+                              "FATAL: error assigning cell values from a netCDF file to Korvo grids from file ",
+                              fullName, ". Its grid dimensions (", grid.dimensions,
+                              ") are not named x and y and hold ", grid.ncols, " columns and ", grid.nrows,
+                              " rows, not those of Korvo (", part.ncols, " and ", part.nrows, " resp.).");
+            failWithEntry(part.diagnostics, 22,
+                          "FATAL: error assigning cell values from a netCDF file to Korvo grids from file ", fullName,
+                          ". number of columns (", grid.ncols, ") and/or rows (", grid.nrows,
+                          ") in nc-file not matching those in Korvo (", part.ncols, " and ", part.nrows,
+                          " resp.).\n",
+                          " If the error occurs in interpolation method 9, please define xllcorner, yllcorner and "
+                          "cellsize in the x-, y- and z header rows of the input file for interpolation");
+        }
+        for (int r = 1; r <= part.nrows; ++r)
+            for (int c = 1; c <= part.ncols; ++c) {
+                const bool masked = part.rasterMask && part.rasterMask[r][c] == part.nodata;
+                target[r][c] = masked ? part.nodata
+                                      : grid.values[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
+            }
+        return;
+    }
+    ScopedGrid source(part, 1, grid.nrows, grid.ncols, grid.nrows);
+    for (int r = 1; r <= grid.nrows; ++r)
+        for (int c = 1; c <= grid.ncols; ++c)
+            source.get()[r][c] = grid.values[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
+    const double cs = part.rasterCellsize;
+    const GridGeometry file{grid.ncols, grid.nrows, part.rasterX - cs / 2, part.rasterY - cs / 2, cs, part.nodata};
+    resampleBilinear(source.get(), file, target, modelGeometry(part), part.rasterMask);
+}
+
+void readGifIntoGrid(modelobject& part, const std::string& fileName, Grid target) {
+    if (part.rasterX == 0) part.rasterX = 255000;
+    if (part.rasterY == 0) part.rasterY = -160000;
+    if (part.rasterCellsize == 0) part.rasterCellsize = 1000;
+    try {
+        GifRasterReader reader(fileName);
+        int width = 0;
+        int height = 0;
+        reader.readHeader(width, height);
+        ScopedGrid raster(part, 1, height, width, height);
+        for (int r = 1; r <= height; ++r)
+            for (int c = 1; c <= width; ++c) raster.get()[r][c] = -9999.0;
+        reader.readImage(raster.get());
+        const GridGeometry image{width, height, part.rasterX, part.rasterY, part.rasterCellsize, -9999.0};
+        resampleBilinear(raster.get(), image, target, modelGeometry(part), part.rasterMask);
+    } catch (const GifFormatError& error) {
+        failWithEntry(part.diagnostics, 22, "FATAL: error reading GIF ", fileName, " (", error.what(), ")");
+    }
+    convertPixelValues(target, part.ncols, part.nrows, part.gifF1, part.gifX1, part.gifThreshold, part.gifF2,
+                       part.gifX2);
+}

@@ -1,0 +1,23 @@
+// Grid and stack output as records of a netCDF variable: the grid writers'
+// side of NetcdfGridWriter. The file is the output name followed by ".nc",
+// the variable the output name without directory, extension, "_" and "-".
+#ifndef KORVO_FRAMEWORK_NETCDF_GRID_OUTPUT_H
+#define KORVO_FRAMEWORK_NETCDF_GRID_OUTPUT_H
+
+#include <string>
+
+#include "framework/grid.h"
+
+class modelobject;
+
+// Appends rows 1..nrows of `grid` (a missing row as nodata) as one record,
+// in double or single precision, to the file of `path` (directory included).
+// With "latitude"/"longitude" standard grids they go into "lat"/"lon" of a
+// file that is created now.
+void appendNetcdfGrid(modelobject& part, const std::string& path, Grid grid, bool doublePrecision);
+
+// Appends levels 0..highestLevel of `stack` as successive records.
+void appendNetcdfStack(modelobject& part, const std::string& path, Stack stack, int highestLevel,
+                       bool doublePrecision);
+
+#endif

@@ -1,0 +1,112 @@
+#include "framework/netcdf_grid_writer.h"
+
+#include <netcdf>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "framework/diagnostics_entry.h"
+
+namespace {
+
+constexpr int kDeflateLevel = 9;
+
+void compress(const netCDF::NcVar& variable) { variable.setCompression(false, true, kDeflateLevel); }
+
+netCDF::NcVar addCoordinate(netCDF::NcFile& file, const char* name, const std::vector<netCDF::NcDim>& dims,
+                            const char* units, const double* values) {
+    netCDF::NcVar variable = file.addVar(name, netCDF::ncDouble, dims);
+    compress(variable);
+    variable.putAtt("units", units);
+    variable.putVar(values);
+    return variable;
+}
+
+// Adds the grid variable (t, x, y) with its nodata value.
+void addGridVariable(netCDF::NcFile& file, const std::string& variableName, bool doublePrecision, double nodata) {
+    const std::vector<netCDF::NcDim> dims = {file.getDim("t"), file.getDim("x"), file.getDim("y")};
+    netCDF::NcVar variable =
+        file.addVar(variableName, doublePrecision ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncFloat), dims);
+    compress(variable);
+    variable.putAtt("missing_value", netCDF::ncDouble, nodata);
+}
+
+void putRecord(netCDF::NcFile& file, const std::string& variableName, std::size_t record, bool doublePrecision,
+               const double* doubleValues, const float* floatValues, int nrows, int ncols) {
+    const std::vector<std::size_t> start = {record, 0, 0};
+    const std::vector<std::size_t> count = {1, static_cast<std::size_t>(ncols), static_cast<std::size_t>(nrows)};
+    netCDF::NcVar variable = file.getVar(variableName);
+    if (doublePrecision) variable.putVar(start, count, doubleValues);
+    else variable.putVar(start, count, floatValues);
+}
+
+}  // namespace
+
+void NetcdfGridWriter::setLatitudes(const double* values) {
+    hasLatitudes = values != nullptr;
+    latitudes = values;
+}
+
+void NetcdfGridWriter::setLongitudes(const double* values) {
+    hasLongitudes = values != nullptr;
+    longitudes = values;
+}
+
+bool NetcdfGridWriter::isCreated(const std::string& fileName) const {
+    return std::find(createdFiles_.begin(), createdFiles_.end(), fileName) != createdFiles_.end();
+}
+
+void NetcdfGridWriter::addCreatedFile(const std::string& fileName) { createdFiles_.push_back(fileName); }
+
+bool NetcdfGridWriter::isRegistered(const std::string& fileName, const std::string& variableName) const {
+    return std::find(writtenVariables_.begin(), writtenVariables_.end(), std::make_pair(fileName, variableName)) !=
+           writtenVariables_.end();
+}
+
+void NetcdfGridWriter::registerVariable(const std::string& fileName, const std::string& variableName) {
+    writtenVariables_.emplace_back(fileName, variableName);
+}
+
+void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValues, const float* floatValues,
+                                  const std::string& fileName, const std::string& variableName, int nrows,
+                                  int ncols, double nodata) {
+    try {
+        if (isCreated(fileName)) {
+            const bool known = isRegistered(fileName, variableName);
+            if (!known) registerVariable(fileName, variableName);
+            netCDF::NcFile file(fileName, netCDF::NcFile::write);
+            std::size_t record = 0;
+            if (known) {
+                // The next record of the series: its number goes into "t".
+                record = file.getDim("t").getSize();
+                file.getVar("t").putVar({record}, static_cast<double>(record));
+            } else {
+                addGridVariable(file, variableName, doublePrecision, nodata);
+            }
+            putRecord(file, variableName, record, doublePrecision, doubleValues, floatValues, nrows, ncols);
+            file.close();
+            return;
+        }
+        addCreatedFile(fileName);
+        registerVariable(fileName, variableName);
+        netCDF::NcFile file(fileName, netCDF::NcFile::replace, netCDF::NcFile::nc4);
+        const netCDF::NcDim x = file.addDim("x", static_cast<std::size_t>(ncols));
+        const netCDF::NcDim y = file.addDim("y", static_cast<std::size_t>(nrows));
+        const netCDF::NcDim t = file.addDim("t");
+        std::vector<double> xs(static_cast<std::size_t>(ncols));
+        for (int i = 0; i < ncols; ++i) xs[static_cast<std::size_t>(i)] = xOrigin + i * cellSize;
+        std::vector<double> ys(static_cast<std::size_t>(nrows));
+        for (int i = 0; i < nrows; ++i) ys[static_cast<std::size_t>(i)] = yOrigin + (nrows - 1 - i) * cellSize;
+        addCoordinate(file, "x", {x}, "m East of reference point", xs.data());
+        addCoordinate(file, "y", {y}, "m North of reference point", ys.data());
+        file.addVar("t", netCDF::ncDouble, t).putVar({0}, 0.0);
+        if (hasLatitudes && latitudes) addCoordinate(file, "lat", {x, y}, "degrees north", latitudes);
+        if (hasLongitudes && longitudes) addCoordinate(file, "lon", {x, y}, "degrees east", longitudes);
+        addGridVariable(file, variableName, doublePrecision, nodata);
+        putRecord(file, variableName, 0, doublePrecision, doubleValues, floatValues, nrows, ncols);
+        file.close();
+    } catch (const netCDF::exceptions::NcException& e) {
+        failWithEntry(diagnostics_, 26, "FATAL: error creating ", fileName, " for writing in netCDF: ", e.what());
+    }
+}

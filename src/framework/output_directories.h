@@ -1,0 +1,18 @@
+// The directories that the registered grids write their files to.
+#ifndef KORVO_FRAMEWORK_OUTPUT_DIRECTORIES_H
+#define KORVO_FRAMEWORK_OUTPUT_DIRECTORIES_H
+
+#include <string>
+
+class DiagnosticsStream;
+struct GridTableEntry;
+
+// Every directory that a grid of table[1..999] writes its outputs to (its
+// instantaneous grids under its output name, sums, means and extremes under
+// its file name, relative names in `defaultOutputDirectory`) exists. A
+// missing one is found at start-up rather than at the first write, maybe
+// months of simulation later: FATAL entry naming it, throws 26.
+void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEntry* table,
+                              const std::string& defaultOutputDirectory);
+
+#endif

@@ -1,0 +1,331 @@
+#include "meteo/regional_superposition.h"
+
+#include <sstream>
+
+#include "controlfile/block_items.h"
+#include "controlfile/number_text.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/stream_scan.h"
+#include "framework/zonalstatistic.h"
+
+namespace {
+
+const char kEnd[] = "[end-entry]";
+const char kSection[] = "[RegionalSuperposition]";
+
+std::string firstWord(const std::string& text) {
+    std::istringstream words(text);
+    std::string word;
+    words >> word;
+    return word;
+}
+
+}  // namespace
+
+// ---- The submodel ----------------------------------------------------------
+
+RegionalSuperposition::RegionalSuperposition(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                                             StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : teilmodellklasse(diagnostics, settings, "RegionalSuperposition", true),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    if (moduleSwitch == 0) return;
+    const int regions = findGrid("MPIRegions", false);
+    cells_.build(*this, regions > 0 ? gridTable[regions].grid : nullptr);
+    readEntities();
+}
+
+void RegionalSuperposition::readEntities() {
+    std::string line;
+    std::string value;
+    int count = -1;
+    readEntryLine(controlFile, line);
+    if (findBlockItem(line, "NumberOfEntities", value) != BlockItem::Found || !parseWholeNumber(value, count) ||
+        count < 0) {
+        *diagnostics << "FATAL: could not read \"NumberOfEntities\" keyword in section [" << moduleName << "]\n\n"
+                     << kEnd;
+        throw kNoEntityCount;
+    }
+    entityCount_ = count;
+    std::vector<std::string> blocks;
+    for (int i = 1; i <= entityCount_; ++i) {
+        std::string block;
+        if (!readEntryLine(controlFile, block)) {
+            *diagnostics << "FATAL: error in control file, section " << kSection << ": " << entityCount_
+                         << " entities announced by \"NumberOfEntities\", but the section ends after " << i - 1
+                         << kEnd;
+            throw kControlFileError;
+        }
+        block += "\n";
+        if (!completeBlock(controlFile, block)) {
+            *diagnostics << "FATAL: error in control file, section " << kSection << ": the block of entity " << i
+                         << " has no closing \"}\":\n"
+                         << block << kEnd;
+            throw kControlFileError;
+        }
+        blocks.push_back(block);
+    }
+    closeControlFile();
+    if (entityCount_ > 0) bindRegionGrids();
+    for (const std::string& block : blocks) entities_.push_back(std::make_unique<cSuperposition>(*this, block));
+}
+
+void RegionalSuperposition::bindRegionGrids() {
+    // Without regions there is nothing to weight: the region grids of the
+    // control-file reader are required once an entity exists.
+    if (regionCount < 1 || !regionCodeMap) {
+        *diagnostics << "FATAL: the regional superposition needs regression regions, but the run has none" << kEnd;
+        throw 33;
+    }
+    const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
+    const char* weightNames[4] = {nullptr, "regression_weights1", "regression_weights2", "regression_weights3"};
+    for (int layer = 1; layer <= 3 && layer <= regionCount; ++layer) {
+        regionGrids_[layer] = gridTable[requireGrid(regionNames[layer])].grid;
+        weightGrids_[layer] = gridTable[requireGrid(weightNames[layer])].grid;
+    }
+}
+
+RegionalSuperposition::~RegionalSuperposition() {
+    for (auto& entity : entities_) {
+        try {
+            entity->finish();
+        } catch (...) {
+            // Writing the last statistic rows failed: the entry is written, go on freeing.
+        }
+    }
+    entities_.clear();
+}
+
+void RegionalSuperposition::timeStep(int hour, int day, int month, int year) {
+    currentHour = hour;
+    currentDay = day;
+    currentMonth = month;
+    currentYear = year;
+    if (moduleSwitch == 0) return;
+    for (auto& entity : entities_) entity->compute(hour, day, month, year);
+}
+
+void RegionalSuperposition::writeOutput() {
+    if (moduleSwitch == 0) return;
+    for (auto& entity : entities_) entity->writeOutput();
+}
+
+void RegionalSuperposition::flushStatistics() {
+    if (moduleSwitch == 0) return;
+    for (auto& entity : entities_) entity->flushStatistics();
+}
+
+// ---- One entity --------------------------------------------------------------
+
+cSuperposition::cSuperposition(RegionalSuperposition& owner, const std::string& blockText) : owner_(owner) {
+    parse(blockText);
+    try {
+        createOutput();
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
+
+cSuperposition::~cSuperposition() {
+    try {
+        finish();
+    } catch (...) {
+        // Already reported.
+    }
+}
+
+std::string cSuperposition::requiredValue(const std::string& body, const std::string& key, std::size_t from) {
+    std::string value;
+    std::size_t end = 0;
+    if (findBlockItemFrom(body, key, from, value, end) == BlockItem::Found) return value;
+    *owner_.diagnostics << "FATAL: error in control file, section [" << owner_.moduleName << "], entity " << name_
+                        << ": the key \"" << key << "\" (" << key << " = <value>;) is missing" << kEnd;
+    throw teilmodellklasse::kControlFileError;
+}
+
+void cSuperposition::regionError(const std::string& input, int position, int expected, int code) {
+    DiagnosticsStream& log = *owner_.diagnostics;
+    log << "FATAL: \nerror reading regions in " << owner_.moduleName << " entity: " << name_ << ", inputgrid " << input
+        << "\nregion on position " << position;
+    if (expected != 0)
+        log << " in the region list should have value " << expected << "\nbut was read as " << code
+            << "\nAll regions must be listet in ascending order here\n";
+    else
+        log << " was read as " << code << "\nThere is now region with this code in the region grid\n"
+            << "\nOnly the region codes from the region grid must be listet in ascending order here\n";
+    log << "regardless of their actual weight for this superposition instance\n" << kEnd;
+    throw RegionalSuperposition::kBadRegions;
+}
+
+void cSuperposition::parse(const std::string& blockText) {
+    const std::size_t brace = blockText.find('{');
+    name_ = firstWord(blockText.substr(0, brace));
+    const std::string body = brace == std::string::npos ? std::string() : blockText.substr(brace + 1);
+    const int regionCount = owner_.regionCount;
+    // Region code -> position 1..regionCount; the codes in ascending order.
+    std::vector<int> codeAt(static_cast<std::size_t>(regionCount) + 1, 0);
+    for (int code = 0; code <= owner_.maxRegionCode; ++code) {
+        const int position = owner_.regionCodeMap ? owner_.regionCodeMap[code] : 0;
+        if (position >= 1 && position <= regionCount) codeAt[static_cast<std::size_t>(position)] = code;
+    }
+
+    std::size_t at = 0;
+    std::string value;
+    std::size_t end = 0;
+    while (findBlockItemFrom(body, "entityinputgrid", at, value, end) == BlockItem::Found) {
+        SuperpositionInput group;
+        group.gridName = firstWord(value);
+        group.gridIndex = owner_.requireGrid(group.gridName);
+        group.input = owner_.gridTable[group.gridIndex].grid;
+        at = end;
+
+        std::vector<std::string> regions;
+        if (findBlockItemFrom(body, "regions", at, value, end) == BlockItem::Found) {
+            regions = splitList(value);
+            at = end;
+        }
+        if (static_cast<int>(regions.size()) != regionCount) {
+            *owner_.diagnostics << "FATAL: \nerror reading regions in " << owner_.moduleName << " entity: " << name_
+                                << ", inputgrid " << group.gridName << "\nThe number of regions here ("
+                                << regions.size() << ") does not equal the number of"
+                                << "\nregions in the regiongrid (" << regionCount << ")\n"
+                                << kEnd;
+            throw RegionalSuperposition::kBadRegions;
+        }
+        for (int k = 1; k <= regionCount; ++k) {
+            int code = 0;
+            const std::string& item = regions[static_cast<std::size_t>(k - 1)];
+            const int expected = codeAt[static_cast<std::size_t>(k)];
+            if (!parseWholeNumber(item, code) || code != expected) regionError(group.gridName, k, expected, code);
+            group.regionCodes.push_back(code);
+        }
+
+        std::vector<std::string> weights;
+        if (findBlockItemFrom(body, "weights", at, value, end) == BlockItem::Found) {
+            weights = splitList(value);
+            at = end;
+        }
+        bool numbers = weights.size() == regions.size();
+        for (const std::string& item : weights) {
+            double weight = 0.0;
+            numbers = numbers && parseNumber(item, weight);
+            group.weights.push_back(weight);
+        }
+        if (!numbers) {
+            *owner_.diagnostics << "FATAL: \nerror reading weights for regions in " << owner_.moduleName
+                                << " entity: " << name_ << ", inputgrid " << group.gridName
+                                << "\nThe number of regions (" << regions.size()
+                                << ") does not equal the number of weights (" << weights.size()
+                                << "), or a weight is no number\n"
+                                << kEnd;
+            throw RegionalSuperposition::kBadWeights;
+        }
+        inputs_.push_back(group);
+    }
+
+    outputGridFile_ = firstWord(requiredValue(body, "outputgrid", at));
+    statisticFile_ = firstWord(requiredValue(body, "outputtable", at));
+    for (auto [key, target] : {std::pair<const char*, int*>{"writecode", &writeCode_}, {"statcode", &statisticCode_}}) {
+        if (parseWholeNumber(requiredValue(body, key, at), *target)) continue;
+        *owner_.diagnostics << "FATAL: error in control file, section [" << owner_.moduleName << "], entity "
+                            << name_ << ": the value of \"" << key << "\" is no whole number" << kEnd;
+        throw teilmodellklasse::kControlFileError;
+    }
+}
+
+void cSuperposition::createOutput() {
+    RegionalSuperposition& o = owner_;
+    const int index = firstFreeGridIndex(o.gridTable);
+    if (index >= kGridTableLimit) {
+        *o.diagnostics << "FATAL: no free grid anymore, allowed number of grids is " << kGridTableLimit << "!" << kEnd;
+        throw 12;
+    }
+    Grid grid = o.matrix(o.firstRow, o.lastRow, 1, o.ncols, o.nrows);
+    for (int r = o.firstRow; r <= o.lastRow; ++r)
+        for (int c = 1; c <= o.ncols; ++c) grid[r][c] = o.zoneGrid && o.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0;
+    try {
+        o.registerGrid(index, outputGridFile_, grid, nullptr, 0, name_, writeCode_, o.firstRow, o.lastRow);
+    } catch (...) {
+        o.freeMatrix(grid, o.firstRow, o.lastRow, 1, o.ncols);
+        throw;
+    }
+    outputGrid_ = grid;
+    outputIndex_ = index;
+
+    // The statistic sums into its own copy of the zone table.
+    if (o.zoneTable) zoneRecords_.assign(o.zoneTable, o.zoneTable + o.zoneCount + 1);
+    zoneTable_ = zoneRecords_.empty() ? nullptr : zoneRecords_.data();
+    int error = 0;
+    statistic_ = new zonalstatistic(error, o.diagnostics, o.relCellArea, o.nrows, o.ncols,
+                                    zoneTable_, o.zoneCount,
+                                    statisticCode_, 4, statisticFile_, o.DefaultOutputDirectory, o.outputListCount,
+                                    o.outputList);
+    if (error != 0) throw error;
+    statistic_->writeHeader(name_, o.moduleName, o.statisticRecords(), o.statisticRecordCount());
+}
+
+void cSuperposition::compute(int hour, int day, int month, int year) {
+    hour_ = hour;
+    day_ = day;
+    month_ = month;
+    year_ = year;
+    RegionalSuperposition& o = owner_;
+    const double nodata = o.nodata;
+    const int layers = o.regionCount < 3 ? o.regionCount : 3;
+    o.cells().forEach([&](int r, int c) {
+        double sum = 0.0;
+        bool entered = false;
+        for (int layer = 1; layer <= layers; ++layer) {
+            const Grid regions = o.regionGrid(layer);
+            const Grid weights = o.weightGrid(layer);
+            if (!regions || !weights) continue;
+            const double region = regions[r][c];
+            const double transition = weights[r][c];
+            // No region here in this layer, or a code the map does not know.
+            if (!(region >= 1.0) || !(region <= o.maxRegionCode) || !(transition > nodata)) continue;
+            const int position = o.regionCodeMap[static_cast<int>(region)];
+            if (position < 1 || position > o.regionCount) continue;
+            for (const SuperpositionInput& group : inputs_) {
+                const double input = group.input[r][c];
+                if (!(input > nodata)) continue;
+                sum += group.weights[static_cast<std::size_t>(position - 1)] * input * transition;
+                entered = true;
+            }
+        }
+        outputGrid_[r][c] = entered ? sum : nodata;
+    });
+}
+
+void cSuperposition::writeOutput() {
+    RegionalSuperposition& o = owner_;
+    o.accumulateOutputGrids(outputIndex_, 1, false);
+    if (!statistic_) return;
+    statistic_->resetStep();
+    o.cells().forEach([&](int r, int c) {
+        const double value = outputGrid_[r][c];
+        const double code = o.zoneGrid[r][c];
+        if (!(value > o.nodata) || !o.codeToZone || code < 0.0 || code > o.maxZoneCode) return;
+        statistic_->addCell(r, c, o.codeToZone[static_cast<int>(code)], value, 1.0);
+    });
+    statistic_->endStep(year_, month_, day_, hour_);
+}
+
+void cSuperposition::flushStatistics() {
+    if (statistic_) statistic_->flushRows();
+}
+
+void cSuperposition::finish() {
+    RegionalSuperposition& o = owner_;
+    if (outputGrid_) {
+        const GridTableEntry& entry = o.gridTable[outputIndex_];
+        const int first = entry.grid == outputGrid_ ? entry.firstRow : o.firstRow;
+        const int last = entry.grid == outputGrid_ ? entry.lastRow : o.lastRow;
+        if (entry.grid == outputGrid_) o.unregisterGrid(outputIndex_);
+        o.freeMatrix(outputGrid_, first, last, 1, o.ncols);
+        outputGrid_ = nullptr;
+    }
+    delete statistic_;
+    statistic_ = nullptr;
+}

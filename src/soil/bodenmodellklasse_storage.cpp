@@ -1,0 +1,144 @@
+// The soil section of the warm-start file. After the laid-out lines (the
+// subbasin codes, the parameter rows compared on reading, per subbasin the
+// flow-travel-time zones and QD) come the further labelled lines that a
+// continuous run carries from one step to the next: per subbasin the mean
+// deficit after its update, the delayed-baseflow outflow and the direct-flow
+// inflow, and per model cell the soil moisture of the previous step (and the
+// infiltration model's saturation marker). A reader takes them when present;
+// a file without them restores the zones and QD only. Values are written
+// with round-trip precision, so a split run continues exactly.
+#include <cstdlib>
+
+#include "framework/warm_start_file.h"
+#include "soil/bodenmodellklasse.h"
+
+namespace {
+
+constexpr const char* kContinuation = "continuation state of the soil model";
+constexpr const char* kCellValues = "(cell values of ";
+
+struct ParameterRow {
+    const char* label;  // compared on reading
+    const char* text;   // behind the values
+    std::vector<double> SubbasinParameters::*values;
+};
+
+const ParameterRow kRows[] = {
+    {"m", "(m:\trecession constant)\n", &SubbasinParameters::m},
+    {"Tkorr", "(Tkorr:\ttransmissivity scaling for saturated zone)\n", &SubbasinParameters::Tkorr},
+    {"Kkorr", "(Kkorr:\ttransmissivity scaling for unsaturated zone)\n", &SubbasinParameters::Kkorr},
+    {"k_ELS_QD", "(k_ELS_QD:\trecession constant surface flow)\n", &SubbasinParameters::k_ELS_QD},
+    {"SD_QI_lim", "(SD_QI_lim:\tmaximum interflow storage capacity)\n", &SubbasinParameters::SHmax},
+    {"k_ELS_QI", "(k_ELS_QI:\trecession constant interflow)\n", &SubbasinParameters::k_ELS_QI},
+    {"anffuell", "(anffuell:\tinitial interflow storage content)\n", &SubbasinParameters::SUZini},
+    {"anfdefi", "(anfdefi:\tinitial saturation deficit)\n", &SubbasinParameters::SDini},
+    {"Pgrenz", "(Pgrenz:\tthreshold precipitation intensity for starting macropore flow)\n",
+     &SubbasinParameters::Pgrenz},
+    {"rueck", "(rueck:\treinfiltrating fraction of infiltration excess)\n", &SubbasinParameters::Rrueck},
+    {"SR_Anteil", "(SR_Anteil:\tsurface runoff fraction of snowmelt)\n", &SubbasinParameters::QDsnow},
+};
+
+}  // namespace
+
+void bodenmodellklasse::writeStorageSection(bool startNewFile) {
+    WarmStartFile file(diagnostics, storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    file.openForWriting(!startNewFile);
+    const int n = subbasinCount;
+    file.print("[soil_model]\n%d (number of subasins)\n", n);
+    for (int i = 1; i <= n; ++i) file.print("%.0f\t", parameters.code[static_cast<std::size_t>(i)]);
+    file.print("(code)\n");
+    for (const ParameterRow& row : kRows) {
+        const std::vector<double>& values = parameters.*row.values;
+        for (int i = 1; i <= n; ++i) file.print("%.17g\t", values[static_cast<std::size_t>(i)]);
+        file.print("%s", row.text);
+    }
+    for (int i = 1; i <= n; ++i) {
+        file.print("%d %d (zone %d and maxzeit)\n", i, zones.maxzeit(i), i);
+        for (int k = 1; k <= zones.maxzeit(i); ++k) {
+            const FlowTimeZone& zone = zones.zone(i, k);
+            file.print("%.17g %.17g %.17g %.17g %.17g (zoneFZT.n/.sx/.zonenwert/.rel/.RelCellSum)\n", zone.n,
+                       zone.sx, zone.zonenwert, zone.rel, zone.RelCellSum);
+        }
+        file.print("%.17g (QD[%d])\n", QD[static_cast<std::size_t>(i)], i);
+    }
+    file.print("%s\n", kContinuation);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t z = static_cast<std::size_t>(i);
+        file.print("%.17g %.17g %.17g (SDmean, QBB and QD inflow[%d])\n", SDmean[z], QBB[z], QDinflow[z], i);
+    }
+    file.print("%ld\t%ssoil_storage_old)\n", cells.count(), kCellValues);
+    cells.forEach([&](int r, int c) { file.print("%.17g\t", SBold[r][c]); });
+    file.print("\n");
+    writeStorageExtras(file);
+    file.print("\n");
+    file.closeWriting();
+}
+
+void bodenmodellklasse::writeStorageExtras(WarmStartFile&) {}
+
+void bodenmodellklasse::readStorageExtras(WarmStartFile& file, const std::string& label) {
+    // Values of a part built after the soil set-up (the infiltration model
+    // reads the section again once its grids exist).
+    cells.forEach([&](int, int) { file.readValue(label); });
+}
+
+void bodenmodellklasse::readStorageSection() {
+    WarmStartFile file(diagnostics, storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    file.openForReading(true);
+    file.findSection("soil_model", true);
+    std::string rest;
+    const int n = subbasinCount;
+    file.expectInt("number of subbasins", n);
+    file.readLine(rest);
+    for (int i = 1; i <= n; ++i)
+        file.expectInt("subbasin code", static_cast<int>(parameters.code[static_cast<std::size_t>(i)]));
+    file.readLine(rest);
+    for (const ParameterRow& row : kRows) {
+        const std::vector<double>& values = parameters.*row.values;
+        for (int i = 1; i <= n; ++i) file.expectValue(row.label, values[static_cast<std::size_t>(i)]);
+        file.readLine(rest);
+    }
+    for (int i = 1; i <= n; ++i) {
+        file.expectInt("actual zone", i);
+        file.expectInt("maxzeit of actual subbasin", zones.maxzeit(i));
+        file.readLine(rest);
+        for (int k = 1; k <= zones.maxzeit(i); ++k) {
+            double fields[5] = {};
+            int read = 0;
+            while (read < 5 && file.tryReadValue(fields[read])) ++read;
+            if (read < 5) file.reportMismatch("number of fields for zonal statistics QD", 5, read);
+            FlowTimeZone& zone = zones.zone(i, k);
+            zone.n = fields[0];
+            zone.sx = fields[1];
+            zone.zonenwert = fields[2];
+            zone.rel = fields[3];
+            zone.RelCellSum = fields[4];
+            file.readLine(rest);
+        }
+        QD[static_cast<std::size_t>(i)] = file.readValue("QD");
+        file.readLine(rest);
+    }
+    // The continuation lines of a file written by Korvo, when present.
+    if (!file.readLine(rest) || rest.find(kContinuation) == std::string::npos) return;
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t z = static_cast<std::size_t>(i);
+        SDmean[z] = file.readValue("SDmean");
+        QBB[z] = file.readValue("QBB");
+        QDinflow[z] = file.readValue("QD inflow");
+        file.readLine(rest);
+    }
+    std::string line;
+    while (file.readLine(line)) {
+        const std::size_t at = line.find(kCellValues);
+        if (at == std::string::npos) break;  // the empty line that ends the section
+        const long count = std::strtol(line.c_str(), nullptr, 10);
+        const std::size_t nameStart = at + std::string(kCellValues).size();
+        const std::string label = line.substr(nameStart, line.find(')', nameStart) - nameStart);
+        if (count != cells.count()) file.reportMismatch("number of cells of " + label, cells.count(), count);
+        if (label == "soil_storage_old")
+            cells.forEach([&](int r, int c) { SBold[r][c] = file.readValue(label); });
+        else
+            readStorageExtras(file, label);
+        file.readLine(rest);
+    }
+}

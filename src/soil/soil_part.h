@@ -1,0 +1,28 @@
+// The soil model with infiltration in its place in the run.
+#ifndef KORVO_SOIL_SOIL_PART_H
+#define KORVO_SOIL_SOIL_PART_H
+
+#include "framework/application_parts.h"
+#include "framework/model_object_part.h"
+#include "soil/infiltrationsmodellklasse.h"
+
+class SoilModelPart final : public ModelObjectPart<SoilPart, infiltrationsmodellklasse> {
+public:
+    using ModelObjectPart::ModelObjectPart;
+
+    void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
+    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+                     int recordCount) override {
+        object_->initTracers(error, count, tracers, statisticRecords, recordCount);
+    }
+    void freeTracers() override { object_->freeTracers(); }
+    int getModuleSwitch() override { return object_->getModuleSwitch(); }
+    int getStorageReadCode() override { return object_->getStorageReadCode(); }
+    void selectInputGrid(bool interceptionFirst) override { object_->selectInputGrid(interceptionFirst); }
+    Grid getSubbasinRunoff() override { return object_->getSubbasinRunoff(); }
+    std::string getStorageFileName() override { return object_->getStorageFileName(); }
+    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void flushStatistics() override { object_->flushStatistics(); }
+};
+
+#endif

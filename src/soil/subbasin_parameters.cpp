@@ -1,0 +1,116 @@
+#include "soil/subbasin_parameters.h"
+
+#include <cmath>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/modelobject.h"
+#include "framework/stream_scan.h"
+
+namespace {
+
+constexpr int kParameterError = 10;
+
+const char kHelpText[] =
+    "\npossible error by using the same parameters\nfor groups of subbasins:\nat least the first AND the last "
+    "subbasin code have\nto be specified with all their parameters like this:\n(if the smallest code is 1 and the "
+    "largest code is 8)\n1\t8\n3\t3\n8\t8\n14\t14\n0.4\t0.4\n0.01\t0.01\n0.1\t0.1\n..\t..\nThen, to all "
+    "subcatchments with zone-codes ranging from 1 to 7 the \nparameters of subbasin 1 will be assigned!";
+
+// k_ELS values are given in hours; 0 (below 0.001) stands for one hour [min].
+double minutesOf(double hours) { return hours < 0.001 ? 60.0 : hours * 60.0; }
+
+}  // namespace
+
+SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& ranking, double dt) {
+    const int n = ranking.zoneCount;
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    const int smallest = static_cast<int>(ranking.zones[1].code);
+    const int largest = ranking.maxZoneCode;
+    std::istream& in = part.controlFile;
+
+    // Which subbasins have a column of their own; `marker` is the code that
+    // names the column in the read-error entries.
+    std::vector<char> reads(size, 0);
+    std::vector<int> marker(size, 0);
+    bool first = true;
+    int x = 0;
+    while (x < largest) {
+        const int previous = x;
+        if (scanStream(in, "%d", {&x}) != 1)
+            failWithEntry(part.diagnostics, kParameterError, "FATAL: \n-----------------error------------\nerror reading code[",
+                          first ? n + 1 : previous, "] for ", part.moduleName, kHelpText);
+        const bool known = x >= 0 && x <= largest && ranking.codeToZone[static_cast<std::size_t>(x)] > 0;
+        if (x < 1 || !known)
+            failWithEntry(part.diagnostics, kParameterError,
+                          "FATAL: \n-----------------error------------\nerror! there is no code ", x, " (from ",
+                          part.controlFileName, ") for a subbasin in ", part.moduleName, kHelpText);
+        const int ix = ranking.codeToZone[static_cast<std::size_t>(x)];
+        reads[static_cast<std::size_t>(ix)] = 1;
+        marker[static_cast<std::size_t>(ix)] = x;
+        if (first && x != smallest) {
+            // The first column belongs to the smallest code and is copied up to x.
+            reads[1] = 1;
+            marker[1] = smallest;
+            for (int i = 2; i <= ix; ++i) reads[static_cast<std::size_t>(i)] = 0;
+        }
+        // Subbasins not listed keep no column: they copy the one before them.
+        first = false;
+    }
+    readLine(in, part.lineBuffer);
+
+    SubbasinParameters p;
+    struct Row {
+        const char* name;
+        std::vector<double>* values;
+    };
+    const Row rows[] = {{"m", &p.m},
+                        {"Tkorr", &p.Tkorr},
+                        {"Kkorr", &p.Kkorr},
+                        {"k_ELS_QD", &p.k_ELS_QD},
+                        {"SHmax", &p.SHmax},
+                        {"k_ELS_QI", &p.k_ELS_QI},
+                        {"k_ELS_QBB", &p.k_ELS_QBB},
+                        {"alpha", &p.alpha},
+                        {"QBBini", &p.QBBini},
+                        {"SUZini", &p.SUZini},
+                        {"SDini", &p.SDini},
+                        {"Pgrenz", &p.Pgrenz},
+                        {"Rrueck", &p.Rrueck},
+                        {"QDsnow", &p.QDsnow}};
+    p.code.assign(size, 0.0);
+    for (const Row& row : rows) {
+        std::vector<double>& values = *row.values;
+        values.assign(size, 0.0);
+        for (int i = 1; i <= n; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            if (!reads[at]) {
+                values[at] = values[at - 1];  // copies the converted value
+                continue;
+            }
+            double v = 0.0;
+            if (scanStream(in, "%lf", {&v}) != 1)
+                failWithEntry(part.diagnostics, kParameterError,
+                              "FATAL: \n-----------------error------------\nerror reading ", row.name, "[",
+                              marker[at], "] for ", part.moduleName, kHelpText,
+                              row.values == &p.m ? "\n" : "");
+            if (row.values == &p.m) {
+                if (!(v > 0.0))
+                    failWithEntry(part.diagnostics, 1, "FATAL: recession parameter m for subbasin ",
+                                  static_cast<int>(ranking.zones[at].code), " is negative! (", v, ")");
+                v *= 1000.0;
+            } else if (row.values == &p.k_ELS_QD || row.values == &p.k_ELS_QBB) {
+                v = minutesOf(v);
+            } else if (row.values == &p.k_ELS_QI) {
+                v = std::exp(-dt / minutesOf(v));
+            } else if (row.values == &p.alpha) {
+                v *= dt / 60.0;
+            } else if (row.values == &p.Pgrenz) {
+                v *= std::pow(dt / 60.0, 0.6);
+            }
+            values[at] = v;
+        }
+        readLine(in, part.lineBuffer);
+    }
+    for (int i = 1; i <= n; ++i) p.code[static_cast<std::size_t>(i)] = ranking.zones[static_cast<std::size_t>(i)].code;
+    return p;
+}

@@ -1,0 +1,207 @@
+// A small model around the evapotranspiration submodel: one row of two
+// 1000 m cells (zone 1) at 47 N 9.5 E with its grid table, a land-use table
+// of two entries, the forcing and vegetation grids of one layer (each cell
+// value settable; global radiation, no sunshine), the hand-over settings of a run from 1.7.2020 and a
+// control file with a complete "[evapotranspiration]" section.
+#ifndef KORVO_TESTS_EVAPORATION_EVAPORATION_TEST_SUPPORT_H
+#define KORVO_TESTS_EVAPORATION_EVAPORATION_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controlfile/landuse_entry.h"
+#include "evaporation/verdunstungsmodellklasse.h"
+#include "framework/framework_test_support.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+
+namespace evaporation_test {
+
+constexpr int kColumns = 2;
+
+// Lines of a section after the time step; replace() changes one of them.
+struct Section {
+    std::vector<std::string> lines = {
+        "1      method",
+        "1 1 1 1 1 1 1 1 1 1 1 1   PEC (Hamon)",
+        "0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3   fh (Haude)",
+        "1.0    fk",
+        "etp.asc",
+        "0",
+        "etp_stat.txt 0",
+        "etr.asc",
+        "0",
+        "etr_stat.txt 0",
+        "evap.asc",
+        "0",
+        "evap_stat.txt 0",
+        "evar.asc",
+        "0",
+        "evar_stat.txt 0",
+        "evrs.asc",
+        "0",
+        "evrs_stat.txt 0",
+        "eip.asc",
+        "0",
+        "eip_stat.txt 0",
+        "rgex_stat.txt 0",
+        "0.2 0.8 0 0     c0..c3",
+        "0.072 -0.808 1.749 -0.239   CS0..CS3",
+        "0.75 0.05       a b",
+        "3000   scale height of the amplitude [m]",
+        "6 6 6 6 6 6 6 6 6 6 6 6   amplitudes [K]",
+        "0.6 0.0   day fraction, annual variability",
+        "cloud_stat.txt 0",
+        "HamonCorrectionOpenWater = 1.2",
+    };
+    // Line number n of the section (3 = method).
+    Section& set(int n, const std::string& text) {
+        lines.at(static_cast<std::size_t>(n - 3)) = text;
+        return *this;
+    }
+    std::string text(int switchValue, int stepMinutes) const {
+        std::string t = "[evapotranspiration]\n" + std::to_string(switchValue) + "   switch\n" +
+                        std::to_string(stepMinutes) + "   time step\n";
+        for (const std::string& line : lines) t += line + "\n";
+        return t;
+    }
+};
+
+class EvaporationModel {
+    // Declared first: the submodel unregisters its grids when it is destroyed.
+    GridTable table_;
+    std::map<std::string, std::vector<std::vector<double>>> cells_;
+    std::map<std::string, std::vector<double*>> rows_;
+    ZoneRecord zoneTable_[2] = {{0, 0, 1, 2.0, 0}, {2, 2, 1, 1.0, 2}};
+    int codeToZone_[2] = {0, 1};
+    RowRange rowRange_[2] = {{}, {1, kColumns}};
+    int outputList_[2] = {1, 1};
+    std::vector<LanduseEntry> landuse_;
+
+public:
+    EvaporationModel() : landuse_(3) {
+        landuse_[0].code = 2;  // the table size
+        landuse_[1].code = 10;
+        landuse_[2].code = 20;
+        landuse_[2].ETPHamonFactor = 1.5;
+        add("zones", 1.0);
+        add("elevation", 0.0);
+        add("RelCellArea", 1.0);
+        // One layer of grass on land use 1.
+        add("landuse1", 1.0);
+        add("leaf_area_index1", 3.0);
+        add("root_depth1", 0.5);
+        add("vegetation_coverage_degree1", 1.0);
+        add("SurfaceCanopyResistance1", 60.0);
+        add("SurfaceIntercepResistance1", 10.0);
+        add("RoughnessLength1", 0.1);
+        add("SurfaceEvaporationResistance", 100.0);
+        add("albedo", 0.2);
+        add("temperature", 20.0);
+        add("temperature_night", 20.0);
+        add("global_radiation", 5000.0);
+        add("wind_speed", 2.0);
+        add("vapor_pressure", 14.0);
+        add("air_pressure", 1013.0);
+
+        settings.gridTable = table_.entries();
+        settings.zoneTable = zoneTable_;
+        settings.zoneCount = 1;
+        settings.maxZoneCode = 1;
+        settings.codeToZone = codeToZone_;
+        settings.rowRange = rowRange_;
+        settings.outputListCount = 1;
+        settings.outputList = outputList_;
+        settings.ncols = kColumns;
+        settings.nrows = 1;
+        settings.firstRow = 1;
+        settings.lastRow = 1;
+        settings.cellsize = 1000.0;
+        settings.nodata = -9999.0;
+        settings.outputControl = 1;
+        settings.latitude = 47.0;
+        settings.longitude = 9.5;
+        settings.referenceMeridian = 15.0;
+        settings.startYear = settings.endYear = 2020;
+        settings.startMonth = settings.endMonth = 7;
+        settings.startDay = 1;
+        settings.endDay = 31;
+        settings.startHour = settings.endHour = 24;
+        settings.landuseTable = landuse_.data();
+        settings.InitialStateDirectory = directory.path() + "/";
+        settings.DefaultOutputDirectory = directory.path() + "/";
+    }
+
+    // Registers the grid `name` (or refills it) with `value` in every cell.
+    Grid add(const std::string& name, double value) {
+        auto& cells = cells_[name];
+        cells.assign(2, std::vector<double>(kColumns + 1, value));
+        auto& rows = rows_[name];
+        rows = {cells[0].data(), cells[1].data()};
+        int index = findGridIndex(table_.entries(), name, true);
+        if (index == 0) index = firstFreeGridIndex(table_.entries());
+        if (name == "zones") index = 1;
+        if (name == "elevation") index = 2;
+        GridTableEntry& entry = table_[index];
+        entry.gridName = name;
+        entry.fileName = name + ".asc";
+        entry.grid = rows.data();
+        entry.firstRow = entry.lastRow = 1;
+        return rows.data();
+    }
+    void remove(const std::string& name) {
+        const int index = findGridIndex(table_.entries(), name, true);
+        if (index > 0) table_[index] = GridTableEntry{};
+    }
+    double& at(const std::string& name, int col) { return cells_.at(name)[1][static_cast<std::size_t>(col)]; }
+    // A cell of a grid the submodel registered.
+    double value(const std::string& name, int col) {
+        const int index = findGridIndex(table_.entries(), name, false);
+        EXPECT_GT(index, 0) << name;
+        return index > 0 ? table_[index].grid[1][col] : -1e300;
+    }
+    bool registered(const std::string& name) { return findGridIndex(table_.entries(), name, false) > 0; }
+    std::vector<LanduseEntry>& landuse() { return landuse_; }
+
+    // Writes the control file and creates the submodel. Returns the code
+    // thrown (0 when none); `error` must then hold the same code.
+    int create(const std::string& text) {
+        settings.internFileName = directory.write("run.ctl.intern", text);
+        int error = -1;
+        int code = 0;
+        try {
+            model = std::make_unique<verdunstungsmodellklasse>(error, diag.stream(), settings, nullptr, 0);
+        } catch (int thrown) {
+            code = thrown;
+            if (error != -1) {
+                EXPECT_EQ(error, code);
+            }
+        }
+        return code;
+    }
+    int create(const Section& section, int stepMinutes = 1440) { return create(section.text(1, stepMinutes)); }
+
+    // The submodel's step for the step ending at hour:00 of day.month.2020.
+    void step(int hour, int day, int month) { model->computePotentialEvapotranspiration(hour, day, month, 2020); }
+
+    // The diagnostics-file entries of `level` (line ends as ";").
+    std::vector<std::string> entries(int level) const { return diag.entries(level); }
+    // A text as the diagnostics file holds it: without its level word.
+    static std::string inFile(const std::string& text) {
+        const std::string level = "FATAL: ";
+        return DiagnosticsStream::escape(text.rfind(level, 0) == 0 ? text.substr(level.size()) : text);
+    }
+
+    korvo_test::TempDir directory;
+    CapturedDiagnostics diag;
+    HandOverSettings settings;
+    std::unique_ptr<verdunstungsmodellklasse> model;
+};
+
+}  // namespace evaporation_test
+
+#endif

@@ -1,0 +1,364 @@
+// Bad input as a new user produces it, run through the korvo executable on
+// the toy catchment: every case ends either with a sound result or with one
+// clear FATAL entry and its exit code, never with plausible-looking wrong
+// numbers and exit 0. One row per kind of bad input, each with the smallest
+// change of the toy run that shows it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/toy_run.h"
+#include "support/korvo_process.h"
+#include "support/test_files.h"
+
+namespace {
+
+using korvo_test::readFile;
+using korvo_test::replaced;
+using korvo_test::splitLines;
+
+// The toy run in a fresh directory: control file "run.ctl" (edited by the
+// case), input grids and station files in input/, results in output/.
+struct BadRun {
+    korvo_test::TempDir dir;
+    std::string control = korvo_test::toyRunControlText();
+    korvo_test::Outcome outcome;
+    std::string arguments = "run.ctl -diagfile:diag.xml";  // already quoted for the shell
+    // Send SIGTERM, as a batch system at its time limit does, once the first
+    // day has shown its progress line (at most 10 s later).
+    bool terminateAfterFirstDay = false;
+
+    BadRun() {
+        korvo_test::copyToyRunInput(dir.path());
+        std::filesystem::create_directory(dir.file("output"));
+    }
+    void edit(const std::string& from, const std::string& to) { control = replaced(control, from, to); }
+    std::string input(const std::string& name) const { return dir.file("input/" + name); }
+    std::string output(const std::string& name) const { return dir.file("output/" + name); }
+    void write(const std::string& name, const std::string& text) const { korvo_test::writeFile(input(name), text); }
+    void editInput(const std::string& name, const std::string& from, const std::string& to) const {
+        write(name, replaced(readFile(input(name)), from, to));
+    }
+    // Station file `name` with `rows` (lines "2001 1 1 0 v1 v2 v3") of the toy stations.
+    void stationRows(const std::string& name, const std::string& rows) const {
+        write(name,
+              "station data\nYYYY MM DD HH 1100 1300 1500\nYYYY MM DD HH 2100 2300 2400\n"
+              "YYYY MM DD HH 690 620 600\nYYYY MM DD HH West Middle East\n" +
+                  rows);
+    }
+    void temperatureRows(const std::string& rows) const { stationRows("temperature.txt", rows); }
+    // Temperature written as a grid (instantaneous, write code 1, plus the
+    // mean over the run, 50) and as zone statistics every step (2001).
+    void writeTemperatureOutputs() {
+        edit("temperature_result.asc\n0      write code", "temperature_result.asc\n51     write code");
+        edit("temperature_stat.txt 0", "temperature_stat.txt 2001");
+    }
+    void temperatureMaxDistance(const std::string& metres) {
+        edit("50000  maximum distance [m]\n0      anisotropy slope\n1      anisotropy b/a\n-100",
+             metres + "  maximum distance [m]\n0      anisotropy slope\n1      anisotropy b/a\n-100");
+    }
+    // Rows of the zone statistic below its three header lines.
+    std::vector<std::string> statisticRows(const std::string& name) const {
+        std::vector<std::string> lines = splitLines(readFile(output(name)));
+        lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(3, lines.size()));
+        return lines;
+    }
+    // Values of a text grid below its six header lines.
+    std::vector<double> gridValues(const std::string& name) const {
+        std::vector<double> values;
+        const std::vector<std::string> lines = splitLines(readFile(output(name)));
+        for (std::size_t i = 6; i < lines.size(); ++i) {
+            std::istringstream row(lines[i]);
+            for (double v; row >> v;) values.push_back(v);
+        }
+        return values;
+    }
+    void run() {
+        korvo_test::writeFile(dir.file("run.ctl"), control);
+        if (!terminateAfterFirstDay) {
+            outcome = korvo_test::runKorvo(dir.path(), arguments);
+            return;
+        }
+        const std::string script =
+            "cd '" + dir.path() + "' && { '" KORVO_BINARY "' " + arguments +
+            " > console.txt 2>&1 & pid=$!; i=0; "
+            "while ! grep -q '1.1.2001 23. h' console.txt && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+            "kill -TERM $pid; wait $pid; echo $? > status.txt; }";
+        outcome = korvo_test::Outcome{};
+        if (std::system(script.c_str()) != 0) return;
+        outcome.console = readFile(dir.file("console.txt"));
+        outcome.status = std::stoi(readFile(dir.file("status.txt")));
+    }
+    std::string diagnostics() const { return readFile(dir.file("diag.xml")); }
+};
+
+// " M D" of day `day` (from 0) of the common year 2001.
+std::string monthAndDay(int day) {
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int month = 0;
+    while (day >= lengths[month]) day -= lengths[month++];
+    return std::to_string(month + 1) + " " + std::to_string(day + 1);
+}
+
+struct BadInputCase {
+    const char* what;
+    std::function<void(BadRun&)> prepare;
+    int status;
+    std::vector<std::string> console;             // texts that the console shows
+    std::function<void(const BadRun&)> check;     // further checks of the outputs, or none
+};
+
+bool allMissingOrAbove(const std::vector<double>& values, double lowest) {
+    for (double v : values)
+        if (v != -9999.0 && v < lowest) return false;
+    return !values.empty();
+}
+
+const std::vector<BadInputCase>& cases() {
+    static const std::vector<BadInputCase> table = {
+        {"missing cells of an interpolation are nodata in the grids, the run mean and the statistic",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureMaxDistance("10");  // no station within 10 m of a cell centre
+         },
+         0, {},
+         [](const BadRun& r) {
+             for (const char* grid : {"temperature_result.asc", "temperature_result.mit"}) {
+                 const std::vector<double> values = r.gridValues(grid);
+                 EXPECT_EQ(values, std::vector<double>(values.size(), -9999.0)) << grid;
+                 EXPECT_EQ(values.size(), 30u) << grid;
+             }
+         }},
+        {"a nodata hole of a grid read by method 9 is nodata in the grids, not a marker",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.edit("1      method: inverse distance weighting\ntemperature.txt\nnone",
+                    "9      method: grids\ngrids.txt\n8.9e-5 0.077 120 6e-6 0.098");
+             r.write("grids.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n"
+                                  "2001 1 1 0 hole.asc\n2001 1 1 1 hole.asc\n2001 1 1 2 hole.asc\n");
+             r.write("hole.asc", "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\n"
+                                 "NODATA_value -9999\n5 5 5 5 5 5\n5 -9999 5 5 5 5\n5 5 5 5 5 5\n"
+                                 "5 5 5 5 5 5\n5 5 5 5 5 5\n");
+         },
+         0, {},
+         [](const BadRun& r) {
+             for (const char* grid : {"temperature_result.asc", "temperature_result.mit"}) {
+                 const std::vector<double> values = r.gridValues(grid);
+                 ASSERT_EQ(values.size(), 30u) << grid;
+                 EXPECT_EQ(values[7], -9999.0) << grid;  // row 2, column 2
+                 for (double v : values) EXPECT_TRUE(v == -9999.0 || v == 5.0) << grid << " " << v;
+             }
+         }},
+        {"equal station values still respect the maximum distance",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureMaxDistance("10");
+             r.temperatureRows("2001 1 1 0 5 5 5\n2001 1 1 1 5 5 5\n");
+         },
+         0, {},
+         [](const BadRun& r) {
+             const std::vector<double> values = r.gridValues("temperature_result.asc");
+             EXPECT_EQ(values, std::vector<double>(30, -9999.0));
+         }},
+        {"a zone without a valid cell is written as missing in the zone statistic",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureMaxDistance("10");
+         },
+         0, {},
+         [](const BadRun& r) {
+             const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
+             ASSERT_EQ(rows.size(), 3u);
+             EXPECT_EQ(rows[0], "2001\t 1\t 1\t 0\t-9999.000\t-9999.000\t-9999.000");
+         }},
+        {"a step without valid data keeps its grid for the model but is no new data in the outputs",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureRows("2001 1 1 0 2 2 2\n2001 1 1 1 -9999 -9999 -9999\n2001 1 1 2 4 4 4\n");
+         },
+         0, {"no valid input data for temperature at 1.1.2001 1. h: the grid keeps the values of the previous step"},
+         [](const BadRun& r) {
+             const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
+             ASSERT_EQ(rows.size(), 3u);
+             EXPECT_EQ(rows[1], "2001\t 1\t 1\t 1\t-9999.000\t-9999.000\t-9999.000");
+             // The run mean of the catchment cells is (2 + 4) / 2, not (2 + 2 + 4) / 3.
+             const std::vector<double> mean = r.gridValues("temperature_result.mit");
+             for (double v : mean) {
+                 if (v != -9999.0) {
+                     EXPECT_DOUBLE_EQ(v, 3.0);
+                 }
+             }
+             EXPECT_TRUE(allMissingOrAbove(mean, 3.0));
+         }},
+        {"a nodata bound of 2^53 or more cannot keep its missing marker apart",
+         [](BadRun& r) { r.edit("999    nodata bound", "9007199254740992    nodata bound"); }, 17,
+         {"nodata value in temperature: 9.0072e+15 is no positive bound N below 2^53"}, nullptr},
+        {"a gap in the data dates",
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 3 1 2 3\n"); }, 52,
+         {"temperature.txt, line 8: the date 1.1.2001 3 h does not follow the date 1.1.2001 1 h of the row before "
+          "by the time step of the data (1 h; a gap of 2 h)"},
+         nullptr},
+        {"a repeated data date",
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 1 1 2 3\n"); }, 52,
+         {"temperature.txt, line 8: the date 1.1.2001 1 h does not follow the date 1.1.2001 1 h of the row before "
+          "(not later)"},
+         nullptr},
+        {"an hour outside 0..24",
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 25 1 2 3\n"); }, 52,
+         {"temperature.txt, line 7: 1.1.2001 25 h is no calendar date"}, nullptr},
+        {"29 February of a common year",
+         [](BadRun& r) {
+             r.edit("1      start day\n1      start month", "28     start day\n2      start month");
+             r.temperatureRows("2001 2 28 0 1 2 3\n2001 2 29 0 1 2 3\n");
+             r.stationRows("precipitation.txt", "2001 2 28 0 1 2 3\n2001 3 1 0 1 2 3\n");
+         },
+         52, {"temperature.txt, line 7: 29.2.2001 0 h is no calendar date"}, nullptr},
+        {"an end date before the start date",
+         [](BadRun& r) { r.edit("2001   end year", "2000   end year"); }, 17,
+         {"[model_time]: the end 31.12.2000 23 h lies before the start 1.1.2001 0 h"}, nullptr},
+        {"a year beyond four digits",
+         [](BadRun& r) { r.edit("2001   end year", "202020   end year"); }, 17,
+         {"[model_time]: the end year is 202020; it must lie between 1 and 9999"}, nullptr},
+        {"\"nan\" as a control-file value",
+         [](BadRun& r) { r.edit("2      idw weight", "nan    idw weight"); }, 17,
+         {"idw-weight in ; temperaturenot found!"}, nullptr},
+        {"\"inf\" in a text grid", [](BadRun& r) { r.editInput("elevation.asc", "\n690 ", "\ninf "); }, 22,
+         {"input/elevation.asc in ASCII-Format in row 1, col 1"}, nullptr},
+        {"\"nan\" in a station file is a missing value, never a number",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             r.temperatureRows("2001 1 1 0 nan 2 3\n2001 1 1 1 inf 2 3\n");
+         },
+         0, {},
+         [](const BadRun& r) {
+             // Only the stations with 2 and 3 count.
+             const std::vector<double> values = r.gridValues("temperature_result.asc");
+             ASSERT_EQ(values.size(), 30u);
+             for (double v : values) EXPECT_TRUE(v == -9999.0 || (v >= 2.0 && v <= 3.0)) << v;
+         }},
+        {"a text grid row with a value too many",
+         [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600 590 580\n"); },
+         22, {"input/elevation.asc in ASCII-Format: row 2 holds more than 6 values"}, nullptr},
+        {"a text grid row with a value too few",
+         [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600\n"); }, 22,
+         {"input/elevation.asc in ASCII-Format in row 2, col 6"}, nullptr},
+        {"a byte order mark in front of the control file",
+         [](BadRun& r) { r.control = "\xEF\xBB\xBF" + r.control; }, 0, {"exitcode 0"}, nullptr},
+        {"a name twice in [meteo_names]",
+         [](BadRun& r) { r.edit("[meteo_names]\ntemperature\nprecipitation", "[meteo_names]\ntemperature\ntemperature"); },
+         17, {"[meteo_names]: the name temperature stands there twice (1 and 2)"}, nullptr},
+        {"a statistic code of a mode that does not exist",
+         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 9001"); }, 17,
+         {"statistic code 9001 of temperature: it must be 1000 or less (off) or mode 1..6"}, nullptr},
+        {"a statistic code with an interval of 0 steps",
+         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 2000"); }, 17,
+         {"statistic code 2000 of temperature"}, nullptr},
+        {"a grid output directory that does not exist",
+         [](BadRun& r) {
+             r.edit("temperature_result.asc\n0      write code", "nowhere/temperature.asc\n1      write code");
+         },
+         26,
+         {"the output directory output/nowhere of the grid temperature (output/nowhere/temperature.asc) does not "
+          "exist"},
+         nullptr},
+        {"a run terminated by SIGTERM keeps what it computed and closes the diagnostics file",
+         [](BadRun& r) {
+             r.writeTemperatureOutputs();
+             // A year of hourly rows: far more than the run gets to.
+             std::string rows;
+             for (int day = 0; day < 365; ++day)
+                 for (int hour = 0; hour < 24; ++hour)
+                     rows += "2001 " + monthAndDay(day) + " " + std::to_string(hour) + " 1 2 3\n";
+             r.temperatureRows(rows);
+             r.stationRows("precipitation.txt", rows);
+             r.terminateAfterFirstDay = true;
+         },
+         99, {"terminated (SIGTERM): the run stops after this step with all grids and buffers written"},
+         [](const BadRun& r) {
+             const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
+             EXPECT_GE(rows.size(), 1u);
+             EXPECT_LT(rows.size(), 8760u);
+             const std::string diag = r.diagnostics();
+             EXPECT_NE(diag.find("terminated (SIGTERM)"), std::string::npos) << diag;
+             EXPECT_EQ(diag.substr(diag.size() - 8), "</Diag>\n");
+         }},
+        {"a file name with a byte that is no UTF-8 and a control character",
+         [](BadRun& r) { r.arguments = "\"$(printf 'caf\\351\\033.ctl')\" -diagfile:diag.xml"; }, 28, {},
+         [](const BadRun& r) {
+             const std::string diag = r.diagnostics();
+             EXPECT_NE(diag.find("caf\\xE9\\x1B.ctl"), std::string::npos) << diag;
+             for (char c : diag) {
+                 const unsigned char byte = static_cast<unsigned char>(c);
+                 EXPECT_TRUE(byte < 0x80 && (byte >= 0x20 || c == '\n' || c == '\t')) << int(byte);
+             }
+         }},
+        {"1,998 symbols of one value (and the toy's own symbol: as many as a control file may hold)",
+         [](BadRun& r) {
+             std::string symbols;
+             for (int i = 1; i <= 1998; ++i) symbols += "$set $s" + std::to_string(i) + " = same\n";
+             r.control = symbols + r.control;
+         },
+         0, {"exitcode 0"},
+         [](const BadRun& r) {
+             // One notice per later symbol: the output grows with the symbols, not with their pairs.
+             EXPECT_EQ(korvo_test::countOf(r.outcome.console, "possible error in control file!"), 1997);
+         }},
+        {"a land-use count of 2^31 - 1",
+         [](BadRun& r) { r.edit("4      number of land uses", "2147483647 number of land uses"); }, 29,
+         {"landuse table: 2147483647 entries announced, but only"}, nullptr},
+        {"a scenario point count of 2^31 - 1",
+         [](BadRun& r) {
+             r.edit("-100   lower replacement\n100    upper limit\n100    upper replacement\n0      no scenarios",
+                    "-100   lower replacement\n100    upper limit\n100    upper replacement\n1      scenarios\n"
+                    "1      added\n2147483647  points");
+         },
+         48, {"2147483647 scenario-data rows announced in temperature, but only"}, nullptr},
+        {"a day of the year beyond any year in JulDays",
+         [](BadRun& r) { r.edit("JulDays = 1, 110, 170, 280, 366;", "JulDays = -2147483648, 110, 170, 280, 366;"); },
+         29, {"parameter \"JulDays\" of land use 10 holds the day -2147483648, which lies outside -366..366"},
+         nullptr},
+        {"an altitude gradient of 1e308 days per metre",
+         [](BadRun& r) {
+             r.edit("AltDep = 0.025 0.025 -0.025 -0.025 0;", "AltDep = 1e308 0.025 -0.025 -0.025 0;");
+         },
+         152, {"altitude correction resulted in a Julian day of"}, nullptr},
+        {"a zone grid whose nodata value could be a temperature",
+         [](BadRun& r) { r.editInput("zones.asc", "NODATA_value -9999", "NODATA_value 0"); }, 22,
+         {"the nodata value 0 of input/zones.asc could be taken by valid data; it must be -9000 or below"}, nullptr},
+        {"a nodata cell of the elevation model inside the catchment",
+         [](BadRun& r) { r.editInput("elevation.asc", "\n640 630", "\n-9999 630"); }, 25,
+         {"the elevation model elevation.asc holds no value at row 2, column 1 inside the catchment (zone 12)"},
+         nullptr},
+        {"an elevation model moved 89 km away from the catchment",
+         [](BadRun& r) { r.editInput("elevation.asc", "xllcorner 1000", "xllcorner 90000"); }, 22,
+         {"the grid input/elevation.asc does not cover the catchment: the centre of row 1, column 2 lies outside "
+          "its extent"},
+         nullptr},
+    };
+    return table;
+}
+
+}  // namespace
+
+TEST(BadInput, EndsWithASoundResultOrAFatalEntry) {
+    for (const BadInputCase& c : cases()) {
+        SCOPED_TRACE(c.what);
+        BadRun run;
+        c.prepare(run);
+        run.run();
+        EXPECT_EQ(run.outcome.status, c.status) << run.outcome.console;
+        for (const std::string& text : c.console)
+            EXPECT_NE(run.outcome.console.find(text), std::string::npos) << text << "\n" << run.outcome.console;
+        // 99: stopped on request with every result written, no failure.
+        if (c.status != 0 && c.status != 99) {
+            EXPECT_NE(run.diagnostics().find("level=\"0\" description= \""), std::string::npos)
+                << run.diagnostics();
+        }
+        if (c.check) c.check(run);
+    }
+}

@@ -1,0 +1,376 @@
+// Grids as netCDF files: the names of file and variable, the layout the
+// writer gives a time series, reading records back exactly, files of other
+// layouts (rows from the south, stored row by row, scaled values, other
+// dimension names) and the failures of both directions.
+#include <gtest/gtest.h>
+
+#include <netcdf>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "framework/netcdf_grid_reader.h"
+#include "framework/netcdf_grid_writer.h"
+#include "framework/netcdf_names.h"
+#include "grid_output_fixture.h"
+#include "support/test_files.h"
+
+namespace {
+
+using netCDF::NcFile;
+
+std::vector<double> doubles(const netCDF::NcVar& variable) {
+    std::size_t count = 1;
+    for (const netCDF::NcDim& dim : variable.getDims()) count *= dim.getSize();
+    std::vector<double> values(count);
+    variable.getVar(values.data());
+    return values;
+}
+
+// A file of one variable "v" with the dimensions (t, <first>, <second>),
+// values stored in that order; a "y" coordinate when yValues is not empty.
+struct FileLayout {
+    std::string first, second;
+    std::size_t firstSize, secondSize;
+    std::vector<double> yValues;
+    std::vector<double> stored;  // one record
+    bool doubleType = true;
+};
+
+// A record of the fixture's model grid stored as (x, y), rows from the north.
+std::vector<double> north() { return {1, 5, 2, 6, 3, 7, 4, 8}; }
+
+void writeLayout(const std::string& path, const FileLayout& layout,
+                 const std::vector<std::pair<std::string, double>>& attributes = {}) {
+    NcFile file(path, NcFile::replace, NcFile::nc4);
+    const netCDF::NcDim t = file.addDim("t");
+    const netCDF::NcDim a = file.addDim(layout.first, layout.firstSize);
+    const netCDF::NcDim b = file.addDim(layout.second, layout.secondSize);
+    if (!layout.yValues.empty()) {
+        const netCDF::NcDim ydim = layout.first == "y" ? a : layout.second == "y" ? b : file.addDim("ny", layout.yValues.size());
+        file.addVar("y", netCDF::ncDouble, ydim).putVar(layout.yValues.data());
+    }
+    netCDF::NcVar v = file.addVar("v", layout.doubleType ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncInt),
+                                  std::vector<netCDF::NcDim>{t, a, b});
+    for (const auto& [name, value] : attributes) v.putAtt(name, netCDF::ncDouble, value);
+    v.putVar({0, 0, 0}, {1, layout.firstSize, layout.secondSize}, layout.stored.data());
+}
+
+class NetcdfGridTest : public ::testing::Test {
+protected:
+    NetcdfGridTest() : part(diag.stream()) { part.InitialStateDirectory = part.directory.path() + "/"; }
+    // Reads "name" through the grid reader into a new grid (freed with the test).
+    Grid read(const std::string& name) {
+        Grid grid = nullptr;
+        part.readGrid(name, grid, 0, true, false, 0, false, true, false, false);
+        grids.push_back(grid);
+        return grid;
+    }
+    // The grid's cells row by row from the north.
+    static std::vector<double> cells(Grid grid) {
+        std::vector<double> out;
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 4; ++c) out.push_back(grid[r][c]);
+        return out;
+    }
+    ~NetcdfGridTest() override {
+        for (Grid grid : grids) part.freeMatrix(grid, 1, 2, 1, 4);
+        if (HasFailure()) std::cout << diag.console();
+    }
+    CapturedDiagnostics diag;
+    OutputPart part;
+    std::vector<Grid> grids;
+};
+
+}  // namespace
+
+TEST(NetcdfNames, FileAndVariableOfAGridName) {
+    struct Case {
+        const char* grid;
+        const char* file;
+        const char* variable;
+    };
+    const Case cases[] = {
+        {"out/soil.grd", "out/soil.grd.nc", "soil"},
+        {"out/soil_moist-1.grd", "out/soil_moist-1.grd.nc", "soilmoist1"},
+        {"c:\\run\\snow_cover.mit", "c:\\run\\snow_cover.mit.nc", "snowcover"},
+        {"runoff", "runoff.nc", "runoff"},
+        {"run.v2/temper_20200115.012", "run.v2/temper_20200115.012.nc", "temper20200115"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(deriveNetcdfFileName(c.grid), c.file);
+        EXPECT_EQ(deriveNetcdfVariableName(c.grid), c.variable) << c.grid;
+    }
+}
+
+TEST_F(NetcdfGridTest, ThreeStepsGiveOneTimeSeriesThatReadsBackExactly) {
+    const std::vector<std::vector<double>> steps = {{0.1, 1.0 / 3, N, 1e-300, -2.5e10, 3.25, 7, 8.000000000000002},
+                                                    {1, 2, 3, 4, 5, 6, 7, 8},
+                                                    {-1, -2, N, N, 0, 0.5, 1e10, 42}};
+    for (bool doublePrecision : {true, false}) {
+        SCOPED_TRACE(doublePrecision ? "double" : "float");
+        const std::string name = doublePrecision ? "temp_max.grd" : "temp_min.grd";
+        const std::string variable = doublePrecision ? "tempmax" : "tempmin";
+        for (const auto& values : steps) part.writeGrid(name, part.newGrid(values), false, doublePrecision, true);
+
+        NcFile file(part.path(name + ".nc"), NcFile::read);
+        EXPECT_EQ(file.getDim("x").getSize(), 4u);
+        EXPECT_EQ(file.getDim("y").getSize(), 2u);
+        EXPECT_TRUE(file.getDim("t").isUnlimited());
+        EXPECT_EQ(doubles(file.getVar("t")), (std::vector<double>{0, 1, 2}));
+        EXPECT_EQ(doubles(file.getVar("x")), (std::vector<double>{500, 600, 700, 800}));
+        EXPECT_EQ(doubles(file.getVar("y")), (std::vector<double>{1100, 1000}));
+        const netCDF::NcVar v = file.getVar(variable);
+        EXPECT_EQ(v.getType(), doublePrecision ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncFloat));
+        EXPECT_EQ(v.getDim(0).getName() + v.getDim(1).getName() + v.getDim(2).getName(), "txy");
+        const netCDF::NcVarAtt missing = v.getAtt("missing_value");
+        EXPECT_EQ(missing.getType(), netCDF::NcType(netCDF::ncDouble));
+        double nodata = 0;
+        missing.getValues(&nodata);
+        EXPECT_EQ(nodata, N);
+        bool shuffle = true, deflate = false;
+        int level = 0;
+        v.getCompressionParameters(shuffle, deflate, level);
+        EXPECT_FALSE(shuffle);
+        EXPECT_TRUE(deflate);
+        EXPECT_EQ(level, 9);
+        file.close();
+
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const std::vector<double> back = cells(read(name + ".nc<" + variable + ">" + std::to_string(k)));
+            for (std::size_t i = 0; i < back.size(); ++i) {
+                const double expected = doublePrecision ? steps[k][i] : static_cast<float>(steps[k][i]);
+                EXPECT_EQ(std::memcmp(&back[i], &expected, sizeof expected), 0) << k << " " << i;
+            }
+        }
+    }
+}
+
+TEST_F(NetcdfGridTest, TheNextRunCreatesTheFileAnew) {
+    Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
+    part.writeGrid("runoff", grid, false, false, true);
+    part.writeGrid("runoff", grid, false, false, true);
+    OutputPart next(diag.stream());
+    next.DefaultOutputDirectory = part.DefaultOutputDirectory;
+    next.writeGrid("runoff", grid, false, false, true);
+    EXPECT_EQ(NcFile(part.path("runoff.nc"), NcFile::read).getDim("t").getSize(), 1u);
+}
+
+TEST_F(NetcdfGridTest, CoordinatesAreTheLowerLeftCornersFromTheNorth) {
+    NetcdfGridWriter writer(diag.stream());
+    writer.xOrigin = 50;
+    writer.yOrigin = 100;
+    writer.cellSize = 10;
+    const double values[] = {1, 2, 3, 4, 5, 6};  // two columns of three rows
+    const double latitudes[] = {47.1, 47.2, 47.3, 47.4, 47.5, 47.6};
+    writer.setLatitudes(latitudes);
+    const std::string path = part.path("corner.nc");
+    writer.appendGrid(true, values, nullptr, path, "corner", 3, 2, N);
+    NcFile file(path, NcFile::read);
+    EXPECT_EQ(doubles(file.getVar("y")), (std::vector<double>{120, 110, 100}));
+    EXPECT_EQ(doubles(file.getVar("x")), (std::vector<double>{50, 60}));
+    EXPECT_EQ(doubles(file.getVar("lat")), std::vector<double>(latitudes, latitudes + 6));
+    EXPECT_TRUE(file.getVar("lon").isNull());
+    EXPECT_EQ(doubles(file.getVar("corner")), std::vector<double>(values, values + 6));
+    EXPECT_TRUE(writer.isCreated(path));
+    EXPECT_TRUE(writer.isRegistered(path, "corner"));
+    EXPECT_FALSE(writer.isRegistered(path, "other"));
+}
+
+TEST_F(NetcdfGridTest, StacksAndLatitudesOfTheGridTable) {
+    // Standard grids "latitude" and "longitude" go into every new file.
+    Grid lat = part.newGrid({47.1, 47.2, 47.3, 47.4, 47.0, 47.1, 47.2, 47.3});
+    Grid lon = part.newGrid({9.1, 9.2, 9.3, 9.4, 9.1, 9.2, 9.3, 9.4});
+    part.registerGrid(2, "lat.asc", lat, nullptr, 0, "latitude", 0, 1, 2);
+    part.registerGrid(3, "lon.asc", lon, nullptr, 0, "longitude", 0, 1, 2);
+    part.table[1].latitudeGridFound = part.table[1].longitudeGridFound = true;
+    part.table[1].latitudeGridIndex = 2;
+    part.table[1].longitudeGridIndex = 3;
+
+    Stack stack = part.matrix3d(1, 2, 1, 4, 2, 2);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 4; ++c)
+            for (int k = 0; k <= 2; ++k) stack[r][c][k] = r * 100 + c * 10 + k;
+    part.writeStack("firn.stk", stack, 2, false, true, true);
+    part.freeMatrix3d(stack, 1, 2);
+
+    NcFile file(part.path("firn.stk.nc"), NcFile::read);
+    EXPECT_EQ(doubles(file.getVar("t")), (std::vector<double>{0, 1, 2}));
+    const std::vector<double> levels = doubles(file.getVar("firn"));
+    ASSERT_EQ(levels.size(), 24u);
+    // Record k, column c, row r (x-major): r * 100 + c * 10 + k.
+    EXPECT_EQ(levels[0], 110);
+    EXPECT_EQ(levels[1], 210);
+    EXPECT_EQ(levels[2], 120);
+    EXPECT_EQ(levels[8 + 7], 241);
+    EXPECT_EQ(levels[16 + 6], 142);
+    EXPECT_EQ(doubles(file.getVar("lat")), (std::vector<double>{47.1, 47.0, 47.2, 47.1, 47.3, 47.2, 47.4, 47.3}));
+    EXPECT_EQ(doubles(file.getVar("lon"))[7], 9.4);
+    std::string units;
+    file.getVar("lon").getAtt("units").getValues(units);
+    EXPECT_EQ(units, "degrees east");
+}
+
+TEST_F(NetcdfGridTest, FileLayoutsOfOtherProgramsAreReadNorthFirst) {
+    // Model grid 4 x 2: the northern row 1 2 3 4, the southern row 5 6 7 8.
+    const std::vector<double> north = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        const char* what;
+        FileLayout layout;
+        std::vector<std::pair<std::string, double>> attributes;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"(t, y, x), y ascending", {"y", "x", 2, 4, {1000, 1100}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
+        {"(t, y, x), y descending", {"y", "x", 2, 4, {1100, 1000}, {1, 2, 3, 4, 5, 6, 7, 8}}, {}, north},
+        {"(t, x, y), y ascending", {"x", "y", 4, 2, {1000, 1100}, {5, 1, 6, 2, 7, 3, 8, 4}}, {}, north},
+        {"(t, x, y), no y: rows from the south", {"x", "y", 4, 2, {}, {5, 1, 6, 2, 7, 3, 8, 4}}, {}, north},
+        {"y 47.5 and 47.25 are both 47: ascending",
+         {"y", "x", 2, 4, {47.5, 47.25}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
+        {"(t, yc, xc)", {"yc", "xc", 2, 4, {}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
+        {"scaled integers", {"x", "y", 4, 2, {1100, 1000}, {10, 20, 10, 20, 10, 20, 10, 20}, false},
+         {{"scale_factor", 0.1}, {"add_offset", 273.15}},
+         {274.15, 274.15, 274.15, 274.15, 275.15, 275.15, 275.15, 275.15}},
+        {"(t, lat, lon) of the model's size, no y", {"lat", "lon", 2, 4, {}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
+    };
+    part.setRasterGeoreference(9999, 9999, 9999, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "layout" + std::to_string(++n) + ".nc";
+        writeLayout(part.path(name), c.layout, c.attributes);
+        const std::vector<double> back = cells(read(name + "<v>0"));
+        for (std::size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], c.expected[i], 1e-12) << i;
+    }
+}
+
+TEST_F(NetcdfGridTest, RecordsOnTheModelGridOrResampled) {
+    const std::vector<double> north = {1, 2, 3, 4, 5, 6, 7, 8};
+    writeLayout(part.path("model.nc"), {"x", "y", 4, 2, {1100, 1000}, {1, 5, 2, 6, 3, 7, 4, 8}});
+    // No georeference set: the record must be of the model's size and is copied.
+    EXPECT_EQ(cells(read("model.nc<v>0")), north);
+
+    // The georeference 9999 means the model grid; the mask's nodata cells stay nodata.
+    Grid mask = part.newGrid({1, N, 1, 1, 1, 1, 1, N});
+    part.setRasterGeoreference(9999, 9999, 9999, mask);
+    EXPECT_EQ(cells(read("model.nc<v>0")), (std::vector<double>{1, N, 3, 4, 5, 6, 7, N}));
+
+    // A georeference of the centre of the south-western cell and a cell size:
+    // two cells of 200 m (10 west, 30 east) resampled onto cells of 100 m.
+    writeLayout(part.path("coarse.nc"), {"x", "y", 2, 1, {1100}, {10, 30}});
+    part.setRasterGeoreference(600, 1100, 200, nullptr);
+    EXPECT_EQ(cells(read("coarse.nc<v>0")), (std::vector<double>{10, 15, 25, 30, 10, 15, 25, 30}));
+
+    // Another size on the model grid ends the run, naming the file and its size.
+    part.setRasterGeoreference(9999, 9999, 9999, nullptr);
+    EXPECT_EQ(thrownCode([&] { read("coarse.nc<v>0"); }), 22);
+    EXPECT_NE(diag.console().find("error assigning cell values from a netCDF file to Korvo grids from file " +
+                                  part.path("coarse.nc") +
+                                  "<v>0. number of columns (2) and/or rows (1) in nc-file not matching "
+                                  "those in Korvo (4 and 2 resp.).\n If the error occurs in interpolation method 9"),
+              std::string::npos);
+    writeLayout(part.path("latlon.nc"), {"lat", "lon", 3, 4, {}, std::vector<double>(12, 1.0)});
+    EXPECT_EQ(thrownCode([&] { read("latlon.nc<v>0"); }), 22);
+    EXPECT_NE(diag.console().find(part.path("latlon.nc") + "<v>0. Its grid dimensions (t 1, lat 3, lon 4) are not named "
+                                  "x and y and hold 4 columns and 3 rows, not those of Korvo (4 and 2 resp.)."),
+              std::string::npos);
+}
+
+TEST_F(NetcdfGridTest, ReadingFailures) {
+    const std::string f = part.path("series.nc");
+    writeLayout(f, {"x", "y", 4, 2, {1100, 1000}, north()});
+    {
+        NcFile file(f, NcFile::write);
+        file.addVar("flat", netCDF::ncDouble, {file.getDim("x"), file.getDim("y")});
+    }
+    struct Case {
+        const char* what;
+        std::string name;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no variable part", f, 50, "Give netcdf input files as filename<varname>timestep."},
+        {"no file part", "<v>0", 50, "Give netcdf input files as filename<varname>timestep."},
+        {"no time step", f + "<v>", 50, "Give netcdf input files as filename<varname>timestep."},
+        {"time step not a number", f + "<v>first", 50, "Give netcdf input files as filename<varname>timestep."},
+        {"empty variable name", f + "<>0", 26, "No variable name given for reading from netCDF."},
+        {"missing variable", f + "<w>0", 26, "cannot find variable w in file " + f + " for reading from netCDF."},
+        {"record beyond the end", f + "<v>5", 26,
+         "exception occured when reading from netCDF file " + f + ". Internal message is: "},
+        {"variable of two dimensions", f + "<flat>0", 26,
+         "variable flat in netCDF file " + f + " has the dimensions (x 4, y 2), not (t, x, y)"},
+        {"missing file", part.path("none.nc") + "<v>0", 26,
+         "exception occured when reading from netCDF file " + part.path("none.nc") + ". Internal message is: "},
+    };
+    NetcdfGridReader reader(diag.stream());
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(thrownCode([&] { reader.readTimeStep(name); }), c.code) << c.what;
+        EXPECT_NE(diag.console().find(c.message), std::string::npos) << c.what << ": " << c.message;
+    }
+}
+
+TEST_F(NetcdfGridTest, AtMost200FilesStayOpen) {
+    writeLayout(part.path("step.nc"), {"x", "y", 4, 2, {1100, 1000}, north()});
+    {
+        NcFile file(part.path("step.nc"), NcFile::write);
+        file.addVar("w", netCDF::ncDouble, {file.getDim("t"), file.getDim("x"), file.getDim("y")})
+            .putVar({0, 0, 0}, {1, 4, 2}, north().data());
+    }
+    NetcdfGridReader reader(diag.stream());
+    for (int i = 1; i <= 201; ++i) {
+        const std::string copy = part.path("step" + std::to_string(i) + ".nc");
+        std::filesystem::copy_file(part.path("step.nc"), copy);
+        std::string name = copy + "<v>0";
+        if (i <= 200) {
+            EXPECT_EQ(reader.readTimeStep(name).values.size(), 8u);
+            EXPECT_EQ(name, copy);
+            continue;
+        }
+        // The same file under another variable is the open file.
+        std::string again = part.path("step1.nc<w>0");
+        EXPECT_EQ(reader.readTimeStep(again).values[0], 1);
+        EXPECT_EQ(reader.openFileCount(), 200u);
+        EXPECT_EQ(thrownCode([&] { reader.readTimeStep(name); }), 1100);
+        EXPECT_NE(diag.console().find("more than 200 different netCDF files can not be hold open at the same time."),
+                  std::string::npos);
+    }
+}
+
+TEST_F(NetcdfGridTest, ASingleRowKeepsTheOrderOfTheFile) {
+    NetcdfGridReader reader(diag.stream());
+    for (const FileLayout& layout : {FileLayout{"y", "x", 1, 3, {1000}, {1, 2, 3}},
+                                     FileLayout{"x", "y", 3, 1, {1000}, {1, 2, 3}}}) {
+        const std::string file = part.path(layout.first + ".nc");
+        writeLayout(file, layout);
+        std::string name = file + "<v>0";
+        const NetcdfGrid grid = reader.readTimeStep(name);
+        EXPECT_EQ(grid.nrows, 1);
+        EXPECT_EQ(grid.ncols, 3);
+        EXPECT_EQ(grid.values, (std::vector<double>{1, 2, 3}));
+    }
+}
+
+TEST_F(NetcdfGridTest, AFileThatCannotBeWrittenEndsTheRun) {
+    const std::string missing = part.path("no_such_dir/grid");
+    Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(thrownCode([&] { part.writeGrid(missing, grid, true, true, true); }), 26);
+    EXPECT_NE(diag.console().find("error creating " + missing + ".nc for writing in netCDF: "), std::string::npos);
+    Stack stack = part.matrix3d(1, 2, 1, 4, 1, 2);
+    EXPECT_EQ(thrownCode([&] { part.writeStack(missing, stack, 1, false, false, true); }), 26);
+    part.freeMatrix3d(stack, 1, 2);
+}
+
+TEST_F(NetcdfGridTest, AScaleOfSeveralValuesTakesTheFirst) {
+    const std::string file = part.path("scaled.nc");
+    writeLayout(file, {"x", "y", 4, 2, {1100, 1000}, north()});
+    {
+        NcFile nc(file, NcFile::write);
+        const double scales[] = {2, 3, 4};
+        nc.getVar("v").putAtt("scale_factor", netCDF::ncDouble, 3, scales);
+    }
+    EXPECT_EQ(cells(read("scaled.nc<v>0")), (std::vector<double>{2, 4, 6, 8, 10, 12, 14, 16}));
+}

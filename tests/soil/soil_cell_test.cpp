@@ -1,0 +1,186 @@
+// One cell step through each branch of the vertical balance, the
+// infiltration excess and the slope-stability index, against values worked
+// out by hand.
+#include "soil/soil_cell.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "soil/infiltration_cell.h"
+
+namespace {
+
+SoilSubbasin subbasin() {
+    SoilSubbasin p;
+    p.SDmean = 100.0;
+    p.m = 20.0;
+    p.Kkorr = 1.0;
+    p.SHmax = 10.0;
+    p.kQI = 0.5;
+    p.alpha = 0.2;
+    p.Pgrenz = 5.0;
+    p.Rrueck = 0.0;  // no reinfiltration unless a case sets it
+    p.QDsnow = 0.25;
+    p.delayedBaseflow = true;
+    return p;
+}
+
+// Cell storage of soil_cell.h [mm]; SD counts as saturated-zone water.
+double storage(const SoilCell& c, double nFK) {
+    return c.SB * nFK + c.SUZ + c.SIF - c.SD - (1.0 - c.ISM) * c.IFC;
+}
+
+}  // namespace
+
+TEST(SoilCell, Branches) {
+    struct Case {
+        const char* what;
+        SoilCell cell;
+        double nFK, TIscaled, Ks, G, input;
+        bool onSnow;
+        double Rrueck;
+        SoilCell expected;
+        double direct, interflow, drainage;
+    };
+    const double e5 = std::exp(-5.0);  // SD 100 over m 20
+    const Case cases[] = {
+        // Input below Pgrenz fills the soil: SB 0.5 + 4/100; G 0 <= SD: s = 1, IFC stays 0.
+        {"soil fills", {0.5, 0, 0, 0, 1, 0, 0, 0.5}, 100, 0, 2, 0, 4, false, 0,
+         {0.54, 0, 0, 100, 1, 0, 1, 0.54}, 0, 0, 0},
+        // Above Pgrenz the rest enters the macropores: SUZ 7, drainage Ks x e^-5.
+        {"macropores", {0.5, 0, 0, 0, 1, 0, 0, 0.5}, 100, 0, 2, 0, 12, false, 0,
+         {0.55, 7 - 2 * e5, 0, 100, 1, 0, 1, 0.55}, 0, 0, 2 * e5},
+        // SD 5 below SHmax 10: SUZ 15 goes to SIF, 5 above SHmax runs off, half the rest is interflow.
+        {"saturation excess", {0.95, 0, 0, 0, 1, 0, 0, 0.95}, 100, 95, 0, 0, 20, false, 0,
+         {1.0, 0, 5, 5, 1, 0, 1, 1.0}, 5, 5, 0},
+        // Drainage Ks 1000 x e^-5 = 6.7 is more than SUZ 3 holds: capped by SUZ.
+        {"drainage capped by SUZ", {0.5, 3, 0, 0, 1, 0, 0, 0.5}, 100, 0, 1000, 0, 0, false, 0,
+         {0.5, 0, 0, 100, 1, 0, 1, 0.5}, 0, 0, 3},
+        // SD 0.05 within reach: the soil is refilled to SB 1 from the saturated zone, SSP 1.
+        {"capillary rise", {0.3, 0, 0, 0, 1, 0, 0, 0.3}, 100, 99.95, 0, 200, 0, false, 0,
+         {1.0, 0, 0, 70.05, 1, 0, 1, 1.0}, 0, 0, 0},
+        // Snow takes a quarter of the input as direct runoff.
+        {"snow share", {0.5, 0, 0, 0, 1, 0, 0, 0.5}, 100, 0, 0, 0, 4, true, 0,
+         {0.53, 0, 0, 100, 1, 0, 1, 0.53}, 1, 0, 0},
+        // Reinfiltration: SIF 4 <= D 50: 4 x 4/10 x 0.5 = 0.8 back into the soil; G = 0 here.
+        {"reinfiltration", {0.5, 0, 4, 0, 1, 0, 0, 0.5}, 100, 0, 0, 0, 0, false, 0.5,
+         {0.508, 0, 1.6, 100, 1, 0, 1, 0.508}, 0, 1.6, 0},
+        // Out of capillary reach (G 50, s = -1) the overflow e = 3 mm fills the
+        // inactive capacity IFC 20 at ISM 0.95: ISM 1.1, so 0.1 x 20 = 2 mm go on to SUZ.
+        {"inactive overflow", {0.98, 0, 0, 0, 0.95, 20, 1, 0.98}, 100, 0, 0, 50, 12, false, 0,
+         {1.0, 7 + 2, 0, 100, 1, 0, -1, 1.0}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SoilSubbasin p = subbasin();
+        p.Rrueck = c.Rrueck;
+        SoilCell cell = c.cell;
+        cell.SD = p.SDmean - c.TIscaled;
+        double input = c.input;
+        const double before = storage(cell, c.nFK);
+        const double inputBefore = input;
+        const SoilCellFlows f = stepSoilCell(cell, p, c.nFK, c.TIscaled, c.Ks, c.G, input, c.onSnow, 0.0);
+        EXPECT_NEAR(cell.SB, c.expected.SB, 1e-12) << c.what;
+        EXPECT_NEAR(cell.SUZ, c.expected.SUZ, 1e-12) << c.what;
+        EXPECT_NEAR(cell.SIF, c.expected.SIF, 1e-12) << c.what;
+        EXPECT_NEAR(cell.SD, c.expected.SD, 1e-12) << c.what;
+        EXPECT_NEAR(cell.ISM, c.expected.ISM, 1e-12) << c.what;
+        EXPECT_NEAR(cell.IFC, c.expected.IFC, 1e-12) << c.what;
+        EXPECT_NEAR(cell.SSP, c.expected.SSP, 1e-12) << c.what;
+        EXPECT_NEAR(cell.SBold, c.expected.SBold, 1e-12) << c.what;
+        EXPECT_NEAR(f.direct, c.direct, 1e-12) << c.what;
+        EXPECT_NEAR(f.interflow, c.interflow, 1e-12) << c.what;
+        EXPECT_NEAR(f.drainage, c.drainage, 1e-12) << c.what;
+        EXPECT_NEAR(f.recharge, 0.2 * (cell.SD < 0 ? 1.0 : std::exp(-cell.SD / 20.0)), 1e-15) << c.what;
+        // The capillary exchange with the saturated zone counts in SD.
+        EXPECT_NEAR(inputBefore, storage(cell, c.nFK) - before + f.direct + f.interflow + f.drainage, 1e-12)
+            << c.what;
+    }
+}
+
+TEST(SoilCell, ZeroCapillaryReachNeverMakesTheInactiveCapacityNegative) {
+    SoilSubbasin p = subbasin();
+    SoilCell cell{0.5, 0, 0, 0, 0.5, 10, 0.2, 0.5};
+    double input = 0.0;
+    stepSoilCell(cell, p, 100.0, 0.0, 0.0, 0.0, input, false, 0.0);
+    EXPECT_EQ(cell.IFC, 0.0);
+    // Its empty half joined the deficit: SD 100 + 5.
+    EXPECT_EQ(cell.SD, 105.0);
+}
+
+TEST(SoilCell, CellWithoutFieldCapacityPassesItsInputOn) {
+    SoilSubbasin p = subbasin();
+    SoilCell cell{0.5, 0, 0, 0, 1, 0, 0, 0.5};
+    double input = 4.0;
+    const SoilCellFlows f = stepSoilCell(cell, p, 0.0, 0.0, 0.0, 300.0, input, false, 0.0);
+    EXPECT_EQ(cell.SB, 0.5);
+    EXPECT_EQ(cell.SUZ, 4.0);
+    EXPECT_TRUE(std::isfinite(cell.SD));
+    EXPECT_EQ(f.direct, 0.0);
+}
+
+TEST(SoilCell, NegativeDeficitDrainsAndRechargesWithoutTheDepthFactor) {
+    SoilSubbasin p = subbasin();
+    SoilCell cell{1.0, 10, 0, 0, 1, 0, 0, 1.0};
+    double input = 0.0;
+    const SoilCellFlows f = stepSoilCell(cell, p, 100.0, 150.0, 2.0, 0.0, input, false, 0.0);
+    EXPECT_EQ(cell.SD, -50.0);
+    EXPECT_EQ(f.recharge, 0.2);
+    // A saturated cell passes its SUZ on to the interflow storage: nothing left to drain.
+    EXPECT_EQ(f.drainage, 0.0);
+    EXPECT_EQ(f.interflow, 5.0);
+}
+
+TEST(InfiltrationCell, GreenAmptExample) {
+    // Input 10 mm, Ks 5 mm, B = f x psi = 0.01 x 200 = 2 mm, marker 0:
+    // C = 2 / 10 / (2 - 1) = 0.2, D = 4, F = sqrt(32) + 2, P = 0.3.
+    double v = 10.0, marker = 0.0;
+    const double excess = infiltrateCell(v, 5.0, 0.01, 200.0, 0.3, marker);
+    const double F = std::sqrt(32.0) + 2.0;
+    EXPECT_NEAR(excess, (10.0 - F) * 0.7, 1e-12);
+    EXPECT_NEAR(excess, 1.640, 5e-4);
+    EXPECT_NEAR(v, 8.360, 5e-4);
+    EXPECT_NEAR(v + excess, 10.0, 1e-12);
+    EXPECT_EQ(marker, 1.0);
+    // The next step ponds at once (C = 0): D = 5, F = sqrt(6.25 + 20) + 2.5.
+    v = 10.0;
+    const double next = infiltrateCell(v, 5.0, 0.01, 200.0, 0.3, marker);
+    EXPECT_NEAR(next, (10.0 - (std::sqrt(26.25) + 2.5)) * 0.7, 1e-12);
+}
+
+TEST(InfiltrationCell, NoExcess) {
+    struct Case {
+        const char* what;
+        double v, Ks, f, P, marker;
+        double excess, v_after, marker_after;
+    };
+    const Case cases[] = {
+        {"input equal to Ks resets the marker", 5, 5, 0.01, 0.3, 1, 0, 5, 0},
+        {"no conductivity", 5, 0, 0.01, 0.3, 1, 0, 5, 0},
+        {"no fillable porosity", 10, 5, 0, 0.3, 0, 0, 10, 0},
+        {"ponding later than the step", 6, 5, 0.1, 0.3, 0, 0, 6, 0},  // C = 20 / 6 / 0.2 > 1
+        {"P = 1 returns the whole excess", 10, 5, 0.01, 1.0, 0, 0, 10, 1},
+    };
+    for (const Case& c : cases) {
+        double v = c.v, marker = c.marker;
+        EXPECT_NEAR(infiltrateCell(v, c.Ks, c.f, 200.0, c.P, marker), c.excess, 1e-12) << c.what;
+        EXPECT_NEAR(v, c.v_after, 1e-12) << c.what;
+        EXPECT_EQ(marker, c.marker_after) << c.what;
+    }
+}
+
+TEST(SlopeStability, IndexOfOneCell) {
+    // 30 degrees, 1 m soil, 1800 kg/m3, friction 0.5 rad, cohesion 2000 + 1000 Pa,
+    // n_f 0.1, SD 50 mm: water 0.5 m above the base.
+    const double beta = 30.0 * 3.14159265359 / 180.0;
+    const double expected = (std::cos(beta) * (1.0 - 0.5 * 999.7 / 1800.0) * std::tan(0.5) +
+                             3000.0 / (1.0 * 9.81 * 1800.0)) /
+                            std::sin(beta);
+    EXPECT_NEAR(slopeStabilityIndex(30, 1, 1800, 0.5, 2000, 1000, 0.1, 50), expected, 1e-12);
+    EXPECT_NEAR(expected, 1.0233, 1e-4);
+    // Saturated (SD < 0) counts no water height.
+    EXPECT_NEAR(slopeStabilityIndex(30, 1, 1800, 0.5, 2000, 1000, 0.1, -5),
+                (std::cos(beta) * std::tan(0.5) + 3000.0 / (9.81 * 1800.0)) / std::sin(beta), 1e-12);
+    for (double slope : {0.0, 90.0, 120.0}) EXPECT_EQ(slopeStabilityIndex(slope, 1, 1800, 0.5, 0, 0, 0.1, 50), -1.0);
+    EXPECT_EQ(slopeStabilityIndex(30, 0, 1800, 0.5, 0, 0, 0.1, 50), -1.0);
+}

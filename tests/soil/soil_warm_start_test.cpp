@@ -1,0 +1,157 @@
+// The soil section of the warm-start file: a run split in two continues
+// exactly, and a file of another run is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/warm_start_file.h"
+#include "soil_fixture.h"
+
+using namespace soil_test;
+
+namespace {
+
+const std::vector<std::vector<double>> kSubbasins = {{1, 1, 2}, {2, 2, N}, {1, 2, 2}};
+
+// Flow travel times of up to three days, so that runoff is still travelling
+// when the run is split.
+void prepare(SoilCatchment& t) {
+    t.add("flow_times", 0.0);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) {
+            t.at("flow_times", r, c) = (c - 1) * 50000.0;
+            t.at("RelCellArea", r, c) = t.at("zones", r, c) > N ? 0.5 + 0.25 * c : N;
+        }
+}
+
+void rain(SoilCatchment& t, int day) {
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c)
+            if (t.at("zones", r, c) > N) t.at("precipitation", r, c) = day == 2 ? 140.0 + 10 * c : 3.0 * day;
+}
+
+const char* const kStateGrids[] = {"sd.asc", "suz.asc", "sif.asc", "sbia.asc", "nfkia.asc", "ssp.asc"};
+
+}  // namespace
+
+TEST(SoilWarmStart, SplitRunContinuesExactly) {
+    const std::string sections = soilSection() + infiltrationSection();
+    SoilCatchment whole(kSubbasins);
+    prepare(whole);
+    ASSERT_EQ(whole.create(sections), 0) << whole.console();
+    for (int day = 1; day <= 4; ++day) {
+        rain(whole, day);
+        whole.step(day);
+    }
+
+    SoilCatchment first(kSubbasins);
+    prepare(first);
+    ASSERT_EQ(first.create(sections), 0) << first.console();
+    for (int day = 1; day <= 2; ++day) {
+        rain(first, day);
+        first.step(day);
+    }
+    bool started = false;
+    first.model->finishRun(started);
+    EXPECT_TRUE(started);
+    bodenmodellklasse& a = *first.model;
+    OwnedGrid* const grids[] = {&a.SD, &a.SUZ, &a.SIF, &a.inactiveSoilMoisture, &a.inactiveFieldCapacity, &a.SSP};
+    for (int g = 0; g < 6; ++g) a.writeGrid(kStateGrids[g], grids[g]->get(), false, true, false);  // binary doubles
+
+    SoilCatchment second(kSubbasins);
+    prepare(second);
+    for (const char* name : kStateGrids)
+        std::filesystem::copy_file(first.dir.file(name), second.dir.file(name));
+    std::filesystem::copy_file(first.dir.file("storage.ftz"), second.dir.file("storage.ftz"));
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) second.at("soil_storage", r, c) = first.at("soil_storage", r, c);
+    ASSERT_EQ(second.create(soilSection({{45, "1"}}) + infiltrationSection()), 0) << second.console();
+    for (int day = 3; day <= 4; ++day) {
+        rain(second, day);
+        second.step(day);
+    }
+
+    bodenmodellklasse& w = *whole.model;
+    bodenmodellklasse& b = *second.model;
+    for (int z = 1; z <= 2; ++z) {
+        EXPECT_EQ(b.runoff[0][z], w.runoff[0][z]) << z;
+        EXPECT_EQ(b.SDmean[static_cast<std::size_t>(z)], w.SDmean[static_cast<std::size_t>(z)]) << z;
+        EXPECT_EQ(b.QD[static_cast<std::size_t>(z)], w.QD[static_cast<std::size_t>(z)]) << z;
+        EXPECT_EQ(b.QBB[static_cast<std::size_t>(z)], w.QBB[static_cast<std::size_t>(z)]) << z;
+    }
+    w.cells.forEach([&](int r, int c) {
+        EXPECT_EQ(b.soilStorage[r][c], w.soilStorage[r][c]) << r << "," << c;
+        EXPECT_EQ(b.SUZ[r][c], w.SUZ[r][c]) << r << "," << c;
+        EXPECT_EQ(b.SIF[r][c], w.SIF[r][c]) << r << "," << c;
+        EXPECT_EQ(b.SBold[r][c], w.SBold[r][c]) << r << "," << c;
+        EXPECT_EQ(second.model->saturationMarker[r][c], whole.model->saturationMarker[r][c]) << r << "," << c;
+    });
+    // The day-2 storm is still travelling at the split.
+    EXPECT_GT(a.zones.travelling(1) + a.zones.travelling(2), 0.0);
+}
+
+TEST(SoilWarmStart, SectionLayoutAndRefusedFiles) {
+    SoilCatchment t(kSubbasins);
+    prepare(t);
+    ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0);
+    rain(t, 1);
+    t.step(1);
+    // A file begun by the routing gets the soil section appended.
+    korvo_test::writeFile(t.dir.file("storage.ftz"), "[routing_model]\nrouting state\n");
+    bool started = true;
+    t.model->finishRun(started);
+    const std::string text = korvo_test::readFile(t.dir.file("storage.ftz"));
+    EXPECT_EQ(text.rfind("[routing_model]\nrouting state\n[soil_model]\n2 (number of subasins)\n1\t2\t(code)\n"
+                         "30\t40\t(m:\trecession constant)\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("2 2 (zone 2 and maxzeit)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("continuation state of the soil model\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+
+    // Without an earlier part the soil model starts the file anew.
+    bool fresh = false;
+    t.model->finishRun(fresh);
+    EXPECT_EQ(korvo_test::readFile(t.dir.file("storage.ftz")).rfind("[soil_model]\n", 0), 0u);
+
+    struct Case {
+        const char* what;
+        std::string sections;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"another time step", soilSection({{2, "720"}}) + infiltrationSection("1", "720"),
+         "error in storage file content reading k_ELS_QI:\nvalue in actual control is:   "},
+        {"another m", soilSection({{31, "0.03 0.05"}}) + infiltrationSection(),
+         "error in storage file content reading m:\nvalue in actual control is:   50\nbut value in storage file is: 40"},
+    };
+    for (const Case& c : cases) {
+        SoilCatchment other(kSubbasins);
+        prepare(other);
+        std::filesystem::copy_file(t.dir.file("storage.ftz"), other.dir.file("storage.ftz"));
+        const std::string sections = c.sections;
+        const std::size_t at = sections.find("0\t# line 45");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(other.create(sections.substr(0, at) + "3" + sections.substr(at + 1)), 71) << c.what;
+        EXPECT_NE(other.console().find(c.entry), std::string::npos) << c.what << other.console();
+    }
+    // A file without the soil section.
+    SoilCatchment missing(kSubbasins);
+    prepare(missing);
+    korvo_test::writeFile(missing.dir.file("storage.ftz"), "[routing_model]\n");
+    EXPECT_EQ(missing.create(soilSection({{45, "2"}}) + infiltrationSection()), 71);
+    EXPECT_NE(missing.console().find("error locking for the section soil_model in storage.ftz"), std::string::npos);
+}
+
+TEST(SoilWarmStart, UnwritableFileFailsTheEndOfTheRun) {
+    SoilCatchment t(kSubbasins);
+    ASSERT_EQ(t.create(soilSection({{46, "no/such/dir/storage.ftz"}}) + infiltrationSection()), 0);
+    t.step(1);
+    bool started = false;
+    EXPECT_EQ(thrownCode([&] { t.model->finishRun(started); }), 64);
+    EXPECT_NE(t.console().find("error opening storage content file "), std::string::npos);
+    // An inactive model (a run that did not end normally) writes nothing.
+    t.model->setActive(0);
+    EXPECT_EQ(thrownCode([&] { t.model->finishRun(started); }), -1);
+}

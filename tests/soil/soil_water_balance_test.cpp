@@ -1,0 +1,102 @@
+// Water is conserved: per subbasin and step the input of its soil cells
+// equals the change of its storages plus its outflows (direct flow,
+// interflow, baseflow, delayed baseflow).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "soil_fixture.h"
+
+using namespace soil_test;
+
+namespace {
+
+// Storage of subbasin z [mm x area]: its soil cells (soil_cell.h), the
+// saturated zone (-W x SDmean), the direct runoff travelling in the zones and
+// the two linear stores.
+double subbasinStorage(SoilCatchment& t, int z) {
+    bodenmodellklasse& m = *t.model;
+    const std::size_t zi = static_cast<std::size_t>(z);
+    double storage = 0.0;
+    std::size_t k = 0;
+    m.cells.forEach([&](int r, int c) {
+        const std::size_t cell = k++;
+        if (m.cellSubbasin[cell] != z || m.cellNoSoil[cell]) return;
+        storage += m.cellWeight[cell] * (m.soilStorage[r][c] * m.nFK[r][c] + m.SUZ[r][c] + m.SIF[r][c] -
+                                         (1.0 - m.inactiveSoilMoisture[r][c]) * m.inactiveFieldCapacity[r][c]);
+    });
+    const double W = m.subbasinWeight[zi];
+    const double A = std::exp(-m.timeStepMinutes / m.parameters.k_ELS_QD[zi]);
+    const double B = std::exp(-m.timeStepMinutes / m.parameters.k_ELS_QBB[zi]);
+    return storage - W * m.SDmean[zi] + m.zones.travelling(z) + W * m.QD[zi] * A / (1.0 - A) +
+           W * m.QBB[zi] * B / (1.0 - B);
+}
+
+// The input of the soil cells of subbasin z [mm x area] before the step.
+double subbasinInput(SoilCatchment& t, int z) {
+    bodenmodellklasse& m = *t.model;
+    double input = 0.0;
+    std::size_t k = 0;
+    m.cells.forEach([&](int r, int c) {
+        const std::size_t cell = k++;
+        if (m.cellSubbasin[cell] == z && !m.cellNoSoil[cell]) input += m.cellWeight[cell] * m.inputGrid[r][c];
+    });
+    return input;
+}
+
+}  // namespace
+
+TEST(SoilWaterBalance, EverySubbasinClosesItsBalanceEveryStep) {
+    // Two subbasins on 3 x 4 cells with unequal cell areas, flow travel
+    // times of up to three days, solid snow on one cell and a lake cell.
+    SoilCatchment t({{1, 1, 2, 2}, {1, 1, 2, 2}, {1, 2, 2, N}});
+    const double areas[3][4] = {{0.5, 1.0, 2.0, 1.0}, {1.5, 1.0, 0.7, 1.2}, {1.0, 0.3, 1.0, N}};
+    const double hours[3][4] = {{60, 30, 10, 40}, {20, 5, 0, 24}, {0, 3, 50, N}};
+    t.add("flow_times", N);
+    t.add("snowstorage_solid", 0.0);
+    t.add("lake_codes", N);
+    t.add("ponding_storage_top", 0.0);
+    t.add("max_ponding_storage", 0.0);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            t.at("RelCellArea", r, c) = areas[r - 1][c - 1];
+            t.at("flow_times", r, c) = hours[r - 1][c - 1] * 3600.0;
+            t.at("available_soil_moisture", r, c) = r == 3 && c == 2 ? 0.0 : 60.0 + 20.0 * c;  // one cell without nFK
+            t.at("hydraulic_conductivity", r, c) = (r + c) * 2e-7;
+        }
+    t.at("snowstorage_solid", 1, 2) = 50.0;
+    t.at("lake_codes", 2, 4) = 3.0;
+    t.at("soil_storage", 1, 1) = 0.95;
+    ASSERT_EQ(t.create(soilSection({{3, "2"}}) + infiltrationSection("1", "1440", "0.3") +
+                       "[lake_model]\n1\n1\n"),
+              0)
+        << t.console();
+    ASSERT_EQ(t.model->zones.maxzeit(1), 3);
+
+    for (int day = 1; day <= 60; ++day) {
+        // Storms, drizzle and dry days.
+        const double amount = day % 7 == 0 ? 150.0 : (day % 3 == 0 ? 12.0 : (day % 5 == 0 ? 0.0 : 2.5));
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c)
+                if (t.at("zones", r, c) > N) t.at("precipitation", r, c) = amount * (1.0 + 0.1 * c);
+        double before[3], input[3];
+        for (int z = 1; z <= 2; ++z) {
+            before[z] = subbasinStorage(t, z);
+            input[z] = subbasinInput(t, z);
+        }
+        t.step(day % 28 + 1);
+        bodenmodellklasse& m = *t.model;
+        for (int z = 1; z <= 2; ++z) {
+            const std::size_t zi = static_cast<std::size_t>(z);
+            const double outflow = m.subbasinWeight[zi] * (m.QD[zi] + m.QI[zi] + m.QB[zi] + m.QBB[zi]);
+            const double change = subbasinStorage(t, z) - before[z];
+            EXPECT_NEAR(input[z], change + outflow, 1e-9 * (std::fabs(input[z]) + std::fabs(before[z]) + std::fabs(outflow)))
+                << "day " << day << ", subbasin " << z;
+            EXPECT_EQ(m.runoff[0][z], m.QD[zi] + m.QI[zi] + m.QB[zi] + m.QBB[zi]);
+            EXPECT_TRUE(std::isfinite(m.SDmean[zi]));
+        }
+    }
+    // The storms filled the soil beyond its macropore threshold.
+    EXPECT_GT(t.model->QD[1], 0.0);
+    EXPECT_GT(t.model->QBB[2], 0.0);
+}
