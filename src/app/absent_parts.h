@@ -2,7 +2,7 @@
 // but a control file that switches one of them on must never run on as if
 // nothing were asked: the water balance would silently not be computed.
 //
-// A submodel (snow, interception, routing) only uses the forcing: switched
+// A submodel (interception, routing) only uses the forcing: switched
 // on, it gets a WARNING entry and the run goes on without it.
 //
 // The switch is the first value of the part's own section, read as the part
@@ -23,7 +23,6 @@ struct AbsentPart {
 };
 
 // The absent submodels.
-extern const AbsentPart kSnowModel;
 extern const AbsentPart kInterceptionModel;
 extern const AbsentPart kRoutingModel;
 

@@ -67,3 +67,33 @@ TEST(ExampleCatchment, SnowInWinterAndGlacierOutflowOfTheEasternTributary) {
     ASSERT_NE(snow, std::string::npos) << file;
     EXPECT_LT(soil, snow);
 }
+
+// Refused snow and glacier sections end the process; a code above 255 ends
+// it with status 255, and the diagnostics name the full code.
+TEST(ExampleCatchment, RefusedSnowSectionsEndTheProcess) {
+    struct Case {
+        std::string from, to;
+        int status;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"1      method: degree-day", "15     method", 255, "snow method 15 in [snow_model]"},
+        {"1      Glacier-Method: degree-day factors", "12     Glacier-Method", 80,
+         "dynamic glaciers (methods 11 to 13) are not available yet"},
+        {"[ice_firn]", "[no_ice_firn]", 17, "error in control file, [ice_firn]; (EOF)not found!"},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        korvo_test::copyExampleForThreeDays(dir);
+        std::string control = korvo_test::readFile(dir.file("catchment.ctl"));
+        ASSERT_NE(control.find(c.from), std::string::npos) << c.from;
+        control.replace(control.find(c.from), c.from.size(), c.to);
+        korvo_test::writeFile(dir.file("catchment.ctl"), control);
+        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+        EXPECT_EQ(run.status, c.status) << run.console;
+        EXPECT_NE(run.console.find(c.entry), std::string::npos) << run.console;
+        if (c.status == 255) {
+            EXPECT_NE(run.console.find("Program aborted with exit code 409"), std::string::npos) << run.console;
+        }
+    }
+}
