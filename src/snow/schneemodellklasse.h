@@ -145,6 +145,7 @@ public:
     std::vector<int> glacierSubbasin;           // 1: the subbasin has glacier cells
     std::vector<double> glacierArea, glacierFreeArea;  // weighted cell areas
     std::vector<double> glacierOutflow;         // of the step [subbasin mean mm]
+    std::vector<double> subbasinWeight;         // summed relative area of the model cells of the step
     OwnedGrid meltFromFirn, meltFromIce;
 
     // Permafrost ("[permafrost]").
@@ -189,7 +190,7 @@ public:
     std::vector<char> cellGlacier;   // 1: glacier cell
     std::vector<double> glacierSnowMelt;  // of the step, glacier cells [mm]
     std::vector<double> sublimated;       // water taken off by sublimation in the step [mm]
-    // Glacier cells: melt of the cell's snow in the step [mm] (for the ice and firn melt).
+    // Seasonal factors of the step: radiation melt factor, radiation factors of snow and ice.
     double meltFactorOfStep = 0.0, snowRadiationOfStep = 0.0, iceRadiationOfStep = 0.0;
 
 private:

@@ -31,7 +31,8 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
     if (int i = findGrid("debris_on_glaciers", false)) debrisGrid = gridTable[i].grid;
     glacierGrid = gridTable[requireGrid("ice_firn")].grid;
     const std::size_t n = static_cast<std::size_t>(subbasinCount) + 1;
-    for (std::vector<double>* array : {&Qice, &Qfirn, &Qsnow, &inIce, &inFirn, &inSnow, &glacierOutflow})
+    for (std::vector<double>* array :
+         {&Qice, &Qfirn, &Qsnow, &inIce, &inFirn, &inSnow, &glacierOutflow, &subbasinWeight})
         array->assign(n, 0.0);
     auto& f = glacierNames_;
     auto& c = glacierCodes_;

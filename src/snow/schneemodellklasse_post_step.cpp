@@ -96,9 +96,8 @@ void schneemodellklasse::addStatistics() {
     const bool energy = isEnergyBalanceMethod(method);
     const bool slides = isSlideMethod(method);
     if (glacierGrid)
-        for (std::vector<double>* sums : {&inIce, &inFirn, &inSnow, &glacierOutflow})
+        for (std::vector<double>* sums : {&inIce, &inFirn, &inSnow, &subbasinWeight})
             std::fill(sums->begin(), sums->end(), 0.0);
-    std::vector<double>& weightSum = glacierOutflow;  // the weights of the step, until the routing
     std::size_t k = 0;
     for (const CellRun& run : cells.runs()) {
         const int r = run.row;
@@ -135,7 +134,7 @@ void schneemodellklasse::addStatistics() {
             statistics[kGlacierSnowMelt].addCell(r, c, z, glacier ? snow : 0.0, 1.0);
             const std::size_t zi = static_cast<std::size_t>(z);
             const double w = cellWeight[k];
-            weightSum[zi] += w;
+            subbasinWeight[zi] += w;
             if (!glacier) continue;
             inFirn[zi] += w * firn;
             inIce[zi] += w * ice;
@@ -154,7 +153,7 @@ void schneemodellklasse::addStatistics() {
 void schneemodellklasse::routeGlacierOutflow() {
     for (int l = 1; l <= subbasinCount; ++l) {
         const std::size_t z = static_cast<std::size_t>(l);
-        const double weight = glacierOutflow[z];
+        const double weight = subbasinWeight[z];
         glacierOutflow[z] = 0.0;
         if (!glacierSubbasin[z]) {
             statistics[kGlacierTotal].setZoneMean(l, 0.0);

@@ -57,7 +57,7 @@ double schneemodellklasse::computeCellSnow(int r, int c, double T, double a, boo
     f.applyDeposition = applyDeposition;
     const double melt = computeCellSnowCover(cellParameters, f, T, a, keepPartition, state);
     // The deposited snow stays in the precipitation input, scaled once a step.
-    precipitation[r][c] = f.precipitation;
+    if (f.precipitation != precipitation[r][c]) precipitation[r][c] = f.precipitation;
     return melt;
 }
 
