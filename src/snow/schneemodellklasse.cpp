@@ -280,10 +280,12 @@ void schneemodellklasse::bindOrCreate(SnowGrid& target, const std::string& name,
         return;
     }
     if (fromFile) {
-        target.owned.read(*this, name, fileName, writeCode);
+        // Storages, snow days and snow age fill holes from their neighbours;
+        // the temperatures take fillValue there.
+        const bool temperature = fillValue != 0.0;
+        target.owned.read(*this, name, fileName, writeCode, !temperature);
         target.grid = target.owned.get();
-        // Catchment cells without a value start as a cold start would.
-        for (int r = 1; r <= nrows; ++r)
+        for (int r = 1; r <= nrows && temperature; ++r)
             for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
                 if (zoneGrid[r][c] > nodata && !(target.grid[r][c] > nodata)) target.grid[r][c] = fillValue;
         return;

@@ -200,6 +200,9 @@ private:
                           StatisticFileRecord* records, int recordCount);
     void bindConstructorInputs();
     void createGrids(const SnowNames& names);
+    // Binds `name` when registered; otherwise reads it (fromFile; fillValue 0
+    // fills holes of the catchment from their neighbours, another value is
+    // put into them) or creates it with `value` in the catchment.
     void bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName, int writeCode,
                       bool fromFile, double value, double fillValue);
     void buildSlideGrids();

@@ -172,3 +172,21 @@ TEST(SnowSection, PermafrostDayCountersAreBoundOrCreated) {
     EXPECT_EQ(m.model->snowFreeDays.grid, snowFree);
     EXPECT_EQ(m.value("SnowCoverDaysGrid", 1), 0.0);
 }
+
+// Read code 1: the state grids come from their files; a hole in a storage
+// takes its neighbour's value, a hole in a snow temperature 273.16 K.
+TEST(SnowSection, StateGridsReadFromFilesFillTheirHoles) {
+    SnowModel m;
+    const std::string header = "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n";
+    for (const char* name : {"solid.asc", "liquid.asc", "total.asc", "days.asc", "age.asc"})
+        m.directory.write(name, header + "5 -9999 7\n");
+    for (const char* name : {"snowtemp.asc", "surftemp.asc"}) m.directory.write(name, header + "270 -9999 271\n");
+    SnowSection section = SnowSection().method(5);
+    section.set(43, "1   readgrid");
+    ASSERT_EQ(m.start(section.text()), 0) << m.console();
+    EXPECT_EQ(m.value("snowstorage_solid", 1), 5.0);
+    EXPECT_GT(m.value("snowstorage_solid", 2), 4.9);
+    EXPECT_EQ(m.value("snow_age", 3), 7.0);
+    EXPECT_EQ(m.value("snowtemp", 2), 273.16);
+    EXPECT_EQ(m.value("surftemp", 3), 271.0);
+}
