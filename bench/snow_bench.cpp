@@ -110,15 +110,15 @@ public:
     }
 
     // Bytes the two halves read and write per cell. The step reads
-    // temperature, precipitation, solid, liquid, snow age, "landuse1" and the
-    // old total and writes solid, liquid, total, outflow, melt outflow,
-    // snowfall, rainfall, snow days, snow age, albedo and precipitation; the
-    // post-step reads the nine grids of the statistics. Energy balance: wind,
-    // humidity, radiation, cloudiness, elevation and albedo read, snow and
-    // surface temperature read and written.
+    // temperature, precipitation, solid, liquid, snow age and "landuse1" and
+    // writes solid, liquid, total, outflow, melt outflow, snowfall,
+    // rainfall, snow days, snow age and albedo; the post-step has no
+    // statistic to feed. Energy balance: wind, humidity, radiation,
+    // cloudiness, elevation and albedo read, snow and surface temperature
+    // read and written.
     double bytesPerCell() const {
-        const int reads = 7 + 9 + (energyBalance_ ? 8 : 0);
-        const int writes = 11 + (energyBalance_ ? 2 : 0);
+        const int reads = 6 + (energyBalance_ ? 8 : 0);
+        const int writes = 10 + (energyBalance_ ? 2 : 0);
         return 8.0 * (reads + writes);
     }
 

@@ -87,6 +87,7 @@ schneemodellklasse::schneemodellklasse(int& error, DiagnosticsStream* diagnostic
             T0R = T0;
         }
         cellParameters.method = method;
+        cellParameters.energyBalance = isEnergyBalanceMethod(method);
         cellParameters.transzone = transzone;
         cellParameters.T0R = T0R;
         cellParameters.T0 = T0;

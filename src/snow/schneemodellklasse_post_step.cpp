@@ -98,8 +98,12 @@ void schneemodellklasse::addStatistics() {
     if (glacierGrid)
         for (std::vector<double>* sums : {&inIce, &inFirn, &inSnow, &subbasinWeight})
             std::fill(sums->begin(), sums->end(), 0.0);
+    // Without a statistic and glaciers there is nothing to sum.
+    const bool summing = glacierGrid || std::any_of(statistics.begin(), statistics.end(),
+                                                    [](const SnowStatistic& s) { return s.exists(); });
+    static const std::vector<CellRun> none;
     std::size_t k = 0;
-    for (const CellRun& run : cells.runs()) {
+    for (const CellRun& run : summing ? cells.runs() : none) {
         const int r = run.row;
         for (int c = run.first; c <= run.last; ++c, ++k) {
             const int zone = cellZone[k];

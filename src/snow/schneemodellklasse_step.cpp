@@ -32,11 +32,13 @@ double schneemodellklasse::computeCellSnow(int r, int c, double T, double a, boo
     SnowCellForcing f;
     f.precipitation = precipitation[r][c];
     if (wind) f.wind = wind[r][c];
-    if (humidity) f.humidity = humidity[r][c];
-    if (globalRadiation) f.globalRadiation = globalRadiation[r][c];
-    if (cloudiness) f.cloudiness = cloudiness[r][c];
-    f.albedo = albedo[r][c];
-    f.elevation = elevationModel[r][c];
+    if (cellParameters.energyBalance) {
+        f.humidity = humidity[r][c];
+        f.globalRadiation = globalRadiation[r][c];
+        f.cloudiness = cloudiness[r][c];
+        f.albedo = albedo[r][c];
+        f.elevation = elevationModel[r][c];
+    }
     if (vapourPressure) f.vapourPressure = vapourPressure[r][c];
     if (depositionIndex) f.depositionIndex = depositionIndex[r][c];
     if (canopyUnload && canopyUnload[r][c] > nodata) f.extraSnow = canopyUnload[r][c];
@@ -97,7 +99,8 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
             albedo[r][c] = ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(-decay * snowAge[r][c]);
         }
     };
-    setAlbedo(sl + lq, kSnowCoverAlbedoLimit);
+    // Only the energy balance reads the albedo within the step.
+    if (cellParameters.energyBalance) setAlbedo(sl + lq, kSnowCoverAlbedoLimit);
     if (glacierGrid) {
         meltFromFirn[r][c] = 0.0;
         meltFromIce[r][c] = 0.0;

@@ -28,6 +28,7 @@ double waterSaturationPressure(double t);
 
 struct SnowCellParameters {
     int method = 0;
+    bool energyBalance = false;  // isEnergyBalanceMethod(method)
     double transzone = 0.0;  // half width of the rain/snow transition [K]
     double T0R = 0.0;        // rain/snow threshold [degC]
     double T0 = 0.0;         // melt threshold [degC]
