@@ -54,7 +54,7 @@ subbasins.asc   subbasins 1 to 4
 elevation.asc   [m]
 
 [standard_grids]
-8      number of standard grids
+9      number of standard grids
 landuse.asc     landuse              1
 soil.asc        soil_types           1
 subbasins.asc   zonegrid_soilmodel   1
@@ -62,6 +62,7 @@ topographic_index.asc  topographic_faktor      1
 conductivity.asc       hydraulic_conductivity  1
 flow_times.asc         flow_times              1
 soil_storage.asc       soil_storage            1
+ice_firn.asc           ice_firn                fillcode = 0
 none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
 
 # No correction of the gauges' under-catch of precipitation.
@@ -326,9 +327,76 @@ rgex_stat.txt 2001   statistic of the global radiation used [Wh/m2]: subbasin me
 0.6 0.0   share of the amplitude by day, annual variability
 cloudiness_stat.txt 2001   statistic of cloudiness: subbasin means
 
+# Snow by the degree-day method in daily steps (a night and a day part), and a
+# small static glacier on the eastern ridge (ice_firn.asc: 1 ice, 2 firn).
 [snow_model]
-0      module switch (0 = off)
+1      module switch
 1440   time step [min]
+1      method: degree-day
+1.0    transzone: half width of the rain/snow transition [K]
+1.0    T0R: rain/snow threshold [degC]
+0.0    T0: melt threshold [degC]
+0.1    CWH: liquid water holding capacity [1/1 of the solid storage]
+0.0    CRFR (not used)
+3.0    C0: degree-day factor [mm/(K day)]
+0.0    C1 (not used)
+0.0    C2 (not used)
+0.01   z0 (not used)
+1.0    RMFMIN (not used)
+3.0    RMFMAX (not used)
+0.5    ALBsnow_min
+0.85   ALBsnow_max
+rain.asc       rainfall grid [mm]
+0              write code
+rain_stat.txt 0
+snowfall.asc   snowfall grid [mm]
+33             write code: grid of the last day, monthly sums
+snowfall_stat.txt 4001   statistic: subbasin sums every day
+snowdays.asc   snow days grid
+0              write code
+snowdays_stat.txt 0
+snowage.asc    snow age grid [days]
+0              write code
+snowage_stat.txt 0
+albedo_stat.txt 0
+snow_outflow.asc  water leaving the snow cover [mm]
+33             write code: grid of the last day, monthly sums
+snow_outflow_stat.txt 4001   statistic: subbasin sums every day
+snow_melt.asc  outflow of melting snow [mm]
+0              write code
+snow_melt_stat.txt 0
+snow_solid.asc solid snow storage [mm]
+0              write code
+snow_liquid.asc  liquid snow storage [mm]
+0              write code
+snow_storage_stat.txt 2001   statistic: subbasin means of the snow storage [mm] every day
+snow_storage.asc  total snow storage [mm]
+3              write code: grid of the last day
+0      readgrid: cold start without snow
+
+[ice_firn]
+1      Glacier-Method: degree-day factors
+6.0    DDFice [mm/(K day)]
+4.5    DDFfirn [mm/(K day)]
+3.5    DDFsnow [mm/(K day)]
+0.0    MF (not used)
+0.0    Aice_min (not used)
+0.0    Aice_max (not used)
+0.0    Asnow_min (not used)
+0.0    Asnow_max (not used)
+10     kice_els: recession constant of the ice storage [days]
+20     kfirn_els: recession constant of the firn storage [days]
+5      ksnow_els: recession constant of the snow storage [days]
+0.0    initial Qice_els [mm/day]
+0.0    initial Qfirn_els [mm/day]
+0.0    initial Qsnow_els [mm/day]
+firn_melt.asc  firn melt grid [mm]
+33             write code: grid of the last day, monthly sums
+qfirn_stat.txt 4001   statistic: subbasin sums every day
+ice_melt.asc   ice melt grid [mm]
+33             write code: grid of the last day, monthly sums
+qice_stat.txt 4001    statistic: subbasin sums every day
+qglac_stat.txt 4001   statistic of the glacier outflow [mm/day], subbasin sums (qglac_stat_qsgl_.txt: snow melt on the glacier)
 
 [interception_model]
 0      module switch (0 = off)

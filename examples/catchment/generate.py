@@ -400,6 +400,26 @@ def soil_model_grids(z, zone, soil, down, count):
     return topo, travel, ksat, storage
 
 
+def glacier_grid(dem, zone):
+    """A small static glacier on the eastern ridge, the highest part of the
+    eastern tributary (subbasin 2): firn (code 2) from GLACIER_FIRN up, ice
+    (code 1) from GLACIER_ICE up, nodata elsewhere. Elevations in dm."""
+    glacier = [[NODATA] * NCOLS for _ in range(NROWS)]
+    for i in range(NROWS):
+        for j in range(NCOLS):
+            if zone[i][j] != 2:
+                continue
+            if dem[i][j] >= GLACIER_FIRN:
+                glacier[i][j] = 2
+            elif dem[i][j] >= GLACIER_ICE:
+                glacier[i][j] = 1
+    return glacier
+
+
+GLACIER_FIRN = 15300  # [dm]
+GLACIER_ICE = 15000   # [dm]
+
+
 def slope_degrees(z, i, j):
     """Slope from central differences on the full elevation model [degrees]."""
     def at(a, b):
@@ -599,6 +619,7 @@ def main():
     write_grid("flow_times.asc", travel, lambda v: "%.0f" % v)
     write_grid("conductivity.asc", ksat, lambda v: "%.1e" % v)
     write_grid("soil_storage.asc", storage, lambda v: "%.2f" % v)
+    write_grid("ice_firn.asc", glacier_grid(dem, zone), str)
     stations = station_table(z)
     series = weather(stations)
     for key, name, title, seed in VARIABLES:

@@ -2,8 +2,8 @@
 // but a control file that switches one of them on must never run on as if
 // nothing were asked: the water balance would silently not be computed.
 //
-// A submodel (snow, interception) only uses the forcing: switched on, it
-// gets a WARNING entry and the run goes on without it.
+// A submodel (interception) only uses the forcing: switched on, it gets a
+// WARNING entry and the run goes on without it.
 //
 // The switch is the first value of the part's own section, read as the part
 // itself reads it. A switch of 0 or a missing section leaves the run as it
@@ -23,7 +23,6 @@ struct AbsentPart {
 };
 
 // The absent submodels.
-extern const AbsentPart kSnowModel;
 extern const AbsentPart kInterceptionModel;
 
 // WARNING entry when the submodel is switched on; the run goes on.

@@ -16,6 +16,7 @@
 #include "meteo/regional_superposition_part.h"
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
+#include "snow/snow_part.h"
 #include "soil/soil_part.h"
 #include "routing/routing_part.h"
 
@@ -81,9 +82,9 @@ std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotrans
 }
 
 std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kSnowModel);
-    error = 0;
-    return nullptr;
+    auto model = std::make_unique<schneemodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                      arguments.statisticRecords, arguments.statisticRecordCount);
+    return std::make_unique<SnowModelPart>(std::move(model));
 }
 
 std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error,

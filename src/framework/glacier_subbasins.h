@@ -1,7 +1,8 @@
 // Which cells and subbasins are glacier ones: one test for the soil and the
-// snow model, so that the subbasin runoff of a glacier subbasin is written by
-// exactly one of them (the snow model) and that of every other subbasin by
-// the soil model.
+// snow model, so that every cell's water leaves through exactly one of them:
+// the snow model puts the outflow of the glacier storages into the runoff
+// entry of a glacier subbasin, and the soil model adds the runoff of the
+// subbasin's soil cells to it (every other entry is the soil model's alone).
 #ifndef KORVO_FRAMEWORK_GLACIER_SUBBASINS_H
 #define KORVO_FRAMEWORK_GLACIER_SUBBASINS_H
 

@@ -27,11 +27,12 @@ void OwnedGrid::create(modelobject& owner, const std::string& gridName, const st
     grid_ = grid.release();
 }
 
-void OwnedGrid::read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode) {
+void OwnedGrid::read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+                     bool fillHoles) {
     release();
     const int index = freeIndex(owner);
     Grid read = nullptr;
-    owner.readGrid(fileName, read, 0, true, false, 0.0, false, true, false, false);
+    owner.readGrid(fileName, read, fillHoles ? 1 : 0, true, false, 0.0, fillHoles, true, false, false);
     try {
         owner.registerGrid(index, fileName, read, nullptr, 0, gridName, writeCode, 1, owner.nrows);
     } catch (...) {

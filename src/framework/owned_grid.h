@@ -32,7 +32,10 @@ public:
                 double value);
     // As create, with the grid read from the file `fileName` (InitialStateDirectory
     // in front of a relative name; the grid reader's failures, exits 5, 21-25).
-    void read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode);
+    // fillHoles: nodata cells inside the catchment take the nearest value
+    // (a hole without data within 10 cells ends the run, exit 25).
+    void read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+              bool fillHoles = false);
     // Unregisters and frees the grid; a second call does nothing.
     void release() noexcept;
 

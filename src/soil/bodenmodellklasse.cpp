@@ -136,6 +136,9 @@ void bodenmodellklasse::bindGrids() {
     solidSnow = optional("snowstorage_solid");
     flowTimes = optional("flow_times");
     iceFirn = optional("ice_firn");
+    // The snow model, set up before, runs static glaciers with their outflow
+    // storages exactly when it registered "melt_from_ice".
+    snowWritesGlacierRunoff = iceFirn && findGrid("melt_from_ice", false) != 0;
     flowTimesFile = flowTimes ? gridTable[findGrid("flow_times", false)].fileName : std::string();
 }
 

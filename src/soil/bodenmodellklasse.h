@@ -106,7 +106,8 @@ public:
     std::vector<double> Q0;      // saturated-zone outflow at zero deficit [mm/step]
     std::vector<double> SDmean;  // [mm]
     std::vector<double> QB, QBB, QBBrechargeMean, QD, QDinflow, QI, drainageMean;  // [mm/step]
-    std::vector<int> glacierSubbasin;  // 1: the snow model writes the runoff entry
+    std::vector<int> glacierSubbasin;  // 1: a subbasin with glacier cells
+    bool snowWritesGlacierRunoff = false;  // the snow model puts glacier outflow into the entries first
     FlowTimeZones zones;
     Grid runoff = nullptr;  // rows 0..1, columns 0..n+1: row 0 Q per subbasin [mm/step]
 

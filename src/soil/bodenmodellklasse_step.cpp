@@ -132,11 +132,6 @@ void bodenmodellklasse::soilStep() {
         if (!(W > 0.0)) continue;
         QI[zi] = interflowSum[zi] / W;
         drainageMean[zi] = drainageSum[zi] / W;
-        if (glacierSubbasin[zi]) {
-            // The snow model writes this subbasin's runoff entry.
-            QB[zi] = QBB[zi] = QBBrechargeMean[zi] = SDmean[zi] = 0.0;
-            continue;
-        }
         QB[zi] = std::exp(-SDmean[zi] / parameters.m[zi]) * Q0[zi];
         if (method == 2) {
             QBBrechargeMean[zi] = rechargeSum[zi] / W;
@@ -146,7 +141,14 @@ void bodenmodellklasse::soilStep() {
             QBB[zi] = QBBrechargeMean[zi] = 0.0;
         }
         SDmean[zi] = sdSum[zi] / W + QB[zi] - drainageMean[zi] + QBBrechargeMean[zi];
-        runoff[0][z] = QI[zi] + QD[zi] + QB[zi] + QBB[zi];
+        // A glacier subbasin's entry holds the outflow of its glacier storages,
+        // written by the snow model's post-step earlier in this step; the
+        // runoff of its soil cells joins it.
+        const double soilRunoff = QI[zi] + QD[zi] + QB[zi] + QBB[zi];
+        if (glacierSubbasin[zi] && snowWritesGlacierRunoff)
+            runoff[0][z] += soilRunoff;
+        else
+            runoff[0][z] = soilRunoff;
     }
     endStatistics();
 }

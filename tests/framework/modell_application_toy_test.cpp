@@ -243,18 +243,18 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         // The toy file has the radiation correction switched off; a second
         // section further down is not looked at.
         {"[radiation_correction]\n1\n60\n", 0, -1, ""},
-        // The evapotranspiration model is built: the toy file's own section,
-        // switched off, is the one read.
+        // The evapotranspiration and snow models are built: the toy file's
+        // own sections, switched off, are the ones read.
         {"[evapotranspiration]\n1\n60\n", 0, -1, ""},
-        {"[snow_model]\n1\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
-        {"[snow_model]\n0\n60\n", 0, -1, ""},
+        {"[snow_model]\n1\n60\n", 0, -1, ""},
         {"[interception_model]\n2\n60\n", 0, 2,
          "the interception model, switched on in [interception_model]" + kGoesOn},
         // The switch is read from the intern file, after symbol substitution.
-        {"$set $snow = 1\n[snow_model]\n$snow\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
+        {"$set $interception = 1\n[interception_model]\n$interception\n60\n", 0, 2,
+         "the interception model, switched on in [interception_model]" + kGoesOn},
         // A switch that is no number is bad input, not "off".
-        {"[snow_model]\nyes\n60\n", 17, 0,
-         "error in control file, flow control parameter for ; snow_modelnot found!"},
+        {"[interception_model]\nyes\n60\n", 17, 0,
+         "error in control file, flow control parameter for ; interception_modelnot found!"},
     };
     // What the start-up writes without any of these sections.
     std::string plain;
@@ -334,15 +334,25 @@ TEST(ModellApplicationToy, CorrectionsRunWithTheForcingAndNeedTheirSections) {
     }
 }
 
+// The snow model requires its section: without it the start-up ends with 17.
+TEST(ModellApplicationToy, MissingSnowSectionEndsTheStartUpWith17) {
+    const std::string text = toyRunControlTextWith("[snow_model]", "[no_snow_model]");
+    ASSERT_FALSE(text.empty());
+    ToyCatchment toy(text);
+    EXPECT_EQ(toy.init(), 17);
+    EXPECT_EQ(countOf(toy.console.str(), "error in control file, [snow_model]; (EOF)not found!\n"), 1)
+        << toy.console.str();
+}
+
 // Every submodel switched on: one warning each, and the forcing is computed
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"snow_model", "interception_model"})
+    for (const char* module : {"interception_model"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 2) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 1) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);

@@ -273,22 +273,31 @@ TEST(SoilSetUp, LakesOfTheLakeSection) {
     EXPECT_EQ(off.model->cellNoSoil, (std::vector<char>(5, 0)));
 }
 
-TEST(SoilSetUp, GlacierSubbasinRunoffIsLeftToTheSnowModel) {
-    SoilCatchment t({{1, 1, 2}, {2, 2, N}});
-    t.add("ice_firn", N).at(2, 1) = 20.0;
-    ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
-    EXPECT_EQ(t.model->glacierSubbasin, (std::vector<int>{0, 0, 1}));
-    t.model->runoff[0][2] = 42.0;  // as the snow model's post-step writes it
-    for (int c = 1; c <= 3; ++c) t.at("precipitation", 1, c) = 80.0;
-    t.at("precipitation", 2, 1) = 80.0;
-    t.step(1);
-    bodenmodellklasse& m = *t.model;
-    EXPECT_EQ(m.runoff[0][2], 42.0);
-    EXPECT_GT(m.runoff[0][1], 0.0);
-    EXPECT_EQ(m.directflow[2][1], 0.0);
-    EXPECT_EQ(m.soilStorage[2][1], 1.0);
-    EXPECT_EQ(m.infiltrationExcess[2][1], 0.0);
-    EXPECT_EQ(m.SDmean[2], 0.0);
+// A glacier subbasin keeps the runoff of its soil cells: alone when no snow
+// model runs the glaciers, added to the glacier outflow that the snow
+// model's post-step put into the entry when one does.
+TEST(SoilSetUp, GlacierSubbasinKeepsTheRunoffOfItsSoilCells) {
+    for (const bool snowGlaciers : {false, true}) {
+        SoilCatchment t({{1, 1, 2}, {2, 2, N}});
+        t.add("ice_firn", N).at(2, 1) = 20.0;
+        if (snowGlaciers) t.add("melt_from_ice", 0.0);
+        ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
+        EXPECT_EQ(t.model->glacierSubbasin, (std::vector<int>{0, 0, 1}));
+        t.model->runoff[0][2] = 42.0;  // as the snow model's post-step writes it
+        for (int c = 1; c <= 3; ++c) t.at("precipitation", 1, c) = 80.0;
+        t.at("precipitation", 2, 1) = 80.0;
+        t.at("precipitation", 2, 2) = 80.0;
+        t.step(1);
+        bodenmodellklasse& m = *t.model;
+        const double soil = m.QI[2] + m.QD[2] + m.QB[2] + m.QBB[2];
+        EXPECT_GT(soil, 0.0);
+        EXPECT_DOUBLE_EQ(m.runoff[0][2], (snowGlaciers ? 42.0 : 0.0) + soil);
+        EXPECT_GT(m.runoff[0][1], 0.0);
+        // The glacier cell takes no part in the soil.
+        EXPECT_EQ(m.directflow[2][1], 0.0);
+        EXPECT_EQ(m.soilStorage[2][1], 1.0);
+        EXPECT_EQ(m.infiltrationExcess[2][1], 0.0);
+    }
 }
 
 TEST(SoilSetUp, SubbasinWithoutWeightStaysFinite) {

@@ -69,3 +69,7 @@ precipitation_stat.txt 0
 [routing_model]
 0      switched off
 60     time step [min]
+
+[snow_model]
+0      module switch (0 = off)
+60     time step [min]

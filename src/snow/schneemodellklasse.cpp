@@ -1,0 +1,485 @@
+#include "snow/schneemodellklasse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "controlfile/multilayer_landuse_entry.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/lake_model_section.h"
+#include "framework/section_rows.h"
+#include "framework/zonalstatistic.h"
+#include "snow/elevation_order.h"
+
+namespace {
+
+// File names and codes of the lines of "[snow_model]" and of its extra block.
+enum Name {
+    kRainGrid, kRainStat, kSnowGrid, kSnowStat, kDaysGrid, kDaysStat, kAgeGrid, kAgeStat, kAlbedoStat,
+    kOutflowGrid, kOutflowStat, kMeltGrid, kMeltStat, kSolidGrid, kLiquidGrid, kTotalStat, kTotalGrid,
+    kSnowTempGrid, kSnowTempStat, kSurfTempGrid, kSurfTempStat, kInputGrid, kInputStat, kMobileGrid, kMobileStat,
+    kDepositionGrid, kDepositionStat, kNameCount
+};
+
+}  // namespace
+
+schneemodellklasse::schneemodellklasse(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                                       StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : teilmodellklasse(diagnostics, settings, "snow_model", true),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    if (moduleSwitch < 0) {
+        // A negative switch leaves the model off as 0 does: it registers no
+        // grid, so the parts behind it take their next input.
+        controlFile.close();
+        return;
+    }
+    try {
+        writeEntry(diagnostics, "file snowmod, compiled at ", __DATE__, ", ", __TIME__);
+        ZoneRanking ranking;
+        rankModuleZones(subbasinGrid, ranking);
+        subbasinCount = ranking.zoneCount;
+        codeToSubbasin = ranking.codeToZone;
+        subbasinZones = ranking.zones;
+        landuseLayerCount = multilayerLanduseTable ? multilayerLanduseTable[1].getLayerCount() : 1;
+
+        SnowNames names;
+        names.name.resize(kNameCount);
+        names.code.resize(kNameCount);
+        readSection(names);
+        if (method < 1 || method > 14)
+            failWithEntry(diagnostics, kBadSnowMethod, "FATAL: snow method ", method, " in [snow_model] of ",
+                          controlFileName, " is unknown; the snow methods are 1 to 14");
+        if (method > 4) readExtraLines(names);
+        closeControlFile();
+        createStatistics(names, statisticRecords, statisticRecordCount);
+        rmfMean = RMFMIN + (RMFMAX - RMFMIN) * 0.5;
+        rmfAmplitude = (RMFMAX - RMFMIN) * 0.5;
+        bindConstructorInputs();
+        if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
+            setUpGlaciers(statisticRecords, statisticRecordCount);
+        if (method == 4) vapourPressure = gridTable[requireGrid("vapor_pressure")].grid;
+        if (timeStepMinutes > 720.0) temperatureNight = gridTable[requireGrid("temperature_night")].grid;
+        if (isSlideMethod(method)) {
+            for (int k = 1; k <= 4; ++k)
+                slideFraction[static_cast<std::size_t>(k)] =
+                    gridTable[requireGrid("slidefraction" + std::to_string(k))].grid;
+            slopeAngle = gridTable[requireGrid("slope_angle")].grid;
+        }
+        if (isDepositionMethod(method)) depositionIndex = gridTable[requireGrid("deposition_index")].grid;
+        if (isEnergyBalanceMethod(method)) {
+            cloudiness = gridTable[requireGrid("cloudiness")].grid;
+            const int index = findGrid("surfacetemperature", false);
+            if (index) surfaceTemperatureInput = gridTable[index].grid;
+        }
+        createGrids(names);
+        if (glacierGrid) createGlacierGrids();
+        if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
+            setUpPermafrost(statisticRecords, statisticRecordCount);
+        if (T0 > T0R) {
+            writeEntry(diagnostics,
+                       "ERROR: \n-----------------------------------------------------------------------\n"
+                       "   T0R (threshold temperature rain/snow) < T0 (threshold temperature snow melt)  \n"
+                       "   because these thresholds are contradicting each other, T0R was set to T0!             "
+                       "       \n-----------------------------------------------------------------------");
+            T0R = T0;
+        }
+        cellParameters.method = method;
+        cellParameters.energyBalance = isEnergyBalanceMethod(method);
+        cellParameters.transzone = transzone;
+        cellParameters.T0R = T0R;
+        cellParameters.T0 = T0;
+        cellParameters.CRFR = CRFR;
+        cellParameters.C0 = C0;
+        cellParameters.C1 = C1;
+        cellParameters.C2 = C2;
+        cellParameters.LWINcorr = LWINcorr;
+        cellParameters.LWOUTcorr = LWOUTcorr;
+        cellParameters.EnBalScaling = EnBalScaling;
+        cellParameters.stepMinutes = timeStepMinutes;
+        cellParameters.stepsPerDay = stepsPerDay;
+        cellParameters.nodata = nodata;
+        buildCellTables();
+        setActive(0);
+    } catch (int code) {
+        error = code;
+    } catch (const std::exception&) {
+        error = kOtherFailure;
+    }
+}
+
+void schneemodellklasse::readSection(SnowNames& n) {
+    auto& f = n.name;
+    auto& c = n.code;
+    readSectionRows(*this, {
+        {"method for ", "%d", &method},
+        {"transzone for ", "%lf", &transzone},
+        {"T0R for ", "%lf", &T0R},
+        {"T0 for ", "%lf", &T0},
+        {"CWH for ", "%lf", &CWH},
+        {"CRFR for ", "%lf", &CRFR},
+        {"C0 for ", "%lf", &C0},
+        {"C1 for ", "%lf", &C1},
+        {"C2 for ", "%lf", &C2},
+        {"z0 for ", "%lf", &z0},
+        {"RMFMIN for ", "%lf", &RMFMIN},
+        {"RMFMAX for ", "%lf", &RMFMAX},
+        {"ALBsnow_min for ", "%lf", &ALBsnow_min},
+        {"ALBsnow_max for ", "%lf", &ALBsnow_max},
+        {"Name of the rain-grid for ", "%s", &f[kRainGrid]},
+        {"Writegrid of rain-grid for ", "%d", &c[kRainGrid]},
+        {"Name of the rain statistics for ", "%s%d", &f[kRainStat], &c[kRainStat]},
+        {"Name of the snow grid for ", "%s", &f[kSnowGrid]},
+        {"Writegrid of the snow grid for ", "%d", &c[kSnowGrid]},
+        {"Name of the snow statistics for ", "%s%d", &f[kSnowStat], &c[kSnowStat]},
+        {"Name of the snowdays grid for ", "%s", &f[kDaysGrid]},
+        {"Writegrid of the snowdays grid for ", "%d", &c[kDaysGrid]},
+        {"Name of the snowdays statistics for ", "%s%d", &f[kDaysStat], &c[kDaysStat]},
+        {"Name of the snow age grid for ", "%s", &f[kAgeGrid]},
+        {"Writegrid of the snow age grid for ", "%d", &c[kAgeGrid]},
+        {"Name of the snow age statistics for ", "%s%d", &f[kAgeStat], &c[kAgeStat]},
+        {"name of the albedo statistics for ", "%s%d", &f[kAlbedoStat], &c[kAlbedoStat]},
+        {"Name of the snow outflow grid for ", "%s", &f[kOutflowGrid]},
+        {"Writegrid of the snow outflow grid for ", "%d", &c[kOutflowGrid]},
+        {"Name of the snow outflow statistics for ", "%s%d", &f[kOutflowStat], &c[kOutflowStat]},
+        {"Name of the snow melt only outflow grid for ", "%s", &f[kMeltGrid]},
+        {"Writegrid of the snow melt only outflow grid for ", "%d", &c[kMeltGrid]},
+        {"Name of the snow melt only outflow statistics for ", "%s%d", &f[kMeltStat], &c[kMeltStat]},
+        {"Name of the snow storage grids for ", "%s", &f[kSolidGrid]},
+        {"Writegrid of the snow storage grids for ", "%d", &c[kSolidGrid]},
+        {"Name of the liquid storage grids for ", "%s", &f[kLiquidGrid]},
+        {"Writegrid of the liquid storage grids for ", "%d", &c[kLiquidGrid]},
+        {"Name of the total snow storage statistics for ", "%s%d", &f[kTotalStat], &c[kTotalStat]},
+        {"name of the total snow storage grid for ", "%s", &f[kTotalGrid]},
+        {"Writegrid of the total snow storage grid for ", "%d", &c[kTotalGrid]},
+        {"readgrid forr storage grids for ", "%d", &storageReadCode},
+    });
+}
+
+void schneemodellklasse::readExtraLines(SnowNames& n) {
+    auto& f = n.name;
+    auto& c = n.code;
+    std::string line;
+    if (!readLine(controlFile, line)) line.clear();
+    // The line end counts: an empty line or one of a single character fails.
+    if (line.size() + 1 < 3)
+        failWithEntry(diagnostics, kNoExtraLines,
+                      "FATAL: cannot read additional parameters for snow model methods 5 to 11 from ",
+                      controlFileName);
+    const std::size_t start = line.find_first_not_of(" \t\r");
+    const std::size_t end = line.find_first_of(" \t\r", start);
+    f[kSnowTempGrid] = start == std::string::npos ? std::string() : line.substr(start, end - start);
+    readSectionRows(*this, {
+        {"Writegrid of the snow pack temperature grid for ", "%d", &c[kSnowTempGrid]},
+        {"Name of the snow pack temperature statistics for ", "%s%d", &f[kSnowTempStat], &c[kSnowTempStat]},
+        {"Name of the snow surface temperature grid for ", "%s", &f[kSurfTempGrid]},
+        {"Writegrid of the snow surface temperature grid for ", "%d", &c[kSurfTempGrid]},
+        {"Name of the snow surface temperature statistics for ", "%s%d", &f[kSurfTempStat], &c[kSurfTempStat]},
+        {"Name of the input mass grid for ", "%s", &f[kInputGrid]},
+        {"Writegrid of the input mass grid for ", "%d", &c[kInputGrid]},
+        {"Name of the input mass statistics for ", "%s%d", &f[kInputStat], &c[kInputStat]},
+        {"Name of the mobile mass grid for ", "%s", &f[kMobileGrid]},
+        {"Writegrid of the mobile mass grid for ", "%d", &c[kMobileGrid]},
+        {"Name of the mobile mass statistics for ", "%s%d", &f[kMobileStat], &c[kMobileStat]},
+        {"Name of the deposition grid for ", "%s", &f[kDepositionGrid]},
+        {"Writegrid of the deposition grid for ", "%d", &c[kDepositionGrid]},
+        {"Name of the deposition statistics for ", "%s%d", &f[kDepositionStat], &c[kDepositionStat]},
+    });
+    readSectionRows(*this, {{"maximum slope for deposition for ", "%lf", &maxDepositionSlope}});
+    if (maxDepositionSlope < 0.0 || maxDepositionSlope > 90.0)
+        failWithEntry(diagnostics, kBadDepositionSlope,
+                      "FATAL: maxDepositionSlope not within parameter bounds of [0...90] Here: ", maxDepositionSlope);
+    readSectionRows(*this, {{"maximum deposition factor for ", "%lf", &maxDepositionFactor}});
+    if (!(maxDepositionFactor > 0.0))
+        failWithEntry(diagnostics, kBadDepositionFactor,
+                      "FATAL: maxDepositionFactor not within parameter bounds of (0...inf). Here: ",
+                      maxDepositionFactor);
+    readSectionRows(*this, {{"minimum slope for slides for ", "%lf", &minSlideSlope}});
+    if (!(minSlideSlope > 0.0) || minSlideSlope > 90.0)
+        failWithEntry(diagnostics, kBadSlideSlope,
+                      "FATAL: minSlideSlope not within parameter bounds of [0...90]. Here: ", minSlideSlope);
+    readSectionRows(*this, {{"slide mass fraction for ", "%lf", &slideMassFrac}});
+    if (!(slideMassFrac > 0.0) || slideMassFrac > 1.0)
+        failWithEntry(diagnostics, kBadSlideParameter,
+                      "FATAL: slideMassFrac not within parameter bounds of (0...1.0]. Here: ", slideMassFrac);
+    readSectionRows(*this, {{"incoming long wave radiation correction factor for ", "%lf", &LWINcorr}});
+    if (!(LWINcorr > 0.0) || LWINcorr > 3.0)
+        failWithEntry(diagnostics, kBadSlideParameter,
+                      "FATAL: incoming long wave radiation correction factor LWINcorr not within parameter bounds "
+                      "of (0...3.0]. Here: ",
+                      LWINcorr);
+    readSectionRows(*this, {{"outgoing long wave radiation correction factor for ", "%lf", &LWOUTcorr}});
+    if (!(LWOUTcorr > 0.0) || LWOUTcorr > 3.0)
+        failWithEntry(diagnostics, kBadSlideParameter,
+                      "FATAL: outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds "
+                      "of (0...3.0]. Here: ",
+                      LWOUTcorr);
+    // Optional: a free value over blanks and line ends.
+    double scaling = 0.0;
+    if (scanStream(controlFile, " %lf", {&scaling}) == 1) {
+        EnBalScaling = scaling;
+    } else {
+        controlFile.clear();
+        writeEntry(diagnostics,
+                   "WARNING: \n------------- warning: -------------\n"
+                   "Could not read the optional parameter EnBalScaling (double),\n"
+                   "for snow melt methods with energy baöance that will be used for scaling the energy balance "
+                   "(i.e. affect melt rates)\nSetting default values of 1.0");
+    }
+    readLine(controlFile, line);
+}
+
+void schneemodellklasse::createStatistics(const SnowNames& n, StatisticFileRecord* records, int recordCount) {
+    struct Row {
+        Statistic statistic;
+        int name;
+        const char* title;
+        int decimals;
+        bool exists;
+    };
+    const bool energy = isEnergyBalanceMethod(method);
+    const bool slides = isSlideMethod(method);
+    const Row rows[] = {
+        {kOutflow, kOutflowStat, "snow_melt_(effective_outflow_from_snow_cover)___", 4, true},
+        {kMeltOutflow, kMeltStat, "snow_melt_only(effective_outflow_from_snow_cover)___", 4, true},
+        {kTotal, kTotalStat, "snow_storage_in_mm___", 3, true},
+        {kDays, kDaysStat, "snow_days____", 3, true},
+        {kAge, kAgeStat, "snow_age____", 3, true},
+        {kSnowfall, kSnowStat, "p_snow____", 3, true},
+        {kRainfall, kRainStat, "p_rain____", 3, true},
+        {kAlbedo, kAlbedoStat, "albedo____", 3, true},
+        {kSnowTemperature, kSnowTempStat, "snowtemp____", 3, energy},
+        {kSurfaceTemperature, kSurfTempStat, "surftemp____", 3, energy},
+        {kInputMass, kInputStat, "input_mass____", 3, slides},
+        {kMobileMass, kMobileStat, "mobile_mass____", 3, slides},
+        {kDeposition, kDepositionStat, "deposition____", 3, slides},
+    };
+    std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+    for (const Row& row : rows)
+        if (row.exists)
+            statistics[row.statistic].create(*this, zones, n.name[static_cast<std::size_t>(row.name)],
+                                             n.code[static_cast<std::size_t>(row.name)], row.decimals, row.title,
+                                             records, recordCount);
+}
+
+void schneemodellklasse::bindConstructorInputs() {
+    albedo = gridTable[requireGrid("albedo")].grid;
+    const int evaporation = findGrid("snow_evaporation", false);
+    if (evaporation) snowEvaporation = gridTable[evaporation].grid;
+    landuseLayers.assign(static_cast<std::size_t>(landuseLayerCount) + 1, nullptr);
+    for (int k = 1; k <= landuseLayerCount; ++k)
+        landuseLayers[static_cast<std::size_t>(k)] = gridTable[requireGrid("landuse" + std::to_string(k))].grid;
+}
+
+void schneemodellklasse::bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName,
+                                      int writeCode, bool fromFile, double value, double fillValue) {
+    const int index = findGrid(name, false);
+    if (index) {
+        target.grid = gridTable[index].grid;
+        return;
+    }
+    if (fromFile) {
+        // Storages, snow days and snow age fill holes from their neighbours;
+        // the temperatures take fillValue there.
+        const bool temperature = fillValue != 0.0;
+        target.owned.read(*this, name, fileName, writeCode, !temperature);
+        target.grid = target.owned.get();
+        for (int r = 1; r <= nrows && temperature; ++r)
+            for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
+                if (zoneGrid[r][c] > nodata && !(target.grid[r][c] > nodata)) target.grid[r][c] = fillValue;
+        return;
+    }
+    target.owned.create(*this, name, fileName, writeCode, nodata);
+    target.grid = target.owned.get();
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (zoneGrid[r][c] > nodata) target.grid[r][c] = value;
+}
+
+namespace {
+
+// Created grids: value in the catchment, nodata elsewhere.
+void createCatchmentGrid(schneemodellklasse& model, OwnedGrid& grid, const std::string& name,
+                         const std::string& fileName, int writeCode) {
+    grid.create(model, name, fileName, writeCode, model.nodata);
+    for (int r = 1; r <= model.nrows; ++r)
+        for (int c = 1; c <= model.ncols; ++c)
+            if (model.zoneGrid[r][c] > model.nodata) grid[r][c] = 0.0;
+}
+
+}  // namespace
+
+void schneemodellklasse::createGrids(const SnowNames& n) {
+    const auto name = [&](int i) { return n.name[static_cast<std::size_t>(i)]; };
+    const auto code = [&](int i) { return n.code[static_cast<std::size_t>(i)]; };
+    const bool fromFile = storageReadCode == 1;
+    bindOrCreate(solid, "snowstorage_solid", name(kSolidGrid), code(kSolidGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(liquid, "snowstorage_liquid", name(kLiquidGrid), code(kLiquidGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(total, "snow_storage_total", name(kTotalGrid), code(kTotalGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, 0.0);
+    if (isEnergyBalanceMethod(method)) {
+        bindOrCreate(snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata,
+                     273.16);
+        bindOrCreate(surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
+                     273.16);
+        bindOrCreate(energyBalance, "EnergyBalance", "EnergyBalance", 0, false, 0.0, 0.0);
+        for (int r = 1; r <= nrows && energyBalance.owned.get(); ++r)
+            for (int c = 1; c <= ncols; ++c) energyBalance[r][c] = 0.0;
+    }
+    if (isSlideMethod(method)) buildSlideGrids();
+    if (isSlideMethod(method)) {
+        createCatchmentGrid(*this, inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
+        createCatchmentGrid(*this, mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
+        createCatchmentGrid(*this, deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
+    }
+    createCatchmentGrid(*this, snowfallGrid, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
+    createCatchmentGrid(*this, rainfallGrid, "rain_fraction", name(kRainGrid), code(kRainGrid));
+    createCatchmentGrid(*this, outflow, "snowcover_outflow", name(kOutflowGrid), code(kOutflowGrid));
+    createCatchmentGrid(*this, meltOutflow, "melt_from_snowcover", name(kMeltGrid), code(kMeltGrid));
+}
+
+void schneemodellklasse::buildSlideGrids() {
+    maxDeposition.create(*this, "max_deposition", "", 0, nodata);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (!(zoneGrid[r][c] > nodata)) continue;
+            const double s = slopeAngle[r][c];
+            const double value =
+                maxDepositionSlope <= s ? 0.0 : (1.0 - s / maxDepositionSlope) * maxDepositionFactor;
+            maxDeposition[r][c] = std::max(value, 0.0);
+        }
+    elevationOrderRow.create(*this, "elev_order_row", "", 0, nodata);
+    elevationOrderColumn.create(*this, "elev_order_col", "", 0, nodata);
+    fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, elevationOrderRow.get(),
+                       elevationOrderColumn.get());
+}
+
+int schneemodellklasse::subbasinAt(int row, int column) const {
+    const double value = subbasinGrid[row][column];
+    if (!(value > nodata)) return 0;
+    const long code = std::lround(value);
+    if (code < 0 || code >= static_cast<long>(codeToSubbasin.size())) return 0;
+    return codeToSubbasin[static_cast<std::size_t>(code)];
+}
+
+void schneemodellklasse::buildCellTables() {
+    const int regions = findGrid("MPIRegions", false);
+    cells.build(*this, regions ? gridTable[regions].grid : nullptr);
+    cellZone.clear();
+    cellSubbasin.clear();
+    cellWeight.clear();
+    cellGlacier.clear();
+    cells.forEach([&](int r, int c) {
+        const double code = zoneGrid[r][c];
+        const int zone = code >= 0.0 && code <= maxZoneCode && codeToZone ? codeToZone[static_cast<int>(code)] : 0;
+        cellZone.push_back(zone);
+        cellSubbasin.push_back(subbasinAt(r, c));
+        cellWeight.push_back(relCellArea && relCellArea[r][c] > nodata ? relCellArea[r][c] : 1.0);
+        cellGlacier.push_back(glacierGrid && glacierGrid[r][c] > nodata ? 1 : 0);
+    });
+    glacierSnowMelt.assign(cellZone.size(), 0.0);
+    sublimated.assign(cellZone.size(), 0.0);
+}
+
+schneemodellklasse::~schneemodellklasse() {
+    for (SnowStatistic& statistic : statistics) statistic.reset();
+}
+
+void schneemodellklasse::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* records,
+                                     int recordCount) {
+    error = 0;
+    if (!isOn()) return;
+    teilmodellklasse::initTracers(error, count, tracers, records, recordCount);
+    if (error != 0) throw error;
+    for (int i = 1; i <= tracerCount; ++i) {
+        const std::string n = std::to_string(i);
+        const int index = requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",
+                                         "!!_no_entry_!!");
+        tracerRecords[static_cast<std::size_t>(i)].inputGrid = gridTable[index].grid;
+    }
+}
+
+void schneemodellklasse::freeTracers() {
+    if (isOn()) teilmodellklasse::freeTracers();
+}
+
+void schneemodellklasse::flushStatistics() {
+    if (!isOn()) return;
+    for (SnowStatistic& statistic : statistics) statistic.flush();
+}
+
+void schneemodellklasse::setRadiationCorrectionGrid(Grid grid) {
+    if (isOn()) radiationCorrection = grid;
+}
+
+Grid schneemodellklasse::getSolidSnowStorageGrid() { return isOn() ? solid.grid : nullptr; }
+
+void schneemodellklasse::setSubbasinRunoff(Grid array) {
+    if (!isOn()) return;
+    runoff = array;
+    setActive(1);
+}
+
+namespace {
+
+// Day number of the seasonal factors: day + (month - 1) x the length of that
+// month, so that it is not the day of the year (1 March gives 63).
+double seasonDay(const int* monthLength, int day, int month) {
+    return month == 1 ? day : day + (month - 1) * monthLength[month];
+}
+
+}  // namespace
+
+double schneemodellklasse::seasonalMeltFactor(int day, int month) {
+    return rmfMean + rmfAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+}
+
+double schneemodellklasse::seasonalIceRadiationFactor(int day, int month) {
+    return iceMean + iceAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+}
+
+double schneemodellklasse::seasonalSnowRadiationFactor(int day, int month) {
+    return snowRadMean +
+           snowRadAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+}
+
+double schneemodellklasse::saturationVapourPressureIce(double T) { return 6.1078 * std::exp(21.874 * T / (T + 265.5)); }
+
+void schneemodellklasse::initLakeModel(const std::string& section) {
+    if (!isOn()) return;
+    LakeModelSection lake = LakeModelSection::read(*this, section, 0);
+    lakeSwitch = lake.lakeSwitch;
+    if (lakeSwitch == 0) return;
+    lakeCodes = gridTable[requireGrid("lake_codes")].grid;
+    int pond = findGrid("ponding_storage", false);
+    if (!pond) pond = findGrid("ponding_storage_top", false);
+    if (!pond)
+        failWithEntry(diagnostics, kNoPondGrid,
+                      "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n"
+                      "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
+                      "\nboth grids as well as the MAXPOND grid must be present.\n\n"
+                      "=======================================\n");
+    ponding = gridTable[pond].grid;
+}
+
+int schneemodellklasse::getSnowMethod() { return isOn() ? method : 0; }
+
+void schneemodellklasse::bindInputGrids(bool interceptionFirst) {
+    if (!isOn() || inputsBound_) return;
+    const auto grid = [&](int index) { return gridTable[index].grid; };
+    precipitation = interceptionFirst ? grid(requireGridOf3("throughfall0", "precipitation", "ungueltiger_Name"))
+                                      : grid(requireGrid("precipitation"));
+    if (int i = findGrid("Snow_canopy_unload_solid", false)) canopyUnload = grid(i);
+    if (int i = findGrid("Snow_canopy_IR_radiation", false)) canopyLongwave = grid(i);
+    if (usesWind(method)) wind = grid(requireGridOf3("Snow_canopy_wind", "wind_speed", "ungueltiger_Name"));
+    if (isEnergyBalanceMethod(method)) {
+        humidity = grid(requireGridOf3("Snow_canopy_rh", "air_humidity", "ungueltiger_Name"));
+        globalRadiation =
+            grid(requireGridOf3("Snow_canopy_rad", "AspectCorrectedGlobalRadiation", "ungueltiger_Name"));
+    }
+    temperature = grid(requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature", "temperature_14"));
+    inputsBound_ = true;
+}

@@ -1,0 +1,229 @@
+// The snow submodel: per cell the solid and liquid water of the snow cover,
+// snow age, snow days and albedo; rain/snow partition and melt by one of
+// fourteen snow methods (snow_cell.h); snow slides downhill for the slide
+// methods; static glaciers (ice and firn cells of the grid "ice_firn") with
+// three linear outflow storages per glacier subbasin (ice, firn, snow on the
+// glacier); the thaw depth of permafrost. The water leaving the snow cover is
+// the grid "snowcover_outflow", the input of interception or soil.
+//
+// Water balance per cell and step (storages [mm] over the cell):
+//   rain + snowfall = change of (solid + liquid) + snowcover_outflow
+//                     + glacier snow melt + sublimation
+// where glacier snow melt is the outflow of the snow cover of a glacier cell,
+// which feeds the snow outflow storage of its subbasin instead of
+// "snowcover_outflow". Per glacier subbasin (area-weighted subbasin means,
+// W its glacierized share):
+//   ice melt + firn melt + glacier snow melt
+//     = change of W x (Qice A/(1-A) + Qfirn B/(1-B) + Qsnow C/(1-C)) + outflow
+// with A = exp(-1/kice_els) etc., the outflow W x (Qice + Qfirn + Qsnow)
+// being put into the subbasin runoff array.
+//
+// The class is spread over schneemodellklasse.cpp (set-up and small
+// operations), schneemodellklasse_glacier.cpp ("[ice_firn]" and
+// "[permafrost]"), schneemodellklasse_step.cpp (the step),
+// schneemodellklasse_post_step.cpp (slides, statistics, glacier storages,
+// outputs) and schneemodellklasse_storage.cpp (the warm-start section).
+#ifndef KORVO_SNOW_SCHNEEMODELLKLASSE_H
+#define KORVO_SNOW_SCHNEEMODELLKLASSE_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "framework/model_cells.h"
+#include "framework/owned_grid.h"
+#include "framework/teilmodellklasse.h"
+#include "snow/snow_cell.h"
+#include "snow/snow_statistic.h"
+
+// File names and write or statistics codes of the lines of "[snow_model]",
+// by the enum of schneemodellklasse.cpp.
+struct SnowNames {
+    std::vector<std::string> name;
+    std::vector<int> code;
+};
+
+// A state grid that is bound when it is already in the grid table and
+// otherwise created (or read) and owned.
+struct SnowGrid {
+    Grid grid = nullptr;
+    OwnedGrid owned;
+    double* operator[](int row) const { return grid[row]; }
+    explicit operator bool() const { return grid != nullptr; }
+};
+
+class schneemodellklasse : public teilmodellklasse {
+public:
+    static constexpr int kNoExtraLines = 404;
+    static constexpr int kBadDepositionSlope = 405;
+    static constexpr int kBadDepositionFactor = 406;
+    static constexpr int kBadSlideSlope = 407;
+    static constexpr int kBadSlideParameter = 408;
+    static constexpr int kBadSnowMethod = 409;
+    static constexpr int kGlacierError = 80;
+    static constexpr int kNoPondGrid = 410;
+    static constexpr int kBadStatisticName = 411;
+    static constexpr int kStorageMismatch = 71;
+    static constexpr int kOtherFailure = 103;
+
+    // Reads "[snow_model]" (required: exit 17 without it) and sets the model
+    // up; failures after the base set-up are reported through `error` (the
+    // code thrown, 103 for any other exception).
+    schneemodellklasse(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                       StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    ~schneemodellklasse() override;
+
+    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+                     int recordCount) override;
+    void freeTracers() override;
+
+    // One call of the cell kernel on the storages of `state` with the
+    // forcing of cell (row, column): the potential melt [mm] x a.
+    virtual double computeCellSnow(int row, int column, double T, double a, bool keepPartition, bool applyDeposition,
+                                   SnowCellState& state);
+    virtual void computeSnowStep(int hour, int day, int month, int year);
+    virtual void finishSnowStep(int hour, int day, int month, int year);
+    virtual void flushStatistics();
+    virtual void setRadiationCorrectionGrid(Grid grid);
+    virtual Grid getSolidSnowStorageGrid();
+    virtual void setSubbasinRunoff(Grid runoff);
+    // Seasonal factors of the date: mean + amplitude sin((d - 80) 2 pi / 365)
+    // with d = day + (month - 1) x the length of that month.
+    virtual double seasonalMeltFactor(int day, int month);
+    virtual double seasonalIceRadiationFactor(int day, int month);
+    virtual double seasonalSnowRadiationFactor(int day, int month);
+    // 6.1078 exp(21.874 T / (T + 265.5)) [hPa], T [degC].
+    virtual double saturationVapourPressureIce(double T);
+    virtual void initLakeModel(const std::string& section);
+    virtual void readStorageSection(const std::string& storageFile, int readCode);
+    // The section behind the earlier ones, or into a new file when
+    // startNewFile; failures: FATAL entry, thrown.
+    virtual void writeStorageSection(bool startNewFile);
+    [[noreturn]] virtual void reportStoredMismatch(const std::string& label, double current, double stored);
+    virtual int getSnowMethod();
+    virtual void bindInputGrids(bool interceptionFirst);
+    // End of a normal run: the warm-start section while active.
+    virtual void finishRun(bool& warmStartStarted);
+
+    double getRainSnowThreshold() const { return T0R; }
+    double getTransitionZone() const { return transzone; }
+    bool isOn() const { return moduleSwitch > 0; }
+
+    // Settings of "[snow_model]".
+    int method = 0;
+    double transzone = 0.0, T0R = 0.0, T0 = 0.0, CWH = 0.0, CRFR = 0.0, C0 = 0.0, C1 = 0.0, C2 = 0.0, z0 = 0.0;
+    double RMFMIN = 0.0, RMFMAX = 0.0, ALBsnow_min = 0.0, ALBsnow_max = 0.0;
+    double maxDepositionSlope = 55.0, maxDepositionFactor = 1.0, minSlideSlope = 30.0, slideMassFrac = 0.01;
+    double LWINcorr = 1.0, LWOUTcorr = 1.0, EnBalScaling = 1.0;
+    int storageReadCode = 0;  // "readgrid forr storage grids for "
+    double rmfMean = 0.0, rmfAmplitude = 0.0;
+    static constexpr double kSeasonalAngle = 0.017214206;  // 2 pi / 365 [1/day]
+    static constexpr double kSeasonalOffset = -80.0;      // [day]
+    SnowCellParameters cellParameters;
+
+    // Subbasins of "zonegrid_soilmodel".
+    Grid subbasinGrid = nullptr;
+    int subbasinCount = 0;
+    std::vector<int> codeToSubbasin;
+    std::vector<ZoneRecord> subbasinZones;
+    int landuseLayerCount = 1;
+
+    // Static glaciers ("[ice_firn]").
+    Grid glacierGrid = nullptr;  // "ice_firn": 1 ice, 2 firn
+    Grid debrisGrid = nullptr;   // "debris_on_glaciers"
+    Grid glacierRadiation = nullptr;  // "global_radiation" or "Ieff_max" (method 2)
+    int glacierMethod = 0;
+    double DDFice = 0.0, DDFfirn = 0.0, DDFsnow = 0.0, MF = 0.0;
+    double Aice_min = 0.0, Aice_max = 0.0, Asnow_min = 0.0, Asnow_max = 0.0;
+    double kice_els = 0.0, kfirn_els = 0.0, ksnow_els = 0.0;
+    double Qice_els = 0.0, Qfirn_els = 0.0, Qsnow_els = 0.0;
+    double debrisFactor = 1.0;
+    double iceMean = 0.0, iceAmplitude = 0.0, snowRadMean = 0.0, snowRadAmplitude = 0.0;
+    // Per subbasin index 0..n.
+    std::vector<double> Qice, Qfirn, Qsnow;     // outflows of the three storages [mm/step over the glacier]
+    std::vector<double> inIce, inFirn, inSnow;  // inputs of the step [subbasin mean mm]
+    std::vector<int> glacierSubbasin;           // 1: the subbasin has glacier cells
+    std::vector<double> glacierArea, glacierFreeArea;  // weighted cell areas
+    std::vector<double> glacierOutflow;         // of the step [subbasin mean mm]
+    std::vector<double> subbasinWeight;         // summed relative area of the model cells of the step
+    OwnedGrid meltFromFirn, meltFromIce;
+
+    // Permafrost ("[permafrost]").
+    bool permafrost = false;
+    int permafrostMethod = 0;
+    double minSnowAgeRefreeze = 0.0, maxSweSnowFree = 0.0, reducedKsat = 0.0;
+    SnowGrid snowFreeDays, snowCoverDays;
+    Grid thawCoefficient = nullptr, thawDepth = nullptr, rootDepth1 = nullptr;
+
+    // Inputs.
+    Grid albedo = nullptr, snowEvaporation = nullptr;
+    std::vector<Grid> landuseLayers;  // "landuse1".."landuseL", index 1..L
+    Grid vapourPressure = nullptr, temperatureNight = nullptr;
+    std::array<Grid, 5> slideFraction{};  // "slidefraction1".."4" at 1..4: above, left, right, below
+    Grid slopeAngle = nullptr, depositionIndex = nullptr, cloudiness = nullptr, surfaceTemperatureInput = nullptr;
+    Grid precipitation = nullptr, canopyUnload = nullptr, canopyLongwave = nullptr;
+    Grid wind = nullptr, humidity = nullptr, globalRadiation = nullptr, temperature = nullptr;
+    Grid radiationCorrection = nullptr;
+    Grid lakeCodes = nullptr, ponding = nullptr;
+    int lakeSwitch = 0;
+    Grid runoff = nullptr;  // the soil model's subbasin runoff, row 0 [mm/step]
+    std::string storageFileName;
+
+    // State and output grids.
+    SnowGrid solid, liquid, total, snowDays, snowAge, snowTemperature, surfaceTemperature, energyBalance;
+    OwnedGrid maxDeposition, elevationOrderRow, elevationOrderColumn, inputMass, mobileMass, deposition;
+    OwnedGrid snowfallGrid, rainfallGrid, outflow, meltOutflow;
+
+    // Statistics in the order of their creation.
+    enum Statistic {
+        kOutflow, kMeltOutflow, kTotal, kDays, kAge, kSnowfall, kRainfall, kAlbedo, kSnowTemperature,
+        kSurfaceTemperature, kInputMass, kMobileMass, kDeposition, kFirnMelt, kIceMelt, kGlacierSnowMelt,
+        kGlacierTotal, kSnowWithoutGlaciers, kThawDepth, kStatisticCount
+    };
+    std::array<SnowStatistic, kStatisticCount> statistics;
+
+    // Model cells and what the step needs of each, in their order.
+    ModelCells cells;
+    std::vector<int> cellZone;       // zone index of the zone grid
+    std::vector<int> cellSubbasin;   // subbasin index, 0 for none
+    std::vector<double> cellWeight;  // relative cell area, 1 without "RelCellArea"
+    std::vector<char> cellGlacier;   // 1: glacier cell
+    std::vector<double> glacierSnowMelt;  // of the step, glacier cells [mm]
+    std::vector<double> sublimated;       // water taken off by sublimation in the step [mm]
+    // Seasonal factors of the step: radiation melt factor, radiation factors of snow and ice.
+    double meltFactorOfStep = 0.0, snowRadiationOfStep = 0.0, iceRadiationOfStep = 0.0;
+
+private:
+    void readSection(SnowNames& names);
+    void readExtraLines(SnowNames& names);
+    void createStatistics(const SnowNames& names,
+                          StatisticFileRecord* records, int recordCount);
+    void bindConstructorInputs();
+    void createGrids(const SnowNames& names);
+    // Binds `name` when registered; otherwise reads it (fromFile; fillValue 0
+    // fills holes of the catchment from their neighbours, another value is
+    // put into them) or creates it with `value` in the catchment.
+    void bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName, int writeCode,
+                      bool fromFile, double value, double fillValue);
+    void buildSlideGrids();
+    void setUpGlaciers(StatisticFileRecord* records, int recordCount);
+    void createGlacierGrids();
+    void setUpPermafrost(StatisticFileRecord* records, int recordCount);
+    void buildCellTables();
+    int subbasinAt(int row, int column) const;
+    void stepCell(std::size_t k, int r, int c);
+    void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
+    void stepPermafrost(int r, int c, double storage);
+    void slideSnow();
+    void addStatistics();
+    void routeGlacierOutflow();
+    void writeOutputs();
+
+    std::array<std::string, 8> glacierNames_;
+    std::array<int, 8> glacierCodes_{};
+    StatisticFileRecord* statisticRecords_ = nullptr;
+    int statisticRecordCount_ = 0;
+    bool inputsBound_ = false;
+};
+
+#endif

@@ -1,0 +1,84 @@
+// The snow section of the warm-start file: the outflows of the three glacier
+// outflow storages of every subbasin. The section is found by its key line
+// "[snow_model]", and its values are written with round-trip precision.
+#include <string>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/warm_start_file.h"
+#include "snow/schneemodellklasse.h"
+
+namespace {
+
+const char* const kValueTexts[3] = {"(TG code and Qice_slr value)\n", "(TG code and Qfirn_slr value)\n",
+                                    "(TG code and Qsnow_slr value)\n"};
+
+}  // namespace
+
+void schneemodellklasse::readStorageSection(const std::string& storageFile, int readCode) {
+    if (!isOn() || storageFile.empty() || readCode == 2 || readCode == 4) return;
+    storageFileName = storageFile;
+    if (readCode == 0 || Qice.empty()) return;
+    WarmStartFile file(diagnostics, storageFile, InitialStateDirectory, DefaultOutputDirectory);
+    const auto coldStart = [&](const std::string& first) {
+        writeEntry(diagnostics, first, file.readPath());
+        writeEntry(diagnostics, "WARNING: glacier model will be run with cold start initialization values");
+    };
+    if (!file.openForReading(false)) {
+        coldStart("WARNING: in snow/glacier model: error opening storage content file ");
+        return;
+    }
+    // The section starts at its key line: a line whose first word is "[snow_model]".
+    std::string line;
+    bool found = false;
+    while (!found && file.readLine(line)) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        found = start != std::string::npos && line.compare(start, 12, "[snow_model]") == 0;
+    }
+    if (!found) {
+        coldStart("WARNING: in snow/glacier model: [snow_model] not found in storage content file ");
+        file.closeReading();
+        return;
+    }
+    double value = 0.0;
+    if (!file.tryReadValue(value)) reportStoredMismatch("number of subbasins", subbasinCount, value);
+    if (value != subbasinCount) reportStoredMismatch("number of subbasins", subbasinCount, value);
+    file.readLine(line);
+    std::vector<double>* arrays[3] = {&Qice, &Qfirn, &Qsnow};
+    for (int i = 1; i <= subbasinCount; ++i)
+        for (std::vector<double>* array : arrays) {
+            double index = 0.0;
+            if (!file.tryReadValue(index) || index != i) reportStoredMismatch("subbasin code", i, index);
+            double q = 0.0;
+            if (!file.tryReadValue(q)) reportStoredMismatch("value of subbasin", i, index);
+            (*array)[static_cast<std::size_t>(i)] = q;
+            file.readLine(line);
+        }
+    file.closeReading();
+}
+
+void schneemodellklasse::writeStorageSection(bool startNewFile) {
+    WarmStartFile file(diagnostics, storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    file.openForWriting(!startNewFile);
+    file.print("[snow_model]\n%d (number of subasins)\n", subbasinCount);
+    const std::vector<double>* arrays[3] = {&Qice, &Qfirn, &Qsnow};
+    for (int i = 1; i <= subbasinCount; ++i)
+        for (int a = 0; a < 3; ++a) {
+            const std::vector<double>& values = *arrays[a];
+            const double q = values.empty() ? 0.0 : values[static_cast<std::size_t>(i)];
+            file.print("%d\t%.17g%s", i, q, kValueTexts[a]);
+        }
+    file.print("\n");
+    file.closeWriting();
+}
+
+void schneemodellklasse::finishRun(bool& warmStartStarted) {
+    if (!isOn() || active == 0 || storageFileName.empty()) return;
+    writeStorageSection(!warmStartStarted);
+    warmStartStarted = true;
+}
+
+void schneemodellklasse::reportStoredMismatch(const std::string& label, double current, double stored) {
+    failWithEntry(diagnostics, kStorageMismatch, "FATAL: (snow model) error in storage file content reading ", label,
+                  ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored,
+                  "\nKorvo throws...");
+}

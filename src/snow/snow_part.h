@@ -1,0 +1,42 @@
+// The snow model in its place in the run.
+#ifndef KORVO_SNOW_SNOW_PART_H
+#define KORVO_SNOW_SNOW_PART_H
+
+#include <string>
+
+#include "framework/application_parts.h"
+#include "framework/model_object_part.h"
+#include "snow/schneemodellklasse.h"
+
+class SnowModelPart final : public ModelObjectPart<SnowPart, schneemodellklasse> {
+public:
+    using ModelObjectPart::ModelObjectPart;
+
+    void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
+    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+                     int recordCount) override {
+        object_->initTracers(error, count, tracers, statisticRecords, recordCount);
+    }
+    void freeTracers() override { object_->freeTracers(); }
+    int getModuleSwitch() override { return object_->getModuleSwitch(); }
+    double getRainSnowThreshold() override { return object_->getRainSnowThreshold(); }
+    double getTransitionZone() override { return object_->getTransitionZone(); }
+    void setRadiationCorrectionGrid(Grid grid) override { object_->setRadiationCorrectionGrid(grid); }
+    Grid getSolidSnowStorageGrid() override { return object_->getSolidSnowStorageGrid(); }
+    int getSnowMethod() override { return object_->getSnowMethod(); }
+    void bindInputGrids(bool interceptionFirst) override { object_->bindInputGrids(interceptionFirst); }
+    void initLakeModel(std::string section) override { object_->initLakeModel(section); }
+    void setSubbasinRunoff(Grid runoff) override { object_->setSubbasinRunoff(runoff); }
+    void readStorageSection(const std::string& storageFile, int readCode) override {
+        object_->readStorageSection(storageFile, readCode);
+    }
+    void computeSnowStep(int hour, int day, int month, int year) override {
+        object_->computeSnowStep(hour, day, month, year);
+    }
+    void finishSnowStep(int hour, int day, int month, int year) override {
+        object_->finishSnowStep(hour, day, month, year);
+    }
+    void flushStatistics() override { object_->flushStatistics(); }
+};
+
+#endif

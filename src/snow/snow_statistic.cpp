@@ -1,0 +1,21 @@
+#include "snow/snow_statistic.h"
+
+#include "framework/modelobject.h"
+
+void SnowStatistic::create(modelobject& part, const std::vector<ZoneRecord>& zones, std::string fileName, int code,
+                           int decimals, const std::string& title, StatisticFileRecord* records, int recordCount) {
+    zones_ = zones;
+    for (ZoneRecord& record : zones_) record.area = record.cellCount = record.zoneArea = 0.0;
+    zoneTable_ = zones_.data();
+    int error = 0;
+    table_ = std::make_unique<zonalstatistic>(error, part.diagnostics, part.relCellArea, part.nrows, part.ncols,
+                                              zoneTable_, static_cast<int>(zones_.size()) - 1, code, decimals,
+                                              fileName, part.DefaultOutputDirectory, part.outputListCount,
+                                              part.outputList);
+    if (error != 0) throw error;
+    if (!table_->isActive()) {
+        table_.reset();
+        return;
+    }
+    table_->writeHeader(title, part.moduleName, records, recordCount);
+}

@@ -1,0 +1,192 @@
+// Set-up of the snow model: the sections "[snow_model]", "[ice_firn]" and
+// "[permafrost]", the grids it binds and registers and the refused inputs.
+#include <gtest/gtest.h>
+
+#include "snow/snow_test_support.h"
+
+using snow_test::GlacierSection;
+using snow_test::SnowModel;
+using snow_test::SnowSection;
+
+namespace {
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(SnowSection, BadSectionsEndTheSetUpWithTheirCode) {
+    struct Case {
+        std::string text;
+        bool glacier;  // with the grid "ice_firn"
+        int code;
+        std::string entry;
+    };
+    const std::string snow = SnowSection().text();
+    const std::string methodSeven = SnowSection().method(7).text();
+    const auto line = [](int method, int n, const std::string& value) {
+        return SnowSection().method(method).set(n, value).text();
+    };
+    const Case cases[] = {
+        {"[other]\n", false, 17, "error in control file, [snow_model]; (EOF)not found!"},
+        {line(1, 9, "many"), false, 17, "error in control file, C0 for ; snow_modelnot found!"},
+        {line(0, 3, "0"), false, 409, "snow method 0 in [snow_model]"},
+        {line(15, 3, "15"), false, 409, "snow method 15 in [snow_model]"},
+        {line(5, 44, ""), false, 404, "cannot read additional parameters for snow model methods 5 to 11 from "},
+        {line(5, 44, "a"), false, 404, "cannot read additional parameters"},
+        {line(7, 59, "91"), false, 405, "maxDepositionSlope not within parameter bounds of [0...90] Here: 91"},
+        {line(7, 59, "-1"), false, 405, "maxDepositionSlope not within"},
+        {line(7, 60, "0"), false, 406, "maxDepositionFactor not within parameter bounds of (0...inf). Here: 0"},
+        {line(7, 61, "0"), false, 407, "minSlideSlope not within parameter bounds of [0...90]. Here: 0"},
+        {line(7, 62, "1.5"), false, 408, "slideMassFrac not within parameter bounds of (0...1.0]. Here: 1.5"},
+        {line(7, 63, "0"), false, 408, "incoming long wave radiation correction factor LWINcorr not within"},
+        {line(7, 64, "3.5"), false, 408, "outgoing long wave radiation correction factor LWOUTcorr not within"},
+        {snow, true, 17, "error in control file, [ice_firn]; (EOF)not found!"},
+        {snow + GlacierSection().set(1, "3").text(), true, 80, "Method for glacier melt must be 1"},
+        {snow + GlacierSection().set(1, "11").text(), true, 80,
+         "dynamic glaciers (methods 11 to 13) are not available yet"},
+        {snow + GlacierSection().set(22, "qglac 0").text(), true, 411,
+         "the name of the qglac-statistic-file qglac in [ice_firn]"},
+        {snow + GlacierSection().set(10, "slow").text(), true, 17, "error in control file, kice_els for "},
+        {snow + GlacierSection().set(1, "2").text(), true, -33, ""},
+        {snow + "[permafrost]\n2\n", false, 80, "method for permafrost melt must be 1 (alpha*sqrt(time))"},
+        {snow, false, -17, "error in control file, [permafrost]; (EOF)not found!"},
+        {methodSeven, false, -33, ""},
+    };
+    for (const Case& c : cases) {
+        SnowModel m;
+        if (c.glacier) m.add("ice_firn", -9999.0);
+        const bool permafrost = c.text.find("[permafrost]") != std::string::npos || c.code == -17;
+        if (permafrost) {
+            m.add("ThawCoeffPermaFrost", 0.05);
+            m.add("PermafrostThawDepth", 0.0);
+            m.add("root_depth1", 1.0);
+        }
+        const int expected = c.code < 0 ? -c.code : c.code;
+        if (c.code == -33) {
+            // Grids the method needs: method 2 of the glaciers its radiation,
+            // method 7 its slide and deposition grids.
+            m.remove("global_radiation");
+        }
+        EXPECT_EQ(m.create(c.text), expected) << c.text << m.console();
+        if (!c.entry.empty()) {
+            EXPECT_EQ(countOf(m.console(), c.entry), 1) << c.text << m.console();
+        }
+    }
+}
+
+TEST(SnowSection, SwitchedOffOrNegativeRegistersNothing) {
+    for (int switchValue : {0, -1}) {
+        SnowModel m;
+        SnowSection section;
+        section.switchValue = switchValue;
+        ASSERT_EQ(m.start(section.text()), 0) << m.console();
+        EXPECT_EQ(m.model->getSnowMethod(), 0);
+        EXPECT_EQ(m.model->getSolidSnowStorageGrid(), nullptr);
+        EXPECT_FALSE(m.registered("snowcover_outflow"));
+        EXPECT_FALSE(m.registered("snowstorage_solid"));
+    }
+}
+
+TEST(SnowSection, RegistersItsGridsAndChecksTheThresholds) {
+    SnowModel m;
+    SnowSection section;
+    section.set(6, "2   T0");  // above T0R
+    ASSERT_EQ(m.start(section.text()), 0) << m.console();
+    for (const char* name : {"snowstorage_solid", "snowstorage_liquid", "snow_storage_total", "days_snow", "snow_age",
+                             "snow_fraction", "rain_fraction", "snowcover_outflow", "melt_from_snowcover"})
+        EXPECT_EQ(m.value(name, 2), 0.0) << name;
+    EXPECT_FALSE(m.registered("snowtemp"));
+    EXPECT_EQ(m.model->getRainSnowThreshold(), 2.0);
+    EXPECT_EQ(countOf(m.console(), "because these thresholds are contradicting each other, T0R was set to T0!"), 1);
+    EXPECT_EQ(m.model->getSolidSnowStorageGrid(), m.model->solid.grid);
+}
+
+TEST(SnowSection, BoundStateGridsAndTheInputsOfEachMethod) {
+    // A standard grid of the control file takes the place of a state grid.
+    SnowModel m;
+    const Grid solid = m.add("snowstorage_solid", 7.0);
+    ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
+    EXPECT_EQ(m.model->solid.grid, solid);
+    EXPECT_EQ(m.model->solid.owned.index(), 0);
+
+    // Method 4 needs the vapour pressure, method 2 a wind grid, method 1 none.
+    SnowModel noVapour;
+    noVapour.remove("vapor_pressure");
+    EXPECT_EQ(noVapour.create(SnowSection().method(4).text()), 33);
+    SnowModel noWind;
+    noWind.remove("wind_speed");
+    EXPECT_EQ(noWind.start(SnowSection().method(2).text()), 33);
+    SnowModel calm;
+    calm.remove("wind_speed");
+    EXPECT_EQ(calm.start(SnowSection().method(1).text()), 0) << calm.console();
+
+    // A step above 720 minutes needs the night temperature.
+    SnowModel daily;
+    daily.remove("temperature_night");
+    SnowSection section;
+    section.stepMinutes = 1440;
+    EXPECT_EQ(daily.create(section.text()), 33);
+    section.stepMinutes = 720;
+    SnowModel halfDay;
+    halfDay.remove("temperature_night");
+    EXPECT_EQ(halfDay.create(section.text()), 0);
+}
+
+TEST(SnowSection, LakeGridWithoutPondGridHasItsOwnCode) {
+    SnowModel m;
+    m.add("lake_codes", 1.0);
+    const std::string lake = "[lake_model]\n1\n1\n0.1\n0.01\n0\n";
+    ASSERT_EQ(m.create(SnowSection().text() + lake), 0) << m.console();
+    EXPECT_EQ(thrownCode([&] { m.model->initLakeModel("[lake_model]"); }), 410);
+    EXPECT_EQ(countOf(m.console(), "LAKE-grid was found, but no POND-Grid."), 1);
+}
+
+TEST(SnowSection, StaticGlacierSubbasinsAndOutflows) {
+    SnowModel m(4);
+    m.add("ice_firn", -9999.0);
+    m.at("ice_firn", 4) = 1.0;
+    m.at("zonegrid_soilmodel", 1) = 2.0;  // a second subbasin without glacier
+    ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
+    const schneemodellklasse& s = *m.model;
+    ASSERT_EQ(s.subbasinCount, 2);
+    EXPECT_EQ(s.glacierSubbasin, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(s.Qice, (std::vector<double>{0.0, 0.5, 0.5}));
+    EXPECT_EQ(s.Qsnow, (std::vector<double>{0.0, 0.125, 0.125}));
+    EXPECT_EQ(s.glacierArea[1], 1.0);
+    EXPECT_EQ(s.glacierFreeArea[1], 2.0);
+    EXPECT_EQ(m.value("melt_from_ice", 2), 0.0);
+    EXPECT_TRUE(m.registered("melt_from_firn"));
+}
+
+TEST(SnowSection, PermafrostDayCountersAreBoundOrCreated) {
+    SnowModel m;
+    m.add("ThawCoeffPermaFrost", 0.05);
+    m.add("PermafrostThawDepth", 0.0);
+    m.add("root_depth1", 1.0);
+    const Grid snowFree = m.add("SnowFreeDaysGrid", 2.0);
+    ASSERT_EQ(m.start(SnowSection().text() + snow_test::permafrostSection()), 0) << m.console();
+    EXPECT_EQ(m.model->snowFreeDays.grid, snowFree);
+    EXPECT_EQ(m.value("SnowCoverDaysGrid", 1), 0.0);
+}
+
+// Read code 1: the state grids come from their files; a hole in a storage
+// takes its neighbour's value, a hole in a snow temperature 273.16 K.
+TEST(SnowSection, StateGridsReadFromFilesFillTheirHoles) {
+    SnowModel m;
+    const std::string header = "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n";
+    for (const char* name : {"solid.asc", "liquid.asc", "total.asc", "days.asc", "age.asc"})
+        m.directory.write(name, header + "5 -9999 7\n");
+    for (const char* name : {"snowtemp.asc", "surftemp.asc"}) m.directory.write(name, header + "270 -9999 271\n");
+    SnowSection section = SnowSection().method(5);
+    section.set(43, "1   readgrid");
+    ASSERT_EQ(m.start(section.text()), 0) << m.console();
+    EXPECT_EQ(m.value("snowstorage_solid", 1), 5.0);
+    EXPECT_GT(m.value("snowstorage_solid", 2), 4.9);
+    EXPECT_EQ(m.value("snow_age", 3), 7.0);
+    EXPECT_EQ(m.value("snowtemp", 2), 273.16);
+    EXPECT_EQ(m.value("surftemp", 3), 271.0);
+}

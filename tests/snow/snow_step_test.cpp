@@ -1,0 +1,152 @@
+// The snow step and post-step on small rows of cells: melt and outflow,
+// a daily step in a night and a day part, seasonal factors, slides, glacier
+// melt with the outflow storages of a glacier subbasin and permafrost.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "snow/snow_test_support.h"
+
+using snow_test::GlacierSection;
+using snow_test::SnowModel;
+using snow_test::SnowSection;
+
+TEST(SnowStep, DegreeDayMeltOnAnHourlyStep) {
+    SnowModel m;
+    ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
+    m.model->solid[1][2] = 10.0;
+    m.model->total[1][2] = 10.0;
+    m.add("temperature", 5.0);
+    m.add("precipitation", 2.0);
+    m.step(1, 1, 1);
+    EXPECT_NEAR(m.value("snowstorage_solid", 2), 9.0, 1e-12);
+    EXPECT_NEAR(m.value("snowstorage_liquid", 2), 0.9, 1e-12);
+    EXPECT_NEAR(m.value("snowcover_outflow", 2), 2.1, 1e-12);
+    EXPECT_NEAR(m.value("melt_from_snowcover", 2), 2.1, 1e-12);
+    EXPECT_NEAR(m.value("rain_fraction", 2), 2.0, 1e-12);
+    EXPECT_NEAR(m.value("snow_storage_total", 2), 9.9, 1e-12);
+    // Rain on bare ground leaves at once, and it is no melt.
+    EXPECT_NEAR(m.value("snowcover_outflow", 1), 2.0, 1e-12);
+    EXPECT_EQ(m.value("melt_from_snowcover", 1), 0.0);
+    // Snow cover over 5 mm: a snow day share, the age grows, snow albedo.
+    EXPECT_NEAR(m.value("days_snow", 2), 1.0 / 24.0, 1e-12);
+    EXPECT_NEAR(m.value("snow_age", 2), 1.0 / 24.0, 1e-12);
+    EXPECT_NEAR(m.value("albedo", 2), 0.5 + 0.35 * std::exp(-0.05 / 24.0), 1e-12);
+    EXPECT_EQ(m.value("albedo", 1), 0.2);
+}
+
+TEST(SnowStep, DailyStepInANightAndADayPart) {
+    SnowModel m;
+    SnowSection section;
+    section.stepMinutes = 1440;
+    section.set(9, "3   C0").set(7, "0   CWH");
+    ASSERT_EQ(m.start(section.text()), 0) << m.console();
+    m.model->solid[1][1] = 100.0;
+    m.model->total[1][1] = 100.0;
+    m.at("temperature_night", 1) = -2.0;
+    m.at("temperature", 1) = 4.0;
+    m.step(24, 21, 3);
+    const double day = m.model->daylightShare;
+    EXPECT_GT(day, 0.4);
+    EXPECT_LT(day, 0.6);
+    // 3 mm/(K day) x 4 K over the day part; the night part melts nothing.
+    EXPECT_NEAR(m.value("snowcover_outflow", 1), 12.0 * day, 1e-12);
+    EXPECT_NEAR(m.value("snowstorage_solid", 1), 100.0 - 12.0 * day, 1e-12);
+}
+
+TEST(SnowStep, SeasonalRadiationMeltFactorOverTheYear) {
+    SnowModel m;
+    ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
+    struct Case {
+        int day, month;
+        double d;  // day number: day + (month - 1) x length of that month
+    };
+    const Case cases[] = {{1, 1, 1}, {31, 1, 31}, {1, 2, 29}, {1, 3, 63}, {20, 6, 170}, {31, 12, 372}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(m.model->seasonalMeltFactor(c.day, c.month),
+                    2.0 + 1.0 * std::sin((c.d - 80.0) * 0.017214206), 1e-12)
+            << c.day << "." << c.month;
+    EXPECT_NEAR(m.model->seasonalMeltFactor(21, 6), 3.0, 1e-4);  // d = 171: the maximum RMFMAX
+}
+
+// Three cells down a 40 degree slope to the east (elevations 900, 800, 700),
+// every cell sending its slides to the right.
+TEST(SnowStep, SlidesConserveMassOnASlopeOfThreeCells) {
+    SnowModel m;
+    m.at("elevation", 1) = 900.0;
+    m.at("elevation", 2) = 800.0;
+    m.at("elevation", 3) = 700.0;
+    m.add("slope_angle", 40.0);
+    m.add("slidefraction1", 0.0);
+    m.add("slidefraction2", 0.0);
+    m.add("slidefraction3", 1.0);
+    m.add("slidefraction4", 0.0);
+    m.add("temperature", -5.0);
+    ASSERT_EQ(m.start(SnowSection().method(8).text()), 0) << m.console();
+    for (int c = 1; c <= 3; ++c) m.model->solid[1][c] = m.model->total[1][c] = 100.0;
+    m.step(1, 1, 1);
+    const double kept = 1.0 - 40.0 / 55.0;  // maximum deposition [mm]
+    EXPECT_NEAR(m.value("max_deposition", 1), kept, 1e-12);
+    EXPECT_NEAR(m.value("snowstorage_solid", 1), 90.0, 1e-9);
+    EXPECT_NEAR(m.value("snowstorage_solid", 2), 90.0 + kept, 1e-9);
+    EXPECT_NEAR(m.value("snowstorage_solid", 3), 120.0 - kept, 1e-9);
+    EXPECT_NEAR(m.value("mobile_mass", 3), 30.0 - 2.0 * kept, 1e-9);
+    double sum = 0.0;
+    for (int c = 1; c <= 3; ++c) sum += m.value("snow_storage_total", c);
+    EXPECT_NEAR(sum, 300.0, 1e-9);
+}
+
+// A glacier subbasin of three cells, the third an ice cell without snow:
+// ice melt 6 x 5 / 24 = 1.25 mm on a third of the subbasin.
+TEST(SnowStep, IceMeltFeedsTheOutflowStoragesOfItsSubbasin) {
+    SnowModel m;
+    m.add("ice_firn", -9999.0);
+    m.at("ice_firn", 3) = 1.0;
+    m.add("temperature", 5.0);
+    ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
+    m.step(1, 1, 7);
+    EXPECT_NEAR(m.value("melt_from_ice", 3), 1.25, 1e-12);
+    EXPECT_EQ(m.value("melt_from_ice", 1), 0.0);
+    const double W = 1.0 / 3.0;
+    const double a = std::exp(-1.0 / 10.0), b = std::exp(-1.0 / 20.0), c = std::exp(-1.0 / 5.0);
+    const double qice = (1.0 - a) * 1.25 + a * 0.5;
+    EXPECT_NEAR(m.model->Qice[1], qice, 1e-12);
+    EXPECT_NEAR(m.model->Qfirn[1], b * 0.25, 1e-12);
+    EXPECT_NEAR(m.model->Qsnow[1], c * 0.125, 1e-12);
+    EXPECT_NEAR(m.runoff()[0][1], (qice + b * 0.25 + c * 0.125) * W, 1e-12);
+    // Firn melts by its own factor; snow on the glacier first protects it.
+    SnowModel firn;
+    firn.add("ice_firn", -9999.0);
+    firn.at("ice_firn", 3) = 2.0;
+    firn.add("temperature", 5.0);
+    ASSERT_EQ(firn.start(SnowSection().text() + GlacierSection().text()), 0) << firn.console();
+    firn.model->solid[1][3] = firn.model->total[1][3] = 50.0;
+    firn.step(1, 1, 7);
+    EXPECT_EQ(firn.value("melt_from_firn", 3), 0.0);
+    EXPECT_NEAR(firn.value("snowstorage_solid", 3), 50.0 - 4.0 * 5.0 / 24.0, 1e-12);
+    firn.model->solid[1][3] = firn.model->total[1][3] = 0.0;
+    firn.model->liquid[1][3] = 0.0;
+    firn.step(2, 1, 7);
+    EXPECT_NEAR(firn.value("melt_from_firn", 3), 5.0 * 5.0 / 24.0, 1e-12);
+}
+
+TEST(SnowStep, PermafrostThawsWhileSnowFreeAndResetsUnderLastingSnow) {
+    SnowModel m;
+    m.add("ThawCoeffPermaFrost", 0.05);
+    m.add("PermafrostThawDepth", 0.0);
+    m.add("root_depth1", 1.0);
+    m.add("temperature", 5.0);
+    ASSERT_EQ(m.start(SnowSection().text() + snow_test::permafrostSection()), 0) << m.console();
+    for (int h = 1; h <= 24; ++h) m.step(h, 1, 7);
+    EXPECT_NEAR(m.value("PermafrostThawDepth", 1), 0.05, 1e-12);  // one snow-free day
+    EXPECT_NEAR(m.value("root_depth1", 1), 0.05 * std::sqrt(1.0 / 24.0), 1e-12);
+    // Snow above Max_SWE_SnowFree for three days resets the thaw.
+    m.add("temperature", -5.0);
+    m.model->solid[1][1] = m.model->total[1][1] = 20.0;
+    for (int d = 2; d <= 3; ++d)
+        for (int h = 1; h <= 24; ++h) m.step(h, d, 7);
+    EXPECT_NEAR(m.value("PermafrostThawDepth", 1), 0.05, 1e-12);
+    for (int h = 1; h <= 24; ++h) m.step(h, 4, 7);
+    EXPECT_EQ(m.value("PermafrostThawDepth", 1), 0.0);
+    EXPECT_EQ(m.value("SnowFreeDaysGrid", 1), 0.0);
+}

@@ -1,0 +1,97 @@
+// The snow section of the warm-start file: written with round-trip
+// precision behind the other sections, found by its key line, checked on
+// reading, and a file that cannot be written ends the run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "snow/snow_test_support.h"
+
+using snow_test::GlacierSection;
+using snow_test::SnowModel;
+using snow_test::SnowSection;
+
+namespace {
+
+// Two subbasins with a glacier cell each.
+void glacierModel(SnowModel& m) {
+    m.add("ice_firn", -9999.0);
+    m.at("ice_firn", 1) = 1.0;
+    m.at("ice_firn", 3) = 1.0;
+    m.at("zonegrid_soilmodel", 3) = 2.0;
+    ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
+}
+
+}  // namespace
+
+TEST(SnowStorage, WrittenSectionIsReadBackExactly) {
+    SnowModel first;
+    glacierModel(first);
+    first.model->readStorageSection("storage.ftz", 1);  // no file yet: cold start with warnings
+    EXPECT_NE(first.console().find("glacier model will be run with cold start initialization values"),
+              std::string::npos);
+    first.model->Qice[2] = 1.0 / 3.0;
+    bool started = false;
+    first.model->finishRun(started);
+    EXPECT_TRUE(started);
+    const std::string text = korvo_test::readFile(first.directory.path() + "/storage.ftz");
+    EXPECT_EQ(text.rfind("[snow_model]\n2 (number of subasins)\n1\t0.5(TG code and Qice_slr value)\n"
+                         "1\t0.25(TG code and Qfirn_slr value)\n1\t0.125(TG code and Qsnow_slr value)\n"
+                         "2\t0.33333333333333331(TG code and Qice_slr value)\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 3), ")\n\n");
+
+    // A soil line that mentions snow_model before the section is not taken.
+    SnowModel second;
+    glacierModel(second);
+    second.directory.write("storage.ftz", "[soil_model]\n1 snow_model melt enters here\n" + text);
+    second.model->readStorageSection("storage.ftz", 3);
+    EXPECT_EQ(second.model->Qice[2], 1.0 / 3.0);
+    EXPECT_EQ(second.model->Qsnow[1], 0.125);
+}
+
+TEST(SnowStorage, ReadCodesAndMismatches) {
+    // Read code 2: neither read nor written.
+    SnowModel off;
+    glacierModel(off);
+    off.model->readStorageSection("storage.ftz", 2);
+    bool started = false;
+    off.model->finishRun(started);
+    EXPECT_FALSE(started);
+
+    // A section of three subbasins for a control file with two: exit 71.
+    SnowModel m;
+    glacierModel(m);
+    m.directory.write("storage.ftz", "[snow_model]\n3 (number of subasins)\n");
+    EXPECT_EQ(thrownCode([&] { m.model->readStorageSection("storage.ftz", 1); }), 71);
+    EXPECT_NE(m.console().find("(snow model) error in storage file content reading number of subbasins:\n"
+                               "value in actual control is:   2\nbut value in storage file is: 3"),
+              std::string::npos)
+        << m.console();
+    // An index line that holds another subbasin.
+    SnowModel index;
+    glacierModel(index);
+    index.directory.write("storage.ftz", "[snow_model]\n2\n1\t0.1\n2\t0.1\n");
+    EXPECT_EQ(thrownCode([&] { index.model->readStorageSection("storage.ftz", 1); }), 71);
+
+    // Without glaciers the section holds zeros.
+    SnowModel plain;
+    ASSERT_EQ(plain.start(SnowSection().text()), 0);
+    plain.model->readStorageSection("storage.ftz", 1);
+    started = true;
+    plain.model->finishRun(started);
+    EXPECT_EQ(korvo_test::readFile(plain.directory.path() + "/storage.ftz"),
+              "[snow_model]\n1 (number of subasins)\n1\t0(TG code and Qice_slr value)\n"
+              "1\t0(TG code and Qfirn_slr value)\n1\t0(TG code and Qsnow_slr value)\n\n");
+}
+
+TEST(SnowStorage, FileThatCannotBeWrittenEndsTheRun) {
+    SnowModel m;
+    glacierModel(m);
+    m.model->readStorageSection("missing_directory/storage.ftz", 1);
+    bool started = true;
+    EXPECT_EQ(thrownCode([&] { m.model->finishRun(started); }), 64);
+    EXPECT_NE(m.console().find("error opening storage content file "), std::string::npos);
+}

@@ -1,0 +1,226 @@
+// A small model around the snow submodel: one row of cells (1000 m, zone 1,
+// subbasin 1 unless changed) with its grid table, the forcing grids (each
+// cell settable), the hand-over settings of an hourly run from 1.1.2020 and
+// a control file with a complete "[snow_model]" section, optionally with
+// "[ice_firn]" and "[permafrost]".
+#ifndef KORVO_TESTS_SNOW_SNOW_TEST_SUPPORT_H
+#define KORVO_TESTS_SNOW_SNOW_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/framework_test_support.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+#include "snow/schneemodellklasse.h"
+
+namespace snow_test {
+
+// Lines of "[snow_model]" from line 3 on; set() changes one of them.
+struct SnowSection {
+    std::vector<std::string> lines = {
+        "1      method",           "1      transzone",      "1      T0R",         "0      T0",
+        "0.1    CWH",              "0.05   CRFR",           "4.8    C0",          "2      C1",
+        "1      C2",               "0.01   z0",             "1      RMFMIN",      "3      RMFMAX",
+        "0.5    ALBsnow_min",      "0.85   ALBsnow_max",    "rain.asc",           "0",
+        "rain_stat.txt 0",         "snow.asc",              "0",                  "snow_stat.txt 0",
+        "days.asc",                "0",                     "days_stat.txt 0",    "age.asc",
+        "0",                       "age_stat.txt 0",        "albedo_stat.txt 0",  "out.asc",
+        "0",                       "out_stat.txt 0",        "melt.asc",           "0",
+        "melt_stat.txt 0",         "solid.asc",             "0",                  "liquid.asc",
+        "0",                       "total_stat.txt 0",      "total.asc",          "0",
+        "0      readgrid",
+        // Methods above 4 (lines 44 to 65).
+        "snowtemp.asc",            "0",                     "snowtemp_stat.txt 0", "surftemp.asc",
+        "0",                       "surftemp_stat.txt 0",   "input.asc",          "0",
+        "input_stat.txt 0",        "mobile.asc",            "0",                  "mobile_stat.txt 0",
+        "deposition.asc",          "0",                     "deposition_stat.txt 0",
+        "55     maximum slope for deposition",              "1      maximum deposition factor",
+        "30     minimum slope for slides",                  "0.1    slide mass fraction",
+        "1      LWINcorr",         "1      LWOUTcorr",      "1.0    EnBalScaling",
+    };
+    int switchValue = 1;
+    int stepMinutes = 60;
+    // Line number n of the section (3 = method).
+    SnowSection& set(int n, const std::string& text) {
+        lines.at(static_cast<std::size_t>(n - 3)) = text;
+        return *this;
+    }
+    SnowSection& method(int m) { return set(3, std::to_string(m) + "      method"); }
+    std::string text() const {
+        std::string t = "[snow_model]\n" + std::to_string(switchValue) + "   switch\n" +
+                        std::to_string(stepMinutes) + "   time step\n";
+        for (const std::string& line : lines) t += line + "\n";
+        return t;
+    }
+};
+
+// "[ice_firn]" of a static glacier.
+struct GlacierSection {
+    std::vector<std::string> lines = {
+        "1      Glacier-Method", "6      DDFice",          "5      DDFfirn",       "4      DDFsnow",
+        "2      MF",             "0.5    Aice_min",        "1.5    Aice_max",      "0.2    Asnow_min",
+        "0.6    Asnow_max",      "10     kice_els",        "20     kfirn_els",     "5      ksnow_els",
+        "0.5    Qice_els",       "0.25   Qfirn_els",       "0.125  Qsnow_els",     "firn.asc",
+        "0",                     "qfirn.txt 0",            "ice.asc",              "0",
+        "qice.txt 0",            "qglac.txt 0",
+    };
+    GlacierSection& set(int n, const std::string& text) {
+        lines.at(static_cast<std::size_t>(n - 1)) = text;
+        return *this;
+    }
+    std::string text() const {
+        std::string t = "[ice_firn]\n";
+        for (const std::string& line : lines) t += line + "\n";
+        return t;
+    }
+};
+
+inline std::string permafrostSection(int method = 1) {
+    return "[permafrost]\n" + std::to_string(method) +
+           "   Permafrost-Method\n3   Min_Snow_Age_Refreeze\n5   Max_SWE_SnowFree\nthaw.txt 0\n1e-6   reduced k_sat\n";
+}
+
+class SnowModel {
+    // Declared first: the submodel unregisters its grids when it is destroyed.
+    GridTable table_;
+    std::map<std::string, std::vector<std::vector<double>>> cells_;
+    std::map<std::string, std::vector<double*>> rows_;
+    std::vector<ZoneRecord> zoneTable_;
+    std::vector<int> codeToZone_;
+    std::vector<RowRange> rowRange_;
+    int outputList_[2] = {1, 1};
+    std::vector<std::vector<double>> runoffCells_;
+    std::vector<double*> runoffRows_;
+
+public:
+    explicit SnowModel(int columns = 3) : columns_(columns) {
+        zoneTable_ = {{0, 0, 1, static_cast<double>(columns), 0},
+                      {static_cast<double>(columns), static_cast<double>(columns), 1, 1.0,
+                       static_cast<double>(columns)}};
+        codeToZone_ = {0, 1};
+        rowRange_ = {{}, {1, columns}};
+        add("zones", 1.0);
+        add("elevation", 1000.0);
+        add("zonegrid_soilmodel", 1.0);
+        add("albedo", 0.2);
+        add("landuse1", -9999.0);
+        add("temperature", 0.0);
+        add("precipitation", 0.0);
+        add("wind_speed", 2.0);
+        add("air_humidity", 0.7);
+        add("AspectCorrectedGlobalRadiation", 0.0);
+        add("cloudiness", 0.5);
+        add("vapor_pressure", 6.0);
+        add("temperature_night", 0.0);
+        add("global_radiation", 0.0);
+        runoffCells_.assign(2, std::vector<double>(4, 0.0));
+        runoffRows_ = {runoffCells_[0].data(), runoffCells_[1].data()};
+
+        settings.gridTable = table_.entries();
+        settings.zoneTable = zoneTable_.data();
+        settings.zoneCount = 1;
+        settings.maxZoneCode = 1;
+        settings.codeToZone = codeToZone_.data();
+        settings.rowRange = rowRange_.data();
+        settings.outputListCount = 1;
+        settings.outputList = outputList_;
+        settings.ncols = columns;
+        settings.nrows = 1;
+        settings.firstRow = 1;
+        settings.lastRow = 1;
+        settings.cellsize = 1000.0;
+        settings.nodata = -9999.0;
+        settings.outputControl = 1;
+        settings.latitude = 47.0;
+        settings.longitude = 9.5;
+        settings.referenceMeridian = 15.0;
+        settings.startYear = 2020;
+        settings.endYear = 2021;
+        settings.startMonth = settings.endMonth = 1;
+        settings.startDay = settings.endDay = 1;
+        settings.startHour = settings.endHour = 1;
+        settings.InitialStateDirectory = directory.path() + "/";
+        settings.DefaultOutputDirectory = directory.path() + "/";
+    }
+
+    // Registers the grid `name` (or refills it) with `value` in every cell.
+    Grid add(const std::string& name, double value) {
+        auto& cells = cells_[name];
+        cells.assign(2, std::vector<double>(static_cast<std::size_t>(columns_) + 1, value));
+        auto& rows = rows_[name];
+        rows = {cells[0].data(), cells[1].data()};
+        int index = findGridIndex(table_.entries(), name, true);
+        if (index == 0) index = firstFreeGridIndex(table_.entries());
+        if (name == "zones") index = 1;
+        if (name == "elevation") index = 2;
+        GridTableEntry& entry = table_[index];
+        entry.gridName = name;
+        entry.fileName = name + ".asc";
+        entry.grid = rows.data();
+        entry.firstRow = entry.lastRow = 1;
+        return rows.data();
+    }
+    void remove(const std::string& name) {
+        const int index = findGridIndex(table_.entries(), name, true);
+        if (index > 0) table_[index] = GridTableEntry{};
+    }
+    // A cell of a grid the test registered.
+    double& at(const std::string& name, int col) { return cells_.at(name)[1][static_cast<std::size_t>(col)]; }
+    // A cell of any registered grid.
+    double& value(const std::string& name, int col) {
+        const int index = findGridIndex(table_.entries(), name, false);
+        EXPECT_GT(index, 0) << name;
+        return table_[index > 0 ? index : 1].grid[1][col];
+    }
+    bool registered(const std::string& name) { return findGridIndex(table_.entries(), name, false) > 0; }
+    Grid runoff() { return runoffRows_.data(); }
+
+    // Writes the control file and creates the submodel; returns its error
+    // code (the code thrown by the base set-up, else the error out-parameter).
+    int create(const std::string& text) {
+        settings.internFileName = directory.write("run.ctl.intern", text);
+        int error = -1;
+        try {
+            model = std::make_unique<schneemodellklasse>(error, diag.stream(), settings, nullptr, 0);
+        } catch (int thrown) {
+            return thrown;
+        }
+        return error;
+    }
+    // Creates the model and wires it as a run does (snow before interception).
+    int start(const std::string& text) {
+        const int error = create(text);
+        if (error != 0) return error;
+        try {
+            model->bindInputGrids(false);
+            model->initLakeModel("[lake_model]");
+            model->setSubbasinRunoff(runoff());
+        } catch (int code) {
+            return code;
+        }
+        return 0;
+    }
+    // Both halves of the step ending at hour of day.month.2020.
+    void step(int hour, int day, int month) {
+        model->computeSnowStep(hour, day, month, 2020);
+        model->finishSnowStep(hour, day, month, 2020);
+    }
+    std::string console() const { return diag.console(); }
+
+    korvo_test::TempDir directory;
+    CapturedDiagnostics diag;
+    HandOverSettings settings;
+    std::unique_ptr<schneemodellklasse> model;
+
+private:
+    int columns_;
+};
+
+}  // namespace snow_test
+
+#endif
