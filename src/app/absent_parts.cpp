@@ -40,7 +40,6 @@ int readPartSwitch(DiagnosticsStream* diagnostics, const std::string& controlFil
 }  // namespace
 
 const AbsentPart kSnowModel = {"snow_model", "the snow model", kModuleSwitchLabel};
-const AbsentPart kInterceptionModel = {"interception_model", "the interception model", kModuleSwitchLabel};
 const AbsentPart kRoutingModel = {"routing_model", "the discharge routing", kModuleSwitchLabel};
 
 void warnSwitchedOnSubmodel(const PartArguments& arguments, const AbsentPart& submodel) {

@@ -24,7 +24,6 @@ struct AbsentPart {
 
 // The absent submodels.
 extern const AbsentPart kSnowModel;
-extern const AbsentPart kInterceptionModel;
 extern const AbsentPart kRoutingModel;
 
 // WARNING entry when the submodel is switched on; the run goes on.

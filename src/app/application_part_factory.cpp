@@ -7,6 +7,7 @@
 #include "controlfile/defaultini_part.h"
 #include "controlfile/tracer_ini_class.h"
 #include "evaporation/evapotranspiration_part.h"
+#include "evaporation/interception_part.h"
 #include "app/absent_parts.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
@@ -87,9 +88,10 @@ std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const P
 
 std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error,
                                                                              const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kInterceptionModel);
-    error = 0;
-    return nullptr;
+    auto model = std::make_unique<interzeptionsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                             arguments.statisticRecords,
+                                                             arguments.statisticRecordCount);
+    return std::make_unique<InterceptionModelPart>(std::move(model));
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {

@@ -248,8 +248,8 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         {"[evapotranspiration]\n1\n60\n", 0, -1, ""},
         {"[snow_model]\n1\n60\n", 0, 2, "the snow model, switched on in [snow_model]" + kGoesOn},
         {"[snow_model]\n0\n60\n", 0, -1, ""},
-        {"[interception_model]\n2\n60\n", 0, 2,
-         "the interception model, switched on in [interception_model]" + kGoesOn},
+        // So is the interception model: the toy file's own section is read.
+        {"[interception_model]\n2\n60\n", 0, -1, ""},
         // The switch is read from the intern file, after symbol substitution.
         {"$set $routing = 1\n[routing_model]\n$routing\n60\n", 0, 2,
          "the discharge routing, switched on in [routing_model]" + kGoesOn},
@@ -339,11 +339,11 @@ TEST(ModellApplicationToy, CorrectionsRunWithTheForcingAndNeedTheirSections) {
 // to the end of the station data.
 TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     std::string added;
-    for (const char* module : {"snow_model", "interception_model", "routing_model"})
+    for (const char* module : {"snow_model", "routing_model"})
         added += std::string("[") + module + "]\n1\n60\n";
     ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 3) << toy.console.str();
+    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 2) << toy.console.str();
     int result = -1;
     EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
@@ -351,7 +351,7 @@ TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
     EXPECT_NE(toy.console.str().find("o.k.\n\nthe end.\n"), std::string::npos);
 }
 
-TEST(ModellApplicationToy, SoilSectionsAreRequired) {
+TEST(ModellApplicationToy, SoilAndInterceptionSectionsAreRequired) {
     struct Case {
         const char* from;
         const char* to;
@@ -361,6 +361,7 @@ TEST(ModellApplicationToy, SoilSectionsAreRequired) {
     const Case cases[] = {
         {"[soil_model]", "[no_soil_model]", 17, "[soil_model]"},
         {"[infiltration_model]", "[no_infiltration_model]", 17, "[infiltration_model]"},
+        {"[interception_model]", "[no_interception_model]", 17, "[interception_model]"},
         // Infiltration needs the soil model, whatever its non-zero switch.
         {"[infiltration_model]\n0", "[infiltration_model]\n2", 47,
          "Das Infiltrationsmodell kann nur ausgefuehrt werden, wenn"},

@@ -65,3 +65,7 @@ precipitation_stat.txt 0
 [evapotranspiration]
 0      module switch (0 = off)
 60     time step [min]
+
+[interception_model]
+0      module switch (0 = off)
+60     time step [min]
