@@ -52,20 +52,22 @@ TEST(ExampleCatchment, YearOfSubbasinRunoffIsAHydrograph) {
             if (runoff[d] <= runoff[d - 1] + 1e-3) ++receding;
         }
     }
-    // Without evapotranspiration nearly all rain runs off, never more than
-    // the year's rain and the soil's start storage give.
-    EXPECT_GT(runoffSum, 0.5 * rainSum);
+    // Evapotranspiration takes a good part of the rain back; the runoff is
+    // never more than the year's rain and the soil's start storage give.
+    EXPECT_GT(runoffSum, 0.3 * rainSum);
+    EXPECT_LT(runoffSum, 0.8 * rainSum);
     EXPECT_LT(runoffSum, rainSum + 300.0);
     // On dry days the runoff recedes.
     EXPECT_GT(dryDays, 50);
     EXPECT_GE(receding, dryDays * 9 / 10);
     // The wettest day of the year is followed by a runoff peak: within two
-    // days the runoff is several times its value before the rain.
+    // days the runoff is several times its value before the rain (in the
+    // late summer, when evapotranspiration has dried the soil).
     std::size_t wettest = 1;
     for (std::size_t d = 1; d + 2 < rain.size(); ++d)
         if (rain[d] > rain[wettest]) wettest = d;
     const double peak = std::max({runoff[wettest], runoff[wettest + 1], runoff[wettest + 2]});
-    EXPECT_GT(peak, 3.0 * runoff[wettest - 1]) << "day " << wettest + 1;
+    EXPECT_GT(peak, 2.5 * runoff[wettest - 1]) << "day " << wettest + 1;
 
     const std::string storage = korvo_test::readFile(dir.file("output/storage.ftz"));
     EXPECT_EQ(storage.rfind("[soil_model]\n4 (number of subasins)\n1\t2\t3\t4\t(code)\n", 0), 0u) << storage;
