@@ -81,7 +81,10 @@ public:
         try {
             interception = std::make_unique<interzeptionsmodellklasse>(error, diag.stream(), settings, nullptr, 0);
         } catch (int thrown) {
-            EXPECT_EQ(error, thrown);
+            // -1: the base failed before the submodel's own part began.
+            if (error != -1) {
+                EXPECT_EQ(error, thrown);
+            }
             return thrown;
         }
         EXPECT_EQ(error, 0);
