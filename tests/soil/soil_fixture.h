@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -192,6 +193,27 @@ private:
     ZoneRecord zoneTable_[2] = {{0, 0, 0, 1.0, 0}, {1, 1, 1, 1.0, 1}};
     int codeToZone_[2] = {0, 1};
 };
+
+// Storage of subbasin z [mm x area]: its soil cells (soil_cell.h), the
+// saturated zone (-W x SDmean), the direct runoff travelling in the zones and
+// the two linear stores.
+inline double subbasinStorage(SoilCatchment& t, int z) {
+    bodenmodellklasse& m = *t.model;
+    const std::size_t zi = static_cast<std::size_t>(z);
+    double storage = 0.0;
+    std::size_t k = 0;
+    m.cells.forEach([&](int r, int c) {
+        const std::size_t cell = k++;
+        if (m.cellSubbasin[cell] != z || m.cellNoSoil[cell]) return;
+        storage += m.cellWeight[cell] * (m.soilStorage[r][c] * m.nFK[r][c] + m.SUZ[r][c] + m.SIF[r][c] -
+                                         (1.0 - m.inactiveSoilMoisture[r][c]) * m.inactiveFieldCapacity[r][c]);
+    });
+    const double W = m.subbasinWeight[zi];
+    const double A = std::exp(-m.timeStepMinutes / m.parameters.k_ELS_QD[zi]);
+    const double B = std::exp(-m.timeStepMinutes / m.parameters.k_ELS_QBB[zi]);
+    return storage - W * m.SDmean[zi] + m.zones.travelling(z) + W * m.QD[zi] * A / (1.0 - A) +
+           W * m.QBB[zi] * B / (1.0 - B);
+}
 
 }  // namespace soil_test
 
