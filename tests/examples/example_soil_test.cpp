@@ -4,6 +4,7 @@
 // the warm-start file is written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,4 +72,40 @@ TEST(ExampleCatchment, YearOfSubbasinRunoffIsAHydrograph) {
 
     const std::string storage = korvo_test::readFile(dir.file("output/storage.ftz"));
     EXPECT_EQ(storage.rfind("[soil_model]\n4 (number of subasins)\n1\t2\t3\t4\t(code)\n", 0), 0u) << storage;
+}
+
+// The forest intercepts in two layers (canopy and understorey), the
+// evapotranspiration is real, never above its potential, and the year's
+// water closes within the change of the storages.
+TEST(ExampleCatchment, YearOfTheVerticalWaterBalance) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExample(dir);
+    const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+    const auto column = [&](const char* file) { return catchmentColumn(korvo_test::readFile(dir.file(file))); };
+    const std::vector<double> rain = column("output/precipitation_stat.txt");
+    const std::vector<double> runoff = column("output/runoff_stat.txt");
+    const std::vector<double> potential = column("output/etp_stat.txt");
+    const std::vector<double> real = column("output/etr_stat.txt");
+    const std::vector<double> interception = column("output/ei_stat.txt");
+    ASSERT_EQ(real.size(), 366u);
+    ASSERT_EQ(interception.size(), 366u);
+    double rainSum = 0.0, runoffSum = 0.0, realSum = 0.0, interceptionSum = 0.0;
+    for (std::size_t d = 0; d < real.size(); ++d) {
+        rainSum += rain[d];
+        runoffSum += runoff[d];
+        realSum += real[d];
+        interceptionSum += interception[d];
+        EXPECT_GE(real[d], 0.0) << d;
+        // The tables print 4 decimals.
+        EXPECT_LE(real[d], potential[d] + 1e-3) << d;
+        EXPECT_LE(interception[d], real[d] + 1e-3) << d;
+    }
+    EXPECT_GT(realSum, 0.3 * rainSum);
+    EXPECT_GT(interceptionSum, 0.1 * rainSum);
+    // The soil and the interception storages change by less than 150 mm.
+    EXPECT_NEAR(rainSum, runoffSum + realSum, 150.0);
+    for (const char* layerGrid : {"output/throughfall_Layer_1.asc", "output/throughfall_Layer_2.asc",
+                                  "output/si_Layer_2.asc", "output/etr_Layer_2.asc"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(layerGrid))) << layerGrid;
 }
