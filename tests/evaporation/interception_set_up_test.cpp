@@ -134,3 +134,34 @@ TEST(InterceptionSetUp, SnowCanopyTakesTheFirstTemperatureThereIs) {
     EXPECT_GT(m.value("Snow_canopy_load", 1), 0.0);
     EXPECT_LT(m.value("Snow_canopy_temperature", 1), 0.0);
 }
+
+// readgrid 1: the storages (and the canopy snow states) start from the
+// grids of a previous run, read from the initial-state directory.
+TEST(InterceptionSetUp, StatesReadFromGrids) {
+    InterceptionModel m;
+    m.add("leaf_area_index1", 10.0);
+    m.add("precipitation", 1.5);
+    m.add("temperature", -5.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(21)), 0) << m.diag.console();
+    m.interceptionStep(24, 1, 1);
+    const double load = m.value("Snow_canopy_load", 1);
+    ASSERT_GT(load, 0.0);
+    const auto save = [&](const char* grid, const char* file) {
+        const int index = findGridIndex(m.settings.gridTable, grid, false);
+        m.interception->writeGrid(m.directory.path() + "/" + file, m.settings.gridTable[index].grid, true, false,
+                                  false);
+    };
+    save("interception_storage0", "si.asc");
+    save("interception_storage1", "si_Layer_1.asc");
+    save("Snow_canopy_load", "scload.asc");
+    save("Snow_canopy_albedo", "scalb.asc");
+    save("Snow_canopy_age", "scage.asc");
+    const double stored = m.value("interception_storage1", 1);
+    m.interception.reset();
+
+    ASSERT_EQ(m.createInterception(InterceptionSection(21).set(14, "1")), 0) << m.diag.console();
+    // Text grids keep six decimals.
+    EXPECT_NEAR(m.value("interception_storage1", 1), stored, 1e-6);
+    EXPECT_NEAR(m.value("Snow_canopy_load", 1), load, 1e-6);
+    EXPECT_DOUBLE_EQ(m.value("Snow_canopy_age", 1), 1.0);
+}
