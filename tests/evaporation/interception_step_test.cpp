@@ -218,3 +218,20 @@ TEST(GridStack, MeanOverTheLastDay) {
         EXPECT_EQ(stack.count(), held);
     }
 }
+
+// The canopy's leaf area is the sum over the layers that have one: a nodata
+// leaf area index of the understorey leaves the canopy above it holding snow.
+TEST(InterceptionStep, SnowCanopyOverLayersWithoutLeafArea) {
+    InterceptionModel m;
+    TwoLayers layers(m);
+    m.add("leaf_area_index1", 4.0);
+    m.add("leaf_area_index2", -9999.0);
+    m.add("RoughnessLength2", -9999.0);
+    m.add("temperature", -5.0);
+    m.add("precipitation", 15.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(21)), 0) << m.diag.console();
+    m.interceptionStep(24, 1, 1);
+    EXPECT_GT(m.value("Snow_canopy_load", 1), 0.0);
+    // 15 mm in a day is fresh snow: the albedo is renewed.
+    EXPECT_DOUBLE_EQ(m.value("Snow_canopy_albedo", 1), 0.8);
+}
