@@ -1,12 +1,16 @@
 // Throughput of the potential-evapotranspiration step (Penman-Monteith on
 // daily steps with a day and a night part, global radiation through the
 // radiation model) on 1000 x 1000 cells, with one and with two vegetation
-// layers. Each benchmark reports cell-steps per second ("cell-steps/s") and,
+// layers; and of the whole vertical step of a cell on the same grid:
+// potential evapotranspiration, snow evaporation (no snow model: nothing to
+// evaporate), interception, the soil with infiltration and real
+// evapotranspiration. Each benchmark reports cell-steps per second ("cell-steps/s") and,
 // beside it, the bound that memory bandwidth alone would set: the bytes the
 // step reads and writes per cell divided into the bandwidth of a streaming
 // triad measured in the same program ("bound cell-steps/s").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,10 +25,13 @@
 
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
+#include "controlfile/soil_entry.h"
+#include "evaporation/interzeptionsmodellklasse.h"
 #include "evaporation/verdunstungsmodellklasse.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
+#include "soil/infiltrationsmodellklasse.h"
 #include "triad_bandwidth.h"
 
 namespace {
@@ -38,11 +45,26 @@ std::string sectionText() {
            "0.072 -0.808 1.749 -0.239\n0.75 0.05\n3000\n4 5 6 7 7 7 7 7 6 5 4 4\n0.6 0.0\ncloud.txt 0\n\n";
 }
 
+// Interception method 1 and the soil model with infiltration (four
+// subbasin parameters in one column), nothing written.
+std::string waterSectionsText() {
+    std::string text = "[interception_model]\n1\n1440\n1\ntf.asc\n0\ntf.txt 0\nei.asc\n0\nei.txt 0\nsi.asc\n0\n"
+                       "si.txt 0\n0.2\n0\n[soil_model]\n1\n1440\n2\n";
+    for (const char* name : {"sd", "suz", "sif", "sbia", "nfkia", "ssp", "qd", "qi"})
+        text += std::string(name) + ".asc\n0\n";
+    text += "peak.asc\n";
+    for (int s = 0; s < 9; ++s) text += "stat.txt 0\n";
+    text += "1\n0.03\n0.0001\n1\n12\n20\n48\n480\n0.01\n0.1\n5\n1\n8\n0.3\n0.1\n0\nstorage.ftz\n";
+    return text + "[infiltration_model]\n1\n1440\ninfex.asc\n0\ninfex.txt 0\nsat.asc\n0\n0.3\n";
+}
+
 // The grid table and settings of a square catchment of one zone with the
 // forcing and vegetation grids the step reads.
 class Catchment {
 public:
-    explicit Catchment(int layers)
+    // With `vertical` also the interception and soil models and the grids
+    // they read.
+    explicit Catchment(int layers, bool vertical = false)
         : layers_(layers), directory_(makeDirectory()), diagnostics_(console_, directory_ + "/diag.xml", 0) {
         add("zones", 1, [](int, int) { return 1.0; });
         add("elevation", 2, [](int r, int c) { return 400.0 + 0.5 * r + 0.3 * c; });
@@ -65,6 +87,23 @@ public:
             add("SurfaceIntercepResistance" + n, 0, [](int, int) { return 10.0; });
             add("RoughnessLength" + n, 0, [k](int, int) { return 0.5 / k; });
         }
+        if (vertical) {
+            add("zonegrid_soilmodel", 0, [](int, int) { return 1.0; });
+            add("hydraulic_conductivity", 0, [](int, int) { return 2e-6; });
+            add("topographic_faktor", 0,
+                [](int r, int c) { return 5.0 + 4.0 * std::fabs(std::sin(r * 0.01) * std::cos(c * 0.013)); });
+            add("soil_storage", 0, [](int, int) { return 0.6; });
+            add("available_soil_moisture", 0, [](int, int) { return 120.0; });
+            add("soil_types", 0, [](int, int) { return 1.0; });
+            add("fillable_porosity", 0, [](int, int) { return 0.15; });
+            add("flow_times", 0, [](int r, int c) { return (r % 500 + c % 500) * 200.0; });
+            add("precipitation", 0, [](int, int) { return 0.0; });
+        }
+        soil_.resize(2);
+        soil_[0].code = 1;
+        soil_[1].fillablePorosity = 0.15;
+        soil_[1].suction = 200.0;
+        settings_.soilTable = soil_.data();
         landuse_.resize(2);
         landuse_[0].code = 1;
         multilayer_.resize(2);
@@ -96,23 +135,57 @@ public:
         if (layers > 1) settings_.multilayerLanduseTable = multilayer_.data();
         settings_.DefaultOutputDirectory = settings_.InitialStateDirectory = directory_ + "/";
         settings_.internFileName = directory_ + "/run.ctl.intern";
-        std::ofstream(settings_.internFileName) << sectionText();
+        std::ofstream(settings_.internFileName) << sectionText() << (vertical ? waterSectionsText() : "");
 
         int error = 0;
         try {
             model_ = std::make_unique<verdunstungsmodellklasse>(error, &diagnostics_, settings_, nullptr, 0);
+            if (vertical) {
+                const std::filesystem::path previous = std::filesystem::current_path();
+                std::filesystem::current_path(directory_);  // "modell.log" goes here
+                interception_ =
+                    std::make_unique<interzeptionsmodellklasse>(error, &diagnostics_, settings_, nullptr, 0);
+                soil_model_ = std::make_unique<infiltrationsmodellklasse>(error, &diagnostics_, settings_, nullptr, 0);
+                std::filesystem::current_path(previous);
+                if (error != 0) throw error;
+                soil_model_->selectInputGrid(false);
+                soil_model_->setActive(1);
+                model_->connectSoilStorage();
+            }
         } catch (int code) {
             std::fprintf(stderr, "set-up failed (%d):\n%s\n", code, console_.str().c_str());
             std::exit(1);
         }
     }
     ~Catchment() {
+        soil_model_.reset();
+        interception_.reset();
         model_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(directory_, ignored);
     }
 
     verdunstungsmodellklasse& model() { return *model_; }
+
+    // One daily step of the whole vertical column, a storm every second day.
+    void verticalStep(int day) {
+        const double rain = day % 2 == 0 ? 30.0 : 2.0;
+        Grid p = rows_.at("precipitation").data();
+        for (int r = 1; r <= kSize; ++r) std::fill(&p[r][1], &p[r][kSize] + 1, rain);
+        model_->computePotentialEvapotranspiration(24, day, 6, 2020);
+        model_->computeSnowEvaporation(24, day, 6, 2020);
+        interception_->timeStep(24, day, 6, 2020);
+        soil_model_->timeStep(24, day, 6, 2020);
+        model_->computeRealEvapotranspiration(24, day, 6, 2020);
+    }
+    // Bytes of the vertical step per cell: potential evapotranspiration as
+    // above; precipitation written 8; interception: input, land use, LAI,
+    // cover, potentials P and Q read, storage read and written, E, T, P
+    // written, and the cell's E0, S0, T0, P0 written (14 x 8); the soil with
+    // infiltration 348 (soil bench); real evapotranspiration: land use,
+    // nFK, potentials, interception and snow evaporation read, soil moisture
+    // read and written, the two real grids and the total written (10 x 8).
+    double verticalBytesPerCell() const { return bytesPerCell() + 8.0 + 14 * 8.0 + 348.0 + 10 * 8.0; }
 
     // Bytes the step reads and writes per cell: the inputs (two temperatures
     // read and written), "SSDTemp" read and written, six vegetation grids
@@ -156,6 +229,7 @@ private:
     std::map<std::string, std::vector<double*>> rows_;
     std::vector<LanduseEntry> landuse_;
     std::vector<MultilayerLanduseEntry> multilayer_;
+    std::vector<SoilEntry> soil_;
     ZoneRecord zoneTable_[2] = {};
     int codeToZone_[2] = {0, 1};
     std::vector<RowRange> rowRange_;
@@ -163,6 +237,8 @@ private:
     std::ostringstream console_;
     DiagnosticsStream diagnostics_;
     std::unique_ptr<verdunstungsmodellklasse> model_;
+    std::unique_ptr<interzeptionsmodellklasse> interception_;
+    std::unique_ptr<infiltrationsmodellklasse> soil_model_;
 };
 
 void PenmanMonteithStep(benchmark::State& state) {
@@ -181,6 +257,20 @@ void PenmanMonteithStep(benchmark::State& state) {
 
 }  // namespace
 
+void VerticalStep(benchmark::State& state) {
+    Catchment catchment(1, true);
+    int day = 1;
+    for (auto _ : state) {
+        catchment.verticalStep(day);
+        day = day % 30 + 1;
+    }
+    const double cellSteps = static_cast<double>(kSize) * kSize * static_cast<double>(state.iterations());
+    state.counters["cell-steps/s"] = benchmark::Counter(cellSteps, benchmark::Counter::kIsRate);
+    state.counters["bound cell-steps/s"] = triadBandwidth() / catchment.verticalBytesPerCell();
+    state.counters["bytes/cell"] = catchment.verticalBytesPerCell();
+}
+
 BENCHMARK(PenmanMonteithStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(VerticalStep)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

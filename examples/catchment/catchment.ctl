@@ -99,7 +99,7 @@ shadow.asc
 # Land uses: codes 10 crop, 20 grassland, 30 forest, 90 the lake; parameters by
 # day of the year with altitude shifts [days per 100 m].
 [landuse_table]
-4      number of land uses: crop, grassland, forest and the lake
+5      number of land uses: crop, grassland, forest (canopy and understorey) and the lake
 10 crop { method = VariableDayCount;
   RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; IntercepCap = 0.2;
   JulDays = 1, 100, 160, 220, 260, 366;
@@ -137,6 +137,17 @@ shadow.asc
   RootDepth = 1.0 1.0 1.2 1.2 1.0;
   AltDep = 0 0.025 0.025 -0.025 0;
 }
+35 forest_understorey { method = VariableDayCount;
+  RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; IntercepCap = 0.2;
+  JulDays = 1, 110, 170, 280, 366;
+  Albedo = 0.2 0.2 0.2 0.2 0.2;
+  rsc = 90 70 60 70 90;
+  LAI = 0.5 1.5 2.5 1.5 0.5;
+  Z0 = 0.05 0.05 0.1 0.05 0.05;
+  VCF = 0.5 0.7 0.8 0.7 0.5;
+  RootDepth = 0.3 0.3 0.4 0.4 0.3;
+  AltDep = 0 0.025 0.025 -0.025 0;
+}
 90 water { method = VariableDayCount;
   RootDist = 1.0; TReduWet = 1.0; HReduDry = 0;
   JulDays = 1, 366;
@@ -144,6 +155,13 @@ shadow.asc
   LAI = 0 0; Z0 = 0.001 0.001; VCF = 0 0; RootDepth = 0 0;
   AltDep = 0 0;
 }
+
+[multilayer_landuse]
+4      types: the forest has a canopy and an understorey, the others one layer
+10 crop      { Landuse_Layers = 10 -9999; }
+20 grassland { Landuse_Layers = 20 -9999; }
+30 forest    { Landuse_Layers = 30 35; k_extinct = 0.4; LAI_scale = 10; }
+90 water     { Landuse_Layers = 90 -9999; }
 
 [soil_table]
 3      number of soil types
@@ -304,8 +322,8 @@ etp.asc
 33     write code: grid of the last day, monthly sums
 etp_stat.txt 4001    statistic: subbasin sums every day
 etr.asc
-0      write code
-etr_stat.txt 0
+33     write code: real evapotranspiration, grid of the last day, monthly sums
+etr_stat.txt 4001    statistic: subbasin sums every day
 evap.asc
 33     write code: potential soil evaporation, monthly sums
 evap_stat.txt 4001
@@ -399,8 +417,20 @@ qice_stat.txt 4001    statistic: subbasin sums every day
 qglac_stat.txt 4001   statistic of the glacier outflow [mm/day], subbasin sums (qglac_stat_qsgl_.txt: snow melt on the glacier)
 
 [interception_model]
-0      module switch (0 = off)
+1      module switch
 1440   time step [min]
+1      method: after the snow model, evaporation within the potential transpiration
+throughfall.asc     name of the throughfall grids (the layers get _Layer_<k>)
+33     write code: grid of the last day, monthly sums
+throughfall_stat.txt 4001   statistic: subbasin sums every day
+ei.asc              name of the interception evaporation grids
+33     write code
+ei_stat.txt 4001
+si.asc              name of the interception storage grids
+3      write code: grid of the last day
+si_stat.txt 2001    statistic: subbasin means every day
+0.2    interception capacity per unit LAI [mm] where the land use gives none
+0      readgrid: storages start empty
 
 [soil_model]
 1      module switch

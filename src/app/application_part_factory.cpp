@@ -1,13 +1,12 @@
-// The parts of a run. A place whose part Korvo does not have yet stays empty
-// (null) and the application skips it; before that the control file is asked
-// whether it switches the part on (absent_parts.h): a correction that is
-// switched on ends the run, a submodel gets a warning.
+// The parts of a run: every place gets the part Korvo has for it; point
+// output and data assimilation stay empty (null) while their sections do not
+// switch them on, and the application skips an empty place.
 #include "framework/application_part_factory.h"
 
 #include "controlfile/defaultini_part.h"
 #include "controlfile/tracer_ini_class.h"
 #include "evaporation/evapotranspiration_part.h"
-#include "app/absent_parts.h"
+#include "evaporation/interception_part.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
 #include "meteo/expokorrklasse_part.h"
@@ -89,9 +88,10 @@ std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const P
 
 std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error,
                                                                              const PartArguments& arguments) {
-    warnSwitchedOnSubmodel(arguments, kInterceptionModel);
-    error = 0;
-    return nullptr;
+    auto model = std::make_unique<interzeptionsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+                                                             arguments.statisticRecords,
+                                                             arguments.statisticRecordCount);
+    return std::make_unique<InterceptionModelPart>(std::move(model));
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {

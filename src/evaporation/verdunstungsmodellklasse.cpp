@@ -39,13 +39,7 @@ void verdunstungsmodellklasse::construct(const HandOverSettings&) {
     layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
     readSection();
     cells_.build(*this, mpiRegions_);
-    cellZones_.clear();
-    cellZones_.reserve(static_cast<std::size_t>(cells_.count()));
-    cells_.forEach([&](int row, int col) {
-        const double code = zoneGrid[row][col];
-        const bool known = codeToZone && code >= 0.0 && code <= maxZoneCode;
-        cellZones_.push_back(known ? codeToZone[static_cast<int>(code)] : -1);
-    });
+    cellZones_ = cells_.zoneIndices(*this, zoneGrid, -1);
     bindInputGrids();
     checkLanduseCells();
     checkTransmissivity();

@@ -59,9 +59,14 @@ public:
 
     // The step (verdunstungsmodellklasse_step.cpp).
     void computePotentialEvapotranspiration(int hour, int day, int month, int year);
-    // Snow evaporation and real evapotranspiration come with the interception
-    // submodel; until then their grids stay 0.
+    // Right after the potentials: snow evaporates from the snow model's
+    // solid storage (and the glacier snow) within the potentials, which lose
+    // that amount (verdunstungsmodellklasse_actual.cpp).
     void computeSnowEvaporation(int hour, int day, int month, int year);
+    // After the soil model: transpiration of every layer and soil
+    // evaporation withdrawn from the relative soil moisture (lake cells:
+    // from the ponding water), and the total in "real_transpiration0"
+    // (verdunstungsmodellklasse_actual.cpp).
     void computeRealEvapotranspiration(int hour, int day, int month, int year);
     void flushStatistics();
 
@@ -155,6 +160,15 @@ private:
     double singleLayerEvaporation(int row, int col, double rg);
     void finishStep();
 
+    // verdunstungsmodellklasse_actual.cpp
+    void bindGlacierSnowGrids();
+    void snowEvaporationCell(int row, int col);
+    double glacierShare(int row, int col) const;
+    // Takes up to `amount` [mm] from the relative soil moisture; returns
+    // what it took.
+    double withdrawFromSoil(int row, int col, double amount);
+    void realEvapotranspirationCell(int row, int col, int zone);
+
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     std::vector<std::unique_ptr<Statistic>> statistics_;
@@ -167,8 +181,8 @@ private:
 
     // The own grids, in registration order.
     std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;
-    std::vector<int> etpIndex_, eipIndex_;
-    int potentialEvaporationIndex_ = 0;
+    std::vector<int> etpIndex_, eipIndex_, etrIndex_;
+    int potentialEvaporationIndex_ = 0, realEvaporationIndex_ = 0, snowEvaporationIndex_ = 0;
 
     // Bound input grids.
     Grid temperature_ = nullptr, temperatureNight_ = nullptr;
@@ -181,6 +195,12 @@ private:
 
     ModelCells cells_;
     std::vector<int> cellZones_;  // zone index of every model cell, in the order of cells_
+
+    // Grids of the snow on glaciers, bound at the first snow-evaporation step.
+    bool glacierSnowLookedUp_ = false;
+    Grid glacierSolidSnow_ = nullptr, glacierSnowEvaporation_ = nullptr;
+    // The interception model's total evaporation, looked up until found.
+    Grid interceptionEvaporation_ = nullptr;
 
     // Working state of the step.
     int solarHour_ = 0;

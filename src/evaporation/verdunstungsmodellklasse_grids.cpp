@@ -151,6 +151,7 @@ void verdunstungsmodellklasse::createOwnGrids() {
         potTranspiration.push_back(createGrid(nameOf(etp.gridFile, k), potName, etp.writeCode, 0.0));
         etpIndex_.push_back(ownGrids_.back()->index());
         realTranspiration.push_back(createGrid(nameOf(etr.gridFile, k), realName, etr.writeCode, 0.0));
+        etrIndex_.push_back(ownGrids_.back()->index());
         potInterception.push_back(createGrid(nameOf(eip.gridFile, k), eipName, eip.writeCode, 0.0));
         eipIndex_.push_back(ownGrids_.back()->index());
 
@@ -170,7 +171,9 @@ void verdunstungsmodellklasse::createOwnGrids() {
     potentialEvaporation = single(potentialEvaporationOut, "potential_evaporation", potentialEvaporationTable_);
     potentialEvaporationIndex_ = ownGrids_.back()->index();
     realEvaporation = single(realEvaporationOut, "real_evaporation", realEvaporationTable_);
+    realEvaporationIndex_ = ownGrids_.back()->index();
     snowEvaporation = single(snowEvaporationOut, "snow_evaporation", snowEvaporationTable_);
+    snowEvaporationIndex_ = ownGrids_.back()->index();
     correctedRadiation = createGrid("correctedradiation", "AspectCorrectedGlobalRadiation", 0, 0.0);
     radiationTable_ = createStatistic(radiationStatisticFile, radiationStatisticCode, 2,
                                       "Global_Radiation_corrected_by_Exposition_", module);

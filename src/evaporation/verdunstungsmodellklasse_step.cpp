@@ -40,14 +40,6 @@ void verdunstungsmodellklasse::computePotentialEvapotranspiration(int hour, int 
     finishStep();
 }
 
-void verdunstungsmodellklasse::computeSnowEvaporation(int, int, int, int) {
-    // Comes with the interception submodel: "snow_evaporation" stays 0.
-}
-
-void verdunstungsmodellklasse::computeRealEvapotranspiration(int, int, int, int) {
-    // Comes with the interception submodel: the real grids stay 0.
-}
-
 void verdunstungsmodellklasse::prepareStep(int hour, int day, int month, int year) {
     // Solar geometry runs in local time.
     solarHour_ = static_cast<int>(hour + timeShift);

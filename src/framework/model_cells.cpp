@@ -28,3 +28,14 @@ void ModelCells::build(const modelobject& part, Grid mpiRegions) {
     }
     for (const CellRun& run : runs_) count_ += run.last - run.first + 1;
 }
+
+std::vector<int> ModelCells::zoneIndices(const modelobject& part, Grid zoneGrid, int unknown) const {
+    std::vector<int> zones;
+    zones.reserve(static_cast<std::size_t>(count_));
+    forEach([&](int row, int col) {
+        const double code = zoneGrid[row][col];
+        const bool known = part.codeToZone && code >= 0.0 && code <= part.maxZoneCode;
+        zones.push_back(known ? part.codeToZone[static_cast<int>(code)] : unknown);
+    });
+    return zones;
+}

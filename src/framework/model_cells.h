@@ -30,6 +30,10 @@ public:
     void build(const modelobject& part, Grid mpiRegions);
 
     const std::vector<CellRun>& runs() const { return runs_; }
+    // The zone index of every model cell in the order of forEach: the index
+    // that the part's code-to-zone map gives the cell's code in `zoneGrid`,
+    // `unknown` for a code outside the map.
+    std::vector<int> zoneIndices(const modelobject& part, Grid zoneGrid, int unknown) const;
     long count() const { return count_; }
 
     // f(row, column) for every model cell, row by row from the north, columns

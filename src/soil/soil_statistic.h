@@ -32,9 +32,10 @@ public:
         record.cellCount += value;
         record.zoneArea += 1.0;
     }
-    // A cell of subbasin z (weighted by its relative area in the table).
-    void addCell(int row, int column, int z, double value) {
-        if (table_) table_->addCell(row, column, z, value, 1.0);
+    // A cell of subbasin z (weighted by its relative area in the table, and
+    // by `weight`, e.g. the share of the cell a value stands for).
+    void addCell(int row, int column, int z, double value, double weight = 1.0) {
+        if (table_) table_->addCell(row, column, z, value, weight);
     }
     void endStep(int year, int month, int day, int hour) {
         if (table_) table_->endStep(year, month, day, hour);

@@ -4,6 +4,7 @@
 // the warm-start file is written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,9 +53,10 @@ TEST(ExampleCatchment, YearOfSubbasinRunoffIsAHydrograph) {
             if (runoff[d] <= runoff[d - 1] + 1e-3) ++receding;
         }
     }
-    // Without evapotranspiration nearly all rain runs off, never more than
-    // the year's rain and the soil's start storage give.
-    EXPECT_GT(runoffSum, 0.5 * rainSum);
+    // Evapotranspiration takes a good part of the rain back; the runoff is
+    // never more than the year's rain and the soil's start storage give.
+    EXPECT_GT(runoffSum, 0.3 * rainSum);
+    EXPECT_LT(runoffSum, 0.8 * rainSum);
     EXPECT_LT(runoffSum, rainSum + 300.0);
     // On dry days the runoff recedes.
     EXPECT_GT(dryDays, 50);
@@ -72,4 +74,40 @@ TEST(ExampleCatchment, YearOfSubbasinRunoffIsAHydrograph) {
     // The routing starts the file, the soil model appends its section.
     EXPECT_EQ(storage.rfind("[routing_model]\n", 0), 0u) << storage.substr(0, 200);
     EXPECT_NE(storage.find("\n[soil_model]\n4 (number of subasins)\n1\t2\t3\t4\t(code)\n"), std::string::npos);
+}
+
+// The forest intercepts in two layers (canopy and understorey), the
+// evapotranspiration is real, never above its potential, and the year's
+// water closes within the change of the storages.
+TEST(ExampleCatchment, YearOfTheVerticalWaterBalance) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExample(dir);
+    const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+    const auto column = [&](const char* file) { return catchmentColumn(korvo_test::readFile(dir.file(file))); };
+    const std::vector<double> rain = column("output/precipitation_stat.txt");
+    const std::vector<double> runoff = column("output/runoff_stat.txt");
+    const std::vector<double> potential = column("output/etp_stat.txt");
+    const std::vector<double> real = column("output/etr_stat.txt");
+    const std::vector<double> interception = column("output/ei_stat.txt");
+    ASSERT_EQ(real.size(), 366u);
+    ASSERT_EQ(interception.size(), 366u);
+    double rainSum = 0.0, runoffSum = 0.0, realSum = 0.0, interceptionSum = 0.0;
+    for (std::size_t d = 0; d < real.size(); ++d) {
+        rainSum += rain[d];
+        runoffSum += runoff[d];
+        realSum += real[d];
+        interceptionSum += interception[d];
+        EXPECT_GE(real[d], 0.0) << d;
+        // The tables print 4 decimals.
+        EXPECT_LE(real[d], potential[d] + 1e-3) << d;
+        EXPECT_LE(interception[d], real[d] + 1e-3) << d;
+    }
+    EXPECT_GT(realSum, 0.3 * rainSum);
+    EXPECT_GT(interceptionSum, 0.1 * rainSum);
+    // The soil and the interception storages change by less than 150 mm.
+    EXPECT_NEAR(rainSum, runoffSum + realSum, 150.0);
+    for (const char* layerGrid : {"output/throughfall_Layer_1.asc", "output/throughfall_Layer_2.asc",
+                                  "output/si_Layer_2.asc", "output/etr_Layer_2.asc"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(layerGrid))) << layerGrid;
 }

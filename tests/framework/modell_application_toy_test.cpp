@@ -220,19 +220,9 @@ TEST(ModellApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
     }
 }
 
-namespace {
-
-// The end of the warning entry.
-const std::string kGoesOn =
-    ", is not available yet: the run goes on without it (this version computes the meteorological forcing only)";
-
-}  // namespace
-
-// A submodel Korvo does not have yet is never skipped in silence: switched
-// on, it gets a warning and the forcing is computed without it. Off or
-// without a section, the start-up writes what it wrote before; a second
-// section of a correction further down is not looked at.
-TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
+// A part reads the first section of its name: a second one further down the
+// control file changes nothing, whether it switches the part on or not.
+TEST(ModellApplicationToy, OnlyTheFirstSectionOfAPartIsRead) {
     struct Case {
         const char* added;  // appended to the toy control file
         int code;           // of init
@@ -243,18 +233,12 @@ TEST(ModellApplicationToy, PartsNotAvailableYetAreRefusedOrReported) {
         // The toy file has the radiation correction switched off; a second
         // section further down is not looked at.
         {"[radiation_correction]\n1\n60\n", 0, -1, ""},
-        // The evapotranspiration and snow models are built: the toy file's
-        // own sections, switched off, are the ones read.
+        // Likewise the submodels: the toy file's own sections, switched off,
+        // are the ones read.
         {"[evapotranspiration]\n1\n60\n", 0, -1, ""},
         {"[snow_model]\n1\n60\n", 0, -1, ""},
-        {"[interception_model]\n2\n60\n", 0, 2,
-         "the interception model, switched on in [interception_model]" + kGoesOn},
-        // The switch is read from the intern file, after symbol substitution.
-        {"$set $interception = 1\n[interception_model]\n$interception\n60\n", 0, 2,
-         "the interception model, switched on in [interception_model]" + kGoesOn},
-        // A switch that is no number is bad input, not "off".
-        {"[interception_model]\nyes\n60\n", 17, 0,
-         "error in control file, flow control parameter for ; interception_modelnot found!"},
+        {"[interception_model]\n2\n60\n", 0, -1, ""},
+        {"[routing_model]\n1\n60\n", 0, -1, ""},
     };
     // What the start-up writes without any of these sections.
     std::string plain;
@@ -344,23 +328,7 @@ TEST(ModellApplicationToy, MissingSnowSectionEndsTheStartUpWith17) {
         << toy.console.str();
 }
 
-// Every submodel switched on: one warning each, and the forcing is computed
-// to the end of the station data.
-TEST(ModellApplicationToy, SwitchedOnSubmodelsLeaveTheForcingRun) {
-    std::string added;
-    for (const char* module : {"interception_model"})
-        added += std::string("[") + module + "]\n1\n60\n";
-    ToyCatchment toy(korvo_test::toyRunControlText() + "\n" + added);
-    ASSERT_EQ(toy.init(), 0) << toy.console.str();
-    EXPECT_EQ(countOf(toy.console.str(), kGoesOn), 1) << toy.console.str();
-    int result = -1;
-    EXPECT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
-    EXPECT_NE(toy.console.str().find("o.k.\n\nthe end.\n"), std::string::npos);
-}
-
-TEST(ModellApplicationToy, SoilSectionsAreRequired) {
+TEST(ModellApplicationToy, SoilAndInterceptionSectionsAreRequired) {
     struct Case {
         const char* from;
         const char* to;
@@ -370,6 +338,7 @@ TEST(ModellApplicationToy, SoilSectionsAreRequired) {
     const Case cases[] = {
         {"[soil_model]", "[no_soil_model]", 17, "[soil_model]"},
         {"[infiltration_model]", "[no_infiltration_model]", 17, "[infiltration_model]"},
+        {"[interception_model]", "[no_interception_model]", 17, "[interception_model]"},
         // Infiltration needs the soil model, whatever its non-zero switch.
         {"[infiltration_model]\n0", "[infiltration_model]\n2", 47,
          "Das Infiltrationsmodell kann nur ausgefuehrt werden, wenn"},

@@ -73,3 +73,7 @@ precipitation_stat.txt 0
 [snow_model]
 0      module switch (0 = off)
 60     time step [min]
+
+[interception_model]
+0      module switch (0 = off)
+60     time step [min]

@@ -1,0 +1,27 @@
+// The interception submodel in its place in the run.
+#ifndef KORVO_EVAPORATION_INTERCEPTION_PART_H
+#define KORVO_EVAPORATION_INTERCEPTION_PART_H
+
+#include "evaporation/interzeptionsmodellklasse.h"
+#include "framework/application_parts.h"
+#include "framework/model_object_part.h"
+
+class InterceptionModelPart final : public ModelObjectPart<InterceptionPart, interzeptionsmodellklasse> {
+public:
+    using ModelObjectPart::ModelObjectPart;
+
+    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+                     int recordCount) override {
+        object_->initTracers(error, count, tracers, statisticRecords, recordCount);
+    }
+    void freeTracers() override { object_->freeTracers(); }
+    int getModuleSwitch() override { return object_->getModuleSwitch(); }
+    int getInterceptionMethod() override { return object_->getInterceptionMethod(); }
+    void setSnowThresholds(double rainSnowThreshold, double transitionZone) override {
+        object_->setSnowThresholds(rainSnowThreshold, transitionZone);
+    }
+    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void flushStatistics() override { object_->flushStatistics(); }
+};
+
+#endif

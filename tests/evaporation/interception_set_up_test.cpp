@@ -1,0 +1,167 @@
+// Set-up of the interception submodel: bad sections end the run with one
+// FATAL entry and their exit code; the water input by method; the grids and
+// the start values it creates; a switched-off module.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "evaporation/interception_test_support.h"
+
+using interception_test::InterceptionModel;
+using interception_test::InterceptionSection;
+
+namespace {
+
+constexpr double N = -9999.0;
+
+std::string firstLines(const InterceptionSection& section, int lastLine) {
+    std::string t = "[interception_model]\n1\n1440\n";
+    for (int n = 3; n <= lastLine; ++n) t += section.lines.at(static_cast<std::size_t>(n - 3)) + "\n";
+    return t;
+}
+
+}  // namespace
+
+TEST(InterceptionSetUp, BadSectionsEndTheRun) {
+    const std::string energyGrids = " in advanced snow interception model with canopy energy balance ";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* removedGrid;  // nullptr: none
+        int code;
+        std::string entry;  // part of the FATAL entry
+    };
+    const Case cases[] = {
+        {"method 3", InterceptionSection(1).set(3, "3").text(), nullptr, 1161,
+         "method 3 is not supported in interception model (use one of 1, 2, 11, 12, 21, 22, 31, 32)"},
+        {"method 13", firstLines(InterceptionSection(1).set(3, "13"), 3), nullptr, 1161,
+         "method 13 is not supported in interception model"},
+        {"method 0", firstLines(InterceptionSection(1).set(3, "0"), 3), nullptr, 1161,
+         "method 0 is not supported in interception model"},
+        {"section ends early", firstLines(InterceptionSection(1), 10), nullptr, 17,
+         "error in control file, write code interception storage grid for ; interception_modelnot found!"},
+        {"capacity no number", InterceptionSection(1).set(13, "much").text(), nullptr, 17,
+         "parameter interception storage maximum water layer thickness for"},
+        {"no section", "[evapotranspiration]\n1\n1440\n", nullptr, 17, "[interception_model]"},
+        {"LAI scale 0", InterceptionSection(21).set(47, "0").text(), nullptr, 17,
+         "needs a LAI scaling factor above 0 and a minimum LAI of 0 or more (LAI scaling factor 0, minimum LAI "
+         "0.5)"},
+        {"minimum LAI below 0", InterceptionSection(21).set(45, "-1").text(), nullptr, 17,
+         "minimum LAI of 0 or more (LAI scaling factor 1, minimum LAI -1)"},
+        {"snow canopy lines missing", firstLines(InterceptionSection(21), 40), nullptr, 17,
+         "name snow canopy unload (snow) statistics file for ; interception_modelnot found!"},
+        {"no albedo", InterceptionSection(31).text(), "albedo", 1160, "Albedo not available" + energyGrids},
+        {"no total snow storage", InterceptionSection(31).text(), "snow_storage_total", 1160,
+         "total snow storage not available" + energyGrids},
+        {"no surface temperature", InterceptionSection(31).text(), "surftemp", 1160,
+         "snow surface temperatur not available" + energyGrids},
+        {"no precipitation", InterceptionSection(11).text(), "precipitation", 33, "precipitation"},
+        {"no wind", InterceptionSection(21).text(), "wind_speed", 33, "wind_speed"},
+    };
+    for (const Case& c : cases) {
+        InterceptionModel m;
+        m.add("snow_storage_total", 0.0);
+        m.add("surftemp", 0.0);
+        if (c.removedGrid) m.remove(c.removedGrid);
+        EXPECT_EQ(m.createInterception(c.text), c.code) << c.what << m.diag.console();
+        const auto fatal = m.entries(0);
+        ASSERT_EQ(fatal.size(), 1u) << c.what << m.diag.console();
+        EXPECT_NE(fatal[0].find(InterceptionModel::inFile(c.entry)), std::string::npos) << c.what << fatal[0];
+        // Nothing of the failed model stays registered.
+        EXPECT_FALSE(m.registered("throughfall0")) << c.what;
+    }
+}
+
+// Methods 1 and 2 take the snow cover's outflow where a snow model gives
+// one; from 11 on the interception comes first and takes the precipitation.
+TEST(InterceptionSetUp, WaterInputByMethod) {
+    struct Case {
+        int method;
+        bool snowModel;
+        double throughfall;
+    };
+    for (const Case& c : {Case{1, true, 9.0}, Case{2, true, 9.0}, Case{1, false, 5.0}, Case{11, true, 5.0},
+                          Case{12, true, 5.0}}) {
+        InterceptionModel m;
+        m.add("precipitation", 5.0);
+        if (c.snowModel) m.add("snowcover_outflow", 9.0);
+        m.add("vegetation_coverage_degree1", 0.0);  // everything falls through
+        ASSERT_EQ(m.createInterception(InterceptionSection(c.method)), 0) << m.diag.console();
+        m.interceptionStep(24, 1, 7);
+        EXPECT_DOUBLE_EQ(m.value("throughfall0", 1), c.throughfall) << c.method;
+    }
+}
+
+TEST(InterceptionSetUp, StartValuesAndGrids) {
+    InterceptionModel m;
+    m.at("zones", 2) = N;
+    m.add("snow_storage_total", 0.0);
+    m.add("surftemp", 0.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(31)), 0) << m.diag.console();
+    EXPECT_EQ(m.interception->getInterceptionMethod(), 31);
+    EXPECT_TRUE(m.interception->snowCanopy);
+    EXPECT_TRUE(m.interception->canopyEnergyBalance);
+    for (const char* grid : {"interception_storage0", "interception_storage1", "throughfall1",
+                             "interception_evaporation0", "Snow_canopy_load", "Snow_canopy_age"}) {
+        EXPECT_EQ(m.value(grid, 1), 0.0) << grid;
+        EXPECT_EQ(m.value(grid, 2), N) << grid;
+    }
+    EXPECT_EQ(m.value("Snow_canopy_albedo", 1), 0.2);
+    for (const char* grid : {"Snow_canopy_IR_radiation", "Canopy_Energy_balance", "CEB_Canopy_Temperature",
+                             "CEB_Canopy_Temperature_Old", "CEB_DUMMY", "Snow_canopy_unload_solid"})
+        EXPECT_TRUE(m.registered(grid)) << grid;
+}
+
+TEST(InterceptionSetUp, SwitchedOffModuleDoesNothing) {
+    InterceptionModel m;
+    ASSERT_EQ(m.createInterception(InterceptionSection(21).text(0)), 0) << m.diag.console();
+    EXPECT_EQ(m.interception->getInterceptionMethod(), 0);
+    m.interception->flushStatistics();
+    m.interceptionStep(24, 1, 7);
+    EXPECT_FALSE(m.registered("throughfall0"));
+}
+
+// The snow canopy's meteorological inputs: corrected temperature first.
+TEST(InterceptionSetUp, SnowCanopyTakesTheFirstTemperatureThereIs) {
+    InterceptionModel m;
+    m.add("corr_temperature", -5.0);
+    m.add("precipitation", 2.0);
+    m.add("leaf_area_index1", 5.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(21)), 0) << m.diag.console();
+    m.interceptionStep(24, 1, 1);
+    // Below T0R (0 before the snow model's thresholds come) it snows and the
+    // canopy holds some of it.
+    EXPECT_GT(m.value("Snow_canopy_load", 1), 0.0);
+    EXPECT_LT(m.value("Snow_canopy_temperature", 1), 0.0);
+}
+
+// readgrid 1: the storages (and the canopy snow states) start from the
+// grids of a previous run, read from the initial-state directory.
+TEST(InterceptionSetUp, StatesReadFromGrids) {
+    InterceptionModel m;
+    m.add("leaf_area_index1", 10.0);
+    m.add("precipitation", 1.5);
+    m.add("temperature", -5.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(21)), 0) << m.diag.console();
+    m.interceptionStep(24, 1, 1);
+    const double load = m.value("Snow_canopy_load", 1);
+    ASSERT_GT(load, 0.0);
+    const auto save = [&](const char* grid, const char* file) {
+        const int index = findGridIndex(m.settings.gridTable, grid, false);
+        m.interception->writeGrid(m.directory.path() + "/" + file, m.settings.gridTable[index].grid, true, false,
+                                  false);
+    };
+    save("interception_storage0", "si.asc");
+    save("interception_storage1", "si_Layer_1.asc");
+    save("Snow_canopy_load", "scload.asc");
+    save("Snow_canopy_albedo", "scalb.asc");
+    save("Snow_canopy_age", "scage.asc");
+    const double stored = m.value("interception_storage1", 1);
+    m.interception.reset();
+
+    ASSERT_EQ(m.createInterception(InterceptionSection(21).set(14, "1")), 0) << m.diag.console();
+    // Text grids keep six decimals.
+    EXPECT_NEAR(m.value("interception_storage1", 1), stored, 1e-6);
+    EXPECT_NEAR(m.value("Snow_canopy_load", 1), load, 1e-6);
+    EXPECT_DOUBLE_EQ(m.value("Snow_canopy_age", 1), 1.0);
+}
