@@ -50,6 +50,7 @@ abflussmodellklasse::abflussmodellklasse(DiagnosticsStream* diagnostics, const H
 
     readSectionHead();
     readDescriptions();
+    readRuleSections();
     closeControlFile();
     // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
     // lake grids then come from files and the warm-up is left out).
@@ -205,6 +206,7 @@ void abflussmodellklasse::buildSections(std::vector<RoutingDescription>& descrip
     context.startMonth = startMonth;
     context.startDay = startDay;
     context.startHour = startHour;
+    context.outputDirectory = DefaultOutputDirectory;
 
     std::vector<int> inflowSeen(static_cast<std::size_t>(zlTotal_) + 1, 0);
     for (RoutingDescription& d : descriptions) {
@@ -218,7 +220,6 @@ void abflussmodellklasse::buildSections(std::vector<RoutingDescription>& descrip
                                   std::to_string(d.tgCode) + "): ";
         const int tg = indexOf(d.tgCode);
         if (tg == 0) failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);
-        if (d.abstractions > 0) fatal(kNotAvailable, where + "abstractions (AL) are not available yet");
         if (d.reservoirs > 0) fatal(kNotAvailable, where + "reservoirs and lakes (SP) are not available yet");
         int running = 0;
         const auto tributary = [&](int code, bool first) {
@@ -285,6 +286,21 @@ void abflussmodellklasse::checkAreasUpstreamFirst() {
         state[static_cast<std::size_t>(s)] = 2;
     };
     for (int s = 1; s <= sectionCount(); ++s) check(s);
+}
+
+void abflussmodellklasse::readRuleSections() {
+    for (auto& section : sections_)
+        for (int a = 1; a <= section->abstractionCount(); ++a) {
+            AL_class& al = section->abstraction(a);
+            if (!al.usesRules()) continue;
+            const std::string name = "[abstraction_rule_abstraction_" + std::to_string(al.number()) + "]";
+            if (!findSection(name, false))
+                failWithEntry(diagnostics, AL_class::kRuleSectionMissing, "FATAL: section ", name,
+                              " not found in control file");
+            if (al.rules().read(controlFile, name, diagnostics) <= 0)
+                failWithEntry(diagnostics, RuleTable::kBadRuleSection, "FATAL: section ", name,
+                              ": an abstraction rule needs at least one row");
+        }
 }
 
 void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {

@@ -89,6 +89,10 @@ private:
     void readSectionHead();
     void readDescriptions();
     void buildSections(std::vector<RoutingDescription>& descriptions);
+    // The rule sections of the abstractions and reservoirs that have them.
+    void readRuleSections();
+    // Pairs every intern inflow with the internal abstraction of its number.
+    void pairInternalInflows();
     void checkAreasUpstreamFirst();
     void openObservedWindow();
     void compareWithObserved();

@@ -22,6 +22,7 @@
 
 #include "framework/modelobject.h"
 #include "framework/table_file_reader.h"
+#include "routing/al_class.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_description.h"
 #include "routing/wqtab.h"
@@ -49,6 +50,7 @@ struct SectionContext {
     std::vector<double>* area1 = nullptr;
     const std::vector<int>* codeToIndex = nullptr;  // subbasin code -> index 1..n (0: none)
     int startYear = 0, startMonth = 0, startDay = 0, startHour = 0;
+    std::string outputDirectory;  // in front of relative table names
 };
 
 class routingclass : public modelobject {
@@ -99,6 +101,13 @@ public:
     // One step of the section (routingclass_step.cpp); month 0: the warm-up.
     void routeStep(int year, int month, int day, int hour);
 
+    // The abstracted amount of the last step [mm over TG area / divisor].
+    double getAbstractedAmount() const { return abstracted_; }
+    int abstractionCount() const { return static_cast<int>(abstractions_.size()); }
+    AL_class& abstraction(int a) { return *abstractions_[static_cast<std::size_t>(a - 1)]; }
+    // Appends the buffered abstraction and reservoir table rows.
+    void flushOutputs();
+
     void setObservedPreset(int flag) { context_.observedPreset = flag; }
     int findTableLevel(int k, double x) const;
     double convertM3sToMm(double Q, double area) const { return Q * 0.06 * dt_ / area; }
@@ -147,6 +156,8 @@ private:
     // The observed value of index i for the preset, when there is one.
     bool observedValue(int i, double& value) const;
     void translateAndRetain(int k, int s);
+    // The abstractions of the step (routingclass_abstractions.cpp).
+    void abstract(int year, int month, int day, int hour);
 
     SectionContext context_;
     int tgCode_ = 0;
@@ -164,6 +175,9 @@ private:
     std::vector<double> Y_;  // section outflow, rows x (nSub + 1)
     std::vector<double> X_;  // channel work array, rows x (nSub + 1)
     std::vector<double> tracerSums_;
+    std::vector<std::unique_ptr<AL_class>> abstractions_;  // in the order of the description
+    double abstracted_ = 0.0;
+    std::vector<double> U_;  // abstraction per tracer row: water [m3/s], then concentrations
     RoutingFlowArrays* flows_ = nullptr;
     const ObservedWindow* window_ = nullptr;
     const std::vector<int>* columns_ = nullptr;

@@ -6,7 +6,7 @@
 #include "framework/tracer_spec.h"
 #include "routing/routingclass.h"
 
-void routingclass::routeStep(int, int, int, int) {
+void routingclass::routeStep(int year, int month, int day, int hour) {
     RoutingFlowArrays& F = *flows_;
     const int T = tgIndex_;
     const std::size_t width = static_cast<std::size_t>(nSub_) + 1;
@@ -24,6 +24,11 @@ void routingclass::routeStep(int, int, int, int) {
     for (int ci = 1; ci <= channelCount(); ++ci) {
         Channel& c = channels_[static_cast<std::size_t>(ci)];
         const int d = c.source;
+        if (c.kind == kInflow && inflows_[static_cast<std::size_t>(ci - nOL_ - nSumtrib_)].mode == kInflowIntern) {
+            // The abstraction that feeds the inflow delivered [m3/s].
+            for (int k = 1; k <= nSub_; ++k) F.J(0, k, d) = convertM3sToMm(F.J(0, k, d), c.values.AE);
+            for (int t = 0; t < rows_; ++t) F.I(t, d) = F.J(t, 1, d);
+        }
         if (c.kind == kSumtrib) {
             // One channel fed by several subbasins: their inputs weighted by area.
             for (int k = 1; k <= nSub_; ++k) {
@@ -80,6 +85,7 @@ void routingclass::routeStep(int, int, int, int) {
         F.I(t, T) = c;
     }
     F.I(0, T) = total / nSub_;
+    abstract(year, month, day, hour);
 }
 
 // Sub-channel s of channel k0: the input X passes the delay line (its segment
