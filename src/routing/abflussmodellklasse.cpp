@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
@@ -19,7 +20,6 @@ constexpr int kLineTooLong = 40;
 constexpr int kUnknownSubbasin = 41;
 constexpr int kInflowError = 42;
 constexpr int kNoRunoff = 43;
-constexpr int kNotAvailable = 103;
 constexpr int kObservedFormat = 203;
 constexpr std::size_t kMaxLine = 2400;
 
@@ -220,7 +220,6 @@ void abflussmodellklasse::buildSections(std::vector<RoutingDescription>& descrip
                                   std::to_string(d.tgCode) + "): ";
         const int tg = indexOf(d.tgCode);
         if (tg == 0) failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);
-        if (d.reservoirs > 0) fatal(kNotAvailable, where + "reservoirs and lakes (SP) are not available yet");
         int running = 0;
         const auto tributary = [&](int code, bool first) {
             const int index = indexOf(code);
@@ -301,6 +300,24 @@ void abflussmodellklasse::readRuleSections() {
                 failWithEntry(diagnostics, RuleTable::kBadRuleSection, "FATAL: section ", name,
                               ": an abstraction rule needs at least one row");
         }
+    std::map<int, SP_class*> reservoirs;
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) {
+            SP_class& sp = section->reservoir(r);
+            if (!reservoirs.emplace(sp.number(), &sp).second)
+                fatal(kDescriptionRead, "reservoir " + std::to_string(sp.number()) + " is described twice");
+            const std::string name = "[abstraction_rule_reservoir_" + std::to_string(sp.number()) + "]";
+            if (!findSection(name, false))
+                failWithEntry(diagnostics, SP_class::kRuleSectionMissing, "FATAL: section ", name,
+                              " not found in control file");
+            sp.readRules(controlFile, name);
+        }
+    for (auto& entry : reservoirs) entry.second->connect(reservoirs);
+}
+
+void abflussmodellklasse::collectReservoirs(std::vector<SP_class*>& list) {
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) list.push_back(&section->reservoir(r));
 }
 
 void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {

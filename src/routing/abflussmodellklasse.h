@@ -64,6 +64,8 @@ public:
     void writeStorageSection(bool append);
     void timeStep(int hour, int day, int month, int year) override;
     void flushOutputs();
+    // The reservoirs and lakes of every section, for the data assimilation.
+    void collectReservoirs(std::vector<SP_class*>& list);
 
     // Water the channels of all sections hold [mm over the catchment].
     double storedVolume() const;

@@ -64,6 +64,15 @@ routingclass::routingclass(const SectionContext& context, const RoutingDescripti
     al.day = context.startDay;
     al.hour = context.startHour;
     for (const NumberedElement& e : d.al) abstractions_.push_back(std::make_unique<AL_class>(al, e.number, e.text));
+    for (auto& a : abstractions_) abstractionList_.push_back(a.get());
+    SP_class::Context sp;
+    sp.diagnostics = context.diagnostics;
+    sp.tracerNames = al.tracerNames;
+    sp.tracers = context.tracers;
+    sp.sectionCode = tgCode_;
+    sp.dt = dt_;
+    sp.outputDirectory = context.outputDirectory;
+    for (const NumberedElement& e : d.sp) reservoirs_.push_back(std::make_unique<SP_class>(sp, e.number, e.text));
 }
 
 routingclass::~routingclass() {

@@ -25,6 +25,7 @@
 #include "routing/al_class.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_description.h"
+#include "routing/sp_class.h"
 #include "routing/wqtab.h"
 
 struct TracerSpec;
@@ -105,6 +106,9 @@ public:
     double getAbstractedAmount() const { return abstracted_; }
     int abstractionCount() const { return static_cast<int>(abstractions_.size()); }
     AL_class& abstraction(int a) { return *abstractions_[static_cast<std::size_t>(a - 1)]; }
+    int reservoirCount() const { return static_cast<int>(reservoirs_.size()); }
+    SP_class& reservoir(int r) { return *reservoirs_[static_cast<std::size_t>(r - 1)]; }
+    const SP_class& reservoir(int r) const { return *reservoirs_[static_cast<std::size_t>(r - 1)]; }
     // Appends the buffered abstraction and reservoir table rows.
     void flushOutputs();
 
@@ -158,6 +162,10 @@ private:
     void translateAndRetain(int k, int s);
     // The abstractions of the step (routingclass_abstractions.cpp).
     void abstract(int year, int month, int day, int hour);
+    // The reservoirs of the step, each fed by the one before.
+    void storeInReservoirs(int year, int month, int day, int hour);
+    // An internal abstraction's rate [m3/s] into its intern inflow.
+    void deliver(int number, double rate);
 
     SectionContext context_;
     int tgCode_ = 0;
@@ -176,6 +184,8 @@ private:
     std::vector<double> X_;  // channel work array, rows x (nSub + 1)
     std::vector<double> tracerSums_;
     std::vector<std::unique_ptr<AL_class>> abstractions_;  // in the order of the description
+    std::vector<AL_class*> abstractionList_;  // the same, for the reservoirs
+    std::vector<std::unique_ptr<SP_class>> reservoirs_;  // in the order of the description
     double abstracted_ = 0.0;
     std::vector<double> U_;  // abstraction per tracer row: water [m3/s], then concentrations
     RoutingFlowArrays* flows_ = nullptr;

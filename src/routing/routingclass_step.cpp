@@ -86,6 +86,7 @@ void routingclass::routeStep(int year, int month, int day, int hour) {
     }
     F.I(0, T) = total / nSub_;
     abstract(year, month, day, hour);
+    storeInReservoirs(year, month, day, hour);
 }
 
 // Sub-channel s of channel k0: the input X passes the delay line (its segment
@@ -196,5 +197,7 @@ double routingclass::storedVolume() const {
         }
         volume += factor * held / nSub_;
     }
+    // Reservoirs [m3] as [mm] over the catchment.
+    for (const auto& r : reservoirs_) volume += r->volume() / (A0[0] * 1000.0);
     return volume;
 }
