@@ -202,3 +202,63 @@ TEST(RoutingReservoir, WaterOfALongRunWithAbstractions) {
     EXPECT_GT(out, 0.3 * in);
     EXPECT_NEAR(r.section(1).reservoir(1).balanceError(), 0.0, 1e-6);
 }
+
+// Bad rule sections and descriptions end the start with one FATAL entry and
+// their exit code; none hangs.
+TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
+    const std::string tg = RoutingHead().text() + "TG 1 (AE = 1, AT = 1)\n";
+    const std::string sp = "SP 1 (file = sp1.txt V0 = 100 C0 = 0 0 0 0 0 0 0 0 0)\n\n";
+    const std::string sp2 = "SP 2 (file = sp2.txt V0 = 100 C0 = 0 0 0 0 0 0 0 0 0)\n";
+    const std::string rule2 = "[abstraction_rule_reservoir_2]\n1\n0 1\n";
+    const std::string withRule = tg + "AL 1 (mode = extern_with_rule al.txt)\n\n[abstraction_rule_abstraction_1]\n";
+    const std::string connection = "[abstraction_rule_reservoir_1]\n0\nHydraulicConnection {\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+        std::string entry;
+    } cases[] = {
+        {"rule section missing", tg + sp, 34, "FATAL: section [abstraction_rule_reservoir_1] not found in control file"},
+        {"word on the head line", withRule + "2 next\n0 0\n1 1\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: the head line holds \"next\", which is no number"},
+        {"head line without number", withRule + "\n0 0\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: the head line holds no number"},
+        {"abstraction rule without rows", withRule + "0\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: an abstraction rule needs at least one row"},
+        {"table ends early", withRule + "3\n0 0\n1 1\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: the control file ends after 2 of 3 rows"},
+        {"rule days out of order", withRule + "1 200 100\n0 0 0\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: rule day 2 is 100"},
+        {"a word among the hours", withRule + "1\n0 1\nstart_hour = 6 -\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: start_hour holds \"-\", which is no number"},
+        {"unknown mode", tg + "AL 1 (mode = sideways)\n\n", 44,
+         "FATAL: the modus \"sideways\" is not supported for abstraction 1"},
+        {"intern abstraction without inflow", tg + "AL 1 (mode = intern 0 1 1 mm)\n\n", 302,
+         "the internal abstraction AL 1 of TG 1 has no intern inflow ZL of its number."},
+        {"fewer than nine C0 values", tg + "SP 1 (file = sp1.txt V0 = 100 C0 = 0 0 0 dTmin = 60)\n\n", 35,
+         "FATAL: for reservoir 1: \"C0 =\" holds 3 numbers; it needs nine initial concentrations"},
+        {"no V0", tg + "SP 1 (file = sp1.txt C0 = 0 0 0 0 0 0 0 0 0)\n\n", 35,
+         "FATAL: for reservoir 1: no \"V0 =\" found!"},
+        {"dTmin longer than the step", tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 7200)\n\n",
+         228, "FATAL: reservoir 1: dTmin = 7200.000000 s is longer than the time step of 3600.000000 s"},
+        {"channel length 0", tg + sp + connection +
+             "TargetReservoir = 2; ChannelWidth = 10; ChannelBottom = 400; ChannelLength = 0; RoughnessCoeff = 30;\n}\n",
+         29, "FATAL: reading HydraulicConnection parameters for SP 1: ChannelLength = \"0\" (a number above 0 is needed)"},
+        {"connection value missing", tg + sp + connection + "TargetReservoir = 2; ChannelWidth = 10;\n}\n", 29,
+         "FATAL: reading HydraulicConnection parameters for SP 1: ChannelBottom is missing"},
+        {"connection value no number", tg + sp + connection +
+             "TargetReservoir = 2; ChannelWidth = wide; ChannelBottom = 1; ChannelLength = 5; RoughnessCoeff = 30;\n}\n",
+         29, "FATAL: reading HydraulicConnection parameters for SP 1: ChannelWidth = \"wide\""},
+        {"connection block not closed", tg + sp + connection + "TargetReservoir = 2;\n", 29,
+         "the control file ends before the \"}\" of the block"},
+        {"target no reservoir", tg + sp2 + sp + rule2 + connection +
+             "TargetReservoir = 9; ChannelWidth = 10; ChannelBottom = 400; ChannelLength = 5; RoughnessCoeff = 30;\n}\n",
+         229, "FATAL: reservoir 1: TargetReservoir 9 is no reservoir of the routing"},
+    };
+    for (const Case& c : cases) {
+        RoutingFixture f({1});
+        EXPECT_EQ(f.start(c.text), c.code) << c.what << "\n" << f.console();
+        const std::string entry = c.entry.rfind("FATAL: ", 0) == 0 ? c.entry.substr(7) : c.entry;
+        EXPECT_EQ(countOf(f.console(), entry), 1) << c.what << "\n" << f.console();
+    }
+}
