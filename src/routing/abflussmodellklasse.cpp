@@ -327,6 +327,31 @@ void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {
     requireGrid("real_transpiration0");
     lakeInputIndex_ = interceptionFirst ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
                                         : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
+    // Every reservoir of the routing is a lake on its cells.
+    SP_class::LakeGrids grids;
+    bool any = false;
+    for (auto& section : sections_) any = any || section->reservoirCount() > 0;
+    if (!any) return;
+    const auto optional = [&](const char* name) {
+        const int index = findGrid(name, false);
+        return index > 0 ? gridTable[index].grid : nullptr;
+    };
+    grids.codes = gridTable[lakeCodesIndex_].grid;
+    grids.ponding = gridTable[requireGrid("ponding_storage")].grid;
+    grids.maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
+    grids.zones = subbasinGrid_;
+    grids.elevation = gridTable[requireGrid("[elevation_model]")].grid;
+    grids.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
+    grids.precipitation = precOnLakes_.get();
+    grids.qDownExt = optional("q_downext");
+    grids.baseflow = optional("baseflow");
+    grids.nrows = nrows;
+    grids.rows = rowRange;
+    grids.cellSize = cellsize;
+    grids.nodata = nodata;
+    grids.codeToIndex = &ranking_.codeToZone;
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) section->reservoir(r).initLake(grids, lakeReadGrids_ != 0);
 }
 
 void abflussmodellklasse::openObservedWindow() {

@@ -185,6 +185,16 @@ double RuleTable::evaluate(double x, const RuleBlend& b) const {
     return 0.0;
 }
 
+double RuleTable::extrapolate(double x, const RuleBlend& b) const {
+    if (rows_ == 0) return 0.0;
+    const int n = rows_;
+    const auto mixed = [&](const std::vector<std::vector<double>>& table, int r) {
+        return (1.0 - b.weight) * table[static_cast<std::size_t>(b.first)][static_cast<std::size_t>(r)] +
+               b.weight * table[static_cast<std::size_t>(b.second)][static_cast<std::size_t>(r)];
+    };
+    return (x - key(n)) * (n > 1 ? mixed(slopes_, n - 1) : 0.0) + mixed(values_, n);
+}
+
 bool RuleTable::active(int rule, int year, int month, int day, int hour) const {
     if (month < 1) return false;
     const int days = weekDays_[static_cast<std::size_t>(rule)];

@@ -63,6 +63,9 @@ public:
     // last row's value, not above the first key 0); with Flow: the key
     // column interpolated between the blended rule values.
     double evaluate(double x, const RuleBlend& b) const;
+    // Above the last key (without Flow): the last row's value continued
+    // along the slope of the last segment.
+    double extrapolate(double x, const RuleBlend& b) const;
     // Whether the rule acts at the date: always without WeekDays; else on the
     // listed week days between start_hour and stop_hour.
     bool active(int rule, int year, int month, int day, int hour) const;

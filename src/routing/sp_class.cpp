@@ -34,6 +34,7 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
     : diagnostics_(c.diagnostics),
       tracers_(c.tracers),
       number_(number),
+      sectionCode_(c.sectionCode),
       tracerCount_(static_cast<int>(c.tracerNames.size())),
       dt_(c.dt) {
     const std::string who = "for reservoir " + std::to_string(number) + ": ";
@@ -189,6 +190,7 @@ void SP_class::computeBalance(double dt, double irrigation, double abstraction, 
     V -= irrig_;
     abstr_ = std::min(std::max(0.0, abstraction), V);
     V -= abstr_;
+    if (lake_ && year > 0) exchangeWithLakeCells(T);
     if (year > 0) {
         for (int t = 1; t <= tracerCount_; ++t) {
             double& c = state_[static_cast<std::size_t>(t)];
@@ -217,6 +219,7 @@ void SP_class::computeBalance(double dt, double irrigation, double abstraction, 
     }
     release_ = std::max(0.0, std::min(release_, V / T));
     if (year > 0) V -= release_ * T;
+    if (lake_) setLakeVolume(V);
     qout_ = year > 0 ? release_ * T : 0.0;
     dv_ = qgw_ + qin_ + prec_ - etr_ - irrig_ - abstr_ - qout_;
     err_ = V - previous_[0] - dv_;
@@ -264,4 +267,3 @@ void SP_class::restoreState(const std::vector<double>& state, const std::vector<
     }
 }
 
-void SP_class::setVolume(double volume) { state_[0] = std::max(0.0, volume); }

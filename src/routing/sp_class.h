@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "framework/buffered_table_writer.h"
+#include "framework/grid.h"
+#include "framework/zone_tables.h"
 #include "routing/level_volume_table.h"
 #include "routing/rule_table.h"
 
@@ -35,6 +37,23 @@ public:
     static constexpr int kTableOpenError = 37;
     static constexpr int kSubStepTooLong = 228;
     static constexpr int kUnknownTarget = 229;
+    static constexpr int kLakeUneven = 213;
+    static constexpr int kLakeOutsideSubbasin = 224;
+    static constexpr int kLakeTableFile = 225;
+    static constexpr int kLakeWithoutDepth = 230;
+    static constexpr int kLakeWithoutCells = 231;
+
+    // The grids of a lake (depths [mm], elevations [m a.s.l.], amounts [mm
+    // per step]); q_downext and baseflow may be missing.
+    struct LakeGrids {
+        Grid codes = nullptr, ponding = nullptr, maxPonding = nullptr, zones = nullptr, elevation = nullptr;
+        Grid evaporation = nullptr, precipitation = nullptr, qDownExt = nullptr, baseflow = nullptr;
+        int nrows = 0;
+        const RowRange* rows = nullptr;  // active columns of rows 1..nrows
+        double cellSize = 0.0;           // [m]
+        double nodata = -9999.0;
+        const std::vector<int>* codeToIndex = nullptr;
+    };
 
     struct Context {
         DiagnosticsStream* diagnostics = nullptr;
@@ -75,6 +94,22 @@ public:
     void computeBalance(double dt, double irrigation, double abstraction, const double* inflowConcentrations,
                         double inflow, AL_class* const* abstractions, int count, int year, int month, int day,
                         int hour);
+    // Makes the reservoir a lake on the cells of "lake_codes" that hold its
+    // number: checks them, builds the level-volume table and writes it to
+    // "W_V_Table_<nn>.dat". fromGrids takes the volume from the ponding
+    // grid, otherwise V0 is spread over the cells. Failures: FATAL entry,
+    // throws 213, 224, 225, 230 (no depth), 231 (no cell).
+    void initLake(const LakeGrids& grids, bool fromGrids);
+    bool isLake() const { return lake_; }
+    const LevelVolumeTable& levelVolumeTable() const { return table_; }
+    double volumeToLevel(double volume) const { return lake_ ? table_.volumeToLevel(volume) : 0.0; }
+    double levelToVolume(double level) const { return lake_ ? table_.levelToVolume(level) : 0.0; }
+    // Spreads a volume [m3] over the lake cells as a flat surface: the
+    // level, the ponding of the cells below it; returns the flooded cells.
+    int setLakeVolume(double volume);
+    // Data assimilation: an observed level and the volume that belongs to it.
+    void setLevelAndVolume(double level, double volume);
+
     void addOutputRow(int year, int month, int day, int hour);
     void flushBuffer();
 
@@ -99,8 +134,6 @@ public:
     std::vector<double> stateValues() const { return state_; }
     std::vector<double> recentVolumes() const;
     void restoreState(const std::vector<double>& state, const std::vector<double>& recent);
-    // Data assimilation: a volume [m3] set from outside.
-    void setVolume(double volume);
 
     // Water through a rectangular channel after Manning-Strickler [m3/s]:
     // width W and depth y [m], slope J (negative: backwards), kst [m^(1/3)/s].
@@ -112,10 +145,19 @@ private:
     double releaseByConnection(AL_class* const* abstractions, int count, double inflow, double dt, int year,
                                int month, int day, int hour);
     [[noreturn]] void fail(int code, const std::string& text) const;
+    double spill(double V, double inflow, const RuleBlend& b) const;
+    // Lakes: precipitation, evaporation and groundwater of the step [m3].
+    void exchangeWithLakeCells(double T);
+
+    struct LakeCell {
+        int row = 0, col = 0;
+        double elevation = 0.0;  // [m a.s.l.]
+    };
 
     DiagnosticsStream* diagnostics_ = nullptr;
     TracerSpec* tracers_ = nullptr;
     int number_ = 0;
+    int sectionCode_ = 0;
     int tracerCount_ = 0;
     double dt_ = 60.0;
     std::vector<double> state_;     // volume [m3], then concentrations
@@ -127,6 +169,10 @@ private:
     double qin_ = 0.0, qout_ = 0.0, irrig_ = 0.0, qgw_ = 0.0, etr_ = 0.0, prec_ = 0.0, dv_ = 0.0, abstr_ = 0.0,
            err_ = 0.0;
     RuleTable rules_;
+    bool lake_ = false;
+    LakeGrids grids_;
+    std::vector<LakeCell> cells_;
+    LevelVolumeTable table_;
     // Running mean of the volume: a ring of the last `window` volumes.
     std::vector<double> recent_;
     int recentCount_ = 0, recentNext_ = 0;

@@ -52,7 +52,7 @@ double SP_class::releaseByRules(AL_class* const* abstractions, int count, double
         if (rules_.empty())
             release = 0.0;
         else if (!rules_.flowIndex() && V > rules_.key(rules_.rows()))
-            release = inflow;  // above the table the reservoir passes its inflow on
+            release = lake_ ? spill(V, inflow, b) : inflow;  // above the table the inflow passes on
         else if (active)
             release = rules_.evaluate(L, b);
         if (cap > 0.0) release = std::min(release, cap);
@@ -72,6 +72,15 @@ double SP_class::releaseByRules(AL_class* const* abstractions, int count, double
         }
     }
     return mean;
+}
+
+double SP_class::spill(double V, double inflow, const RuleBlend& b) const {
+    // A lake above its rule table releases along the table's last slope,
+    // and at least its inflow once it stands 0.5 m above the spill level
+    // (the table level of the entry numbered like the rule rows).
+    const double release = rules_.extrapolate(V, b);
+    const double spillLevel = table_.level(std::min(rules_.rows(), table_.size() - 1));
+    return inflow > release && volumeToLevel(V) > spillLevel + 0.5 ? inflow : release;
 }
 
 double SP_class::releaseByConnection(AL_class* const* abstractions, int count, double inflow, double dt, int year,
