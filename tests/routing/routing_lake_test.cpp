@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "output/reservoir_lake_target.h"
 #include "routing_fixture.h"
 
 using korvo_test::countOf;
@@ -133,4 +134,20 @@ TEST(RoutingLakes, UnusableLakes) {
         EXPECT_EQ(l.f.start(l.text("100")), c.code) << c.what << "\n" << l.f.console();
         EXPECT_EQ(countOf(l.f.console(), c.entry), 1) << c.what << "\n" << l.f.console();
     }
+}
+
+// The data assimilation sets a lake through its level: the volume from the
+// level-volume table, the ponding as a flat surface at that level.
+TEST(RoutingLakes, AssimilatedLevelSetsVolumeAndPonding) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
+    ReservoirLakeTarget target(l.f.routing->section(1).reservoir(1));
+    ASSERT_TRUE(target.hasLevelVolumeTable());
+    const double volume = target.levelToVolume(502.0);
+    EXPECT_NEAR(volume, 2e6 + 1e6, 1e-6);
+    target.setLevelAndVolume(502.0, volume);
+    EXPECT_NEAR(l.f.routing->section(1).reservoir(1).volume(), 3e6, 1e-6);
+    EXPECT_NEAR(l.ponding[1][1], 2000.0, 1e-6);
+    EXPECT_NEAR(l.ponding[1][2], 1000.0, 1e-6);
 }
