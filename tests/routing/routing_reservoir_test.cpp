@@ -262,3 +262,47 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
         EXPECT_EQ(countOf(f.console(), entry), 1) << c.what << "\n" << f.console();
     }
 }
+
+// The reservoir's volume and the volumes of its running mean go into the
+// routing section of the warm-start file: a run split in two continues like
+// the run in one piece.
+TEST(RoutingReservoir, WarmStartContinuesExactly) {
+    const std::string rules = "2\n0 0\n100000 3\n";
+    const auto runoff = [](RoutingFixture& f, int s) {
+        for (int i = 1; i <= 2; ++i) f.runoffOf(i) = 3.0 * (1.0 + std::sin(s * 0.07 * i));
+    };
+    const int first = 40, second = 40;
+    std::vector<double> outlet;
+    {
+        RoutingFixture f({1, 2});
+        ASSERT_EQ(f.start(chainText(rules)), -1) << f.console();
+        for (int s = 0; s < first + second; ++s) {
+            runoff(f, s);
+            f.routing->timeStep(s % 24, 6 + s / 24, 1, 2020);
+            outlet.push_back(f.routing->flows().I(0, 2));
+        }
+    }
+    RoutingFixture a({1, 2});
+    const std::string storage = a.dir.file("state.ftz");
+    ASSERT_EQ(a.start(chainText(rules)), -1) << a.console();
+    for (int s = 0; s < first; ++s) {
+        runoff(a, s);
+        a.routing->timeStep(s % 24, 6 + s / 24, 1, 2020);
+    }
+    a.routing->readStorageSection(storage, 0);
+    bool started = false;
+    a.routing->finishRun(started);
+    const std::string file = korvo_test::readFile(storage);
+    EXPECT_NE(file.find("1 (number of reservoirs)\n"), std::string::npos);
+    EXPECT_NE(file.find("3 (useRunningAvg reservoir 1)\n"), std::string::npos) << file;
+
+    RoutingFixture b({1, 2});
+    ASSERT_EQ(b.start(chainText(rules)), -1) << b.console();
+    ASSERT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 1); }), -1) << b.console();
+    EXPECT_EQ(b.routing->section(1).reservoir(1).volume(), a.routing->section(1).reservoir(1).volume());
+    for (int s = first; s < first + second; ++s) {
+        runoff(b, s);
+        b.routing->timeStep(s % 24, 6 + s / 24, 1, 2020);
+        ASSERT_EQ(b.routing->flows().I(0, 2), outlet[static_cast<std::size_t>(s)]) << s;
+    }
+}
