@@ -182,7 +182,7 @@ double AL_class::evaluateRuleTable(double Q, int, int month, int day, int) const
     const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(month, day));
     double value = rules_.evaluate(Q, b);
     if (targetIndex_ > 0 && targetTributary_ > 0 && flows_) {
-        const double qt = flows_->I(0, targetTributary_) * targetArea_ * 16.6666667 / dt_;
+        const double qt = flows_->I(0, targetTributary_) * targetArea_ / (0.06 * dt_);
         value = capAtTarget(value, qt, b);
     }
     return toMm(std::max(0.0, value));
@@ -193,7 +193,7 @@ double AL_class::evaluateWeeklyRule(double key, int year, int month, int day, in
     if (!rules_.active(b.governing, year, month, day, hour)) return 0.0;
     double value = rules_.evaluate(key, b);
     if (targetIndex_ > 0 && targetTributary_ > 0 && flows_ && flows_->B(0, targetTributary_)) {
-        const double qt = flows_->B(0, targetTributary_)[1] * targetArea_ * 16.6666667 / dt_;
+        const double qt = flows_->B(0, targetTributary_)[1] * targetArea_ / (0.06 * dt_);
         value = capAtTarget(value, qt, b);
     }
     return std::max(0.0, value);

@@ -94,8 +94,10 @@ public:
     void addOutputRow(int year, int month, int day, int hour, const double* values);
     void flushBuffer();
 
+    // [m3/s] <-> [mm per step] over TG area / divisor; the exact inverse of
+    // each other, so that water handed on keeps its amount.
     double toMm(double q) const { return q * 0.06 * dt_ / (tgArea_ / divisor_); }
-    double toM3s(double mm) const { return mm * (tgArea_ / divisor_) * 16.6666667 / dt_; }
+    double toM3s(double mm) const { return mm * (tgArea_ / divisor_) / (0.06 * dt_); }
 
 private:
     void readFromFile(const std::string& text, std::size_t pos);

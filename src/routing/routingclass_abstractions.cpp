@@ -13,6 +13,7 @@ void routingclass::abstract(int year, int month, int day, int hour) {
     // Behind reservoirs the abstractions take from the last one's volume.
     const double available =
         reservoirs_.empty() ? F.I(0, T) : convertM3sToMm(reservoirs_.back()->volume() / (dt_ * 60.0), tgArea_ / divisor_);
+    // (0.06 dt / area per m3/s: exactly the volume over the area in mm.)
     for (auto& owned : abstractions_) {
         AL_class& a = *owned;
         if (a.mode() == AL_class::kInternFromReservoir) continue;
@@ -47,11 +48,13 @@ void routingclass::storeInReservoirs(int year, int month, int day, int hour) {
     RoutingFlowArrays& F = *flows_;
     const int T = tgIndex_;
     const double area = tgArea_ / divisor_;
+    // [mm per step] <-> [m3/s], each the exact inverse of the other.
+    const double perMm = area / (0.06 * dt_);
     for (std::size_t r = 0; r < reservoirs_.size(); ++r) {
         SP_class& sp = *reservoirs_[r];
-        const double inflow = convertMmToM3s(F.I(0, T), area);
+        const double inflow = F.I(0, T) * perMm;
         const bool last = r + 1 == reservoirs_.size();
-        const double withdrawn = last && month > 0 ? dt_ * 60.0 * convertMmToM3s(abstracted_, area) : 0.0;
+        const double withdrawn = last && month > 0 ? dt_ * 60.0 * abstracted_ * perMm : 0.0;
         for (int t = 1; t < rows_; ++t) tracerSums_[static_cast<std::size_t>(t)] = F.I(t, T);
         // The abstractions fed by a reservoir take from the last one, as the others do.
         sp.computeBalance(dt_, 0.0, withdrawn, tracerSums_.data(), inflow, abstractionList_.data(),
@@ -63,7 +66,7 @@ void routingclass::storeInReservoirs(int year, int month, int day, int hour) {
             deliver(a->number(), U_[0]);
             if (year > 0) a->addOutputRow(year, month, day, hour, U_.data());
         }
-        F.I(0, T) = convertM3sToMm(sp.release(), area);
+        F.I(0, T) = sp.release() / perMm;
         for (int t = 1; t < rows_; ++t) F.I(t, T) = sp.concentration(t);
         for (int k = 1; k <= nSub_; ++k)
             for (int t = 0; t < rows_; ++t) F.J(t, k, T) = F.I(t, T);

@@ -123,6 +123,9 @@ public:
     double inflowVolume() const { return qin_; }
     double releaseVolume() const { return qout_; }
     double abstractionVolume() const { return abstr_; }
+    double precipitationVolume() const { return prec_; }
+    double evaporationVolume() const { return etr_; }
+    double groundwaterVolume() const { return qgw_; }
     double balanceError() const { return err_; }
     bool hasConnection() const { return connection_; }
     RuleTable& rules() { return rules_; }

@@ -16,7 +16,7 @@ using korvo_test::RoutingHead;
 namespace {
 
 // [m3/s] of x [mm per step] over 1 km2 in an hour.
-double m3s(double mm) { return mm * 16.6666667 / 60.0; }
+double m3s(double mm) { return mm / 3.6; }
 
 // The numbers of the table rows after its three header lines.
 std::vector<std::vector<double>> tableRows(const std::string& file) {

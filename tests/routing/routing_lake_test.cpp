@@ -2,6 +2,7 @@
 // warm-up that lake grids read from files leave out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "output/reservoir_lake_target.h"
@@ -150,4 +151,35 @@ TEST(RoutingLakes, AssimilatedLevelSetsVolumeAndPonding) {
     EXPECT_NEAR(l.f.routing->section(1).reservoir(1).volume(), 3e6, 1e-6);
     EXPECT_NEAR(l.ponding[1][1], 2000.0, 1e-6);
     EXPECT_NEAR(l.ponding[1][2], 1000.0, 1e-6);
+}
+
+// Over a long run the water that entered (subbasin runoff, rain on the lake,
+// water from the ground) equals what left the outlet, evaporated from the
+// lake, or stays in the lake [mm over the 3 km2 catchment].
+TEST(RoutingLakes, WaterOfALongRunWithALake) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("1.5e6")), -1) << l.f.console();
+    abflussmodellklasse& r = *l.f.routing;
+    const SP_class& lake = r.section(1).reservoir(1);
+    const double before = r.storedVolume();
+    double in = 0.0, out = 0.0, evaporated = 0.0;
+    for (int s = 0; s < 3000; ++s) {
+        l.f.runoffOf(1) = 2.0 * (1.0 + std::sin(s * 0.03)) * (s % 300 < 100 ? 2 : 0.1);
+        l.f.runoffOf(2) = 0.0;
+        l.rain[1][1] = l.rain[1][2] = s % 50 < 10 ? 3.0 : 0.0;
+        l.evaporation[1][1] = l.evaporation[1][2] = 0.2;
+        l.qDown[1][1] = s % 7 == 0 ? -2e-8 : 1e-9;
+        in += l.f.runoffOf(1) * 2.0 / 3.0;
+        r.timeStep(s % 24, 1 + (s / 24) % 28, 1 + (s / 672) % 12, 2020);
+        in += (lake.precipitationVolume() + lake.groundwaterVolume()) / 3000.0;
+        evaporated += lake.evaporationVolume() / 3000.0;
+        out += r.flows().I(0, 1) * 2.0 / 3.0;
+        ASSERT_NEAR(lake.balanceError(), 0.0, 1e-6) << s;
+    }
+    const double after = r.storedVolume();
+    EXPECT_NEAR((after + out + evaporated) / (before + in), 1.0, 1e-9)
+        << before << " " << after << " " << in << " " << out << " " << evaporated;
+    EXPECT_GT(evaporated, 0.0);
+    EXPECT_GT(out, 0.1 * in);
 }
