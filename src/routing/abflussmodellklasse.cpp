@@ -313,6 +313,11 @@ void abflussmodellklasse::readRuleSections() {
             sp.readRules(controlFile, name);
         }
     for (auto& entry : reservoirs) entry.second->connect(reservoirs);
+    // A section whose last reservoir flows through a hydraulic connection
+    // needs no channel downstream.
+    for (auto& section : sections_)
+        if (section->reservoirCount() > 0 && section->reservoir(section->reservoirCount()).hasConnection())
+            for (auto& other : sections_) other->bypassChannelsFrom(section->tgIndex());
 }
 
 void abflussmodellklasse::collectReservoirs(std::vector<SP_class*>& list) {

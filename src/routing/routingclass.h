@@ -68,6 +68,9 @@ public:
         int source = 0;               // flow-array index d of the channel's input
         std::vector<int> entering;    // indices whose buffers the channel owns (further codes first)
         double shareSum = 0.0;        // SUMTRIB: sum of the area shares of its subbasins
+        // The source ends in a reservoir with a hydraulic connection: that
+        // connection is the channel, the input passes unchanged.
+        bool bypassed = false;
     };
     static constexpr int kOL = 1, kSumtrib = 2, kInflow = 3;
 
@@ -109,6 +112,8 @@ public:
     int reservoirCount() const { return static_cast<int>(reservoirs_.size()); }
     SP_class& reservoir(int r) { return *reservoirs_[static_cast<std::size_t>(r - 1)]; }
     const SP_class& reservoir(int r) const { return *reservoirs_[static_cast<std::size_t>(r - 1)]; }
+    // Channels fed by the subbasin of index i pass their input unchanged.
+    void bypassChannelsFrom(int i);
     // Appends the buffered abstraction and reservoir table rows.
     void flushOutputs();
 

@@ -74,6 +74,13 @@ void routingclass::storeInReservoirs(int year, int month, int day, int hour) {
     }
 }
 
+void routingclass::bypassChannelsFrom(int i) {
+    for (int k = 1; k <= channelCount(); ++k) {
+        Channel& c = channels_[static_cast<std::size_t>(k)];
+        if (c.kind != kInflow && c.source == i) c.bypassed = true;
+    }
+}
+
 void routingclass::flushOutputs() {
     for (auto& a : abstractions_) a->flushBuffer();
     for (auto& r : reservoirs_) r->flushBuffer();

@@ -55,7 +55,8 @@ void routingclass::routeStep(int year, int month, int day, int hour) {
             X(0, k) = preset ? observed : F.J(0, k, d);
             for (int t = 1; t < rows_; ++t) X(t, k) = F.J(t, k, d);
         }
-        for (int s = c.table.subChannels(); s >= 1; --s) translateAndRetain(ci, s);
+        if (!c.bypassed)
+            for (int s = c.table.subChannels(); s >= 1; --s) translateAndRetain(ci, s);
 
         // The channel's outflow joins the section outflow.
         double factor = 0.0;
@@ -174,6 +175,7 @@ double routingclass::storedVolume() const {
     double volume = 0.0;
     for (int ci = 1; ci <= channelCount(); ++ci) {
         const Channel& c = channels_[static_cast<std::size_t>(ci)];
+        if (c.bypassed) continue;
         const wqtab& w = c.table;
         double factor = 0.0;  // [mm over the catchment] per [mm of the channel's water]
         if (c.kind == kInflow)

@@ -8,6 +8,7 @@
 #include "output/reservoir_lake_target.h"
 #include "routing_fixture.h"
 
+using korvo_test::channelValues;
 using korvo_test::countOf;
 using korvo_test::RoutingFixture;
 using korvo_test::RoutingHead;
@@ -182,4 +183,39 @@ TEST(RoutingLakes, WaterOfALongRunWithALake) {
         << before << " " << after << " " << in << " " << out << " " << evaporated;
     EXPECT_GT(evaporated, 0.0);
     EXPECT_GT(out, 0.1 * in);
+}
+
+// Lake 1 (level 501.5 m) flows through a channel of 10 m width, bottom
+// 500.5 m, 1000 m length and kst 30 into the empty lake 2 of the next
+// section: at the start 8.40105 m3/s, falling with the level; the channel of
+// subbasin 1 is the connection, so lake 2 receives the release at once.
+TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
+    LakeFixture l;
+    l.codes[1][3] = 2;
+    l.elevation[1][3] = 495.0;
+    l.maxPonding[1][3] = 8000.0;
+    l.rain = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    l.evaporation = l.rain;
+    l.qDown = l.rain;
+    l.bind();
+    const std::string ch = channelValues(5, 5, 5, 5, 10, 30, 30, 0.01, 10000, 2);
+    ASSERT_EQ(l.f.start(RoutingHead().text() + "TG 1 (AE = 2, AT = 1)\nSP 1 (file = lake1.txt V0 = 2e6 " +
+                        "C0 = 0 0 0 0 0 0 0 0 0)\nTG 2 (AE = 3, AT = 1)\nOL 1 " + ch +
+                        "\nSP 2 (file = lake2.txt V0 = 0 C0 = 0 0 0 0 0 0 0 0 0)\n\n"
+                        "[lake_model]\n1 switch\n1 method\n0.1\n0.001\n0\n"
+                        "[abstraction_rule_reservoir_1]\n0\nHydraulicConnection {\nTargetReservoir = 2; "
+                        "ChannelWidth = 10; ChannelBottom = 500.5;\nChannelLength = 1000; RoughnessCoeff = 30;\n}\n"
+                        "[abstraction_rule_reservoir_2]\n0\n\n"),
+              -1)
+        << l.f.console();
+    SP_class& upper = l.f.routing->section(1).reservoir(1);
+    SP_class& lower = l.f.routing->section(2).reservoir(1);
+    ASSERT_TRUE(upper.hasConnection());
+    EXPECT_NEAR(lower.level(), 495.0, 1e-9);
+    l.f.routing->timeStep(10, 6, 1, 2020);
+    EXPECT_LT(upper.release(), 8.40105);
+    EXPECT_GT(upper.release(), 8.2);
+    EXPECT_NEAR(upper.balanceError(), 0.0, 1e-6);
+    EXPECT_NEAR(lower.inflowVolume(), upper.releaseVolume(), 1e-6 * upper.releaseVolume());
+    EXPECT_EQ(lower.releaseVolume(), 0.0);
 }
