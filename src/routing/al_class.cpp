@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/grid_reader.h"
 #include "routing/flow_arrays.h"
 
 namespace {
@@ -108,7 +109,7 @@ AL_class::AL_class(const Context& c, int number, const std::string& text)
         }
     }
     if (!writesTable()) return;
-    if (output.find(":\\") == std::string::npos && !c.outputDirectory.empty()) output = c.outputDirectory + output;
+    prefixPath(c.outputDirectory, output);  // absolute names stay as they are
     std::FILE* file = std::fopen(output.c_str(), "w");
     bool written = file != nullptr;
     if (file) {

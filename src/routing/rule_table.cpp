@@ -199,7 +199,11 @@ bool RuleTable::active(int rule, int year, int month, int day, int hour) const {
     if (month < 1) return false;
     const int days = weekDays_[static_cast<std::size_t>(rule)];
     if (days == -1) return true;
-    const char digit = static_cast<char>('0' + weekDayOfStep(year, month, day, hour));
-    return std::to_string(days).find(digit) != std::string::npos &&
-           startHour_[static_cast<std::size_t>(rule)] <= hour && hour <= stopHour_[static_cast<std::size_t>(rule)];
+    if (hour < startHour_[static_cast<std::size_t>(rule)] || hour > stopHour_[static_cast<std::size_t>(rule)])
+        return false;
+    // The week day is one of the decimal digits of WeekDays.
+    const int weekDay = weekDayOfStep(year, month, day, hour);
+    for (int rest = days; rest > 0; rest /= 10)
+        if (rest % 10 == weekDay) return true;
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/grid_reader.h"
 #include "framework/tracer_spec.h"
 #include "routing/al_class.h"
 
@@ -92,7 +93,7 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
     const int window = std::max(1, static_cast<int>(runningAvg_ * 60.0 / dt_));
     recent_.assign(static_cast<std::size_t>(window), 0.0);
 
-    if (file.find(":\\") == std::string::npos && !c.outputDirectory.empty()) file = c.outputDirectory + file;
+    prefixPath(c.outputDirectory, file);  // absolute names stay as they are
     std::string head =
         "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\tQin[mm]\tQin[m3s]\tQout[m3]\tQout[mm]\tQout[m3s]\tIrrig[m3]\t"
         "Irrig[mm]\tIrrig[m3s]\tQGW[m3]\tQGW[mm]\tQGW[m3s]\tETR[m3]\tETR[mm]\tETR[m3s]\tPREC[m3]\tPREC[mm]\t"
@@ -118,13 +119,11 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
 SP_class::~SP_class() = default;
 
 void SP_class::readRules(std::istream& in, const std::string& section) {
-    const std::streampos start = in.tellg();
     if (rules_.read(in, section, diagnostics_) > 0) return;
     // No rule table: a HydraulicConnection block may follow.
     in.clear();
     std::string line, block;
     if (!std::getline(in, line) || line.find("HydraulicConnection") == std::string::npos) return;
-    (void)start;
     block = line + "\n";
     while (block.find('}') == std::string::npos) {
         if (!std::getline(in, line))
