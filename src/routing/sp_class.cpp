@@ -255,6 +255,7 @@ std::vector<double> SP_class::recentVolumes() const {
 void SP_class::restoreState(const std::vector<double>& state, const std::vector<double>& recent) {
     for (std::size_t i = 0; i < state.size() && i < state_.size(); ++i) state_[i] = state[i];
     previous_ = state_;
+    setLakeVolume(state_[0]);  // a lake's ponding follows its restored volume
     recentCount_ = 0;
     recentNext_ = 0;
     const std::size_t window = recent_.size();

@@ -219,3 +219,15 @@ TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
     EXPECT_NEAR(lower.inflowVolume(), upper.releaseVolume(), 1e-6 * upper.releaseVolume());
     EXPECT_EQ(lower.releaseVolume(), 0.0);
 }
+
+// A lake restored from the warm-start file spreads its restored volume over
+// its cells.
+TEST(RoutingLakes, RestoredVolumeSetsThePonding) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
+    SP_class& lake = l.f.routing->section(1).reservoir(1);
+    lake.restoreState({3e6}, {});
+    EXPECT_NEAR(lake.level(), 502.0, 1e-9);
+    EXPECT_NEAR(l.ponding[1][2], 1000.0, 1e-6);
+}
