@@ -7,6 +7,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "routing/flow_arrays.h"
+#include "routing/table_flush.h"
 
 namespace {
 
@@ -202,10 +203,10 @@ double AL_class::evaluateWeeklyRule(double key, int year, int month, int day, in
 
 void AL_class::addOutputRow(int year, int month, int day, int hour, const double* values) {
     if (!writesTable()) return;
-    if (writer_.full()) writer_.flush();
+    if (writer_.full()) flushTableRows(writer_, diagnostics_);
     writer_.addRow(year, month, day, hour, values);
 }
 
 void AL_class::flushBuffer() {
-    if (writesTable() && !writer_.failed()) writer_.flush();
+    if (writesTable()) flushTableRows(writer_, diagnostics_);
 }

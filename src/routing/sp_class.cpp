@@ -11,6 +11,7 @@
 #include "framework/grid_reader.h"
 #include "framework/tracer_spec.h"
 #include "routing/al_class.h"
+#include "routing/table_flush.h"
 
 namespace {
 
@@ -236,13 +237,11 @@ void SP_class::addOutputRow(int year, int month, int day, int hour) {
         row_[i++] = m3 / T;
     }
     for (int t = 1; t <= tracerCount_; ++t) row_[i++] = state_[static_cast<std::size_t>(t)];
-    if (writer_.full()) writer_.flush();
+    if (writer_.full()) flushTableRows(writer_, diagnostics_);
     writer_.addRow(year, month, day, hour, row_.data());
 }
 
-void SP_class::flushBuffer() {
-    if (!writer_.failed()) writer_.flush();
-}
+void SP_class::flushBuffer() { flushTableRows(writer_, diagnostics_); }
 
 std::vector<double> SP_class::recentVolumes() const {
     std::vector<double> out;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "framework/calendar.h"
@@ -313,4 +314,25 @@ TEST(RoutingReservoir, WarmStartContinuesExactly) {
         b.routing->timeStep(s % 24, 6 + s / 24, 1, 2020);
         ASSERT_EQ(b.routing->flows().I(0, 2), outlet[static_cast<std::size_t>(s)]) << s;
     }
+}
+
+// The buffered rows reach the table with one entry; a table that can no
+// longer be opened to append ends the run.
+TEST(RoutingReservoir, TableFlushAndItsFailure) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    SP_class::Context c;
+    c.diagnostics = diag.stream();
+    c.outputDirectory = dir.path() + "/";
+    SP_class sp(c, 4, "(file = sp4.txt V0 = 10 C0 = 0 0 0 0 0 0 0 0 0)");
+    sp.addOutputRow(2020, 1, 1, 1);
+    sp.flushBuffer();
+    EXPECT_EQ(countOf(diag.console(), "flushing to disk: " + dir.file("sp4.txt") + " (2097152 buffersize)"), 1)
+        << diag.console();
+    EXPECT_EQ(countOf(korvo_test::readFile(dir.file("sp4.txt")), "\n"), 4);
+    std::filesystem::remove(dir.file("sp4.txt"));
+    std::filesystem::create_directory(dir.file("sp4.txt"));
+    sp.addOutputRow(2020, 1, 1, 2);
+    EXPECT_EQ(thrownCode([&] { sp.flushBuffer(); }), 65);
+    EXPECT_EQ(countOf(diag.console(), "error opening reservoir file " + dir.file("sp4.txt")), 1) << diag.console();
 }
