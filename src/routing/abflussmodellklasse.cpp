@@ -347,7 +347,10 @@ void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {
     grids.zones = subbasinGrid_;
     grids.elevation = gridTable[requireGrid("[elevation_model]")].grid;
     grids.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
-    grids.precipitation = precOnLakes_.get();
+    // The precipitation on the lake cells of the step (the routing's own
+    // grid, or the one registered before it).
+    const int onLakes = findGrid("PrecOnLakes", false);
+    grids.precipitation = onLakes > 0 ? gridTable[onLakes].grid : nullptr;
     grids.qDownExt = optional("q_downext");
     grids.baseflow = optional("baseflow");
     grids.nrows = nrows;
