@@ -8,6 +8,7 @@
 #include "framework/diagnostics_entry.h"
 #include "output/grid_assimilation_rule.h"
 #include "output/reservoir_assimilation_rule.h"
+#include "output/reservoir_lake_target.h"
 #include "output/rule_items.h"
 
 namespace {
@@ -81,11 +82,18 @@ void data_assimilation::addReservoirRule(const std::string& text, int number, Re
     }
     const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(number), kRuleError);
     const ReservoirRuleItems rule = readReservoirRuleItems(text, items);
-    // The lakes of the routing cannot be reached yet: a level set now would
-    // be lost without notice.
-    failWithEntry(diagnostics, 1220, assimilation_text::kHead, "reservoir ", rule.lakeId,
-                  " cannot be assimilated: the reservoirs and lakes of the routing (", reservoirs.size(),
-                  " listed) are not available yet in this version", assimilation_text::kTail);
+    SP_class* reservoir = nullptr;
+    for (SP_class* candidate : reservoirs)
+        if (candidate && candidate->number() == rule.lakeId) {
+            reservoir = candidate;
+            break;
+        }
+    if (!reservoir)
+        failWithEntry(diagnostics, 1220, assimilation_text::kHead, "reservoir ", rule.lakeId,
+                      assimilation_text::kNotFound);
+    lakeTargets_.push_back(std::make_unique<ReservoirLakeTarget>(*reservoir));
+    reservoirRules_.push_back(std::make_unique<ReservoirAssimilationRule>(
+        rule, *lakeTargets_.back(), diagnostics, nodata, utcHours(startYear, startMonth, startDay, startHour)));
 }
 
 void data_assimilation::timeStep(int hour, int day, int month, int year) {

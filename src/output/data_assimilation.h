@@ -21,15 +21,15 @@
 #include "framework/model_cells.h"
 #include "framework/teilmodellklasse.h"
 #include "output/assimilation_rule.h"
+#include "output/reservoir_assimilation_rule.h"
 
 class data_assimilation : public teilmodellklasse {
 public:
     static constexpr int kRuleError = 1299;  // a missing or unreadable item, too few rule blocks
 
     // Reads the section and builds every rule; error receives 0 or the code
-    // that is also thrown. A reservoir rule needs the routing's reservoirs:
-    // Korvo has none yet, so it ends the run (exit 1220) after its items
-    // have been read.
+    // that is also thrown. A reservoir rule sets the lake of its lake-ID
+    // among the routing's reservoirs (none of that number: exit 1220).
     data_assimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                       ReservoirList& reservoirs);
     ~data_assimilation() override;
@@ -49,6 +49,7 @@ private:
     int pondingStorageIndex_ = 0;  // grid-table indices, 0 until the first reservoir rule
     int lakeCodesIndex_ = 0;
     std::vector<std::unique_ptr<AssimilationRule>> gridRules_;
+    std::vector<std::unique_ptr<LakeLevelTarget>> lakeTargets_;  // declared before the rules that use them
     std::vector<std::unique_ptr<AssimilationRule>> reservoirRules_;
 };
 

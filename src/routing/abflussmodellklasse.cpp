@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
@@ -19,7 +20,6 @@ constexpr int kLineTooLong = 40;
 constexpr int kUnknownSubbasin = 41;
 constexpr int kInflowError = 42;
 constexpr int kNoRunoff = 43;
-constexpr int kNotAvailable = 103;
 constexpr int kObservedFormat = 203;
 constexpr std::size_t kMaxLine = 2400;
 
@@ -50,6 +50,7 @@ abflussmodellklasse::abflussmodellklasse(DiagnosticsStream* diagnostics, const H
 
     readSectionHead();
     readDescriptions();
+    readRuleSections();
     closeControlFile();
     // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
     // lake grids then come from files and the warm-up is left out).
@@ -205,6 +206,7 @@ void abflussmodellklasse::buildSections(std::vector<RoutingDescription>& descrip
     context.startMonth = startMonth;
     context.startDay = startDay;
     context.startHour = startHour;
+    context.outputDirectory = DefaultOutputDirectory;
 
     std::vector<int> inflowSeen(static_cast<std::size_t>(zlTotal_) + 1, 0);
     for (RoutingDescription& d : descriptions) {
@@ -218,8 +220,6 @@ void abflussmodellklasse::buildSections(std::vector<RoutingDescription>& descrip
                                   std::to_string(d.tgCode) + "): ";
         const int tg = indexOf(d.tgCode);
         if (tg == 0) failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);
-        if (d.abstractions > 0) fatal(kNotAvailable, where + "abstractions (AL) are not available yet");
-        if (d.reservoirs > 0) fatal(kNotAvailable, where + "reservoirs and lakes (SP) are not available yet");
         int running = 0;
         const auto tributary = [&](int code, bool first) {
             const int index = indexOf(code);
@@ -287,6 +287,44 @@ void abflussmodellklasse::checkAreasUpstreamFirst() {
     for (int s = 1; s <= sectionCount(); ++s) check(s);
 }
 
+void abflussmodellklasse::readRuleSections() {
+    for (auto& section : sections_)
+        for (int a = 1; a <= section->abstractionCount(); ++a) {
+            AL_class& al = section->abstraction(a);
+            if (!al.usesRules()) continue;
+            const std::string name = "[abstraction_rule_abstraction_" + std::to_string(al.number()) + "]";
+            if (!findSection(name, false))
+                failWithEntry(diagnostics, AL_class::kRuleSectionMissing, "FATAL: section ", name,
+                              " not found in control file");
+            if (al.rules().read(controlFile, name, diagnostics) <= 0)
+                failWithEntry(diagnostics, RuleTable::kBadRuleSection, "FATAL: section ", name,
+                              ": an abstraction rule needs at least one row");
+        }
+    std::map<int, SP_class*> reservoirs;
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) {
+            SP_class& sp = section->reservoir(r);
+            if (!reservoirs.emplace(sp.number(), &sp).second)
+                fatal(kDescriptionRead, "reservoir " + std::to_string(sp.number()) + " is described twice");
+            const std::string name = "[abstraction_rule_reservoir_" + std::to_string(sp.number()) + "]";
+            if (!findSection(name, false))
+                failWithEntry(diagnostics, SP_class::kRuleSectionMissing, "FATAL: section ", name,
+                              " not found in control file");
+            sp.readRules(controlFile, name);
+        }
+    for (auto& entry : reservoirs) entry.second->connect(reservoirs);
+    // A section whose last reservoir flows through a hydraulic connection
+    // needs no channel downstream.
+    for (auto& section : sections_)
+        if (section->reservoirCount() > 0 && section->reservoir(section->reservoirCount()).hasConnection())
+            for (auto& other : sections_) other->bypassChannelsFrom(section->tgIndex());
+}
+
+void abflussmodellklasse::collectReservoirs(std::vector<SP_class*>& list) {
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) list.push_back(&section->reservoir(r));
+}
+
 void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {
     if (moduleSwitch <= 0 || lakeSwitch_ == 0 || findGrid("lake_codes", true) == 0) return;
     lakeCodesIndex_ = requireGrid("lake_codes");
@@ -294,6 +332,34 @@ void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {
     requireGrid("real_transpiration0");
     lakeInputIndex_ = interceptionFirst ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
                                         : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
+    // Every reservoir of the routing is a lake on its cells.
+    SP_class::LakeGrids grids;
+    bool any = false;
+    for (auto& section : sections_) any = any || section->reservoirCount() > 0;
+    if (!any) return;
+    const auto optional = [&](const char* name) {
+        const int index = findGrid(name, false);
+        return index > 0 ? gridTable[index].grid : nullptr;
+    };
+    grids.codes = gridTable[lakeCodesIndex_].grid;
+    grids.ponding = gridTable[requireGrid("ponding_storage")].grid;
+    grids.maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
+    grids.zones = subbasinGrid_;
+    grids.elevation = gridTable[requireGrid("[elevation_model]")].grid;
+    grids.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
+    // The precipitation on the lake cells of the step (the routing's own
+    // grid, or the one registered before it).
+    const int onLakes = findGrid("PrecOnLakes", false);
+    grids.precipitation = onLakes > 0 ? gridTable[onLakes].grid : nullptr;
+    grids.qDownExt = optional("q_downext");
+    grids.baseflow = optional("baseflow");
+    grids.nrows = nrows;
+    grids.rows = rowRange;
+    grids.cellSize = cellsize;
+    grids.nodata = nodata;
+    grids.codeToIndex = &ranking_.codeToZone;
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) section->reservoir(r).initLake(grids, lakeReadGrids_ != 0);
 }
 
 void abflussmodellklasse::openObservedWindow() {

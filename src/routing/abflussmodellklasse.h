@@ -64,6 +64,8 @@ public:
     void writeStorageSection(bool append);
     void timeStep(int hour, int day, int month, int year) override;
     void flushOutputs();
+    // The reservoirs and lakes of every section, for the data assimilation.
+    void collectReservoirs(std::vector<SP_class*>& list);
 
     // Water the channels of all sections hold [mm over the catchment].
     double storedVolume() const;
@@ -89,6 +91,10 @@ private:
     void readSectionHead();
     void readDescriptions();
     void buildSections(std::vector<RoutingDescription>& descriptions);
+    // The rule sections of the abstractions and reservoirs that have them.
+    void readRuleSections();
+    // Pairs every intern inflow with the internal abstraction of its number.
+    void pairInternalInflows();
     void checkAreasUpstreamFirst();
     void openObservedWindow();
     void compareWithObserved();

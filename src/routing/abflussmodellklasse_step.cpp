@@ -25,16 +25,7 @@ void abflussmodellklasse::initRouting() {
     for (int t = 0; t < flows_.rows; ++t)
         for (int k = 1; k <= nSub_; ++k)
             for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
-    // An intern inflow is fed by an abstraction of the same number, and
-    // there are none.
-    for (auto& section : sections_)
-        for (int j = 1; j <= section->inflowCount(); ++j)
-            if (section->inflow(j).mode == kInflowIntern)
-                failWithEntry(diagnostics, kUnpairedInflow,
-                              "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n",
-                              "in routing description ", sectionOf_[static_cast<std::size_t>(section->tgIndex())],
-                              " for TG ", section->tgCode(), ":\n", "Internal Inflow ZL ", section->inflow(j).number,
-                              " has no conenction to an internal abstraction.\n", "this is not allowed\n");
+    pairInternalInflows();
     for (auto& section : sections_) section->initChannelStorage();
 
     // Warm-up: route the start inputs long enough for the slowest water to
@@ -61,6 +52,47 @@ void abflussmodellklasse::initRouting() {
             for (int i = 1; i <= n_; ++i) flows_.I(t, i) = savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i];
     }
     writeEntry(diagnostics, "routing the initialization discharges (", warmUpCount_, " times)");
+}
+
+void abflussmodellklasse::pairInternalInflows() {
+    // Every internal abstraction feeds the intern inflow of its number, and
+    // every intern inflow is fed by exactly one.
+    std::vector<routingclass*> receiver(static_cast<std::size_t>(zlTotal_) + 1, nullptr);
+    for (auto& section : sections_)
+        for (int j = 1; j <= section->inflowCount(); ++j)
+            if (section->inflow(j).mode == kInflowIntern)
+                receiver[static_cast<std::size_t>(section->inflow(j).number)] = section.get();
+    std::vector<int> fed(static_cast<std::size_t>(zlTotal_) + 1, 0);
+    for (auto& section : sections_)
+        for (int a = 1; a <= section->abstractionCount(); ++a) {
+            AL_class& al = section->abstraction(a);
+            if (!al.feedsInflow()) continue;
+            const int number = al.number();
+            routingclass* target =
+                number <= zlTotal_ ? receiver[static_cast<std::size_t>(number)] : nullptr;
+            if (!target || fed[static_cast<std::size_t>(number)]++ > 0)
+                failWithEntry(diagnostics, kUnpairedInflow,
+                              "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n",
+                              "the internal abstraction AL ", number, " of TG ", section->tgCode(),
+                              target ? " shares its intern inflow with another abstraction.\n"
+                                     : " has no intern inflow ZL of its number.\n",
+                              "this is not allowed\n");
+            int tributary = 0;
+            for (int k = 1; k <= target->channelCount(); ++k)
+                if (target->channel(k).kind == routingclass::kOL) {
+                    tributary = target->channel(k).source;
+                    break;
+                }
+            al.connectToInflow(target->tgIndex(), tributary, target->tgArea());
+        }
+    for (auto& section : sections_)
+        for (int j = 1; j <= section->inflowCount(); ++j)
+            if (section->inflow(j).mode == kInflowIntern && fed[static_cast<std::size_t>(section->inflow(j).number)] == 0)
+                failWithEntry(diagnostics, kUnpairedInflow,
+                              "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n",
+                              "in routing description ", sectionOf_[static_cast<std::size_t>(section->tgIndex())],
+                              " for TG ", section->tgCode(), ":\n", "Internal Inflow ZL ", section->inflow(j).number,
+                              " has no conenction to an internal abstraction.\n", "this is not allowed\n");
 }
 
 void abflussmodellklasse::timeStep(int hour, int day, int month, int year) {
@@ -161,6 +193,7 @@ void abflussmodellklasse::advanceObservedWindow() {
 
 void abflussmodellklasse::flushOutputs() {
     if (moduleSwitch != 0 && statistic_) statistic_->flushRows();
+    for (auto& section : sections_) section->flushOutputs();
 }
 
 double abflussmodellklasse::storedVolume() const {

@@ -184,4 +184,14 @@ void parseDescription(RoutingDescription& d) {
             [&](ChannelElement& e, std::size_t& pos, std::size_t end) { readInflowMode(d, e, pos, end); });
     d.abstractions = countOccurrences(text, "AL");
     d.reservoirs = countOccurrences(text, "SP");
+    for (const char* keyword : {"AL", "SP"})
+        for (std::size_t start : elementsOf(text, keyword)) {
+            NumberedElement e;
+            std::size_t pos = start + 2;
+            const std::size_t end = elementEnd(text, pos);
+            if (!readInteger(text, pos, end, e.number) || e.number < 1)
+                fail(d, 38, std::string("no number (1 or more) after \"") + keyword + "\"");
+            e.text = text.substr(pos, end - pos);
+            (keyword[0] == 'A' ? d.al : d.sp).push_back(e);
+        }
 }

@@ -36,6 +36,12 @@ struct ChannelElement {
     int column = 0;
 };
 
+// An AL or SP element: its number and its text up to the next element.
+struct NumberedElement {
+    int number = 0;
+    std::string text;  // behind the number
+};
+
 struct RoutingDescription {
     int number = 0;  // 1.. in the order of the control file
     std::string text;  // the block's lines joined
@@ -45,6 +51,7 @@ struct RoutingDescription {
     std::vector<ChannelElement> ol, sumtrib, zl;
     int abstractions = 0;  // AL elements
     int reservoirs = 0;    // SP elements
+    std::vector<NumberedElement> al, sp;
 };
 
 // The words that make a line part of the descriptions.

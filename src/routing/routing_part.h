@@ -17,8 +17,7 @@ public:
     void readStorageSection(const std::string& storageFile, int readCode) override {
         object_->readStorageSection(storageFile, readCode);
     }
-    // The routing has no reservoirs yet.
-    void collectReservoirs(ReservoirList&) override {}
+    void collectReservoirs(ReservoirList& reservoirs) override { object_->collectReservoirs(reservoirs); }
     void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
     void flushOutputs() override { object_->flushOutputs(); }
     void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }

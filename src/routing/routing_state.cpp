@@ -17,6 +17,7 @@
 //
 // Values are written with round-trip precision, so a warm start continues
 // the run exactly.
+#include <sstream>
 #include <string>
 
 #include "framework/diagnostics_entry.h"
@@ -61,7 +62,17 @@ void routingclass::writeState(WarmStartFile& file) const {
             }
         }
     }
-    file.print("%d (number of reservoirs)\n", 0);
+    file.print("%d (number of reservoirs)\n", reservoirCount());
+    for (int r = 1; r <= reservoirCount(); ++r) {
+        const SP_class& sp = reservoir(r);
+        for (double v : sp.stateValues()) file.print("%.17g ", v);
+        file.print(" (reservoir %d)\n", r);
+        file.print("%d (useRunningAvg reservoir %d)\n", sp.runningAverageHours(), r);
+        if (sp.runningAverageHours() > 0) {
+            for (double v : sp.recentVolumes()) file.print("%.17g ", v);
+            file.print("\n");
+        }
+    }
     file.print("\n\n");
 }
 
@@ -122,8 +133,24 @@ void routingclass::readState(WarmStartFile& file) {
     }
     const int reservoirs = static_cast<int>(file.readValue("number of reservoirs"));
     file.readLine(rest);
-    if (reservoirs != 0)
+    if (reservoirs != reservoirCount())
         failWithEntry(diagnostics, kContentError, "FATAL: error reading reservoir code", where, position + 1, ")");
+    for (int r = 1; r <= reservoirCount(); ++r) {
+        ++position;
+        SP_class& sp = reservoir(r);
+        std::vector<double> state(static_cast<std::size_t>(rows_));
+        for (double& v : state) v = number("reservoir state");
+        expectLabel("(reservoir " + std::to_string(r) + ")");
+        const int flag = static_cast<int>(number("running-average flag"));
+        expectLabel("(useRunningAvg reservoir " + std::to_string(r) + ")");
+        std::vector<double> recent;
+        if (flag > 0) {
+            file.readLine(rest);
+            std::istringstream values(rest);
+            for (double v; values >> v;) recent.push_back(v);
+        }
+        sp.restoreState(state, recent);
+    }
 }
 
 void routingclass::splitOutflowsByShare() {

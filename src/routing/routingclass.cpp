@@ -50,6 +50,29 @@ routingclass::routingclass(const SectionContext& context, const RoutingDescripti
         setInflow(++j, e);
         setChannel(++k, e, kInflow);
     }
+    U_.assign(static_cast<std::size_t>(rows_), 0.0);
+    AL_class::Context al;
+    al.diagnostics = context.diagnostics;
+    for (int t = 1; t < rows_; ++t) al.tracerNames.push_back(context.tracers[t].name);
+    al.tgCode = tgCode_;
+    al.tgArea = tgArea_;
+    al.divisor = divisor_;
+    al.dt = dt_;
+    al.outputDirectory = context.outputDirectory;
+    al.year = context.startYear;
+    al.month = context.startMonth;
+    al.day = context.startDay;
+    al.hour = context.startHour;
+    for (const NumberedElement& e : d.al) abstractions_.push_back(std::make_unique<AL_class>(al, e.number, e.text));
+    for (auto& a : abstractions_) abstractionList_.push_back(a.get());
+    SP_class::Context sp;
+    sp.diagnostics = context.diagnostics;
+    sp.tracerNames = al.tracerNames;
+    sp.tracers = context.tracers;
+    sp.sectionCode = tgCode_;
+    sp.dt = dt_;
+    sp.outputDirectory = context.outputDirectory;
+    for (const NumberedElement& e : d.sp) reservoirs_.push_back(std::make_unique<SP_class>(sp, e.number, e.text));
 }
 
 routingclass::~routingclass() {
@@ -176,6 +199,7 @@ void routingclass::checkSubbasinArea() {
             tgArea_ = Z;
         }
     }
+    for (auto& a : abstractions_) a->setArea(tgArea_, divisor_);
 }
 
 void routingclass::writeWqTables() {
@@ -242,6 +266,7 @@ void routingclass::bindFlowArrays(RoutingFlowArrays& flows, const ObservedWindow
     flows_ = &flows;
     window_ = window;
     columns_ = columns;
+    for (auto& a : abstractions_) a->bindFlows(&flows);
     for (int j = 1; j <= inflowCount(); ++j) {
         const Inflow& inflow = inflows_[static_cast<std::size_t>(j)];
         const Channel& c = channels_[static_cast<std::size_t>(nOL_ + nSumtrib_ + j)];

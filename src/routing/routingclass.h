@@ -22,8 +22,10 @@
 
 #include "framework/modelobject.h"
 #include "framework/table_file_reader.h"
+#include "routing/al_class.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_description.h"
+#include "routing/sp_class.h"
 #include "routing/wqtab.h"
 
 struct TracerSpec;
@@ -49,6 +51,7 @@ struct SectionContext {
     std::vector<double>* area1 = nullptr;
     const std::vector<int>* codeToIndex = nullptr;  // subbasin code -> index 1..n (0: none)
     int startYear = 0, startMonth = 0, startDay = 0, startHour = 0;
+    std::string outputDirectory;  // in front of relative table names
 };
 
 class routingclass : public modelobject {
@@ -65,6 +68,9 @@ public:
         int source = 0;               // flow-array index d of the channel's input
         std::vector<int> entering;    // indices whose buffers the channel owns (further codes first)
         double shareSum = 0.0;        // SUMTRIB: sum of the area shares of its subbasins
+        // The source ends in a reservoir with a hydraulic connection: that
+        // connection is the channel, the input passes unchanged.
+        bool bypassed = false;
     };
     static constexpr int kOL = 1, kSumtrib = 2, kInflow = 3;
 
@@ -98,6 +104,18 @@ public:
     void readInflows(int year, int month, int day, int hour);
     // One step of the section (routingclass_step.cpp); month 0: the warm-up.
     void routeStep(int year, int month, int day, int hour);
+
+    // The abstracted amount of the last step [mm over TG area / divisor].
+    double getAbstractedAmount() const { return abstracted_; }
+    int abstractionCount() const { return static_cast<int>(abstractions_.size()); }
+    AL_class& abstraction(int a) { return *abstractions_[static_cast<std::size_t>(a - 1)]; }
+    int reservoirCount() const { return static_cast<int>(reservoirs_.size()); }
+    SP_class& reservoir(int r) { return *reservoirs_[static_cast<std::size_t>(r - 1)]; }
+    const SP_class& reservoir(int r) const { return *reservoirs_[static_cast<std::size_t>(r - 1)]; }
+    // Channels fed by the subbasin of index i pass their input unchanged.
+    void bypassChannelsFrom(int i);
+    // Appends the buffered abstraction and reservoir table rows.
+    void flushOutputs();
 
     void setObservedPreset(int flag) { context_.observedPreset = flag; }
     int findTableLevel(int k, double x) const;
@@ -147,6 +165,12 @@ private:
     // The observed value of index i for the preset, when there is one.
     bool observedValue(int i, double& value) const;
     void translateAndRetain(int k, int s);
+    // The abstractions of the step (routingclass_abstractions.cpp).
+    void abstract(int year, int month, int day, int hour);
+    // The reservoirs of the step, each fed by the one before.
+    void storeInReservoirs(int year, int month, int day, int hour);
+    // An internal abstraction's rate [m3/s] into its intern inflow.
+    void deliver(int number, double rate);
 
     SectionContext context_;
     int tgCode_ = 0;
@@ -164,6 +188,11 @@ private:
     std::vector<double> Y_;  // section outflow, rows x (nSub + 1)
     std::vector<double> X_;  // channel work array, rows x (nSub + 1)
     std::vector<double> tracerSums_;
+    std::vector<std::unique_ptr<AL_class>> abstractions_;  // in the order of the description
+    std::vector<AL_class*> abstractionList_;  // the same, for the reservoirs
+    std::vector<std::unique_ptr<SP_class>> reservoirs_;  // in the order of the description
+    double abstracted_ = 0.0;
+    std::vector<double> U_;  // abstraction per tracer row: water [m3/s], then concentrations
     RoutingFlowArrays* flows_ = nullptr;
     const ObservedWindow* window_ = nullptr;
     const std::vector<int>* columns_ = nullptr;

@@ -6,7 +6,7 @@
 #include "framework/tracer_spec.h"
 #include "routing/routingclass.h"
 
-void routingclass::routeStep(int, int, int, int) {
+void routingclass::routeStep(int year, int month, int day, int hour) {
     RoutingFlowArrays& F = *flows_;
     const int T = tgIndex_;
     const std::size_t width = static_cast<std::size_t>(nSub_) + 1;
@@ -24,6 +24,11 @@ void routingclass::routeStep(int, int, int, int) {
     for (int ci = 1; ci <= channelCount(); ++ci) {
         Channel& c = channels_[static_cast<std::size_t>(ci)];
         const int d = c.source;
+        if (c.kind == kInflow && inflows_[static_cast<std::size_t>(ci - nOL_ - nSumtrib_)].mode == kInflowIntern) {
+            // The abstraction that feeds the inflow delivered [m3/s].
+            for (int k = 1; k <= nSub_; ++k) F.J(0, k, d) = convertM3sToMm(F.J(0, k, d), c.values.AE);
+            for (int t = 0; t < rows_; ++t) F.I(t, d) = F.J(t, 1, d);
+        }
         if (c.kind == kSumtrib) {
             // One channel fed by several subbasins: their inputs weighted by area.
             for (int k = 1; k <= nSub_; ++k) {
@@ -50,7 +55,8 @@ void routingclass::routeStep(int, int, int, int) {
             X(0, k) = preset ? observed : F.J(0, k, d);
             for (int t = 1; t < rows_; ++t) X(t, k) = F.J(t, k, d);
         }
-        for (int s = c.table.subChannels(); s >= 1; --s) translateAndRetain(ci, s);
+        if (!c.bypassed)
+            for (int s = c.table.subChannels(); s >= 1; --s) translateAndRetain(ci, s);
 
         // The channel's outflow joins the section outflow.
         double factor = 0.0;
@@ -80,6 +86,8 @@ void routingclass::routeStep(int, int, int, int) {
         F.I(t, T) = c;
     }
     F.I(0, T) = total / nSub_;
+    abstract(year, month, day, hour);
+    storeInReservoirs(year, month, day, hour);
 }
 
 // Sub-channel s of channel k0: the input X passes the delay line (its segment
@@ -167,6 +175,7 @@ double routingclass::storedVolume() const {
     double volume = 0.0;
     for (int ci = 1; ci <= channelCount(); ++ci) {
         const Channel& c = channels_[static_cast<std::size_t>(ci)];
+        if (c.bypassed) continue;
         const wqtab& w = c.table;
         double factor = 0.0;  // [mm over the catchment] per [mm of the channel's water]
         if (c.kind == kInflow)
@@ -190,5 +199,7 @@ double routingclass::storedVolume() const {
         }
         volume += factor * held / nSub_;
     }
+    // Reservoirs [m3] as [mm] over the catchment.
+    for (const auto& r : reservoirs_) volume += r->volume() / (A0[0] * 1000.0);
     return volume;
 }

@@ -262,9 +262,8 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
          "1\nreservoir { lake-ID = 3; AverageWaterTable = 612; listfilename = l.txt;\n options = { format = csv; "
          "skiprows = 0; };\n}\n",
          nullptr, 1220, h + "for reservoir 3: format csvnot defined " + z},
-        {"reservoir rule while the routing has no reservoirs", "1\n" + reservoir, nullptr, 1220,
-         h + "reservoir 3 cannot be assimilated: the reservoirs and lakes of the routing (0 listed) are not "
-             "available yet in this version" + z},
+        {"reservoir rule of a lake the routing does not have", "1\n" + reservoir, nullptr, 1220,
+         h + "reservoir 3 as defined for data assimilation not found in the actual model configuration" + z},
     };
     TestGrid ponding{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     for (const Case& c : cases) {

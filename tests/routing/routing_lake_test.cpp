@@ -2,8 +2,13 @@
 // warm-up that lake grids read from files leave out.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
+#include "output/reservoir_lake_target.h"
 #include "routing_fixture.h"
 
+using korvo_test::channelValues;
 using korvo_test::countOf;
 using korvo_test::RoutingFixture;
 using korvo_test::RoutingHead;
@@ -41,4 +46,188 @@ TEST(RoutingLakes, WithoutLakeGridTheWarmUpRuns) {
     ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
     EXPECT_EQ(countOf(f.console(), "no LAKE-grid was found in routing_model"), 1);
     EXPECT_EQ(countOf(f.console(), "routing the initialization discharges (1 times)"), 1) << f.console();
+}
+
+namespace {
+
+// Subbasin 1 of two cells of 1 km2 at 500 and 501 m, both lake 1 whose
+// surface can reach 503 m; subbasin 2 one dry cell.
+struct LakeFixture {
+    RoutingFixture f{{1, 1, 2}};
+    std::vector<std::vector<double>> codes{{0, 0, 0, 0}, {0, 1, 1, -9999}};
+    std::vector<std::vector<double>> ponding{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    std::vector<std::vector<double>> maxPonding{{0, 0, 0, 0}, {0, 3000, 2000, 0}};
+    std::vector<std::vector<double>> elevation{{0, 0, 0, 0}, {0, 500, 501, 600}};
+    std::vector<std::vector<double>> evaporation{{0, 0, 0, 0}, {0, 1, 1, 1}};
+    std::vector<std::vector<double>> rain{{0, 0, 0, 0}, {0, 2, 2, 2}};
+    std::vector<std::vector<double>> qDown{{0, 0, 0, 0}, {0, 1e-9, 1e-9, 0}};
+    std::vector<std::vector<double>> baseflow{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    std::vector<std::vector<double*>> rows;
+
+    void bind() {
+        std::vector<std::vector<double>>* grids[] = {&codes, &ponding, &maxPonding, &elevation,
+                                                    &evaporation, &rain, &qDown, &baseflow};
+        const char* names[] = {"lake_codes", "ponding_storage", "max_ponding_storage", "[elevation_model]",
+                               "real_transpiration0", "precipitation", "q_downext", "baseflow"};
+        rows.clear();
+        for (auto* g : grids) rows.push_back({(*g)[0].data(), (*g)[1].data()});
+        for (int k = 0; k < 8; ++k) {
+            f.table[10 + k].grid = rows[static_cast<std::size_t>(k)].data();
+            f.table[10 + k].gridName = names[k];
+        }
+    }
+    std::string text(const std::string& v0) const {
+        return RoutingHead().text() + "TG 1 (AE = 2, AT = 1)\nSP 1 (file = lake1.txt V0 = " + v0 +
+               " C0 = 0 0 0 0 0 0 0 0 0)\n\n[lake_model]\n1 switch\n1 method\n0.1\n0.001\n0\n"
+               "[abstraction_rule_reservoir_1]\n2\n0 1\n1e9 1\n\n";
+    }
+};
+
+}  // namespace
+
+// One step of a lake with every term: 2 mm of rain on both cells (4000 m3),
+// 1 mm evaporation from both flooded cells (2000 m3), 1e-9 m/s from the
+// ground per cell (7.2 m3 in the hour), a release of 1 m3/s (3600 m3), no
+// inflow. The level follows from the table, the ponding from the level.
+TEST(RoutingLakes, OneBalanceStepOfALake) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
+    SP_class& lake = l.f.routing->section(1).reservoir(1);
+    ASSERT_TRUE(lake.isLake());
+    // 2e6 m3: 1.5 m over the lower cell, 0.5 m over the upper one.
+    EXPECT_NEAR(lake.level(), 501.5, 1e-9);
+    EXPECT_NEAR(l.ponding[1][1], 1500.0, 1e-6);
+    EXPECT_EQ(lake.levelVolumeTable().size(), 301);
+    EXPECT_EQ(korvo_test::readFile("W_V_Table_01.dat").rfind("waterlevel-volume-table lake 1\n", 0), 0u);
+    const double before = lake.volume();
+    l.f.routing->timeStep(10, 6, 1, 2020);
+    const double expected = before + 4000.0 + 7.2 - 2000.0 - 3600.0;
+    EXPECT_NEAR(lake.volume(), expected, 1e-6);
+    EXPECT_NEAR(lake.releaseVolume(), 3600.0, 1e-9);
+    EXPECT_NEAR(lake.balanceError(), 0.0, 1e-6);
+    EXPECT_NEAR(lake.area(), 2e6, 1e-9);
+    // The ponding holds the new volume as a flat surface.
+    EXPECT_NEAR((l.ponding[1][1] + l.ponding[1][2]) / 1000.0 * 1e6, expected, 1e-3);
+    EXPECT_NEAR(lake.level(), 501.0 + (expected - 1e6) / 2e6, 1e-9);
+}
+
+// Lakes that cannot be modelled end the start naming the lake.
+TEST(RoutingLakes, UnusableLakes) {
+    struct Case {
+        const char* what;
+        std::function<void(LakeFixture&)> change;
+        int code;
+        std::string entry;
+    } cases[] = {
+        {"no cell", [](LakeFixture& l) { l.codes[1][1] = l.codes[1][2] = 7; }, 231,
+         "lake 1: no cell of lake_codes holds its number"},
+        {"flat", [](LakeFixture& l) { l.maxPonding[1][1] = 0; l.maxPonding[1][2] = 0; l.elevation[1][2] = 500; }, 230,
+         "lake 1: its cells hold no water"},
+        {"uneven", [](LakeFixture& l) { l.maxPonding[1][2] = 1000; }, 213,
+         "Error in initialization for lake 1.All Cells for a lake must have the same Altitude value"},
+        {"outside its subbasin", [](LakeFixture& l) { l.codes[1][3] = 1; l.maxPonding[1][3] = -97000; }, 224,
+         " Lake 1 must be located completely within subbasin 1."},
+    };
+    for (const Case& c : cases) {
+        LakeFixture l;
+        c.change(l);
+        l.bind();
+        EXPECT_EQ(l.f.start(l.text("100")), c.code) << c.what << "\n" << l.f.console();
+        EXPECT_EQ(countOf(l.f.console(), c.entry), 1) << c.what << "\n" << l.f.console();
+    }
+}
+
+// The data assimilation sets a lake through its level: the volume from the
+// level-volume table, the ponding as a flat surface at that level.
+TEST(RoutingLakes, AssimilatedLevelSetsVolumeAndPonding) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
+    ReservoirLakeTarget target(l.f.routing->section(1).reservoir(1));
+    ASSERT_TRUE(target.hasLevelVolumeTable());
+    const double volume = target.levelToVolume(502.0);
+    EXPECT_NEAR(volume, 2e6 + 1e6, 1e-6);
+    target.setLevelAndVolume(502.0, volume);
+    EXPECT_NEAR(l.f.routing->section(1).reservoir(1).volume(), 3e6, 1e-6);
+    EXPECT_NEAR(l.ponding[1][1], 2000.0, 1e-6);
+    EXPECT_NEAR(l.ponding[1][2], 1000.0, 1e-6);
+}
+
+// Over a long run the water that entered (subbasin runoff, rain on the lake,
+// water from the ground) equals what left the outlet, evaporated from the
+// lake, or stays in the lake [mm over the 3 km2 catchment].
+TEST(RoutingLakes, WaterOfALongRunWithALake) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("1.5e6")), -1) << l.f.console();
+    abflussmodellklasse& r = *l.f.routing;
+    const SP_class& lake = r.section(1).reservoir(1);
+    const double before = r.storedVolume();
+    double in = 0.0, out = 0.0, evaporated = 0.0;
+    for (int s = 0; s < 3000; ++s) {
+        l.f.runoffOf(1) = 2.0 * (1.0 + std::sin(s * 0.03)) * (s % 300 < 100 ? 2 : 0.1);
+        l.f.runoffOf(2) = 0.0;
+        l.rain[1][1] = l.rain[1][2] = s % 50 < 10 ? 3.0 : 0.0;
+        l.evaporation[1][1] = l.evaporation[1][2] = 0.2;
+        l.qDown[1][1] = s % 7 == 0 ? -2e-8 : 1e-9;
+        in += l.f.runoffOf(1) * 2.0 / 3.0;
+        r.timeStep(s % 24, 1 + (s / 24) % 28, 1 + (s / 672) % 12, 2020);
+        in += (lake.precipitationVolume() + lake.groundwaterVolume()) / 3000.0;
+        evaporated += lake.evaporationVolume() / 3000.0;
+        out += r.flows().I(0, 1) * 2.0 / 3.0;
+        ASSERT_NEAR(lake.balanceError(), 0.0, 1e-6) << s;
+    }
+    const double after = r.storedVolume();
+    EXPECT_NEAR((after + out + evaporated) / (before + in), 1.0, 1e-9)
+        << before << " " << after << " " << in << " " << out << " " << evaporated;
+    EXPECT_GT(evaporated, 0.0);
+    EXPECT_GT(out, 0.1 * in);
+}
+
+// Lake 1 (level 501.5 m) flows through a channel of 10 m width, bottom
+// 500.5 m, 1000 m length and kst 30 into the empty lake 2 of the next
+// section: at the start 8.40105 m3/s, falling with the level; the channel of
+// subbasin 1 is the connection, so lake 2 receives the release at once.
+TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
+    LakeFixture l;
+    l.codes[1][3] = 2;
+    l.elevation[1][3] = 495.0;
+    l.maxPonding[1][3] = 8000.0;
+    l.rain = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    l.evaporation = l.rain;
+    l.qDown = l.rain;
+    l.bind();
+    const std::string ch = channelValues(5, 5, 5, 5, 10, 30, 30, 0.01, 10000, 2);
+    ASSERT_EQ(l.f.start(RoutingHead().text() + "TG 1 (AE = 2, AT = 1)\nSP 1 (file = lake1.txt V0 = 2e6 " +
+                        "C0 = 0 0 0 0 0 0 0 0 0)\nTG 2 (AE = 3, AT = 1)\nOL 1 " + ch +
+                        "\nSP 2 (file = lake2.txt V0 = 0 C0 = 0 0 0 0 0 0 0 0 0)\n\n"
+                        "[lake_model]\n1 switch\n1 method\n0.1\n0.001\n0\n"
+                        "[abstraction_rule_reservoir_1]\n0\nHydraulicConnection {\nTargetReservoir = 2; "
+                        "ChannelWidth = 10; ChannelBottom = 500.5;\nChannelLength = 1000; RoughnessCoeff = 30;\n}\n"
+                        "[abstraction_rule_reservoir_2]\n0\n\n"),
+              -1)
+        << l.f.console();
+    SP_class& upper = l.f.routing->section(1).reservoir(1);
+    SP_class& lower = l.f.routing->section(2).reservoir(1);
+    ASSERT_TRUE(upper.hasConnection());
+    EXPECT_NEAR(lower.level(), 495.0, 1e-9);
+    l.f.routing->timeStep(10, 6, 1, 2020);
+    EXPECT_LT(upper.release(), 8.40105);
+    EXPECT_GT(upper.release(), 8.2);
+    EXPECT_NEAR(upper.balanceError(), 0.0, 1e-6);
+    EXPECT_NEAR(lower.inflowVolume(), upper.releaseVolume(), 1e-6 * upper.releaseVolume());
+    EXPECT_EQ(lower.releaseVolume(), 0.0);
+}
+
+// A lake restored from the warm-start file spreads its restored volume over
+// its cells.
+TEST(RoutingLakes, RestoredVolumeSetsThePonding) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
+    SP_class& lake = l.f.routing->section(1).reservoir(1);
+    lake.restoreState({3e6}, {});
+    EXPECT_NEAR(lake.level(), 502.0, 1e-9);
+    EXPECT_NEAR(l.ponding[1][2], 1000.0, 1e-6);
 }

@@ -1,0 +1,209 @@
+#include "routing/rule_table.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
+
+namespace {
+
+const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool nextLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// The numbers of a text separated by blanks, tabs and commas; false at the
+// first word that is no number (`bad` then holds it).
+bool numbersOf(const std::string& text, std::vector<double>& numbers, std::string& bad) {
+    numbers.clear();
+    std::size_t pos = 0;
+    for (;;) {
+        pos = text.find_first_not_of(" \t,", pos);
+        if (pos == std::string::npos) return true;
+        const std::size_t end = std::min(text.find_first_of(" \t,", pos), text.size());
+        const std::string word = text.substr(pos, end - pos);
+        char* stop = nullptr;
+        errno = 0;
+        const double v = std::strtod(word.c_str(), &stop);
+        if (stop != word.c_str() + word.size() || errno == ERANGE || !std::isfinite(v)) {
+            bad = word;
+            return false;
+        }
+        numbers.push_back(v);
+        pos = end;
+    }
+}
+
+}  // namespace
+
+int dayOfYearWithoutLeap(int month, int day) {
+    int d = day;
+    for (int m = 1; m < month && m <= 12; ++m) d += kMonthDays[m - 1];
+    return d;
+}
+
+int weekDayOfStep(int year, int month, int day, int hour) {
+    const long long hours = utcHours(year, month, day, hour - 1);
+    long long days = hours >= 0 ? hours / 24 : -((-hours + 23) / 24);
+    // 1 January 1970 was a Thursday.
+    long long w = (days + 3) % 7;
+    if (w < 0) w += 7;
+    return static_cast<int>(w) + 1;
+}
+
+int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStream* diagnostics) {
+    const auto fail = [&](const std::string& what) {
+        failWithEntry(diagnostics, kBadRuleSection, "FATAL: section ", section, ": ", what);
+    };
+    std::string line, bad;
+    std::vector<double> numbers;
+    if (!nextLine(in, line)) fail("no head line (rows and rule days) before the end of the control file");
+    if (!numbersOf(line, numbers, bad))
+        fail("the head line holds \"" + bad + "\", which is no number (rows and rule days only)");
+    if (numbers.empty()) fail("the head line holds no number (rows and rule days)");
+    if (numbers[0] != std::floor(numbers[0]) || std::fabs(numbers[0]) > 100000.0)
+        fail("the row count " + std::to_string(numbers[0]) + " is no whole number of rows");
+    const int n = static_cast<int>(numbers[0]);
+    if (n <= 0) return n;
+    const int k = std::max(1, static_cast<int>(numbers.size()) - 1);
+    rows_ = n;
+    rules_ = k;
+    days_.assign(static_cast<std::size_t>(k) + 1, 1);
+    if (k > 1)
+        for (int i = 1; i <= k; ++i) {
+            const double d = numbers[static_cast<std::size_t>(i)];
+            if (d != std::floor(d) || d < 1.0 || d > 365.0 ||
+                (i > 1 && d < days_[static_cast<std::size_t>(i - 1)]))
+                fail("rule day " + std::to_string(i) + " is " + std::to_string(d) +
+                     " (whole days of the year 1..365 in ascending order)");
+            days_[static_cast<std::size_t>(i)] = static_cast<int>(d);
+        }
+    keys_.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    values_.assign(static_cast<std::size_t>(k) + 1, std::vector<double>(static_cast<std::size_t>(n) + 1, 0.0));
+    slopes_ = values_;
+    for (int r = 1; r <= n; ++r) {
+        if (!nextLine(in, line))
+            fail("the control file ends after " + std::to_string(r - 1) + " of " + std::to_string(n) + " rows");
+        if (!numbersOf(line, numbers, bad))
+            fail("row " + std::to_string(r) + " holds \"" + bad + "\", which is no number");
+        if (static_cast<int>(numbers.size()) < k + 1)
+            fail("row " + std::to_string(r) + " holds " + std::to_string(numbers.size()) + " numbers, not " +
+                 std::to_string(k + 1));
+        keys_[static_cast<std::size_t>(r)] = numbers[0];
+        for (int i = 1; i <= k; ++i) values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = numbers[static_cast<std::size_t>(i)];
+    }
+    targetCap_.assign(static_cast<std::size_t>(k) + 1, -1.0);
+    weekDays_.assign(static_cast<std::size_t>(k) + 1, -1);
+    startHour_ = weekDays_;
+    stopHour_ = weekDays_;
+    while (nextLine(in, line)) {
+        if (line.find('[') != std::string::npos || line.find_first_not_of(" \t") == std::string::npos) break;
+        const char* keys[] = {"TargetCap", "WeekDays", "start_hour", "stop_hour", "TableIndex"};
+        int which = -1;
+        for (int j = 0; j < 5 && which < 0; ++j)
+            if (line.find(keys[j]) != std::string::npos) which = j;
+        if (which < 0) continue;
+        const std::size_t eq = line.find('=');
+        const std::string rest = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (which == 4) {
+            flowIndex_ = rest.find("Flow") != std::string::npos;
+            continue;
+        }
+        if (!numbersOf(rest, numbers, bad))
+            fail(std::string(keys[which]) + " holds \"" + bad + "\", which is no number");
+        for (int i = 1; i <= k && i <= static_cast<int>(numbers.size()); ++i) {
+            const double v = numbers[static_cast<std::size_t>(i - 1)];
+            if (which == 0) {
+                targetCap_[static_cast<std::size_t>(i)] = v;
+                continue;
+            }
+            if (v != std::floor(v) || v < -1.0 || v > 9999999.0)
+                fail(std::string(keys[which]) + " value " + std::to_string(i) + " (" + std::to_string(v) +
+                     ") is no whole number of its range");
+            std::vector<int>& target = which == 1 ? weekDays_ : which == 2 ? startHour_ : stopHour_;
+            target[static_cast<std::size_t>(i)] = static_cast<int>(v);
+        }
+    }
+    in.clear();
+    for (int i = 1; i <= k; ++i)
+        for (int r = 1; r < n; ++r) {
+            const double dv = values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r + 1)] -
+                              values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)];
+            const double dk = keys_[static_cast<std::size_t>(r + 1)] - keys_[static_cast<std::size_t>(r)];
+            const double num = flowIndex_ ? dk : dv;
+            const double den = flowIndex_ ? dv : dk;
+            slopes_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = den != 0.0 ? num / den : 0.0;
+        }
+    return n;
+}
+
+RuleBlend RuleTable::blend(int d) const {
+    RuleBlend b;
+    if (rules_ <= 1 || d <= day(1)) return b;
+    const int k = rules_;
+    if (d > day(k)) {
+        // Towards the first rule of the next year.
+        b.first = k;
+        b.second = 1;
+        b.governing = k;
+        b.weight = static_cast<double>(d - day(k)) / static_cast<double>(365 + day(1) - day(k));
+        return b;
+    }
+    int i = 2;
+    while (day(i) < d) ++i;
+    b.first = i - 1;
+    b.second = i;
+    b.governing = i;
+    // Two rules of the same day: the later one holds.
+    b.weight = day(i) > day(i - 1) ? static_cast<double>(d - day(i - 1)) / (day(i) - day(i - 1)) : 1.0;
+    return b;
+}
+
+double RuleTable::evaluate(double x, const RuleBlend& b) const {
+    if (rows_ == 0) return 0.0;
+    const double w = b.weight;
+    const auto mixed = [&](const std::vector<std::vector<double>>& table, int r) {
+        return (1.0 - w) * table[static_cast<std::size_t>(b.first)][static_cast<std::size_t>(r)] +
+               w * table[static_cast<std::size_t>(b.second)][static_cast<std::size_t>(r)];
+    };
+    const int n = rows_;
+    if (!flowIndex_) {
+        if (x > key(n)) return mixed(values_, n);
+        for (int r = n - 1; r >= 1; --r)
+            if (key(r) < x) return (x - key(r)) * mixed(slopes_, r) + mixed(values_, r);
+        return 0.0;
+    }
+    for (int r = n - 1; r >= 1; --r) {
+        const double c = mixed(values_, r);
+        if (c < x) return (x - c) * mixed(slopes_, r) + key(r);
+    }
+    return 0.0;
+}
+
+double RuleTable::extrapolate(double x, const RuleBlend& b) const {
+    if (rows_ == 0) return 0.0;
+    const int n = rows_;
+    const auto mixed = [&](const std::vector<std::vector<double>>& table, int r) {
+        return (1.0 - b.weight) * table[static_cast<std::size_t>(b.first)][static_cast<std::size_t>(r)] +
+               b.weight * table[static_cast<std::size_t>(b.second)][static_cast<std::size_t>(r)];
+    };
+    return (x - key(n)) * (n > 1 ? mixed(slopes_, n - 1) : 0.0) + mixed(values_, n);
+}
+
+bool RuleTable::active(int rule, int year, int month, int day, int hour) const {
+    if (month < 1) return false;
+    const int days = weekDays_[static_cast<std::size_t>(rule)];
+    if (days == -1) return true;
+    if (hour < startHour_[static_cast<std::size_t>(rule)] || hour > stopHour_[static_cast<std::size_t>(rule)])
+        return false;
+    // The week day is one of the decimal digits of WeekDays.
+    const int weekDay = weekDayOfStep(year, month, day, hour);
+    for (int rest = days; rest > 0; rest /= 10)
+        if (rest % 10 == weekDay) return true;
+    return false;
+}
