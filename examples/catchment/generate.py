@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes Korvo's synthetic example catchment: its grids, five station files and
-an observed-discharge file.
+"""Writes Korvo's synthetic example catchment: its grids and five station files
+(the observed discharge comes from make_observed.py, which needs korvo).
 
     python3 generate.py
 
@@ -556,47 +556,8 @@ def write_station_file(name, title, stations, values):
 
 
 # ------------------------------------------------- observed discharge
-SPRING = 0.05  # constant inflow from the spring beyond the northern ridge [m3/s]
-
-
-def observed_discharge(zone, precipitation):
-    """A synthetic gauge at the outlet [m3/s]: the catchment-mean station
-    precipitation through a soil store of 100 mm, whose overflow goes 70 % to
-    a fast (4 days) and 30 % to a slow (10 days) linear reservoir, and whose
-    content drains 2 % a day into the slow one; plus the spring, and a
-    gauging scatter of about 10 %. A model other than Korvo's, so the
-    comparison in the routed-discharge statistic has something to find."""
-    rng = Lcg(106)
-    area = sum(1 for row in zone for v in row if v != NODATA) * CELLSIZE * CELLSIZE  # [m2]
-    to_m3s = area / 1000.0 / 86400.0  # mm per day over the catchment -> m3/s
-    fast_share, fast_k, slow_k, soil_max = 0.7, 4.0, 10.0, 100.0
-    soil, fast, slow = 0.6 * soil_max, 0.0, 20.0
-    out = []
-    for row in precipitation:
-        total, count = 0.0, 0
-        for v in row:
-            if v != NODATA:
-                total += v
-                count += 1
-        soil += total / count
-        over = max(0.0, soil - soil_max)
-        soil -= over
-        drain = 0.02 * soil
-        soil -= drain
-        # Half of the day's water enters the reservoirs before their release
-        # of the day, half after it: what falls late in the day passes the
-        # gauge on the next.
-        to_fast, to_slow = fast_share * over, drain + (1.0 - fast_share) * over
-        fast += 0.5 * to_fast
-        slow += 0.5 * to_slow
-        q_fast = fast * (1.0 - exp_(-1.0 / fast_k))
-        q_slow = slow * (1.0 - exp_(-1.0 / slow_k))
-        fast += 0.5 * to_fast - q_fast
-        slow += 0.5 * to_slow - q_slow
-        out.append((SPRING + (q_fast + q_slow) * to_m3s) * exp_(0.1 * rng.normal()))
-    return out
-
-
+# The gauge is a Korvo run of the example itself (make_observed.py), which
+# writes its file through this function.
 def write_observed_file(values):
     lines = [
         "Korvo example catchment: synthetic observed discharge at the outlet [m3/s], daily mean stamped at hour 24",
@@ -625,7 +586,6 @@ def main():
     for key, name, title, seed in VARIABLES:
         punch_gaps(series[key], seed)
         write_station_file(name, title, stations, series[key])
-    write_observed_file(observed_discharge(zone, series["precipitation"]))
 
 
 if __name__ == "__main__":

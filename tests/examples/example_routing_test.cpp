@@ -1,9 +1,10 @@
 // The example catchment with discharge routing: over the year the outlet
 // carries the water of the four subbasins and the spring, and the goodness
-// of fit against the synthetic gauge is summarised; over four January days a
-// run split in two (two days, then two days from the warm-start file and the
-// soil's state grids as binary doubles) continues the routing and the soil
-// exactly; a warm start with a changed routing description ends with 71.
+// of fit against the synthetic gauge is summarised; over eight days of
+// January and of July a run split in two (five days, then three days from the
+// warm-start file and the state grids of soil, snow and interception as
+// binary doubles) continues every submodel exactly; a warm start with a
+// changed routing description ends with 71.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -59,8 +60,6 @@ std::string section(const std::string& file, const std::string& head, const std:
     return start == std::string::npos ? std::string() : file.substr(start, file.find(next, start) - start);
 }
 
-}  // namespace
-
 TEST(ExampleCatchment, YearOfRoutedDischargeAtTheOutlet) {
     korvo_test::TempDir dir;
     korvo_test::copyExample(dir);
@@ -98,65 +97,126 @@ TEST(ExampleCatchment, YearOfRoutedDischargeAtTheOutlet) {
         EXPECT_FALSE(readFile(dir.file(name)).empty()) << name;
 }
 
+// A date line of "[model_time]": the value padded to the comment's column.
+std::string dateLine(int value, const char* what) {
+    std::string text = std::to_string(value);
+    text.resize(7, ' ');
+    return text + what;
+}
+
+// A window of the year run whole and split in two: the first part ends on
+// splitDay, the second starts the day after from what the first wrote.
+struct SplitWindow {
+    const char* name;
+    int month, firstDay, splitDay, lastDay;
+};
+
+// The last rows of a statistics table, as many as `tail` has.
+std::vector<std::vector<double>> lastRows(const std::vector<std::vector<double>>& rows, std::size_t count) {
+    return count > rows.size() ? rows : std::vector<std::vector<double>>(rows.end() - static_cast<long>(count), rows.end());
+}
+
+}  // namespace
+
 TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
-    // Binary double grids; the soil moisture and all six soil state grids
-    // written at the end. The crop's root depth grows every day, so the
-    // land-use update moves root-zone water across the split too.
+    // Binary double grids; the soil moisture, all six soil state grids, the
+    // snow cover's state grids (solid and liquid storage, total, snow days,
+    // snow age) and the interception storages of both layers written at the
+    // end, and read by the second part (soil read code 1, readgrid 1). The
+    // crop's root depth grows every day, so the land-use update moves
+    // root-zone water across the split too. In January the split falls on
+    // snow and wet leaves; in July on a glacier whose outflow storages are
+    // full (the snow section of the warm-start file).
+    const SplitWindow windows[] = {{"january", 1, 1, 5, 8}, {"july", 7, 1, 5, 8}};
+    const char* const stateFiles[] = {"sd.asc",          "suz.asc",        "sif.asc",          "sbia.asc",
+                                      "nfkia.asc",       "ssp.asc",        "soil_moisture.asc", "snow_solid.asc",
+                                      "snow_liquid.asc", "snow_storage.asc", "snowdays.asc",     "snowage.asc",
+                                      "si.asc",          "si_Layer_1.asc", "si_Layer_2.asc"};
+    const char* const tables[] = {"routed_discharge.txt", "runoff_stat.txt",     "etr_stat.txt", "ei_stat.txt",
+                                  "snow_storage_stat.txt", "si_stat.txt",         "qglac_stat.txt", "sb_stat.txt",
+                                  "snow_outflow_stat.txt"};
     std::string control = readFile(kExample + "/catchment.ctl");
     replace(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
     replace(control, "soil_storage.asc       soil_storage            1",
             "soil_storage.asc       soil_storage            1   writecode = 3   outname = soil_moisture.asc");
-    for (const char* grid : {"sbia.asc      inactive soil moisture grid\n", "nfkia.asc     inactive field capacity grid\n",
-                             "ssp.asc       saturated soil partition grid\n"})
+    for (const char* grid :
+         {"sbia.asc      inactive soil moisture grid\n", "nfkia.asc     inactive field capacity grid\n",
+          "ssp.asc       saturated soil partition grid\n", "snowdays.asc   snow days grid\n",
+          "snowage.asc    snow age grid [days]\n", "snow_solid.asc solid snow storage [mm]\n",
+          "snow_liquid.asc  liquid snow storage [mm]\n"})
         replace(control, std::string(grid) + "0", std::string(grid) + "3");
-    replace(control, "31     end day\n12     end month", "4      end day\n1      end month");
-    std::string first = control;
-    replace(first, "4      end day", "2      end day");
-    std::string second = control;
-    replace(second, "1      start day", "3      start day");
-    replace(second, "soil_storage.asc       soil_storage", "soil_moisture.asc      soil_storage");
-    replace(second, "0      read code of the warm start: cold start", "1      read code of the warm start");
-    const char* const stateFiles[] = {"sd.asc",  "suz.asc", "sif.asc",           "sbia.asc",
-                                      "nfkia.asc", "ssp.asc", "soil_moisture.asc", "storage.ftz"};
 
-    korvo_test::TempDir whole, a, b, changed;
-    for (const korvo_test::TempDir* d : {&whole, &a, &b, &changed}) korvo_test::copyExample(*d);
-    writeFile(whole.file("catchment.ctl"), control);
-    writeFile(a.file("catchment.ctl"), first);
-    writeFile(b.file("catchment.ctl"), second);
-    std::string other = second;  // the upper main valley's channel twice as long
-    replace(other, "I = 0.02, L = 2500,", "I = 0.02, L = 5000,");
-    writeFile(changed.file("catchment.ctl"), other);
+    korvo_test::TempDir changed;
+    korvo_test::copyExample(changed);
+    for (const SplitWindow& window : windows) {
+        SCOPED_TRACE(window.name);
+        std::string whole = control;
+        replace(whole, dateLine(1, "start day\n") + dateLine(1, "start month"),
+                dateLine(window.firstDay, "start day\n") + dateLine(window.month, "start month"));
+        std::string first = whole;
+        replace(whole, "31     end day\n12     end month",
+                dateLine(window.lastDay, "end day\n") + dateLine(window.month, "end month"));
+        replace(first, "31     end day\n12     end month",
+                dateLine(window.splitDay, "end day\n") + dateLine(window.month, "end month"));
+        std::string second = whole;
+        replace(second, dateLine(window.firstDay, "start day"), dateLine(window.splitDay + 1, "start day"));
+        replace(second, "soil_storage.asc       soil_storage", "soil_moisture.asc      soil_storage");
+        replace(second, "0      read code of the warm start: cold start", "1      read code of the warm start");
+        replace(second, "0      readgrid: cold start without snow", "1      readgrid: snow state from the grids");
+        replace(second, "0      readgrid: storages start empty", "1      readgrid: storages from the grids");
 
-    for (const korvo_test::TempDir* d : {&whole, &a}) {
-        const korvo_test::Outcome run = korvo_test::runKorvo(d->path(), "catchment.ctl");
+        korvo_test::TempDir all, a, b;
+        for (const korvo_test::TempDir* d : {&all, &a, &b}) korvo_test::copyExample(*d);
+        writeFile(all.file("catchment.ctl"), whole);
+        writeFile(a.file("catchment.ctl"), first);
+        writeFile(b.file("catchment.ctl"), second);
+        for (const korvo_test::TempDir* d : {&all, &a}) {
+            const korvo_test::Outcome run = korvo_test::runKorvo(d->path(), "catchment.ctl");
+            ASSERT_EQ(run.status, 0) << run.console;
+        }
+        for (const char* name : stateFiles) writeFile(b.file(name), readFile(a.file(std::string("output/") + name)));
+        writeFile(b.file("storage.ftz"), readFile(a.file("output/storage.ftz")));
+        const korvo_test::Outcome run = korvo_test::runKorvo(b.path(), "catchment.ctl");
         ASSERT_EQ(run.status, 0) << run.console;
-    }
-    for (const char* name : stateFiles) {
-        writeFile(b.file(name), readFile(a.file(std::string("output/") + name)));
-        writeFile(changed.file(name), readFile(a.file(std::string("output/") + name)));
-    }
-    const korvo_test::Outcome run = korvo_test::runKorvo(b.path(), "catchment.ctl");
-    ASSERT_EQ(run.status, 0) << run.console;
 
-    // The routed discharge and the subbasin runoff of the two days agree to
-    // the last written digit, the routing state and the soil's storages exactly.
-    const std::vector<std::vector<double>> all = tableRows(readFile(whole.file("output/routed_discharge.txt")));
-    const std::vector<std::vector<double>> split = tableRows(readFile(b.file("output/routed_discharge.txt")));
-    ASSERT_EQ(all.size(), 4u);
-    ASSERT_EQ(split.size(), 2u);
-    EXPECT_EQ(split[0], all[2]);
-    EXPECT_EQ(split[1], all[3]);
-    const std::vector<std::vector<double>> runoffAll = tableRows(readFile(whole.file("output/runoff_stat.txt")));
-    const std::vector<std::vector<double>> runoffSplit = tableRows(readFile(b.file("output/runoff_stat.txt")));
-    ASSERT_EQ(runoffSplit.size(), 2u);
-    EXPECT_EQ(runoffSplit[1], runoffAll[3]);
-    const std::string storageAll = readFile(whole.file("output/storage.ftz"));
-    EXPECT_NE(section(storageAll, "[routing_model]", "[soil_model]").find("further routing state"), std::string::npos);
-    EXPECT_TRUE(readFile(b.file("output/storage.ftz")) == storageAll);
-    for (const char* grid : {"sd.asc", "suz.asc", "sif.asc", "sbia.asc", "nfkia.asc", "ssp.asc", "soil_moisture.asc"})
-        EXPECT_TRUE(readFile(b.file(std::string("output/") + grid)) == readFile(whole.file(std::string("output/") + grid)))
-            << grid;
+        // The split falls on state worth carrying.
+        const std::string carried = readFile(a.file("output/storage.ftz"));
+        if (window.month == 1) {
+            EXPECT_GT(tableRows(readFile(a.file("output/snow_storage_stat.txt"))).back().back(), 1.0);
+            EXPECT_GT(tableRows(readFile(a.file("output/si_stat.txt"))).back().back(), 0.05);
+        } else {
+            EXPECT_EQ(section(carried, "[snow_model]", "\n\n").find("2\t0(TG code and Qice"), std::string::npos);
+        }
+
+        // Every day of the second part agrees with the whole run to the last
+        // written digit; the warm-start file and the state grids bit for bit.
+        const std::size_t days = static_cast<std::size_t>(window.lastDay - window.splitDay);
+        for (const char* table : tables) {
+            const std::vector<std::vector<double>> rowsAll = tableRows(readFile(all.file(std::string("output/") + table)));
+            const std::vector<std::vector<double>> rowsSplit = tableRows(readFile(b.file(std::string("output/") + table)));
+            ASSERT_EQ(rowsAll.size(), static_cast<std::size_t>(window.lastDay - window.firstDay + 1)) << table;
+            ASSERT_EQ(rowsSplit.size(), days) << table;
+            EXPECT_EQ(rowsSplit, lastRows(rowsAll, days)) << table;
+        }
+        const std::string storageAll = readFile(all.file("output/storage.ftz"));
+        EXPECT_NE(section(storageAll, "[routing_model]", "[soil_model]").find("further routing state"),
+                  std::string::npos);
+        EXPECT_TRUE(readFile(b.file("output/storage.ftz")) == storageAll);
+        for (const char* grid : stateFiles)
+            EXPECT_TRUE(readFile(b.file(std::string("output/") + grid)) == readFile(all.file(std::string("output/") + grid)))
+                << grid;
+
+        if (window.month == 1) {
+            // The same warm start with the upper main valley's channel twice
+            // as long.
+            std::string other = second;
+            replace(other, "I = 0.02, L = 2500,", "I = 0.02, L = 5000,");
+            writeFile(changed.file("catchment.ctl"), other);
+            for (const char* name : stateFiles)
+                writeFile(changed.file(name), readFile(a.file(std::string("output/") + name)));
+            writeFile(changed.file("storage.ftz"), carried);
+        }
+    }
 
     // A warm start whose routing description has changed is refused.
     const korvo_test::Outcome refused = korvo_test::runKorvo(changed.path(), "catchment.ctl");
