@@ -58,21 +58,39 @@ private:
     std::FILE* file_;
 };
 
-// Values as little-endian IEEE doubles or singles.
+// Values as little-endian IEEE doubles or singles, appended a row at a time:
+// each value's bits are put into bytes least significant first, so the file
+// is the same on every host.
 class BinaryValues {
 public:
     explicit BinaryValues(bool doublePrecision) : double_(doublePrecision) {}
-    void add(double value) {
+    void add(double value) { addRow(&value, 1); }
+    void addRow(const double* values, std::size_t count) {
+        const std::size_t width = double_ ? 8 : 4;
+        const std::size_t start = bytes_.size();
+        bytes_.resize(start + count * width);
+        unsigned char* out = reinterpret_cast<unsigned char*>(&bytes_[start]);
         if (double_) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+            for (std::size_t i = 0; i < count; ++i, out += 8) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &values[i], sizeof bits);
+                for (int b = 0; b < 8; ++b) out[b] = static_cast<unsigned char>(bits >> (8 * b));
+            }
         } else {
-            const float single = static_cast<float>(value);
-            std::uint32_t bits;
-            std::memcpy(&bits, &single, sizeof bits);
-            for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+            for (std::size_t i = 0; i < count; ++i, out += 4) {
+                const float single = static_cast<float>(values[i]);
+                std::uint32_t bits;
+                std::memcpy(&bits, &single, sizeof bits);
+                for (int b = 0; b < 4; ++b) out[b] = static_cast<unsigned char>(bits >> (8 * b));
+            }
         }
+    }
+    // `count` times the same value (a row the grid does not hold).
+    void addRepeated(double value, std::size_t count) {
+        const std::size_t start = bytes_.size();
+        add(value);
+        const std::size_t width = bytes_.size() - start;
+        for (std::size_t i = 1; i < count; ++i) bytes_.append(bytes_, start, width);
     }
     const std::string& bytes() const { return bytes_; }
     void clear() { bytes_.clear(); }
@@ -84,26 +102,39 @@ private:
     std::string bytes_;
 };
 
-void appendNumber(std::string& line, const char* format, double value) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, format, value);
-    if (length > 0) line.append(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
-}
-
 void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
     OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.");
-    file.write(formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
-                          part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata));
-    std::string line;
+    std::string text = formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
+                                  part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata);
+    // A row of nodata is the same text every time it is needed.
+    std::string nodataRow;
+    // Rows gather in one buffer that goes to the file in large pieces.
+    constexpr std::size_t kFlushBytes = 1 << 20;
+    text.reserve(kFlushBytes + 64 * static_cast<std::size_t>(part.ncols));
     for (int r = 1; r <= part.nrows; ++r) {
-        line.clear();
-        for (int c = 1; c <= part.ncols; ++c) {
-            if (c > 1) line += '\t';
-            appendNumber(line, "%g", grid && grid[r] ? grid[r][c] : part.nodata);
+        const double* row = grid ? grid[r] : nullptr;
+        if (row) {
+            for (int c = 1; c <= part.ncols; ++c) {
+                if (c > 1) text += '\t';
+                appendGeneral(text, row[c]);
+            }
+            text += '\n';
+        } else {
+            if (nodataRow.empty()) {
+                for (int c = 1; c <= part.ncols; ++c) {
+                    if (c > 1) nodataRow += '\t';
+                    appendGeneral(nodataRow, part.nodata);
+                }
+                nodataRow += '\n';
+            }
+            text += nodataRow;
         }
-        line += '\n';
-        file.write(line);
+        if (text.size() >= kFlushBytes) {
+            file.write(text);
+            text.clear();
+        }
     }
+    file.write(text);
     file.close();
     const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
                                part.nodata};
@@ -138,7 +169,10 @@ void writeBinaryGrid(modelobject& part, const std::string& path, Grid grid, bool
     for (int r = 1; r <= part.nrows; ++r) {
         values.clear();
         const bool rowExists = grid && grid[r];
-        for (int c = 1; c <= part.ncols; ++c) values.add(rowExists ? grid[r][c] : part.nodata);
+        if (rowExists)
+            values.addRow(grid[r] + 1, static_cast<std::size_t>(part.ncols));
+        else
+            values.addRepeated(part.nodata, static_cast<std::size_t>(part.ncols));
         file.write(values.bytes());
         if (rowExists) count += addRowToStatistics(part, grid, r);
     }
@@ -214,12 +248,16 @@ void modelobject::writeStack(const std::string& name, Stack stack, int highestLe
                               "cnt\t%lf\nmin\t%lf\nmax\t%lf\nsum\t%lf\naverage\t%lf\nnumlevels\t%lf\n",
                               header[0], header[1], header[2], header[3], header[4], header[5], header[6],
                               header[7], header[8], header[9], header[10], header[11]));
-        std::string line;
+        std::string lines;
         forEachStackValue(*this, stack, highestLevel, [&](double value) {
-            line.clear();
-            appendNumber(line, "%lg\n", value);
-            file.write(line);
+            appendGeneral(lines, value);
+            lines += '\n';
+            if (lines.size() >= 65536) {
+                file.write(lines);
+                lines.clear();
+            }
         });
+        file.write(lines);
     } else {
         BinaryValues values(format == GridFileFormat::BinaryDouble);
         for (double value : header) values.add(value);

@@ -2,6 +2,7 @@
 #ifndef KORVO_FRAMEWORK_TEXT_FORMAT_H
 #define KORVO_FRAMEWORK_TEXT_FORMAT_H
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,17 @@ std::string formatText(const char* format, Values... values) {
     std::snprintf(&text[0], text.size(), format, values...);
     text.resize(static_cast<std::size_t>(length));
     return text;
+}
+
+// Appends `value` as "%g" writes it (six significant digits, the shorter of
+// fixed and exponent notation, trailing zeros dropped): std::to_chars in the
+// general format with precision 6 is defined to give exactly those bytes,
+// at several times the speed of snprintf. Grid files write their cells so.
+inline void appendGeneral(std::string& text, double value) {
+    char digits[32];  // "-1.23457e-308" and "-nan" fit with room to spare
+    const std::to_chars_result done =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    text.append(digits, done.ptr);
 }
 
 #endif
