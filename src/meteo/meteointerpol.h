@@ -54,6 +54,7 @@
 
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
+#include "framework/model_cells.h"
 #include "framework/modelobject.h"
 #include "meteo/line_reader.h"
 
@@ -302,6 +303,11 @@ public:
     Grid elevationGrid = nullptr;  // grid-table entry 2
     Grid zoneGrid = nullptr;       // grid-table entry 1
     Grid mpiRegions = nullptr;     // "MPIRegions" (instance of each cell), or none
+    ModelCells cells_;             // the cells this instance computes, built at set-up
+    // The valid stations of file 0 in a step of inverse distance weighting,
+    // in station order: x and y (rotated with anisotropy), values, and room
+    // for the weights of one cell.
+    std::vector<double> idwX_, idwY_, idwValues_, idwWeights_;
     std::vector<double> stationValues[2];     // current row, -N-1 where missing
     std::vector<double> stationElevation[2];  // [m]
     std::vector<double> stationX[2];          // [m]
@@ -439,8 +445,16 @@ private:
     bool stepHasData();
     bool hasValidStation(int file) const;
     double firstValidStationValue(int file) const;
-    bool ownCell(int row, int col) const;
     void computeCells();
+    // Every model cell of the own rows from value(row, col), post-processed
+    // and scaled, added to the zone statistic in the same pass; the other
+    // cells of the rows' column ranges get nodata.
+    template <class CellValue>
+    void computeRuns(CellValue value, bool constant, double constantValue);
+    void gatherIdwStations();
+    template <int WeightCode>
+    double idwOfStations(double x, double y);
+    double idwOfStationsAt(double x, double y);
     // Method 1: some valid station lies within the maximum distance of every cell.
     bool everyCellInReach() const;
     double cellValue(int row, int col, double* scratch);

@@ -174,11 +174,6 @@ bool meteointerpol::stepHasData() {
     }
 }
 
-bool meteointerpol::ownCell(int row, int col) const {
-    if (!insideZoneGrid(*this, row, col)) return false;
-    return !mpiRegions || !mpiRegions[row] || mpiRegions[row][col] == rank;
-}
-
 void meteointerpol::computeCells() {
     // All valid values equal: methods whose result is then that very value
     // take it exactly wherever the method gives a value at all (the maximum
@@ -189,24 +184,165 @@ void meteointerpol::computeCells() {
     // Where every cell has a station in reach the value needs no computing
     // (often: a dry day with 0 at every station).
     const bool constantEverywhere = constant && (method == 4 || (method == 1 && everyCellInReach()));
-    std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(*this, r);
-        for (int c = columns.first; c <= columns.last; ++c) {
-            if (!ownCell(r, c)) {
-                resultGrid[r][c] = nodata;
-                continue;
-            }
-            double value = constantEverywhere ? constantValue : cellValue(r, c, scratch.data());
-            if (constant && value >= -nodataBound) value = constantValue;
-            double v = postProcess(value, r, c, coordXGrid[r][c], coordYGrid[r][c]);
-            if (scalingGrid && v >= -nodataBound && scalingGrid[r] && hasData(scalingGrid[r][c], nodata)) {
-                v *= scalingGrid[r][c];
-                if (!std::isfinite(v)) v = missingMarker();
-            }
-            resultGrid[r][c] = v >= -nodataBound ? v : nodata;
+    if (constantEverywhere) {
+        computeRuns([constantValue](int, int) { return constantValue; }, constant, constantValue);
+        return;
+    }
+    // The method is chosen once per step, and each reads only its own grids.
+    const bool plane = regC0[1] >= -nodataBound;  // the regression's plane trend needs x and y
+    // Inverse distance weighting at the cell, with the warning when no station is in reach.
+    const auto idwAtCell = [this](int r, int c, const char* warning) {
+        const double x = cellXGrid[r][c], y = cellYGrid[r][c];
+        const double value = idwOfStationsAt(x, y);
+        if (value < -nodataBound) warnNoStation(warning, x, y);
+        return value;
+    };
+    switch (method) {
+        case 1:
+            gatherIdwStations();
+            computeRuns([&idwAtCell](int r, int c) { return idwAtCell(r, c, "WARNING:  at x="); }, constant,
+                        constantValue);
+            return;
+        case 2:
+        case 10:
+            if (plane)
+                computeRuns(
+                    [this](int r, int c) {
+                        return evaluateRegression(r, c, coordXGrid[r][c], coordYGrid[r][c], elevationGrid[r][c]);
+                    },
+                    constant, constantValue);
+            else
+                computeRuns([this](int r, int c) { return evaluateRegression(r, c, 0.0, 0.0, elevationGrid[r][c]); },
+                            constant, constantValue);
+            return;
+        case 3:
+        case 11:
+            gatherIdwStations();
+            computeRuns(
+                [this, &idwAtCell](int r, int c) {
+                    const double idw = idwAtCell(r, c, "WARNING: at x=");
+                    return mixRegressionAndIdw(
+                        evaluateRegression(r, c, coordXGrid[r][c], coordYGrid[r][c], elevationGrid[r][c]), idw);
+                },
+                constant, constantValue);
+            return;
+        default: {
+            std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
+            double* work = scratch.data();
+            computeRuns([this, work](int r, int c) { return cellValue(r, c, work); }, constant, constantValue);
+            return;
         }
     }
+}
+
+template <class CellValue>
+void meteointerpol::computeRuns(CellValue value, bool constant, double constantValue) {
+    const std::vector<CellRun>& runs = cells_.runs();
+    std::size_t next = 0;
+    // Scenario points are chosen by the cell centre; other scenarios need no coordinates.
+    const bool scenarioPoints = SzenUse == 1 && SzenMeth != 5 && SzenMeth != 6;
+    const bool zoned = statistic && codeToZone;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const ColumnRange columns = catchmentColumns(*this, r);
+        double* result = resultGrid[r];
+        const double* scaling = scalingGrid ? scalingGrid[r] : nullptr;
+        const double* zones = zoneGrid ? zoneGrid[r] : nullptr;
+        const zonalstatistic::RowSums sums = zoned ? statistic->rowSums(r) : zonalstatistic::RowSums();
+        int c = columns.first;
+        while (next < runs.size() && runs[next].row < r) ++next;
+        for (; next < runs.size() && runs[next].row == r; ++next) {
+            const CellRun& run = runs[next];
+            for (; c < run.first; ++c) result[c] = nodata;  // another instance's cell, or a hole of the zone grid
+            for (; c <= run.last; ++c) {
+                double cell = value(r, c);
+                if (constant && cell >= -nodataBound) cell = constantValue;
+                double v = postProcess(cell, r, c, scenarioPoints ? coordXGrid[r][c] : 0.0,
+                                       scenarioPoints ? coordYGrid[r][c] : 0.0);
+                if (scaling && v >= -nodataBound && hasData(scaling[c], nodata)) {
+                    v *= scaling[c];
+                    if (!std::isfinite(v)) v = missingMarker();
+                }
+                const double stored = v >= -nodataBound ? v : nodata;
+                result[c] = stored;
+                // Missing cells would drag the zone means.
+                if (!sums.zones || !(stored >= -nodataBound) || stored == nodata) continue;
+                const double code = zones ? zones[c] : 0.0;
+                if (code < 0.0 || code > maxZoneCode) continue;
+                zonalstatistic::addToRow(sums, c, codeToZone[static_cast<int>(code)], stored, 1.0);
+            }
+        }
+        for (; c <= columns.last; ++c) result[c] = nodata;
+    }
+}
+
+void meteointerpol::gatherIdwStations() {
+    // Distances along the rotated x axis shrink by b/a with anisotropy.
+    const int n = stationCount[0];
+    const std::size_t needed = static_cast<std::size_t>(n) + 1;
+    const bool rotated = anisotropyRatio < 1.0 && rotatedStationX[0].size() >= needed &&
+                         rotatedStationY[0].size() >= needed;
+    const std::vector<double>& xs = rotated ? rotatedStationX[0] : stationX[0];
+    const std::vector<double>& ys = rotated ? rotatedStationY[0] : stationY[0];
+    idwX_.clear();
+    idwY_.clear();
+    idwValues_.clear();
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (!(stationValues[0][k] >= -nodataBound)) continue;
+        idwX_.push_back(xs[k]);
+        idwY_.push_back(ys[k]);
+        idwValues_.push_back(stationValues[0][k]);
+    }
+    idwWeights_.resize(idwX_.size());
+}
+
+double meteointerpol::idwOfStationsAt(double x, double y) {
+    // Weight 2 compares squared distances (maxDistance holds D2 [m2]) and
+    // weight 1 plain ones: neither needs the power function.
+    if (idwWeightCode == 2000) return idwOfStations<2000>(x, y);
+    if (idwWeightCode == 1000) return idwOfStations<1000>(x, y);
+    return idwOfStations<0>(x, y);
+}
+
+template <int WeightCode>
+double meteointerpol::idwOfStations(double x, double y) {
+    // The weights of all stations first, in a loop without branches the
+    // compiler can vectorise; then the sums in station order, exactly as
+    // idwCore adds them.
+    const std::size_t n = idwX_.size();
+    const double* xs = idwX_.data();
+    const double* ys = idwY_.data();
+    double* weights = idwWeights_.data();
+    const double ratio = anisotropyRatio < 1.0 ? anisotropyRatio : 1.0;
+    const double reach = maxDistance;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double dx = (xs[k] - x) * ratio;
+        const double dy = ys[k] - y;
+        const double s = dx * dx + dy * dy;
+        // A station on the point counts as one at a distance of 1 m.
+        if (WeightCode == 2000) {
+            const double s1 = s == 0.0 ? 1.0 : s;
+            weights[k] = s1 <= reach ? 1.0 / s1 : 0.0;
+        } else if (WeightCode == 1000) {
+            const double d = std::sqrt(s == 0.0 ? 1.0 : s);
+            weights[k] = d <= reach ? 1.0 / d : 0.0;
+        } else {
+            const double d = s <= 0.0 ? 1.0 : std::sqrt(s);
+            weights[k] = d <= reach ? std::pow(d, -idwWeight) : 0.0;
+        }
+    }
+    const double* values = idwValues_.data();
+    double weightSum = 0.0;
+    double valueSum = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (weights[k] > 0.0) {
+            weightSum += weights[k];
+            valueSum += weights[k] * values[k];
+        }
+    }
+    if (!(weightSum > 0.0)) return missingMarker();
+    const double result = valueSum / weightSum;
+    return std::isfinite(result) ? result : missingMarker();
 }
 
 bool meteointerpol::everyCellInReach() const {
@@ -323,21 +459,9 @@ void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
 }
 
 void meteointerpol::feedStatistic() {
-    if (!statistic) return;
-    // A kept grid is no new data: the zones get no valid cell (missing).
-    for (int r = firstRow; r <= lastRow && !keptPreviousGrid_; ++r) {
-        const ColumnRange columns = catchmentColumns(*this, r);
-        for (int c = columns.first; c <= columns.last; ++c) {
-            if (!ownCell(r, c)) continue;
-            const double value = resultGrid[r][c];
-            // Missing cells (and a grid not computed yet) would drag the zone means.
-            if (!(value >= -nodataBound) || value == nodata) continue;
-            const double code = zoneGrid ? zoneGrid[r][c] : 0.0;
-            if (!codeToZone || code < 0.0 || code > maxZoneCode) continue;
-            statistic->addCell(r, c, codeToZone[static_cast<int>(code)], value, 1.0);
-        }
-    }
-    statistic->endStep(currentYear, currentMonth, currentDay, currentHour);
+    // The cells were added while they were computed; a kept grid is no new
+    // data: the zones get no valid cell (missing).
+    if (statistic) statistic->endStep(currentYear, currentMonth, currentDay, currentHour);
 }
 
 // ---- Point methods --------------------------------------------------------
