@@ -305,9 +305,8 @@ public:
     Grid mpiRegions = nullptr;     // "MPIRegions" (instance of each cell), or none
     ModelCells cells_;             // the cells this instance computes, built at set-up
     // The valid stations of file 0 in a step of inverse distance weighting,
-    // in station order: x and y (rotated with anisotropy), values, and room
-    // for the weights of one cell.
-    std::vector<double> idwX_, idwY_, idwValues_, idwWeights_;
+    // in station order: x and y (rotated with anisotropy) and values.
+    std::vector<double> idwX_, idwY_, idwValues_;
     std::vector<double> stationValues[2];     // current row, -N-1 where missing
     std::vector<double> stationElevation[2];  // [m]
     std::vector<double> stationX[2];          // [m]

@@ -293,7 +293,6 @@ void meteointerpol::gatherIdwStations() {
         idwY_.push_back(ys[k]);
         idwValues_.push_back(stationValues[0][k]);
     }
-    idwWeights_.resize(idwX_.size());
 }
 
 double meteointerpol::idwOfStationsAt(double x, double y) {
@@ -306,38 +305,35 @@ double meteointerpol::idwOfStationsAt(double x, double y) {
 
 template <int WeightCode>
 double meteointerpol::idwOfStations(double x, double y) {
-    // The weights of all stations first, in a loop without branches the
-    // compiler can vectorise; then the sums in station order, exactly as
-    // idwCore adds them.
+    // One plain loop over the step's valid stations, the weight code fixed at
+    // compile time; the sums in station order, exactly as idwCore adds them.
     const std::size_t n = idwX_.size();
     const double* xs = idwX_.data();
     const double* ys = idwY_.data();
-    double* weights = idwWeights_.data();
+    const double* values = idwValues_.data();
     const double ratio = anisotropyRatio < 1.0 ? anisotropyRatio : 1.0;
     const double reach = maxDistance;
+    double weightSum = 0.0;
+    double valueSum = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         const double dx = (xs[k] - x) * ratio;
         const double dy = ys[k] - y;
         const double s = dx * dx + dy * dy;
         // A station on the point counts as one at a distance of 1 m.
+        double weight;
         if (WeightCode == 2000) {
             const double s1 = s == 0.0 ? 1.0 : s;
-            weights[k] = s1 <= reach ? 1.0 / s1 : 0.0;
+            weight = s1 <= reach ? 1.0 / s1 : 0.0;
         } else if (WeightCode == 1000) {
             const double d = std::sqrt(s == 0.0 ? 1.0 : s);
-            weights[k] = d <= reach ? 1.0 / d : 0.0;
+            weight = d <= reach ? 1.0 / d : 0.0;
         } else {
             const double d = s <= 0.0 ? 1.0 : std::sqrt(s);
-            weights[k] = d <= reach ? std::pow(d, -idwWeight) : 0.0;
+            weight = d <= reach ? std::pow(d, -idwWeight) : 0.0;
         }
-    }
-    const double* values = idwValues_.data();
-    double weightSum = 0.0;
-    double valueSum = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (weights[k] > 0.0) {
-            weightSum += weights[k];
-            valueSum += weights[k] * values[k];
+        if (weight > 0.0) {
+            weightSum += weight;
+            valueSum += weight * values[k];
         }
     }
     if (!(weightSum > 0.0)) return missingMarker();
