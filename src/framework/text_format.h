@@ -2,7 +2,6 @@
 #ifndef KORVO_FRAMEWORK_TEXT_FORMAT_H
 #define KORVO_FRAMEWORK_TEXT_FORMAT_H
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -16,15 +15,20 @@ std::string formatText(const char* format, Values... values) {
     return text;
 }
 
-// Appends `value` as "%g" writes it (six significant digits, the shorter of
-// fixed and exponent notation, trailing zeros dropped): std::to_chars in the
-// general format with precision 6 is defined to give exactly those bytes,
-// at several times the speed of snprintf. Grid files write their cells so.
+// Writes `value` as "%g" writes it (six significant digits, the shorter of
+// fixed and exponent notation, trailing zeros dropped) to `out`, which must
+// have room for 32 characters, and returns the end. Grid files write their
+// cells so, millions per grid: values of everyday size are formatted
+// directly from their six rounded digits; every value whose rounding is not
+// beyond doubt (near a tie at the sixth digit, very large or small
+// exponents, subnormals, infinity, NaN) goes through std::to_chars, which is
+// defined to give the bytes of printf.
+char* writeGeneral(char* out, double value);
+
+// Appends `value` as writeGeneral writes it.
 inline void appendGeneral(std::string& text, double value) {
-    char digits[32];  // "-1.23457e-308" and "-nan" fit with room to spare
-    const std::to_chars_result done =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
-    text.append(digits, done.ptr);
+    char digits[32];
+    text.append(digits, writeGeneral(digits, value));
 }
 
 #endif

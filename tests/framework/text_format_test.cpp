@@ -45,13 +45,21 @@ TEST(AppendGeneral, WritesTheBytesOfPercentGForChosenValues) {
     for (double value : values) EXPECT_EQ(appended(value), printed(value)) << printed(value);
 }
 
-TEST(AppendGeneral, WritesTheBytesOfPercentGForAMillionRandomValues) {
+TEST(AppendGeneral, WritesTheBytesOfPercentGForOverAMillionRandomValues) {
     std::mt19937_64 random(20201);
     std::uniform_real_distribution<double> decimal(-5000.0, 5000.0);
     std::uniform_int_distribution<int> exponent(-320, 308);
-    for (int i = 0; i < 1000000; ++i) {
+    std::uniform_int_distribution<int> nearExponent(-20, 20);
+    std::uniform_int_distribution<long> sevenDigits(1, 9999999);
+    for (int i = 0; i < 1200000; ++i) {
         double value;
-        switch (i % 4) {
+        switch (i % 6) {
+            case 4:  // a tie at the sixth digit, or as near to it as a double gets
+                value = (static_cast<double>(sevenDigits(random) / 10) + 0.5) * std::pow(10.0, nearExponent(random));
+                break;
+            case 5:  // up to seven decimal digits: rounding at the sixth
+                value = static_cast<double>(sevenDigits(random)) * std::pow(10.0, nearExponent(random));
+                break;
             case 0: {  // any bit pattern: every exponent, subnormals, NaNs
                 const std::uint64_t bits = random();
                 std::memcpy(&value, &bits, sizeof value);
