@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_bandwidth.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "evaporation/verdunstungsmodellklasse.h"
@@ -29,23 +30,6 @@
 namespace {
 
 constexpr int kSize = 1000;  // rows and columns
-
-// Memory bandwidth [bytes/s] of a[i] = b[i] + s c[i] over arrays far larger
-// than the caches, best of a few passes (24 bytes per element moved).
-double triadBandwidth() {
-    static double best = 0.0;
-    if (best > 0.0) return best;
-    const std::size_t n = 32u << 20;  // 3 x 256 MB
-    std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
-    for (int pass = 0; pass < 5; ++pass) {
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + 0.5 * c[i];
-        benchmark::DoNotOptimize(a.data());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::max(best, 24.0 * static_cast<double>(n) / seconds);
-    }
-    return best;
-}
 
 std::string sectionText() {
     return "[evapotranspiration]\n1\n1440\n1\n1 1 1 1 1 1 1 1 1 1 1 1\n0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3\n"

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_bandwidth.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
@@ -147,22 +148,6 @@ private:
     std::unique_ptr<DiagnosticsStream> diagnostics_;
     std::unique_ptr<infiltrationsmodellklasse> model_;
 };
-
-// Memory bandwidth [bytes/s] of a STREAM triad over three arrays of 32 MB
-// each; the best of five passes.
-double triadBandwidth() {
-    const std::size_t n = 4u << 20;
-    std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
-    double best = 1e300;
-    for (int pass = 0; pass < 5; ++pass) {
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + 3.0 * c[i];
-        benchmark::DoNotOptimize(a.data());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return 3.0 * 8.0 * static_cast<double>(n) / best;
-}
 
 void SoilStepWithInfiltration(benchmark::State& state) {
     static SoilCatchment catchment;
