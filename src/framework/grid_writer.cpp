@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
@@ -39,8 +40,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    void write(const std::string& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) part_.writeError(path_, 18);
+    void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+    void write(const char* bytes, std::size_t count) {
+        if (std::fwrite(bytes, 1, count, file_) != count) part_.writeError(path_, 18);
     }
     void seek(long offset) {
         if (std::fseek(file_, offset, SEEK_SET) != 0) part_.writeError(path_, 18);
@@ -104,37 +106,29 @@ private:
 
 void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
     OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.");
-    std::string text = formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
-                                  part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata);
-    // A row of nodata is the same text every time it is needed.
-    std::string nodataRow;
-    // Rows gather in one buffer that goes to the file in large pieces.
+    file.write(formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
+                          part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata));
+    // Rows are formatted straight into one buffer that goes to the file in
+    // pieces of about a megabyte; a cell takes at most 32 characters with
+    // its separator.
     constexpr std::size_t kFlushBytes = 1 << 20;
-    text.reserve(kFlushBytes + 64 * static_cast<std::size_t>(part.ncols));
+    const std::size_t rowBytes = 32 * static_cast<std::size_t>(part.ncols) + 1;
+    std::vector<char> buffer(kFlushBytes + rowBytes);
+    char* const start = buffer.data();
+    char* end = start;
     for (int r = 1; r <= part.nrows; ++r) {
         const double* row = grid ? grid[r] : nullptr;
-        if (row) {
-            for (int c = 1; c <= part.ncols; ++c) {
-                if (c > 1) text += '\t';
-                appendGeneral(text, row[c]);
-            }
-            text += '\n';
-        } else {
-            if (nodataRow.empty()) {
-                for (int c = 1; c <= part.ncols; ++c) {
-                    if (c > 1) nodataRow += '\t';
-                    appendGeneral(nodataRow, part.nodata);
-                }
-                nodataRow += '\n';
-            }
-            text += nodataRow;
+        for (int c = 1; c <= part.ncols; ++c) {
+            if (c > 1) *end++ = '\t';
+            end = writeGeneral(end, row ? row[c] : part.nodata);
         }
-        if (text.size() >= kFlushBytes) {
-            file.write(text);
-            text.clear();
+        *end++ = '\n';
+        if (static_cast<std::size_t>(end - start) >= kFlushBytes) {
+            file.write(start, static_cast<std::size_t>(end - start));
+            end = start;
         }
     }
-    file.write(text);
+    file.write(start, static_cast<std::size_t>(end - start));
     file.close();
     const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
                                part.nodata};

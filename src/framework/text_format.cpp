@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -46,19 +47,23 @@ char* writeGeneral(char* out, double value) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-15 && magnitude < 1e15)) return writeByToChars(out, value);
 
-    // The decimal exponent from the binary one, corrected by the scaled value.
-    int binaryExponent = 0;
-    std::frexp(magnitude, &binaryExponent);
-    int exponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120));
-    double m = scaled(magnitude, exponent);
-    if (m >= 1e6) m = scaled(magnitude, ++exponent);
-    else if (m < 1e5) m = scaled(magnitude, --exponent);
-    if (exponent < kLowestFastExponent || exponent > kHighestFastExponent || !(m >= 1e5 && m < 1e6))
-        return writeByToChars(out, value);
+    // The decimal exponent from the binary one: magnitude lies in
+    // [2^b, 2^(b+1)), so the exponent is floor(b log10 2) or one more
+    // (floor(b log10 2) = floor(b 78913 / 2^18) for these b); decided by
+    // the scaled value without a branch.
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int binaryExponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    const int product = binaryExponent * 78913;
+    int exponent = product >= 0 ? product / 262144 : -((-product + 262143) / 262144);
+    exponent += scaled(magnitude, exponent) >= 1e6 ? 1 : 0;
+    if (exponent < kLowestFastExponent || exponent > kHighestFastExponent) return writeByToChars(out, value);
+    const double m = scaled(magnitude, exponent);
+    if (!(m >= 1e5 && m < 1e6)) return writeByToChars(out, value);
 
     // Round to six digits, half to even on the exact value: a scaled value
     // near a tie is left to to_chars.
-    const double whole = std::floor(m);
+    const double whole = static_cast<double>(static_cast<std::uint32_t>(m));  // floor of a positive value
     const double fraction = m - whole;
     if (std::fabs(fraction - 0.5) < kTieMargin) return writeByToChars(out, value);
     std::uint32_t digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
