@@ -209,6 +209,35 @@ struct CellRange {
     int ncols;
 };
 
+// A field "[-]digits[.digits]" of at most 15 digits without exponent, the
+// form of nearly every grid cell: its digits as an integer and the power of
+// ten below it are both exact, so one division gives the correctly rounded
+// value, the one strtod and from_chars give. Returns the end of the field,
+// or null when the field has another form (then from_chars reads it).
+const char* readPlainDecimal(const char* p, const char* end, double& value) {
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++count;
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return nullptr;
+    const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
 // The values of one text row, as "%lf" reads them, into row[1..ncols]: each
 // field between blanks is converted with std::from_chars. False when a field
 // is no plain decimal number that from_chars takes whole (a sign "+", an
@@ -225,10 +254,15 @@ bool readTextRowFast(const char* begin, const char* end, double* row, int ncols)
         const char* digits = *p == '-' ? p + 1 : p;
         if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.')) return false;
         double value = 0.0;
-        const std::from_chars_result done = std::from_chars(p, end, value);
-        if (done.ec != std::errc() || (done.ptr < end && !blank(*done.ptr)) || !std::isfinite(value)) return false;
+        const char* next = readPlainDecimal(p, end, value);
+        if (!next) {
+            const std::from_chars_result done = std::from_chars(p, end, value);
+            if (done.ec != std::errc() || !std::isfinite(value)) return false;
+            next = done.ptr;
+        }
+        if (next < end && !blank(*next)) return false;
         row[c] = value;
-        p = done.ptr;
+        p = next;
     }
     while (p < end && blank(*p)) ++p;
     return p == end;

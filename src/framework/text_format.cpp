@@ -7,9 +7,6 @@
 
 namespace {
 
-// 10^0 .. 10^22: every one exact in a double.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kSignificant = 6;         // the precision of "%g"
 constexpr int kLowestFastExponent = -16;  // decimal exponents whose scaling stays exact
 constexpr int kHighestFastExponent = 16;
@@ -25,7 +22,7 @@ char* writeByToChars(char* out, double value) {
 // magnitude x 10^(5 - exponent), exactly rounded once.
 double scaled(double magnitude, int exponent) {
     const int shift = kSignificant - 1 - exponent;
-    return shift >= 0 ? magnitude * kPowersOfTen[shift] : magnitude / kPowersOfTen[-shift];
+    return shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
 }
 
 // The six digits of `digits` (100000..999999), most significant first.
