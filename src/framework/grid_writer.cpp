@@ -140,10 +140,12 @@ void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
 int addRowToStatistics(modelobject& part, Grid grid, int row) {
     int counted = 0;
     const ColumnRange columns = catchmentColumns(part, row);
+    const ZoneGridRow zone = zoneGridRow(part, row);
+    const double* weights = part.relCellArea ? part.relCellArea[row] : nullptr;
     for (int c = columns.first; c <= columns.last; ++c) {
         const double value = grid[row][c];
-        if (!(value > part.nodata + 1) || !insideZoneGrid(part, row, c)) continue;
-        const double weight = part.relCellArea && part.relCellArea[row] ? part.relCellArea[row][c] : 1.0;
+        if (!(value > part.nodata + 1) || !zone.inside(c)) continue;
+        const double weight = weights ? weights[c] : 1.0;
         if (!(weight > 0)) continue;  // no share of the cell lies in the catchment
         part.addToStats(value, weight);
         ++counted;
