@@ -217,12 +217,13 @@ void InverseDistance(benchmark::State& state) {
     state.counters["of flat loop"] = rate / flatInverseDistanceRate();
     state.counters["of memory bound"] = rate / (triadBandwidth() / 24.0);
 }
-// Elevation regression fitted to the stations each step, no inversions;
-// "of memory bound": the fraction reached of the bound that reading the
-// elevation and writing the result (16 bytes per cell) sets.
+// Elevation regression fitted to the stations each step with its trend
+// plane in x and y, no inversions; "of memory bound": the fraction reached
+// of the bound that reading elevation, "CoordX" and "CoordY" and writing the
+// result (32 bytes per cell) sets.
 void ElevationRegression(benchmark::State& state) {
     const double rate = runInterpolation(state, 10, "-9999 -9999 1 0 100");
-    state.counters["of memory bound"] = rate / (triadBandwidth() / 16.0);
+    state.counters["of memory bound"] = rate / (triadBandwidth() / 32.0);
 }
 
 // A model part that only reads and writes grids.

@@ -46,6 +46,7 @@
 #define KORVO_METEO_METEOINTERPOL_H
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <ios>
 #include <iosfwd>
@@ -445,11 +446,12 @@ private:
     bool hasValidStation(int file) const;
     double firstValidStationValue(int file) const;
     void computeCells();
-    // Every model cell of the own rows from value(row, col), post-processed
-    // and scaled, added to the zone statistic in the same pass; the other
-    // cells of the rows' column ranges get nodata.
-    template <class CellValue>
-    void computeRuns(CellValue value, bool constant, double constantValue);
+    // Every model cell of the own rows from rowValue(row)(col) (the row's
+    // grids looked up once per row), post-processed and scaled, added to the
+    // zone statistic in the same pass; the other cells of the rows' column
+    // ranges get nodata.
+    template <class RowValue>
+    void computeRuns(RowValue rowValue, bool constant, double constantValue);
     void gatherIdwStations();
     template <int WeightCode>
     double idwOfStations(double x, double y);
@@ -475,6 +477,43 @@ private:
     double mixRegressionAndIdw(double regression, double idw) const;
     double combineWithGradient(double value, double gradient, double z) const;
     double postProcess(double value, int row, int col, double x, double y);
+    // The scenario change of a scaled and limited value at the cell.
+    double applyScenario(double value, int row, int col, double x, double y);
+    // Scaling and limits of every value, copied once per step.
+    struct ValueLimits {
+        double bound, factor, lower, lowerReplacement, upper, upperReplacement;
+        // value scaled and limited; false (value untouched) when it is missing.
+        bool apply(double& value) const {
+            if (!(value >= -bound) || !std::isfinite(value)) return false;
+            double v = value * factor;
+            if (v < lower)
+                v = lowerReplacement;
+            else if (v > upper)
+                v = upperReplacement;
+            value = v;
+            return true;
+        }
+    };
+    ValueLimits valueLimits() const;
+    // The elevation regression's coefficients (set 1), copied once per step.
+    struct RegressionLine {
+        double a1, a2, a3, b1, b2, b3, c0, cx, cy, low, high, bound, nodata;
+        // The value at (x, y) and elevation z; x and y count only with a plane trend.
+        double at(double x, double y, double z) const {
+            if (a1 < -bound) return -bound - 1.0;
+            if (c0 >= -bound && x != nodata && y != nodata) {
+                // The plane trend [unit] stands in for the lowest intercept.
+                const double plane = c0 + cx * x + cy * y;
+                if (z > high) return plane - a1 + a3 + b3 * z;
+                if (z < low) return plane + b1 * z;
+                return plane - a1 + a2 + b2 * z;
+            }
+            if (z > high) return a3 + b3 * z;
+            if (z < low) return a1 + b1 * z;
+            return a2 + b2 * z;
+        }
+    };
+    RegressionLine regressionLine() const;
     void warnNoStation(const char* prefix, double x, double y);
     void feedStatistic();
 };

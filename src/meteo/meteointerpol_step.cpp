@@ -185,14 +185,16 @@ void meteointerpol::computeCells() {
     // (often: a dry day with 0 at every station).
     const bool constantEverywhere = constant && (method == 4 || (method == 1 && everyCellInReach()));
     if (constantEverywhere) {
-        computeRuns([constantValue](int, int) { return constantValue; }, constant, constantValue);
+        computeRuns([constantValue](int) { return [constantValue](int) { return constantValue; }; }, constant,
+                    constantValue);
         return;
     }
-    // The method is chosen once per step, and each reads only its own grids.
-    const bool plane = regC0[1] >= -nodataBound;  // the regression's plane trend needs x and y
+    // The method is chosen once per step, and each reads only its own grids,
+    // through row pointers looked up once per row.
+    const RegressionLine line = regressionLine();
+    const bool plane = line.c0 >= -nodataBound;  // the regression's plane trend needs x and y
     // Inverse distance weighting at the cell, with the warning when no station is in reach.
-    const auto idwAtCell = [this](int r, int c, const char* warning) {
-        const double x = cellXGrid[r][c], y = cellYGrid[r][c];
+    const auto idwAt = [this](double x, double y, const char* warning) {
         const double value = idwOfStationsAt(x, y);
         if (value < -nodataBound) warnNoStation(warning, x, y);
         return value;
@@ -200,78 +202,111 @@ void meteointerpol::computeCells() {
     switch (method) {
         case 1:
             gatherIdwStations();
-            computeRuns([&idwAtCell](int r, int c) { return idwAtCell(r, c, "WARNING:  at x="); }, constant,
-                        constantValue);
+            computeRuns(
+                [this, &idwAt](int r) {
+                    const double* xs = cellXGrid[r];
+                    const double* ys = cellYGrid[r];
+                    return [xs, ys, &idwAt](int c) { return idwAt(xs[c], ys[c], "WARNING:  at x="); };
+                },
+                constant, constantValue);
             return;
         case 2:
         case 10:
             if (plane)
                 computeRuns(
-                    [this](int r, int c) {
-                        return evaluateRegression(r, c, coordXGrid[r][c], coordYGrid[r][c], elevationGrid[r][c]);
+                    [this, &line](int r) {
+                        const double* xs = coordXGrid[r];
+                        const double* ys = coordYGrid[r];
+                        const double* z = elevationGrid[r];
+                        return [xs, ys, z, &line](int c) { return line.at(xs[c], ys[c], z[c]); };
                     },
                     constant, constantValue);
             else
-                computeRuns([this](int r, int c) { return evaluateRegression(r, c, 0.0, 0.0, elevationGrid[r][c]); },
-                            constant, constantValue);
+                computeRuns(
+                    [this, &line](int r) {
+                        const double* z = elevationGrid[r];
+                        return [z, &line](int c) { return line.at(0.0, 0.0, z[c]); };
+                    },
+                    constant, constantValue);
             return;
         case 3:
         case 11:
             gatherIdwStations();
             computeRuns(
-                [this, &idwAtCell](int r, int c) {
-                    const double idw = idwAtCell(r, c, "WARNING: at x=");
-                    return mixRegressionAndIdw(
-                        evaluateRegression(r, c, coordXGrid[r][c], coordYGrid[r][c], elevationGrid[r][c]), idw);
+                [this, &idwAt, &line](int r) {
+                    const double* cellX = cellXGrid[r];
+                    const double* cellY = cellYGrid[r];
+                    const double* xs = coordXGrid[r];
+                    const double* ys = coordYGrid[r];
+                    const double* z = elevationGrid[r];
+                    return [this, cellX, cellY, xs, ys, z, &idwAt, &line](int c) {
+                        const double idw = idwAt(cellX[c], cellY[c], "WARNING: at x=");
+                        return mixRegressionAndIdw(line.at(xs[c], ys[c], z[c]), idw);
+                    };
                 },
                 constant, constantValue);
             return;
         default: {
             std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
             double* work = scratch.data();
-            computeRuns([this, work](int r, int c) { return cellValue(r, c, work); }, constant, constantValue);
+            computeRuns([this, work](int r) { return [this, work, r](int c) { return cellValue(r, c, work); }; },
+                        constant, constantValue);
             return;
         }
     }
 }
 
-template <class CellValue>
-void meteointerpol::computeRuns(CellValue value, bool constant, double constantValue) {
+template <class RowValue>
+void meteointerpol::computeRuns(RowValue rowValue, bool constant, double constantValue) {
     const std::vector<CellRun>& runs = cells_.runs();
     std::size_t next = 0;
+    const ValueLimits limits = valueLimits();
+    const double marker = missingMarker();
+    const double bound = nodataBound;
+    const double missing = nodata;
+    const bool scenario = SzenUse == 1;
     // Scenario points are chosen by the cell centre; other scenarios need no coordinates.
-    const bool scenarioPoints = SzenUse == 1 && SzenMeth != 5 && SzenMeth != 6;
+    const bool scenarioPoints = scenario && SzenMeth != 5 && SzenMeth != 6;
     const bool zoned = statistic && codeToZone;
+    const int* zoneIndex = codeToZone;
+    const double highestCode = maxZoneCode;
     for (int r = firstRow; r <= lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
         double* result = resultGrid[r];
         const double* scaling = scalingGrid ? scalingGrid[r] : nullptr;
         const double* zones = zoneGrid ? zoneGrid[r] : nullptr;
         const zonalstatistic::RowSums sums = zoned ? statistic->rowSums(r) : zonalstatistic::RowSums();
+        const auto value = rowValue(r);
         int c = columns.first;
         while (next < runs.size() && runs[next].row < r) ++next;
         for (; next < runs.size() && runs[next].row == r; ++next) {
             const CellRun& run = runs[next];
-            for (; c < run.first; ++c) result[c] = nodata;  // another instance's cell, or a hole of the zone grid
+            for (; c < run.first; ++c) result[c] = missing;  // another instance's cell, or a hole of the zone grid
             for (; c <= run.last; ++c) {
-                double cell = value(r, c);
-                if (constant && cell >= -nodataBound) cell = constantValue;
-                double v = postProcess(cell, r, c, scenarioPoints ? coordXGrid[r][c] : 0.0,
-                                       scenarioPoints ? coordYGrid[r][c] : 0.0);
-                if (scaling && v >= -nodataBound && hasData(scaling[c], nodata)) {
-                    v *= scaling[c];
-                    if (!std::isfinite(v)) v = missingMarker();
+                double v = value(c);
+                if (constant && v >= -bound) v = constantValue;
+                if (!limits.apply(v)) {
+                    v = marker;
+                } else {
+                    if (scenario)
+                        v = applyScenario(v, r, c, scenarioPoints ? coordXGrid[r][c] : 0.0,
+                                          scenarioPoints ? coordYGrid[r][c] : 0.0);
+                    if (!std::isfinite(v)) v = marker;
                 }
-                const double stored = v >= -nodataBound ? v : nodata;
+                if (scaling && v >= -bound && hasData(scaling[c], missing)) {
+                    v *= scaling[c];
+                    if (!std::isfinite(v)) v = marker;
+                }
+                const double stored = v >= -bound ? v : missing;
                 result[c] = stored;
                 // Missing cells would drag the zone means.
-                if (!sums.zones || !(stored >= -nodataBound) || stored == nodata) continue;
+                if (!sums.zones || !(stored >= -bound) || stored == missing) continue;
                 const double code = zones ? zones[c] : 0.0;
-                if (code < 0.0 || code > maxZoneCode) continue;
-                zonalstatistic::addToRow(sums, c, codeToZone[static_cast<int>(code)], stored, 1.0);
+                if (code < 0.0 || code > highestCode) continue;
+                zonalstatistic::addToRow(sums, c, zoneIndex[static_cast<int>(code)], stored, 1.0);
             }
         }
-        for (; c <= columns.last; ++c) result[c] = nodata;
+        for (; c <= columns.last; ++c) result[c] = missing;
     }
 }
 
@@ -432,21 +467,19 @@ double meteointerpol::combineWithGradient(double value, double gradient, double 
 }
 
 double meteointerpol::postProcess(double value, int row, int col, double x, double y) {
-    const double marker = missingMarker();
-    if (!(value >= -nodataBound) || !std::isfinite(value)) return marker;
-    double v = value * scalingFactor;
-    if (v < lowerLimit)
-        v = lowerReplacement;
-    else if (v > upperLimit)
-        v = upperReplacement;
-    if (SzenUse == 1) {
-        const double change = getScenarioValue(row, col, x, y);
-        if (SzenMeth == 1 || SzenMeth == 6)
-            v += change;
-        else
-            v *= change;
-    }
-    return std::isfinite(v) ? v : marker;
+    double v = value;
+    if (!valueLimits().apply(v)) return missingMarker();
+    if (SzenUse == 1) v = applyScenario(v, row, col, x, y);
+    return std::isfinite(v) ? v : missingMarker();
+}
+
+double meteointerpol::applyScenario(double value, int row, int col, double x, double y) {
+    const double change = getScenarioValue(row, col, x, y);
+    return SzenMeth == 1 || SzenMeth == 6 ? value + change : value * change;
+}
+
+meteointerpol::ValueLimits meteointerpol::valueLimits() const {
+    return ValueLimits{nodataBound, scalingFactor, lowerLimit, lowerReplacement, upperLimit, upperReplacement};
 }
 
 void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
@@ -597,20 +630,14 @@ double meteointerpol::computeThiessenLapseRate(double x, double y, double z, dou
 }
 
 double meteointerpol::evaluateRegression(int /*row*/, int /*col*/, double x, double y, double z) {
+    return regressionLine().at(x, y, z);
+}
+
+meteointerpol::RegressionLine meteointerpol::regressionLine() const {
     // One coefficient set (1) serves every cell: no regression regions are set.
     const int k = 1;
-    const double a1 = regIntercepts[k][1];
-    if (a1 < -nodataBound) return missingMarker();
-    const double* a = regIntercepts[k];
-    const double* b = regSlopes[k];
-    if (regC0[k] >= -nodataBound && x != nodata && y != nodata) {
-        // The plane trend [unit] stands in for the lowest intercept.
-        const double plane = regC0[k] + regCx[k] * x + regCy[k] * y;
-        if (z > regBandHigh[k]) return plane - a1 + a[3] + b[3] * z;
-        if (z < regBandLow[k]) return plane + b[1] * z;
-        return plane - a1 + a[2] + b[2] * z;
-    }
-    if (z > regBandHigh[k]) return a[3] + b[3] * z;
-    if (z < regBandLow[k]) return a1 + b[1] * z;
-    return a[2] + b[2] * z;
+    return RegressionLine{regIntercepts[k][1], regIntercepts[k][2], regIntercepts[k][3], regSlopes[k][1],
+                          regSlopes[k][2],     regSlopes[k][3],     regC0[k],            regCx[k],
+                          regCy[k],            regBandLow[k],       regBandHigh[k],      nodataBound,
+                          nodata};
 }
