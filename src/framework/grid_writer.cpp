@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -104,13 +105,15 @@ private:
     std::string bytes_;
 };
 
-void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
-    OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.");
-    file.write(formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
-                          part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata));
-    // Rows are formatted straight into one buffer that goes to the file in
-    // pieces of about a megabyte; a cell takes at most 32 characters with
-    // its separator.
+// The text of a grid, handed to emit(bytes, count) in pieces of about a
+// megabyte: rows are formatted straight into one buffer; a cell takes at
+// most 32 characters with its separator.
+template <class Emit>
+void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
+    const std::string header =
+        formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
+                   part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata);
+    emit(header.data(), header.size());
     constexpr std::size_t kFlushBytes = 1 << 20;
     const std::size_t rowBytes = 32 * static_cast<std::size_t>(part.ncols) + 1;
     std::vector<char> buffer(kFlushBytes + rowBytes);
@@ -124,15 +127,40 @@ void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
         }
         *end++ = '\n';
         if (static_cast<std::size_t>(end - start) >= kFlushBytes) {
-            file.write(start, static_cast<std::size_t>(end - start));
+            emit(start, static_cast<std::size_t>(end - start));
             end = start;
         }
     }
-    file.write(start, static_cast<std::size_t>(end - start));
-    file.close();
+    emit(start, static_cast<std::size_t>(end - start));
+}
+
+// The header a text grid leaves in fileHeader.
+void setTextGridHeader(modelobject& part) {
     const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
                                part.nodata};
     std::memcpy(part.fileHeader, header, sizeof header);
+}
+
+void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
+    OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.");
+    formatTextGrid(part, grid, [&file](const char* bytes, std::size_t count) { file.write(bytes, count); });
+    file.close();
+    setTextGridHeader(part);
+}
+
+// True when the file `path` exists and holds exactly the text of the grid.
+bool textGridFileHolds(const modelobject& part, const std::string& path, Grid grid) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bool same = true;
+    std::vector<char> existing;
+    formatTextGrid(part, grid, [&](const char* bytes, std::size_t count) {
+        if (!same) return;
+        existing.resize(count);
+        in.read(existing.data(), static_cast<std::streamsize>(count));
+        same = static_cast<std::size_t>(in.gcount()) == count && std::memcmp(existing.data(), bytes, count) == 0;
+    });
+    return same && in.peek() == std::ifstream::traits_type::eof();
 }
 
 // Adds the catchment cells with data of one row to the part's running
@@ -210,6 +238,19 @@ void forEachStackValue(const modelobject& part, Stack stack, int highestLevel, E
 
 void modelobject::writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag) {
     writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
+}
+
+void modelobject::writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                                           bool netcdfFlag) {
+    if (chooseFormat(textFlag, doubleFlag, netcdfFlag) == GridFileFormat::Text) {
+        std::string path = name;
+        prefixPath(DefaultOutputDirectory, path);
+        if (textGridFileHolds(*this, path, grid)) {
+            setTextGridHeader(*this);
+            return;
+        }
+    }
+    writeGrid(name, grid, textFlag, doubleFlag, netcdfFlag);
 }
 
 void modelobject::writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
