@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_bandwidth.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"

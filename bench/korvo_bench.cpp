@@ -10,6 +10,8 @@
 // falls by 6.5 K per km of elevation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +21,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modell_application.h"
 #include "framework/modelobject.h"
+#include "memory_bandwidth.h"
 
 namespace {
 
@@ -67,11 +71,13 @@ public:
              << "[meteo_names]\ntemperature\n\n"
              << "[model_time]\n24\n1\n1\n2020\n24\n" << kSteps << "\n1\n2020\n\n"
              << "[zone_grid]\nzones.asc\n\n[elevation_model]\nelevation.asc\n\n"
-             << "[standard_grids]\n0\n\n[radiation_correction]\n0\n\n[landuse_table]\n0\n\n[soil_table]\n0\n\n"
+             << "[standard_grids]\n0\n\n[precipitation_correction]\n0\n0\n1.0\n0.0\n1.0\n0.0\n\n"
+             << "[RegionalSuperposition]\n0\n1440\n\n[radiation_correction]\n0\n1440\n\n[landuse_table]\n0\n\n[soil_table]\n0\n\n"
              << "[variable_grids]\n0\n\n[region_transition_distance]\n500\n\n"
              << "[temperature]\n" << method << "\ntemperature.txt\n" << methodLine << "\n"
              << "temperature_result.asc\n0\n1.0\ntemperature_stat.txt 0\n999\n2\n0.5\n1e9\n0\n1\n"
-             << "-100\n-100\n100\n100\n0\n\n[substance_transport]\n0\n";
+             << "-100\n-100\n100\n100\n0\n\n[substance_transport]\n0\n\n"
+             << "[evapotranspiration]\n0\n1440\n\n[soil_model]\n0\n1440\n\n[infiltration_model]\n0\n1440\n\n[routing_model]\n0\n1440\n";
         const std::string name = directory_ + "/run" + std::to_string(method) + ".ctl";
         std::ofstream(name) << text.str();
         return name;
@@ -124,12 +130,13 @@ Catchment& catchment() {
 }
 
 // Runs `kSteps` steps of the control file per iteration; start-up and
-// shutdown are not timed.
-void runInterpolation(benchmark::State& state, int method, const std::string& methodLine) {
+// shutdown are not timed. Returns the cells per second reached.
+double runInterpolation(benchmark::State& state, int method, const std::string& methodLine) {
     const std::string control = catchment().controlFile(method, methodLine);
     std::ostringstream console;
     DiagnosticsStream diag(console, catchment().directory() + "/diag.xml", 0);
     const char* argv[] = {"korvo_bench", control.c_str()};
+    double seconds = 0.0;  // in run()
     for (auto _ : state) {
         state.PauseTiming();
         auto application = std::make_unique<ModellApplication>();
@@ -138,29 +145,86 @@ void runInterpolation(benchmark::State& state, int method, const std::string& me
         } catch (int code) {
             state.SkipWithError(("start-up failed with code " + std::to_string(code)).c_str());
             std::fputs(console.str().c_str(), stderr);
-            return;
+            return 0.0;
         }
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         try {
             benchmark::DoNotOptimize(application->run());
         } catch (int code) {
             state.SkipWithError(("run failed with code " + std::to_string(code)).c_str());
             std::fputs(console.str().c_str(), stderr);
-            return;
+            return 0.0;
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         application->ClearMemory();
         application.reset();
         console.str("");
         state.ResumeTiming();
     }
-    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(kSize) * kSize * kSteps,
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+    const double cells = static_cast<double>(kSize) * kSize * kSteps;
+    state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+    return seconds > 0.0 ? cells * static_cast<double>(state.iterations()) / seconds : 0.0;
 }
 
-void InverseDistance(benchmark::State& state) { runInterpolation(state, 1, "none"); }
-// Elevation regression fitted to the stations each step, no inversions.
-void ElevationRegression(benchmark::State& state) { runInterpolation(state, 10, "-9999 -9999 1 0 100"); }
+// Cells per second of a flat loop of inverse distance weighting (weight 2)
+// from the 20 stations over plain arrays of cell centres: what the model's
+// interpolation is to be compared with.
+double flatInverseDistanceRate() {
+    static double rate = 0.0;
+    if (rate > 0.0) return rate;
+    const std::size_t n = static_cast<std::size_t>(kSize) * kSize;
+    std::vector<double> x(n), y(n), out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = kXll + (static_cast<double>(i % kSize) + 0.5) * kCellSize;
+        y[i] = kYll + (static_cast<double>(i / kSize) + 0.5) * kCellSize;
+    }
+    double sx[kStations], sy[kStations], sv[kStations];
+    for (int s = 0; s < kStations; ++s) {
+        sx[s] = kXll + (100 + (s % 5) * 200) * kCellSize;
+        sy[s] = kYll + (100 + (s / 5) * 250) * kCellSize;
+        sv[s] = 5.0 + s;
+    }
+    double best = 1e300;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < n; ++i) {
+            double weights = 0.0, sum = 0.0;
+            for (int s = 0; s < kStations; ++s) {
+                const double dx = sx[s] - x[i], dy = sy[s] - y[i];
+                const double w = 1.0 / (dx * dx + dy * dy);
+                weights += w;
+                sum += w * sv[s];
+            }
+            out[i] = sum / weights;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    rate = static_cast<double>(n) / best;
+    return rate;
+}
+
+// Inverse distance from 20 stations, beside the flat loop over the same
+// stations ("flat loop cells/s", "of flat loop" the fraction reached) and
+// the fraction of the memory bound of reading the cell centres and writing
+// the result (24 bytes per cell).
+void InverseDistance(benchmark::State& state) {
+    const double rate = runInterpolation(state, 1, "none");
+    state.counters["flat loop cells/s"] = flatInverseDistanceRate();
+    state.counters["of flat loop"] = rate / flatInverseDistanceRate();
+    state.counters["of memory bound"] = rate / (triadBandwidth() / 24.0);
+}
+// Elevation regression fitted to the stations each step with its trend
+// plane in x and y, no inversions; "of memory bound": the fraction reached
+// of the bound that reading elevation, "CoordX" and "CoordY" and writing the
+// result (32 bytes per cell) sets.
+void ElevationRegression(benchmark::State& state) {
+    const double rate = runInterpolation(state, 10, "-9999 -9999 1 0 100");
+    state.counters["of memory bound"] = rate / (triadBandwidth() / 32.0);
+}
 
 // A model part that only reads and writes grids.
 class GridFiles : public modelobject {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_bandwidth.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"

@@ -68,6 +68,7 @@ DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& grid
 
 void writeDerivedGrid(modelobject& reader, int index) {
     const GridTableEntry& entry = reader.gridTable[index];
-    reader.writeGrid(derivedGridPath(reader, entry.fileName), entry.grid, reader.WriteAsciiGrids,
-                     reader.WriteDoubleGrids, reader.WriteNetcdfGrids);
+    // Computed again on every run: a file that holds the same text already is not written again.
+    reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, reader.WriteAsciiGrids,
+                                    reader.WriteDoubleGrids, reader.WriteNetcdfGrids);
 }

@@ -71,7 +71,8 @@ DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& grid
                                     const FullTableMessage& message, int& readerGridCount);
 
 // Writes the grid of entry `index` once, in the format of the reader's write
-// flags, to derivedGridPath of the entry's file name.
+// flags, to derivedGridPath of the entry's file name; a text file that holds
+// exactly that text already (from an earlier run) is left as it is.
 void writeDerivedGrid(modelobject& reader, int index);
 
 #endif

@@ -11,9 +11,14 @@ ColumnRange catchmentColumns(const modelobject& part, int row) {
     return {std::max(range.first, 1), std::min(range.last, part.ncols)};
 }
 
-bool insideZoneGrid(const modelobject& part, int row, int column) {
-    if (!part.gridTable) return true;
-    const Grid zone = part.gridTable[1].grid;
-    if (!zone) return true;
-    return zone[row] && hasData(zone[row][column], part.nodata);
+ZoneGridRow zoneGridRow(const modelobject& part, int row) {
+    ZoneGridRow result;
+    const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
+    if (!zone) return result;
+    result.all = false;
+    result.values = zone[row];
+    result.nodata = part.nodata;
+    return result;
 }
+
+bool insideZoneGrid(const modelobject& part, int row, int column) { return zoneGridRow(part, row).inside(column); }

@@ -21,6 +21,16 @@ ColumnRange catchmentColumns(const modelobject& part, int row);
 // model nodata value at the cell, or when no zone grid is registered.
 bool insideZoneGrid(const modelobject& part, int row, int column);
 
+// The zone grid's row, looked up once for testing the cells of one row:
+// inside(column) is insideZoneGrid(part, row, column).
+struct ZoneGridRow {
+    bool all = true;                 // no zone grid: every cell
+    const double* values = nullptr;  // the row, or none (no cell)
+    double nodata = 0.0;
+    bool inside(int column) const { return all || (values && values[column] > nodata); }
+};
+ZoneGridRow zoneGridRow(const modelobject& part, int row);
+
 // A value counts as data when it is greater than the nodata value (NaN does not).
 inline bool hasData(double value, double nodata) { return value > nodata; }
 

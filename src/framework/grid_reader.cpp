@@ -4,6 +4,7 @@
 #include "framework/grid_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -208,26 +209,117 @@ struct CellRange {
     int ncols;
 };
 
+// A field "[-]digits[.digits]" of at most 15 digits without exponent, the
+// form of nearly every grid cell: its digits as an integer and the power of
+// ten below it are both exact, so one division gives the correctly rounded
+// value, the one strtod and from_chars give. Returns the end of the field,
+// or null when the field has another form (then from_chars reads it).
+const char* readPlainDecimal(const char* p, const char* end, double& value) {
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++count;
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return nullptr;
+    const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// The values of one text row, as "%lf" reads them, into row[1..ncols]: each
+// field between blanks is converted with std::from_chars. False when a field
+// is no plain decimal number that from_chars takes whole (a sign "+", an
+// exponent without digits, "inf", a value beyond the range of a double, a
+// missing or an extra field): the caller then reads the row the slow way,
+// which gives the same values and the exact error message.
+bool readTextRowFast(const char* begin, const char* end, double* row, int ncols) {
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r'; };
+    const char* p = begin;
+    for (int c = 1; c <= ncols; ++c) {
+        while (p < end && blank(*p)) ++p;
+        if (p == end) return false;
+        // from_chars would also take "-inf" and "-nan": only digits or a point after the sign.
+        const char* digits = *p == '-' ? p + 1 : p;
+        if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.')) return false;
+        double value = 0.0;
+        const char* next = readPlainDecimal(p, end, value);
+        if (!next) {
+            const std::from_chars_result done = std::from_chars(p, end, value);
+            if (done.ec != std::errc() || !std::isfinite(value)) return false;
+            next = done.ptr;
+        }
+        if (next < end && !blank(*next)) return false;
+        row[c] = value;
+        p = next;
+    }
+    while (p < end && blank(*p)) ++p;
+    return p == end;
+}
+
+// The slow way through a row, field by field: the error names the row and
+// the column where reading stops.
+void readTextRowSlow(const std::string& line, double* row, int r, int ncols, const std::string& fileName,
+                     DiagnosticsStream* diagnostics) {
+    std::istringstream values(line);
+    for (int c = 1; c <= ncols; ++c)
+        if (!readTextValue(values, row[c]))
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", fileName, " in ASCII-Format in row ", r,
+                          ", col ", c);
+    std::string rest;
+    if (scanStream(values, "%s", {&rest}) == 1)
+        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", fileName, " in ASCII-Format: row ", r,
+                      " holds more than ", ncols, " values");
+}
+
 // Text cells ("%lf" each), the stream standing after the header: one line
 // (blank lines skipped) per row with exactly ncols values, so that a row with
-// a value too many or too few cannot shift the rest of the grid.
+// a value too many or too few cannot shift the rest of the grid. The rest of
+// the file is read at once and taken apart in memory.
 void readTextGridCells(InputFile& file, Grid grid, const CellRange& cells, DiagnosticsStream* diagnostics) {
+    std::string text;
+    {
+        const std::streampos start = file.stream.tellg();
+        const std::uint64_t offset = start == std::streampos(-1) ? 0 : static_cast<std::uint64_t>(start);
+        text.resize(file.size > offset ? static_cast<std::size_t>(file.size - offset) : 0);
+        file.stream.read(&text[0], static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.stream.gcount(), 0)));
+    }
+    const char* p = text.data();
+    const char* const end = p + text.size();
     std::string line;
-    std::istringstream values;
     for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
-        bool found = false;
-        while (!found && readLine(file.stream, line))
-            found = line.find_first_not_of(" \t\v\f") != std::string::npos;
-        values.clear();
-        values.str(found ? line : std::string());
-        for (int c = 1; c <= cells.ncols; ++c)
-            if (!readTextValue(values, grid[r][c]))
-                failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name,
-                              " in ASCII-Format in row ", r, ", col ", c);
-        std::string rest;
-        if (scanStream(values, "%s", {&rest}) == 1)
-            failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format: row ",
-                          r, " holds more than ", cells.ncols, " values");
+        // The next line with a field; a line end is LF, a CR before it is dropped.
+        const char* lineBegin = end;
+        const char* lineEnd = end;
+        while (p < end) {
+            const char* next = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* stop = next ? next : end;
+            const char* trimmed = stop > p && stop[-1] == '\r' ? stop - 1 : stop;
+            const char* q = p;
+            while (q < trimmed && (*q == ' ' || *q == '\t' || *q == '\v' || *q == '\f')) ++q;
+            const char* current = p;
+            p = next ? next + 1 : end;
+            if (q < trimmed) {
+                lineBegin = current;
+                lineEnd = trimmed;
+                break;
+            }
+        }
+        if (readTextRowFast(lineBegin, lineEnd, grid[r], cells.ncols)) continue;
+        line.assign(lineBegin, lineEnd);
+        readTextRowSlow(line, grid[r], r, cells.ncols, file.name, diagnostics);
     }
 }
 
@@ -492,7 +584,10 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     if (allocate) {
         allocated.emplace(*this, rows.firstRow, rows.lastRow, ncols, nrows);
         target = allocated->get();
-        for (int r = rows.firstRow; r <= rows.lastRow; ++r) std::fill(target[r] + 1, target[r] + 1 + ncols, nodata);
+        // A regular text or binary grid writes every cell of its rows (or ends the run).
+        const bool overwritten = regular && (format == GridFileFormat::Text || isBinary(format));
+        for (int r = rows.firstRow; r <= rows.lastRow && !overwritten; ++r)
+            std::fill(target[r] + 1, target[r] + 1 + ncols, nodata);
     } else if (!target) {
         failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name,
                       " no memory allocated (pointer given to function is NULL)");

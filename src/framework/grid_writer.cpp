@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
@@ -39,8 +41,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    void write(const std::string& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) part_.writeError(path_, 18);
+    void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+    void write(const char* bytes, std::size_t count) {
+        if (std::fwrite(bytes, 1, count, file_) != count) part_.writeError(path_, 18);
     }
     void seek(long offset) {
         if (std::fseek(file_, offset, SEEK_SET) != 0) part_.writeError(path_, 18);
@@ -58,21 +61,39 @@ private:
     std::FILE* file_;
 };
 
-// Values as little-endian IEEE doubles or singles.
+// Values as little-endian IEEE doubles or singles, appended a row at a time:
+// each value's bits are put into bytes least significant first, so the file
+// is the same on every host.
 class BinaryValues {
 public:
     explicit BinaryValues(bool doublePrecision) : double_(doublePrecision) {}
-    void add(double value) {
+    void add(double value) { addRow(&value, 1); }
+    void addRow(const double* values, std::size_t count) {
+        const std::size_t width = double_ ? 8 : 4;
+        const std::size_t start = bytes_.size();
+        bytes_.resize(start + count * width);
+        unsigned char* out = reinterpret_cast<unsigned char*>(&bytes_[start]);
         if (double_) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+            for (std::size_t i = 0; i < count; ++i, out += 8) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &values[i], sizeof bits);
+                for (int b = 0; b < 8; ++b) out[b] = static_cast<unsigned char>(bits >> (8 * b));
+            }
         } else {
-            const float single = static_cast<float>(value);
-            std::uint32_t bits;
-            std::memcpy(&bits, &single, sizeof bits);
-            for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+            for (std::size_t i = 0; i < count; ++i, out += 4) {
+                const float single = static_cast<float>(values[i]);
+                std::uint32_t bits;
+                std::memcpy(&bits, &single, sizeof bits);
+                for (int b = 0; b < 4; ++b) out[b] = static_cast<unsigned char>(bits >> (8 * b));
+            }
         }
+    }
+    // `count` times the same value (a row the grid does not hold).
+    void addRepeated(double value, std::size_t count) {
+        const std::size_t start = bytes_.size();
+        add(value);
+        const std::size_t width = bytes_.size() - start;
+        for (std::size_t i = 1; i < count; ++i) bytes_.append(bytes_, start, width);
     }
     const std::string& bytes() const { return bytes_; }
     void clear() { bytes_.clear(); }
@@ -84,30 +105,62 @@ private:
     std::string bytes_;
 };
 
-void appendNumber(std::string& line, const char* format, double value) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, format, value);
-    if (length > 0) line.append(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
+// The text of a grid, handed to emit(bytes, count) in pieces of about a
+// megabyte: rows are formatted straight into one buffer; a cell takes at
+// most 32 characters with its separator.
+template <class Emit>
+void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
+    const std::string header =
+        formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
+                   part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata);
+    emit(header.data(), header.size());
+    constexpr std::size_t kFlushBytes = 1 << 20;
+    const std::size_t rowBytes = 32 * static_cast<std::size_t>(part.ncols) + 1;
+    std::vector<char> buffer(kFlushBytes + rowBytes);
+    char* const start = buffer.data();
+    char* end = start;
+    for (int r = 1; r <= part.nrows; ++r) {
+        const double* row = grid ? grid[r] : nullptr;
+        for (int c = 1; c <= part.ncols; ++c) {
+            if (c > 1) *end++ = '\t';
+            end = writeGeneral(end, row ? row[c] : part.nodata);
+        }
+        *end++ = '\n';
+        if (static_cast<std::size_t>(end - start) >= kFlushBytes) {
+            emit(start, static_cast<std::size_t>(end - start));
+            end = start;
+        }
+    }
+    emit(start, static_cast<std::size_t>(end - start));
+}
+
+// The header a text grid leaves in fileHeader.
+void setTextGridHeader(modelobject& part) {
+    const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
+                               part.nodata};
+    std::memcpy(part.fileHeader, header, sizeof header);
 }
 
 void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
     OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.");
-    file.write(formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
-                          part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata));
-    std::string line;
-    for (int r = 1; r <= part.nrows; ++r) {
-        line.clear();
-        for (int c = 1; c <= part.ncols; ++c) {
-            if (c > 1) line += '\t';
-            appendNumber(line, "%g", grid && grid[r] ? grid[r][c] : part.nodata);
-        }
-        line += '\n';
-        file.write(line);
-    }
+    formatTextGrid(part, grid, [&file](const char* bytes, std::size_t count) { file.write(bytes, count); });
     file.close();
-    const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
-                               part.nodata};
-    std::memcpy(part.fileHeader, header, sizeof header);
+    setTextGridHeader(part);
+}
+
+// True when the file `path` exists and holds exactly the text of the grid.
+bool textGridFileHolds(const modelobject& part, const std::string& path, Grid grid) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bool same = true;
+    std::vector<char> existing;
+    formatTextGrid(part, grid, [&](const char* bytes, std::size_t count) {
+        if (!same) return;
+        existing.resize(count);
+        in.read(existing.data(), static_cast<std::streamsize>(count));
+        same = static_cast<std::size_t>(in.gcount()) == count && std::memcmp(existing.data(), bytes, count) == 0;
+    });
+    return same && in.peek() == std::ifstream::traits_type::eof();
 }
 
 // Adds the catchment cells with data of one row to the part's running
@@ -115,10 +168,12 @@ void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
 int addRowToStatistics(modelobject& part, Grid grid, int row) {
     int counted = 0;
     const ColumnRange columns = catchmentColumns(part, row);
+    const ZoneGridRow zone = zoneGridRow(part, row);
+    const double* weights = part.relCellArea ? part.relCellArea[row] : nullptr;
     for (int c = columns.first; c <= columns.last; ++c) {
         const double value = grid[row][c];
-        if (!(value > part.nodata + 1) || !insideZoneGrid(part, row, c)) continue;
-        const double weight = part.relCellArea && part.relCellArea[row] ? part.relCellArea[row][c] : 1.0;
+        if (!(value > part.nodata + 1) || !zone.inside(c)) continue;
+        const double weight = weights ? weights[c] : 1.0;
         if (!(weight > 0)) continue;  // no share of the cell lies in the catchment
         part.addToStats(value, weight);
         ++counted;
@@ -138,7 +193,10 @@ void writeBinaryGrid(modelobject& part, const std::string& path, Grid grid, bool
     for (int r = 1; r <= part.nrows; ++r) {
         values.clear();
         const bool rowExists = grid && grid[r];
-        for (int c = 1; c <= part.ncols; ++c) values.add(rowExists ? grid[r][c] : part.nodata);
+        if (rowExists)
+            values.addRow(grid[r] + 1, static_cast<std::size_t>(part.ncols));
+        else
+            values.addRepeated(part.nodata, static_cast<std::size_t>(part.ncols));
         file.write(values.bytes());
         if (rowExists) count += addRowToStatistics(part, grid, r);
     }
@@ -182,6 +240,19 @@ void modelobject::writeGrid(const std::string& name, Grid grid, bool textFlag, b
     writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
 }
 
+void modelobject::writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                                           bool netcdfFlag) {
+    if (chooseFormat(textFlag, doubleFlag, netcdfFlag) == GridFileFormat::Text) {
+        std::string path = name;
+        prefixPath(DefaultOutputDirectory, path);
+        if (textGridFileHolds(*this, path, grid)) {
+            setTextGridHeader(*this);
+            return;
+        }
+    }
+    writeGrid(name, grid, textFlag, doubleFlag, netcdfFlag);
+}
+
 void modelobject::writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
                                   bool netcdfFlag) {
     // The netCDF output is written as it is.
@@ -214,12 +285,16 @@ void modelobject::writeStack(const std::string& name, Stack stack, int highestLe
                               "cnt\t%lf\nmin\t%lf\nmax\t%lf\nsum\t%lf\naverage\t%lf\nnumlevels\t%lf\n",
                               header[0], header[1], header[2], header[3], header[4], header[5], header[6],
                               header[7], header[8], header[9], header[10], header[11]));
-        std::string line;
+        std::string lines;
         forEachStackValue(*this, stack, highestLevel, [&](double value) {
-            line.clear();
-            appendNumber(line, "%lg\n", value);
-            file.write(line);
+            appendGeneral(lines, value);
+            lines += '\n';
+            if (lines.size() >= 65536) {
+                file.write(lines);
+                lines.clear();
+            }
         });
+        file.write(lines);
     } else {
         BinaryValues values(format == GridFileFormat::BinaryDouble);
         for (double value : header) values.add(value);

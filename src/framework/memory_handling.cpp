@@ -78,11 +78,14 @@ Grid memory_handling::matrix(int firstRow, int lastRow, int /*firstColumn*/, int
 
     const std::size_t columns = static_cast<std::size_t>(lastColumn) + 1;
     for (const auto& [start, count] : chunks) {
-        double* block = new (std::nothrow) double[columns * static_cast<std::size_t>(count)]();
+        // calloc takes fresh pages of the system, zero already, without
+        // writing them: the first write is then the caller's own.
+        double* block =
+            static_cast<double*>(std::calloc(columns * static_cast<std::size_t>(count), sizeof(double)));
         if (!block) {
             for (const auto& placed : chunks) {
                 if (placed.first == start) break;
-                delete[] rows[placed.first];
+                std::free(rows[placed.first]);
             }
             delete[] rows;
             fatal("FATAL: memory allocation error 2 in matrix()", 1);
@@ -95,7 +98,7 @@ Grid memory_handling::matrix(int firstRow, int lastRow, int /*firstColumn*/, int
 void memory_handling::freeMatrix(Grid matrix, int firstRow, int lastRow, int /*firstColumn*/, int lastColumn) {
     if (!matrix) return;
     for (const auto& [start, count] : matrixChunks(firstRow, lastRow, lastColumn)) {
-        delete[] matrix[start];
+        std::free(matrix[start]);
         std::fill(matrix + start, matrix + start + count, nullptr);
     }
     delete[] matrix;

@@ -132,6 +132,10 @@ public:
     // the catchment cells with data in their header (weighted by relCellArea
     // when the part has it; the count is a number of cells).
     virtual void writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag);
+    // writeGrid, except that a text grid whose file already holds exactly
+    // its text is left as it is (a grid computed again on every run).
+    void writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                                  bool netcdfFlag);
     // Sets the cells of existing rows outside the row's catchment columns to
     // nodata (in `grid` itself), then writes like writeGrid.
     virtual void writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,

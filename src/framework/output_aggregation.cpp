@@ -62,15 +62,21 @@ void visitEntryCells(const modelobject& part, const GridTableEntry& entry, Grid 
     const int firstRow = std::max(entry.firstRow, 1);
     const int lastRow = std::min(entry.lastRow, part.nrows);
     for (int r = firstRow; r <= lastRow; ++r) {
+        // The row's catchment columns alone need the zone and instance tests.
         const ColumnRange columns = catchmentColumns(part, r);
-        for (int c = 1; c <= part.ncols; ++c) {
-            const bool valid = c >= columns.first && c <= columns.last && insideZoneGrid(part, r, c) &&
-                               (!instances || (instances[r] && instances[r][c] == part.rank));
-            if (valid)
+        const ZoneGridRow zone = zoneGridRow(part, r);
+        const double* own = instances ? instances[r] : nullptr;
+        const int first = std::max(columns.first, 1);
+        const int last = std::min(columns.last, part.ncols);
+        int c = 1;
+        for (; c < first && c <= part.ncols; ++c) outside(r, c);
+        for (; c <= last; ++c) {
+            if (zone.inside(c) && (!instances || (own && own[c] == part.rank)))
                 inside(r, c);
             else
                 outside(r, c);
         }
+        for (; c <= part.ncols; ++c) outside(r, c);
     }
 }
 

@@ -130,19 +130,7 @@ void zonalstatistic::appendBufferedRows() {
 }
 
 void zonalstatistic::addCell(int row, int column, int zone, double value, double weight) {
-    ZoneRecord* table = zones();
-    if (!active_ || !table || zone < 0 || zone > zoneCount_) return;
-    ZoneRecord& z = table[zone];
-    z.area += weight;
-    if (weightGrid_ && row >= 1 && row <= weightRows_ && column >= 1 && column <= weightColumns_ &&
-        weightGrid_[row] && weightGrid_[row][column] > -9999.0) {
-        const double area = weightGrid_[row][column];
-        z.zoneArea += area * weight;
-        z.cellCount += value * area * weight;
-    } else {
-        z.zoneArea += weight;
-        z.cellCount += value * weight;
-    }
+    addToRow(rowSums(row), column, zone, value, weight);
 }
 
 void zonalstatistic::resetStep() {

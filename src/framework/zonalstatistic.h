@@ -77,6 +77,38 @@ public:
     // counted) with its weight, times the weight grid's value at (row,
     // column) where that grid has data.
     virtual void addCell(int row, int column, int zone, double value, double weight);
+    // The per-cell form of addCell for hot loops: the zone records and the
+    // weight grid's row are looked up once per row (rowSums; a statistic that
+    // is off gives no records), then addToRow adds a cell without a virtual
+    // call, with exactly the sums of addCell.
+    struct RowSums {
+        ZoneRecord* zones = nullptr;
+        int zoneCount = -1;
+        const double* weights = nullptr;  // the weight grid's row, or none
+        int weightColumns = 0;
+    };
+    RowSums rowSums(int row) const {
+        RowSums sums;
+        if (!active_ || !*zoneTable_) return sums;
+        sums.zones = *zoneTable_;
+        sums.zoneCount = zoneCount_;
+        if (weightGrid_ && row >= 1 && row <= weightRows_) sums.weights = weightGrid_[row];
+        sums.weightColumns = weightColumns_;
+        return sums;
+    }
+    static void addToRow(const RowSums& sums, int column, int zone, double value, double weight) {
+        if (zone < 0 || zone > sums.zoneCount) return;
+        ZoneRecord& z = sums.zones[zone];
+        z.area += weight;
+        if (sums.weights && column >= 1 && column <= sums.weightColumns && sums.weights[column] > -9999.0) {
+            const double area = sums.weights[column];
+            z.zoneArea += area * weight;
+            z.cellCount += value * area * weight;
+        } else {
+            z.zoneArea += weight;
+            z.cellCount += value * weight;
+        }
+    }
     // Starts a step: clears the step sums of zones 0..zoneCount.
     virtual void resetStep();
     // Ends a step; buffers a row when the interval is complete.

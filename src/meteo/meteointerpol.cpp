@@ -75,6 +75,7 @@ void meteointerpol::construct(const HandOverSettings& settings) {
     // Without "MPIRegions" every cell belongs to this instance.
     const int regionsIndex = findGrid("MPIRegions", false);
     if (regionsIndex > 0) mpiRegions = gridTable[regionsIndex].grid;
+    cells_.build(*this, mpiRegions);
     if (ownIndex < 1 || ownIndex > kLastSearchedGridIndex || !gridTable[ownIndex].gridName.empty()) {
         *diagnostics << "FATAL: grid-table entry " << ownIndex << " for the result grid of " << moduleName
                      << " is not free" << "[end-entry]";

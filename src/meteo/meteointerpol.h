@@ -46,6 +46,7 @@
 #define KORVO_METEO_METEOINTERPOL_H
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <ios>
 #include <iosfwd>
@@ -54,6 +55,7 @@
 
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
+#include "framework/model_cells.h"
 #include "framework/modelobject.h"
 #include "meteo/line_reader.h"
 
@@ -302,6 +304,10 @@ public:
     Grid elevationGrid = nullptr;  // grid-table entry 2
     Grid zoneGrid = nullptr;       // grid-table entry 1
     Grid mpiRegions = nullptr;     // "MPIRegions" (instance of each cell), or none
+    ModelCells cells_;             // the cells this instance computes, built at set-up
+    // The valid stations of file 0 in a step of inverse distance weighting,
+    // in station order: x and y (rotated with anisotropy) and values.
+    std::vector<double> idwX_, idwY_, idwValues_;
     std::vector<double> stationValues[2];     // current row, -N-1 where missing
     std::vector<double> stationElevation[2];  // [m]
     std::vector<double> stationX[2];          // [m]
@@ -439,8 +445,17 @@ private:
     bool stepHasData();
     bool hasValidStation(int file) const;
     double firstValidStationValue(int file) const;
-    bool ownCell(int row, int col) const;
     void computeCells();
+    // Every model cell of the own rows from rowValue(row)(col) (the row's
+    // grids looked up once per row), post-processed and scaled, added to the
+    // zone statistic in the same pass; the other cells of the rows' column
+    // ranges get nodata.
+    template <class RowValue>
+    void computeRuns(RowValue rowValue, bool constant, double constantValue);
+    void gatherIdwStations();
+    template <int WeightCode>
+    double idwOfStations(double x, double y);
+    double idwOfStationsAt(double x, double y);
     // Method 1: some valid station lies within the maximum distance of every cell.
     bool everyCellInReach() const;
     double cellValue(int row, int col, double* scratch);
@@ -462,6 +477,43 @@ private:
     double mixRegressionAndIdw(double regression, double idw) const;
     double combineWithGradient(double value, double gradient, double z) const;
     double postProcess(double value, int row, int col, double x, double y);
+    // The scenario change of a scaled and limited value at the cell.
+    double applyScenario(double value, int row, int col, double x, double y);
+    // Scaling and limits of every value, copied once per step.
+    struct ValueLimits {
+        double bound, factor, lower, lowerReplacement, upper, upperReplacement;
+        // value scaled and limited; false (value untouched) when it is missing.
+        bool apply(double& value) const {
+            if (!(value >= -bound) || !std::isfinite(value)) return false;
+            double v = value * factor;
+            if (v < lower)
+                v = lowerReplacement;
+            else if (v > upper)
+                v = upperReplacement;
+            value = v;
+            return true;
+        }
+    };
+    ValueLimits valueLimits() const;
+    // The elevation regression's coefficients (set 1), copied once per step.
+    struct RegressionLine {
+        double a1, a2, a3, b1, b2, b3, c0, cx, cy, low, high, bound, nodata;
+        // The value at (x, y) and elevation z; x and y count only with a plane trend.
+        double at(double x, double y, double z) const {
+            if (a1 < -bound) return -bound - 1.0;
+            if (c0 >= -bound && x != nodata && y != nodata) {
+                // The plane trend [unit] stands in for the lowest intercept.
+                const double plane = c0 + cx * x + cy * y;
+                if (z > high) return plane - a1 + a3 + b3 * z;
+                if (z < low) return plane + b1 * z;
+                return plane - a1 + a2 + b2 * z;
+            }
+            if (z > high) return a3 + b3 * z;
+            if (z < low) return a1 + b1 * z;
+            return a2 + b2 * z;
+        }
+    };
+    RegressionLine regressionLine() const;
     void warnNoStation(const char* prefix, double x, double y);
     void feedStatistic();
 };

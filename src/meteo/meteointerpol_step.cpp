@@ -174,11 +174,6 @@ bool meteointerpol::stepHasData() {
     }
 }
 
-bool meteointerpol::ownCell(int row, int col) const {
-    if (!insideZoneGrid(*this, row, col)) return false;
-    return !mpiRegions || !mpiRegions[row] || mpiRegions[row][col] == rank;
-}
-
 void meteointerpol::computeCells() {
     // All valid values equal: methods whose result is then that very value
     // take it exactly wherever the method gives a value at all (the maximum
@@ -189,24 +184,196 @@ void meteointerpol::computeCells() {
     // Where every cell has a station in reach the value needs no computing
     // (often: a dry day with 0 at every station).
     const bool constantEverywhere = constant && (method == 4 || (method == 1 && everyCellInReach()));
-    std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(*this, r);
-        for (int c = columns.first; c <= columns.last; ++c) {
-            if (!ownCell(r, c)) {
-                resultGrid[r][c] = nodata;
-                continue;
-            }
-            double value = constantEverywhere ? constantValue : cellValue(r, c, scratch.data());
-            if (constant && value >= -nodataBound) value = constantValue;
-            double v = postProcess(value, r, c, coordXGrid[r][c], coordYGrid[r][c]);
-            if (scalingGrid && v >= -nodataBound && scalingGrid[r] && hasData(scalingGrid[r][c], nodata)) {
-                v *= scalingGrid[r][c];
-                if (!std::isfinite(v)) v = missingMarker();
-            }
-            resultGrid[r][c] = v >= -nodataBound ? v : nodata;
+    if (constantEverywhere) {
+        computeRuns([constantValue](int) { return [constantValue](int) { return constantValue; }; }, constant,
+                    constantValue);
+        return;
+    }
+    // The method is chosen once per step, and each reads only its own grids,
+    // through row pointers looked up once per row.
+    const RegressionLine line = regressionLine();
+    const bool plane = line.c0 >= -nodataBound;  // the regression's plane trend needs x and y
+    // Inverse distance weighting at the cell, with the warning when no station is in reach.
+    const auto idwAt = [this](double x, double y, const char* warning) {
+        const double value = idwOfStationsAt(x, y);
+        if (value < -nodataBound) warnNoStation(warning, x, y);
+        return value;
+    };
+    switch (method) {
+        case 1:
+            gatherIdwStations();
+            computeRuns(
+                [this, &idwAt](int r) {
+                    const double* xs = cellXGrid[r];
+                    const double* ys = cellYGrid[r];
+                    return [xs, ys, &idwAt](int c) { return idwAt(xs[c], ys[c], "WARNING:  at x="); };
+                },
+                constant, constantValue);
+            return;
+        case 2:
+        case 10:
+            if (plane)
+                computeRuns(
+                    [this, &line](int r) {
+                        const double* xs = coordXGrid[r];
+                        const double* ys = coordYGrid[r];
+                        const double* z = elevationGrid[r];
+                        return [xs, ys, z, &line](int c) { return line.at(xs[c], ys[c], z[c]); };
+                    },
+                    constant, constantValue);
+            else
+                computeRuns(
+                    [this, &line](int r) {
+                        const double* z = elevationGrid[r];
+                        return [z, &line](int c) { return line.at(0.0, 0.0, z[c]); };
+                    },
+                    constant, constantValue);
+            return;
+        case 3:
+        case 11:
+            gatherIdwStations();
+            computeRuns(
+                [this, &idwAt, &line](int r) {
+                    const double* cellX = cellXGrid[r];
+                    const double* cellY = cellYGrid[r];
+                    const double* xs = coordXGrid[r];
+                    const double* ys = coordYGrid[r];
+                    const double* z = elevationGrid[r];
+                    return [this, cellX, cellY, xs, ys, z, &idwAt, &line](int c) {
+                        const double idw = idwAt(cellX[c], cellY[c], "WARNING: at x=");
+                        return mixRegressionAndIdw(line.at(xs[c], ys[c], z[c]), idw);
+                    };
+                },
+                constant, constantValue);
+            return;
+        default: {
+            std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
+            double* work = scratch.data();
+            computeRuns([this, work](int r) { return [this, work, r](int c) { return cellValue(r, c, work); }; },
+                        constant, constantValue);
+            return;
         }
     }
+}
+
+template <class RowValue>
+void meteointerpol::computeRuns(RowValue rowValue, bool constant, double constantValue) {
+    const std::vector<CellRun>& runs = cells_.runs();
+    std::size_t next = 0;
+    const ValueLimits limits = valueLimits();
+    const double marker = missingMarker();
+    const double bound = nodataBound;
+    const double missing = nodata;
+    const bool scenario = SzenUse == 1;
+    // Scenario points are chosen by the cell centre; other scenarios need no coordinates.
+    const bool scenarioPoints = scenario && SzenMeth != 5 && SzenMeth != 6;
+    const bool zoned = statistic && codeToZone;
+    const int* zoneIndex = codeToZone;
+    const double highestCode = maxZoneCode;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const ColumnRange columns = catchmentColumns(*this, r);
+        double* result = resultGrid[r];
+        const double* scaling = scalingGrid ? scalingGrid[r] : nullptr;
+        const double* zones = zoneGrid ? zoneGrid[r] : nullptr;
+        const zonalstatistic::RowSums sums = zoned ? statistic->rowSums(r) : zonalstatistic::RowSums();
+        const auto value = rowValue(r);
+        int c = columns.first;
+        while (next < runs.size() && runs[next].row < r) ++next;
+        for (; next < runs.size() && runs[next].row == r; ++next) {
+            const CellRun& run = runs[next];
+            for (; c < run.first; ++c) result[c] = missing;  // another instance's cell, or a hole of the zone grid
+            for (; c <= run.last; ++c) {
+                double v = value(c);
+                if (constant && v >= -bound) v = constantValue;
+                if (!limits.apply(v)) {
+                    v = marker;
+                } else {
+                    if (scenario)
+                        v = applyScenario(v, r, c, scenarioPoints ? coordXGrid[r][c] : 0.0,
+                                          scenarioPoints ? coordYGrid[r][c] : 0.0);
+                    if (!std::isfinite(v)) v = marker;
+                }
+                if (scaling && v >= -bound && hasData(scaling[c], missing)) {
+                    v *= scaling[c];
+                    if (!std::isfinite(v)) v = marker;
+                }
+                const double stored = v >= -bound ? v : missing;
+                result[c] = stored;
+                // Missing cells would drag the zone means.
+                if (!sums.zones || !(stored >= -bound) || stored == missing) continue;
+                const double code = zones ? zones[c] : 0.0;
+                if (code < 0.0 || code > highestCode) continue;
+                zonalstatistic::addToRow(sums, c, zoneIndex[static_cast<int>(code)], stored, 1.0);
+            }
+        }
+        for (; c <= columns.last; ++c) result[c] = missing;
+    }
+}
+
+void meteointerpol::gatherIdwStations() {
+    // Distances along the rotated x axis shrink by b/a with anisotropy.
+    const int n = stationCount[0];
+    const std::size_t needed = static_cast<std::size_t>(n) + 1;
+    const bool rotated = anisotropyRatio < 1.0 && rotatedStationX[0].size() >= needed &&
+                         rotatedStationY[0].size() >= needed;
+    const std::vector<double>& xs = rotated ? rotatedStationX[0] : stationX[0];
+    const std::vector<double>& ys = rotated ? rotatedStationY[0] : stationY[0];
+    idwX_.clear();
+    idwY_.clear();
+    idwValues_.clear();
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (!(stationValues[0][k] >= -nodataBound)) continue;
+        idwX_.push_back(xs[k]);
+        idwY_.push_back(ys[k]);
+        idwValues_.push_back(stationValues[0][k]);
+    }
+}
+
+double meteointerpol::idwOfStationsAt(double x, double y) {
+    // Weight 2 compares squared distances (maxDistance holds D2 [m2]) and
+    // weight 1 plain ones: neither needs the power function.
+    if (idwWeightCode == 2000) return idwOfStations<2000>(x, y);
+    if (idwWeightCode == 1000) return idwOfStations<1000>(x, y);
+    return idwOfStations<0>(x, y);
+}
+
+template <int WeightCode>
+double meteointerpol::idwOfStations(double x, double y) {
+    // One plain loop over the step's valid stations, the weight code fixed at
+    // compile time; the sums in station order, exactly as idwCore adds them.
+    const std::size_t n = idwX_.size();
+    const double* xs = idwX_.data();
+    const double* ys = idwY_.data();
+    const double* values = idwValues_.data();
+    const double ratio = anisotropyRatio < 1.0 ? anisotropyRatio : 1.0;
+    const double reach = maxDistance;
+    double weightSum = 0.0;
+    double valueSum = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double dx = (xs[k] - x) * ratio;
+        const double dy = ys[k] - y;
+        const double s = dx * dx + dy * dy;
+        // A station on the point counts as one at a distance of 1 m.
+        double weight;
+        if (WeightCode == 2000) {
+            const double s1 = s == 0.0 ? 1.0 : s;
+            weight = s1 <= reach ? 1.0 / s1 : 0.0;
+        } else if (WeightCode == 1000) {
+            const double d = std::sqrt(s == 0.0 ? 1.0 : s);
+            weight = d <= reach ? 1.0 / d : 0.0;
+        } else {
+            const double d = s <= 0.0 ? 1.0 : std::sqrt(s);
+            weight = d <= reach ? std::pow(d, -idwWeight) : 0.0;
+        }
+        if (weight > 0.0) {
+            weightSum += weight;
+            valueSum += weight * values[k];
+        }
+    }
+    if (!(weightSum > 0.0)) return missingMarker();
+    const double result = valueSum / weightSum;
+    return std::isfinite(result) ? result : missingMarker();
 }
 
 bool meteointerpol::everyCellInReach() const {
@@ -300,21 +467,19 @@ double meteointerpol::combineWithGradient(double value, double gradient, double 
 }
 
 double meteointerpol::postProcess(double value, int row, int col, double x, double y) {
-    const double marker = missingMarker();
-    if (!(value >= -nodataBound) || !std::isfinite(value)) return marker;
-    double v = value * scalingFactor;
-    if (v < lowerLimit)
-        v = lowerReplacement;
-    else if (v > upperLimit)
-        v = upperReplacement;
-    if (SzenUse == 1) {
-        const double change = getScenarioValue(row, col, x, y);
-        if (SzenMeth == 1 || SzenMeth == 6)
-            v += change;
-        else
-            v *= change;
-    }
-    return std::isfinite(v) ? v : marker;
+    double v = value;
+    if (!valueLimits().apply(v)) return missingMarker();
+    if (SzenUse == 1) v = applyScenario(v, row, col, x, y);
+    return std::isfinite(v) ? v : missingMarker();
+}
+
+double meteointerpol::applyScenario(double value, int row, int col, double x, double y) {
+    const double change = getScenarioValue(row, col, x, y);
+    return SzenMeth == 1 || SzenMeth == 6 ? value + change : value * change;
+}
+
+meteointerpol::ValueLimits meteointerpol::valueLimits() const {
+    return ValueLimits{nodataBound, scalingFactor, lowerLimit, lowerReplacement, upperLimit, upperReplacement};
 }
 
 void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
@@ -323,21 +488,9 @@ void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
 }
 
 void meteointerpol::feedStatistic() {
-    if (!statistic) return;
-    // A kept grid is no new data: the zones get no valid cell (missing).
-    for (int r = firstRow; r <= lastRow && !keptPreviousGrid_; ++r) {
-        const ColumnRange columns = catchmentColumns(*this, r);
-        for (int c = columns.first; c <= columns.last; ++c) {
-            if (!ownCell(r, c)) continue;
-            const double value = resultGrid[r][c];
-            // Missing cells (and a grid not computed yet) would drag the zone means.
-            if (!(value >= -nodataBound) || value == nodata) continue;
-            const double code = zoneGrid ? zoneGrid[r][c] : 0.0;
-            if (!codeToZone || code < 0.0 || code > maxZoneCode) continue;
-            statistic->addCell(r, c, codeToZone[static_cast<int>(code)], value, 1.0);
-        }
-    }
-    statistic->endStep(currentYear, currentMonth, currentDay, currentHour);
+    // The cells were added while they were computed; a kept grid is no new
+    // data: the zones get no valid cell (missing).
+    if (statistic) statistic->endStep(currentYear, currentMonth, currentDay, currentHour);
 }
 
 // ---- Point methods --------------------------------------------------------
@@ -477,20 +630,14 @@ double meteointerpol::computeThiessenLapseRate(double x, double y, double z, dou
 }
 
 double meteointerpol::evaluateRegression(int /*row*/, int /*col*/, double x, double y, double z) {
+    return regressionLine().at(x, y, z);
+}
+
+meteointerpol::RegressionLine meteointerpol::regressionLine() const {
     // One coefficient set (1) serves every cell: no regression regions are set.
     const int k = 1;
-    const double a1 = regIntercepts[k][1];
-    if (a1 < -nodataBound) return missingMarker();
-    const double* a = regIntercepts[k];
-    const double* b = regSlopes[k];
-    if (regC0[k] >= -nodataBound && x != nodata && y != nodata) {
-        // The plane trend [unit] stands in for the lowest intercept.
-        const double plane = regC0[k] + regCx[k] * x + regCy[k] * y;
-        if (z > regBandHigh[k]) return plane - a1 + a[3] + b[3] * z;
-        if (z < regBandLow[k]) return plane + b[1] * z;
-        return plane - a1 + a[2] + b[2] * z;
-    }
-    if (z > regBandHigh[k]) return a[3] + b[3] * z;
-    if (z < regBandLow[k]) return a1 + b[1] * z;
-    return a[2] + b[2] * z;
+    return RegressionLine{regIntercepts[k][1], regIntercepts[k][2], regIntercepts[k][3], regSlopes[k][1],
+                          regSlopes[k][2],     regSlopes[k][3],     regC0[k],            regCx[k],
+                          regCy[k],            regBandLow[k],       regBandHigh[k],      nodataBound,
+                          nodata};
 }

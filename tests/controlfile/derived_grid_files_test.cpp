@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -64,4 +65,35 @@ TEST(DerivedGridFiles, FullGridTableEndsTheRunWithTheGridsOwnMessage) {
     EXPECT_NE(f.consoleText().find("no free grid left (at position 1000)\n"), std::string::npos);
     EXPECT_EQ(f.gridCount, 0);
     for (int i = 3; i < kGridTableLimit; ++i) f.gridTable[static_cast<std::size_t>(i)].gridName.clear();
+}
+
+// A derived grid is computed again on every run: a file that holds its text
+// already stays untouched (its time stamp too); a file of other content, or
+// a longer or shorter one, is written anew.
+TEST(DerivedGridFiles, FileHoldingTheSameTextIsNotWrittenAgain) {
+    namespace fs = std::filesystem;
+    DerivedGridFixture f({{1, 2}});
+    const int index = createDerivedGrid(f.reader, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
+    f.gridTable[3].grid[1][1] = 7;
+    f.gridTable[3].grid[1][2] = 8.25;
+    const std::string file = f.dir.file("zone.intern.csx");
+    writeDerivedGrid(f.reader, index);
+    const std::string text = korvo_test::readFile(file);
+    ASSERT_NE(text.find("\n7\t8.25\n"), std::string::npos) << text;
+
+    const fs::file_time_type old = fs::last_write_time(file) - std::chrono::hours(24);
+    fs::last_write_time(file, old);
+    f.reader.fileHeader[0] = 0;
+    writeDerivedGrid(f.reader, index);
+    EXPECT_EQ(fs::last_write_time(file), old);
+    EXPECT_EQ(f.reader.fileHeader[0], 2);  // the header as if written
+
+    const std::string changed[] = {text.substr(0, text.size() - 3) + "9\n", text + "1\n", text.substr(0, 20), ""};
+    for (const std::string& content : changed) {
+        korvo_test::writeFile(file, content);
+        fs::last_write_time(file, old);
+        writeDerivedGrid(f.reader, index);
+        EXPECT_EQ(korvo_test::readFile(file), text);
+        EXPECT_NE(fs::last_write_time(file), old);
+    }
 }

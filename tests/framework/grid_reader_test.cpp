@@ -435,6 +435,43 @@ TEST_F(GridReaderTest, HoleTooBigForTheSearch) {
     EXPECT_EQ(filled[1][1], 3);
 }
 
+// Text cells are read as "%lf" reads them, also where a field is no plain
+// decimal number (a "+" sign, an exponent without digits, underflow), and a
+// row that cannot be read names the row and column where reading stops.
+TEST_F(GridReaderTest, TextCellsAsPercentLfReadsThem) {
+    const std::string header = "ncols 3\nnrows 2\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n";
+    struct Case {
+        const char* rows;
+        std::vector<double> cells;  // empty: the read fails with `message`
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1 2 3\n4 5 6\n", {1, 2, 3, 4, 5, 6}, ""},
+        {"+1.5 -.5 5.\n\n  \t\n1E+2\t\v2e-1 3\r\n", {1.5, -0.5, 5, 100, 0.2, 3}, ""},
+        {"1e 2 3\n00012 -0 7", {1, 2, 3, 12, 0, 7}, ""},
+        {"0.30000000000000004 -12345.678901234 1.\n999999999999999 .125 0.1234567890123456789",
+         {0.30000000000000004, -12345.678901234, 1, 999999999999999, 0.125, 0.1234567890123456789}, ""},
+        {"1.5.25 3\n4 5 6\n", {1.5, 0.25, 3, 4, 5, 6}, ""},
+        {"1e-400 4.9e-324 0.1\n123456789012345678901234567890 1.7976931348623157e308 -9999\n",
+         {0, 4.9e-324, 0.1, 1.2345678901234568e29, 1.7976931348623157e308, -9999}, ""},
+        {"1 2 3\n4 inf 6\n", {}, "in ASCII-Format in row 2, col 2"},
+        {"1 2 3\n4 5 1e400\n", {}, "in ASCII-Format in row 2, col 3"},
+        {"1 2,5 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 3"},
+        {"1 2 3 4\n4 5 6\n", {}, "in ASCII-Format: row 1 holds more than 3 values"},
+        {"1 2\n3 4 5 6\n", {}, "in ASCII-Format in row 1, col 3"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = write("cells.asc", header + c.rows);
+        if (c.cells.empty()) {
+            EXPECT_EQ(thrownCode([&] { read("cells.asc"); }), 22) << c.rows;
+            EXPECT_NE(diag.console().find("error reading ascii grid " + file + " " + c.message), std::string::npos)
+                << c.rows << diag.console();
+            continue;
+        }
+        EXPECT_EQ(cells(read("cells.asc")), c.cells) << c.rows;
+    }
+}
+
 TEST_F(GridReaderTest, FailuresOfGridReading) {
     const std::string doubleGrid = binaryFile(kModelGrid, 8);
     const std::string floatGrid = binaryFile(kModelGrid, 4);

@@ -1,0 +1,107 @@
+#include "framework/text_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int kSignificant = 6;         // the precision of "%g"
+constexpr int kLowestFastExponent = -16;  // decimal exponents whose scaling stays exact
+constexpr int kHighestFastExponent = 16;
+// How far the scaled value may lie from a tie and still round beyond doubt:
+// scaling rounds once, by at most half a unit in the last place of a value
+// below 10^6 (about 6e-11).
+constexpr double kTieMargin = 1e-9;
+
+char* writeByToChars(char* out, double value) {
+    return std::to_chars(out, out + 32, value, std::chars_format::general, kSignificant).ptr;
+}
+
+// magnitude x 10^(5 - exponent), exactly rounded once.
+double scaled(double magnitude, int exponent) {
+    const int shift = kSignificant - 1 - exponent;
+    return shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
+}
+
+// The six digits of `digits` (100000..999999), most significant first.
+void sixDigits(std::uint32_t digits, char* text) {
+    for (int i = kSignificant - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+}
+
+}  // namespace
+
+char* writeGeneral(char* out, double value) {
+    if (value == 0.0) {  // "0" or "-0"
+        if (std::signbit(value)) *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-15 && magnitude < 1e15)) return writeByToChars(out, value);
+
+    // The decimal exponent from the binary one: magnitude lies in
+    // [2^b, 2^(b+1)), so the exponent is floor(b log10 2) or one more
+    // (floor(b log10 2) = floor(b 78913 / 2^18) for these b); decided by
+    // the scaled value without a branch.
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int binaryExponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    const int product = binaryExponent * 78913;
+    int exponent = product >= 0 ? product / 262144 : -((-product + 262143) / 262144);
+    exponent += scaled(magnitude, exponent) >= 1e6 ? 1 : 0;
+    if (exponent < kLowestFastExponent || exponent > kHighestFastExponent) return writeByToChars(out, value);
+    const double m = scaled(magnitude, exponent);
+    if (!(m >= 1e5 && m < 1e6)) return writeByToChars(out, value);
+
+    // Round to six digits, half to even on the exact value: a scaled value
+    // near a tie is left to to_chars.
+    const double whole = static_cast<double>(static_cast<std::uint32_t>(m));  // floor of a positive value
+    const double fraction = m - whole;
+    if (std::fabs(fraction - 0.5) < kTieMargin) return writeByToChars(out, value);
+    std::uint32_t digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (digits == 1000000) {
+        digits = 100000;
+        ++exponent;
+    }
+    char text[kSignificant];
+    sixDigits(digits, text);
+    int used = kSignificant;  // digits left after dropping trailing zeros
+    while (used > 1 && text[used - 1] == '0') --used;
+
+    if (value < 0) *out++ = '-';
+    if (exponent < -4 || exponent >= kSignificant) {
+        // d.ddddde+XX
+        *out++ = text[0];
+        if (used > 1) {
+            *out++ = '.';
+            for (int i = 1; i < used; ++i) *out++ = text[i];
+        }
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        *out++ = static_cast<char>('0' + e / 10);
+        *out++ = static_cast<char>('0' + e % 10);
+        return out;
+    }
+    if (exponent >= 0) {
+        // exponent + 1 digits before the point, the rest after it.
+        const int integerDigits = exponent + 1;
+        for (int i = 0; i < integerDigits; ++i) *out++ = text[i];
+        if (used > integerDigits) {
+            *out++ = '.';
+            for (int i = integerDigits; i < used; ++i) *out++ = text[i];
+        }
+        return out;
+    }
+    // 0.000ddd: -exponent - 1 zeros after the point.
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = 1; i < -exponent; ++i) *out++ = '0';
+    for (int i = 0; i < used; ++i) *out++ = text[i];
+    return out;
+}
