@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_bandwidth.h"
+#include "triad_bandwidth.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
@@ -33,7 +33,6 @@
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "soil/infiltrationsmodellklasse.h"
-#include "triad_bandwidth.h"
 
 namespace {
 

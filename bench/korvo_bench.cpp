@@ -27,7 +27,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/modell_application.h"
 #include "framework/modelobject.h"
-#include "memory_bandwidth.h"
+#include "triad_bandwidth.h"
 
 namespace {
 

@@ -18,13 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "memory_bandwidth.h"
+#include "triad_bandwidth.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "soil/infiltrationsmodellklasse.h"
-#include "triad_bandwidth.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <cstddef>
 #include <vector>
 
-// Memory bandwidth [bytes/s] of a[i] = b[i] + s c[i] over arrays far larger
-// than the caches, best of a few passes (24 bytes per element moved);
-// measured once per program.
+// Memory bandwidth [bytes/s] of a[i] = b[i] + s c[i] over three arrays of
+// 32 MB each, far larger than the caches (24 bytes moved per element); the
+// best of five passes, measured once per program.
 inline double triadBandwidth() {
     static double best = 0.0;
     if (best > 0.0) return best;
-    const std::size_t n = 32u << 20;  // 3 x 256 MB
+    const std::size_t n = 4u << 20;
     std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
     for (int pass = 0; pass < 5; ++pass) {
         const auto start = std::chrono::steady_clock::now();

@@ -26,7 +26,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/modell_application.h"
 #include "large_catchment.h"
-#include "memory_bandwidth.h"
+#include "triad_bandwidth.h"
 
 namespace {
 
