@@ -50,7 +50,7 @@ class WarmStartFile;
 class bodenmodellklasse : public teilmodellklasse {
 public:
     // Exit codes of the set-up besides those of the framework.
-    static constexpr int kBadGridCell = 34;  // a soil grid unusable on a cell of the soil model
+    static constexpr int kBadGridCell = 67;  // a soil grid unusable on a cell of the soil model
     static constexpr int kFlowTimeError = 6;
     static constexpr int kFirstZoneEmpty = 61;
     static constexpr int kLogError = 5;
