@@ -206,7 +206,8 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
     // crop's root depth grows every day, so the land-use update moves
     // root-zone water across the split too. In January the split falls on
     // snow and wet leaves; in July on a glacier whose outflow storages are
-    // full (the snow section of the warm-start file).
+    // full (the snow section of the warm-start file). The lake and the
+    // reservoir go on from the routing section of the warm-start file.
     const SplitWindow windows[] = {{"january", 1, 1, 5, 8}, {"july", 7, 1, 5, 8}};
     const char* const stateFiles[] = {"sd.asc",          "suz.asc",        "sif.asc",          "sbia.asc",
                                       "nfkia.asc",       "ssp.asc",        "soil_moisture.asc", "snow_solid.asc",
@@ -214,7 +215,7 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
                                       "si.asc",          "si_Layer_1.asc", "si_Layer_2.asc"};
     const char* const tables[] = {"routed_discharge.txt", "runoff_stat.txt",     "etr_stat.txt", "ei_stat.txt",
                                   "snow_storage_stat.txt", "si_stat.txt",         "qglac_stat.txt", "sb_stat.txt",
-                                  "snow_outflow_stat.txt"};
+                                  "snow_outflow_stat.txt", "lake.txt",            "reservoir.txt"};
     std::string control = readFile(kExample + "/catchment.ctl");
     replace(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
     replace(control, "soil_storage.asc       soil_storage            1",
