@@ -54,7 +54,7 @@ subbasins.asc   subbasins 1 to 4
 elevation.asc   [m]
 
 [standard_grids]
-9      number of standard grids
+13     number of standard grids
 landuse.asc     landuse              1
 soil.asc        soil_types           1
 subbasins.asc   zonegrid_soilmodel   1
@@ -64,6 +64,10 @@ flow_times.asc         flow_times              1
 soil_storage.asc       soil_storage            1
 ice_firn.asc           ice_firn                fillcode = 0
 none            albedo               readcode = 0   defaultValue = 0.2   fillcode = 0
+lake_codes.asc  lake_codes           fillcode = 0
+max_ponding_storage.asc  max_ponding_storage  fillcode = 0
+none            ponding_storage      readcode = 0   defaultValue = 0   fillcode = 0
+none            ponding_storage_top  readcode = 0   defaultValue = 0   fillcode = 0
 
 # No correction of the gauges' under-catch of precipitation.
 [precipitation_correction]
@@ -490,9 +494,24 @@ saturation.asc            saturation marker grid
 0      write code
 0.3    share of the excess that the macropores still take
 
+# Lakes: lake 1 on the lake's cells in the western tributary, lake 2 the
+# reservoir in the channel above the outlet of the upper main valley
+# (lake_codes.asc; their depth at full level [m] in max_ponding_storage.asc).
+# The routing keeps their water as ponding on their cells.
+[lake_model]
+1      lake switch
+1      initialization method: the grids stay as they are
+0.08   Albedo_OpenWater
+0.001  z0_OpenWater [m]
+0      readgrids: the lakes start from V0 of their SP line
+
 # Discharge routing: the upper main valley (1), fed by a spring from beyond the
-# northern ridge, drains through the main river to the lower main valley (4);
-# the eastern (2) and western (3) tributaries reach it through one channel.
+# northern ridge, drains through a reservoir (SP 2) and the main river to the
+# lower main valley (4); the eastern (2) and the western (3) tributary, whose
+# water passes the lake (SP 1), reach it through one channel. On working days
+# a pipe takes water from the reservoir (AL 2) to the lower main valley,
+# where it enters as inflow ZL 2; there an irrigation scheme abstracts water
+# from the river (AL 1).
 # Channel values: storage constants of main channel and flood plain kh, kv [h],
 # widths Bm, Bv [m], depth of the main channel Tm [m], Manning coefficients
 # Mm, Mv [m^(1/3)/s], slope I [1/1], length L [m], catchment area AE [km2].
@@ -507,20 +526,86 @@ observed_discharge.txt      observed discharge at the outlet [m3/s]
 30     steps before the comparison with the observation starts
 TG 1 (AE = 1.94, AT = 1)
 ZL 1 (mode = constant 0.05) (kh = 4, kv = 8, Bm = 2, Bv = 10, Tm = 0.4, Mm = 25, Mv = 12, I = 0.05, L = 1500, AE = 1.0)
+AL 2 (mode = intern_with_rule_from_reservoir)
+SP 2 (file = reservoir.txt V0 = 150000 C0 = 0 0 0 0 0 0 0 0 0)
+TG 3 (AE = 3.31, AT = 1)
+SP 1 (file = lake.txt V0 = 100000 C0 = 0 0 0 0 0 0 0 0 0)
 TG 4 (AE = 12.83, AT = 1)
 OL 1 (kh = 6, kv = 12, Bm = 6, Bv = 40, Tm = 0.8, Mm = 30, Mv = 15, I = 0.02, L = 2500, AE = 1.94)
 SUMTRIB 2 & 3 (kh = 8, kv = 16, Bm = 5, Bv = 30, Tm = 0.7, Mm = 28, Mv = 14, I = 0.03, L = 3000, AE = 7.21)
+ZL 2 (mode = intern) (kh = 2, kv = 4, Bm = 1, Bv = 2, Tm = 0.5, Mm = 60, Mv = 30, I = 0.02, L = 3000, AE = 1.0)
+AL 1 (mode = extern_with_rule abstraction.txt)
+
+# The lake's outflow over its natural sill: the release [m3/s] against the
+# stored volume [m3] (no outflow below the sill at 1.5 m, 90000 m3).
+[abstraction_rule_reservoir_1]
+4
+0       0
+90000   0
+180000  1.5
+600000  20
+
+# The reservoir's seasonal operation, release [m3/s] against stored volume
+# [m3]: up to day 120 the winter rule, which lets little water go; towards
+# day 300 the rules blend into the autumn rule, which draws the reservoir
+# down; after day 300 they blend back towards the winter rule of the next
+# year.
+[abstraction_rule_reservoir_2]
+3       120  300
+0       0     0
+100000  0.02  0.15
+450000  0.6   1.5
+
+# The irrigation abstraction [m3/s] against the discharge there is [m3/s]:
+# none below 0.2 m3/s.
+[abstraction_rule_abstraction_1]
+3
+0     0
+0.2   0
+1.0   0.05
+
+# The pipe from the reservoir [m3/s] against the reservoir's stored volume
+# [m3], Monday to Friday only (the whole day: hours 0 to 24).
+[abstraction_rule_abstraction_2]
+3
+0       0
+50000   0
+200000  0.05
+WeekDays = 12345
+start_hour = 0
+stop_hour = 24
 
 
-# Point output: the daily temperature [degC] and precipitation [mm] at the five
-# stations (Outlet, Lakeside, Eastvalley, Northslope, Ridge) into output/stations.txt.
+# Point output: the daily temperature [degC], precipitation [mm], snow storage
+# [mm] and relative soil moisture [-] at the five stations (Outlet, Lakeside,
+# Eastvalley, Northslope, Ridge) into output/stations.txt.
 [special_output]
 1      module switch (1 = on)
 1440   time step [min]
 numfiles = 1;
 file {
-  header = temperature_and_precipitation_at_the_stations;
+  header = temperature_precipitation_snow_storage_and_soil_moisture_at_the_stations;
   filename = stations.txt;
   entity { ID = temperature; Symbol = T; Xcoords = 602873 601615 604962 603630 605490; Ycoords = 5200509 5202468 5203380 5203938 5202455; }
   entity { ID = precipitation; Symbol = P; Xcoords = 602873 601615 604962 603630 605490; Ycoords = 5200509 5202468 5203380 5203938 5202455; }
+  entity { ID = snow_storage_total; Symbol = S; Xcoords = 602873 601615 604962 603630 605490; Ycoords = 5200509 5202468 5203380 5203938 5202455; }
+  entity { ID = soil_storage; Symbol = SB; Xcoords = 602873 601615 604962 603630 605490; Ycoords = 5200509 5202468 5203380 5203938 5202455; }
+}
+
+# Data assimilation: the snow survey of 15 February (snow_survey.asc, listed in
+# snow_survey_list.txt) replaces the snow storage [mm] of the glacier-free
+# cells; the liquid share of the storage it replaces carries over, where there
+# was no snow the new snow is all solid.
+[data_assimilation]
+1      module switch (1 = on)
+1440   time step [min]
+1      number of rules
+grid {
+  grid-ID = snow_storage_total;
+  listfilename = snow_survey_list.txt;
+  options = {
+    split-into-liquid-and-solid = true;
+    default-liquid-percentage = 0;
+    weighing-by-glacierized-fraction = false;
+  };
 }

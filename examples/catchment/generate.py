@@ -420,6 +420,43 @@ GLACIER_FIRN = 15300  # [dm]
 GLACIER_ICE = 15000   # [dm]
 
 
+# ---------------------------------------------------------------- lakes
+LAKE_DEPTH = 3.0       # the lake's cells can hold water up to 3 m [m]
+RESERVOIR_DEPTH = 4.0  # the reservoir's full level lies 4 m above its highest cell [m]
+RESERVOIR_CELLS = 3    # the reservoir floods the channel of subbasin 1 above its outlet
+
+
+def upstream_cells(down, i, j):
+    return [(a, b) for a in range(max(i - 1, 0), min(i + 2, NROWS)) for b in range(max(j - 1, 0), min(j + 2, NCOLS))
+            if down[a][b] == (i, j)]
+
+
+def lake_grids(dem, zone, landuse, down, count):
+    """The lake codes of the routing's lakes and their largest ponding depth
+    [m]: lake 1 on the lake's cells (land use water) in the western tributary,
+    lake 2 the reservoir behind a dam at the outlet of the upper main valley
+    (subbasin 1: its outlet cell and the channel cells above it). Each
+    lake's surface at full depth, elevation plus depth, is flat. Nodata
+    elsewhere."""
+    codes = [[NODATA] * NCOLS for _ in range(NROWS)]
+    depth = [[NODATA] * NCOLS for _ in range(NROWS)]
+    outlet = [(i, j) for i in range(NROWS) for j in range(NCOLS)
+              if zone[i][j] == 1 and down[i][j] is not None and zone[down[i][j][0]][down[i][j][1]] == 4][0]
+    lakes = {1: [(i, j) for i in range(NROWS) for j in range(NCOLS) if landuse[i][j] == LU_WATER],
+             2: [outlet]}
+    for _ in range(RESERVOIR_CELLS - 1):
+        i, j = lakes[2][-1]
+        lakes[2].append(max(((a, b) for a, b in upstream_cells(down, i, j) if zone[a][b] == 1),
+                            key=lambda cell: count[cell[0]][cell[1]]))
+    full = {1: min(dem[i][j] for i, j in lakes[1]) / 10.0 + LAKE_DEPTH,
+            2: max(dem[i][j] for i, j in lakes[2]) / 10.0 + RESERVOIR_DEPTH}
+    for number, cells in lakes.items():
+        for i, j in cells:
+            codes[i][j] = number
+            depth[i][j] = full[number] - dem[i][j] / 10.0
+    return codes, depth
+
+
 def slope_degrees(z, i, j):
     """Slope from central differences on the full elevation model [degrees]."""
     def at(a, b):
@@ -438,6 +475,34 @@ def slope_degrees(z, i, j):
         else:
             hi = mid
     return lo
+
+
+# ---------------------------------------------------------------- snow survey
+SURVEY_DATE = (2020, 2, 15, 24)  # the day the survey's snow storage replaces the model's
+SURVEY_BASE = 700.0              # below this elevation the survey found no snow [m]
+SURVEY_GRADIENT = 0.25           # snow water equivalent per metre above it [mm/m]
+
+
+def snow_survey(dem, codes):
+    """A snow survey of 15 February: the snow water equivalent [mm], one
+    decimal, growing with elevation above SURVEY_BASE; none on the lakes."""
+    survey = [[NODATA] * NCOLS for _ in range(NROWS)]
+    for i in range(NROWS):
+        for j in range(NCOLS):
+            if dem[i][j] == NODATA:
+                continue
+            swe = max(0.0, SURVEY_GRADIENT * (dem[i][j] / 10.0 - SURVEY_BASE))
+            survey[i][j] = 0.0 if codes[i][j] != NODATA else float("%.1f" % swe)
+    return survey
+
+
+def write_survey_list(grid_file):
+    """The data assimilation's list of snow-storage grids: five header lines,
+    then one dated grid file."""
+    lines = ["snow survey: snow water equivalent [mm]", "YYYY MM DD HH 0", "YYYY MM DD HH 0",
+             "YYYY MM DD HH 0", "YYYY MM DD HH grid", "%d %d %d %d %s" % (SURVEY_DATE + (grid_file,))]
+    with open(os.path.join(HERE, "snow_survey_list.txt"), "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def write_grid(name, grid, fmt):
@@ -581,6 +646,11 @@ def main():
     write_grid("conductivity.asc", ksat, lambda v: "%.1e" % v)
     write_grid("soil_storage.asc", storage, lambda v: "%.2f" % v)
     write_grid("ice_firn.asc", glacier_grid(dem, zone), str)
+    codes, depth = lake_grids(dem, zone, landuse, down, count)
+    write_grid("lake_codes.asc", codes, str)
+    write_grid("max_ponding_storage.asc", depth, lambda v: "%.1f" % v)
+    write_grid("snow_survey.asc", snow_survey(dem, codes), lambda v: "%.1f" % v)
+    write_survey_list("snow_survey.asc")
     stations = station_table(z)
     series = weather(stations)
     for key, name, title, seed in VARIABLES:

@@ -1,12 +1,15 @@
 // The example catchment with discharge routing: over the year the outlet
-// carries the water of the four subbasins and the spring, and the goodness
-// of fit against the synthetic gauge is summarised; over eight days of
+// carries the water of the four subbasins and the spring, less what the
+// irrigation abstracts and the lake and the reservoir evaporate or keep (the
+// reservoir feeds a pipe on working days), and the goodness of fit against
+// the synthetic gauge is summarised; over eight days of
 // January and of July a run split in two (five days, then three days from the
 // warm-start file and the state grids of soil, snow and interception as
 // binary doubles) continues every submodel exactly; a warm start with a
 // changed routing description ends with 71.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +38,27 @@ std::vector<std::vector<double>> tableRows(const std::string& table) {
         rows.push_back(values);
     }
     return rows;
+}
+
+// One column of a table behind its three header lines, found by its name
+// in the first header line.
+std::vector<double> tableColumn(const std::string& table, const std::string& name) {
+    std::istringstream head(table.substr(0, table.find('\n')));
+    std::size_t index = 0;
+    for (std::string word; std::getline(head, word, '\t') && word != name;) ++index;
+    std::vector<double> values;
+    for (const std::vector<double>& row : tableRows(table)) {
+        EXPECT_GE(index, 4u) << name;
+        if (index < 4 || index - 4 >= row.size()) return {};
+        values.push_back(row[index - 4]);
+    }
+    return values;
+}
+
+double sum(const std::vector<double>& values) {
+    double total = 0.0;
+    for (double v : values) total += v;
+    return total;
 }
 
 // The value of the outlet column (the last) on the summary line `label`.
@@ -71,18 +95,74 @@ TEST(ExampleCatchment, YearOfRoutedDischargeAtTheOutlet) {
     const std::vector<std::vector<double>> runoff = tableRows(readFile(dir.file("output/runoff_stat.txt")));
     ASSERT_EQ(routed.size(), 366u);
     ASSERT_EQ(runoff.size(), 366u);
+    // The lake (1) and the reservoir (2) [m3 per day], the abstraction
+    // [m3/s, daily means].
+    const std::string lake = readFile(dir.file("output/lake.txt"));
+    const std::string reservoir = readFile(dir.file("output/reservoir.txt"));
+    const std::vector<double> abstraction = tableColumn(readFile(dir.file("output/abstraction.txt")), "m^3/s");
+    ASSERT_EQ(abstraction.size(), 366u);
+    double lakesIn = 0.0, lakesOut = 0.0;
+    for (const std::string* table : {&lake, &reservoir}) {
+        ASSERT_EQ(tableRows(*table).size(), 366u);
+        for (double error : tableColumn(*table, "Err[m3]")) {
+            ASSERT_NEAR(error, 0.0, 1e-6);
+        }
+        lakesIn += sum(tableColumn(*table, "PREC[m3]"));
+        lakesOut += sum(tableColumn(*table, "ETR[m3]")) + sum(tableColumn(*table, "dV[m3]"));
+        EXPECT_GT(sum(tableColumn(*table, "ETR[m3]")), 0.0);
+    }
     // Volume: what leaves the outlet [m3/s, daily means] is what the
-    // subbasins deliver [mm/day over 12.83 km2] plus the spring (0.05 m3/s),
-    // less what the channels still hold at the end (a small share).
+    // subbasins deliver [mm/day over 12.83 km2] plus the spring (0.05 m3/s)
+    // and the rain on the lakes, less what was abstracted, what the lakes
+    // evaporated or gained, and what the channels still hold at the end (a
+    // small share).
     const double shares[] = {194, 390, 331, 368};
-    double out = 0.0, in = 0.0;
+    double out = 0.0, in = lakesIn, abstracted = 0.0;
     for (std::size_t d = 0; d < 366; ++d) {
         EXPECT_GT(routed[d][3], 0.05) << d;
         out += routed[d][3] * 86400.0;
+        abstracted += abstraction[d] * 86400.0;
         for (int z = 0; z < 4; ++z) in += runoff[d][static_cast<std::size_t>(z)] / 1000.0 * shares[z] * 1e4;
         in += 0.05 * 86400.0;
     }
-    EXPECT_NEAR(out / in, 1.0, 0.01) << out << " " << in;
+    EXPECT_NEAR((out + abstracted + lakesOut) / in, 1.0, 0.001) << out << " " << abstracted << " " << lakesOut << " " << in;
+
+    // The irrigation takes at most 0.05 m3/s, and nothing on days below
+    // 0.2 m3/s. The pipe takes water from the reservoir on working days only
+    // (1 January 2020 was a Wednesday), at most 0.05 m3/s.
+    EXPECT_GT(sum(abstraction), 0.0);
+    const std::vector<double> pipe = tableColumn(reservoir, "Abstr[m3s]");
+    ASSERT_EQ(pipe.size(), 366u);
+    int workingDays = 0;
+    for (std::size_t d = 0; d < 366; ++d) {
+        EXPECT_LE(abstraction[d], 0.05 + 1e-9) << d;
+        const bool weekend = (d + 2) % 7 >= 5;
+        if (weekend) {
+            EXPECT_EQ(pipe[d], 0.0) << d;
+        }
+        EXPECT_LE(pipe[d], 0.05 + 1e-9) << d;
+        workingDays += !weekend && pipe[d] > 0.0;
+    }
+    EXPECT_EQ(workingDays, 262);
+    // The lake does not drain below its sill at 1.5 m (636.7 m) but by
+    // evaporation; the reservoir's level stays between its bottom and the
+    // full level of 626.9 m.
+    for (double level : tableColumn(lake, "W[m]")) EXPECT_GT(level, 636.6);
+    for (double level : tableColumn(reservoir, "W[m]")) {
+        EXPECT_GT(level, 604.6);
+        EXPECT_LT(level, 626.9);
+    }
+    // The reservoir's autumn rule lets more water go than its winter rule:
+    // the reservoir is lower at the end of October than at the end of April.
+    const std::vector<double> stored = tableColumn(reservoir, "V[m3]");
+    EXPECT_LT(stored[304], stored[120]);
+    // The level-volume tables of both lakes go to the working directory, one
+    // entry per centimetre: 3 m of the lake, 22.3 m of the reservoir in
+    // three bands.
+    const std::string lakeTable = readFile(dir.file("W_V_Table_01.dat"));
+    EXPECT_EQ(lakeTable.rfind("waterlevel-volume-table lake 1\n", 0), 0u);
+    EXPECT_EQ(std::count(lakeTable.begin(), lakeTable.end(), '\n'), 2 + 301);
+    EXPECT_EQ(readFile(dir.file("W_V_Table_02.dat")).rfind("waterlevel-volume-table lake 2\n", 0), 0u);
 
     // The comparison with the gauge: a good fit at lag 0, better than a
     // day's shift either way.
@@ -126,7 +206,8 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
     // crop's root depth grows every day, so the land-use update moves
     // root-zone water across the split too. In January the split falls on
     // snow and wet leaves; in July on a glacier whose outflow storages are
-    // full (the snow section of the warm-start file).
+    // full (the snow section of the warm-start file). The lake and the
+    // reservoir go on from the routing section of the warm-start file.
     const SplitWindow windows[] = {{"january", 1, 1, 5, 8}, {"july", 7, 1, 5, 8}};
     const char* const stateFiles[] = {"sd.asc",          "suz.asc",        "sif.asc",          "sbia.asc",
                                       "nfkia.asc",       "ssp.asc",        "soil_moisture.asc", "snow_solid.asc",
@@ -134,7 +215,7 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
                                       "si.asc",          "si_Layer_1.asc", "si_Layer_2.asc"};
     const char* const tables[] = {"routed_discharge.txt", "runoff_stat.txt",     "etr_stat.txt", "ei_stat.txt",
                                   "snow_storage_stat.txt", "si_stat.txt",         "qglac_stat.txt", "sb_stat.txt",
-                                  "snow_outflow_stat.txt"};
+                                  "snow_outflow_stat.txt", "lake.txt",            "reservoir.txt"};
     std::string control = readFile(kExample + "/catchment.ctl");
     replace(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
     replace(control, "soil_storage.asc       soil_storage            1",

@@ -133,24 +133,33 @@ TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
 
     // The point output holds the day's grids at the station cells: behind
     // its three header lines, the row of the last day has the temperature
-    // of the five stations, then their precipitation.
+    // of the five stations, then their precipitation, their snow storage and
+    // their relative soil moisture.
     std::istringstream table(readFile(dir.file("output/stations.txt")));
     std::string line;
     std::getline(table, line);
     EXPECT_EQ(line,
-              "YY\tMM\tDD\tHH\tT/29/45\tT/17/26\tT/50/17\tT/37/11\tT/55/26\tP/29/45\tP/17/26\tP/50/17\tP/37/11\tP/55/26");
+              "YY\tMM\tDD\tHH\tT/29/45\tT/17/26\tT/50/17\tT/37/11\tT/55/26\tP/29/45\tP/17/26\tP/50/17\tP/37/11\tP/55/26\t"
+              "S/29/45\tS/17/26\tS/50/17\tS/37/11\tS/55/26\tSB/29/45\tSB/17/26\tSB/50/17\tSB/37/11\tSB/55/26");
     for (int row = 2; row <= 6; ++row) std::getline(table, line);
     std::istringstream day3(line);
     int date[4] = {};
     for (int& part : date) day3 >> part;
     EXPECT_EQ(date[2], 3);
     const Cell stations[] = {{45, 29}, {26, 17}, {17, 50}, {11, 37}, {26, 55}};
-    for (const std::string* grid : {&temperature, &precipitation}) {
+    const std::string snow = readFile(dir.file("output/snow_storage.asc"));
+    for (const std::string* grid : {&temperature, &precipitation, &snow}) {
         for (const Cell& c : stations) {
             double value = -1;
             day3 >> value;
             EXPECT_NEAR(value, cell(*grid, c.row, c.col), 1e-5 * (1 + std::fabs(value))) << c.row << "," << c.col;
         }
+    }
+    for (const Cell& c : stations) {
+        double soilMoisture = -1;
+        day3 >> soilMoisture;
+        EXPECT_GT(soilMoisture, 0.0) << c.row << "," << c.col;
+        EXPECT_LE(soilMoisture, 1.0) << c.row << "," << c.col;
     }
 
     // Potential evapotranspiration by Penman-Monteith on a January day:
@@ -169,4 +178,50 @@ TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
     const std::string statistic = readFile(dir.file("output/etp_stat.txt"));
     EXPECT_NE(statistic.find("pot_transpiration0(Penman/Monteith)_"), std::string::npos);
     EXPECT_NE(statistic.find("2020\t 1\t 3\t24\t"), std::string::npos) << statistic;
+}
+
+// The data assimilation replaces the snow storage by the snow survey of
+// 15 February early in that day's step: at the station cells the point
+// output of that day shows the survey's value, less what melted or
+// evaporated within the day, where the day before it showed the model's.
+TEST(ExampleCatchment, SnowSurveyReplacesTheSnowStorage) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExample(dir);
+    std::string control = readFile(dir.file("catchment.ctl"));
+    const std::string year = "31     end day\n12     end month";
+    ASSERT_NE(control.find(year), std::string::npos);
+    control.replace(control.find(year), year.size(), "15     end day\n2      end month");
+    korvo_test::writeFile(dir.file("catchment.ctl"), control);
+    const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+
+    // The rows of 14 and 15 February: the snow storage of the five stations
+    // behind the date, temperature and precipitation.
+    std::istringstream table(readFile(dir.file("output/stations.txt")));
+    std::string line, before, after;
+    while (std::getline(table, line)) {
+        if (line.rfind("2020\t2\t14\t", 0) == 0) before = line;
+        if (line.rfind("2020\t2\t15\t", 0) == 0) after = line;
+    }
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    const auto snowAt = [](const std::string& row) {
+        std::istringstream fields(row);
+        std::vector<double> values;
+        for (double v; fields >> v;) values.push_back(v);
+        return std::vector<double>(values.begin() + 14, values.begin() + 19);
+    };
+    const std::vector<double> model = snowAt(before), assimilated = snowAt(after);
+    ASSERT_EQ(assimilated.size(), 5u);
+    const std::string survey = readFile(kExample + "/snow_survey.asc");
+    const Cell stations[] = {{45, 29}, {26, 17}, {17, 50}, {11, 37}, {26, 55}};
+    int changed = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        const double surveyed = cell(survey, stations[i].row, stations[i].col);
+        EXPECT_LE(assimilated[i], surveyed + 1e-9) << i;
+        EXPECT_GT(assimilated[i], surveyed - 1.0) << i;
+        changed += std::fabs(model[i] - surveyed) > 5.0;
+    }
+    // Ridge and Northslope had far less snow than the survey found.
+    EXPECT_GE(changed, 2);
 }
