@@ -148,6 +148,19 @@ public:
     std::vector<double> subbasinWeight;         // summed relative area of the model cells of the step
     OwnedGrid meltFromFirn, meltFromIce;
 
+    // Dynamic glaciers (methods 11 to 13): "GlacierizedCells" is the glacier
+    // grid (glacierized fraction of the cell), "GlacierCodes" the glacier of
+    // each cell.
+    Grid glacierCodes = nullptr;
+    int glacierReadCode = 0;  // 1: the glacier state grids are read from files
+    int firnLevels = 0;
+    double firnBase = 0.0, deltaFirnPer100m = 0.0;  // [m], [mm per 100 m]
+    int GMBEvalDay = 0, GMBEvalMonth = 0;
+    double VAscaling = 0.0, VAexponent = 0.0;
+    int numElevBands = 0, extraWeightFactorBand0 = 0;
+    double maxSnowPackToCreateGlacier = 1000.0;  // [mm]
+    double relSizeNewGlacier = 0.25;
+
     // Permafrost ("[permafrost]").
     bool permafrost = false;
     int permafrostMethod = 0;
@@ -208,6 +221,9 @@ private:
     void buildSlideGrids();
     void setUpGlaciers(StatisticFileRecord* records, int recordCount);
     void createGlacierGrids();
+    [[noreturn]] void refuseDynamicGlaciers();
+    void checkDynamicGlacierGrids(const std::string& codesFile);
+    void readDynamicGlacierLines();
     void setUpPermafrost(StatisticFileRecord* records, int recordCount);
     void buildCellTables();
     int subbasinAt(int row, int column) const;
@@ -221,6 +237,13 @@ private:
 
     std::array<std::string, 8> glacierNames_;
     std::array<int, 8> glacierCodes_{};
+    enum DynamicGlacierName {
+        kSnowOnGlacierStat, kFirnStack, kFirnStat, kMassBalanceGrid, kOldMassBalanceGrid, kMassBalanceStat1,
+        kMassBalanceStat2, kSnowWithoutGlacierStat, kSolidOnGlacier, kLiquidOnGlacier, kTotalOnGlacier,
+        kMeltOnGlacier, kSurfTempOnGlacier, kSnowTempOnGlacier, kEvaporationOnGlacier, kDynamicNameCount
+    };
+    std::array<std::string, kDynamicNameCount> dynamicNames_;
+    std::array<int, kDynamicNameCount> dynamicCodes_{};
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     bool inputsBound_ = false;
