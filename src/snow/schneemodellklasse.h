@@ -27,12 +27,14 @@
 #define KORVO_SNOW_SCHNEEMODELLKLASSE_H
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
+#include "snow/glacier_geometry.h"
 #include "snow/snow_cell.h"
 #include "snow/snow_statistic.h"
 
@@ -160,6 +162,18 @@ public:
     int numElevBands = 0, extraWeightFactorBand0 = 0;
     double maxSnowPackToCreateGlacier = 1000.0;  // [mm]
     double relSizeNewGlacier = 0.25;
+    // The glacier part of a cell keeps its own snow cover and firn (depths
+    // [mm] over the glacierized fraction g); the cell's snow storages are
+    // those of the glacier-free part (depths over 1 - g).
+    bool dynamicGlaciers = false;
+    FirnStack firnStack;
+    OwnedGrid firnGrid;  // "firn_WE_stack": layer 0 of the firn stack
+    OwnedGrid massBalance, oldMassBalance, solidOnGlacier, liquidOnGlacier, totalOnGlacier;
+    OwnedGrid fractionOld, codesOld, meltOnGlacier, evaporationOnGlacier;
+    std::unique_ptr<GlacierGeometry> geometry;
+    // Per subbasin: firn that turned into ice at the yearly firn shift, summed
+    // over the run [mm x relative cell area, over the subbasin's cells].
+    std::vector<double> firnToIce;
 
     // Permafrost ("[permafrost]").
     bool permafrost = false;
@@ -221,7 +235,7 @@ private:
     void buildSlideGrids();
     void setUpGlaciers(StatisticFileRecord* records, int recordCount);
     void createGlacierGrids();
-    [[noreturn]] void refuseDynamicGlaciers();
+    [[noreturn]] void refuseDynamicGlaciers(const char* reason);
     void checkDynamicGlacierGrids(const std::string& codesFile);
     void readDynamicGlacierLines();
     void setUpPermafrost(StatisticFileRecord* records, int recordCount);
@@ -229,6 +243,12 @@ private:
     int subbasinAt(int row, int column) const;
     void stepCell(std::size_t k, int r, int c);
     void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
+    void createDynamicGlacierGrids();
+    void countGlacierAreas();
+    void stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g, SnowCellState& s);
+    void addDynamicGlacierStatistics(std::size_t k, int r, int c);
+    void evaluateGlacierMassBalance();
+    void keepWaterOfChangedFractions(const std::vector<double>& before);
     void stepPermafrost(int r, int c, double storage);
     void slideSnow();
     void addStatistics();

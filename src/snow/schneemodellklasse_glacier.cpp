@@ -26,7 +26,8 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
                       "snow as in the snow model)");
     if (int i = findGrid("debris_on_glaciers", false)) debrisGrid = gridTable[i].grid;
     // (Without "GlacierizedCells" there is nothing to check.)
-    if (glacierMethod > 10 && !findGrid("GlacierizedCells", false)) refuseDynamicGlaciers();
+    if (glacierMethod > 10 && !findGrid("GlacierizedCells", false))
+        refuseDynamicGlaciers(" without the grid GlacierizedCells");
     if (glacierMethod > 10) {
         glacierGrid = gridTable[requireGrid("GlacierizedCells")].grid;
         const int codes = requireGrid("GlacierCodes");
@@ -71,7 +72,11 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         Qsnow[i] = Qsnow_els;
     }
     closeControlFile();
-    if (glacierMethod > 10) refuseDynamicGlaciers();
+    // Still missing: the snow method on glaciers (method 13) and glacier
+    // state grids read from files.
+    if (glacierMethod == 13) refuseDynamicGlaciers(" for method 13");
+    if (glacierMethod > 10 && glacierReadCode == 1) refuseDynamicGlaciers(" with glacier grids read from files");
+    dynamicGlaciers = glacierMethod > 10;
     // The snow melt on the glacier goes to "<stem>_qsgl_<extension>" of the
     // total glacier melt file.
     const std::string& glacierFile = f[kGlacierStat];
@@ -80,12 +85,15 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         failWithEntry(diagnostics, kBadStatisticName, "FATAL: the name of the qglac-statistic-file ", glacierFile,
                       " in [ice_firn] of ", controlFileName,
                       " has no extension (\".\"): the statistic of snow melt on glaciers is named after it");
-    const std::string snowMeltFile = glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
+    const std::string snowMeltFile = dynamicGlaciers ? dynamicNames_[kSnowOnGlacierStat]
+                                                     : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
     for (int k = kFirnMelt; k <= kGlacierTotal; ++k) {
         const Statistic s = static_cast<Statistic>(k);
         const std::string file = s == kFirnMelt ? f[kFirnStat] : s == kIceMelt ? f[kIceStat]
                                  : s == kGlacierSnowMelt ? snowMeltFile : glacierFile;
-        const int code = s == kFirnMelt ? c[kFirnStat] : s == kIceMelt ? c[kIceStat] : c[kGlacierStat];
+        const int code = s == kFirnMelt ? c[kFirnStat] : s == kIceMelt ? c[kIceStat]
+                         : s == kGlacierSnowMelt && dynamicGlaciers ? dynamicCodes_[kSnowOnGlacierStat]
+                                                                    : c[kGlacierStat];
         const char* title = s == kFirnMelt ? "glacier_melt_from_firn_areas__"
                             : s == kIceMelt ? "glacier_melt_from_ice_areas__"
                             : s == kGlacierSnowMelt ? "snow_melt_from_ice_areas__"
@@ -96,8 +104,14 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
     iceAmplitude = (Aice_max - Aice_min) * 0.5;
     snowRadMean = Asnow_min + (Asnow_max - Asnow_min) * 0.5;
     snowRadAmplitude = (Asnow_max - Asnow_min) * 0.5;
-    if (glacierMethod == 2) glacierRadiation = gridTable[requireGridOf3("global_radiation", "Ieff_max", "")].grid;
+    if (glacierMethod == 2 || glacierMethod == 12)
+        glacierRadiation = gridTable[requireGridOf3("global_radiation", "Ieff_max", "")].grid;
 
+    if (dynamicGlaciers) {
+        glacierSubbasin.assign(n, 0);
+        countGlacierAreas();
+        return;
+    }
     // Glacier subbasins by the test the soil model uses too, with their
     // glacierized and glacier-free areas (relative cell areas).
     ModelCells all(*this, nullptr);
@@ -113,12 +127,12 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
     });
 }
 
-// The glacier step of the dynamic methods is still missing: their section
-// and grids are checked, then the run ends.
-void schneemodellklasse::refuseDynamicGlaciers() {
+// Parts of the dynamic glaciers that are still missing: their section and
+// grids are checked, then the run ends.
+void schneemodellklasse::refuseDynamicGlaciers(const char* reason) {
     failWithEntry(diagnostics, kGlacierError, "FATAL: glacier method ", glacierMethod,
-                  " of [ice_firn]: dynamic glaciers (methods 11 to 13) are not available yet; use the static "
-                  "glacier methods 1 or 2");
+                  " of [ice_firn]: dynamic glaciers (methods 11 to 13) are not available yet", reason,
+                  "; use the dynamic glacier methods 11 or 12 with created grids or the static methods 1 or 2");
 }
 
 // The glacier grids of the dynamic methods agree: every glacierized cell
@@ -238,6 +252,7 @@ void schneemodellklasse::readDynamicGlacierLines() {
 }
 
 void schneemodellklasse::createGlacierGrids() {
+    if (dynamicGlaciers) createDynamicGlacierGrids();
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
     for (auto [grid, name, file, code] :

@@ -87,8 +87,9 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
     const auto line = [](int n, const std::string& value) { return GlacierSection().dynamic(11).set(n, value).text(); };
     const std::string good = GlacierSection().dynamic(12).text();
     const Case cases[] = {
-        {good, {0.5, 0, 0}, {1, -9999, -9999}, 80,
-         "dynamic glaciers (methods 11 to 13) are not available yet"},
+        {GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+         "dynamic glaciers (methods 11 to 13) are not available yet for method 13"},
+        {line(24, "1"), {0.5, 0, 0}, {1, -9999, -9999}, 80, "not available yet with glacier grids read from files"},
         {good, {0.5, 0, 0.2}, {1, -9999, -9999}, 80,
          "GlacierCodes (must be an integer ID for each separate glacier) at row 1 and col 3"},
         {good, {0, 0, 0}, {1, -9999, -9999}, 80,
@@ -104,7 +105,7 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
         {line(27, "28.5 1.36 x"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
          "Could not read the four parameters VAscaling, VAexponent, numElevBands and extraWeightFactorBand0"},
         {line(37, "none"), {0.5, 0, 0}, {1, -9999, -9999}, 17, "error in control file, global debris scaling factor"},
-        {line(53, ""), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(53, ""), {0.5, 0, 0}, {1, -9999, -9999}, 0,
          "Could not read the two optional parameters maxSnowPackToCreateGlacier (double),"},
     };
     for (const Case& c : cases) {
