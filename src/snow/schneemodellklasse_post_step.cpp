@@ -165,6 +165,9 @@ void schneemodellklasse::routeGlacierOutflow() {
         glacierOutflow[z] = 0.0;
         if (!glacierSubbasin[z]) {
             statistics[kGlacierTotal].setZoneMean(l, 0.0);
+            // With dynamic glaciers the soil model adds to every entry: a
+            // subbasin may gain glacier at any evaluation.
+            if (dynamicGlaciers && runoff) runoff[0][l] = 0.0;
             continue;
         }
         const double area = glacierArea[z] + glacierFreeArea[z];
