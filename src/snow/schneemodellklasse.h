@@ -205,7 +205,8 @@ public:
     enum Statistic {
         kOutflow, kMeltOutflow, kTotal, kDays, kAge, kSnowfall, kRainfall, kAlbedo, kSnowTemperature,
         kSurfaceTemperature, kInputMass, kMobileMass, kDeposition, kFirnMelt, kIceMelt, kGlacierSnowMelt,
-        kGlacierTotal, kSnowWithoutGlaciers, kThawDepth, kStatisticCount
+        kGlacierTotal, kSnowWithoutGlaciers, kFirnWater, kMassBalanceSubbasin, kMassBalanceGlacier, kThawDepth,
+        kStatisticCount
     };
     std::array<SnowStatistic, kStatisticCount> statistics;
 

@@ -170,14 +170,23 @@ void schneemodellklasse::addDynamicGlacierStatistics(std::size_t k, int r, int c
     add(kFirnMelt, phi * snow + firn);
     add(kIceMelt, ice);
     add(kGlacierSnowMelt, (1.0 - phi) * snow);
+    statistics[kSnowWithoutGlaciers].addCell(r, c, cellZone[k], solid[r][c] + liquid[r][c], 1.0 - g);
+    statistics[kSnowWithoutGlaciers].addCell(r, c, cellZone[k], 0.0, g);
     const std::size_t zi = static_cast<std::size_t>(z);
     const double w = cellWeight[k];
     subbasinWeight[zi] += w;
-    if (!(g > 0.0)) return;
+    if (!(g > 0.0)) {
+        statistics[kFirnWater].addCell(r, c, z, 0.0, 1.0);
+        statistics[kMassBalanceSubbasin].addCell(r, c, z, 0.0, 1.0);
+        return;
+    }
     inFirn[zi] += w * g * (phi * snow + firn);
     inIce[zi] += w * g * ice;
     inSnow[zi] += w * g * (1.0 - phi) * snow;
-    massBalance[r][c] += rainfallGrid[r][c] + snowfallGrid[r][c] - snow - firn - ice;
+    massBalance[r][c] += rainfallGrid[r][c] + snowfallGrid[r][c] - snow - firn - ice - evaporationOnGlacier[r][c];
+    add(kFirnWater, firnGrid[r][c]);
+    add(kMassBalanceSubbasin, massBalance[r][c]);
+    statistics[kMassBalanceGlacier].addCell(r, c, z, massBalance[r][c], g);
 }
 
 // The evaluation day: surplus snow of glacier cells goes onto the glacier,

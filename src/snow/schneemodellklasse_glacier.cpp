@@ -100,6 +100,21 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
                                                     : "glacier_melt_total(firn+ice)__";
         statistics[s].create(*this, subbasinZones, file, code, 5, title, records, recordCount);
     }
+    if (dynamicGlaciers) {
+        std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+        const auto& df = dynamicNames_;
+        const auto& dc = dynamicCodes_;
+        statistics[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat],
+                                                dc[kSnowWithoutGlacierStat], 3, "snow_storage_in_mm_WITHOUT_GLACIERS_",
+                                                records, recordCount);
+        statistics[kFirnWater].create(*this, subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
+                                      "WE_in_firn_[mm_per_subbasin]", records, recordCount);
+        statistics[kMassBalanceSubbasin].create(*this, subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1], 5,
+                                                "glacier_mass_balance_[mm_per_subbasin]", records, recordCount);
+        statistics[kMassBalanceGlacier].create(*this, subbasinZones, df[kMassBalanceStat2], dc[kMassBalanceStat2], 5,
+                                               "glacier_mass_balance_[mm_GlacierPartOfSubbasin]", records,
+                                               recordCount);
+    }
     iceMean = Aice_min + (Aice_max - Aice_min) * 0.5;
     iceAmplitude = (Aice_max - Aice_min) * 0.5;
     snowRadMean = Asnow_min + (Asnow_max - Asnow_min) * 0.5;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "snow/snow_test_support.h"
@@ -147,4 +148,26 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
         EXPECT_GT(gains, 0) << method;
         EXPECT_GT(losses, 0) << method;
     }
+}
+
+TEST(DynamicGlacierRun, WritesTheStatisticsOfFirnAndMassBalance) {
+    SnowModel m(3);
+    m.add("GlacierizedCells", 0.0);
+    m.add("GlacierCodes", -9999.0);
+    m.at("GlacierizedCells", 1) = 1.0;
+    m.at("GlacierCodes", 1) = 1.0;
+    GlacierSection glacier;
+    glacier.dynamic(11);
+    glacier.set(30, "firnstat.txt 2001").set(35, "gmb1.txt 2001").set(36, "gmb2.txt 2001");
+    glacier.set(38, "snowwithout.txt 2001");
+    ASSERT_EQ(m.start(SnowSection().text() + glacier.text()), 0) << m.console();
+    for (int c = 1; c <= 3; ++c) m.at("precipitation", c) = 2.0;
+    for (int hour = 1; hour <= 3; ++hour) m.step(hour, 1, 1);
+    m.model->flushStatistics();
+    for (const char* file : {"firnstat.txt", "gmb1.txt", "gmb2.txt", "snowwithout.txt"})
+        EXPECT_TRUE(std::ifstream(m.directory.path() + "/" + file).good()) << file;
+    // 2 mm of snow a step on the glacier third of the subbasin.
+    const std::string gmb = korvo_test::readFile(m.directory.path() + "/gmb1.txt");
+    EXPECT_NE(gmb.find("glacier_mass_balance_[mm_per_subbasin]"), std::string::npos) << gmb;
+    EXPECT_NE(gmb.find("2.00000"), std::string::npos) << gmb;
 }
