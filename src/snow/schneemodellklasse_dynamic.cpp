@@ -1,4 +1,4 @@
-// Dynamic glaciers (glacier methods 11 and 12): cells partly glacierized
+// Dynamic glaciers (glacier methods 11 to 13): cells partly glacierized
 // (fraction g of "GlacierizedCells"), with the snow cover, firn layers and
 // ice of the glacier part, the glacier mass balance and its yearly
 // evaluation, which turns snow into firn and firn into ice, makes glacier of
@@ -102,35 +102,64 @@ void schneemodellklasse::countGlacierAreas() {
 }
 
 // A partly glacierized cell: rain and snow fall on both parts; each snow
-// cover melts by the degree-day factor of snow (method 11) or with radiation
-// (12). The free part's outflow goes to "snowcover_outflow" as a depth over
+// cover melts by the degree-day factor of snow (method 11), with radiation
+// (12) or by the snow method (13). The free part's outflow goes to "snowcover_outflow" as a depth over
 // the cell; the glacier part's to the snow outflow storage of its subbasin.
 // Firn and ice melt once the glacier part is free of snow; firn melt beyond
 // the firn is ice melt.
 void schneemodellklasse::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g,
                                                 SnowCellState& s) {
-    const double f = snowFractionAt(T, T0R, transzone);
-    snowfallGrid[r][c] = f * P;
-    rainfallGrid[r][c] = (1.0 - f) * P;
-    s.solid += f * P;
-    s.liquid += (1.0 - f) * P;
     double& gs = solidOnGlacier[r][c];
     double& gl = liquidOnGlacier[r][c];
-    gs += f * P;
-    gl += (1.0 - f) * P;
     const double n = stepsPerDay;
     const double radiation = glacierRadiation ? glacierRadiation[r][c] : 0.0;
     const double warmth = T - T0;
-    const auto snowMelt = [&](double storage) {
-        if (!(T > T0) || !(storage > 0.0)) return 0.0;
-        return glacierMethod == 11 ? warmth * DDFsnow / n : (MF / n + radiation * snowRadiationOfStep) * warmth;
-    };
-    const double freeMelt = snowMelt(total[r][c]);
+    double freeMelt = 0.0, Mg = 0.0;
+    if (glacierMethod == 13) {
+        // Both snow covers by the snow method; the glacier part takes the
+        // partition of the free part's call.
+        SnowCellState onGlacier;
+        onGlacier.solid = gs;
+        onGlacier.liquid = gl;
+        double snowfall = 0.0, rainfall = 0.0;
+        const auto bothParts = [&](double temperatureOfPart, double a, bool deposition) {
+            freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, deposition, s);
+            onGlacier.snowfall = s.snowfall;
+            onGlacier.rainfall = s.rainfall;
+            Mg += computeCellSnow(r, c, temperatureOfPart, a, true, false, onGlacier);
+            snowfall += a * s.snowfall;
+            rainfall += a * s.rainfall;
+        };
+        if (timeStepMinutes <= 720.0) {
+            bothParts(T, 1.0, true);
+        } else {
+            bothParts(temperatureNight[r][c], nightShare, true);
+            bothParts(T, daylightShare, false);
+        }
+        snowfallGrid[r][c] = snowfall;
+        rainfallGrid[r][c] = rainfall;
+        gs = onGlacier.solid;
+        gl = onGlacier.liquid;
+    } else {
+        const double f = snowFractionAt(T, T0R, transzone);
+        snowfallGrid[r][c] = f * P;
+        rainfallGrid[r][c] = (1.0 - f) * P;
+        s.solid += f * P;
+        s.liquid += (1.0 - f) * P;
+        gs += f * P;
+        gl += (1.0 - f) * P;
+        const auto snowMelt = [&](double storage) {
+            if (!(T > T0) || !(storage > 0.0)) return 0.0;
+            return glacierMethod == 11 ? warmth * DDFsnow / n : (MF / n + radiation * snowRadiationOfStep) * warmth;
+        };
+        freeMelt = snowMelt(total[r][c]);
+        Mg = snowMelt(totalOnGlacier[r][c]);
+    }
     const bool melting = std::min(freeMelt, s.solid) > 0.0;
     const double out = (1.0 - g) * meltAndDrainSnow(freeMelt, CWH, s.solid, s.liquid);
     outflow[r][c] = out;
     if (melting) meltOutflow[r][c] = out;
-    const double Mg = std::min(snowMelt(totalOnGlacier[r][c]), gs);
+    Mg = std::min(Mg, gs);
     meltOnGlacier[r][c] = meltAndDrainSnow(Mg, CWH, gs, gl);
     glacierSnowMelt[k] = meltOnGlacier[r][c];
     if (!(T > T0) || gs > 0.0) return;

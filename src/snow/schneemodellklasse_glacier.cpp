@@ -72,9 +72,10 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         Qsnow[i] = Qsnow_els;
     }
     closeControlFile();
-    // Still missing: the snow method on glaciers (method 13) and glacier
-    // state grids read from files.
-    if (glacierMethod == 13) refuseDynamicGlaciers(" for method 13");
+    // Still missing: the energy balance of snow on glaciers (method 13) and
+    // glacier state grids read from files.
+    if (glacierMethod == 13 && isEnergyBalanceMethod(method))
+        refuseDynamicGlaciers(" for method 13 with an energy-balance snow method");
     if (glacierMethod > 10 && glacierReadCode == 1) refuseDynamicGlaciers(" with glacier grids read from files");
     dynamicGlaciers = glacierMethod > 10;
     // The snow melt on the glacier goes to "<stem>_qsgl_<extension>" of the
@@ -119,7 +120,7 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
     iceAmplitude = (Aice_max - Aice_min) * 0.5;
     snowRadMean = Asnow_min + (Asnow_max - Asnow_min) * 0.5;
     snowRadAmplitude = (Asnow_max - Asnow_min) * 0.5;
-    if (glacierMethod == 2 || glacierMethod == 12)
+    if (glacierMethod == 2 || glacierMethod > 11)
         glacierRadiation = gridTable[requireGridOf3("global_radiation", "Ieff_max", "")].grid;
 
     if (dynamicGlaciers) {
@@ -147,7 +148,7 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
 void schneemodellklasse::refuseDynamicGlaciers(const char* reason) {
     failWithEntry(diagnostics, kGlacierError, "FATAL: glacier method ", glacierMethod,
                   " of [ice_firn]: dynamic glaciers (methods 11 to 13) are not available yet", reason,
-                  "; use the dynamic glacier methods 11 or 12 with created grids or the static methods 1 or 2");
+                  "; use created glacier grids, a snow method without energy balance or the glacier methods 11, 12, 1 or 2");
 }
 
 // The glacier grids of the dynamic methods agree: every glacierized cell

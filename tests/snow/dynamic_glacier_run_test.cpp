@@ -82,7 +82,7 @@ public:
 }  // namespace
 
 TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalance) {
-    for (int method : {11, 12}) {
+    for (int method : {11, 12, 13}) {
         DynamicGlacierRun run(method);
         ASSERT_TRUE(run.started) << run.m.console();
         SnowModel& m = run.m;

@@ -78,7 +78,7 @@ TEST(SnowSection, BadSectionsEndTheSetUpWithTheirCode) {
 
 TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
     struct Case {
-        std::string section;
+        std::string section;  // "[ice_firn]", or with its "[snow_model]" in front
         std::vector<double> fraction;  // "GlacierizedCells"
         std::vector<double> codes;     // "GlacierCodes"; empty: no such grid
         int code;
@@ -87,8 +87,9 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
     const auto line = [](int n, const std::string& value) { return GlacierSection().dynamic(11).set(n, value).text(); };
     const std::string good = GlacierSection().dynamic(12).text();
     const Case cases[] = {
-        {GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 80,
-         "dynamic glaciers (methods 11 to 13) are not available yet for method 13"},
+        {SnowSection().method(5).text() + GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+         "not available yet for method 13 with an energy-balance snow method"},
+        {GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 0, ""},
         {line(24, "1"), {0.5, 0, 0}, {1, -9999, -9999}, 80, "not available yet with glacier grids read from files"},
         {good, {0.5, 0, 0.2}, {1, -9999, -9999}, 80,
          "GlacierCodes (must be an integer ID for each separate glacier) at row 1 and col 3"},
@@ -116,7 +117,8 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
             Grid codes = m.add("GlacierCodes", 0.0);
             for (int col = 1; col <= 3; ++col) codes[1][col] = c.codes[static_cast<std::size_t>(col - 1)];
         }
-        EXPECT_EQ(m.create(SnowSection().text() + c.section), c.code) << c.section << m.console();
+        const std::string text = c.section.rfind("[snow_model]", 0) == 0 ? c.section : SnowSection().text() + c.section;
+        EXPECT_EQ(m.create(text), c.code) << c.section << m.console();
         if (!c.entry.empty()) {
             EXPECT_EQ(countOf(m.console(), c.entry), 1) << c.section << m.console();
         }

@@ -68,6 +68,41 @@ double runDay(SoilCatchment& t, schneemodellklasse& model, int day) {
     return P;
 }
 
+// Subbasin 1: a cell 60 % glacier at (1, 1) with glacier method `method`
+// and three soil cells; subbasin 2 without glacier.
+void expectDynamicGlacierBalance(int method) {
+    SoilCatchment t({{1, 1, 2}, {1, 1, 2}});
+    t.add("GlacierizedCells", 0.0).at(1, 1) = 0.6;
+    t.add("GlacierCodes", N).at(1, 1) = 1.0;
+    t.add("global_radiation", 0.2);  // the radiation of glacier melt (method 13)
+    auto model = startSnowAndSoil(t, snow_test::GlacierSection().dynamic(method).text());
+    ASSERT_TRUE(model);
+
+    const double g = 0.6;
+    const auto storage = [&] {
+        double snow = 0.0;
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 2; ++c) {
+                const double part = r == 1 && c == 1 ? g : 0.0;
+                snow += (1.0 - part) * (model->solid[r][c] + model->liquid[r][c]);
+            }
+        snow += g * (model->solidOnGlacier[1][1] + model->liquidOnGlacier[1][1] + model->firnStack.cell(1, 1)[0]);
+        return snow + 4.0 * (g / 4.0) * outflowStorages(*model) + soil_test::subbasinStorage(t, 1);
+    };
+    const double start = storage();
+    double input = 0.0, out = 0.0, iceMelt = 0.0, firnMelt = 0.0;
+    for (int day = 1; day <= 120; ++day) {
+        input += 4.0 * runDay(t, *model, day);
+        iceMelt += g * model->meltFromIce[1][1];
+        firnMelt += g * model->meltFromFirn[1][1];
+        out += t.model->subbasinWeight[1] * t.model->runoff[0][1];
+    }
+    ASSERT_GT(iceMelt + firnMelt, 1.0);
+    ASSERT_GT(out, 10.0);
+    EXPECT_NEAR(input + iceMelt, storage() - start + out, 1e-9 * (input + iceMelt));
+    model.reset();
+}
+
 }  // namespace
 
 TEST(SnowWithSoil, GlacierSubbasinClosesItsWaterBalance) {
@@ -98,34 +133,10 @@ TEST(SnowWithSoil, GlacierSubbasinClosesItsWaterBalance) {
 }
 
 TEST(SnowWithSoil, DynamicGlacierSubbasinClosesItsWaterBalance) {
-    // Subbasin 1: a cell 60 % glacier at (1, 1) and three soil cells; subbasin 2 without glacier.
-    SoilCatchment t({{1, 1, 2}, {1, 1, 2}});
-    t.add("GlacierizedCells", 0.0).at(1, 1) = 0.6;
-    t.add("GlacierCodes", N).at(1, 1) = 1.0;
-    auto model = startSnowAndSoil(t, snow_test::GlacierSection().dynamic(11).text());
-    ASSERT_TRUE(model);
-
-    const double g = 0.6;
-    const auto storage = [&] {
-        double snow = 0.0;
-        for (int r = 1; r <= 2; ++r)
-            for (int c = 1; c <= 2; ++c) {
-                const double part = r == 1 && c == 1 ? g : 0.0;
-                snow += (1.0 - part) * (model->solid[r][c] + model->liquid[r][c]);
-            }
-        snow += g * (model->solidOnGlacier[1][1] + model->liquidOnGlacier[1][1] + model->firnStack.cell(1, 1)[0]);
-        return snow + 4.0 * (g / 4.0) * outflowStorages(*model) + soil_test::subbasinStorage(t, 1);
-    };
-    const double start = storage();
-    double input = 0.0, out = 0.0, iceMelt = 0.0, firnMelt = 0.0;
-    for (int day = 1; day <= 120; ++day) {
-        input += 4.0 * runDay(t, *model, day);
-        iceMelt += g * model->meltFromIce[1][1];
-        firnMelt += g * model->meltFromFirn[1][1];
-        out += t.model->subbasinWeight[1] * t.model->runoff[0][1];
+    // Glacier snow by degree days (11) and by the snow method in a night and
+    // a day part (13).
+    for (int method : {11, 13}) {
+        SCOPED_TRACE(method);
+        expectDynamicGlacierBalance(method);
     }
-    ASSERT_GT(iceMelt + firnMelt, 1.0);
-    ASSERT_GT(out, 10.0);
-    EXPECT_NEAR(input + iceMelt, storage() - start + out, 1e-9 * (input + iceMelt));
-    model.reset();
 }
