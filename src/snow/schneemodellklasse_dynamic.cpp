@@ -242,7 +242,9 @@ void schneemodellklasse::evaluateGlacierMassBalance() {
                 const double toIce = shiftFirnLayers(layers, L, onGlacier.total);
                 firnToIce[static_cast<std::size_t>(z)] += cellWeight[k] * clipFraction(W) * toIce;
             } else if (free.total > M) {
-                if (glacierCodes[r][c] < 0.0)
+                // Code 0 is no glacier either: the cell joins a neighbour or
+                // starts a glacier.
+                if (!(glacierCodes[r][c] > 0.0))
                     glacierCodes[r][c] = -1.0;
                 else
                     codesOld[r][c] = glacierCodes[r][c];

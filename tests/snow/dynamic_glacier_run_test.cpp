@@ -27,7 +27,7 @@ public:
     explicit DynamicGlacierRun(int method) {
         m.settings.cellsize = 1000.0;
         const double fraction[3] = {1.0, 0.5, 0.0};
-        const double codes[3] = {1.0, 1.0, -9999.0};
+        const double codes[3] = {1.0, 1.0, 0.0};  // 0: no glacier
         const double elevation[3] = {2600.0, 2500.0, 2400.0};
         m.add("GlacierizedCells", 0.0);
         m.add("GlacierCodes", 0.0);
