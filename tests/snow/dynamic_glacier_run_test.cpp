@@ -171,3 +171,47 @@ TEST(DynamicGlacierRun, WritesTheStatisticsOfFirnAndMassBalance) {
     EXPECT_NE(gmb.find("glacier_mass_balance_[mm_per_subbasin]"), std::string::npos) << gmb;
     EXPECT_NE(gmb.find("2.00000"), std::string::npos) << gmb;
 }
+
+TEST(DynamicGlacierRun, TheMassBalanceIsEvaluatedOnceForEveryStampingOfTheSteps) {
+    struct Case {
+        const char* stamping;
+        int stepMinutes;
+        double shiftMinutes;  // from the stamp to the end of the step
+        int firstHour;        // stamps firstHour, firstHour + step, ... within a day
+    };
+    const Case cases[] = {
+        {"daily at hour 0", 1440, 1440.0, 0},
+        {"daily at hour 24", 1440, 0.0, 24},
+        {"hourly 0..23", 60, 60.0, 0},
+        {"hourly 1..24", 60, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        SnowModel m(3);
+        m.settings.intervalMinutes = c.shiftMinutes;
+        m.add("GlacierizedCells", 0.0);
+        m.add("GlacierCodes", -9999.0);
+        m.at("GlacierizedCells", 1) = 1.0;
+        m.at("GlacierCodes", 1) = 1.0;
+        SnowSection snow;
+        snow.stepMinutes = c.stepMinutes;
+        ASSERT_EQ(m.start(snow.text() + GlacierSection().dynamic(11).text()), 0) << c.stamping << m.console();
+        for (int col = 1; col <= 3; ++col) {
+            m.at("precipitation", col) = 1.0;
+            m.at("temperature", col) = -5.0;
+            m.at("temperature_night", col) = -5.0;
+        }
+        int evaluations = 0;
+        const int stepsPerDay = 1440 / c.stepMinutes;
+        for (auto [day, month] : {std::pair{29, 9}, std::pair{30, 9}, std::pair{1, 10}})
+            for (int i = 0; i < stepsPerDay; ++i) {
+                const double before = m.value("OldGlacierMassBalance", 1);
+                m.step(c.firstHour + i * c.stepMinutes / 60, day, month);
+                if (m.value("OldGlacierMassBalance", 1) != before) {
+                    ++evaluations;
+                    EXPECT_EQ(day, 30) << c.stamping;
+                    EXPECT_EQ(i, stepsPerDay - 1) << c.stamping;
+                }
+            }
+        EXPECT_EQ(evaluations, 1) << c.stamping;
+    }
+}
