@@ -172,3 +172,25 @@ TEST(GlacierGeometry, AGlacierInTwoSubbasinsEndsTheRun) {
               std::string::npos)
         << m.diagnostics.file();
 }
+
+TEST(GlacierGeometry, AGrownCellTakesTheFirnOfItsNeighbourWithLayerZeroTheSum) {
+    // The only neighbour holds firn, so the free cell is taken in the second
+    // pass with the neighbour's firn spread over its three layers.
+    OneRow m(2, 1000.0);
+    m.set("fraction", {1, 0});
+    m.set("code", {5, kNodata});
+    m.set("firn", {90, kNodata});
+    FirnStack firn;
+    firn.allocate(1, 2, 3);
+    m.settings.firnStack = &firn;
+    GlacierGeometry g = m.geometry();
+    g.buildGlacierList();
+    g.growGlacier(5);
+    EXPECT_EQ(m.at("code", 2), 5.0);
+    EXPECT_EQ(m.at("fraction", 2), 0.0);
+    EXPECT_EQ(m.at("firn", 2), 90.0);
+    const double* layers = firn.cell(1, 2);
+    EXPECT_EQ(layers[0], 90.0);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(layers[i], 30.0);
+    EXPECT_EQ(g.glaciers()[0].changeableCount, 1);
+}
