@@ -27,12 +27,14 @@
 #define KORVO_SNOW_SCHNEEMODELLKLASSE_H
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
+#include "snow/glacier_geometry.h"
 #include "snow/snow_cell.h"
 #include "snow/snow_statistic.h"
 
@@ -148,6 +150,31 @@ public:
     std::vector<double> subbasinWeight;         // summed relative area of the model cells of the step
     OwnedGrid meltFromFirn, meltFromIce;
 
+    // Dynamic glaciers (methods 11 to 13): "GlacierizedCells" is the glacier
+    // grid (glacierized fraction of the cell), "GlacierCodes" the glacier of
+    // each cell.
+    Grid glacierCodes = nullptr;
+    int glacierReadCode = 0;  // 1: the glacier state grids are read from files
+    int firnLevels = 0;
+    double firnBase = 0.0, deltaFirnPer100m = 0.0;  // [m], [mm per 100 m]
+    int GMBEvalDay = 0, GMBEvalMonth = 0;
+    double VAscaling = 0.0, VAexponent = 0.0;
+    int numElevBands = 0, extraWeightFactorBand0 = 0;
+    double maxSnowPackToCreateGlacier = 1000.0;  // [mm]
+    double relSizeNewGlacier = 0.25;
+    // The glacier part of a cell keeps its own snow cover and firn (depths
+    // [mm] over the glacierized fraction g); the cell's snow storages are
+    // those of the glacier-free part (depths over 1 - g).
+    bool dynamicGlaciers = false;
+    FirnStack firnStack;
+    OwnedGrid firnGrid;  // "firn_WE_stack": layer 0 of the firn stack
+    OwnedGrid massBalance, oldMassBalance, solidOnGlacier, liquidOnGlacier, totalOnGlacier;
+    OwnedGrid fractionOld, codesOld, meltOnGlacier, evaporationOnGlacier;
+    std::unique_ptr<GlacierGeometry> geometry;
+    // Per subbasin: firn that turned into ice at the yearly firn shift, summed
+    // over the run [mm x relative cell area, over the subbasin's cells].
+    std::vector<double> firnToIce;
+
     // Permafrost ("[permafrost]").
     bool permafrost = false;
     int permafrostMethod = 0;
@@ -178,7 +205,8 @@ public:
     enum Statistic {
         kOutflow, kMeltOutflow, kTotal, kDays, kAge, kSnowfall, kRainfall, kAlbedo, kSnowTemperature,
         kSurfaceTemperature, kInputMass, kMobileMass, kDeposition, kFirnMelt, kIceMelt, kGlacierSnowMelt,
-        kGlacierTotal, kSnowWithoutGlaciers, kThawDepth, kStatisticCount
+        kGlacierTotal, kSnowWithoutGlaciers, kFirnWater, kMassBalanceSubbasin, kMassBalanceGlacier, kThawDepth,
+        kStatisticCount
     };
     std::array<SnowStatistic, kStatisticCount> statistics;
 
@@ -208,11 +236,20 @@ private:
     void buildSlideGrids();
     void setUpGlaciers(StatisticFileRecord* records, int recordCount);
     void createGlacierGrids();
+    [[noreturn]] void refuseDynamicGlaciers(const char* reason);
+    void checkDynamicGlacierGrids(const std::string& codesFile);
+    void readDynamicGlacierLines();
     void setUpPermafrost(StatisticFileRecord* records, int recordCount);
     void buildCellTables();
     int subbasinAt(int row, int column) const;
     void stepCell(std::size_t k, int r, int c);
     void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
+    void createDynamicGlacierGrids();
+    void countGlacierAreas();
+    void stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g, SnowCellState& s);
+    void addDynamicGlacierStatistics(std::size_t k, int r, int c);
+    void evaluateGlacierMassBalance();
+    void keepWaterOfChangedFractions(const std::vector<double>& before);
     void stepPermafrost(int r, int c, double storage);
     void slideSnow();
     void addStatistics();
@@ -221,6 +258,13 @@ private:
 
     std::array<std::string, 8> glacierNames_;
     std::array<int, 8> glacierCodes_{};
+    enum DynamicGlacierName {
+        kSnowOnGlacierStat, kFirnStack, kFirnStat, kMassBalanceGrid, kOldMassBalanceGrid, kMassBalanceStat1,
+        kMassBalanceStat2, kSnowWithoutGlacierStat, kSolidOnGlacier, kLiquidOnGlacier, kTotalOnGlacier,
+        kMeltOnGlacier, kSurfTempOnGlacier, kSnowTempOnGlacier, kEvaporationOnGlacier, kDynamicNameCount
+    };
+    std::array<std::string, kDynamicNameCount> dynamicNames_;
+    std::array<int, kDynamicNameCount> dynamicCodes_{};
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     bool inputsBound_ = false;

@@ -24,12 +24,18 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
                       "dynamic model; t-index)\n or 2 (resp. 12 for dynamic model; t-index with correction by "
                       "radiation) or 13 (dynamic glaciers with T-Index for ice and firn and the melt method used for "
                       "snow as in the snow model)");
-    if (glacierMethod > 10)
-        failWithEntry(diagnostics, kGlacierError, "FATAL: glacier method ", glacierMethod,
-                      " of [ice_firn]: dynamic glaciers (methods 11 to 13) are not available yet; use the static "
-                      "glacier methods 1 or 2");
     if (int i = findGrid("debris_on_glaciers", false)) debrisGrid = gridTable[i].grid;
-    glacierGrid = gridTable[requireGrid("ice_firn")].grid;
+    // (Without "GlacierizedCells" there is nothing to check.)
+    if (glacierMethod > 10 && !findGrid("GlacierizedCells", false))
+        refuseDynamicGlaciers(" without the grid GlacierizedCells");
+    if (glacierMethod > 10) {
+        glacierGrid = gridTable[requireGrid("GlacierizedCells")].grid;
+        const int codes = requireGrid("GlacierCodes");
+        glacierCodes = gridTable[codes].grid;
+        checkDynamicGlacierGrids(gridTable[codes].fileName);
+    } else {
+        glacierGrid = gridTable[requireGrid("ice_firn")].grid;
+    }
     const std::size_t n = static_cast<std::size_t>(subbasinCount) + 1;
     for (std::vector<double>* array :
          {&Qice, &Qfirn, &Qsnow, &inIce, &inFirn, &inSnow, &glacierOutflow, &subbasinWeight})
@@ -59,12 +65,19 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         {"name of the qice-statistic-file for ", "%s%d", &f[kIceStat], &c[kIceStat]},
         {"name of the qglac-statistic-file for ", "%s%d", &f[kGlacierStat], &c[kGlacierStat]},
     });
+    if (glacierMethod > 10) readDynamicGlacierLines();
     for (std::size_t i = 1; i < n; ++i) {
         Qice[i] = Qice_els;
         Qfirn[i] = Qfirn_els;
         Qsnow[i] = Qsnow_els;
     }
     closeControlFile();
+    // Still missing: the energy balance of snow on glaciers (method 13) and
+    // glacier state grids read from files.
+    if (glacierMethod == 13 && isEnergyBalanceMethod(method))
+        refuseDynamicGlaciers(" for method 13 with an energy-balance snow method");
+    if (glacierMethod > 10 && glacierReadCode == 1) refuseDynamicGlaciers(" with glacier grids read from files");
+    dynamicGlaciers = glacierMethod > 10;
     // The snow melt on the glacier goes to "<stem>_qsgl_<extension>" of the
     // total glacier melt file.
     const std::string& glacierFile = f[kGlacierStat];
@@ -73,24 +86,48 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         failWithEntry(diagnostics, kBadStatisticName, "FATAL: the name of the qglac-statistic-file ", glacierFile,
                       " in [ice_firn] of ", controlFileName,
                       " has no extension (\".\"): the statistic of snow melt on glaciers is named after it");
-    const std::string snowMeltFile = glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
+    const std::string snowMeltFile = dynamicGlaciers ? dynamicNames_[kSnowOnGlacierStat]
+                                                     : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
     for (int k = kFirnMelt; k <= kGlacierTotal; ++k) {
         const Statistic s = static_cast<Statistic>(k);
         const std::string file = s == kFirnMelt ? f[kFirnStat] : s == kIceMelt ? f[kIceStat]
                                  : s == kGlacierSnowMelt ? snowMeltFile : glacierFile;
-        const int code = s == kFirnMelt ? c[kFirnStat] : s == kIceMelt ? c[kIceStat] : c[kGlacierStat];
+        const int code = s == kFirnMelt ? c[kFirnStat] : s == kIceMelt ? c[kIceStat]
+                         : s == kGlacierSnowMelt && dynamicGlaciers ? dynamicCodes_[kSnowOnGlacierStat]
+                                                                    : c[kGlacierStat];
         const char* title = s == kFirnMelt ? "glacier_melt_from_firn_areas__"
                             : s == kIceMelt ? "glacier_melt_from_ice_areas__"
                             : s == kGlacierSnowMelt ? "snow_melt_from_ice_areas__"
                                                     : "glacier_melt_total(firn+ice)__";
         statistics[s].create(*this, subbasinZones, file, code, 5, title, records, recordCount);
     }
+    if (dynamicGlaciers) {
+        std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+        const auto& df = dynamicNames_;
+        const auto& dc = dynamicCodes_;
+        statistics[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat],
+                                                dc[kSnowWithoutGlacierStat], 3, "snow_storage_in_mm_WITHOUT_GLACIERS_",
+                                                records, recordCount);
+        statistics[kFirnWater].create(*this, subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
+                                      "WE_in_firn_[mm_per_subbasin]", records, recordCount);
+        statistics[kMassBalanceSubbasin].create(*this, subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1], 5,
+                                                "glacier_mass_balance_[mm_per_subbasin]", records, recordCount);
+        statistics[kMassBalanceGlacier].create(*this, subbasinZones, df[kMassBalanceStat2], dc[kMassBalanceStat2], 5,
+                                               "glacier_mass_balance_[mm_GlacierPartOfSubbasin]", records,
+                                               recordCount);
+    }
     iceMean = Aice_min + (Aice_max - Aice_min) * 0.5;
     iceAmplitude = (Aice_max - Aice_min) * 0.5;
     snowRadMean = Asnow_min + (Asnow_max - Asnow_min) * 0.5;
     snowRadAmplitude = (Asnow_max - Asnow_min) * 0.5;
-    if (glacierMethod == 2) glacierRadiation = gridTable[requireGridOf3("global_radiation", "Ieff_max", "")].grid;
+    if (glacierMethod == 2 || glacierMethod > 11)
+        glacierRadiation = gridTable[requireGridOf3("global_radiation", "Ieff_max", "")].grid;
 
+    if (dynamicGlaciers) {
+        glacierSubbasin.assign(n, 0);
+        countGlacierAreas();
+        return;
+    }
     // Glacier subbasins by the test the soil model uses too, with their
     // glacierized and glacier-free areas (relative cell areas).
     ModelCells all(*this, nullptr);
@@ -106,7 +143,132 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
     });
 }
 
+// Parts of the dynamic glaciers that are still missing: their section and
+// grids are checked, then the run ends.
+void schneemodellklasse::refuseDynamicGlaciers(const char* reason) {
+    failWithEntry(diagnostics, kGlacierError, "FATAL: glacier method ", glacierMethod,
+                  " of [ice_firn]: dynamic glaciers (methods 11 to 13) are not available yet", reason,
+                  "; use created glacier grids, a snow method without energy balance or the glacier methods 11, 12, 1 or 2");
+}
+
+// The glacier grids of the dynamic methods agree: every glacierized cell
+// has a glacier code, some cell is glacierized, and some glacier lies in the
+// subbasins.
+void schneemodellklasse::checkDynamicGlacierGrids(const std::string& codesFile) {
+    bool glacierized = false, coded = false;
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (glacierGrid[r][c] > 0.0) {
+                if (glacierCodes[r][c] == nodata)
+                    failWithEntry(diagnostics, kGlacierError,
+                                  "FATAL: \n-----------Fatal Error:----------\nThere is a cell in the "
+                                  "GlacierizedCells-grid having no valid value in \nGlacierCodes (must be an integer "
+                                  "ID for each separate glacier) at row ",
+                                  r, " and col ", c);
+                glacierized = true;
+            }
+            if (subbasinGrid[r][c] > nodata && glacierCodes[r][c] > 0.0) coded = true;
+        }
+    if (!glacierized)
+        failWithEntry(diagnostics, kGlacierError,
+                      "FATAL: \n-----------Fatal Error:----------\nThere are no glacierized cells in "
+                      "GlacierizedCells-grid (all nodata or equal to 0)!");
+    if (!coded)
+        failWithEntry(diagnostics, kGlacierError,
+                      "FATAL: \n----------- Fatal Error: ----------\nThe GlacierCodes grid (", codesFile,
+                      ")contains nodata values only. \nDynamic glacier modelling will not be possible without "
+                      "\ndistinct glacier codes for each glacier");
+}
+
+// Lines 23 to 53 of "[ice_firn]" for the dynamic methods: firn, mass-balance
+// evaluation, volume-area scaling, the on-glacier grids and statistics.
+void schneemodellklasse::readDynamicGlacierLines() {
+    auto& f = dynamicNames_;
+    auto& c = dynamicCodes_;
+    readSectionRows(*this, {
+        {"name of the qSnowOnGlac-statistic-file for ", "%s%d", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
+        {"read grid parameter for glacier model ", "%d", &glacierReadCode},
+    });
+    // Free values: blanks and line ends before them are skipped, the rest of
+    // their line is a comment.
+    const auto freeValues = [&](const char* format, std::initializer_list<ScanTarget> targets, const char* text) {
+        const int wanted = static_cast<int>(targets.size());
+        const bool read = scanStream(controlFile, format, targets) == wanted;
+        controlFile.clear();
+        std::string rest;
+        readLine(controlFile, rest);
+        if (!read && text) failWithEntry(diagnostics, kGlacierError, text);
+        return read;
+    };
+    freeValues(" %d %lf %lf", {&firnLevels, &firnBase, &deltaFirnPer100m},
+               "FATAL: \n------------- Fatal Error: -------------\nCould not read the three parameters firn_levels "
+               "(int),\nfirn_base (double), and deltafirnper100m (double)  \nfor dynamic glacier modelling ");
+    freeValues(" %d %d", {&GMBEvalDay, &GMBEvalMonth},
+               "FATAL: \n------------- Fatal Error: -------------\nCould not read the two parameters GMBEvalDay (int "
+               "1...31)\nand GMBEvalMonth (int 1..12) for dynamic glacier modelling ");
+    freeValues(" %lf %lf %d %d", {&VAscaling, &VAexponent, &numElevBands, &extraWeightFactorBand0},
+               "FATAL: \n------------- Fatal Error: -------------\nCould not read the four parameters VAscaling, "
+               "VAexponent, numElevBands and extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier "
+               "modelling ");
+    readSectionRows(*this, {
+        {"name of the firn stack for ", "%s", &f[kFirnStack]},
+        {"write code for the firn stack in ", "%d", &c[kFirnStack]},
+        {"name of the firn-statistic-file for ", "%s%d", &f[kFirnStat], &c[kFirnStat]},
+        {"name of the glacier mass balance grid for ", "%s", &f[kMassBalanceGrid]},
+        {"write code for glacier mass balance grid in ", "%d", &c[kMassBalanceGrid]},
+        {"name of the glacier mass balance grid (old reference) for ", "%s", &f[kOldMassBalanceGrid]},
+        {"write code for glacier mass balance grid (old reference) in ", "%d", &c[kOldMassBalanceGrid]},
+        {"name of the glacier mass balance statistics file (1) for ", "%s%d", &f[kMassBalanceStat1],
+         &c[kMassBalanceStat1]},
+        {"name of the glacier mass balance statistics file (2) for ", "%s%d", &f[kMassBalanceStat2],
+         &c[kMassBalanceStat2]},
+        {"global debris scaling factor (requirede when using a debris_on_glaciers grid) ", "%lf", &debrisFactor},
+        {"name of the snow statistics for snow on glacier for ", "%s%d", &f[kSnowWithoutGlacierStat],
+         &c[kSnowWithoutGlacierStat]},
+        {"name of the snow storage grid (solid fraction of WE, glacierized fraction of cell) for ", "%s",
+         &f[kSolidOnGlacier]},
+        {"write code for snow storage grid (solid fraction of WE, glacierized fraction of cell) in ", "%d",
+         &c[kSolidOnGlacier]},
+        {"name of the snow storage grid (liquid fraction of WE, glacierized fraction of cell) for ", "%s",
+         &f[kLiquidOnGlacier]},
+        {"write code for snow storage grid (liquid fraction of WE, glacierized fraction of cell) in ", "%d",
+         &c[kLiquidOnGlacier]},
+        {"name of the snow storage grid (total on glacierized fraction of cell) for ", "%s", &f[kTotalOnGlacier]},
+        {"write code for snow storage grid (total on glacierized fraction of cell) in ", "%d", &c[kTotalOnGlacier]},
+        {"name of the snow snow melt grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
+         &f[kMeltOnGlacier]},
+        {"write code for snow melt grid (incl. rain, total on glacierized fraction of cell) in ", "%d",
+         &c[kMeltOnGlacier]},
+        {"name of the snow surface temperature grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
+         &f[kSurfTempOnGlacier]},
+        {"write code for snow surface temperature  (incl. rain, total on glacierized fraction of cell) in ", "%d",
+         &c[kSurfTempOnGlacier]},
+        {"name of the snow temperature grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
+         &f[kSnowTempOnGlacier]},
+        {"write code for snow temperature grid (incl. rain, total on glacierized fraction of cell) in ", "%d",
+         &c[kSnowTempOnGlacier]},
+        {"name of the snow evaporation grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
+         &f[kEvaporationOnGlacier]},
+        {"write code for snow evaporation grid (incl. rain, total on glacierized fraction of cell) in ", "%d",
+         &c[kEvaporationOnGlacier]},
+    });
+    double maxSnowPack = 0.0, relSize = 0.0;
+    if (freeValues(" %lf %lf", {&maxSnowPack, &relSize}, nullptr)) {
+        maxSnowPackToCreateGlacier = maxSnowPack;
+        relSizeNewGlacier = relSize;
+    } else {
+        writeEntry(diagnostics,
+                   "WARNING: \n------------- warning: -------------\nCould not read the two optional parameters "
+                   "maxSnowPackToCreateGlacier (double),\nand relSizeNewGlacier (double) for dynamic glacier modelling "
+                   "that will be used for creating new glaciers\nSetting default values of 1000 and 0.25, i.e. 1000 "
+                   "mm SWE will rmain on a cell that is partly glacierized already, the rest is put into the "
+                   "glacier.\nFor cells with no existing glacier, the amount > 1000 will be used to create a glacier "
+                   "that encompasses 25% of the cell");
+    }
+}
+
 void schneemodellklasse::createGlacierGrids() {
+    if (dynamicGlaciers) createDynamicGlacierGrids();
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
     for (auto [grid, name, file, code] :

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "snow/dynamic_glacier_cell.h"
 #include "snow/schneemodellklasse.h"
 
 void schneemodellklasse::finishSnowStep(int hour, int day, int month, int year) {
-    (void)hour;
-    (void)day;
-    (void)month;
     (void)year;
     if (!isOn() || active == 0) return;
     if (isSlideMethod(method)) slideSnow();
     addStatistics();
     if (glacierGrid) routeGlacierOutflow();
+    if (dynamicGlaciers && day == GMBEvalDay && month == GMBEvalMonth && endsTheDay(hour, hourShift))
+        evaluateGlacierMassBalance();
     writeOutputs();
 }
 
@@ -128,6 +128,10 @@ void schneemodellklasse::addStatistics() {
             if (permafrost) add(kThawDepth, thawDepth[r][c]);
             const int z = cellSubbasin[k];
             if (!glacierGrid || z <= 0) continue;
+            if (dynamicGlaciers) {
+                addDynamicGlacierStatistics(k, r, c);
+                continue;
+            }
             const double firn = meltFromFirn[r][c];
             const double ice = meltFromIce[r][c];
             const double snow = glacierSnowMelt[k];
@@ -161,6 +165,9 @@ void schneemodellklasse::routeGlacierOutflow() {
         glacierOutflow[z] = 0.0;
         if (!glacierSubbasin[z]) {
             statistics[kGlacierTotal].setZoneMean(l, 0.0);
+            // With dynamic glaciers the soil model adds to every entry: a
+            // subbasin may gain glacier at any evaluation.
+            if (dynamicGlaciers && runoff) runoff[0][l] = 0.0;
             continue;
         }
         const double area = glacierArea[z] + glacierFreeArea[z];
@@ -198,4 +205,8 @@ void schneemodellklasse::writeOutputs() {
             if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
     if (glacierGrid)
         for (const OwnedGrid* grid : {&meltFromFirn, &meltFromIce}) accumulateOutputGrids(grid->index(), 1, false);
+    if (dynamicGlaciers)
+        for (const OwnedGrid* grid : {&firnGrid, &massBalance, &oldMassBalance, &solidOnGlacier, &liquidOnGlacier,
+                                      &totalOnGlacier, &meltOnGlacier, &evaporationOnGlacier})
+            accumulateOutputGrids(grid->index(), 1, false);
 }

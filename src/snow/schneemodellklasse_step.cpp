@@ -12,19 +12,6 @@ namespace {
 constexpr double kSnowCoverAlbedoLimit = 2.5;  // [mm] before the step
 constexpr double kSnowCoverLimit = 5.0;        // [mm] snow days, snow age, albedo after the step
 
-// Melt M [mm] moves from solid to liquid (at most the solid storage); the
-// liquid above the holding capacity CWH x solid flows out. Returns the outflow.
-double meltAndDrain(double M, double CWH, double& solid, double& liquid) {
-    M = std::min(M, solid);
-    liquid += M;
-    solid -= M;
-    const double capacity = solid * CWH;
-    if (liquid <= capacity) return 0.0;
-    const double out = liquid - capacity;
-    liquid = capacity;
-    return out;
-}
-
 }  // namespace
 
 double schneemodellklasse::computeCellSnow(int r, int c, double T, double a, bool keepPartition,
@@ -108,9 +95,17 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
     SnowCellState s;
     s.solid = sl;
     s.liquid = lq;
-    if (cellGlacier[k]) {
+    const double g = dynamicGlaciers ? std::clamp(glacierGrid[r][c], 0.0, 1.0) : 0.0;
+    if (dynamicGlaciers) {
+        fractionOld[r][c] = glacierGrid[r][c];
+        meltOnGlacier[r][c] = 0.0;
+    }
+    if (g > 0.0) {
+        stepDynamicGlacierCell(k, r, c, T, P, g, s);
+    } else if (!dynamicGlaciers && cellGlacier[k]) {
         stepGlacierCell(k, r, c, T, P, s);
     } else {
+        if (dynamicGlaciers) solidOnGlacier[r][c] = liquidOnGlacier[r][c] = 0.0;
         const bool energy = isEnergyBalanceMethod(method);
         if (energy) {
             s.snowTemperature = snowTemperature[r][c];
@@ -143,7 +138,7 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
             if (snowEvaporation) snowEvaporation[r][c] = s.sublimation;
         }
         const bool melting = std::min(melt, s.solid) > 0.0;
-        const double out = meltAndDrain(melt, CWH, s.solid, s.liquid);
+        const double out = meltAndDrainSnow(melt, CWH, s.solid, s.liquid);
         outflow[r][c] = out;
         if (melting) meltOutflow[r][c] = out;
     }
@@ -158,6 +153,7 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
         snowAge[r][c] += 1.0 / stepsPerDay;
     setAlbedo(sl + lq, kSnowCoverLimit);
     total[r][c] = sl + lq;
+    if (dynamicGlaciers) totalOnGlacier[r][c] = solidOnGlacier[r][c] + liquidOnGlacier[r][c];
     if (permafrost) stepPermafrost(r, c, sl + lq);
 }
 
@@ -176,7 +172,7 @@ void schneemodellklasse::stepGlacierCell(std::size_t k, int r, int c, double T, 
     double melt = 0.0;
     if (T > T0 && total[r][c] > 0.0)
         melt = glacierMethod == 1 ? (T - T0) * DDFsnow / n : (MF / n + radiation * snowRadiationOfStep) * (T - T0);
-    glacierSnowMelt[k] = meltAndDrain(melt, CWH, s.solid, s.liquid);
+    glacierSnowMelt[k] = meltAndDrainSnow(melt, CWH, s.solid, s.liquid);
     if (!(T > T0) || s.solid > 0.0) return;
     const double debris = debrisGrid && debrisGrid[r][c] > nodata + 1.0 ? debrisGrid[r][c] : 1.0;
     const double D = debris * debrisFactor;

@@ -265,3 +265,14 @@ double computeCellSnowCover(const SnowCellParameters& p, SnowCellForcing& f, dou
     }
     return 0.0;
 }
+
+double meltAndDrainSnow(double M, double CWH, double& solid, double& liquid) {
+    M = std::min(M, solid);
+    liquid += M;
+    solid -= M;
+    const double capacity = solid * CWH;
+    if (liquid <= capacity) return 0.0;
+    const double out = liquid - capacity;
+    liquid = capacity;
+    return out;
+}

@@ -89,4 +89,8 @@ double computeCellSnowCover(const SnowCellParameters& p, SnowCellForcing& f, dou
 // Fraction of precipitation that falls as snow at T [degC].
 double snowFractionAt(double T, double T0R, double transzone);
 
+// Melt M [mm] moves from solid to liquid (at most the solid storage); the
+// liquid above the holding capacity CWH x solid flows out. Returns the outflow.
+double meltAndDrainSnow(double M, double CWH, double& solid, double& liquid);
+
 #endif

@@ -139,6 +139,10 @@ void bodenmodellklasse::bindGrids() {
     // The snow model, set up before, runs static glaciers with their outflow
     // storages exactly when it registered "melt_from_ice".
     snowWritesGlacierRunoff = iceFirn && findGrid("melt_from_ice", false) != 0;
+    // Dynamic glaciers ("GlacierizedCells" without "ice_firn") change their
+    // cells once a year: the snow model then writes every subbasin's entry
+    // (0 without glacier) before the soil adds the runoff of its cells.
+    snowWritesAllRunoff = !iceFirn && optional("GlacierizedCells") && findGrid("melt_from_ice", false) != 0;
     flowTimesFile = flowTimes ? gridTable[findGrid("flow_times", false)].fileName : std::string();
 }
 

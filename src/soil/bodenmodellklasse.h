@@ -108,6 +108,7 @@ public:
     std::vector<double> QB, QBB, QBBrechargeMean, QD, QDinflow, QI, drainageMean;  // [mm/step]
     std::vector<int> glacierSubbasin;  // 1: a subbasin with glacier cells
     bool snowWritesGlacierRunoff = false;  // the snow model puts glacier outflow into the entries first
+    bool snowWritesAllRunoff = false;      // ... into every entry (dynamic glaciers)
     FlowTimeZones zones;
     Grid runoff = nullptr;  // rows 0..1, columns 0..n+1: row 0 Q per subbasin [mm/step]
 

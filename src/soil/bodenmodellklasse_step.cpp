@@ -145,7 +145,7 @@ void bodenmodellklasse::soilStep() {
         // written by the snow model's post-step earlier in this step; the
         // runoff of its soil cells joins it.
         const double soilRunoff = QI[zi] + QD[zi] + QB[zi] + QBB[zi];
-        if (glacierSubbasin[zi] && snowWritesGlacierRunoff)
+        if ((glacierSubbasin[zi] && snowWritesGlacierRunoff) || snowWritesAllRunoff)
             runoff[0][z] += soilRunoff;
         else
             runoff[0][z] = soilRunoff;

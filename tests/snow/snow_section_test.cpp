@@ -46,8 +46,6 @@ TEST(SnowSection, BadSectionsEndTheSetUpWithTheirCode) {
         {line(7, 64, "3.5"), false, 408, "outgoing long wave radiation correction factor LWOUTcorr not within"},
         {snow, true, 17, "error in control file, [ice_firn]; (EOF)not found!"},
         {snow + GlacierSection().set(1, "3").text(), true, 80, "Method for glacier melt must be 1"},
-        {snow + GlacierSection().set(1, "11").text(), true, 80,
-         "dynamic glaciers (methods 11 to 13) are not available yet"},
         {snow + GlacierSection().set(22, "qglac 0").text(), true, 411,
          "the name of the qglac-statistic-file qglac in [ice_firn]"},
         {snow + GlacierSection().set(10, "slow").text(), true, 17, "error in control file, kice_els for "},
@@ -74,6 +72,55 @@ TEST(SnowSection, BadSectionsEndTheSetUpWithTheirCode) {
         EXPECT_EQ(m.create(c.text), expected) << c.text << m.console();
         if (!c.entry.empty()) {
             EXPECT_EQ(countOf(m.console(), c.entry), 1) << c.text << m.console();
+        }
+    }
+}
+
+TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
+    struct Case {
+        std::string section;  // "[ice_firn]", or with its "[snow_model]" in front
+        std::vector<double> fraction;  // "GlacierizedCells"
+        std::vector<double> codes;     // "GlacierCodes"; empty: no such grid
+        int code;
+        std::string entry;
+    };
+    const auto line = [](int n, const std::string& value) { return GlacierSection().dynamic(11).set(n, value).text(); };
+    const std::string good = GlacierSection().dynamic(12).text();
+    const Case cases[] = {
+        {SnowSection().method(5).text() + GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+         "not available yet for method 13 with an energy-balance snow method"},
+        {GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 0, ""},
+        {line(24, "1"), {0.5, 0, 0}, {1, -9999, -9999}, 80, "not available yet with glacier grids read from files"},
+        {good, {0.5, 0, 0.2}, {1, -9999, -9999}, 80,
+         "GlacierCodes (must be an integer ID for each separate glacier) at row 1 and col 3"},
+        {good, {0, 0, 0}, {1, -9999, -9999}, 80,
+         "There are no glacierized cells in GlacierizedCells-grid (all nodata or equal to 0)!"},
+        {good, {0.5, 0, 0}, {-1, 0, 0}, 80,
+         "The GlacierCodes grid (GlacierCodes.asc)contains nodata values only. "},
+        {good, {0.5, 0, 0}, {}, 33, ""},
+        {line(24, "x"), {0.5, 0, 0}, {1, -9999, -9999}, 17,
+         "error in control file, read grid parameter for glacier model "},
+        {line(25, "x"), {0.5, 0, 0}, {1, -9999, -9999}, 80, "Could not read the three parameters firn_levels (int),"},
+        {line(26, "30 x"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+         "Could not read the two parameters GMBEvalDay (int 1...31)"},
+        {line(27, "28.5 1.36 x"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+         "Could not read the four parameters VAscaling, VAexponent, numElevBands and extraWeightFactorBand0"},
+        {line(37, "none"), {0.5, 0, 0}, {1, -9999, -9999}, 17, "error in control file, global debris scaling factor"},
+        {line(53, ""), {0.5, 0, 0}, {1, -9999, -9999}, 0,
+         "Could not read the two optional parameters maxSnowPackToCreateGlacier (double),"},
+    };
+    for (const Case& c : cases) {
+        SnowModel m;
+        Grid fraction = m.add("GlacierizedCells", 0.0);
+        for (int col = 1; col <= 3; ++col) fraction[1][col] = c.fraction[static_cast<std::size_t>(col - 1)];
+        if (!c.codes.empty()) {
+            Grid codes = m.add("GlacierCodes", 0.0);
+            for (int col = 1; col <= 3; ++col) codes[1][col] = c.codes[static_cast<std::size_t>(col - 1)];
+        }
+        const std::string text = c.section.rfind("[snow_model]", 0) == 0 ? c.section : SnowSection().text() + c.section;
+        EXPECT_EQ(m.create(text), c.code) << c.section << m.console();
+        if (!c.entry.empty()) {
+            EXPECT_EQ(countOf(m.console(), c.entry), 1) << c.section << m.console();
         }
     }
 }

@@ -73,6 +73,25 @@ struct GlacierSection {
         lines.at(static_cast<std::size_t>(n - 1)) = text;
         return *this;
     }
+    // A dynamic glacier method with lines 23 to 53.
+    GlacierSection& dynamic(int method) {
+        set(1, std::to_string(method) + "      Glacier-Method");
+        const std::vector<std::string> more = {
+            "qsgl.txt 0",   "0     read grid parameter", "3 2000 50     firn_levels firn_base deltafirnper100m",
+            "30 9     GMBEvalDay GMBEvalMonth",              "28.5 1.36 3 1     VA-scaling",
+            "firnstack.asc", "0",                         "firnstat.txt 0",
+            "gmb.asc",      "0",                         "gmbold.asc",
+            "0",            "gmb1.txt 0",                "gmb2.txt 0",
+            "1.0     debris factor",                     "snowwithout.txt 0",
+            "solidglac.asc", "0",                        "liquidglac.asc",
+            "0",            "totalglac.asc",             "0",
+            "meltglac.asc", "0",                         "surftempglac.asc",
+            "0",            "snowtempglac.asc",          "0",
+            "evapglac.asc", "0",                         "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier",
+        };
+        lines.insert(lines.end(), more.begin(), more.end());
+        return *this;
+    }
     std::string text() const {
         std::string t = "[ice_firn]\n";
         for (const std::string& line : lines) t += line + "\n";

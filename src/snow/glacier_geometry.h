@@ -1,0 +1,87 @@
+// The glaciers of the dynamic glacier model and the yearly change of their
+// geometry: each glacier (one "GlacierCodes" value, within one subbasin)
+// changes its volume by its mass balance since the last evaluation, its area
+// by volume-area scaling, and the change of area is spread over its cells'
+// glacierized fractions ("GlacierizedCells"), growing into free neighbour
+// cells or giving up cells where the fractions run out. Mass balance of area
+// a glacier lost goes to its remaining glacier area.
+#ifndef KORVO_SNOW_GLACIER_GEOMETRY_H
+#define KORVO_SNOW_GLACIER_GEOMETRY_H
+
+#include <map>
+#include <vector>
+
+#include "framework/diagnostics_stream.h"
+#include "framework/grid.h"
+#include "snow/glacier.h"
+
+// Firn water equivalent [mm] per cell in layers 1..levels, layer 0 their sum.
+class FirnStack {
+public:
+    void allocate(int rows, int columns, int levels);
+    int levels() const { return levels_; }
+    double* cell(int r, int c) {
+        return &values_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_ + 1) +
+                         static_cast<std::size_t>(c)) * static_cast<std::size_t>(levels_ + 1)];
+    }
+
+private:
+    int levels_ = 0;
+    int columns_ = 0;
+    std::vector<double> values_;
+};
+
+struct GlacierGeometrySettings {
+    int nrows = 0, ncols = 0;
+    double nodata = -9999.0;
+    double cellSize = 100.0;  // [m]
+    int numElevBands = 1, extraWeightFactorBand0 = 0;
+    double VAscaling = 28.5, VAexponent = 1.36;
+    double relSizeNewGlacier = 0.25;
+    // Grids: "zonegrid_soilmodel", the elevation model [m], "GlacierizedCells",
+    // "GlacierCodes", "GlacierizedCellsOld", "GlacierCodesOld",
+    // "GlacierMassBalance" and "OldGlacierMassBalance" [mm over the glacier
+    // part], "firn_WE_stack" [mm].
+    Grid subbasin = nullptr, elevation = nullptr, fraction = nullptr, code = nullptr;
+    Grid fractionOld = nullptr, codeOld = nullptr, massBalance = nullptr, oldMassBalance = nullptr, firn = nullptr;
+    FirnStack* firnStack = nullptr;
+};
+
+class GlacierGeometry {
+public:
+    static constexpr int kGlacierInTwoSubbasins = 84;
+    static constexpr double kIceDensityRatio = 0.85;  // divides the mass balance [mm w.e.] into ice
+
+    GlacierGeometry(const GlacierGeometrySettings& settings, DiagnosticsStream* diagnostics)
+        : s_(settings), diagnostics_(diagnostics) {}
+
+    // The glacier list of the start: every code > 0 within the subbasins is a
+    // glacier; one spanning two subbasins ends the run (exit 84). Then the
+    // start volumes, reference areas, bands and changeable cells.
+    void buildGlacierList();
+    void accumulateGlacierCells(int code, bool widen);
+    void assignChangeableCells(int code);
+    void growGlacier(int code);
+    // Evaluation day: new volumes from the mass balance and the areas they
+    // give, spread over the cells.
+    void updateGlacierGeometry();
+    void redistributeLostGlacierMass();
+
+    std::vector<Glacier>& glaciers() { return glaciers_; }
+    Glacier* find(int code);
+
+private:
+    bool inGrid(int r, int c) const { return r >= 1 && r <= s_.nrows && c >= 1 && c <= s_.ncols; }
+    bool hasSubbasin(int r, int c) const { return s_.subbasin[r][c] > s_.nodata; }
+    Glacier& append(int code, int r, int c);
+    void raiseReference(Glacier& g, double fraction);
+    void countAgain(Glacier& g);
+    bool isBorder(int r, int c, double code) const;
+
+    GlacierGeometrySettings s_;
+    DiagnosticsStream* diagnostics_;
+    std::vector<Glacier> glaciers_;
+    std::map<int, std::size_t> position_;  // glacier code -> position in glaciers_
+};
+
+#endif

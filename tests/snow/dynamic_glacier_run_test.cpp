@@ -1,0 +1,217 @@
+// Dynamic glaciers over several years of hourly steps in a small glacier
+// subbasin (three 1 km cells: all glacier, half glacier, free): the water
+// balance closes every year (precipitation + ice melt = outflow + change of
+// snow, firn and outflow storages + firn turned into ice), and the glacier
+// area follows the mass balance at each yearly evaluation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "snow/snow_test_support.h"
+
+using snow_test::GlacierSection;
+using snow_test::SnowModel;
+using snow_test::SnowSection;
+
+namespace {
+
+int daysIn(int month, int year) {
+    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && year % 4 == 0 ? 29 : days[month];
+}
+
+class DynamicGlacierRun {
+public:
+    explicit DynamicGlacierRun(int method) {
+        m.settings.cellsize = 1000.0;
+        const double fraction[3] = {1.0, 0.5, 0.0};
+        const double codes[3] = {1.0, 1.0, 0.0};  // 0: no glacier
+        const double elevation[3] = {2600.0, 2500.0, 2400.0};
+        m.add("GlacierizedCells", 0.0);
+        m.add("GlacierCodes", 0.0);
+        for (int c = 1; c <= 3; ++c) {
+            m.at("GlacierizedCells", c) = fraction[c - 1];
+            m.at("GlacierCodes", c) = codes[c - 1];
+            m.at("elevation", c) = elevation[c - 1];
+        }
+        GlacierSection glacier;
+        glacier.dynamic(method);
+        glacier.set(27, "28.5 1.36 2 1     VA-scaling");
+        // Deep snow becomes glacier above 800 mm.
+        glacier.set(53, "800 0.25");
+        started = m.start(SnowSection().text() + glacier.text()) == 0;
+    }
+
+    // Water of the subbasin [mm x km2]: snow of both parts, firn and the
+    // outflow storages.
+    double storedWater() {
+        schneemodellklasse& s = *m.model;
+        double water = 0.0;
+        for (int c = 1; c <= 3; ++c) {
+            const double g = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
+            const double firn = m.value("firn_WE_stack", c) > -9999.0 ? m.value("firn_WE_stack", c) : 0.0;
+            water += (1.0 - g) * (s.solid[1][c] + s.liquid[1][c]) +
+                     g * (m.value("SolidSnowStorage_onGlacier", c) + m.value("LiquidSnowStorage_onGlacier", c) + firn);
+        }
+        const double W = s.glacierArea[1] / (s.glacierArea[1] + s.glacierFreeArea[1]);
+        double content = 0.0;
+        for (auto [Q, k] : {std::pair{s.Qice[1], s.kice_els}, std::pair{s.Qfirn[1], s.kfirn_els},
+                            std::pair{s.Qsnow[1], s.ksnow_els}}) {
+            const double e = std::exp(-1.0 / k);
+            content += Q * e / (1.0 - e);
+        }
+        return water + 3.0 * W * content;
+    }
+
+    // Weather of an hour: a cold season and a warm one, with showers.
+    void setWeather(int year, int dayOfYear, int hour) {
+        const double season = std::sin(2.0 * M_PI * (dayOfYear - 110) / 365.0);
+        for (int c = 1; c <= 3; ++c) {
+            m.at("temperature", c) = -3.0 + 9.0 * season + 3.0 * std::sin(2.0 * M_PI * (hour - 9) / 24.0) - 0.5 * c;
+            m.at("precipitation", c) = hour % 3 == 0 ? (year == 2021 ? 0.3 : 1.1) + 0.1 * c : 0.0;
+            m.at("global_radiation", c) = 0.2;
+        }
+    }
+
+    SnowModel m{3};
+    bool started = false;
+};
+
+}  // namespace
+
+TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalance) {
+    for (int method : {11, 12, 13}) {
+        DynamicGlacierRun run(method);
+        ASSERT_TRUE(run.started) << run.m.console();
+        SnowModel& m = run.m;
+        schneemodellklasse& s = *m.model;
+        ASSERT_NE(s.geometry, nullptr);
+        ASSERT_EQ(s.geometry->glaciers().size(), 1u);
+        double stored = run.storedWater();
+        double rain = 0.0, out = 0.0, iceMelt = 0.0;
+        double firnToIce = s.firnToIce[1];
+        double area = s.geometry->glaciers()[0].oldArea;
+        int evaluations = 0, gains = 0, losses = 0;
+        double allIceMelt = 0.0;
+        for (int year = 2020; year <= 2023; ++year) {
+            int dayOfYear = 0;
+            for (int month = 1; month <= 12; ++month)
+                for (int day = 1; day <= daysIn(month, year); ++day) {
+                    ++dayOfYear;
+                    for (int hour = 1; hour <= 24; ++hour) {
+                        run.setWeather(year, dayOfYear, hour);
+                        double balance = 0.0;  // glacier mass balance since the last evaluation [mm x km2]
+                        std::vector<double> g(4);
+                        for (int c = 1; c <= 3; ++c) {
+                            g[c] = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
+                            balance += (m.value("GlacierMassBalance", c) - m.value("OldGlacierMassBalance", c)) * g[c];
+                            rain += m.at("precipitation", c);
+                        }
+                        s.computeSnowStep(hour, day, month, year);
+                        s.finishSnowStep(hour, day, month, year);
+                        for (int c = 1; c <= 3; ++c) {
+                            out += m.value("snowcover_outflow", c);
+                            iceMelt += g[c] * m.value("melt_from_ice", c);
+                        }
+                        out += 3.0 * m.runoff()[0][1];
+                        if (day == 30 && month == 9 && hour == 24) {
+                            ++evaluations;
+                            const double now = s.geometry->glaciers()[0].oldArea;
+                            if (balance > 0.0) {
+                                EXPECT_GT(now, area) << method << " " << year;
+                                ++gains;
+                            } else {
+                                EXPECT_LT(now, area) << method << " " << year;
+                                ++losses;
+                            }
+                            area = now;
+                        }
+                    }
+                }
+            const double storedNow = run.storedWater();
+            const double toIce = s.firnToIce[1] - firnToIce;
+            EXPECT_NEAR(rain + iceMelt, out + storedNow - stored + toIce, 1e-9 * rain) << method << " " << year;
+            stored = storedNow;
+            firnToIce = s.firnToIce[1];
+            allIceMelt += iceMelt;
+            rain = out = iceMelt = 0.0;
+        }
+        EXPECT_EQ(evaluations, 4);
+        // Firn turned into ice, ice melted, and deep snow on the free cell
+        // became glacier that joined its neighbour.
+        EXPECT_GT(s.firnToIce[1], 0.0);
+        EXPECT_GT(allIceMelt, 0.0);
+        EXPECT_EQ(m.at("GlacierCodes", 3), 1.0);
+        EXPECT_GT(m.at("GlacierizedCells", 3), 0.0);
+        EXPECT_GT(gains, 0) << method;
+        EXPECT_GT(losses, 0) << method;
+    }
+}
+
+TEST(DynamicGlacierRun, WritesTheStatisticsOfFirnAndMassBalance) {
+    SnowModel m(3);
+    m.add("GlacierizedCells", 0.0);
+    m.add("GlacierCodes", -9999.0);
+    m.at("GlacierizedCells", 1) = 1.0;
+    m.at("GlacierCodes", 1) = 1.0;
+    GlacierSection glacier;
+    glacier.dynamic(11);
+    glacier.set(30, "firnstat.txt 2001").set(35, "gmb1.txt 2001").set(36, "gmb2.txt 2001");
+    glacier.set(38, "snowwithout.txt 2001");
+    ASSERT_EQ(m.start(SnowSection().text() + glacier.text()), 0) << m.console();
+    for (int c = 1; c <= 3; ++c) m.at("precipitation", c) = 2.0;
+    for (int hour = 1; hour <= 3; ++hour) m.step(hour, 1, 1);
+    m.model->flushStatistics();
+    for (const char* file : {"firnstat.txt", "gmb1.txt", "gmb2.txt", "snowwithout.txt"})
+        EXPECT_TRUE(std::ifstream(m.directory.path() + "/" + file).good()) << file;
+    // 2 mm of snow a step on the glacier third of the subbasin.
+    const std::string gmb = korvo_test::readFile(m.directory.path() + "/gmb1.txt");
+    EXPECT_NE(gmb.find("glacier_mass_balance_[mm_per_subbasin]"), std::string::npos) << gmb;
+    EXPECT_NE(gmb.find("2.00000"), std::string::npos) << gmb;
+}
+
+TEST(DynamicGlacierRun, TheMassBalanceIsEvaluatedOnceForEveryStampingOfTheSteps) {
+    struct Case {
+        const char* stamping;
+        int stepMinutes;
+        double shiftMinutes;  // from the stamp to the end of the step
+        int firstHour;        // stamps firstHour, firstHour + step, ... within a day
+    };
+    const Case cases[] = {
+        {"daily at hour 0", 1440, 1440.0, 0},
+        {"daily at hour 24", 1440, 0.0, 24},
+        {"hourly 0..23", 60, 60.0, 0},
+        {"hourly 1..24", 60, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        SnowModel m(3);
+        m.settings.intervalMinutes = c.shiftMinutes;
+        m.add("GlacierizedCells", 0.0);
+        m.add("GlacierCodes", -9999.0);
+        m.at("GlacierizedCells", 1) = 1.0;
+        m.at("GlacierCodes", 1) = 1.0;
+        SnowSection snow;
+        snow.stepMinutes = c.stepMinutes;
+        ASSERT_EQ(m.start(snow.text() + GlacierSection().dynamic(11).text()), 0) << c.stamping << m.console();
+        for (int col = 1; col <= 3; ++col) {
+            m.at("precipitation", col) = 1.0;
+            m.at("temperature", col) = -5.0;
+            m.at("temperature_night", col) = -5.0;
+        }
+        int evaluations = 0;
+        const int stepsPerDay = 1440 / c.stepMinutes;
+        for (auto [day, month] : {std::pair{29, 9}, std::pair{30, 9}, std::pair{1, 10}})
+            for (int i = 0; i < stepsPerDay; ++i) {
+                const double before = m.value("OldGlacierMassBalance", 1);
+                m.step(c.firstHour + i * c.stepMinutes / 60, day, month);
+                if (m.value("OldGlacierMassBalance", 1) != before) {
+                    ++evaluations;
+                    EXPECT_EQ(day, 30) << c.stamping;
+                    EXPECT_EQ(i, stepsPerDay - 1) << c.stamping;
+                }
+            }
+        EXPECT_EQ(evaluations, 1) << c.stamping;
+    }
+}
