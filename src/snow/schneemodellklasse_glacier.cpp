@@ -9,7 +9,9 @@
 
 namespace {
 
-enum GlacierName { kFirnGrid, kFirnStat, kIceGrid, kIceStat, kGlacierStat };
+// The static glacier lines; kFirnMeltStat is not the class's kFirnStat of the
+// dynamic glaciers, which would hide a namesake here.
+enum GlacierName { kFirnGrid, kFirnMeltStat, kIceGrid, kIceStat, kGlacierStat };
 
 }  // namespace
 
@@ -59,7 +61,7 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         {"initial Qsnow_els for ", "%lf", &Qsnow_els},
         {"name of the firn grid for ", "%s", &f[kFirnGrid]},
         {"write code for firn grid for ", "%d", &c[kFirnGrid]},
-        {"name of the qfirn-statistic-file for ", "%s%d", &f[kFirnStat], &c[kFirnStat]},
+        {"name of the qfirn-statistic-file for ", "%s%d", &f[kFirnMeltStat], &c[kFirnMeltStat]},
         {"name of the ice grid for ", "%s", &f[kIceGrid]},
         {"write code for ice grid for ", "%d", &c[kIceGrid]},
         {"name of the qice-statistic-file for ", "%s%d", &f[kIceStat], &c[kIceStat]},
@@ -90,9 +92,9 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
                                                      : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
     for (int k = kFirnMelt; k <= kGlacierTotal; ++k) {
         const Statistic s = static_cast<Statistic>(k);
-        const std::string file = s == kFirnMelt ? f[kFirnStat] : s == kIceMelt ? f[kIceStat]
+        const std::string file = s == kFirnMelt ? f[kFirnMeltStat] : s == kIceMelt ? f[kIceStat]
                                  : s == kGlacierSnowMelt ? snowMeltFile : glacierFile;
-        const int code = s == kFirnMelt ? c[kFirnStat] : s == kIceMelt ? c[kIceStat]
+        const int code = s == kFirnMelt ? c[kFirnMeltStat] : s == kIceMelt ? c[kIceStat]
                          : s == kGlacierSnowMelt && dynamicGlaciers ? dynamicCodes_[kSnowOnGlacierStat]
                                                                     : c[kGlacierStat];
         const char* title = s == kFirnMelt ? "glacier_melt_from_firn_areas__"
