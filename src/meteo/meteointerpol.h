@@ -93,6 +93,14 @@ class meteointerpol : public modelobject {
 public:
     static constexpr int kRegressionBlockRows = 18724;  // 2 MB / (4 int32 + 12 doubles)
     static constexpr int kStationBlockBytes = 2097152;
+    static constexpr int kRegressionRowBytes = 112;     // 4 int32 + 12 doubles
+
+    // Byte budget of one block of rows of a station or regression file,
+    // kStationBlockBytes by default; a block holds at least one row. A test
+    // or a fuzz harness makes it small so that short files cross the
+    // refilling of blocks. Applies to interpolators constructed afterwards.
+    static void setBlockBytes(int bytes);
+    static int blockBytes();
 
     // Reads the section "[<name>]" of the control file, registers the result
     // grid at `ownIndex` (a free grid-table entry the application found),
