@@ -34,7 +34,6 @@ public:
     }
     ~ScratchDirectory() {
         std::error_code ignored;
-        std::filesystem::current_path(std::filesystem::temp_directory_path(ignored), ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
@@ -151,13 +150,16 @@ none   albedo   readcode = 0   defaultValue = 0.2   fillcode = 0
 
 }  // namespace
 
-std::string enterFreshDirectory(const std::string& name) {
+FreshDirectory::FreshDirectory(const std::string& name) : previous_(std::filesystem::current_path().string()) {
     const std::filesystem::path directory = std::filesystem::path(scratch()) / name;
-    std::filesystem::current_path(scratch());
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
     std::filesystem::current_path(directory);
-    return directory.string() + "/";
+}
+
+FreshDirectory::~FreshDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
 }
 
 void writeBytes(const std::string& path, const std::string& content) {

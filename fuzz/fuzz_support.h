@@ -21,11 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace korvo_fuzz {
 
-// Removes the directory `name` inside the scratch directory of this process
-// (created at first use under $TMPDIR or /tmp, removed at exit), creates it
-// anew and makes it the working directory; returns its path with a "/" at the
-// end. Each input starts from the same files, so a replay is deterministic.
-std::string enterFreshDirectory(const std::string& name);
+// Makes the directory `name` inside the scratch directory of this process
+// (created at first use under $TMPDIR or /tmp, removed at exit) the working
+// directory for the lifetime of the object, emptied first, so that each input
+// starts from the same files and a replay is deterministic. The working
+// directory before comes back afterwards: libFuzzer names its files relative
+// to it.
+class FreshDirectory {
+public:
+    explicit FreshDirectory(const std::string& name);
+    ~FreshDirectory();
+    FreshDirectory(const FreshDirectory&) = delete;
+    FreshDirectory& operator=(const FreshDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
 
 // Writes `content` byte for byte into the file `path`.
 void writeBytes(const std::string& path, const std::string& content);

@@ -70,7 +70,7 @@ struct GridReadingPart {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const unsigned options = data[0];
-    korvo_fuzz::enterFreshDirectory("grid");
+    korvo_fuzz::FreshDirectory directory("grid");
     korvo_fuzz::writeBytes("grid.bin", korvo_fuzz::asText(data + 1, size - 1));
     setGridOpenRetryPause(0);
     korvo_fuzz::QuietDiagnostics diag;

@@ -25,9 +25,14 @@ void readItems(std::string block) {
         readStringKey(block, key, word);
     for (const char* key : {"Xcoords", "Ycoords"}) readDoubleListKey(block, key, numbers);
     for (const char* key : {"Level", "ID"}) readIntListKey(block, key, wholes);
+    // Nested blocks one after the other.
     std::string inner;
-    // Each cut removes at least the "{" that was found.
-    while (extractBraceBlock(block, inner)) readIntKey(inner, "ID", whole);
+    for (;;) {
+        const std::size_t before = block.size();
+        if (!extractBraceBlock(block, inner)) break;
+        readIntKey(inner, "ID", whole);
+        if (block.size() == before) break;  // a "{" without "}" after it leaves the text as it is
+    }
 }
 
 }  // namespace

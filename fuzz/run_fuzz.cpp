@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    korvo_fuzz::enterFreshDirectory("run");
+    korvo_fuzz::FreshDirectory directory("run");
     korvo_fuzz::writeToyCatchment();
     korvo_fuzz::runControlFile(korvo_fuzz::asText(data, size));
     return 0;

@@ -37,7 +37,7 @@ constexpr FileKind kKinds[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const FileKind& kind = kKinds[data[0] % (sizeof kKinds / sizeof kKinds[0])];
-    korvo_fuzz::enterFreshDirectory("station");
+    korvo_fuzz::FreshDirectory directory("station");
     korvo_fuzz::writeToyCatchment();
     korvo_fuzz::writeBytes(std::string("input/") + kind.fileName, korvo_fuzz::asText(data + 2, size - 2));
     meteointerpol::setBlockBytes(1 + 16 * data[1]);

@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    korvo_fuzz::enterFreshDirectory("symbols");
+    korvo_fuzz::FreshDirectory directory("symbols");
     korvo_fuzz::writeBytes("run.ctl", korvo_fuzz::asText(data, size));
     korvo_fuzz::QuietDiagnostics diag;
     int code = 0;

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const int blockBytes = 1 + 8 * data[0];
-    korvo_fuzz::enterFreshDirectory("table");
+    korvo_fuzz::FreshDirectory directory("table");
     korvo_fuzz::writeBytes("table.txt", korvo_fuzz::asText(data + 1, size - 1));
     TableFileReader reader;
     reader.open("table.txt", blockBytes);
