@@ -68,7 +68,9 @@ void BufferedTableWriter::appendRows() {
     openFile("a+");
     for (int r = 0; r < rows; ++r) {
         const int* date = &dates_[static_cast<std::size_t>(r) * 4];
-        const double* values = &values_[static_cast<std::size_t>(r) * static_cast<std::size_t>(valueColumns_)];
+        // data(), not element access: a table without value columns (a
+        // point-output file without entities) holds no values at all.
+        const double* values = values_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(valueColumns_);
         if (format_) {
             format_(file_, date, values, valueColumns_);
             continue;

@@ -38,7 +38,7 @@ constexpr double kBinaryNodata = -9999.0;  // the sixth header value of every bi
 constexpr int kHeaderValues = 12;
 constexpr int kTextGridHeaderValues = 6;
 constexpr int kOpenAttempts = 6;
-constexpr int kRetryWaitMilliseconds = 200;
+int retryPauseMilliseconds = 200;
 constexpr int kHoleSearchRings = 10;
 
 // --- little-endian values ---------------------------------------------------
@@ -467,6 +467,10 @@ bool gridFileComplete(const std::string& fileName) {
     return present == count;
 }
 
+void setGridOpenRetryPause(int milliseconds) { retryPauseMilliseconds = std::max(0, milliseconds); }
+
+int gridOpenRetryPause() { return retryPauseMilliseconds; }
+
 void prefixPath(const std::string& directory, std::string& name) {
     const bool drive = name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
     const bool network = name.compare(0, 2, "\\\\") == 0;
@@ -519,9 +523,10 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     for (int attempt = 1; !file.open(); ++attempt) {
         const int retriesLeft = kOpenAttempts - attempt;
         if (retriesLeft == 0) failWithEntry(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
-        writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", kRetryWaitMilliseconds,
+        writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", retryPauseMilliseconds,
                    " ms... (retriesleft = ", retriesLeft, ")");
-        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMilliseconds));
+        if (retryPauseMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
     }
 
     const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);

@@ -40,6 +40,12 @@ GridFileFormat detectStackFileFormat(const unsigned char* bytes, std::size_t cou
 // complete once recognised; an empty or unrecognisable file does not.
 bool gridFileComplete(const std::string& fileName);
 
+// Pause between two attempts to open a grid file [ms], 200 by default: a
+// file that another program is still moving into place gets six attempts.
+// A test or a fuzz harness sets 0 so that a missing file costs no waiting.
+void setGridOpenRetryPause(int milliseconds);
+int gridOpenRetryPause();
+
 // Puts `directory` in front of `name` unless the name is absolute: "/..." or
 // "\\..." (a leading double backslash), or a drive such as "C:\..." or "C:/...".
 // No separator is added: the directory carries its own.

@@ -24,7 +24,13 @@ __attribute__((format(printf, 1, 2))) std::string formatted(const char* format, 
     return text;
 }
 
+int blockBudgetBytes = meteointerpol::kStationBlockBytes;
+
 }  // namespace
+
+void meteointerpol::setBlockBytes(int bytes) { blockBudgetBytes = std::max(1, bytes); }
+
+int meteointerpol::blockBytes() { return blockBudgetBytes; }
 
 meteointerpol::meteointerpol(int& error, DiagnosticsStream* diagnostics, const std::string& name,
                              const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
@@ -164,7 +170,7 @@ void meteointerpol::openStationFiles() {
         findStartInStationFile(file);
         stationRewindOffset[file] = stationStartOffset[file];
         const unsigned rowBytes = 8u * static_cast<unsigned>(stationCount[file] + 1) + 16u;
-        const unsigned blockRows = static_cast<unsigned>(kStationBlockBytes) / rowBytes;
+        const unsigned blockRows = static_cast<unsigned>(blockBytes()) / rowBytes;
         stationRows[file].allocate(blockRows > 0 ? static_cast<int>(blockRows) : 1, stationCount[file] + 1);
     }
     estimateMeshOrientation();
@@ -180,7 +186,7 @@ void meteointerpol::openStationFiles() {
 void meteointerpol::openRegressionFile() {
     findStartInRegressionFile(1);
     regressionRewindOffset[1] = regressionStartOffset[1];
-    regressionRows[1].allocate(kRegressionBlockRows, 12);
+    regressionRows[1].allocate(std::max(1, blockBytes() / kRegressionRowBytes), 12);
 }
 
 void meteointerpol::openInputList() {

@@ -98,6 +98,14 @@ public:
     static constexpr int kStationBlockBytes = 2097152;
     // Nodata bounds N from here on cannot keep -N-1 apart from -N.
     static constexpr double kLargestNodataBound = 9007199254740992.0;  // 2^53
+    static constexpr int kRegressionRowBytes = 112;     // 4 int32 + 12 doubles
+
+    // Byte budget of one block of rows of a station or regression file,
+    // kStationBlockBytes by default; a block holds at least one row. A test
+    // or a fuzz harness makes it small so that short files cross the
+    // refilling of blocks. Applies to interpolators constructed afterwards.
+    static void setBlockBytes(int bytes);
+    static int blockBytes();
 
     // Reads the section "[<name>]" of the control file, registers the result
     // grid at `ownIndex` (a free grid-table entry the application found),

@@ -570,6 +570,21 @@ TEST_F(GridReaderTest, MissingFileIsTriedSixTimes) {
     EXPECT_NE(diag.console().find("still error opening " + name + " - no retry."), std::string::npos);
 }
 
+TEST_F(GridReaderTest, RetryPauseCanBeSetToNothing) {
+    setGridOpenRetryPause(0);
+    const auto start = std::chrono::steady_clock::now();
+    const int code = thrownCode([&] { read("missing.asc"); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    setGridOpenRetryPause(200);
+    EXPECT_EQ(code, 21);
+    EXPECT_LT(took, std::chrono::milliseconds(200));
+    EXPECT_NE(diag.console().find("Will try again in 0 ms... (retriesleft = 1)"), std::string::npos);
+    EXPECT_NE(diag.console().find("still error opening"), std::string::npos);
+    setGridOpenRetryPause(-5);
+    EXPECT_EQ(gridOpenRetryPause(), 0);
+    setGridOpenRetryPause(200);
+}
+
 TEST_F(GridReaderTest, FileThatAppearsDuringTheRetriesIsRead) {
     const std::string name = directory.path() + "/late.asc";
     std::thread writer([&] {

@@ -214,6 +214,19 @@ TEST(BufferedTableWriter, BuffersRowsAndAppendsThemWithTheFlushEntry) {
     EXPECT_EQ(korvo_test::countOf(diag.console(), "buffer-bytes"), 1);
 }
 
+// A table without value columns (a point-output file without entities)
+// writes rows of dates only.
+TEST(BufferedTableWriter, RowsWithoutValues) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    BufferedTableWriter table;
+    table.configure(diag.stream(), dir.file("dates.txt"), 0, 0, 0, 3);
+    table.addRow(2020, 1, 2, 6, nullptr);
+    table.addRow(2020, 1, 2, 7, nullptr);
+    table.flush();
+    EXPECT_EQ(korvo_test::readFile(dir.file("dates.txt")), "2020\t 1\t 2\t 6\n2020\t 1\t 2\t 7\n");
+}
+
 TEST(BufferedTableWriter, OwnFormatAndFailures) {
     korvo_test::TempDir dir;
     CapturedDiagnostics diag;

@@ -341,6 +341,40 @@ TEST(MeteoInputFiles, BlocksResumeAtTheirOffsets) {
     }
 }
 
+// The block budget set before construction sizes the blocks of station and
+// regression files (at least one row each), and reading goes on across them.
+TEST(MeteoInputFiles, SettableBlockBudget) {
+    struct Case {
+        int bytes;
+        int stationRows;  // three stations: 8 * 4 + 16 bytes a row
+        int regressionRows;
+    };
+    for (const Case& c : {Case{100, 2, 1}, Case{1, 1, 1}, Case{480, 10, 4}}) {
+        SCOPED_TRACE(c.bytes);
+        MeteoModel model;
+        std::string rows;
+        for (int day = 1; day <= 5; ++day) rows += row(day, std::to_string(day) + " 0 -1", "\n");
+        model.write("stations.txt", stationFile(rows));
+        std::string coefficients;
+        for (int day = 1; day <= 5; ++day)
+            coefficients += "2020 1 " + std::to_string(day) + " 24 " + std::to_string(day) + " 2 3 4 5 6 7 8 9 10 11\n";
+        model.write("regress.txt", regressionText(coefficients));
+        meteointerpol::setBlockBytes(c.bytes);
+        const int code = model.create("[temperature]\n3\nstations.txt\nregress.txt\n" + sectionTail());
+        meteointerpol::setBlockBytes(meteointerpol::kStationBlockBytes);
+        ASSERT_EQ(code, 0);
+        meteointerpol& m = model.last();
+        EXPECT_EQ(m.stationRows[0].capacity, c.stationRows);
+        EXPECT_EQ(m.regressionRows[1].capacity, c.regressionRows);
+        for (int day = 2; day <= 5; ++day) {
+            m.advanceStep();
+            EXPECT_EQ(m.stationValues[0][1], day);
+            EXPECT_EQ(m.regIntercepts[1][1], day);
+        }
+    }
+    EXPECT_EQ(meteointerpol::blockBytes(), meteointerpol::kStationBlockBytes);
+}
+
 // The driver ends the run after the step in which the first interpolator
 // runs out of data; the others are at the same date and nothing fails.
 TEST(MeteoInputFiles, OneInputEndingEndsTheRun) {
