@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/modelobject.h"
-#include "framework/tracer_spec.h"
+#include "framework/tracer_substance.h"
 
 // Exit codes of the tracer set-up.
 constexpr int kTracerKeywordError = 56;  // a keyword or value of a tracer line

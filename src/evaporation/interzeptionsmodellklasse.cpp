@@ -13,7 +13,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
-#include "framework/tracer_spec.h"
+#include "framework/tracer_substance.h"
 #include "framework/zonalstatistic.h"
 
 namespace {

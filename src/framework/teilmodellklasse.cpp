@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "framework/tracer_spec.h"
+#include "framework/tracer_substance.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zonalstatistic.h"
 

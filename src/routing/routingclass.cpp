@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_entry.h"
-#include "framework/tracer_spec.h"
+#include "framework/tracer_substance.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/tracer_spec.h"
+#include "framework/tracer_substance.h"
 #include "routing/routingclass.h"
 
 void routingclass::routeStep(int year, int month, int day, int hour) {

@@ -9,7 +9,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
-#include "framework/tracer_spec.h"
+#include "framework/tracer_substance.h"
 #include "routing/al_class.h"
 #include "routing/table_flush.h"
 

@@ -14,7 +14,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/statistic_file_record.h"
-#include "framework/tracer_spec.h"
+#include "framework/tracer_substance.h"
 #include "routing/abflussmodellklasse.h"
 #include "support/test_files.h"
 

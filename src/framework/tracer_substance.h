@@ -1,7 +1,7 @@
 // What the tracer set-up reads of one substance carried with the water, and
 // what the submodels' tracer set-up derives from it.
-#ifndef KORVO_FRAMEWORK_TRACER_SPEC_H
-#define KORVO_FRAMEWORK_TRACER_SPEC_H
+#ifndef KORVO_FRAMEWORK_TRACER_SUBSTANCE_H
+#define KORVO_FRAMEWORK_TRACER_SUBSTANCE_H
 
 #include <string>
 
