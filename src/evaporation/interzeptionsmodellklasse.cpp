@@ -304,11 +304,11 @@ Grid interzeptionsmodellklasse::createGrid(const std::string& gridName, const Ou
     return grid;
 }
 
-SoilStatistic& interzeptionsmodellklasse::createStatistic(const std::string& fileName, int code,
+SubmodelStatistic& interzeptionsmodellklasse::createStatistic(const std::string& fileName, int code,
                                                          const std::string& title) {
-    statistics_.push_back(std::make_unique<SoilStatistic>());
-    SoilStatistic& statistic = *statistics_.back();
-    statistic.create(*this, zoneRecords_, fileName, code, title, kModule, statisticRecords_, statisticRecordCount_);
+    statistics_.push_back(std::make_unique<SubmodelStatistic>());
+    SubmodelStatistic& statistic = *statistics_.back();
+    statistic.create(*this, zoneRecords_, fileName, code, 3, title, statisticRecords_, statisticRecordCount_);
     return statistic;
 }
 

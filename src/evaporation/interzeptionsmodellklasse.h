@@ -28,7 +28,7 @@
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
-#include "soil/soil_statistic.h"
+#include "framework/submodel_statistic.h"
 
 struct SnowCanopyRecord;
 struct StatisticFileRecord;
@@ -126,7 +126,7 @@ private:
     void createCanopyGrids();
     Grid createGrid(const std::string& gridName, const OutputSettings& out, const std::string& fileName,
                     double insideValue);
-    SoilStatistic& createStatistic(const std::string& fileName, int code, const std::string& title);
+    SubmodelStatistic& createStatistic(const std::string& fileName, int code, const std::string& title);
 
     // interzeptionsmodellklasse_step.cpp
     void beginStep(int hour, int day, int month, int year);
@@ -143,9 +143,9 @@ private:
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     std::vector<ZoneRecord> zoneRecords_;
-    std::vector<std::unique_ptr<SoilStatistic>> statistics_;
-    std::vector<SoilStatistic*> evaporationTables_, storageTables_, throughfallTables_;
-    std::array<SoilStatistic*, kCanopyGridCount> canopyTables_{};
+    std::vector<std::unique_ptr<SubmodelStatistic>> statistics_;
+    std::vector<SubmodelStatistic*> evaporationTables_, storageTables_, throughfallTables_;
+    std::array<SubmodelStatistic*, kCanopyGridCount> canopyTables_{};
 
     std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;
     std::vector<int> evaporationIndex_, storageIndex_, throughfallIndex_;

@@ -385,7 +385,7 @@ void schneemodellklasse::buildCellTables() {
 }
 
 schneemodellklasse::~schneemodellklasse() {
-    for (SnowStatistic& statistic : statistics) statistic.reset();
+    for (SubmodelStatistic& statistic : statistics) statistic.reset();
 }
 
 void schneemodellklasse::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* records,
@@ -408,7 +408,7 @@ void schneemodellklasse::freeTracers() {
 
 void schneemodellklasse::flushStatistics() {
     if (!isOn()) return;
-    for (SnowStatistic& statistic : statistics) statistic.flush();
+    for (SubmodelStatistic& statistic : statistics) statistic.flush();
 }
 
 void schneemodellklasse::setRadiationCorrectionGrid(Grid grid) {

@@ -36,7 +36,7 @@
 #include "framework/teilmodellklasse.h"
 #include "snow/glacier_geometry.h"
 #include "snow/snow_cell.h"
-#include "snow/snow_statistic.h"
+#include "framework/submodel_statistic.h"
 
 // File names and write or statistics codes of the lines of "[snow_model]",
 // by the enum of schneemodellklasse.cpp.
@@ -208,7 +208,7 @@ public:
         kGlacierTotal, kSnowWithoutGlaciers, kFirnWater, kMassBalanceSubbasin, kMassBalanceGlacier, kThawDepth,
         kStatisticCount
     };
-    std::array<SnowStatistic, kStatisticCount> statistics;
+    std::array<SubmodelStatistic, kStatisticCount> statistics;
 
     // Model cells and what the step needs of each, in their order.
     ModelCells cells;

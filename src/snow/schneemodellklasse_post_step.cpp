@@ -100,7 +100,7 @@ void schneemodellklasse::addStatistics() {
             std::fill(sums->begin(), sums->end(), 0.0);
     // Without a statistic and glaciers there is nothing to sum.
     const bool summing = glacierGrid || std::any_of(statistics.begin(), statistics.end(),
-                                                    [](const SnowStatistic& s) { return s.exists(); });
+                                                    [](const SubmodelStatistic& s) { return s.exists(); });
     static const std::vector<CellRun> none;
     std::size_t k = 0;
     for (const CellRun& run : summing ? cells.runs() : none) {

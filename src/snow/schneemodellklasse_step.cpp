@@ -57,7 +57,7 @@ void schneemodellklasse::computeSnowStep(int hour, int day, int month, int year)
     snowRadiationOfStep = seasonalSnowRadiationFactor(day, month);
     iceRadiationOfStep = seasonalIceRadiationFactor(day, month);
     daylightFraction();
-    for (SnowStatistic& statistic : statistics) statistic.resetStep();
+    for (SubmodelStatistic& statistic : statistics) statistic.resetStep();
     std::size_t k = 0;
     for (const CellRun& run : cells.runs())
         for (int c = run.first; c <= run.last; ++c, ++k) stepCell(k, run.row, c);

@@ -37,7 +37,7 @@ bodenmodellklasse::bodenmodellklasse(int& error, DiagnosticsStream* diagnostics,
 
 bodenmodellklasse::~bodenmodellklasse() {
     // Deleting a statistic writes its pending rows; it never throws.
-    for (SoilStatistic& statistic : statistics) statistic.reset();
+    for (SubmodelStatistic& statistic : statistics) statistic.reset();
     peakflow.release();
     interflow.release();
     directflow.release();
@@ -286,8 +286,8 @@ void bodenmodellklasse::createStatistics(const std::string* names, const int* co
                                          int count) {
     for (int s = 0; s < kStatisticCount; ++s) {
         if (s == kQBB && method != 2) continue;
-        statistics[static_cast<std::size_t>(s)].create(*this, subbasinRecords, names[s], codes[s], kStatisticTitles[s],
-                                                       moduleName, records, count);
+        statistics[static_cast<std::size_t>(s)].create(*this, subbasinRecords, names[s], codes[s], 3,
+                                                       kStatisticTitles[s], records, count);
     }
 }
 
@@ -353,7 +353,7 @@ void bodenmodellklasse::freeTracers() { teilmodellklasse::freeTracers(); }
 
 void bodenmodellklasse::flushStatistics() {
     if (moduleSwitch == 0) return;
-    for (SoilStatistic& statistic : statistics) statistic.flush();
+    for (SubmodelStatistic& statistic : statistics) statistic.flush();
 }
 
 void bodenmodellklasse::finishRun(bool& warmStartStarted) {

@@ -42,7 +42,7 @@
 #include "framework/teilmodellklasse.h"
 #include "soil/flow_time_zones.h"
 #include "soil/soil_cell.h"
-#include "soil/soil_statistic.h"
+#include "framework/submodel_statistic.h"
 #include "soil/subbasin_parameters.h"
 
 class WarmStartFile;
@@ -139,7 +139,7 @@ public:
 
     // Statistics: QD, QI, QB, QBB, Qg, SB, SUZ, SIF, SD.
     enum Statistic { kQD, kQI, kQB, kQBB, kQg, kSB, kSUZ, kSIF, kSD, kStatisticCount };
-    std::array<SoilStatistic, kStatisticCount> statistics;
+    std::array<SubmodelStatistic, kStatisticCount> statistics;
 
     // The model cells (every cell with a subbasin) and, in their order, what
     // the step reads of each besides the grids.

@@ -22,7 +22,7 @@ void bodenmodellklasse::soilStep() {
     drainageSum.assign(size, 0.0);
     rechargeSum.assign(size, 0.0);
     zones.shift();
-    for (SoilStatistic& statistic : statistics) statistic.resetStep();
+    for (SubmodelStatistic& statistic : statistics) statistic.resetStep();
 
     std::vector<SoilSubbasin>& subbasin = subbasinValues;
     subbasin.resize(size);

@@ -63,9 +63,8 @@ void infiltrationsmodellklasse::setUpInfiltration(const HandOverSettings& settin
         excessGrid.create(*this, "infiltration_excess", excessName, excessCode, nodata);
         saturationMarker.create(*this, "infiltration_saturation", markerName, markerCode, nodata);
         cells.forEach([&](int r, int c) { excessGrid[r][c] = saturationMarker[r][c] = 0.0; });
-        statistic.create(*this, subbasinRecords, statisticName, statisticCode,
-                         "Infiltrationueberschuss in mm je Zone  ", moduleName, statisticRecords,
-                         statisticRecordCount);
+        statistic.create(*this, subbasinRecords, statisticName, statisticCode, 3,
+                         "Infiltrationueberschuss in mm je Zone  ", statisticRecords, statisticRecordCount);
         infiltrationExcess = excessGrid.get();
         cellSuction.clear();
         cellSuction.reserve(static_cast<std::size_t>(cells.count()));

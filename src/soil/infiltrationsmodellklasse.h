@@ -38,7 +38,7 @@ public:
     Grid fillablePorosity = nullptr;    // "fillable_porosity": effective values of the last step [-]
     OwnedGrid excessGrid;               // "infiltration_excess" [mm/step]
     OwnedGrid saturationMarker;         // "infiltration_saturation": 1 saturated at the end of the last step
-    SoilStatistic statistic;            // infiltration excess per subbasin
+    SubmodelStatistic statistic;            // infiltration excess per subbasin
     std::vector<double> cellSuction;    // per model cell: suction of its soil type [mm]
 
 protected:

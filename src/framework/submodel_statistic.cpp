@@ -1,9 +1,10 @@
-#include "snow/snow_statistic.h"
+#include "framework/submodel_statistic.h"
 
 #include "framework/modelobject.h"
 
-void SnowStatistic::create(modelobject& part, const std::vector<ZoneRecord>& zones, std::string fileName, int code,
-                           int decimals, const std::string& title, StatisticFileRecord* records, int recordCount) {
+void SubmodelStatistic::create(modelobject& part, const std::vector<ZoneRecord>& zones, std::string fileName,
+                               int code, int decimals, const std::string& title, StatisticFileRecord* records,
+                               int recordCount) {
     zones_ = zones;
     for (ZoneRecord& record : zones_) record.area = record.cellCount = record.zoneArea = 0.0;
     zoneTable_ = zones_.data();
