@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_grids.h"
 #include "triad_bandwidth.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
@@ -65,39 +66,39 @@ public:
     // With `vertical` also the interception and soil models and the grids
     // they read.
     explicit Catchment(int layers, bool vertical = false)
-        : layers_(layers), directory_(makeDirectory()), diagnostics_(console_, directory_ + "/diag.xml", 0) {
-        add("zones", 1, [](int, int) { return 1.0; });
-        add("elevation", 2, [](int r, int c) { return 400.0 + 0.5 * r + 0.3 * c; });
-        for (const char* name : {"RelCellArea"}) add(name, 0, [](int, int) { return 1.0; });
-        add("temperature", 0, [](int r, int c) { return 15.0 + 0.002 * (r - c); });
-        add("temperature_night", 0, [](int r, int) { return 10.0 + 0.001 * r; });
-        add("global_radiation", 0, [](int r, int c) { return 5000.0 + ((r + c) % 100); });
-        add("air_humidity", 0, [](int, int c) { return 0.5 + 0.0002 * c; });
-        add("wind_speed", 0, [](int r, int) { return 1.0 + 0.002 * r; });
-        add("albedo", 0, [](int, int) { return 0.2; });
-        add("SurfaceEvaporationResistance", 0, [](int, int) { return 150.0; });
-        if (layers > 1) add("landuse", 0, [](int, int) { return 1.0; });
+        : layers_(layers), directory_(makeBenchDirectory("korvo_etp_bench_")), diagnostics_(console_, directory_ + "/diag.xml", 0) {
+        grids_.add("zones", 1, [](int, int) { return 1.0; });
+        grids_.add("elevation", 2, [](int r, int c) { return 400.0 + 0.5 * r + 0.3 * c; });
+        for (const char* name : {"RelCellArea"}) grids_.add(name, 0, [](int, int) { return 1.0; });
+        grids_.add("temperature", 0, [](int r, int c) { return 15.0 + 0.002 * (r - c); });
+        grids_.add("temperature_night", 0, [](int r, int) { return 10.0 + 0.001 * r; });
+        grids_.add("global_radiation", 0, [](int r, int c) { return 5000.0 + ((r + c) % 100); });
+        grids_.add("air_humidity", 0, [](int, int c) { return 0.5 + 0.0002 * c; });
+        grids_.add("wind_speed", 0, [](int r, int) { return 1.0 + 0.002 * r; });
+        grids_.add("albedo", 0, [](int, int) { return 0.2; });
+        grids_.add("SurfaceEvaporationResistance", 0, [](int, int) { return 150.0; });
+        if (layers > 1) grids_.add("landuse", 0, [](int, int) { return 1.0; });
         for (int k = 1; k <= layers; ++k) {
             const std::string n = std::to_string(k);
-            add("landuse" + n, 0, [](int, int) { return 1.0; });
-            add("leaf_area_index" + n, 0, [k](int r, int) { return 4.0 / k + 0.001 * (r % 7); });
-            add("root_depth" + n, 0, [](int, int) { return 0.5; });
-            add("vegetation_coverage_degree" + n, 0, [](int, int) { return 0.9; });
-            add("SurfaceCanopyResistance" + n, 0, [](int, int) { return 70.0; });
-            add("SurfaceIntercepResistance" + n, 0, [](int, int) { return 10.0; });
-            add("RoughnessLength" + n, 0, [k](int, int) { return 0.5 / k; });
+            grids_.add("landuse" + n, 0, [](int, int) { return 1.0; });
+            grids_.add("leaf_area_index" + n, 0, [k](int r, int) { return 4.0 / k + 0.001 * (r % 7); });
+            grids_.add("root_depth" + n, 0, [](int, int) { return 0.5; });
+            grids_.add("vegetation_coverage_degree" + n, 0, [](int, int) { return 0.9; });
+            grids_.add("SurfaceCanopyResistance" + n, 0, [](int, int) { return 70.0; });
+            grids_.add("SurfaceIntercepResistance" + n, 0, [](int, int) { return 10.0; });
+            grids_.add("RoughnessLength" + n, 0, [k](int, int) { return 0.5 / k; });
         }
         if (vertical) {
-            add("zonegrid_soilmodel", 0, [](int, int) { return 1.0; });
-            add("hydraulic_conductivity", 0, [](int, int) { return 2e-6; });
-            add("topographic_faktor", 0,
+            grids_.add("zonegrid_soilmodel", 0, [](int, int) { return 1.0; });
+            grids_.add("hydraulic_conductivity", 0, [](int, int) { return 2e-6; });
+            grids_.add("topographic_faktor", 0,
                 [](int r, int c) { return 5.0 + 4.0 * std::fabs(std::sin(r * 0.01) * std::cos(c * 0.013)); });
-            add("soil_storage", 0, [](int, int) { return 0.6; });
-            add("available_soil_moisture", 0, [](int, int) { return 120.0; });
-            add("soil_types", 0, [](int, int) { return 1.0; });
-            add("fillable_porosity", 0, [](int, int) { return 0.15; });
-            add("flow_times", 0, [](int r, int c) { return (r % 500 + c % 500) * 200.0; });
-            add("precipitation", 0, [](int, int) { return 0.0; });
+            grids_.add("soil_storage", 0, [](int, int) { return 0.6; });
+            grids_.add("available_soil_moisture", 0, [](int, int) { return 120.0; });
+            grids_.add("soil_types", 0, [](int, int) { return 1.0; });
+            grids_.add("fillable_porosity", 0, [](int, int) { return 0.15; });
+            grids_.add("flow_times", 0, [](int r, int c) { return (r % 500 + c % 500) * 200.0; });
+            grids_.add("precipitation", 0, [](int, int) { return 0.0; });
         }
         soil_.resize(2);
         soil_[0].code = 1;
@@ -113,7 +114,7 @@ public:
         rowRange_.assign(kSize + 1, RowRange{1, kSize});
         zoneTable_[0].areaFraction = kSize * kSize / 1e4;
         zoneTable_[1] = {1.0 * kSize * kSize, 1.0 * kSize * kSize, 1, 1.0, 1.0 * kSize * kSize};
-        settings_.gridTable = table_.entries();
+        settings_.gridTable = grids_.entries();
         settings_.zoneTable = zoneTable_;
         settings_.zoneCount = 1;
         settings_.maxZoneCode = 1;
@@ -170,7 +171,7 @@ public:
     // One daily step of the whole vertical column, a storm every second day.
     void verticalStep(int day) {
         const double rain = day % 2 == 0 ? 30.0 : 2.0;
-        Grid p = rows_.at("precipitation").data();
+        Grid p = grids_.grid("precipitation");
         for (int r = 1; r <= kSize; ++r) std::fill(&p[r][1], &p[r][kSize] + 1, rain);
         model_->computePotentialEvapotranspiration(24, day, 6, 2020);
         model_->computeSnowEvaporation(24, day, 6, 2020);
@@ -197,36 +198,9 @@ public:
     }
 
 private:
-    static std::string makeDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvo_etp_bench_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }
-
-    template <class F>
-    void add(const std::string& name, int index, F value) {
-        auto& cells = cells_[name];
-        cells.assign(static_cast<std::size_t>(kSize + 1) * (kSize + 1), 0.0);
-        auto& rows = rows_[name];
-        rows.assign(kSize + 1, nullptr);
-        for (int r = 1; r <= kSize; ++r) {
-            rows[static_cast<std::size_t>(r)] = cells.data() + static_cast<std::size_t>(r) * (kSize + 1);
-            for (int c = 1; c <= kSize; ++c) rows[static_cast<std::size_t>(r)][c] = value(r, c);
-        }
-        if (index == 0) index = firstFreeGridIndex(table_.entries());
-        GridTableEntry& entry = table_[index];
-        entry.gridName = name;
-        entry.fileName = name;
-        entry.grid = rows.data();
-        entry.firstRow = 1;
-        entry.lastRow = kSize;
-    }
-
     int layers_;
     std::string directory_;
-    GridTable table_;
-    std::map<std::string, std::vector<double>> cells_;
-    std::map<std::string, std::vector<double*>> rows_;
+    BenchGrids grids_{kSize};
     std::vector<LanduseEntry> landuse_;
     std::vector<MultilayerLanduseEntry> multilayer_;
     std::vector<SoilEntry> soil_;

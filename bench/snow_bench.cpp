@@ -21,6 +21,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "snow/schneemodellklasse.h"
+#include "bench_grids.h"
 #include "triad_bandwidth.h"
 
 namespace {
@@ -44,22 +45,22 @@ std::string snowSection(int method) {
 
 class Catchment {
 public:
-    explicit Catchment(int method) : directory_(makeDirectory()), diagnostics_(console_, directory_ + "/d.xml", 0) {
-        add("zones", 1, [](int, int) { return 1.0; });
-        add("elevation", 2, [](int r, int c) { return 1500.0 + 0.5 * r - 0.3 * c; });
-        add("zonegrid_soilmodel", 0, [](int, int) { return 1.0; });
-        add("albedo", 0, [](int, int) { return 0.2; });
-        add("landuse1", 0, [](int, int) { return -9999.0; });
-        add("temperature", 0, [](int r, int c) { return -1.0 + 0.004 * ((r + c) % 1000); });
-        add("precipitation", 0, [](int r, int) { return r % 3 == 0 ? 0.5 : 0.0; });
-        add("wind_speed", 0, [](int r, int) { return 1.0 + 0.002 * r; });
-        add("air_humidity", 0, [](int, int c) { return 0.6 + 0.0002 * c; });
-        add("AspectCorrectedGlobalRadiation", 0, [](int r, int) { return 150.0 + (r % 100); });
-        add("cloudiness", 0, [](int, int c) { return 0.3 + 0.0004 * c; });
+    explicit Catchment(int method) : directory_(makeBenchDirectory("korvo_snow_bench_")), diagnostics_(console_, directory_ + "/d.xml", 0) {
+        grids_.add("zones", 1, [](int, int) { return 1.0; });
+        grids_.add("elevation", 2, [](int r, int c) { return 1500.0 + 0.5 * r - 0.3 * c; });
+        grids_.add("zonegrid_soilmodel", 0, [](int, int) { return 1.0; });
+        grids_.add("albedo", 0, [](int, int) { return 0.2; });
+        grids_.add("landuse1", 0, [](int, int) { return -9999.0; });
+        grids_.add("temperature", 0, [](int r, int c) { return -1.0 + 0.004 * ((r + c) % 1000); });
+        grids_.add("precipitation", 0, [](int r, int) { return r % 3 == 0 ? 0.5 : 0.0; });
+        grids_.add("wind_speed", 0, [](int r, int) { return 1.0 + 0.002 * r; });
+        grids_.add("air_humidity", 0, [](int, int c) { return 0.6 + 0.0002 * c; });
+        grids_.add("AspectCorrectedGlobalRadiation", 0, [](int r, int) { return 150.0 + (r % 100); });
+        grids_.add("cloudiness", 0, [](int, int c) { return 0.3 + 0.0004 * c; });
         rowRange_.assign(kSize + 1, RowRange{1, kSize});
         zoneTable_[0].areaFraction = kSize * kSize / 1e4;
         zoneTable_[1] = {1.0 * kSize * kSize, 1.0 * kSize * kSize, 1, 1.0, 1.0 * kSize * kSize};
-        settings_.gridTable = table_.entries();
+        settings_.gridTable = grids_.entries();
         settings_.zoneTable = zoneTable_;
         settings_.zoneCount = 1;
         settings_.maxZoneCode = 1;
@@ -123,35 +124,8 @@ public:
     }
 
 private:
-    static std::string makeDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvo_snow_bench_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }
-
-    template <class F>
-    void add(const std::string& name, int index, F value) {
-        auto& cells = cells_[name];
-        cells.assign(static_cast<std::size_t>(kSize + 1) * (kSize + 1), 0.0);
-        auto& rows = rows_[name];
-        rows.assign(kSize + 1, nullptr);
-        for (int r = 1; r <= kSize; ++r) {
-            rows[static_cast<std::size_t>(r)] = cells.data() + static_cast<std::size_t>(r) * (kSize + 1);
-            for (int c = 1; c <= kSize; ++c) rows[static_cast<std::size_t>(r)][c] = value(r, c);
-        }
-        if (index == 0) index = firstFreeGridIndex(table_.entries());
-        GridTableEntry& entry = table_[index];
-        entry.gridName = name;
-        entry.fileName = name;
-        entry.grid = rows.data();
-        entry.firstRow = 1;
-        entry.lastRow = kSize;
-    }
-
     std::string directory_;
-    GridTable table_;
-    std::map<std::string, std::vector<double>> cells_;
-    std::map<std::string, std::vector<double*>> rows_;
+    BenchGrids grids_{kSize};
     ZoneRecord zoneTable_[2] = {};
     int codeToZone_[2] = {0, 1};
     std::vector<RowRange> rowRange_;

@@ -17,6 +17,7 @@
 #include "evaporation/verdunstungsmodellklasse.h"
 #include "framework/framework_test_support.h"
 #include "framework/grid_table_entry.h"
+#include "../support/one_row_grid_table.h"
 #include "framework/hand_over_settings.h"
 
 namespace evaporation_test {
@@ -73,9 +74,7 @@ struct Section {
 
 class EvaporationModel {
     // Declared first: the submodel unregisters its grids when it is destroyed.
-    GridTable table_;
-    std::map<std::string, std::vector<std::vector<double>>> cells_;
-    std::map<std::string, std::vector<double*>> rows_;
+    korvo_test::OneRowGridTable table_;
     ZoneRecord zoneTable_[2] = {{0, 0, 1, 2.0, 0}, {2, 2, 1, 1.0, 2}};
     int codeToZone_[2] = {0, 1};
     RowRange rowRange_[2] = {{}, {1, kColumns}};
@@ -83,7 +82,7 @@ class EvaporationModel {
     std::vector<LanduseEntry> landuse_;
 
 public:
-    EvaporationModel() : landuse_(3) {
+    EvaporationModel() : table_(kColumns), landuse_(3) {
         landuse_[0].code = 2;  // the table size
         landuse_[1].code = 10;
         landuse_[2].code = 20;
@@ -137,34 +136,16 @@ public:
     }
 
     // Registers the grid `name` (or refills it) with `value` in every cell.
-    Grid add(const std::string& name, double value) {
-        auto& cells = cells_[name];
-        cells.assign(2, std::vector<double>(kColumns + 1, value));
-        auto& rows = rows_[name];
-        rows = {cells[0].data(), cells[1].data()};
-        int index = findGridIndex(table_.entries(), name, true);
-        if (index == 0) index = firstFreeGridIndex(table_.entries());
-        if (name == "zones") index = 1;
-        if (name == "elevation") index = 2;
-        GridTableEntry& entry = table_[index];
-        entry.gridName = name;
-        entry.fileName = name + ".asc";
-        entry.grid = rows.data();
-        entry.firstRow = entry.lastRow = 1;
-        return rows.data();
-    }
-    void remove(const std::string& name) {
-        const int index = findGridIndex(table_.entries(), name, true);
-        if (index > 0) table_[index] = GridTableEntry{};
-    }
-    double& at(const std::string& name, int col) { return cells_.at(name)[1][static_cast<std::size_t>(col)]; }
+    Grid add(const std::string& name, double value) { return table_.add(name, value); }
+    void remove(const std::string& name) { table_.remove(name); }
+    double& at(const std::string& name, int col) { return table_.at(name, col); }
     // A cell of a grid the submodel registered.
     double value(const std::string& name, int col) {
-        const int index = findGridIndex(table_.entries(), name, false);
+        const int index = table_.find(name);
         EXPECT_GT(index, 0) << name;
         return index > 0 ? table_[index].grid[1][col] : -1e300;
     }
-    bool registered(const std::string& name) { return findGridIndex(table_.entries(), name, false) > 0; }
+    bool registered(const std::string& name) { return table_.registered(name); }
     std::vector<LanduseEntry>& landuse() { return landuse_; }
 
     // Writes the control file and creates the submodel. Returns the code

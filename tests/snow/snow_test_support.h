@@ -15,6 +15,7 @@
 
 #include "framework/framework_test_support.h"
 #include "framework/grid_table_entry.h"
+#include "../support/one_row_grid_table.h"
 #include "framework/hand_over_settings.h"
 #include "snow/schneemodellklasse.h"
 
@@ -106,9 +107,7 @@ inline std::string permafrostSection(int method = 1) {
 
 class SnowModel {
     // Declared first: the submodel unregisters its grids when it is destroyed.
-    GridTable table_;
-    std::map<std::string, std::vector<std::vector<double>>> cells_;
-    std::map<std::string, std::vector<double*>> rows_;
+    korvo_test::OneRowGridTable table_;
     std::vector<ZoneRecord> zoneTable_;
     std::vector<int> codeToZone_;
     std::vector<RowRange> rowRange_;
@@ -117,7 +116,7 @@ class SnowModel {
     std::vector<double*> runoffRows_;
 
 public:
-    explicit SnowModel(int columns = 3) : columns_(columns) {
+    explicit SnowModel(int columns = 3) : table_(columns), columns_(columns) {
         zoneTable_ = {{0, 0, 1, static_cast<double>(columns), 0},
                       {static_cast<double>(columns), static_cast<double>(columns), 1, 1.0,
                        static_cast<double>(columns)}};
@@ -168,35 +167,17 @@ public:
     }
 
     // Registers the grid `name` (or refills it) with `value` in every cell.
-    Grid add(const std::string& name, double value) {
-        auto& cells = cells_[name];
-        cells.assign(2, std::vector<double>(static_cast<std::size_t>(columns_) + 1, value));
-        auto& rows = rows_[name];
-        rows = {cells[0].data(), cells[1].data()};
-        int index = findGridIndex(table_.entries(), name, true);
-        if (index == 0) index = firstFreeGridIndex(table_.entries());
-        if (name == "zones") index = 1;
-        if (name == "elevation") index = 2;
-        GridTableEntry& entry = table_[index];
-        entry.gridName = name;
-        entry.fileName = name + ".asc";
-        entry.grid = rows.data();
-        entry.firstRow = entry.lastRow = 1;
-        return rows.data();
-    }
-    void remove(const std::string& name) {
-        const int index = findGridIndex(table_.entries(), name, true);
-        if (index > 0) table_[index] = GridTableEntry{};
-    }
+    Grid add(const std::string& name, double value) { return table_.add(name, value); }
+    void remove(const std::string& name) { table_.remove(name); }
     // A cell of a grid the test registered.
-    double& at(const std::string& name, int col) { return cells_.at(name)[1][static_cast<std::size_t>(col)]; }
+    double& at(const std::string& name, int col) { return table_.at(name, col); }
     // A cell of any registered grid.
     double& value(const std::string& name, int col) {
-        const int index = findGridIndex(table_.entries(), name, false);
+        const int index = table_.find(name);
         EXPECT_GT(index, 0) << name;
         return table_[index > 0 ? index : 1].grid[1][col];
     }
-    bool registered(const std::string& name) { return findGridIndex(table_.entries(), name, false) > 0; }
+    bool registered(const std::string& name) { return table_.registered(name); }
     Grid runoff() { return runoffRows_.data(); }
 
     // Writes the control file and creates the submodel; returns its error

@@ -1,0 +1,60 @@
+// A grid table for submodel tests on one row of cells: the test registers
+// grids of one value in every cell under their names ("zones" at entry 1,
+// "elevation" at entry 2, as in a run), and reads back what it or the
+// submodel registered.
+#ifndef KORVO_TESTS_SUPPORT_ONE_ROW_GRID_TABLE_H
+#define KORVO_TESTS_SUPPORT_ONE_ROW_GRID_TABLE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/grid.h"
+#include "framework/grid_table_entry.h"
+
+namespace korvo_test {
+
+class OneRowGridTable {
+public:
+    explicit OneRowGridTable(int columns) : columns_(columns) {}
+
+    GridTableEntry* entries() { return table_.entries(); }
+    GridTableEntry& operator[](int index) { return table_[index]; }
+
+    // Registers the grid `name` (or refills it) with `value` in every cell.
+    Grid add(const std::string& name, double value) {
+        auto& cells = cells_[name];
+        cells.assign(2, std::vector<double>(static_cast<std::size_t>(columns_) + 1, value));
+        auto& rows = rows_[name];
+        rows = {cells[0].data(), cells[1].data()};
+        int index = findGridIndex(table_.entries(), name, true);
+        if (index == 0) index = firstFreeGridIndex(table_.entries());
+        if (name == "zones") index = 1;
+        if (name == "elevation") index = 2;
+        GridTableEntry& entry = table_[index];
+        entry.gridName = name;
+        entry.fileName = name + ".asc";
+        entry.grid = rows.data();
+        entry.firstRow = entry.lastRow = 1;
+        return rows.data();
+    }
+    void remove(const std::string& name) {
+        const int index = findGridIndex(table_.entries(), name, true);
+        if (index > 0) table_[index] = GridTableEntry{};
+    }
+    // A cell of a grid the test registered.
+    double& at(const std::string& name, int col) { return cells_.at(name)[1][static_cast<std::size_t>(col)]; }
+    // The index of a registered grid (by the test or the submodel), or 0.
+    int find(const std::string& name) { return findGridIndex(table_.entries(), name, false); }
+    bool registered(const std::string& name) { return find(name) > 0; }
+
+private:
+    GridTable table_;
+    std::map<std::string, std::vector<std::vector<double>>> cells_;
+    std::map<std::string, std::vector<double*>> rows_;
+    int columns_;
+};
+
+}  // namespace korvo_test
+
+#endif
