@@ -198,6 +198,7 @@ private:
 
     // Grids of the snow on glaciers, bound at the first snow-evaporation step.
     bool glacierSnowLookedUp_ = false;
+    bool interceptionLookedUp_ = false;
     Grid glacierSolidSnow_ = nullptr, glacierSnowEvaporation_ = nullptr;
     // The interception model's total evaporation, looked up until found.
     Grid interceptionEvaporation_ = nullptr;

@@ -131,8 +131,10 @@ void verdunstungsmodellklasse::computeRealEvapotranspiration(int hour, int day, 
     currentMonth = month;
     currentYear = year;
     writeProgressLine("real evapotranspir.", hour, day, month, year);
-    if (!interceptionEvaporation_) {
-        // The interception model comes after this one in the run.
+    if (!interceptionLookedUp_) {
+        // The interception model is created after this one: its grid is
+        // looked up once, at the first step, when every part exists.
+        interceptionLookedUp_ = true;
         const int index = findGrid("interception_evaporation0", false);
         if (index > 0) interceptionEvaporation_ = gridTable[index].grid;
     }
