@@ -6,15 +6,10 @@
 #include "framework/application_parts.h"
 #include "framework/model_object_part.h"
 
-class InterceptionModelPart final : public ModelObjectPart<InterceptionPart, interzeptionsmodellklasse> {
+class InterceptionModelPart final : public TracerCarrierPart<InterceptionPart, interzeptionsmodellklasse> {
 public:
-    using ModelObjectPart::ModelObjectPart;
+    using TracerCarrierPart::TracerCarrierPart;
 
-    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                     int recordCount) override {
-        object_->initTracers(error, count, tracers, statisticRecords, recordCount);
-    }
-    void freeTracers() override { object_->freeTracers(); }
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
     int getInterceptionMethod() override { return object_->getInterceptionMethod(); }
     void setSnowThresholds(double rainSnowThreshold, double transitionZone) override {

@@ -7,6 +7,9 @@
 #include <memory>
 #include <utility>
 
+struct StatisticFileRecord;
+struct TracerSpec;
+
 template <class Role, class Object>
 class ModelObjectPart : public Role {
 public:
@@ -19,6 +22,20 @@ public:
 
 protected:
     std::unique_ptr<Object> object_;
+};
+
+// A model object that carries tracers (snow, interception, soil): forwards
+// the tracer set-up as well.
+template <class Role, class Object>
+class TracerCarrierPart : public ModelObjectPart<Role, Object> {
+public:
+    using ModelObjectPart<Role, Object>::ModelObjectPart;
+
+    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+                     int recordCount) override {
+        this->object_->initTracers(error, count, tracers, statisticRecords, recordCount);
+    }
+    void freeTracers() override { this->object_->freeTracers(); }
 };
 
 #endif

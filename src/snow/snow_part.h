@@ -8,16 +8,11 @@
 #include "framework/model_object_part.h"
 #include "snow/schneemodellklasse.h"
 
-class SnowModelPart final : public ModelObjectPart<SnowPart, schneemodellklasse> {
+class SnowModelPart final : public TracerCarrierPart<SnowPart, schneemodellklasse> {
 public:
-    using ModelObjectPart::ModelObjectPart;
+    using TracerCarrierPart::TracerCarrierPart;
 
     void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
-    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                     int recordCount) override {
-        object_->initTracers(error, count, tracers, statisticRecords, recordCount);
-    }
-    void freeTracers() override { object_->freeTracers(); }
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
     double getRainSnowThreshold() override { return object_->getRainSnowThreshold(); }
     double getTransitionZone() override { return object_->getTransitionZone(); }

@@ -6,16 +6,11 @@
 #include "framework/model_object_part.h"
 #include "soil/infiltrationsmodellklasse.h"
 
-class SoilModelPart final : public ModelObjectPart<SoilPart, infiltrationsmodellklasse> {
+class SoilModelPart final : public TracerCarrierPart<SoilPart, infiltrationsmodellklasse> {
 public:
-    using ModelObjectPart::ModelObjectPart;
+    using TracerCarrierPart::TracerCarrierPart;
 
     void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
-    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                     int recordCount) override {
-        object_->initTracers(error, count, tracers, statisticRecords, recordCount);
-    }
-    void freeTracers() override { object_->freeTracers(); }
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
     int getStorageReadCode() override { return object_->getStorageReadCode(); }
     void selectInputGrid(bool interceptionFirst) override { object_->selectInputGrid(interceptionFirst); }
