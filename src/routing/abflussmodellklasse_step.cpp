@@ -3,6 +3,7 @@
 // discharge and the routed-discharge statistic.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/routstatistic.h"
@@ -11,7 +12,10 @@
 namespace {
 // Rows of the soil model's subbasin runoff array: water and one tracer row.
 constexpr int kRunoffRows = 2;
-constexpr int kUnpairedInflow = 302;  // an intern inflow without its abstraction
+constexpr int kInflowFedTwice = 300;        // two internal abstractions feed one intern inflow
+constexpr int kSameSubbasin = 301;          // an abstraction feeds an intern inflow of its own subbasin
+constexpr int kUnpairedInflow = 302;        // an intern inflow without its abstraction
+constexpr int kUnpairedAbstraction = 303;   // an internal abstraction without its intern inflow
 }  // namespace
 
 void abflussmodellklasse::initRouting() {
@@ -55,44 +59,60 @@ void abflussmodellklasse::initRouting() {
 }
 
 void abflussmodellklasse::pairInternalInflows() {
-    // Every internal abstraction feeds the intern inflow of its number, and
-    // every intern inflow is fed by exactly one.
-    std::vector<routingclass*> receiver(static_cast<std::size_t>(zlTotal_) + 1, nullptr);
+    // Every intern inflow is fed by exactly one internal abstraction of its
+    // number, taken out of another routing subbasin, and every internal
+    // abstraction feeds one intern inflow.
+    const char* const kPairing = "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n";
+    std::vector<std::vector<char>> connected;
     for (auto& section : sections_)
-        for (int j = 1; j <= section->inflowCount(); ++j)
-            if (section->inflow(j).mode == kInflowIntern)
-                receiver[static_cast<std::size_t>(section->inflow(j).number)] = section.get();
-    std::vector<int> fed(static_cast<std::size_t>(zlTotal_) + 1, 0);
-    for (auto& section : sections_)
-        for (int a = 1; a <= section->abstractionCount(); ++a) {
-            AL_class& al = section->abstraction(a);
-            if (!al.feedsInflow()) continue;
-            const int number = al.number();
-            routingclass* target =
-                number <= zlTotal_ ? receiver[static_cast<std::size_t>(number)] : nullptr;
-            if (!target || fed[static_cast<std::size_t>(number)]++ > 0)
-                failWithEntry(diagnostics, kUnpairedInflow,
-                              "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n",
-                              "the internal abstraction AL ", number, " of TG ", section->tgCode(),
-                              target ? " shares its intern inflow with another abstraction.\n"
-                                     : " has no intern inflow ZL of its number.\n",
-                              "this is not allowed\n");
-            int tributary = 0;
-            for (int k = 1; k <= target->channelCount(); ++k)
-                if (target->channel(k).kind == routingclass::kOL) {
-                    tributary = target->channel(k).source;
-                    break;
+        connected.emplace_back(static_cast<std::size_t>(section->abstractionCount()) + 1, 0);
+    for (auto& receiver : sections_)
+        for (int j = 1; j <= receiver->inflowCount(); ++j) {
+            if (receiver->inflow(j).mode != kInflowIntern) continue;
+            const int number = receiver->inflow(j).number;
+            int feeders = 0;
+            for (std::size_t d = 0; d < sections_.size(); ++d) {
+                routingclass& giver = *sections_[d];
+                for (int a = 1; a <= giver.abstractionCount(); ++a) {
+                    AL_class& al = giver.abstraction(a);
+                    if (!al.feedsInflow() || al.number() != number) continue;
+                    const int description = sectionOf_[static_cast<std::size_t>(giver.tgIndex())];
+                    if (++feeders > 1)
+                        failWithEntry(diagnostics, kInflowFedTwice, kPairing, "in routing description ", description,
+                                      " for TG ", giver.tgCode(), ":\n", "Inflow ", number,
+                                      " is already connected to an internal abstraction.\n",
+                                      "Each abstaction (AL-element) must be conencted to exactly one internal "
+                                      "inflow(ZL-element)\n");
+                    if (giver.tgCode() == receiver->tgCode())
+                        failWithEntry(diagnostics, kSameSubbasin, kPairing, "Abstraction AL ", number,
+                                      " from routing description ", description, " and inflow ZL ", number,
+                                      " are both defined for the same routing-subbasin TG ", giver.tgCode(), ".\n",
+                                      "this is not allowed\n");
+                    int tributary = 0;
+                    for (int k = 1; k <= receiver->channelCount(); ++k)
+                        if (receiver->channel(k).kind == routingclass::kOL) {
+                            tributary = receiver->channel(k).source;
+                            break;
+                        }
+                    al.connectToInflow(receiver->tgIndex(), tributary, receiver->tgArea());
+                    connected[d][static_cast<std::size_t>(a)] = 1;
                 }
-            al.connectToInflow(target->tgIndex(), tributary, target->tgArea());
-        }
-    for (auto& section : sections_)
-        for (int j = 1; j <= section->inflowCount(); ++j)
-            if (section->inflow(j).mode == kInflowIntern && fed[static_cast<std::size_t>(section->inflow(j).number)] == 0)
-                failWithEntry(diagnostics, kUnpairedInflow,
-                              "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n",
-                              "in routing description ", sectionOf_[static_cast<std::size_t>(section->tgIndex())],
-                              " for TG ", section->tgCode(), ":\n", "Internal Inflow ZL ", section->inflow(j).number,
+            }
+            if (feeders == 0)
+                failWithEntry(diagnostics, kUnpairedInflow, kPairing, "in routing description ",
+                              sectionOf_[static_cast<std::size_t>(receiver->tgIndex())], " for TG ",
+                              receiver->tgCode(), ":\n", "Internal Inflow ZL ", number,
                               " has no conenction to an internal abstraction.\n", "this is not allowed\n");
+        }
+    for (std::size_t d = 0; d < sections_.size(); ++d) {
+        routingclass& giver = *sections_[d];
+        for (int a = 1; a <= giver.abstractionCount(); ++a)
+            if (giver.abstraction(a).feedsInflow() && !connected[d][static_cast<std::size_t>(a)])
+                failWithEntry(diagnostics, kUnpairedAbstraction, kPairing, "in routing description ",
+                              sectionOf_[static_cast<std::size_t>(giver.tgIndex())], " for TG ", giver.tgCode(),
+                              ":\n", "Internal abstraction AL ", giver.abstraction(a).number(),
+                              " is not connected to any internal inflow.\n");
+    }
 }
 
 void abflussmodellklasse::timeStep(int hour, int day, int month, int year) {

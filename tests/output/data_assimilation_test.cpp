@@ -244,6 +244,8 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
          h + "entity snowstorage_solid" + n1},
         {"weighing without glacier total", "1\n" + gridRule(weigh), "TotalSnowStorage_onGlacier", 1214,
          h + "entity TotalSnowStorage_onGlacier" + n2},
+        {"weighing without glacier solid", "1\n" + gridRule(weigh), "SolidSnowStorage_onGlacier", 1215,
+         h + "entity SolidSnowStorage_onGlacier" + n2},
         {"weighing without glacier liquid", "1\n" + gridRule(weigh), "LiquidSnowStorage_onGlacier", 1216,
          h + "entity LiquidSnowStorage_onGlacier" + n2},
         {"weighing without glacierized fraction", "1\n" + gridRule(weigh), "GlacierizedCells", 1214,

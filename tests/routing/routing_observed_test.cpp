@@ -81,6 +81,20 @@ TEST(RoutingObserved, WithoutObservedFileNoComparison) {
     EXPECT_EQ(korvo_test::readFile(f.dir.file("qstat.txt")).find("R-SQUARE"), std::string::npos);
 }
 
+// An observed file that holds no data row, or whose first row has no date,
+// ends the start-up with 203 naming the file.
+TEST(RoutingObserved, UnreadableObservedFileEndsWith203) {
+    for (const char* text : {"observed discharge\nyyyy mm dd hh q1\n", "observed discharge\n2020 1 x 0 2\n"}) {
+        RoutingFixture f({1, 2, 3});
+        korvo_test::writeFile(f.dir.file("obs.txt"), text);
+        RoutingHead head;
+        head.observed = f.dir.file("obs.txt");
+        head.columns = {{1, 1}};
+        EXPECT_EQ(f.start(head.text() + "TG 3 (AE = 1, AT = 1)\n\n"), 203) << text << f.console();
+        EXPECT_EQ(countOf(f.console(), "error analysing or reading " + f.dir.file("obs.txt")), 1) << f.console();
+    }
+}
+
 // A start date the observed file does not hold: the window holds no stale
 // rows and nothing is compared.
 TEST(RoutingObserved, StartDateNotInTheFile) {

@@ -73,6 +73,19 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
         {"intern inflow without abstraction",
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = intern) " + kChannel + "\n\n", 302,
          "Internal Inflow ZL 1 has no conenction to an internal abstraction."},
+        {"intern inflow fed from its own subbasin",
+         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = intern) " + kChannel + "\nAL 1 (mode = intern 0 1 1 mm)\n\n", 301,
+         "Abstraction AL 1 from routing description 1 and inflow ZL 1 are both defined for the same "
+         "routing-subbasin TG 3."},
+        {"intern inflow fed by two abstractions",
+         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = intern) " + kChannel +
+             "\nTG 2 (AE = 1, AT = 1)\nAL 1 (mode = intern 0 1 1 mm)\nTG 1 (AE = 1, AT = 1)\n"
+             "AL 1 (mode = intern 0 1 1 mm)\n\n",
+         300, "in routing description 3 for TG 1:\nInflow 1 is already connected to an internal abstraction."},
+        {"internal abstraction without intern inflow",
+         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant 2) " + kChannel +
+             "\nTG 2 (AE = 1, AT = 1)\nAL 1 (mode = intern 0 1 1 mm)\n\n",
+         303, "in routing description 2 for TG 2:\nInternal abstraction AL 1 is not connected to any internal inflow."},
         {"extern inflow table missing",
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = extern nothere.txt 1 5) " + kChannel + "\n\n", 37,
          "FATAL: error opening nothere.txt for inflow 1"},
