@@ -12,6 +12,7 @@
 #include "controlfile/number_text.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
 
 namespace {
@@ -410,6 +411,7 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
     if (isLastStepOfDay(hour)) {
         writeProgress(hour, day, month, year);
         storeDate();
+        raiseVegetationPeriodFlags(day, month, year);
         if (dynamicPhenology_) updateMovingMean();
         soilStorageOld_ = soilStorageOld;
         saturatedSoilPartition_ = saturatedSoilPartition;
@@ -559,6 +561,29 @@ void VegetationGrids::countVegetationDuration() {
                 duration += 1.0;
         }
     });
+}
+
+void VegetationGrids::raiseVegetationPeriodFlags(int day, int month, int year) {
+    if (!landuseTable_) return;
+    // The table-wide balance days (entry 0): the sums over the vegetation
+    // period are written at the end of the write day and start anew with the
+    // reset day, so they are reset at the end of the day before it. A write
+    // day beyond the year's last day is its last day.
+    const int d = dayOfYear(day, month, year);
+    const int lastDay = dayOfYear(31, 12, year);
+    const int writeDay = landuseTable_[0].JDVegetationWriteForBalance > 0
+                             ? landuseTable_[0].JDVegetationWriteForBalance : 365;
+    const int resetDay = landuseTable_[0].JDVegetationResetForBalance > 0
+                             ? landuseTable_[0].JDVegetationResetForBalance : 1;
+    const bool writeNow = d == std::min(writeDay, lastDay);
+    const bool resetNow = (d == lastDay ? 1 : d + 1) == resetDay;
+    if (!writeNow && !resetNow) return;
+    for (int i = 1; i < kGridTableLimit; ++i) {
+        GridTableEntry& entry = reader_.gridTable[i];
+        if (entry.vegetationPeriodMode == 0) continue;
+        if (writeNow) entry.writeVegetationPeriodNow = 1;
+        if (resetNow) entry.resetVegetationPeriod = 1;
+    }
 }
 
 // ---- Dynamic phenology ------------------------------------------------------------------

@@ -145,6 +145,9 @@ private:
     void updateCellParameters(int row, int column, int day, int month, int year);
     void shiftRootZoneWater(int row, int column, double oldDepth, double newDepth);
     void countVegetationDuration();
+    // At the end of the day: asks the grid table for its vegetation-period
+    // outputs on the table's balance days.
+    void raiseVegetationPeriodFlags(int day, int month, int year);
     void applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
     void leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
 

@@ -484,6 +484,47 @@ TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
     }
 }
 
+// The grids with a vegetation-period write code are written at the end of
+// the table's write day and start anew after the day before its reset day
+// (defaults 365 and 1); grids without such a code are left alone.
+TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
+    struct Case {
+        const char* what;
+        int writeDay, resetDay;  // entry 0 of the table; -1: none given
+        int day, month, year;
+        bool write, reset;
+    };
+    const Case cases[] = {
+        {"default write day", -1, -1, 31, 12, 2001, true, true},
+        {"day before the defaults", -1, -1, 30, 12, 2001, false, false},
+        {"first day of the year", -1, -1, 1, 1, 2002, false, false},
+        {"day 365 of a leap year", -1, -1, 30, 12, 2004, true, false},
+        {"last day of a leap year", -1, -1, 31, 12, 2004, false, true},
+        {"write day beyond a common year", 366, 1, 31, 12, 2001, true, true},
+        {"own write day", 200, 100, 19, 7, 2001, true, false},
+        {"day before the own reset day", 200, 100, 9, 4, 2001, false, true},
+        {"own reset day itself", 200, 100, 10, 4, 2001, false, false},
+    };
+    for (const Case& c : cases) {
+        VegetationModel model;
+        model.useEntries({kGrass});
+        model.landuse[0].JDVegetationWriteForBalance = c.writeDay;
+        model.landuse[0].JDVegetationResetForBalance = c.resetDay;
+        const LanduseLayers layers = model.useLayers({{{1, 1}, {1, kNodata}}});
+        VegetationGrids grids(model.reader);
+        grids.generate(layers, model.landuse.get(), 1, 1, 2001, model.readerGridCount);
+        model.add("summed", {{1, 1}, {1, 1}});
+        model.add("plain", {{1, 1}, {1, 1}});
+        GridTableEntry& summed = model.table[model.reader.findGrid("summed", true)];
+        GridTableEntry& plain = model.table[model.reader.findGrid("plain", true)];
+        summed.vegetationPeriodMode = 1;
+        model.dailyStep(grids, c.day, c.month, c.year);
+        EXPECT_EQ(summed.writeVegetationPeriodNow, c.write ? 1 : 0) << c.what;
+        EXPECT_EQ(summed.resetVegetationPeriod, c.reset ? 1 : 0) << c.what;
+        EXPECT_EQ(plain.writeVegetationPeriodNow + plain.resetVegetationPeriod, 0) << c.what;
+    }
+}
+
 TEST(VegetationGrids, FailuresEndTheRunWithOneClearEntry) {
     struct Case {
         std::string what;
