@@ -96,6 +96,9 @@ private:
     // Pairs every intern inflow with the internal abstraction of its number.
     void pairInternalInflows();
     void checkAreasUpstreamFirst();
+    // The intern inflows in transit at the end of the further routing state
+    // of the warm-start file; another count of inflows: 71.
+    void readInflowsInTransit(WarmStartFile& file);
     void openObservedWindow();
     void compareWithObserved();
     void advanceObservedWindow();
@@ -146,6 +149,7 @@ private:
     int lakeInputIndex_ = 0;
     std::string storageFile_;
     static constexpr const char* kFurtherState = "further routing state";
+    static constexpr const char* kTransitLabel = "(intern inflows in transit, flow row";
 };
 
 #endif

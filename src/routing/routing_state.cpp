@@ -205,6 +205,27 @@ void routingclass::readChannelState(WarmStartFile& file, int section) {
     }
 }
 
+void abflussmodellklasse::readInflowsInTransit(WarmStartFile& file) {
+    // A file written without these lines leaves what the warm-up delivered.
+    std::string line;
+    for (int t = 0; t < flows_.rows && file.readLine(line);) {
+        const std::size_t label = line.find(kTransitLabel);
+        if (label == std::string::npos) {
+            if (line.find('[') != std::string::npos) return;  // the next section
+            continue;
+        }
+        std::istringstream values(line.substr(0, label));
+        int e = 0;
+        for (double v; values >> v;)
+            if (++e <= zlTotal_) flows_.I(t, n_ + e) = v;
+        if (e != zlTotal_)
+            failWithEntry(diagnostics, kContentError, "FATAL: ", file.readPath(), " holds ", e,
+                          " intern inflows in transit for flow row ", t, ", the routing descriptions have ", zlTotal_,
+                          " inflows");
+        ++t;
+    }
+}
+
 void abflussmodellklasse::writeStorageSection(bool append) {
     WarmStartFile file(diagnostics, storageFile_.empty() ? "storage.ftz" : storageFile_, InitialStateDirectory,
                        DefaultOutputDirectory);
@@ -217,6 +238,12 @@ void abflussmodellklasse::writeStorageSection(bool append) {
                comparisonSteps_);
     for (int j = 0; j < ObservedWindow::kCurrentRow && window_.exists(); ++j)
         writeValues(file, window_.rows[static_cast<std::size_t>(j)].data(), 1, observedColumns_);
+    // Water an abstraction handed to the intern inflow of a section routed
+    // before it: that section takes it in the next step.
+    for (int t = 0; t < flows_.rows; ++t) {
+        for (int e = 1; e <= zlTotal_; ++e) file.print("%.17g ", flows_.I(t, n_ + e));
+        file.print("%s %d)\n", kTransitLabel, t);
+    }
     file.print("\n");
     file.closeWriting();
 }
@@ -250,6 +277,7 @@ void abflussmodellklasse::readStorageSection(const std::string& storageFile, int
                 if (sameWindow) window_.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] = value;
             }
         if (sameWindow) comparisonSteps_ = steps;
+        readInflowsInTransit(file);
     } else {
         for (auto& section : sections_) section->splitOutflowsByShare();
     }

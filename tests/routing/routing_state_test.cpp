@@ -31,15 +31,14 @@ void setRunoff(RoutingFixture& f, int step) {
     for (int i = 1; i <= 5; ++i) f.runoffOf(i) = 5.0 * (1.0 + std::sin(step * 0.05 * i)) * (step % 37 < 12 ? 3 : 0.02);
 }
 
-}  // namespace
-
-TEST(RoutingState, SplitRunContinuesExactly) {
-    const int first = 150, second = 150;
+// Runs `first` + `second` steps in one piece and split by the warm-start
+// file; the split run gives the same discharges bit for bit. Returns the file.
+std::string expectSplitRunContinuesExactly(const std::string& routing, int first, int second) {
     std::vector<double> continuous, upstream;
     {
         RoutingFixture f({1, 2, 3, 4, 5});
         setRunoff(f, 0);
-        ASSERT_EQ(f.start(text()), -1) << f.console();
+        EXPECT_EQ(f.start(routing), -1) << f.console();
         for (int s = 0; s < first + second; ++s) {
             setRunoff(f, s);
             f.routing->timeStep(0, 1, 1, 2020);
@@ -50,7 +49,7 @@ TEST(RoutingState, SplitRunContinuesExactly) {
     RoutingFixture a({1, 2, 3, 4, 5});
     const std::string storage = a.dir.file("state.ftz");
     setRunoff(a, 0);
-    ASSERT_EQ(a.start(text()), -1) << a.console();
+    EXPECT_EQ(a.start(routing), -1) << a.console();
     for (int s = 0; s < first; ++s) {
         setRunoff(a, s);
         a.routing->timeStep(0, 1, 1, 2020);
@@ -59,7 +58,27 @@ TEST(RoutingState, SplitRunContinuesExactly) {
     bool started = false;
     a.routing->finishRun(started);
     EXPECT_TRUE(started);
-    const std::string file = korvo_test::readFile(storage);
+
+    RoutingFixture b({1, 2, 3, 4, 5});
+    setRunoff(b, 77);  // another warm-up, replaced by the file
+    EXPECT_EQ(b.start(routing), -1) << b.console();
+    EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 1); }), -1) << b.console();
+    for (int s = first; s < first + second; ++s) {
+        setRunoff(b, s);
+        b.routing->timeStep(0, 1, 1, 2020);
+        EXPECT_EQ(b.routing->flows().I(0, 4), continuous[static_cast<std::size_t>(s)]) << s;
+        EXPECT_EQ(b.routing->flows().I(0, 2), upstream[static_cast<std::size_t>(s)]) << s;
+        if (b.routing->flows().I(0, 4) != continuous[static_cast<std::size_t>(s)] ||
+            b.routing->flows().I(0, 2) != upstream[static_cast<std::size_t>(s)])
+            break;
+    }
+    return korvo_test::readFile(storage);
+}
+
+}  // namespace
+
+TEST(RoutingState, SplitRunContinuesExactly) {
+    const std::string file = expectSplitRunContinuesExactly(text(), 150, 150);
     EXPECT_EQ(file.rfind("[routing_model]\n2 (routing subbasin with tributaries 1\n0 1 (tracer/flow index and tributary "
                          "subbasin)\n",
                          0),
@@ -68,17 +87,32 @@ TEST(RoutingState, SplitRunContinuesExactly) {
     EXPECT_NE(file.find("(wqtab[local tributary 1].Qaus[subchannel 1][1..3])\n"), std::string::npos);
     EXPECT_NE(file.find("0 6 (tracer/flow index and external inflow)\n"), std::string::npos);
     EXPECT_NE(file.find("further routing state\n1 1 1 "), std::string::npos);
+    EXPECT_NE(file.find(" (intern inflows in transit, flow row 0)\n"), std::string::npos);
+}
 
+// Subbasin 4 pumps half its outflow up to the intern inflow of subbasin 2,
+// which is routed before it: what it pumped in the last step of the first
+// run enters subbasin 2 in the first step of the second.
+TEST(RoutingState, SplitRunCarriesTheWaterOnItsWayToAnEarlierSection) {
+    const std::string ch = channelValues(2, 5, 4, 20, 0.3, 30, 15, 0.01, 30000, 1);
+    const std::string routing = text().substr(0, text().find("TG 2")) + "TG 2 (AE = 2, AT = 1)\nOL 1 " + ch +
+                                "\nZL 1 (mode = intern) " + channelValues(1, 3, 4, 20, 0.3, 30, 15, 0.01, 20000, 3) +
+                                "\nTG 4 (AE = 5, AT = 2)\nOL 2 " + ch + "\nAL 1 (mode = intern 0 0.5 100 mm)\n\n";
+    const std::string file = expectSplitRunContinuesExactly(routing, 40, 20);
+    const std::size_t transit = file.find(" (intern inflows in transit, flow row 0)\n");
+    ASSERT_NE(transit, std::string::npos);
+    const std::size_t lineStart = file.rfind('\n', transit) + 1;
+    EXPECT_GT(std::stod(file.substr(lineStart)), 0.0);
+
+    // A file whose line holds another number of inflows does not fit.
     RoutingFixture b({1, 2, 3, 4, 5});
-    setRunoff(b, 77);  // another warm-up, replaced by the file
-    ASSERT_EQ(b.start(text()), -1) << b.console();
-    ASSERT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 1); }), -1) << b.console();
-    for (int s = first; s < first + second; ++s) {
-        setRunoff(b, s);
-        b.routing->timeStep(0, 1, 1, 2020);
-        ASSERT_EQ(b.routing->flows().I(0, 4), continuous[static_cast<std::size_t>(s)]) << s;
-        ASSERT_EQ(b.routing->flows().I(0, 2), upstream[static_cast<std::size_t>(s)]) << s;
-    }
+    const std::string storage = b.dir.file("state.ftz");
+    korvo_test::writeFile(storage, file.substr(0, lineStart) + "1 " + file.substr(lineStart));
+    ASSERT_EQ(b.start(routing), -1) << b.console();
+    EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 1); }), 71) << b.console();
+    EXPECT_EQ(countOf(b.console(), "holds 2 intern inflows in transit for flow row 0, the routing descriptions have 1"),
+              1)
+        << b.console();
 }
 
 TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
