@@ -1,8 +1,10 @@
 // The example catchment's water balance, as a hydrologist checks it from the
 // files a run writes. A cold-started run over 1 January to 15 February (the
 // snow survey of 15 February is assimilated in it) leaves its state; a second
-// run continues from it over the snow melt to 30 June. Over the second run,
-// per subbasin and for the catchment [mm x cells of 1 ha]:
+// run continues from it through the snow melt to 30 June, a third through
+// the glacier's summer, the roots' withdrawal and the reservoir's autumn
+// rule to the end of the year. Over each of the last two, per subbasin [mm x
+// cells of 1 ha]:
 //
 //   precipitation + ice and firn melt of the static glacier
 //     = real evapotranspiration (all of it: transpiration, soil, interception
@@ -14,13 +16,18 @@
 //       its store, the delayed baseflow store) and the glacier's outflow
 //       stores,
 //
-// and for each lake its own table closes with the same rain and
-// evaporation. Sums and states come from binary double grids (".sum" grids
+// for each lake its own table closes with the same rain and evaporation;
+// the routing [m3] passes the runoff, the spring and the lakes' rain to the
+// outlet, the irrigation, the lakes' evaporation and the change of the lakes
+// and channels; and the whole catchment closes without the runoff between
+// them. Sums and states come from binary double grids (".sum" grids
 // of the run, state grids at its end) and the warm-start file ("%.17g"),
 // so they carry about 16 digits; the runoff handed to the routing comes
 // from the runoff statistic, which prints 4 significant digits: the
-// balance must close to half a unit of the last printed digit of every
-// runoff value (summed over the days) plus 1e-9 of the precipitation.
+// balances of the subbasins and the routing must close to half a unit of
+// the last printed digit of every runoff value (summed over the days) plus
+// 1e-9 of the precipitation, the routing's and the catchment's also to half
+// a unit of the outlet's 5 printed decimals [m3/s] every day.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -296,49 +303,27 @@ double channelWater(const std::string& warm) {
     return water;
 }
 
-}  // namespace
+// The balances over a run of `days` daily steps whose output directory is
+// `out`, started from the state that the run with output directory `before`
+// left. Returns the catchment's snow cover at the start and the end and the
+// glacier's melt [mm x cells].
+struct PeriodFacts {
+    double snowBefore = 0.0, snowAfter = 0.0, glacierMelt = 0.0;
+};
 
-TEST(ExampleCatchment, WaterBalanceOfTheSnowMeltFromTheWrittenFiles) {
-    // Binary double grids; the state grids at the end of each run, the
-    // fluxes as sums over the run (write codes 3 and 13).
-    std::string control = readFile(kExample + "/catchment.ctl");
-    korvo_test::writeDoubleStateGrids(control);
-    for (const char* grid : {"precipitation.asc\n31", "etr.asc\n33", "firn_melt.asc  firn melt grid [mm]\n33",
-                             "ice_melt.asc   ice melt grid [mm]\n33"}) {
-        std::string runSum = grid;
-        runSum.replace(runSum.size() - 2, 2, "13");
-        replaceOnce(control, grid, runSum);
-    }
-    std::string first = control, second = control;
-    replaceOnce(first, "31     end day\n12     end month", "15     end day\n2      end month");
-    replaceOnce(second, "1      start day\n1      start month", "16     start day\n2      start month");
-    replaceOnce(second, "31     end day\n12     end month", "30     end day\n6      end month");
-    korvo_test::startWarm(second);
-
-    korvo_test::TempDir a, b;
-    korvo_test::copyExample(a);
-    korvo_test::copyExample(b);
-    writeFile(a.file("catchment.ctl"), first);
-    writeFile(b.file("catchment.ctl"), second);
-    const korvo_test::Outcome firstRun = korvo_test::runKorvo(a.path(), "catchment.ctl");
-    ASSERT_EQ(firstRun.status, 0) << firstRun.console;
-    for (const std::string& name : korvo_test::stateGridFiles())
-        writeFile(b.file(name), readFile(a.file("output/" + name)));
-    writeFile(b.file("storage.ftz"), readFile(a.file("output/storage.ftz")));
-    const korvo_test::Outcome secondRun = korvo_test::runKorvo(b.path(), "catchment.ctl");
-    ASSERT_EQ(secondRun.status, 0) << secondRun.console;
-
-    const Catchment catchment;
-    SubbasinStorages start = storages(catchment, a.file("output/"));
-    SubbasinStorages end = storages(catchment, b.file("output/"));
-    const std::string out = b.file("output/");
+PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
+                          std::size_t days) {
+    PeriodFacts facts;
+    SubbasinStorages start = storages(catchment, before);
+    SubbasinStorages end = storages(catchment, out);
     const Values precipitation = binaryGrid(out + "precipitation.sum"), etr = binaryGrid(out + "etr.sum");
     const Values iceMelt = binaryGrid(out + "ice_melt.sum"), firnMelt = binaryGrid(out + "firn_melt.sum");
 
     // The runoff handed to the routing [mm per day over the subbasin] and
     // the bound of its printed digits.
     const std::vector<std::vector<std::string>> runoff = tableWords(readFile(out + "runoff_stat.txt"));
-    ASSERT_EQ(runoff.size(), 136u);
+    EXPECT_EQ(runoff.size(), days);
+    if (runoff.size() != days) return facts;
     double routed[5] = {}, rounding[5] = {};
     for (const std::vector<std::string>& row : runoff)
         for (int z = 1; z <= 4; ++z) {
@@ -359,8 +344,7 @@ TEST(ExampleCatchment, WaterBalanceOfTheSnowMeltFromTheWrittenFiles) {
     for (const Lake& lake : {Lake{"lake.txt", 3}, Lake{"reservoir.txt", 1}}) {
         SCOPED_TRACE(lake.file);
         const std::string table = readFile(out + lake.file);
-        const std::string before = readFile(a.file(std::string("output/") + lake.file));
-        const double volumeBefore = lakeColumn(before, "V[m3]").last;
+        const double volumeBefore = lakeColumn(readFile(before + lake.file), "V[m3]").last;
         const LakeColumn volume = lakeColumn(table, "V[m3]");
         const double rain = lakeColumn(table, "PREC[m3]").sum, evaporation = lakeColumn(table, "ETR[m3]").sum;
         const double in = lakeColumn(table, "Qin[m3]").sum, release = lakeColumn(table, "Qout[m3]").sum;
@@ -400,8 +384,9 @@ TEST(ExampleCatchment, WaterBalanceOfTheSnowMeltFromTheWrittenFiles) {
     // evaporate from the lakes, or stay in the lakes and the channels.
     const std::vector<std::vector<std::string>> outlet = tableWords(readFile(out + "routed_discharge.txt"));
     const std::vector<std::vector<std::string>> irrigation = tableWords(readFile(out + "abstraction.txt"));
-    ASSERT_EQ(outlet.size(), runoff.size());
-    ASSERT_EQ(irrigation.size(), runoff.size());
+    EXPECT_EQ(outlet.size(), runoff.size());
+    EXPECT_EQ(irrigation.size(), runoff.size());
+    if (outlet.size() != runoff.size() || irrigation.size() != runoff.size()) return facts;
     double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0;
     for (std::size_t d = 0; d < outlet.size(); ++d) {
         routingIn += 0.05 * 86400.0;
@@ -418,11 +403,12 @@ TEST(ExampleCatchment, WaterBalanceOfTheSnowMeltFromTheWrittenFiles) {
         lakes += end.lakeVolume[z] - start.lakeVolume[z];
     }
     const double channels = channelWater(readFile(out + "storage.ftz")) -
-                            channelWater(readFile(a.file("output/storage.ftz")));
+                            channelWater(readFile(before + "storage.ftz"));
     EXPECT_NEAR(routingIn, routingOut + lakes + channels, routingBound + 1e-9 * routingIn)
         << "in " << routingIn << ", out " << routingOut << ", change of the lakes " << lakes << " and channels "
         << channels;
-    EXPECT_NE(channels, 0.0);
+    // The channels' change matters at the outlet's precision.
+    EXPECT_GT(std::fabs(channels), outletBound);
 
     // The whole catchment [m3]: the runoff between soil and routing drops
     // out, and with it the statistic's 4 digits; what is left is the
@@ -435,17 +421,64 @@ TEST(ExampleCatchment, WaterBalanceOfTheSnowMeltFromTheWrittenFiles) {
         << evapotranspiration * kCellM3PerMm << ", outlet and irrigation " << routingOut - lakeEvaporationTotal
         << ", change of snow, interception, soil and glacier " << landChange * kCellM3PerMm << ", lakes " << lakes
         << ", channels " << channels;
-    // The period holds what the check is about: the snow cover of February
-    // has melted, the glacier melted and its stores filled, the crops' roots
-    // grew.
-    double snowBefore = 0.0, snowAfter = 0.0, glacierStores = 0.0;
     for (int z = 1; z <= 4; ++z) {
-        snowBefore += start.snow[z];
-        snowAfter += end.snow[z];
-        glacierStores += end.glacier[z];
+        facts.snowBefore += start.snow[z];
+        facts.snowAfter += end.snow[z];
     }
-    EXPECT_GT(snowBefore, 0.05 * precipitationAndMelt);
-    EXPECT_LT(snowAfter, 1e-3 * snowBefore);
-    EXPECT_GT(glacierStores, 0.0);
-    EXPECT_GT(catchment.sum(iceMelt, 2), 0.0);
+    facts.glacierMelt = catchment.sum(iceMelt, 2) + catchment.sum(firnMelt, 2);
+    return facts;
+}
+
+}  // namespace
+
+TEST(ExampleCatchment, WaterBalanceOfTheYearAfterTheSnowSurveyFromTheWrittenFiles) {
+    // Binary double grids; the state grids at the end of each run, the
+    // fluxes as sums over the run (write codes 3 and 13).
+    std::string control = readFile(kExample + "/catchment.ctl");
+    korvo_test::writeDoubleStateGrids(control);
+    for (const char* grid : {"precipitation.asc\n31", "etr.asc\n33", "firn_melt.asc  firn melt grid [mm]\n33",
+                             "ice_melt.asc   ice melt grid [mm]\n33"}) {
+        std::string runSum = grid;
+        runSum.replace(runSum.size() - 2, 2, "13");
+        replaceOnce(control, grid, runSum);
+    }
+    // The cold start up to the snow survey, the snow melt up to 30 June, the
+    // second half of the year; each run a warm start from the one before.
+    struct Period {
+        const char* start;
+        const char* end;
+        std::size_t days;
+    };
+    const Period periods[] = {{"1      start day\n1      start month", "15     end day\n2      end month", 46},
+                              {"16     start day\n2      start month", "30     end day\n6      end month", 136},
+                              {"1      start day\n7      start month", "31     end day\n12     end month", 184}};
+    korvo_test::TempDir runs[3];
+    const Catchment catchment;
+    PeriodFacts facts[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(periods[k].end);
+        std::string text = control;
+        replaceOnce(text, "1      start day\n1      start month", periods[k].start);
+        replaceOnce(text, "31     end day\n12     end month", periods[k].end);
+        korvo_test::copyExample(runs[k]);
+        if (k > 0) {
+            korvo_test::startWarm(text);
+            for (const std::string& name : korvo_test::stateGridFiles())
+                writeFile(runs[k].file(name), readFile(runs[k - 1].file("output/" + name)));
+            writeFile(runs[k].file("storage.ftz"), readFile(runs[k - 1].file("output/storage.ftz")));
+        }
+        writeFile(runs[k].file("catchment.ctl"), text);
+        const korvo_test::Outcome run = korvo_test::runKorvo(runs[k].path(), "catchment.ctl");
+        ASSERT_EQ(run.status, 0) << run.console;
+        if (k > 0)
+            facts[k] = checkBalances(catchment, runs[k - 1].file("output/"), runs[k].file("output/"), periods[k].days);
+    }
+    // The periods hold what the check is about: the snow cover of February
+    // melts in the first, the glacier melts in both, snow falls again in
+    // December.
+    EXPECT_GT(facts[1].snowBefore, 1e4);
+    EXPECT_LT(facts[1].snowAfter, 1e-3 * facts[1].snowBefore);
+    EXPECT_GT(facts[2].snowAfter, 1e3);
+    EXPECT_GT(facts[1].glacierMelt, 0.0);
+    EXPECT_GT(facts[2].glacierMelt, 0.0);
 }
