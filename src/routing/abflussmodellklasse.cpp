@@ -347,6 +347,8 @@ void abflussmodellklasse::initLakeGrids(bool interceptionFirst) {
     grids.zones = subbasinGrid_;
     grids.elevation = gridTable[requireGrid("[elevation_model]")].grid;
     grids.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
+    grids.interceptionEvaporation = optional("interception_evaporation0");
+    grids.snowEvaporation = optional("snow_evaporation");
     // The precipitation on the lake cells of the step (the routing's own
     // grid, or the one registered before it).
     const int onLakes = findGrid("PrecOnLakes", false);

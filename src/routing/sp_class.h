@@ -48,6 +48,9 @@ public:
     struct LakeGrids {
         Grid codes = nullptr, ponding = nullptr, maxPonding = nullptr, zones = nullptr, elevation = nullptr;
         Grid evaporation = nullptr, precipitation = nullptr, qDownExt = nullptr, baseflow = nullptr;
+        // The parts of "real_transpiration0" that leave the interception and
+        // snow storages, not the lake (each may be absent).
+        Grid interceptionEvaporation = nullptr, snowEvaporation = nullptr;
         int nrows = 0;
         const RowRange* rows = nullptr;  // active columns of rows 1..nrows
         double cellSize = 0.0;           // [m]

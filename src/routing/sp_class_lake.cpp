@@ -97,9 +97,18 @@ void SP_class::exchangeWithLakeCells(double T) {
         // Precipitation on every lake cell: the soil model leaves lake
         // cells to the lake, so this is its only way in.
         if (g.precipitation) prec_ += a * std::max(0.0, g.precipitation[r][c]) / 1000.0;
+        // Evaporation from the water and the soil of every lake cell is the
+        // lake's: the soil model keeps no water there (a dry cell's soil is
+        // full again at the next step). What the interception and the snow
+        // cover evaporated left their own storages [mm].
+        if (g.evaporation) {
+            double fromLake = g.evaporation[r][c];
+            if (g.interceptionEvaporation) fromLake -= g.interceptionEvaporation[r][c];
+            if (g.snowEvaporation) fromLake -= g.snowEvaporation[r][c];
+            etr_ += a * std::max(0.0, fromLake) / 1000.0;
+        }
         if (!(g.ponding[r][c] > 0.0)) continue;
         ++flooded;
-        if (g.evaporation) etr_ += a * std::max(0.0, g.evaporation[r][c]) / 1000.0;
         if (g.qDownExt && g.baseflow) {
             const double q = g.qDownExt[r][c];
             qgw_ += std::fabs(q) > 1e-10 ? a * q * T : -a * g.baseflow[r][c] * T;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/test_files.h"
 
@@ -34,6 +35,48 @@ inline void copyExampleForThreeDays(const TempDir& dir) {
     ASSERT_NE(control.find(year), std::string::npos);
     control.replace(control.find(year), year.size(), "3      end day\n1      end month");
     writeFile(dir.file("catchment.ctl"), control);
+}
+
+// Replaces the first `from` in the text by `to`.
+inline void replaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The example's state grids that a warm start reads: the soil moisture, all
+// six soil state grids, the snow cover's (solid and liquid storage, total,
+// snow days, snow age) and the interception storages of both layers.
+inline const std::vector<std::string>& stateGridFiles() {
+    static const std::vector<std::string> names = {
+        "sd.asc",           "suz.asc",        "sif.asc",          "sbia.asc",     "nfkia.asc",
+        "ssp.asc",          "soil_moisture.asc", "snow_solid.asc", "snow_liquid.asc", "snow_storage.asc",
+        "snowdays.asc",     "snowage.asc",    "si.asc",           "si_Layer_1.asc", "si_Layer_2.asc"};
+    return names;
+}
+
+// The example's control file with binary double grids and every state grid
+// written at the end of the run.
+inline void writeDoubleStateGrids(std::string& control) {
+    replaceOnce(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
+    replaceOnce(control, "soil_storage.asc       soil_storage            1",
+                "soil_storage.asc       soil_storage            1   writecode = 3   outname = soil_moisture.asc");
+    for (const char* grid :
+         {"sbia.asc      inactive soil moisture grid\n", "nfkia.asc     inactive field capacity grid\n",
+          "ssp.asc       saturated soil partition grid\n", "snowdays.asc   snow days grid\n",
+          "snowage.asc    snow age grid [days]\n", "snow_solid.asc solid snow storage [mm]\n",
+          "snow_liquid.asc  liquid snow storage [mm]\n"})
+        replaceOnce(control, std::string(grid) + "0", std::string(grid) + "3");
+}
+
+// Such a control file starting warm: the soil, snow and interception state
+// from the grids of stateGridFiles() and the warm-start file storage.ftz in
+// the working directory.
+inline void startWarm(std::string& control) {
+    replaceOnce(control, "soil_storage.asc       soil_storage", "soil_moisture.asc      soil_storage");
+    replaceOnce(control, "0      read code of the warm start: cold start", "1      read code of the warm start");
+    replaceOnce(control, "0      readgrid: cold start without snow", "1      readgrid: snow state from the grids");
+    replaceOnce(control, "0      readgrid: storages start empty", "1      readgrid: storages from the grids");
 }
 
 }  // namespace korvo_test

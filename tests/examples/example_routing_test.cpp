@@ -21,6 +21,7 @@
 namespace {
 
 using korvo_test::readFile;
+using korvo_test::replaceOnce;
 using korvo_test::writeFile;
 
 // The rows of a statistics table behind its three header lines, up to the
@@ -71,12 +72,6 @@ double summaryValue(const std::string& table, const std::string& label) {
     fields >> word >> word >> word;  // label (two words), lag
     for (double v; fields >> v;) value = v;
     return value;
-}
-
-void replace(std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
 }
 
 std::string section(const std::string& file, const std::string& head, const std::string& next) {
@@ -209,42 +204,28 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
     // full (the snow section of the warm-start file). The lake and the
     // reservoir go on from the routing section of the warm-start file.
     const SplitWindow windows[] = {{"january", 1, 1, 5, 8}, {"july", 7, 1, 5, 8}};
-    const char* const stateFiles[] = {"sd.asc",          "suz.asc",        "sif.asc",          "sbia.asc",
-                                      "nfkia.asc",       "ssp.asc",        "soil_moisture.asc", "snow_solid.asc",
-                                      "snow_liquid.asc", "snow_storage.asc", "snowdays.asc",     "snowage.asc",
-                                      "si.asc",          "si_Layer_1.asc", "si_Layer_2.asc"};
+    const std::vector<std::string>& stateFiles = korvo_test::stateGridFiles();
     const char* const tables[] = {"routed_discharge.txt", "runoff_stat.txt",     "etr_stat.txt", "ei_stat.txt",
                                   "snow_storage_stat.txt", "si_stat.txt",         "qglac_stat.txt", "sb_stat.txt",
                                   "snow_outflow_stat.txt", "lake.txt",            "reservoir.txt"};
     std::string control = readFile(kExample + "/catchment.ctl");
-    replace(control, "WriteAsciiGrids = 1", "WriteDoubleGrids = 1");
-    replace(control, "soil_storage.asc       soil_storage            1",
-            "soil_storage.asc       soil_storage            1   writecode = 3   outname = soil_moisture.asc");
-    for (const char* grid :
-         {"sbia.asc      inactive soil moisture grid\n", "nfkia.asc     inactive field capacity grid\n",
-          "ssp.asc       saturated soil partition grid\n", "snowdays.asc   snow days grid\n",
-          "snowage.asc    snow age grid [days]\n", "snow_solid.asc solid snow storage [mm]\n",
-          "snow_liquid.asc  liquid snow storage [mm]\n"})
-        replace(control, std::string(grid) + "0", std::string(grid) + "3");
+    korvo_test::writeDoubleStateGrids(control);
 
     korvo_test::TempDir changed;
     korvo_test::copyExample(changed);
     for (const SplitWindow& window : windows) {
         SCOPED_TRACE(window.name);
         std::string whole = control;
-        replace(whole, dateLine(1, "start day\n") + dateLine(1, "start month"),
+        replaceOnce(whole, dateLine(1, "start day\n") + dateLine(1, "start month"),
                 dateLine(window.firstDay, "start day\n") + dateLine(window.month, "start month"));
         std::string first = whole;
-        replace(whole, "31     end day\n12     end month",
+        replaceOnce(whole, "31     end day\n12     end month",
                 dateLine(window.lastDay, "end day\n") + dateLine(window.month, "end month"));
-        replace(first, "31     end day\n12     end month",
+        replaceOnce(first, "31     end day\n12     end month",
                 dateLine(window.splitDay, "end day\n") + dateLine(window.month, "end month"));
         std::string second = whole;
-        replace(second, dateLine(window.firstDay, "start day"), dateLine(window.splitDay + 1, "start day"));
-        replace(second, "soil_storage.asc       soil_storage", "soil_moisture.asc      soil_storage");
-        replace(second, "0      read code of the warm start: cold start", "1      read code of the warm start");
-        replace(second, "0      readgrid: cold start without snow", "1      readgrid: snow state from the grids");
-        replace(second, "0      readgrid: storages start empty", "1      readgrid: storages from the grids");
+        replaceOnce(second, dateLine(window.firstDay, "start day"), dateLine(window.splitDay + 1, "start day"));
+        korvo_test::startWarm(second);
 
         korvo_test::TempDir all, a, b;
         for (const korvo_test::TempDir* d : {&all, &a, &b}) korvo_test::copyExample(*d);
@@ -255,7 +236,7 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
             const korvo_test::Outcome run = korvo_test::runKorvo(d->path(), "catchment.ctl");
             ASSERT_EQ(run.status, 0) << run.console;
         }
-        for (const char* name : stateFiles) writeFile(b.file(name), readFile(a.file(std::string("output/") + name)));
+        for (const std::string& name : stateFiles) writeFile(b.file(name), readFile(a.file(std::string("output/") + name)));
         writeFile(b.file("storage.ftz"), readFile(a.file("output/storage.ftz")));
         const korvo_test::Outcome run = korvo_test::runKorvo(b.path(), "catchment.ctl");
         ASSERT_EQ(run.status, 0) << run.console;
@@ -283,7 +264,7 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
         EXPECT_NE(section(storageAll, "[routing_model]", "[soil_model]").find("further routing state"),
                   std::string::npos);
         EXPECT_TRUE(readFile(b.file("output/storage.ftz")) == storageAll);
-        for (const char* grid : stateFiles)
+        for (const std::string& grid : stateFiles)
             EXPECT_TRUE(readFile(b.file(std::string("output/") + grid)) == readFile(all.file(std::string("output/") + grid)))
                 << grid;
 
@@ -291,9 +272,9 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
             // The same warm start with the upper main valley's channel twice
             // as long.
             std::string other = second;
-            replace(other, "I = 0.02, L = 2500,", "I = 0.02, L = 5000,");
+            replaceOnce(other, "I = 0.02, L = 2500,", "I = 0.02, L = 5000,");
             writeFile(changed.file("catchment.ctl"), other);
-            for (const char* name : stateFiles)
+            for (const std::string& name : stateFiles)
                 writeFile(changed.file(name), readFile(a.file(std::string("output/") + name)));
             writeFile(changed.file("storage.ftz"), carried);
         }

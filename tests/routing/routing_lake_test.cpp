@@ -112,6 +112,35 @@ TEST(RoutingLakes, OneBalanceStepOfALake) {
     EXPECT_NEAR(lake.level(), 501.0 + (expected - 1e6) / 2e6, 1e-9);
 }
 
+// The lake pays the evaporation of all its cells, flooded or dry (a dry
+// lake cell's soil is full again at the next step, so nothing else pays),
+// but not what the interception and the snow cover evaporated from their
+// own storages. 0.5e6 m3 flood the lower cell by 0.5 m; the upper one is
+// dry. Of 1 mm evaporation, the interception gave 0.4 mm on the lower
+// cell, interception and snow 0.3 and 0.2 mm on the upper: the lake pays
+// 0.6 + 0.5 mm on 1 km2 each (1100 m3); rain 4000 m3, 3.6 m3 from the
+// ground under the flooded cell, a release of 3600 m3.
+TEST(RoutingLakes, EvaporationOfDryCellsButNotOfTheOtherStorages) {
+    LakeFixture l;
+    l.bind();
+    std::vector<std::vector<double>> interception{{0, 0, 0, 0}, {0, 0.4, 0.3, 0}};
+    std::vector<std::vector<double>> snow{{0, 0, 0, 0}, {0, 0, 0.2, 0}};
+    std::vector<double*> interceptionRows{interception[0].data(), interception[1].data()};
+    std::vector<double*> snowRows{snow[0].data(), snow[1].data()};
+    l.f.table[18].grid = interceptionRows.data();
+    l.f.table[18].gridName = "interception_evaporation0";
+    l.f.table[19].grid = snowRows.data();
+    l.f.table[19].gridName = "snow_evaporation";
+    ASSERT_EQ(l.f.start(l.text("0.5e6")), -1) << l.f.console();
+    SP_class& lake = l.f.routing->section(1).reservoir(1);
+    ASSERT_NEAR(lake.level(), 500.5, 1e-9);
+    const double before = lake.volume();
+    l.f.routing->timeStep(10, 6, 1, 2020);
+    EXPECT_NEAR(lake.volume(), before + 4000.0 + 3.6 - 1100.0 - 3600.0, 1e-6);
+    EXPECT_NEAR(lake.balanceError(), 0.0, 1e-6);
+    EXPECT_NEAR(lake.area(), 1e6, 1e-9);
+}
+
 // Lakes that cannot be modelled end the start naming the lake.
 TEST(RoutingLakes, UnusableLakes) {
     struct Case {
