@@ -54,6 +54,8 @@ struct SnowGrid {
     explicit operator bool() const { return grid != nullptr; }
 };
 
+class WarmStartFile;
+
 class schneemodellklasse : public teilmodellklasse {
 public:
     static constexpr int kNoExtraLines = 404;
@@ -245,6 +247,11 @@ private:
     void stepCell(std::size_t k, int r, int c);
     void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
     void createDynamicGlacierGrids();
+    void createFirnStack();
+    void readFirnStack();
+    // The volumes of the dynamic glaciers behind the outflows of the
+    // warm-start section.
+    void readGlacierVolumes(WarmStartFile& file);
     void countGlacierAreas();
     void stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g, SnowCellState& s);
     void addDynamicGlacierStatistics(std::size_t k, int r, int c);

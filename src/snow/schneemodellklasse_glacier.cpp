@@ -74,11 +74,9 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         Qsnow[i] = Qsnow_els;
     }
     closeControlFile();
-    // Still missing: the energy balance of snow on glaciers (method 13) and
-    // glacier state grids read from files.
+    // Still missing: the energy balance of snow on glaciers (method 13).
     if (glacierMethod == 13 && isEnergyBalanceMethod(method))
         refuseDynamicGlaciers(" for method 13 with an energy-balance snow method");
-    if (glacierMethod > 10 && glacierReadCode == 1) refuseDynamicGlaciers(" with glacier grids read from files");
     dynamicGlaciers = glacierMethod > 10;
     // The snow melt on the glacier goes to "<stem>_qsgl_<extension>" of the
     // total glacier melt file.

@@ -205,8 +205,9 @@ void schneemodellklasse::writeOutputs() {
             if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
     if (glacierGrid)
         for (const OwnedGrid* grid : {&meltFromFirn, &meltFromIce}) accumulateOutputGrids(grid->index(), 1, false);
+    if (dynamicGlaciers) writeCurrentStack(firnGrid.index(), 0, 0);
     if (dynamicGlaciers)
-        for (const OwnedGrid* grid : {&firnGrid, &massBalance, &oldMassBalance, &solidOnGlacier, &liquidOnGlacier,
+        for (const OwnedGrid* grid : {&massBalance, &oldMassBalance, &solidOnGlacier, &liquidOnGlacier,
                                       &totalOnGlacier, &meltOnGlacier, &evaporationOnGlacier})
             accumulateOutputGrids(grid->index(), 1, false);
 }

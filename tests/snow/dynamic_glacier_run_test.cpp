@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "snow/snow_test_support.h"
@@ -24,7 +25,12 @@ int daysIn(int month, int year) {
 
 class DynamicGlacierRun {
 public:
-    explicit DynamicGlacierRun(int method) {
+    // The glacier method with the snow method (its melt of the snow on the
+    // glacier for glacier method 13); `adjust` changes the sections and the
+    // settings before the start.
+    explicit DynamicGlacierRun(
+        int method, int snowMethod = 1,
+        const std::function<void(SnowModel&, SnowSection&, GlacierSection&)>& adjust = nullptr) {
         m.settings.cellsize = 1000.0;
         const double fraction[3] = {1.0, 0.5, 0.0};
         const double codes[3] = {1.0, 1.0, 0.0};  // 0: no glacier
@@ -36,12 +42,15 @@ public:
             m.at("GlacierCodes", c) = codes[c - 1];
             m.at("elevation", c) = elevation[c - 1];
         }
+        SnowSection snow;
+        snow.method(snowMethod);
         GlacierSection glacier;
         glacier.dynamic(method);
         glacier.set(27, "28.5 1.36 2 1     VA-scaling");
         // Deep snow becomes glacier above 800 mm.
         glacier.set(53, "800 0.25");
-        started = m.start(SnowSection().text() + glacier.text()) == 0;
+        if (adjust) adjust(m, snow, glacier);
+        started = m.start(snow.text() + glacier.text()) == 0;
     }
 
     // Water of the subbasin [mm x km2]: snow of both parts, firn and the
@@ -73,6 +82,25 @@ public:
             m.at("precipitation", c) = hour % 3 == 0 ? (year == 2021 ? 0.3 : 1.1) + 0.1 * c : 0.0;
             m.at("global_radiation", c) = 0.2;
         }
+    }
+
+    // The hourly steps from day.month.year (hour 1) to the end of
+    // lastDay.lastMonth.lastYear (hour 24); `each` sees every step.
+    void run(int year, int month, int day, int lastYear, int lastMonth, int lastDay,
+             const std::function<void()>& each = nullptr) {
+        for (int y = year; y <= lastYear; ++y)
+            for (int mo = y == year ? month : 1; mo <= (y == lastYear ? lastMonth : 12); ++mo)
+                for (int d = y == year && mo == month ? day : 1;
+                     d <= (y == lastYear && mo == lastMonth ? lastDay : daysIn(mo, y)); ++d) {
+                    int dayOfYear = d;
+                    for (int k = 1; k < mo; ++k) dayOfYear += daysIn(k, y);
+                    for (int hour = 1; hour <= 24; ++hour) {
+                        setWeather(y, dayOfYear, hour);
+                        m.model->computeSnowStep(hour, d, mo, y);
+                        m.model->finishSnowStep(hour, d, mo, y);
+                        if (each) each();
+                    }
+                }
     }
 
     SnowModel m{3};
@@ -213,5 +241,85 @@ TEST(DynamicGlacierRun, TheMassBalanceIsEvaluatedOnceForEveryStampingOfTheSteps)
                 }
             }
         EXPECT_EQ(evaluations, 1) << c.stamping;
+    }
+}
+
+TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
+    // Two years with an evaluation in each; the first part ends with 2020
+    // and writes the state grids of snow and glaciers (binary doubles, at
+    // the end of the run) and the warm-start file, from which the second
+    // part starts (readgrid 1, glacier read code 1). The glacier grids
+    // "GlacierizedCells" and "GlacierCodes" are inputs of a run: the second
+    // part gets those the first part ended with.
+    const int stateLines[][2] = {{24, 0}, {27, 0}, {37, 0}, {39, 0}, {42, 0},  // snow: days, age, solid, liquid, total
+                                 {29, 1}, {32, 1}, {34, 1}, {40, 1}, {42, 1}, {44, 1}};  // firn, mass balances, snow on glacier
+    const char* const stateFiles[] = {"days.asc",  "age.asc",    "solid.asc",     "liquid.asc",
+                                      "total.asc", "firnstack.asc", "gmb.asc",   "gmbold.asc",
+                                      "solidglac.asc", "liquidglac.asc", "totalglac.asc"};
+    for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}}) {
+        SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
+        const auto part = [&](int firstYear, int lastYear, bool fromFiles) {
+            return [=](SnowModel& m, SnowSection& snow, GlacierSection& glacier) {
+                for (const auto& line : stateLines) {
+                    if (line[1])
+                        glacier.set(line[0], "3");
+                    else
+                        snow.set(line[0], "3");
+                }
+                snow.set(43, fromFiles ? "1      readgrid" : "0      readgrid");
+                glacier.set(24, fromFiles ? "1     read grid parameter" : "0     read grid parameter");
+                m.settings.WriteDoubleGrids = true;
+                m.settings.startYear = firstYear;
+                m.settings.endYear = lastYear;
+                m.settings.endMonth = 12;
+                m.settings.endDay = 31;
+                m.settings.endHour = 24;
+            };
+        };
+        DynamicGlacierRun whole(method, snowMethod, part(2020, 2021, false));
+        DynamicGlacierRun first(method, snowMethod, part(2020, 2020, false));
+        ASSERT_TRUE(whole.started) << whole.m.console();
+        ASSERT_TRUE(first.started) << first.m.console();
+        bool started = false;
+        for (DynamicGlacierRun* run : {&whole, &first}) run->m.model->readStorageSection("storage.ftz", 0);
+        std::vector<double> wholeSteps, splitSteps;
+        const auto record = [](DynamicGlacierRun& run, std::vector<double>& steps) {
+            return [&run, &steps] {
+                for (int c = 1; c <= 3; ++c) steps.push_back(run.m.value("snowcover_outflow", c));
+                steps.push_back(run.m.runoff()[0][1]);
+            };
+        };
+        whole.run(2020, 1, 1, 2020, 12, 31);
+        whole.run(2021, 1, 1, 2021, 12, 31, record(whole, wholeSteps));
+        first.run(2020, 1, 1, 2020, 12, 31);
+        first.m.model->finishRun(started);
+        // Both evaluations change the glacier.
+        EXPECT_NE(first.m.at("GlacierizedCells", 2), 0.5);
+
+        DynamicGlacierRun second(method, snowMethod, [&](SnowModel& m, SnowSection& snow, GlacierSection& glacier) {
+            part(2021, 2021, true)(m, snow, glacier);
+            m.settings.InitialStateDirectory = first.m.directory.path() + "/";
+            for (const char* grid : {"GlacierizedCells", "GlacierCodes"})
+                for (int c = 1; c <= 3; ++c) m.at(grid, c) = first.m.at(grid, c);
+        });
+        ASSERT_TRUE(second.started) << second.m.console();
+        second.m.model->readStorageSection("storage.ftz", 1);
+        second.run(2021, 1, 1, 2021, 12, 31, record(second, splitSteps));
+        started = false;
+        whole.m.model->finishRun(started);
+        started = false;
+        second.m.model->finishRun(started);
+
+        EXPECT_TRUE(splitSteps == wholeSteps);
+        for (const char* grid : {"GlacierizedCells", "GlacierCodes"})
+            for (int c = 1; c <= 3; ++c) EXPECT_EQ(second.m.at(grid, c), whole.m.at(grid, c)) << grid << c;
+        EXPECT_NE(whole.m.at("GlacierizedCells", 2), first.m.at("GlacierizedCells", 2));
+        for (const char* file : stateFiles) {
+            const std::string all = korvo_test::readFile(whole.m.directory.file(file));
+            EXPECT_FALSE(all.empty()) << file;
+            EXPECT_TRUE(korvo_test::readFile(second.m.directory.file(file)) == all) << file;
+        }
+        EXPECT_EQ(korvo_test::readFile(second.m.directory.file("storage.ftz")),
+                  korvo_test::readFile(whole.m.directory.file("storage.ftz")));
     }
 }
