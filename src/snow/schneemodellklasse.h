@@ -172,6 +172,9 @@ public:
     OwnedGrid firnGrid;  // "firn_WE_stack": layer 0 of the firn stack
     OwnedGrid massBalance, oldMassBalance, solidOnGlacier, liquidOnGlacier, totalOnGlacier;
     OwnedGrid fractionOld, codesOld, meltOnGlacier, evaporationOnGlacier;
+    // Energy-balance snow methods: the temperatures [K] and the energy
+    // balance [W/m2] of the snow on the glacier part.
+    SnowGrid surfTempOnGlacier, snowTempOnGlacier, energyOnGlacier;
     std::unique_ptr<GlacierGeometry> geometry;
     // Per subbasin: firn that turned into ice at the yearly firn shift, summed
     // over the run [mm x relative cell area, over the subbasin's cells].
@@ -238,7 +241,6 @@ private:
     void buildSlideGrids();
     void setUpGlaciers(StatisticFileRecord* records, int recordCount);
     void createGlacierGrids();
-    [[noreturn]] void refuseDynamicGlaciers(const char* reason);
     void checkDynamicGlacierGrids(const std::string& codesFile);
     void readDynamicGlacierLines();
     void setUpPermafrost(StatisticFileRecord* records, int recordCount);

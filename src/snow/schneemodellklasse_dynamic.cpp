@@ -10,6 +10,7 @@
 // changes g, the depths are rescaled so that this water stays.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "framework/diagnostics_entry.h"
 #include "snow/dynamic_glacier_cell.h"
@@ -60,6 +61,28 @@ void schneemodellklasse::createDynamicGlacierGrids() {
     state(solidOnGlacier, "SolidSnowStorage_onGlacier", kSolidOnGlacier);
     state(liquidOnGlacier, "LiquidSnowStorage_onGlacier", kLiquidOnGlacier);
     state(totalOnGlacier, "TotalSnowStorage_onGlacier", kTotalOnGlacier);
+    if (isEnergyBalanceMethod(method)) {
+        // Temperatures of the snow on the glacier: read as they were (nodata:
+        // no snow, unknown), else bound or created (0: unknown).
+        const auto bindOrCreateInSubbasins = [&](SnowGrid& grid, const char* name, const std::string& file, int code) {
+            if (const int index = findGrid(name, false)) {
+                grid.grid = gridTable[index].grid;
+                return;
+            }
+            inSubbasins(grid.owned, name, file, code);
+            grid.grid = grid.owned.get();
+        };
+        for (auto [grid, name, k] : {std::tuple{&surfTempOnGlacier, "surftemp_onGlacier", kSurfTempOnGlacier},
+                                     std::tuple{&snowTempOnGlacier, "snowtemp_onGlacier", kSnowTempOnGlacier}}) {
+            if (fromFiles) {
+                grid->owned.read(*this, name, f[k], c[k], false);
+                grid->grid = grid->owned.get();
+            } else {
+                bindOrCreateInSubbasins(*grid, name, f[k], c[k]);
+            }
+        }
+        bindOrCreateInSubbasins(energyOnGlacier, "EnergyBalance_onGlacier", "EnergyBalance_onGlacier", 0);
+    }
     fractionOld.create(*this, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
     codesOld.create(*this, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
     for (int r = 1; r <= nrows; ++r)
@@ -171,12 +194,24 @@ void schneemodellklasse::stepDynamicGlacierCell(std::size_t k, int r, int c, dou
         SnowCellState onGlacier;
         onGlacier.solid = gs;
         onGlacier.liquid = gl;
+        const bool energy = isEnergyBalanceMethod(method);
+        if (energy) {
+            s.snowTemperature = snowTemperature[r][c];
+            s.surfaceTemperature = surfaceTemperature[r][c];
+            if (snowEvaporation) s.sublimation = snowEvaporation[r][c];
+            onGlacier.snowTemperature = snowTempOnGlacier[r][c];
+            onGlacier.surfaceTemperature = surfTempOnGlacier[r][c];
+            onGlacier.sublimation = evaporationOnGlacier[r][c];
+        }
         double snowfall = 0.0, rainfall = 0.0;
+        double freeSublimated = 0.0, glacierSublimated = 0.0;  // [mm over the part]
         const auto bothParts = [&](double temperatureOfPart, double a, bool deposition) {
             freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, deposition, s);
+            freeSublimated += s.sublimated;
             onGlacier.snowfall = s.snowfall;
             onGlacier.rainfall = s.rainfall;
             Mg += computeCellSnow(r, c, temperatureOfPart, a, true, false, onGlacier);
+            glacierSublimated += onGlacier.sublimated;
             snowfall += a * s.snowfall;
             rainfall += a * s.rainfall;
         };
@@ -190,6 +225,17 @@ void schneemodellklasse::stepDynamicGlacierCell(std::size_t k, int r, int c, dou
         rainfallGrid[r][c] = rainfall;
         gs = onGlacier.solid;
         gl = onGlacier.liquid;
+        if (energy) {
+            snowTemperature[r][c] = s.snowTemperature;
+            surfaceTemperature[r][c] = s.surfaceTemperature;
+            if (snowEvaporation) snowEvaporation[r][c] = s.sublimation;
+            snowTempOnGlacier[r][c] = onGlacier.snowTemperature;
+            surfTempOnGlacier[r][c] = onGlacier.surfaceTemperature;
+            // The water the glacier's snow lost to the air in this step (the
+            // glacier mass balance subtracts it).
+            evaporationOnGlacier[r][c] = glacierSublimated;
+        }
+        sublimated[k] = (1.0 - g) * freeSublimated + g * glacierSublimated;
     } else {
         const double f = snowFractionAt(T, T0R, transzone);
         snowfallGrid[r][c] = f * P;

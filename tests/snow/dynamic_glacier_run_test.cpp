@@ -81,6 +81,8 @@ public:
             m.at("temperature", c) = -3.0 + 9.0 * season + 3.0 * std::sin(2.0 * M_PI * (hour - 9) / 24.0) - 0.5 * c;
             m.at("precipitation", c) = hour % 3 == 0 ? (year == 2021 ? 0.3 : 1.1) + 0.1 * c : 0.0;
             m.at("global_radiation", c) = 0.2;
+            m.at("AspectCorrectedGlobalRadiation", c) =
+                std::max(0.0, 300.0 + 500.0 * season) * std::max(0.0, std::sin(2.0 * M_PI * (hour - 6) / 24.0));
         }
     }
 
@@ -110,15 +112,20 @@ public:
 }  // namespace
 
 TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalance) {
-    for (int method : {11, 12, 13}) {
-        DynamicGlacierRun run(method);
+    // Glacier methods with the snow method (the melt of snow on the glacier
+    // for glacier method 13; 5 is the energy balance, with sublimation).
+    for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}, std::pair{13, 5}}) {
+        SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
+        DynamicGlacierRun run(method, snowMethod, [](SnowModel&, SnowSection& snow, GlacierSection&) {
+            snow.set(65, "2.0    EnBalScaling");  // energy enough to bare the ice in summer
+        });
         ASSERT_TRUE(run.started) << run.m.console();
         SnowModel& m = run.m;
         schneemodellklasse& s = *m.model;
         ASSERT_NE(s.geometry, nullptr);
         ASSERT_EQ(s.geometry->glaciers().size(), 1u);
         double stored = run.storedWater();
-        double rain = 0.0, out = 0.0, iceMelt = 0.0;
+        double rain = 0.0, out = 0.0, iceMelt = 0.0, sublimation = 0.0, allSublimation = 0.0;
         double firnToIce = s.firnToIce[1];
         double area = s.geometry->glaciers()[0].oldArea;
         int evaluations = 0, gains = 0, losses = 0;
@@ -130,11 +137,19 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                     ++dayOfYear;
                     for (int hour = 1; hour <= 24; ++hour) {
                         run.setWeather(year, dayOfYear, hour);
-                        double balance = 0.0;  // glacier mass balance since the last evaluation [mm x km2]
+                        // Glacier mass balance since the last evaluation [mm x
+                        // km2], with the snow above 800 mm that goes onto the
+                        // glacier part at the evaluation; deep snow on a free
+                        // cell makes a new glacier cell, which adds its area.
+                        double balance = 0.0;
+                        bool newCell = false;
                         std::vector<double> g(4);
                         for (int c = 1; c <= 3; ++c) {
                             g[c] = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
                             balance += (m.value("GlacierMassBalance", c) - m.value("OldGlacierMassBalance", c)) * g[c];
+                            const double snow = s.solid[1][c] + s.liquid[1][c];
+                            if (g[c] < 1.0) balance += (1.0 - g[c]) * std::max(0.0, snow - 800.0);
+                            newCell = newCell || (g[c] == 0.0 && snow > 800.0);
                             rain += m.at("precipitation", c);
                         }
                         s.computeSnowStep(hour, day, month, year);
@@ -142,12 +157,13 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                         for (int c = 1; c <= 3; ++c) {
                             out += m.value("snowcover_outflow", c);
                             iceMelt += g[c] * m.value("melt_from_ice", c);
+                            sublimation += s.sublimated[static_cast<std::size_t>(c - 1)];
                         }
                         out += 3.0 * m.runoff()[0][1];
                         if (day == 30 && month == 9 && hour == 24) {
                             ++evaluations;
                             const double now = s.geometry->glaciers()[0].oldArea;
-                            if (balance > 0.0) {
+                            if (newCell || balance > 0.0) {
                                 EXPECT_GT(now, area) << method << " " << year;
                                 ++gains;
                             } else {
@@ -160,11 +176,13 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                 }
             const double storedNow = run.storedWater();
             const double toIce = s.firnToIce[1] - firnToIce;
-            EXPECT_NEAR(rain + iceMelt, out + storedNow - stored + toIce, 1e-9 * rain) << method << " " << year;
+            EXPECT_NEAR(rain + iceMelt, out + storedNow - stored + toIce + sublimation, 1e-9 * rain)
+                << method << " " << year;
             stored = storedNow;
             firnToIce = s.firnToIce[1];
             allIceMelt += iceMelt;
-            rain = out = iceMelt = 0.0;
+            allSublimation += sublimation;
+            rain = out = iceMelt = sublimation = 0.0;
         }
         EXPECT_EQ(evaluations, 4);
         // Firn turned into ice, ice melted, and deep snow on the free cell
@@ -175,6 +193,10 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
         EXPECT_GT(m.at("GlacierizedCells", 3), 0.0);
         EXPECT_GT(gains, 0) << method;
         EXPECT_GT(losses, 0) << method;
+        // The energy balance lets snow sublimate (and rime settle).
+        if (snowMethod == 5) {
+            EXPECT_NE(allSublimation, 0.0);
+        }
     }
 }
 
@@ -251,12 +273,17 @@ TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
     // part starts (readgrid 1, glacier read code 1). The glacier grids
     // "GlacierizedCells" and "GlacierCodes" are inputs of a run: the second
     // part gets those the first part ended with.
-    const int stateLines[][2] = {{24, 0}, {27, 0}, {37, 0}, {39, 0}, {42, 0},  // snow: days, age, solid, liquid, total
-                                 {29, 1}, {32, 1}, {34, 1}, {40, 1}, {42, 1}, {44, 1}};  // firn, mass balances, snow on glacier
-    const char* const stateFiles[] = {"days.asc",  "age.asc",    "solid.asc",     "liquid.asc",
-                                      "total.asc", "firnstack.asc", "gmb.asc",   "gmbold.asc",
-                                      "solidglac.asc", "liquidglac.asc", "totalglac.asc"};
-    for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}}) {
+    // Snow: days, age, solid, liquid, total, the temperatures of the energy
+    // balance; glacier: firn, mass balances, snow on the glacier and its
+    // temperatures.
+    const int stateLines[][2] = {{24, 0}, {27, 0}, {37, 0}, {39, 0}, {42, 0}, {45, 0}, {48, 0},
+                                 {29, 1}, {32, 1}, {34, 1}, {40, 1}, {42, 1}, {44, 1}, {48, 1}, {50, 1}};
+    const std::vector<std::string> stateFiles = {"days.asc",      "age.asc",        "solid.asc",     "liquid.asc",
+                                                 "total.asc",     "firnstack.asc",  "gmb.asc",       "gmbold.asc",
+                                                 "solidglac.asc", "liquidglac.asc", "totalglac.asc"};
+    const std::vector<std::string> energyFiles = {"snowtemp.asc", "surftemp.asc", "surftempglac.asc",
+                                                  "snowtempglac.asc"};
+    for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}, std::pair{13, 5}}) {
         SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
         const auto part = [&](int firstYear, int lastYear, bool fromFiles) {
             return [=](SnowModel& m, SnowSection& snow, GlacierSection& glacier) {
@@ -314,7 +341,9 @@ TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
         for (const char* grid : {"GlacierizedCells", "GlacierCodes"})
             for (int c = 1; c <= 3; ++c) EXPECT_EQ(second.m.at(grid, c), whole.m.at(grid, c)) << grid << c;
         EXPECT_NE(whole.m.at("GlacierizedCells", 2), first.m.at("GlacierizedCells", 2));
-        for (const char* file : stateFiles) {
+        std::vector<std::string> files = stateFiles;
+        if (snowMethod == 5) files.insert(files.end(), energyFiles.begin(), energyFiles.end());
+        for (const std::string& file : files) {
             const std::string all = korvo_test::readFile(whole.m.directory.file(file));
             EXPECT_FALSE(all.empty()) << file;
             EXPECT_TRUE(korvo_test::readFile(second.m.directory.file(file)) == all) << file;
