@@ -1,13 +1,16 @@
 // Dynamic glaciers over several years of hourly steps in a small glacier
 // subbasin (three 1 km cells: all glacier, half glacier, free): the water
 // balance closes every year (precipitation + ice melt = outflow + change of
-// snow, firn and outflow storages + firn turned into ice), and the glacier
-// area follows the mass balance at each yearly evaluation.
+// snow, firn and outflow storages + firn turned into ice + sublimation), and
+// the glacier area follows the mass balance at each yearly evaluation; a
+// run split in two continues the whole run exactly from the written state;
+// the glacier state read from files.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "snow/snow_test_support.h"
@@ -351,4 +354,78 @@ TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
         EXPECT_EQ(korvo_test::readFile(second.m.directory.file("storage.ftz")),
                   korvo_test::readFile(whole.m.directory.file("storage.ftz")));
     }
+}
+
+TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalances) {
+    // Four cells: 1 and 2 in the catchment, 3 and 4 outside it. The files
+    // are written by a first model in its directory.
+    const double nd = -9999.0;
+    const auto catchment = [&](SnowModel& m) {
+        m.add("GlacierizedCells", 0.0);
+        m.add("GlacierCodes", nd);
+        m.at("GlacierizedCells", 1) = 1.0;
+        m.at("GlacierizedCells", 2) = 0.5;
+        m.at("GlacierCodes", 1) = m.at("GlacierCodes", 2) = 1.0;
+        for (int c = 3; c <= 4; ++c) m.at("zones", c) = m.at("zonegrid_soilmodel", c) = nd;
+    };
+    SnowModel files(4);
+    catchment(files);
+    ASSERT_EQ(files.start(SnowSection().text() + GlacierSection().dynamic(11).text()), 0) << files.console();
+    schneemodellklasse& w = *files.model;
+    const auto write = [&](const char* name, std::vector<double> values) {
+        Grid grid = w.matrix(1, 1, 1, 4, 1);
+        for (int c = 1; c <= 4; ++c) grid[1][c] = values[static_cast<std::size_t>(c - 1)];
+        w.writeGrid(name, grid, true, false, false);
+        w.freeMatrix(grid, 1, 1, 1, 4);
+    };
+    // Mass balances: cell 3 has only the old one, cell 4 neither.
+    write("gmb.asc", {5.0, 7.0, nd, nd});
+    write("gmbold.asc", {4.0, 6.0, 12.0, nd});
+    // Snow on the glacier with a hole in the catchment (cell 2).
+    write("solidglac.asc", {30.0, nd, nd, nd});
+    write("liquidglac.asc", {3.0, 2.0, nd, nd});
+    write("totalglac.asc", {33.0, 2.0, nd, nd});
+    // Two firn layers (the section says three); cell 2's second layer is
+    // missing.
+    FirnStack firn;
+    firn.allocate(1, 4, 2);
+    const double layers[4][3] = {{300.0, 100.0, 200.0}, {50.0, 50.0, nd}, {nd, 0.0, 0.0}, {nd, 0.0, 0.0}};
+    for (int c = 1; c <= 4; ++c) std::copy_n(layers[c - 1], 3, firn.cell(1, c));
+    w.writeStack("firnstack.asc", firn.stack(), 2, true, false, false);
+
+    SnowModel m(4);
+    catchment(m);
+    m.settings.InitialStateDirectory = files.directory.path() + "/";
+    m.settings.WriteAsciiGrids = true;
+    GlacierSection section;
+    section.dynamic(11).set(24, "1   read grid parameter").set(29, "1");  // the firn stack written every step
+    ASSERT_EQ(m.start(SnowSection().text() + section.text()), 0) << m.console();
+    schneemodellklasse& s = *m.model;
+    EXPECT_EQ(s.firnLevels, 2);
+    ASSERT_EQ(s.firnStack.levels(), 2);
+    for (int c = 1; c <= 4; ++c) {
+        const double* read = s.firnStack.cell(1, c);
+        EXPECT_EQ(read[0], layers[c - 1][0]) << c;
+        EXPECT_EQ(m.value("firn_WE_stack", c), layers[c - 1][0]) << c;
+        for (int i = 1; i <= 2; ++i) EXPECT_EQ(read[i], layers[c - 1][i] == nd ? 0.0 : layers[c - 1][i]) << c << i;
+    }
+    const std::vector<std::pair<const char*, std::vector<double>>> expected = {
+        {"GlacierMassBalance", {5.0, 7.0, 12.0, nd}},
+        {"OldGlacierMassBalance", {4.0, 6.0, 12.0, nd}},
+        {"SolidSnowStorage_onGlacier", {30.0, 30.0, nd, nd}},  // the hole filled from its neighbour
+        {"LiquidSnowStorage_onGlacier", {3.0, 2.0, nd, nd}},
+        {"TotalSnowStorage_onGlacier", {33.0, 2.0, nd, nd}},
+    };
+    for (const auto& [grid, values] : expected)
+        for (int c = 1; c <= 4; ++c) EXPECT_EQ(m.value(grid, c), values[static_cast<std::size_t>(c - 1)]) << grid << c;
+    // The firn written at the end of a step is the whole stack: twelve
+    // header lines, then levels 0 to 2 of each cell.
+    m.step(1, 1, 1);
+    std::istringstream stack(korvo_test::readFile(m.directory.file("firnstack.asc")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stack, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u + 4u * 3u);
+    EXPECT_EQ(lines[11].rfind("numlevels\t2", 0), 0u) << lines[11];
+    EXPECT_EQ(lines[12], "300");
+    EXPECT_EQ(lines[14], "200");
 }
