@@ -121,7 +121,7 @@ void schneemodellklasse::createDynamicGlacierGrids() {
 
 // Firn of the start: the same in every layer, growing with elevation, in
 // the glacierized cells of the subbasins; elsewhere layer 0 and
-// "firn_WE_stack" are nodata (the layers 0).
+// "firn_WE_stack" are nodata (the other layers 0).
 void schneemodellklasse::createFirnStack() {
     firnStack.allocate(nrows, ncols, std::max(firnLevels, 0));
     firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
