@@ -7,9 +7,16 @@
 void FirnStack::allocate(int rows, int columns, int levels) {
     levels_ = levels;
     columns_ = columns;
-    values_.assign(static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(columns + 1) *
-                       static_cast<std::size_t>(levels + 1),
-                   0.0);
+    const std::size_t perRow = static_cast<std::size_t>(columns) + 1;
+    const std::size_t rowCount = static_cast<std::size_t>(rows) + 1;
+    values_.assign(rowCount * perRow * (static_cast<std::size_t>(levels) + 1), 0.0);
+    cellPointers_.assign(rowCount * perRow, nullptr);
+    rowPointers_.assign(rowCount, nullptr);
+    for (int r = 0; r <= rows; ++r) {
+        double** row = &cellPointers_[static_cast<std::size_t>(r) * perRow];
+        for (int c = 0; c <= columns; ++c) row[c] = cell(r, c);
+        rowPointers_[static_cast<std::size_t>(r)] = row;
+    }
 }
 
 Glacier* GlacierGeometry::find(int code) {

@@ -16,19 +16,28 @@
 #include "snow/glacier.h"
 
 // Firn water equivalent [mm] per cell in layers 1..levels, layer 0 their sum.
+// stack() shows the same values as a stack of the grid table (rows 1..rows,
+// columns 1..columns, levels 0..levels), so the framework writes it.
 class FirnStack {
 public:
+    FirnStack() = default;
+    FirnStack(const FirnStack&) = delete;
+    FirnStack& operator=(const FirnStack&) = delete;
+    // Every value 0.
     void allocate(int rows, int columns, int levels);
     int levels() const { return levels_; }
     double* cell(int r, int c) {
         return &values_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_ + 1) +
                          static_cast<std::size_t>(c)) * static_cast<std::size_t>(levels_ + 1)];
     }
+    Stack stack() { return rowPointers_.empty() ? nullptr : rowPointers_.data(); }
 
 private:
     int levels_ = 0;
     int columns_ = 0;
     std::vector<double> values_;
+    std::vector<double*> cellPointers_;
+    std::vector<double**> rowPointers_;
 };
 
 struct GlacierGeometrySettings {

@@ -54,6 +54,8 @@ struct SnowGrid {
     explicit operator bool() const { return grid != nullptr; }
 };
 
+class WarmStartFile;
+
 class schneemodellklasse : public teilmodellklasse {
 public:
     static constexpr int kNoExtraLines = 404;
@@ -170,6 +172,9 @@ public:
     OwnedGrid firnGrid;  // "firn_WE_stack": layer 0 of the firn stack
     OwnedGrid massBalance, oldMassBalance, solidOnGlacier, liquidOnGlacier, totalOnGlacier;
     OwnedGrid fractionOld, codesOld, meltOnGlacier, evaporationOnGlacier;
+    // Energy-balance snow methods: the temperatures [K] and the energy
+    // balance [W/m2] of the snow on the glacier part.
+    SnowGrid surfTempOnGlacier, snowTempOnGlacier, energyOnGlacier;
     std::unique_ptr<GlacierGeometry> geometry;
     // Per subbasin: firn that turned into ice at the yearly firn shift, summed
     // over the run [mm x relative cell area, over the subbasin's cells].
@@ -236,7 +241,6 @@ private:
     void buildSlideGrids();
     void setUpGlaciers(StatisticFileRecord* records, int recordCount);
     void createGlacierGrids();
-    [[noreturn]] void refuseDynamicGlaciers(const char* reason);
     void checkDynamicGlacierGrids(const std::string& codesFile);
     void readDynamicGlacierLines();
     void setUpPermafrost(StatisticFileRecord* records, int recordCount);
@@ -245,6 +249,11 @@ private:
     void stepCell(std::size_t k, int r, int c);
     void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
     void createDynamicGlacierGrids();
+    void createFirnStack();
+    void readFirnStack();
+    // The volumes of the dynamic glaciers behind the outflows of the
+    // warm-start section.
+    void readGlacierVolumes(WarmStartFile& file);
     void countGlacierAreas();
     void stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g, SnowCellState& s);
     void addDynamicGlacierStatistics(std::size_t k, int r, int c);

@@ -10,6 +10,7 @@
 // changes g, the depths are rescaled so that this water stays.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "framework/diagnostics_entry.h"
 #include "snow/dynamic_glacier_cell.h"
@@ -30,23 +31,58 @@ void schneemodellklasse::createDynamicGlacierGrids() {
             for (int col = 1; col <= ncols; ++col)
                 if (subbasinGrid[r][col] > nodata) grid[r][col] = 0.0;
     };
-    // Firn of the start: the same in every layer, growing with elevation.
-    firnStack.allocate(nrows, ncols, std::max(firnLevels, 0));
-    firnGrid.create(*this, "firn_WE_stack", f[kFirnStack], c[kFirnStack], nodata);
-    for (int r = 1; r <= nrows; ++r)
-        for (int col = 1; col <= ncols; ++col) {
-            if (!(subbasinGrid[r][col] > nodata) || !(glacierGrid[r][col] > 0.0)) continue;
-            double* layers = firnStack.cell(r, col);
-            const double layer = initialFirnLayer(elevationModel[r][col], firnBase, deltaFirnPer100m);
-            for (int i = 1; i <= firnStack.levels(); ++i) layers[i] = layer;
-            layers[0] = layer * firnStack.levels();
-            firnGrid[r][col] = layers[0];
+    const bool fromFiles = glacierReadCode == 1;
+    if (fromFiles)
+        readFirnStack();
+    else
+        createFirnStack();
+    // The stack goes out through its grid-table entry, layer 0 as the grid.
+    gridTable[firnGrid.index()].stack = firnStack.stack();
+    gridTable[firnGrid.index()].levels = firnStack.levels();
+    // The state of the glacier part: read (holes filled from their
+    // neighbours) or created.
+    const auto state = [&](OwnedGrid& grid, const char* name, DynamicGlacierName k) {
+        if (fromFiles)
+            grid.read(*this, name, f[k], c[k], true);
+        else
+            inSubbasins(grid, name, f[k], c[k]);
+    };
+    state(massBalance, "GlacierMassBalance", kMassBalanceGrid);
+    state(oldMassBalance, "OldGlacierMassBalance", kOldMassBalanceGrid);
+    // Where one of the two mass balances is missing, it takes the other's.
+    if (fromFiles)
+        for (int r = 1; r <= nrows; ++r)
+            for (int col = 1; col <= ncols; ++col) {
+                double& now = massBalance[r][col];
+                double& old = oldMassBalance[r][col];
+                if (now == nodata && old != nodata) now = old;
+                if (old == nodata && now != nodata) old = now;
+            }
+    state(solidOnGlacier, "SolidSnowStorage_onGlacier", kSolidOnGlacier);
+    state(liquidOnGlacier, "LiquidSnowStorage_onGlacier", kLiquidOnGlacier);
+    state(totalOnGlacier, "TotalSnowStorage_onGlacier", kTotalOnGlacier);
+    if (isEnergyBalanceMethod(method)) {
+        // Temperatures of the snow on the glacier: read as they were (nodata:
+        // no snow, unknown), else bound or created (0: unknown).
+        const auto bindOrCreateInSubbasins = [&](SnowGrid& grid, const char* name, const std::string& file, int code) {
+            if (const int index = findGrid(name, false)) {
+                grid.grid = gridTable[index].grid;
+                return;
+            }
+            inSubbasins(grid.owned, name, file, code);
+            grid.grid = grid.owned.get();
+        };
+        for (auto [grid, name, k] : {std::tuple{&surfTempOnGlacier, "surftemp_onGlacier", kSurfTempOnGlacier},
+                                     std::tuple{&snowTempOnGlacier, "snowtemp_onGlacier", kSnowTempOnGlacier}}) {
+            if (fromFiles) {
+                grid->owned.read(*this, name, f[k], c[k], false);
+                grid->grid = grid->owned.get();
+            } else {
+                bindOrCreateInSubbasins(*grid, name, f[k], c[k]);
+            }
         }
-    inSubbasins(massBalance, "GlacierMassBalance", f[kMassBalanceGrid], c[kMassBalanceGrid]);
-    inSubbasins(oldMassBalance, "OldGlacierMassBalance", f[kOldMassBalanceGrid], c[kOldMassBalanceGrid]);
-    inSubbasins(solidOnGlacier, "SolidSnowStorage_onGlacier", f[kSolidOnGlacier], c[kSolidOnGlacier]);
-    inSubbasins(liquidOnGlacier, "LiquidSnowStorage_onGlacier", f[kLiquidOnGlacier], c[kLiquidOnGlacier]);
-    inSubbasins(totalOnGlacier, "TotalSnowStorage_onGlacier", f[kTotalOnGlacier], c[kTotalOnGlacier]);
+        bindOrCreateInSubbasins(energyOnGlacier, "EnergyBalance_onGlacier", "EnergyBalance_onGlacier", 0);
+    }
     fractionOld.create(*this, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
     codesOld.create(*this, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
     for (int r = 1; r <= nrows; ++r)
@@ -81,6 +117,43 @@ void schneemodellklasse::createDynamicGlacierGrids() {
     s.firnStack = &firnStack;
     geometry = std::make_unique<GlacierGeometry>(s, diagnostics);
     geometry->buildGlacierList();
+}
+
+// Firn of the start: the same in every layer, growing with elevation, in
+// the glacierized cells of the subbasins; elsewhere layer 0 and
+// "firn_WE_stack" are nodata (the other layers 0).
+void schneemodellklasse::createFirnStack() {
+    firnStack.allocate(nrows, ncols, std::max(firnLevels, 0));
+    firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
+    for (int r = 1; r <= nrows; ++r)
+        for (int col = 1; col <= ncols; ++col) {
+            double* layers = firnStack.cell(r, col);
+            layers[0] = nodata;
+            if (!(subbasinGrid[r][col] > nodata) || !(glacierGrid[r][col] > 0.0)) continue;
+            const double layer = initialFirnLayer(elevationModel[r][col], firnBase, deltaFirnPer100m);
+            for (int i = 1; i <= firnStack.levels(); ++i) layers[i] = layer;
+            layers[0] = layer * firnStack.levels();
+            firnGrid[r][col] = layers[0];
+        }
+}
+
+// The firn stack of an earlier run; its number of layers is the file's.
+// Layer 0 is taken as it stands ("firn_WE_stack"); missing firn in the
+// layers is no firn.
+void schneemodellklasse::readFirnStack() {
+    Stack read = nullptr;
+    firnLevels = readStack(dynamicNames_[kFirnStack], read, true);
+    firnStack.allocate(nrows, ncols, firnLevels);
+    for (int r = 1; r <= nrows; ++r)
+        for (int col = 1; col <= ncols; ++col) {
+            double* layers = firnStack.cell(r, col);
+            layers[0] = read[r][col][0];
+            for (int i = 1; i <= firnLevels; ++i) layers[i] = read[r][col][i] == nodata ? 0.0 : read[r][col][i];
+        }
+    freeMatrix3d(read, 1, nrows);
+    firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
+    for (int r = 1; r <= nrows; ++r)
+        for (int col = 1; col <= ncols; ++col) firnGrid[r][col] = firnStack.cell(r, col)[0];
 }
 
 // Glacierized and glacier-free area of each subbasin [relative cell areas];
@@ -121,12 +194,24 @@ void schneemodellklasse::stepDynamicGlacierCell(std::size_t k, int r, int c, dou
         SnowCellState onGlacier;
         onGlacier.solid = gs;
         onGlacier.liquid = gl;
+        const bool energy = isEnergyBalanceMethod(method);
+        if (energy) {
+            s.snowTemperature = snowTemperature[r][c];
+            s.surfaceTemperature = surfaceTemperature[r][c];
+            if (snowEvaporation) s.sublimation = snowEvaporation[r][c];
+            onGlacier.snowTemperature = snowTempOnGlacier[r][c];
+            onGlacier.surfaceTemperature = surfTempOnGlacier[r][c];
+            onGlacier.sublimation = evaporationOnGlacier[r][c];
+        }
         double snowfall = 0.0, rainfall = 0.0;
+        double freeSublimated = 0.0, glacierSublimated = 0.0;  // [mm over the part]
         const auto bothParts = [&](double temperatureOfPart, double a, bool deposition) {
             freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, deposition, s);
+            freeSublimated += s.sublimated;
             onGlacier.snowfall = s.snowfall;
             onGlacier.rainfall = s.rainfall;
             Mg += computeCellSnow(r, c, temperatureOfPart, a, true, false, onGlacier);
+            glacierSublimated += onGlacier.sublimated;
             snowfall += a * s.snowfall;
             rainfall += a * s.rainfall;
         };
@@ -140,6 +225,17 @@ void schneemodellklasse::stepDynamicGlacierCell(std::size_t k, int r, int c, dou
         rainfallGrid[r][c] = rainfall;
         gs = onGlacier.solid;
         gl = onGlacier.liquid;
+        if (energy) {
+            snowTemperature[r][c] = s.snowTemperature;
+            surfaceTemperature[r][c] = s.surfaceTemperature;
+            if (snowEvaporation) snowEvaporation[r][c] = s.sublimation;
+            snowTempOnGlacier[r][c] = onGlacier.snowTemperature;
+            surfTempOnGlacier[r][c] = onGlacier.surfaceTemperature;
+            // The water the glacier's snow lost to the air in this step (the
+            // glacier mass balance subtracts it).
+            evaporationOnGlacier[r][c] = glacierSublimated;
+        }
+        sublimated[k] = (1.0 - g) * freeSublimated + g * glacierSublimated;
     } else {
         const double f = snowFractionAt(T, T0R, transzone);
         snowfallGrid[r][c] = f * P;

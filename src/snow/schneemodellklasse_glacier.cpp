@@ -27,9 +27,6 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
                       "radiation) or 13 (dynamic glaciers with T-Index for ice and firn and the melt method used for "
                       "snow as in the snow model)");
     if (int i = findGrid("debris_on_glaciers", false)) debrisGrid = gridTable[i].grid;
-    // (Without "GlacierizedCells" there is nothing to check.)
-    if (glacierMethod > 10 && !findGrid("GlacierizedCells", false))
-        refuseDynamicGlaciers(" without the grid GlacierizedCells");
     if (glacierMethod > 10) {
         glacierGrid = gridTable[requireGrid("GlacierizedCells")].grid;
         const int codes = requireGrid("GlacierCodes");
@@ -74,11 +71,6 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         Qsnow[i] = Qsnow_els;
     }
     closeControlFile();
-    // Still missing: the energy balance of snow on glaciers (method 13) and
-    // glacier state grids read from files.
-    if (glacierMethod == 13 && isEnergyBalanceMethod(method))
-        refuseDynamicGlaciers(" for method 13 with an energy-balance snow method");
-    if (glacierMethod > 10 && glacierReadCode == 1) refuseDynamicGlaciers(" with glacier grids read from files");
     dynamicGlaciers = glacierMethod > 10;
     // The snow melt on the glacier goes to "<stem>_qsgl_<extension>" of the
     // total glacier melt file.
@@ -143,14 +135,6 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         const double w = relCellArea && relCellArea[r][col] > nodata ? relCellArea[r][col] : 1.0;
         (isGlacierCell(glacierGrid, r, col, nodata) ? glacierArea : glacierFreeArea)[static_cast<std::size_t>(z)] += w;
     });
-}
-
-// Parts of the dynamic glaciers that are still missing: their section and
-// grids are checked, then the run ends.
-void schneemodellklasse::refuseDynamicGlaciers(const char* reason) {
-    failWithEntry(diagnostics, kGlacierError, "FATAL: glacier method ", glacierMethod,
-                  " of [ice_firn]: dynamic glaciers (methods 11 to 13) are not available yet", reason,
-                  "; use created glacier grids, a snow method without energy balance or the glacier methods 11, 12, 1 or 2");
 }
 
 // The glacier grids of the dynamic methods agree: every glacierized cell

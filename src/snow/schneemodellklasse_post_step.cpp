@@ -205,8 +205,13 @@ void schneemodellklasse::writeOutputs() {
             if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
     if (glacierGrid)
         for (const OwnedGrid* grid : {&meltFromFirn, &meltFromIce}) accumulateOutputGrids(grid->index(), 1, false);
-    if (dynamicGlaciers)
-        for (const OwnedGrid* grid : {&firnGrid, &massBalance, &oldMassBalance, &solidOnGlacier, &liquidOnGlacier,
-                                      &totalOnGlacier, &meltOnGlacier, &evaporationOnGlacier})
-            accumulateOutputGrids(grid->index(), 1, false);
+    if (!dynamicGlaciers) return;
+    writeCurrentStack(firnGrid.index(), 0, 0);
+    for (const OwnedGrid* grid :
+         {&massBalance, &oldMassBalance, &solidOnGlacier, &liquidOnGlacier, &totalOnGlacier, &meltOnGlacier})
+        accumulateOutputGrids(grid->index(), 1, false);
+    if (isEnergyBalanceMethod(method))
+        for (const SnowGrid* grid : {&surfTempOnGlacier, &snowTempOnGlacier})
+            if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
+    accumulateOutputGrids(evaporationOnGlacier.index(), 1, false);
 }

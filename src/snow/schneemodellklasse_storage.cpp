@@ -1,5 +1,6 @@
 // The snow section of the warm-start file: the outflows of the three glacier
-// outflow storages of every subbasin. The section is found by its key line
+// outflow storages of every subbasin and, with dynamic glaciers, the volume
+// and reference area of every glacier. The section is found by its key line
 // "[snow_model]", and its values are written with round-trip precision.
 #include <string>
 
@@ -53,7 +54,33 @@ void schneemodellklasse::readStorageSection(const std::string& storageFile, int 
             (*array)[static_cast<std::size_t>(i)] = q;
             file.readLine(line);
         }
+    if (geometry) readGlacierVolumes(file);
     file.closeReading();
+}
+
+// Dynamic glaciers go on with the volume and the reference area of their
+// last evaluation: taken from the cells' areas again they would differ by
+// the rounding of the area spread over the cells. A section without them
+// leaves the values of the cells.
+void schneemodellklasse::readGlacierVolumes(WarmStartFile& file) {
+    std::string line;
+    double count = 0.0;
+    if (!file.tryReadValue(count) || !(count >= 0.0)) {
+        writeEntry(diagnostics, "WARNING: in snow/glacier model: no glacier volumes in storage content file ",
+                   file.readPath(), "; the glaciers start with the volumes of their areas");
+        return;
+    }
+    file.readLine(line);
+    for (int k = 0; k < count; ++k) {
+        double code = 0.0, volume = 0.0, area = 0.0;
+        if (!file.tryReadValue(code) || !file.tryReadValue(volume) || !file.tryReadValue(area))
+            reportStoredMismatch("glacier volume, line", k + 1, code);
+        file.readLine(line);
+        if (Glacier* g = geometry->find(static_cast<int>(code))) {
+            g->volume = g->oldVolume = volume;
+            g->oldArea = area;
+        }
+    }
 }
 
 void schneemodellklasse::writeStorageSection(bool startNewFile) {
@@ -67,6 +94,12 @@ void schneemodellklasse::writeStorageSection(bool startNewFile) {
             const double q = values.empty() ? 0.0 : values[static_cast<std::size_t>(i)];
             file.print("%d\t%.17g%s", i, q, kValueTexts[a]);
         }
+    if (geometry) {
+        file.print("%d (number of glaciers)\n", static_cast<int>(geometry->glaciers().size()));
+        for (const Glacier& g : geometry->glaciers())
+            file.print("%d\t%.17g\t%.17g(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n",
+                       g.code, g.oldVolume, g.oldArea);
+    }
     file.print("\n");
     file.closeWriting();
 }

@@ -78,8 +78,9 @@ TEST(ExampleCatchment, RefusedSnowSectionsEndTheProcess) {
     };
     const Case cases[] = {
         {"1      method: degree-day", "15     method", 255, "snow method 15 in [snow_model]"},
-        {"1      Glacier-Method: degree-day factors", "12     Glacier-Method", 80,
-         "dynamic glaciers (methods 11 to 13) are not available yet"},
+        // Dynamic glaciers need the grid of glacierized fractions.
+        {"1      Glacier-Method: degree-day factors", "12     Glacier-Method", 33,
+         "GlacierizedCells not found in memory,"},
         {"[ice_firn]", "[no_ice_firn]", 17, "error in control file, [ice_firn]; (EOF)not found!"},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,16 @@
 // Dynamic glaciers over several years of hourly steps in a small glacier
 // subbasin (three 1 km cells: all glacier, half glacier, free): the water
 // balance closes every year (precipitation + ice melt = outflow + change of
-// snow, firn and outflow storages + firn turned into ice), and the glacier
-// area follows the mass balance at each yearly evaluation.
+// snow, firn and outflow storages + firn turned into ice + sublimation), and
+// the glacier area follows the mass balance at each yearly evaluation; a
+// run split in two continues the whole run exactly from the written state;
+// the glacier state read from files.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include "snow/snow_test_support.h"
@@ -24,7 +28,12 @@ int daysIn(int month, int year) {
 
 class DynamicGlacierRun {
 public:
-    explicit DynamicGlacierRun(int method) {
+    // The glacier method with the snow method (its melt of the snow on the
+    // glacier for glacier method 13); `adjust` changes the sections and the
+    // settings before the start.
+    explicit DynamicGlacierRun(
+        int method, int snowMethod = 1,
+        const std::function<void(SnowModel&, SnowSection&, GlacierSection&)>& adjust = nullptr) {
         m.settings.cellsize = 1000.0;
         const double fraction[3] = {1.0, 0.5, 0.0};
         const double codes[3] = {1.0, 1.0, 0.0};  // 0: no glacier
@@ -36,12 +45,15 @@ public:
             m.at("GlacierCodes", c) = codes[c - 1];
             m.at("elevation", c) = elevation[c - 1];
         }
+        SnowSection snow;
+        snow.method(snowMethod);
         GlacierSection glacier;
         glacier.dynamic(method);
         glacier.set(27, "28.5 1.36 2 1     VA-scaling");
         // Deep snow becomes glacier above 800 mm.
         glacier.set(53, "800 0.25");
-        started = m.start(SnowSection().text() + glacier.text()) == 0;
+        if (adjust) adjust(m, snow, glacier);
+        started = m.start(snow.text() + glacier.text()) == 0;
     }
 
     // Water of the subbasin [mm x km2]: snow of both parts, firn and the
@@ -72,7 +84,28 @@ public:
             m.at("temperature", c) = -3.0 + 9.0 * season + 3.0 * std::sin(2.0 * M_PI * (hour - 9) / 24.0) - 0.5 * c;
             m.at("precipitation", c) = hour % 3 == 0 ? (year == 2021 ? 0.3 : 1.1) + 0.1 * c : 0.0;
             m.at("global_radiation", c) = 0.2;
+            m.at("AspectCorrectedGlobalRadiation", c) =
+                std::max(0.0, 300.0 + 500.0 * season) * std::max(0.0, std::sin(2.0 * M_PI * (hour - 6) / 24.0));
         }
+    }
+
+    // The hourly steps from day.month.year (hour 1) to the end of
+    // lastDay.lastMonth.lastYear (hour 24); `each` sees every step.
+    void run(int year, int month, int day, int lastYear, int lastMonth, int lastDay,
+             const std::function<void()>& each = nullptr) {
+        for (int y = year; y <= lastYear; ++y)
+            for (int mo = y == year ? month : 1; mo <= (y == lastYear ? lastMonth : 12); ++mo)
+                for (int d = y == year && mo == month ? day : 1;
+                     d <= (y == lastYear && mo == lastMonth ? lastDay : daysIn(mo, y)); ++d) {
+                    int dayOfYear = d;
+                    for (int k = 1; k < mo; ++k) dayOfYear += daysIn(k, y);
+                    for (int hour = 1; hour <= 24; ++hour) {
+                        setWeather(y, dayOfYear, hour);
+                        m.model->computeSnowStep(hour, d, mo, y);
+                        m.model->finishSnowStep(hour, d, mo, y);
+                        if (each) each();
+                    }
+                }
     }
 
     SnowModel m{3};
@@ -82,15 +115,20 @@ public:
 }  // namespace
 
 TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalance) {
-    for (int method : {11, 12, 13}) {
-        DynamicGlacierRun run(method);
+    // Glacier methods with the snow method (the melt of snow on the glacier
+    // for glacier method 13; 5 is the energy balance, with sublimation).
+    for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}, std::pair{13, 5}}) {
+        SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
+        DynamicGlacierRun run(method, snowMethod, [](SnowModel&, SnowSection& snow, GlacierSection&) {
+            snow.set(65, "2.0    EnBalScaling");  // energy enough to bare the ice in summer
+        });
         ASSERT_TRUE(run.started) << run.m.console();
         SnowModel& m = run.m;
         schneemodellklasse& s = *m.model;
         ASSERT_NE(s.geometry, nullptr);
         ASSERT_EQ(s.geometry->glaciers().size(), 1u);
         double stored = run.storedWater();
-        double rain = 0.0, out = 0.0, iceMelt = 0.0;
+        double rain = 0.0, out = 0.0, iceMelt = 0.0, sublimation = 0.0, allSublimation = 0.0;
         double firnToIce = s.firnToIce[1];
         double area = s.geometry->glaciers()[0].oldArea;
         int evaluations = 0, gains = 0, losses = 0;
@@ -102,11 +140,19 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                     ++dayOfYear;
                     for (int hour = 1; hour <= 24; ++hour) {
                         run.setWeather(year, dayOfYear, hour);
-                        double balance = 0.0;  // glacier mass balance since the last evaluation [mm x km2]
+                        // Glacier mass balance since the last evaluation [mm x
+                        // km2], with the snow above 800 mm that goes onto the
+                        // glacier part at the evaluation; deep snow on a free
+                        // cell makes a new glacier cell, which adds its area.
+                        double balance = 0.0;
+                        bool newCell = false;
                         std::vector<double> g(4);
                         for (int c = 1; c <= 3; ++c) {
                             g[c] = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
                             balance += (m.value("GlacierMassBalance", c) - m.value("OldGlacierMassBalance", c)) * g[c];
+                            const double snow = s.solid[1][c] + s.liquid[1][c];
+                            if (g[c] < 1.0) balance += (1.0 - g[c]) * std::max(0.0, snow - 800.0);
+                            newCell = newCell || (g[c] == 0.0 && snow > 800.0);
                             rain += m.at("precipitation", c);
                         }
                         s.computeSnowStep(hour, day, month, year);
@@ -114,12 +160,13 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                         for (int c = 1; c <= 3; ++c) {
                             out += m.value("snowcover_outflow", c);
                             iceMelt += g[c] * m.value("melt_from_ice", c);
+                            sublimation += s.sublimated[static_cast<std::size_t>(c - 1)];
                         }
                         out += 3.0 * m.runoff()[0][1];
                         if (day == 30 && month == 9 && hour == 24) {
                             ++evaluations;
                             const double now = s.geometry->glaciers()[0].oldArea;
-                            if (balance > 0.0) {
+                            if (newCell || balance > 0.0) {
                                 EXPECT_GT(now, area) << method << " " << year;
                                 ++gains;
                             } else {
@@ -132,11 +179,13 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                 }
             const double storedNow = run.storedWater();
             const double toIce = s.firnToIce[1] - firnToIce;
-            EXPECT_NEAR(rain + iceMelt, out + storedNow - stored + toIce, 1e-9 * rain) << method << " " << year;
+            EXPECT_NEAR(rain + iceMelt, out + storedNow - stored + toIce + sublimation, 1e-9 * rain)
+                << method << " " << year;
             stored = storedNow;
             firnToIce = s.firnToIce[1];
             allIceMelt += iceMelt;
-            rain = out = iceMelt = 0.0;
+            allSublimation += sublimation;
+            rain = out = iceMelt = sublimation = 0.0;
         }
         EXPECT_EQ(evaluations, 4);
         // Firn turned into ice, ice melted, and deep snow on the free cell
@@ -147,6 +196,10 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
         EXPECT_GT(m.at("GlacierizedCells", 3), 0.0);
         EXPECT_GT(gains, 0) << method;
         EXPECT_GT(losses, 0) << method;
+        // The energy balance lets snow sublimate (and rime settle).
+        if (snowMethod == 5) {
+            EXPECT_NE(allSublimation, 0.0);
+        }
     }
 }
 
@@ -214,4 +267,165 @@ TEST(DynamicGlacierRun, TheMassBalanceIsEvaluatedOnceForEveryStampingOfTheSteps)
             }
         EXPECT_EQ(evaluations, 1) << c.stamping;
     }
+}
+
+TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
+    // Two years with an evaluation in each; the first part ends with 2020
+    // and writes the state grids of snow and glaciers (binary doubles, at
+    // the end of the run) and the warm-start file, from which the second
+    // part starts (readgrid 1, glacier read code 1). The glacier grids
+    // "GlacierizedCells" and "GlacierCodes" are inputs of a run: the second
+    // part gets those the first part ended with.
+    // Snow: days, age, solid, liquid, total, the temperatures of the energy
+    // balance; glacier: firn, mass balances, snow on the glacier and its
+    // temperatures.
+    const int stateLines[][2] = {{24, 0}, {27, 0}, {37, 0}, {39, 0}, {42, 0}, {45, 0}, {48, 0},
+                                 {29, 1}, {32, 1}, {34, 1}, {40, 1}, {42, 1}, {44, 1}, {48, 1}, {50, 1}};
+    const std::vector<std::string> stateFiles = {"days.asc",      "age.asc",        "solid.asc",     "liquid.asc",
+                                                 "total.asc",     "firnstack.asc",  "gmb.asc",       "gmbold.asc",
+                                                 "solidglac.asc", "liquidglac.asc", "totalglac.asc"};
+    const std::vector<std::string> energyFiles = {"snowtemp.asc", "surftemp.asc", "surftempglac.asc",
+                                                  "snowtempglac.asc"};
+    for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}, std::pair{13, 5}}) {
+        SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
+        const auto part = [&](int firstYear, int lastYear, bool fromFiles) {
+            return [=](SnowModel& m, SnowSection& snow, GlacierSection& glacier) {
+                for (const auto& line : stateLines) {
+                    if (line[1])
+                        glacier.set(line[0], "3");
+                    else
+                        snow.set(line[0], "3");
+                }
+                snow.set(43, fromFiles ? "1      readgrid" : "0      readgrid");
+                glacier.set(24, fromFiles ? "1     read grid parameter" : "0     read grid parameter");
+                m.settings.WriteDoubleGrids = true;
+                m.settings.startYear = firstYear;
+                m.settings.endYear = lastYear;
+                m.settings.endMonth = 12;
+                m.settings.endDay = 31;
+                m.settings.endHour = 24;
+            };
+        };
+        DynamicGlacierRun whole(method, snowMethod, part(2020, 2021, false));
+        DynamicGlacierRun first(method, snowMethod, part(2020, 2020, false));
+        ASSERT_TRUE(whole.started) << whole.m.console();
+        ASSERT_TRUE(first.started) << first.m.console();
+        bool started = false;
+        for (DynamicGlacierRun* run : {&whole, &first}) run->m.model->readStorageSection("storage.ftz", 0);
+        std::vector<double> wholeSteps, splitSteps;
+        const auto record = [](DynamicGlacierRun& run, std::vector<double>& steps) {
+            return [&run, &steps] {
+                for (int c = 1; c <= 3; ++c) steps.push_back(run.m.value("snowcover_outflow", c));
+                steps.push_back(run.m.runoff()[0][1]);
+            };
+        };
+        whole.run(2020, 1, 1, 2020, 12, 31);
+        whole.run(2021, 1, 1, 2021, 12, 31, record(whole, wholeSteps));
+        first.run(2020, 1, 1, 2020, 12, 31);
+        first.m.model->finishRun(started);
+        // Both evaluations change the glacier.
+        EXPECT_NE(first.m.at("GlacierizedCells", 2), 0.5);
+
+        DynamicGlacierRun second(method, snowMethod, [&](SnowModel& m, SnowSection& snow, GlacierSection& glacier) {
+            part(2021, 2021, true)(m, snow, glacier);
+            m.settings.InitialStateDirectory = first.m.directory.path() + "/";
+            for (const char* grid : {"GlacierizedCells", "GlacierCodes"})
+                for (int c = 1; c <= 3; ++c) m.at(grid, c) = first.m.at(grid, c);
+        });
+        ASSERT_TRUE(second.started) << second.m.console();
+        second.m.model->readStorageSection("storage.ftz", 1);
+        second.run(2021, 1, 1, 2021, 12, 31, record(second, splitSteps));
+        started = false;
+        whole.m.model->finishRun(started);
+        started = false;
+        second.m.model->finishRun(started);
+
+        EXPECT_TRUE(splitSteps == wholeSteps);
+        for (const char* grid : {"GlacierizedCells", "GlacierCodes"})
+            for (int c = 1; c <= 3; ++c) EXPECT_EQ(second.m.at(grid, c), whole.m.at(grid, c)) << grid << c;
+        EXPECT_NE(whole.m.at("GlacierizedCells", 2), first.m.at("GlacierizedCells", 2));
+        std::vector<std::string> files = stateFiles;
+        if (snowMethod == 5) files.insert(files.end(), energyFiles.begin(), energyFiles.end());
+        for (const std::string& file : files) {
+            const std::string all = korvo_test::readFile(whole.m.directory.file(file));
+            EXPECT_FALSE(all.empty()) << file;
+            EXPECT_TRUE(korvo_test::readFile(second.m.directory.file(file)) == all) << file;
+        }
+        EXPECT_EQ(korvo_test::readFile(second.m.directory.file("storage.ftz")),
+                  korvo_test::readFile(whole.m.directory.file("storage.ftz")));
+    }
+}
+
+TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalances) {
+    // Four cells: 1 and 2 in the catchment, 3 and 4 outside it. The files
+    // are written by a first model in its directory.
+    const double nd = -9999.0;
+    const auto catchment = [&](SnowModel& m) {
+        m.add("GlacierizedCells", 0.0);
+        m.add("GlacierCodes", nd);
+        m.at("GlacierizedCells", 1) = 1.0;
+        m.at("GlacierizedCells", 2) = 0.5;
+        m.at("GlacierCodes", 1) = m.at("GlacierCodes", 2) = 1.0;
+        for (int c = 3; c <= 4; ++c) m.at("zones", c) = m.at("zonegrid_soilmodel", c) = nd;
+    };
+    SnowModel files(4);
+    catchment(files);
+    ASSERT_EQ(files.start(SnowSection().text() + GlacierSection().dynamic(11).text()), 0) << files.console();
+    schneemodellklasse& w = *files.model;
+    const auto write = [&](const char* name, std::vector<double> values) {
+        Grid grid = w.matrix(1, 1, 1, 4, 1);
+        for (int c = 1; c <= 4; ++c) grid[1][c] = values[static_cast<std::size_t>(c - 1)];
+        w.writeGrid(name, grid, true, false, false);
+        w.freeMatrix(grid, 1, 1, 1, 4);
+    };
+    // Mass balances: cell 3 has only the old one, cell 4 neither.
+    write("gmb.asc", {5.0, 7.0, nd, nd});
+    write("gmbold.asc", {4.0, 6.0, 12.0, nd});
+    // Snow on the glacier with a hole in the catchment (cell 2).
+    write("solidglac.asc", {30.0, nd, nd, nd});
+    write("liquidglac.asc", {3.0, 2.0, nd, nd});
+    write("totalglac.asc", {33.0, 2.0, nd, nd});
+    // Two firn layers (the section says three); cell 2's second layer is
+    // missing.
+    FirnStack firn;
+    firn.allocate(1, 4, 2);
+    const double layers[4][3] = {{300.0, 100.0, 200.0}, {50.0, 50.0, nd}, {nd, 0.0, 0.0}, {nd, 0.0, 0.0}};
+    for (int c = 1; c <= 4; ++c) std::copy_n(layers[c - 1], 3, firn.cell(1, c));
+    w.writeStack("firnstack.asc", firn.stack(), 2, true, false, false);
+
+    SnowModel m(4);
+    catchment(m);
+    m.settings.InitialStateDirectory = files.directory.path() + "/";
+    m.settings.WriteAsciiGrids = true;
+    GlacierSection section;
+    section.dynamic(11).set(24, "1   read grid parameter").set(29, "1");  // the firn stack written every step
+    ASSERT_EQ(m.start(SnowSection().text() + section.text()), 0) << m.console();
+    schneemodellklasse& s = *m.model;
+    EXPECT_EQ(s.firnLevels, 2);
+    ASSERT_EQ(s.firnStack.levels(), 2);
+    for (int c = 1; c <= 4; ++c) {
+        const double* read = s.firnStack.cell(1, c);
+        EXPECT_EQ(read[0], layers[c - 1][0]) << c;
+        EXPECT_EQ(m.value("firn_WE_stack", c), layers[c - 1][0]) << c;
+        for (int i = 1; i <= 2; ++i) EXPECT_EQ(read[i], layers[c - 1][i] == nd ? 0.0 : layers[c - 1][i]) << c << i;
+    }
+    const std::vector<std::pair<const char*, std::vector<double>>> expected = {
+        {"GlacierMassBalance", {5.0, 7.0, 12.0, nd}},
+        {"OldGlacierMassBalance", {4.0, 6.0, 12.0, nd}},
+        {"SolidSnowStorage_onGlacier", {30.0, 30.0, nd, nd}},  // the hole filled from its neighbour
+        {"LiquidSnowStorage_onGlacier", {3.0, 2.0, nd, nd}},
+        {"TotalSnowStorage_onGlacier", {33.0, 2.0, nd, nd}},
+    };
+    for (const auto& [grid, values] : expected)
+        for (int c = 1; c <= 4; ++c) EXPECT_EQ(m.value(grid, c), values[static_cast<std::size_t>(c - 1)]) << grid << c;
+    // The firn written at the end of a step is the whole stack: twelve
+    // header lines, then levels 0 to 2 of each cell.
+    m.step(1, 1, 1);
+    std::istringstream stack(korvo_test::readFile(m.directory.file("firnstack.asc")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stack, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u + 4u * 3u);
+    EXPECT_EQ(lines[11].rfind("numlevels\t2", 0), 0u) << lines[11];
+    EXPECT_EQ(lines[12], "300");
+    EXPECT_EQ(lines[14], "200");
 }

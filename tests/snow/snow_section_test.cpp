@@ -87,10 +87,10 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
     const auto line = [](int n, const std::string& value) { return GlacierSection().dynamic(11).set(n, value).text(); };
     const std::string good = GlacierSection().dynamic(12).text();
     const Case cases[] = {
-        {SnowSection().method(5).text() + GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 80,
-         "not available yet for method 13 with an energy-balance snow method"},
+        {SnowSection().method(5).text() + GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 0, ""},
         {GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 0, ""},
-        {line(24, "1"), {0.5, 0, 0}, {1, -9999, -9999}, 80, "not available yet with glacier grids read from files"},
+        // Read code 1 reads the glacier state, starting with the firn stack.
+        {line(24, "1"), {0.5, 0, 0}, {1, -9999, -9999}, 21, "error opening "},
         {good, {0.5, 0, 0.2}, {1, -9999, -9999}, 80,
          "GlacierCodes (must be an integer ID for each separate glacier) at row 1 and col 3"},
         {good, {0, 0, 0}, {1, -9999, -9999}, 80,

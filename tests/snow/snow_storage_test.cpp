@@ -1,6 +1,7 @@
 // The snow section of the warm-start file: written with round-trip
 // precision behind the other sections, found by its key line, checked on
-// reading, and a file that cannot be written ends the run.
+// reading, with the volumes of dynamic glaciers, and a file that cannot be
+// written ends the run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,4 +95,42 @@ TEST(SnowStorage, FileThatCannotBeWrittenEndsTheRun) {
     bool started = true;
     EXPECT_EQ(thrownCode([&] { m.model->finishRun(started); }), 64);
     EXPECT_NE(m.console().find("error opening storage content file "), std::string::npos);
+}
+
+TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
+    const auto dynamicModel = [](SnowModel& m) {
+        m.add("GlacierizedCells", 0.0);
+        m.add("GlacierCodes", -9999.0);
+        m.at("GlacierizedCells", 1) = 1.0;
+        m.at("GlacierCodes", 1) = 7.0;
+        ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().dynamic(11).text()), 0) << m.console();
+    };
+    SnowModel first;
+    dynamicModel(first);
+    first.model->readStorageSection("storage.ftz", 0);
+    Glacier& glacier = first.model->geometry->glaciers().at(0);
+    glacier.oldVolume = 2.0 / 3.0;
+    glacier.oldArea = 0.1;
+    bool started = false;
+    first.model->finishRun(started);
+    const std::string text = korvo_test::readFile(first.directory.path() + "/storage.ftz");
+    EXPECT_NE(text.find("(TG code and Qsnow_slr value)\n1 (number of glaciers)\n7\t0.66666666666666663\t0.10000000000000001"
+                        "(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n\n"),
+              std::string::npos)
+        << text;
+
+    // Read back; a section without the volumes leaves those of the areas.
+    for (bool withVolumes : {true, false}) {
+        SnowModel second;
+        dynamicModel(second);
+        const Glacier start = second.model->geometry->glaciers().at(0);
+        second.directory.write("storage.ftz", withVolumes ? text : text.substr(0, text.find("1 (number of glaciers)")));
+        second.model->readStorageSection("storage.ftz", 1);
+        const Glacier& read = second.model->geometry->glaciers().at(0);
+        EXPECT_EQ(read.oldVolume, withVolumes ? 2.0 / 3.0 : start.oldVolume);
+        EXPECT_EQ(read.volume, withVolumes ? 2.0 / 3.0 : start.volume);
+        EXPECT_EQ(read.oldArea, withVolumes ? 0.1 : start.oldArea);
+        EXPECT_EQ(second.console().find("no glacier volumes in storage content file") == std::string::npos, withVolumes)
+            << second.console();
+    }
 }
