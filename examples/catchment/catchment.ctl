@@ -326,7 +326,7 @@ etp.asc
 33     write code: grid of the last day, monthly sums
 etp_stat.txt 4001    statistic: subbasin sums every day
 etr.asc
-33     write code: real evapotranspiration, grid of the last day, monthly sums
+23     write code: real evapotranspiration, grid of the last day, sums of every year
 etr_stat.txt 4001    statistic: subbasin sums every day
 evap.asc
 33     write code: potential soil evaporation, monthly sums
@@ -372,7 +372,7 @@ rain.asc       rainfall grid [mm]
 0              write code
 rain_stat.txt 0
 snowfall.asc   snowfall grid [mm]
-33             write code: grid of the last day, monthly sums
+23             write code: grid of the last day, sums of every year
 snowfall_stat.txt 4001   statistic: subbasin sums every day
 snowdays.asc   snow days grid
 0              write code
@@ -393,7 +393,7 @@ snow_liquid.asc  liquid snow storage [mm]
 0              write code
 snow_storage_stat.txt 2001   statistic: subbasin means of the snow storage [mm] every day
 snow_storage.asc  total snow storage [mm]
-3              write code: grid of the last day
+63             write code: grid of the last day, means of every year
 0      readgrid: cold start without snow
 
 [ice_firn]

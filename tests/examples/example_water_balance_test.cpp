@@ -436,7 +436,7 @@ TEST(ExampleCatchment, WaterBalanceOfTheYearAfterTheSnowSurveyFromTheWrittenFile
     // fluxes as sums over the run (write codes 3 and 13).
     std::string control = readFile(kExample + "/catchment.ctl");
     korvo_test::writeDoubleStateGrids(control);
-    for (const char* grid : {"precipitation.asc\n31", "etr.asc\n33", "firn_melt.asc  firn melt grid [mm]\n33",
+    for (const char* grid : {"precipitation.asc\n31", "etr.asc\n23", "firn_melt.asc  firn melt grid [mm]\n33",
                              "ice_melt.asc   ice melt grid [mm]\n33"}) {
         std::string runSum = grid;
         runSum.replace(runSum.size() - 2, 2, "13");
