@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "evaporation/penman_monteith.h"
 #include "framework/grid.h"
 #include "framework/lake_model_section.h"
+#include "framework/last_result.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
@@ -157,6 +159,8 @@ private:
     void computeCell(int row, int col, int zone);
     void radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg);
     void penmanMonteithCell(int row, int col, double x, double s, double rsn);
+    // Air pressure [hPa] at elevation z [m] and temperature t [degC].
+    double barometricPressure(double z, double t);
     double singleLayerEvaporation(int row, int col, double rg);
     void finishStep();
 
@@ -211,6 +215,14 @@ private:
     int ssdCounter_ = 0;
     bool ssdDaylightPhase_ = false;
     double logTau_ = 0.0;
+    // The last results of the costly per-cell terms, for neighbours with
+    // the same inputs: the decay of the daily temperature amplitude with
+    // elevation, the air pressure, the aerodynamic resistance and the
+    // terms of every layer (index k).
+    LastResult<1> amplitudeDecay_;
+    LastResult<2> pressureOfCell_;
+    LastResult<2> aerodynamicResistance_;
+    std::vector<LastResult<5, penman_monteith::LayerTerms>> layerTerms_;
 };
 
 #endif

@@ -106,13 +106,16 @@ void verdunstungsmodellklasse::updateDailySunshine() {
     }
 }
 
+double verdunstungsmodellklasse::barometricPressure(double z, double t) {
+    return pressureOfCell_.get({z, t}, [&] { return penman_monteith::barometricPressure(z, t); });
+}
+
 void verdunstungsmodellklasse::radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg) {
     const double t = temperature_[row][col];
     const std::size_t n = cosZenith.size() - 1;
     double clearSky = 0.0;  // [Wh/m2 per step]
     if (!(hasRadiation && hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
-        const double p = airPressure_ ? airPressure_[row][col]
-                                      : penman_monteith::barometricPressure(elevationModel[row][col], t);
+        const double p = airPressure_ ? airPressure_[row][col] : barometricPressure(elevationModel[row][col], t);
         clearSky = clearSkyRadiation(cosZenith, logTau_, p / penman_monteith::kStandardPressure, subStepHours);
     }
     const double radiation = radiation_ ? radiation_[row][col] : 0.0;
@@ -186,7 +189,8 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
     if (timeStepMinutes > 720.0) {
         // The daily temperature cycle: warmer by day, cooler by night, by the
         // amplitude of the day scaled with the radiation ratio and elevation.
-        const double dy = std::exp(-z / amplitudeScaleHeight) * x * dayAmplitude_;
+        const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / amplitudeScaleHeight); });
+        const double dy = decay * x * dayAmplitude_;
         temperature_[row][col] += (dayFraction + annualTerm_) * dy;
         temperatureNight_[row][col] -= (nightFraction - annualTerm_) * dy;
     }
@@ -214,7 +218,7 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
         const double t = p == 1 ? temperature_[row][col] : temperatureNight_[row][col];
         const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
         const penman_monteith::Air air{t,
-                                       airPressure_ ? airPressure_[row][col] : penman_monteith::barometricPressure(z, t),
+                                       airPressure_ ? airPressure_[row][col] : barometricPressure(z, t),
                                        vapourPressure_ ? vapourPressure_[row][col]
                                                        : saturation.pressure * humidity_[row][col],
                                        0.0,
@@ -250,11 +254,15 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
         layer.laiAbove = laiAbove;
         if (k == 1) {
             // Both parts see the same roughness and wind.
-            const double ra = penman_monteith::aerodynamicResistance(
-                layer.openWater ? lake.z0OpenWater : z0_[1][row][col], wind_[row][col]);
+            const double z0 = layer.openWater ? lake.z0OpenWater : z0_[1][row][col];
+            const double wind = wind_[row][col];
+            const double ra = aerodynamicResistance_.get(
+                {z0, wind}, [&] { return penman_monteith::aerodynamicResistance(z0, wind); });
             carry[0].ra = carry[1].ra = ra;
         }
-        const penman_monteith::LayerTerms terms = penman_monteith::layerTerms(layer);
+        const penman_monteith::LayerTerms& terms = layerTerms_[i].get(
+            {layer.openWater ? 1.0 : 0.0, layer.lai, layer.cover, layer.rsc, layer.kExtinct},
+            [&] { return penman_monteith::layerTerms(layer); });
 
         penman_monteith::LayerEvaporation sum;
         for (int p = 0; p < 2; ++p) {
