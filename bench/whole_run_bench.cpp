@@ -20,9 +20,9 @@
 //                           alone allows the vertical balance: a STREAM triad
 //                           measured here over the bytes it reads and writes
 //                           per cell-step, and the share of it reached.
-// Usage: korvo_whole_run_bench [daily|hourly] [directory]; without a step
-// length both run, without a directory the catchment is generated in a
-// temporary one and removed at the end.
+// Usage: korvo_whole_run_bench [daily|hourly] [days] [directory]; without a
+// step length both run, without days 30, without a directory the catchment
+// is generated in a temporary one and removed at the end.
 #include <unistd.h>
 
 #include <chrono>
@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr int kDays = 30;
 
 struct RunTimes {
     double startUp = 0.0;  // [s]
@@ -98,11 +97,61 @@ RunTimes runOnce(const std::string& control) {
 }
 
 // Bytes the vertical balance of the example's configuration reads and
-// writes per cell-step: each grid value touched counts 8 bytes once per
-// stage that touches it.
+// writes per cell-step, counted from its cell loops: 8 for every grid value
+// read and 8 for every one written (a value read and written counts 16),
+// the per-cell vectors of the set-up by their element size. Grids a cell
+// touches only under snow or on a lake are left out: a lower bound of the
+// traffic, an upper bound of the cell-steps per second.
 double verticalBytesPerCellStep(bool hourly) {
-    (void)hourly;
-    return 0.0;
+    struct Stage {
+        int reads, writes, vectorBytes;
+    };
+    // Potential evapotranspiration (Penman-Monteith, two layers): elevation,
+    // radiation, humidity, wind, albedo, exposure ratio, lake codes,
+    // ponding, the multilayer land use, soil evaporation resistance and
+    // roughness; by day and night both temperatures (read and written),
+    // hourly one of them; the daily sunshine sum; per layer land use, LAI,
+    // cover, canopy and interception resistance. Written: cloudiness, the
+    // radiation used, potential and real soil evaporation, snow
+    // evaporation, per layer and for the cell potential transpiration,
+    // interception evaporation and real transpiration.
+    const Stage potential = hourly ? Stage{11 + 1 + 1 + 10, 14 + 1, 0} : Stage{11 + 2 + 1 + 10, 14 + 2 + 1, 0};
+    // Snow evaporation: snow storage and the glacier grid read, the
+    // evaporation written.
+    const Stage snowEvaporation{2, 1, 0};
+    // Interception (two layers): the glacier grid, the input, per layer land
+    // use, LAI, cover, storage and potential transpiration, the cell's
+    // potential transpiration; written per layer storage, throughfall,
+    // evaporation and potential transpiration and the cell's four.
+    const Stage interception{2 + 5 * 2 + 1, 4 * 2 + 4, 0};
+    // Snow (degree-day with a static glacier): temperature (daily also the
+    // night's), precipitation, solid and liquid storage, land use and
+    // elevation (albedo of bare ground), snow age, lake codes, ponding,
+    // exposure ratio; written outflow, melt outflow, glacier snow melt,
+    // sublimation, firn and ice melt, snowfall, rainfall, the storages,
+    // snow days, snow age, albedo and the total; the statistics read twelve
+    // of them again with two zone indices.
+    const Stage snow{(hourly ? 10 : 11) + 12, 14, 8};
+    // Infiltration: ice and firn, deficit, SUZ, three root depths, soil
+    // moisture, nFK, input, conductivity, saturation marker; written input,
+    // marker, fillable porosity and excess; the cell's porosity, suction and
+    // subbasin.
+    const Stage infiltration{11, 4, 20};
+    // Soil: three root depths, the eight storages, nFK, topographic index,
+    // conductivity, input, infiltration excess, solid snow, peak flow;
+    // written the eight storages, direct flow, interflow and peak flow; the
+    // cell's subbasin, weight, zone, soil flag and porosity.
+    const Stage soil{18, 11, 25};
+    // Real evapotranspiration: glacier grid, snow evaporation, nFK, soil
+    // moisture, lake codes, ponding, per layer land use and potential
+    // transpiration, potential soil evaporation, interception evaporation;
+    // written the real transpiration of both layers and the cell, soil
+    // moisture and real soil evaporation.
+    const Stage real{12, 5, 0};
+    double bytes = 0.0;
+    for (const Stage& stage : {potential, snowEvaporation, interception, snow, infiltration, soil, real})
+        bytes += 8.0 * (stage.reads + stage.writes) + stage.vectorBytes;
+    return bytes;
 }
 
 void report(const char* title, const LargeCatchment& catchment, const RunTimes& first, const RunTimes& later,
@@ -151,10 +200,10 @@ void report(const char* title, const LargeCatchment& catchment, const RunTimes& 
                 bound / 1e6, bytes, triadBandwidth() / 1e9, 100.0 * rate(vertical) * 1e6 / bound);
 }
 
-void benchmarkSteps(const std::string& directory, bool hourly) {
+void benchmarkSteps(const std::string& directory, bool hourly, int days) {
     namespace fs = std::filesystem;
     fs::create_directories(directory);
-    const LargeCatchment catchment = writeLargeCatchment(KORVO_EXAMPLE_DIR, directory, kDays, hourly);
+    const LargeCatchment catchment = writeLargeCatchment(KORVO_EXAMPLE_DIR, directory, days, hourly);
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
     const RunTimes first = runOnce("catchment.ctl");
@@ -174,6 +223,11 @@ int main(int argc, char** argv) {
         hourly = !daily;
         ++next;
     }
+    int days = 30;
+    if (next < argc && std::strspn(argv[next], "0123456789") == std::strlen(argv[next])) {
+        days = std::atoi(argv[next]);
+        ++next;
+    }
     std::string directory;
     const bool temporary = next >= argc;
     if (temporary) {
@@ -183,8 +237,8 @@ int main(int argc, char** argv) {
     } else {
         directory = argv[next];
     }
-    if (daily) benchmarkSteps(directory + "/daily", false);
-    if (hourly) benchmarkSteps(directory + "/hourly", true);
+    if (daily) benchmarkSteps(directory + "/daily", false, days);
+    if (hourly) benchmarkSteps(directory + "/hourly", true, days);
     if (temporary) fs::remove_all(directory);
     return 0;
 }
