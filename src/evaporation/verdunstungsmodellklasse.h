@@ -27,8 +27,7 @@
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
-
-class zonalstatistic;
+#include "framework/zonalstatistic.h"
 struct StatisticFileRecord;
 
 class verdunstungsmodellklasse : public teilmodellklasse {
@@ -155,6 +154,8 @@ private:
 
     // verdunstungsmodellklasse_step.cpp
     void prepareStep(int hour, int day, int month, int year);
+    // The statistics' sums of `row` for the cells of a run (rowSums).
+    void takePotentialStatisticRows(int row);
     void updateDailySunshine();
     void computeCell(int row, int col, int zone);
     void radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg);
@@ -182,6 +183,9 @@ private:
     zonalstatistic* snowEvaporationTable_ = nullptr;
     zonalstatistic* radiationTable_ = nullptr;
     zonalstatistic* cloudinessTable_ = nullptr;
+    // Their sums of the row the cell loop is in.
+    std::vector<zonalstatistic::RowSums> etpRows_, eipRows_, etrRows_;
+    zonalstatistic::RowSums potentialEvaporationRow_, radiationRow_, cloudinessRow_, realEvaporationRow_;
 
     // The own grids, in registration order.
     std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;

@@ -17,8 +17,8 @@ namespace {
 constexpr double kLowSun = 0.017;              // cosine of the zenith angle below which no clear-sky radiation is counted
 constexpr double kMaximumIrradiance = 1260.0;  // cap of global radiation [W/m2] of daylight
 
-void addCell(zonalstatistic* table, int row, int col, int zone, double value) {
-    if (table->isActive()) table->addCell(row, col, zone, value, 1.0);
+void addCell(const zonalstatistic::RowSums& sums, int col, int zone, double value) {
+    zonalstatistic::addToRow(sums, col, zone, value, 1.0);
 }
 
 }  // namespace
@@ -34,8 +34,10 @@ void verdunstungsmodellklasse::computePotentialEvapotranspiration(int hour, int 
     if (moduleSwitch == 0) return;
     prepareStep(hour, day, month, year);
     std::size_t i = 0;
-    for (const CellRun& run : cells_.runs())
+    for (const CellRun& run : cells_.runs()) {
+        takePotentialStatisticRows(run.row);
         for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
+    }
     currentHour = hour;
     finishStep();
 }
@@ -106,6 +108,18 @@ void verdunstungsmodellklasse::updateDailySunshine() {
     }
 }
 
+void verdunstungsmodellklasse::takePotentialStatisticRows(int row) {
+    etpRows_.resize(etpTables_.size());
+    eipRows_.resize(eipTables_.size());
+    for (std::size_t k = 0; k < etpTables_.size(); ++k) {
+        etpRows_[k] = etpTables_[k]->rowSums(row);
+        eipRows_[k] = eipTables_[k]->rowSums(row);
+    }
+    potentialEvaporationRow_ = potentialEvaporationTable_->rowSums(row);
+    radiationRow_ = radiationTable_->rowSums(row);
+    cloudinessRow_ = cloudinessTable_->rowSums(row);
+}
+
 double verdunstungsmodellklasse::barometricPressure(double z, double t) {
     return pressureOfCell_.get({z, t}, [&] { return penman_monteith::barometricPressure(z, t); });
 }
@@ -163,8 +177,8 @@ void verdunstungsmodellklasse::computeCell(int row, int col, int zone) {
         penmanMonteithCell(row, col, x, s, rsn);
         for (int k = 1; k <= layerCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
-            addCell(etpTables_[i], row, col, zone, potTranspiration[i][row][col]);
-            addCell(eipTables_[i], row, col, zone, potInterception[i][row][col]);
+            addCell(etpRows_[i], col, zone, potTranspiration[i][row][col]);
+            addCell(eipRows_[i], col, zone, potInterception[i][row][col]);
         }
     } else {
         const double e = singleLayerEvaporation(row, col, rg);
@@ -177,11 +191,11 @@ void verdunstungsmodellklasse::computeCell(int row, int col, int zone) {
         potTranspiration[1][row][col] = pot0[row][col];
         potInterception[1][row][col] = eip0[row][col];
     }
-    addCell(etpTables_[0], row, col, zone, potTranspiration[0][row][col]);
-    addCell(eipTables_[0], row, col, zone, potInterception[0][row][col]);
-    addCell(potentialEvaporationTable_, row, col, zone, potentialEvaporation[row][col]);
-    addCell(radiationTable_, row, col, zone, rg);
-    addCell(cloudinessTable_, row, col, zone, cloudiness[row][col]);
+    addCell(etpRows_[0], col, zone, potTranspiration[0][row][col]);
+    addCell(eipRows_[0], col, zone, potInterception[0][row][col]);
+    addCell(potentialEvaporationRow_, col, zone, potentialEvaporation[row][col]);
+    addCell(radiationRow_, col, zone, rg);
+    addCell(cloudinessRow_, col, zone, cloudiness[row][col]);
 }
 
 void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, double s, double rsn) {

@@ -209,6 +209,7 @@ public:
         kStatisticCount
     };
     std::array<SubmodelStatistic, kStatisticCount> statistics;
+    std::array<zonalstatistic::RowSums, kStatisticCount> statisticRows;  // their sums of the row being summed
 
     // Model cells and what the step needs of each, in their order.
     ModelCells cells;
