@@ -158,8 +158,11 @@ private:
     void takePotentialStatisticRows(int row);
     void updateDailySunshine();
     void computeCell(int row, int col, int zone);
-    void radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg);
-    void penmanMonteithCell(int row, int col, double x, double s, double rsn);
+    // The row pointers of every grid of the cell step for the row of a run.
+    void takeRows(int row);
+    // On the row taken by takeRows.
+    void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
+    void penmanMonteithCell(int col, double x, double s, double rsn);
     // Air pressure [hPa] at elevation z [m] and temperature t [degC].
     double barometricPressure(double z, double t);
     double singleLayerEvaporation(int row, int col, double rg);
@@ -219,6 +222,19 @@ private:
     int ssdCounter_ = 0;
     bool ssdDaylightPhase_ = false;
     double logTau_ = 0.0;
+    // The grids of the cell step at the row of the current run (null where a
+    // grid is absent): the cells of a run look up no grid and no row.
+    struct CellRows {
+        double *temperature = nullptr, *temperatureNight = nullptr, *elevation = nullptr, *radiation = nullptr,
+               *sunshine = nullptr, *radiationCorrection = nullptr, *ssd = nullptr, *lakeCodes = nullptr,
+               *ponding = nullptr, *albedo = nullptr, *cloudiness = nullptr, *correctedRadiation = nullptr,
+               *potentialEvaporation = nullptr, *realEvaporation = nullptr, *snowEvaporation = nullptr,
+               *airPressure = nullptr, *vapourPressure = nullptr, *humidity = nullptr,
+               *evaporationResistance = nullptr, *wind = nullptr;
+        std::vector<double*> potTranspiration, potInterception, realTranspiration;  // 0..L
+        std::vector<double*> landuse, lai, cover, rsc, ri, z0;                        // 0..L
+    };
+    CellRows rows_;
     // The last results of the costly per-cell terms, for neighbours with
     // the same inputs: the decay of the daily temperature amplitude with
     // elevation, the air pressure, the aerodynamic resistance and the
