@@ -85,9 +85,58 @@ std::string withoutGridOutput(const std::string& control) {
     return result;
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+// Weight of hour h (1..24, the hour ending at h) in a day's radiation: a
+// sine between 6 and 18 h, summing to 1 over the day.
+double radiationShare(int h) {
+    const double mid = h - 0.5;
+    return mid > 6.0 && mid < 18.0 ? std::sin(kPi * (mid - 6.0) / 12.0) / (12.0 / kPi * 2.0) : 0.0;
+}
+
+// The hourly version of a station file of daily values stamped at hour 24;
+// the text unchanged when its rows are not of that kind.
+std::string hourlyStationFile(const std::string& name, const std::string& text) {
+    std::istringstream lines(text);
+    std::string result, line;
+    bool daily = false;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int year = 0, month = 0, day = 0, hour = 0;
+        if (!(fields >> year >> month >> day >> hour)) {
+            result += line + "\n";
+            continue;
+        }
+        std::vector<double> values;
+        for (double v = 0.0; fields >> v;) values.push_back(v);
+        if (hour != 24 || !fields.eof()) return text;
+        daily = true;
+        for (int h = 1; h <= 24; ++h) {
+            std::ostringstream row;
+            row << year << ' ' << month << ' ' << day << ' ' << h;
+            for (double v : values) {
+                double value = v;
+                if (name == "precipitation.txt") value = v / 24.0;
+                if (name == "radiation.txt") value = v * 24.0 * radiationShare(h);
+                if (name == "temperature.txt") value = v + 3.0 * std::cos(2.0 * kPi * (h - 0.5 - 15.0) / 24.0);
+                row << ' ' << value;
+            }
+            result += row.str() + "\n";
+        }
+    }
+    return daily ? result : text;
+}
+
+// Replaces every `from` in `text` by `to`; at least one must be there.
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("unexpected example control file: " + from);
+    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+}
+
 }  // namespace
 
-LargeCatchment writeLargeCatchment(const std::string& example, const std::string& directory, int days) {
+LargeCatchment writeLargeCatchment(const std::string& example, const std::string& directory, int days, bool hourly) {
     namespace fs = std::filesystem;
     LargeCatchment catchment;
     for (const auto& entry : fs::directory_iterator(example)) {
@@ -97,7 +146,8 @@ LargeCatchment writeLargeCatchment(const std::string& example, const std::string
             const long cells = resampleGrid(entry.path().string(), directory + "/" + name);
             if (name == "subbasins.asc") catchment.catchmentCells = cells;
         } else if (ext == ".txt") {
-            fs::copy_file(entry.path(), directory + "/" + name, fs::copy_options::overwrite_existing);
+            const std::string text = readText(entry.path().string());
+            writeText(directory + "/" + name, hourly ? hourlyStationFile(name, text) : text);
         }
     }
     fs::create_directories(directory + "/output");
@@ -107,8 +157,14 @@ LargeCatchment writeLargeCatchment(const std::string& example, const std::string
     const std::size_t at = control.find(year);
     if (at == std::string::npos || days < 1 || days > 31) throw std::runtime_error("unexpected example control file");
     control.replace(at, year.size(), std::to_string(days) + "     end day\n1      end month");
+    if (hourly) {
+        replaceAll(control, "\n1440   time step [min]", "\n60     time step [min]");
+        replaceAll(control, "\n24     start hour", "\n1      start hour");
+        replaceAll(control, "\n24.0   scaling factor: W/m2 as mean of the day to Wh/m2 per day",
+                   "\n1.0    scaling factor: W/m2 as mean of the hour to Wh/m2 per hour");
+    }
     writeText(directory + "/catchment.ctl", control);
     writeText(directory + "/catchment_no_grids.ctl", withoutGridOutput(control));
-    catchment.steps = days;
+    catchment.steps = hourly ? 24 * days : days;
     return catchment;
 }

@@ -12,13 +12,19 @@
 
 struct LargeCatchment {
     long catchmentCells = 0;  // cells of the zone grid with data
-    int steps = 0;            // daily steps of the run
+    int steps = 0;            // steps of the run
 };
 
 // Writes the large catchment into `directory` (which must exist): its grids,
 // the station files, an "output" folder, "catchment.ctl" (the example's
 // control file ending after `days` days) and "catchment_no_grids.ctl" (the
 // same with every grid write code 0). `example` is the example's folder.
-LargeCatchment writeLargeCatchment(const std::string& example, const std::string& directory, int days);
+// With `hourly` every part steps by 60 minutes and the station files hold
+// hourly values made from the daily ones: precipitation spread evenly over
+// the day, the radiation of the day between 6 and 18 h (sine-shaped), the
+// temperature swinging by 3 K around the daily value (warmest at 15 h),
+// the other values held through the day.
+LargeCatchment writeLargeCatchment(const std::string& example, const std::string& directory, int days,
+                                   bool hourly = false);
 
 #endif

@@ -4,6 +4,7 @@
 #include "controlfile/landuse_curves.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "controlfile/landuse_entry.h"
 #include "framework/calendar.h"
@@ -28,6 +29,14 @@ constexpr int kDayOutsideYear = 150;
 constexpr int kFixPointOutsideYear = 152;
 constexpr int kDayIsNoDate = 153;
 constexpr int kMonthOutsideYear = 154;
+
+// The first fix point 1..n whose placed day is not before the day (or is
+// negative), n + 1 when there is none.
+int intervalOfDay(const std::vector<int>& days, int n, int dayOfYear) {
+    for (int i = 1; i <= n; ++i)
+        if (days[static_cast<std::size_t>(i)] >= dayOfYear || days[static_cast<std::size_t>(i)] < 0) return i;
+    return n + 1;
+}
 
 }  // namespace
 
@@ -122,6 +131,7 @@ int LanduseEntry::cellPhenologyStart(int layer, int row, int column) const {
 int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart,
                                  const CellAddress* report) {
     const int n = fixPointCount;
+    if (placementKept(altitude, phenologyStart)) return intervalOfDay(correctedDays, n, dayOfYear);
     correctedDays.assign(n + 1, 0);
     for (int i = 1; i <= n; ++i) correctedDays[i] = JulDays.at(i) + altitudeShift(altitude, AltDep.at(i));
     const int k = phenologyMarker;
@@ -143,9 +153,28 @@ int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double a
     // The interval before the first fix point continues the one after the last
     // fix point as this cell places it.
     correctedDays[0] = correctedDays[n] - 366;
-    for (int i = 1; i <= n; ++i)
-        if (correctedDays[i] >= dayOfYear || correctedDays[i] < 0) return i;
-    return n + 1;
+    keepPlacement(altitude, phenologyStart);
+    return intervalOfDay(correctedDays, n, dayOfYear);
+}
+
+bool LanduseEntry::placementKept(double altitude, int phenologyStart) const {
+    const Placement& p = placement_;
+    return p.valid && std::memcmp(&p.altitude, &altitude, sizeof altitude) == 0 &&
+           p.phenologyStart == phenologyStart && p.method == method && p.phenologyMarker == phenologyMarker &&
+           p.julDays == JulDays && p.altDep == AltDep && p.days == correctedDays;
+}
+
+void LanduseEntry::keepPlacement(double altitude, int phenologyStart) {
+    // Assigned member by member: the vectors keep their storage.
+    Placement& p = placement_;
+    p.valid = true;
+    p.altitude = altitude;
+    p.phenologyStart = phenologyStart;
+    p.method = method;
+    p.phenologyMarker = phenologyMarker;
+    p.julDays = JulDays;
+    p.altDep = AltDep;
+    p.days = correctedDays;
 }
 
 int LanduseEntry::findFixPointInterval(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart) {

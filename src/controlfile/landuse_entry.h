@@ -410,6 +410,24 @@ private:
     // after the last fix point d = 1 and the day moves back by 366.
     int placedInterval(DiagnosticsStream& log, int& dayOfYear, double altitude, int layer, int row, int column,
                        bool reportCell);
+    // Whether correctedDays already holds the placement for this altitude
+    // and phenology start: the curves of a cell (and its neighbours at the
+    // same altitude) place the same fix points one after another.
+    bool placementKept(double altitude, int phenologyStart) const;
+    void keepPlacement(double altitude, int phenologyStart);
+
+    // The last placement and everything it was made of.
+    struct Placement {
+        bool valid = false;
+        double altitude = 0.0;
+        int phenologyStart = 0;
+        int method = 0;
+        int phenologyMarker = 0;
+        std::vector<int> julDays;
+        std::vector<double> altDep;
+        std::vector<int> days;  // correctedDays as placed
+    };
+    Placement placement_;
 };
 
 // Reads "[landuse_table]" from the reader's open control file (the intern

@@ -131,6 +131,8 @@ private:
     // interzeptionsmodellklasse_step.cpp
     void beginStep(int hour, int day, int month, int year);
     void computeCell(int row, int col, int zone);
+    // The statistics' sums of `row` for the cells of a run.
+    void takeStatisticRows(int row);
     double canopyPart(int row, int col, int zone, double weight, double input);
     void setBareCanopy(int row, int col, double input);
     double layerCapacity(int layer, int row, int col) const;
@@ -145,6 +147,8 @@ private:
     std::vector<ZoneRecord> zoneRecords_;
     std::vector<std::unique_ptr<SubmodelStatistic>> statistics_;
     std::vector<SubmodelStatistic*> evaporationTables_, storageTables_, throughfallTables_;
+    // Their sums of the row the cell loop is in.
+    std::vector<zonalstatistic::RowSums> evaporationRows_, storageRows_, throughfallRows_;
     std::array<SubmodelStatistic*, kCanopyGridCount> canopyTables_{};
 
     std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;

@@ -24,9 +24,22 @@ void interzeptionsmodellklasse::timeStep(int hour, int day, int month, int year)
     if (moduleSwitch == 0) return;
     beginStep(hour, day, month, year);
     std::size_t i = 0;
-    for (const CellRun& run : cells_.runs())
+    for (const CellRun& run : cells_.runs()) {
+        takeStatisticRows(run.row);
         for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
+    }
     finishStep();
+}
+
+void interzeptionsmodellklasse::takeStatisticRows(int row) {
+    evaporationRows_.resize(evaporationTables_.size());
+    storageRows_.resize(storageTables_.size());
+    throughfallRows_.resize(throughfallTables_.size());
+    for (std::size_t l = 0; l < evaporationTables_.size(); ++l) {
+        evaporationRows_[l] = evaporationTables_[l]->rowSums(row);
+        storageRows_[l] = storageTables_[l]->rowSums(row);
+        throughfallRows_[l] = throughfallTables_[l]->rowSums(row);
+    }
 }
 
 void interzeptionsmodellklasse::beginStep(int hour, int day, int month, int year) {
@@ -135,9 +148,9 @@ void interzeptionsmodellklasse::severalLayers(int row, int col, double input, in
         E0 += E;
         S0 += S;
         G = T;
-        evaporationTables_[l]->addCell(row, col, zone, E, weight);
-        storageTables_[l]->addCell(row, col, zone, S, weight);
-        throughfallTables_[l]->addCell(row, col, zone, T, weight);
+        zonalstatistic::addToRow(evaporationRows_[l], col, zone, E, weight);
+        zonalstatistic::addToRow(storageRows_[l], col, zone, S, weight);
+        zonalstatistic::addToRow(throughfallRows_[l], col, zone, T, weight);
     }
     evaporation[0][row][col] = E0;
     storage[0][row][col] = S0;
@@ -254,23 +267,23 @@ void interzeptionsmodellklasse::computeCell(int row, int col, int zone) {
         const double water = snowCanopy ? canopyPart(row, col, zone, weight, input) : input;
         if (layerCount < 2) {
             singleLayer(row, col, water);
-            evaporationTables_[1]->addCell(row, col, zone, evaporation[1][row][col], weight);
-            storageTables_[1]->addCell(row, col, zone, storage[1][row][col], weight);
-            throughfallTables_[1]->addCell(row, col, zone, throughfall[1][row][col], weight);
+            zonalstatistic::addToRow(evaporationRows_[1], col, zone, evaporation[1][row][col], weight);
+            zonalstatistic::addToRow(storageRows_[1], col, zone, storage[1][row][col], weight);
+            zonalstatistic::addToRow(throughfallRows_[1], col, zone, throughfall[1][row][col], weight);
         } else {
             severalLayers(row, col, water, zone, weight);
         }
-        evaporationTables_[0]->addCell(row, col, zone, evaporation[0][row][col], weight);
-        storageTables_[0]->addCell(row, col, zone, storage[0][row][col], weight);
-        throughfallTables_[0]->addCell(row, col, zone, throughfall[0][row][col], weight);
+        zonalstatistic::addToRow(evaporationRows_[0], col, zone, evaporation[0][row][col], weight);
+        zonalstatistic::addToRow(storageRows_[0], col, zone, storage[0][row][col], weight);
+        zonalstatistic::addToRow(throughfallRows_[0], col, zone, throughfall[0][row][col], weight);
         if (H <= 0.0) return;
         throughfall[0][row][col] = H * input + (1.0 - H) * throughfall[0][row][col];
     }
     for (int layer = 0; layer <= layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
-        evaporationTables_[l]->addCell(row, col, zone, 0.0, H);
-        storageTables_[l]->addCell(row, col, zone, 0.0, H);
-        throughfallTables_[l]->addCell(row, col, zone, 0.0, H);
+        zonalstatistic::addToRow(evaporationRows_[l], col, zone, 0.0, H);
+        zonalstatistic::addToRow(storageRows_[l], col, zone, 0.0, H);
+        zonalstatistic::addToRow(throughfallRows_[l], col, zone, 0.0, H);
     }
 }
 

@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "evaporation/penman_monteith.h"
 #include "framework/grid.h"
 #include "framework/lake_model_section.h"
+#include "framework/last_result.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
-
-class zonalstatistic;
+#include "framework/zonalstatistic.h"
 struct StatisticFileRecord;
 
 class verdunstungsmodellklasse : public teilmodellklasse {
@@ -153,10 +154,17 @@ private:
 
     // verdunstungsmodellklasse_step.cpp
     void prepareStep(int hour, int day, int month, int year);
+    // The statistics' sums of `row` for the cells of a run (rowSums).
+    void takePotentialStatisticRows(int row);
     void updateDailySunshine();
     void computeCell(int row, int col, int zone);
-    void radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg);
-    void penmanMonteithCell(int row, int col, double x, double s, double rsn);
+    // The row pointers of every grid of the cell step for the row of a run.
+    void takeRows(int row);
+    // On the row taken by takeRows.
+    void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
+    void penmanMonteithCell(int col, double x, double s, double rsn);
+    // Air pressure [hPa] at elevation z [m] and temperature t [degC].
+    double barometricPressure(double z, double t);
     double singleLayerEvaporation(int row, int col, double rg);
     void finishStep();
 
@@ -178,6 +186,9 @@ private:
     zonalstatistic* snowEvaporationTable_ = nullptr;
     zonalstatistic* radiationTable_ = nullptr;
     zonalstatistic* cloudinessTable_ = nullptr;
+    // Their sums of the row the cell loop is in.
+    std::vector<zonalstatistic::RowSums> etpRows_, eipRows_, etrRows_;
+    zonalstatistic::RowSums potentialEvaporationRow_, radiationRow_, cloudinessRow_, realEvaporationRow_;
 
     // The own grids, in registration order.
     std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;
@@ -211,6 +222,27 @@ private:
     int ssdCounter_ = 0;
     bool ssdDaylightPhase_ = false;
     double logTau_ = 0.0;
+    // The grids of the cell step at the row of the current run (null where a
+    // grid is absent): the cells of a run look up no grid and no row.
+    struct CellRows {
+        double *temperature = nullptr, *temperatureNight = nullptr, *elevation = nullptr, *radiation = nullptr,
+               *sunshine = nullptr, *radiationCorrection = nullptr, *ssd = nullptr, *lakeCodes = nullptr,
+               *ponding = nullptr, *albedo = nullptr, *cloudiness = nullptr, *correctedRadiation = nullptr,
+               *potentialEvaporation = nullptr, *realEvaporation = nullptr, *snowEvaporation = nullptr,
+               *airPressure = nullptr, *vapourPressure = nullptr, *humidity = nullptr,
+               *evaporationResistance = nullptr, *wind = nullptr;
+        std::vector<double*> potTranspiration, potInterception, realTranspiration;  // 0..L
+        std::vector<double*> landuse, lai, cover, rsc, ri, z0;                        // 0..L
+    };
+    CellRows rows_;
+    // The last results of the costly per-cell terms, for neighbours with
+    // the same inputs: the decay of the daily temperature amplitude with
+    // elevation, the air pressure, the aerodynamic resistance and the
+    // terms of every layer (index k).
+    LastResult<1> amplitudeDecay_;
+    LastResult<2> pressureOfCell_;
+    LastResult<2> aerodynamicResistance_;
+    std::vector<LastResult<5, penman_monteith::LayerTerms>> layerTerms_;
 };
 
 #endif

@@ -60,10 +60,10 @@ void verdunstungsmodellklasse::computeSnowEvaporation(int hour, int day, int mon
     snowEvaporationTable_->resetStep();
     std::size_t i = 0;
     for (const CellRun& run : cells_.runs()) {
+        const zonalstatistic::RowSums sums = snowEvaporationTable_->rowSums(run.row);
         for (int col = run.first; col <= run.last; ++col) {
             snowEvaporationCell(run.row, col);
-            if (snowEvaporationTable_->isActive())
-                snowEvaporationTable_->addCell(run.row, col, cellZones_[i], snowEvaporation[run.row][col], 1.0);
+            zonalstatistic::addToRow(sums, col, cellZones_[i], snowEvaporation[run.row][col], 1.0);
             ++i;
         }
     }
@@ -141,8 +141,12 @@ void verdunstungsmodellklasse::computeRealEvapotranspiration(int hour, int day, 
     for (zonalstatistic* table : etrTables_) table->resetStep();
     realEvaporationTable_->resetStep();
     std::size_t i = 0;
-    for (const CellRun& run : cells_.runs())
+    for (const CellRun& run : cells_.runs()) {
+        etrRows_.resize(etrTables_.size());
+        for (std::size_t k = 0; k < etrTables_.size(); ++k) etrRows_[k] = etrTables_[k]->rowSums(run.row);
+        realEvaporationRow_ = realEvaporationTable_->rowSums(run.row);
         for (int col = run.first; col <= run.last; ++col) realEvapotranspirationCell(run.row, col, cellZones_[i++]);
+    }
     for (int k = 0; k <= layerCount; ++k) {
         const std::size_t l = static_cast<std::size_t>(k);
         etrTables_[l]->endStep(year, month, day, hour);
@@ -154,10 +158,9 @@ void verdunstungsmodellklasse::computeRealEvapotranspiration(int hour, int day, 
 
 void verdunstungsmodellklasse::realEvapotranspirationCell(int row, int col, int zone) {
     const double g = glacierShare(row, col);
-    const auto enter = [&](zonalstatistic* table, double value, double glacierValue) {
-        if (!table->isActive()) return;
-        if (g < 1.0) table->addCell(row, col, zone, value, 1.0 - g);
-        if (g > 0.0) table->addCell(row, col, zone, glacierValue, g);
+    const auto enter = [&](const zonalstatistic::RowSums& sums, double value, double glacierValue) {
+        if (g < 1.0) zonalstatistic::addToRow(sums, col, zone, value, 1.0 - g);
+        if (g > 0.0) zonalstatistic::addToRow(sums, col, zone, glacierValue, g);
     };
     // The glacier's share loses only the snow evaporated on it.
     const double glacierLoss = glacierSnowEvaporation_ ? glacierSnowEvaporation_[row][col]
@@ -165,9 +168,9 @@ void verdunstungsmodellklasse::realEvapotranspirationCell(int row, int col, int 
     double& total = realTranspiration[0][row][col];
     if (g >= 1.0) {
         total = glacierLoss;
-        for (int k = 1; k <= layerCount; ++k) enter(etrTables_[static_cast<std::size_t>(k)], 0.0, 0.0);
-        enter(etrTables_[0], total, glacierLoss);
-        enter(realEvaporationTable_, 0.0, 0.0);
+        for (int k = 1; k <= layerCount; ++k) enter(etrRows_[static_cast<std::size_t>(k)], 0.0, 0.0);
+        enter(etrRows_[0], total, glacierLoss);
+        enter(realEvaporationRow_, 0.0, 0.0);
         return;
     }
     const double nFK = availableSoilMoisture_ ? availableSoilMoisture_[row][col] : 0.0;
@@ -198,14 +201,14 @@ void verdunstungsmodellklasse::realEvapotranspirationCell(int row, int col, int 
             layerValue = m;
             if (method != 1) soilBudget += std::max(0.0, left);
         }
-        enter(etrTables_[l], layerValue, 0.0);
+        enter(etrRows_[l], layerValue, 0.0);
         total += layerValue;
     }
     double& soil = realEvaporation[row][col];
     soil = 0.0;
     if (vegetated && !(ponding && *ponding > kPondingForLakeEvaporation))
         soil = withdrawFromSoil(row, col, std::min(potentialEvaporation[row][col], soilBudget));
-    enter(realEvaporationTable_, soil, 0.0);
+    enter(realEvaporationRow_, soil, 0.0);
     total += (interceptionEvaporation_ ? interceptionEvaporation_[row][col] : 0.0) + snowEvaporation[row][col] + soil;
-    enter(etrTables_[0], total, glacierLoss);
+    enter(etrRows_[0], total, glacierLoss);
 }

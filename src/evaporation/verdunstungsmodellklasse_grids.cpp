@@ -143,6 +143,7 @@ void verdunstungsmodellklasse::createOwnGrids() {
                                                 "(HAUDE)_"};
     const char* methodTitle = kMethodTitles[method >= 1 && method <= 4 ? method : 0];
     const std::string module = "evapotranspiration";
+    layerTerms_.resize(static_cast<std::size_t>(layerCount) + 1);
     const auto nameOf = [](const std::string& base, int k) { return k == 0 ? base : layerFileName(base, k); };
     for (int k = 0; k <= layerCount; ++k) {
         const std::string potName = withLayer("pot_transpiration", k);

@@ -17,8 +17,8 @@ namespace {
 constexpr double kLowSun = 0.017;              // cosine of the zenith angle below which no clear-sky radiation is counted
 constexpr double kMaximumIrradiance = 1260.0;  // cap of global radiation [W/m2] of daylight
 
-void addCell(zonalstatistic* table, int row, int col, int zone, double value) {
-    if (table->isActive()) table->addCell(row, col, zone, value, 1.0);
+void addCell(const zonalstatistic::RowSums& sums, int col, int zone, double value) {
+    zonalstatistic::addToRow(sums, col, zone, value, 1.0);
 }
 
 }  // namespace
@@ -34,8 +34,11 @@ void verdunstungsmodellklasse::computePotentialEvapotranspiration(int hour, int 
     if (moduleSwitch == 0) return;
     prepareStep(hour, day, month, year);
     std::size_t i = 0;
-    for (const CellRun& run : cells_.runs())
+    for (const CellRun& run : cells_.runs()) {
+        takePotentialStatisticRows(run.row);
+        takeRows(run.row);
         for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
+    }
     currentHour = hour;
     finishStep();
 }
@@ -106,18 +109,72 @@ void verdunstungsmodellklasse::updateDailySunshine() {
     }
 }
 
-void verdunstungsmodellklasse::radiationModel(int row, int col, double& x, double& s, double& rsn, double& rg) {
-    const double t = temperature_[row][col];
+void verdunstungsmodellklasse::takePotentialStatisticRows(int row) {
+    etpRows_.resize(etpTables_.size());
+    eipRows_.resize(eipTables_.size());
+    for (std::size_t k = 0; k < etpTables_.size(); ++k) {
+        etpRows_[k] = etpTables_[k]->rowSums(row);
+        eipRows_[k] = eipTables_[k]->rowSums(row);
+    }
+    potentialEvaporationRow_ = potentialEvaporationTable_->rowSums(row);
+    radiationRow_ = radiationTable_->rowSums(row);
+    cloudinessRow_ = cloudinessTable_->rowSums(row);
+}
+
+double verdunstungsmodellklasse::barometricPressure(double z, double t) {
+    return pressureOfCell_.get({z, t}, [&] { return penman_monteith::barometricPressure(z, t); });
+}
+
+void verdunstungsmodellklasse::takeRows(int row) {
+    const auto rowOf = [row](Grid grid) { return grid ? grid[row] : nullptr; };
+    const auto rowsOf = [&](const std::vector<Grid>& grids, std::vector<double*>& rows) {
+        rows.resize(grids.size());
+        for (std::size_t k = 0; k < grids.size(); ++k) rows[k] = rowOf(grids[k]);
+    };
+    CellRows& r = rows_;
+    r.temperature = rowOf(temperature_);
+    r.temperatureNight = rowOf(temperatureNight_);
+    r.elevation = rowOf(elevationModel);
+    r.radiation = rowOf(radiation_);
+    r.sunshine = rowOf(sunshine_);
+    r.radiationCorrection = rowOf(radiationCorrection_);
+    r.ssd = rowOf(ssdTemp);
+    r.lakeCodes = rowOf(lakeCodes_);
+    r.ponding = rowOf(ponding_);
+    r.albedo = rowOf(albedo_);
+    r.cloudiness = rowOf(cloudiness);
+    r.correctedRadiation = rowOf(correctedRadiation);
+    r.potentialEvaporation = rowOf(potentialEvaporation);
+    r.realEvaporation = rowOf(realEvaporation);
+    r.snowEvaporation = rowOf(snowEvaporation);
+    r.airPressure = rowOf(airPressure_);
+    r.vapourPressure = rowOf(vapourPressure_);
+    r.humidity = rowOf(humidity_);
+    r.evaporationResistance = rowOf(evaporationResistance_);
+    r.wind = rowOf(wind_);
+    rowsOf(potTranspiration, r.potTranspiration);
+    rowsOf(potInterception, r.potInterception);
+    rowsOf(realTranspiration, r.realTranspiration);
+    rowsOf(landuse_, r.landuse);
+    rowsOf(lai_, r.lai);
+    rowsOf(cover_, r.cover);
+    rowsOf(rsc_, r.rsc);
+    rowsOf(ri_, r.ri);
+    rowsOf(z0_, r.z0);
+}
+
+void verdunstungsmodellklasse::radiationModel(int col, double& x, double& s, double& rsn, double& rg) {
+    const CellRows& r = rows_;
+    const double t = r.temperature[col];
     const std::size_t n = cosZenith.size() - 1;
     double clearSky = 0.0;  // [Wh/m2 per step]
     if (!(hasRadiation && hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
-        const double p = airPressure_ ? airPressure_[row][col]
-                                      : penman_monteith::barometricPressure(elevationModel[row][col], t);
+        const double p = r.airPressure ? r.airPressure[col] : barometricPressure(r.elevation[col], t);
         clearSky = clearSkyRadiation(cosZenith, logTau_, p / penman_monteith::kStandardPressure, subStepHours);
     }
-    const double radiation = radiation_ ? radiation_[row][col] : 0.0;
+    const double radiation = r.radiation ? r.radiation[col] : 0.0;
     if (hasSunshine) {
-        s = sunshine_[row][col];
+        s = r.sunshine[col];
         x = cubic(c, s);
     } else if (clearSky > 0.0) {
         x = std::clamp(radiation / clearSky, 0.0, 1.0);
@@ -127,81 +184,86 @@ void verdunstungsmodellklasse::radiationModel(int row, int col, double& x, doubl
         x = 0.0;
     }
     if (!hasRadiation) {
-        rg = radiationCorrection_ ? (c[0] + (cubic(c, s) - c[0]) * radiationCorrection_[row][col]) * clearSky
-                                  : x * clearSky;
-    } else if (!radiationCorrection_) {
+        rg = r.radiationCorrection ? (c[0] + (cubic(c, s) - c[0]) * r.radiationCorrection[col]) * clearSky
+                                   : x * clearSky;
+    } else if (!r.radiationCorrection) {
         rg = radiation;
     } else {
-        rg = ((1.0 - c[0]) * s * (radiationCorrection_[row][col] - 1.0) + 1.0) * radiation;
-        radiation_[row][col] = rg;
+        rg = ((1.0 - c[0]) * s * (r.radiationCorrection[col] - 1.0) + 1.0) * radiation;
+        r.radiation[col] = rg;
     }
-    ssdTemp[row][col] += s;
+    r.ssd[col] += s;
     rg = std::min(rg, kMaximumIrradiance * timeStepMinutes / 60.0 * daylightShare);
-    const bool lakeCell = lakeCodes_ && ponding_ && lakeCodes_[row][col] > 0.0 && ponding_[row][col] > 0.0;
-    const double albedo = lakeCell ? lake.albedoOpenWater : albedo_[row][col];
+    const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
+    const double albedo = lakeCell ? lake.albedoOpenWater : r.albedo[col];
     rsn = (1.0 - albedo) * rg;
-    cloudiness[row][col] = cloudinessOfRatio(x);
+    r.cloudiness[col] = cloudinessOfRatio(x);
 }
 
 void verdunstungsmodellklasse::computeCell(int row, int col, int zone) {
+    const CellRows& r = rows_;
     double x = 0.0, s = 0.0, rsn = 0.0, rg = 0.0;
     if (!isNight) {
-        radiationModel(row, col, x, s, rsn, rg);
+        radiationModel(col, x, s, rsn, rg);
     } else {
-        s = ssdTemp[row][col];
-        cloudiness[row][col] = 0.5;
+        s = r.ssd[col];
+        r.cloudiness[col] = 0.5;
     }
-    correctedRadiation[row][col] = rg;
-    potentialEvaporation[row][col] = 0.0;
-    realEvaporation[row][col] = 0.0;
-    snowEvaporation[row][col] = 0.0;
+    r.correctedRadiation[col] = rg;
+    r.potentialEvaporation[col] = 0.0;
+    r.realEvaporation[col] = 0.0;
+    r.snowEvaporation[col] = 0.0;
 
     if (method == 1) {
-        penmanMonteithCell(row, col, x, s, rsn);
+        penmanMonteithCell(col, x, s, rsn);
         for (int k = 1; k <= layerCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
-            addCell(etpTables_[i], row, col, zone, potTranspiration[i][row][col]);
-            addCell(eipTables_[i], row, col, zone, potInterception[i][row][col]);
+            addCell(etpRows_[i], col, zone, r.potTranspiration[i][col]);
+            addCell(eipRows_[i], col, zone, r.potInterception[i][col]);
         }
     } else {
         const double e = singleLayerEvaporation(row, col, rg);
-        Grid pot0 = potTranspiration[0], eip0 = potInterception[0];
-        pot0[row][col] = std::max(0.0, e);
-        potentialEvaporation[row][col] = (1.0 - cover_[1][row][col]) * e;
-        eip0[row][col] = pot0[row][col];
-        realTranspiration[0][row][col] = 0.0;
-        realTranspiration[1][row][col] = 0.0;
-        potTranspiration[1][row][col] = pot0[row][col];
-        potInterception[1][row][col] = eip0[row][col];
+        double* const pot0 = r.potTranspiration[0];
+        double* const eip0 = r.potInterception[0];
+        pot0[col] = std::max(0.0, e);
+        r.potentialEvaporation[col] = (1.0 - r.cover[1][col]) * e;
+        eip0[col] = pot0[col];
+        r.realTranspiration[0][col] = 0.0;
+        r.realTranspiration[1][col] = 0.0;
+        r.potTranspiration[1][col] = pot0[col];
+        r.potInterception[1][col] = eip0[col];
     }
-    addCell(etpTables_[0], row, col, zone, potTranspiration[0][row][col]);
-    addCell(eipTables_[0], row, col, zone, potInterception[0][row][col]);
-    addCell(potentialEvaporationTable_, row, col, zone, potentialEvaporation[row][col]);
-    addCell(radiationTable_, row, col, zone, rg);
-    addCell(cloudinessTable_, row, col, zone, cloudiness[row][col]);
+    addCell(etpRows_[0], col, zone, r.potTranspiration[0][col]);
+    addCell(eipRows_[0], col, zone, r.potInterception[0][col]);
+    addCell(potentialEvaporationRow_, col, zone, r.potentialEvaporation[col]);
+    addCell(radiationRow_, col, zone, rg);
+    addCell(cloudinessRow_, col, zone, r.cloudiness[col]);
 }
 
-void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, double s, double rsn) {
-    const double z = elevationModel[row][col];
+void verdunstungsmodellklasse::penmanMonteithCell(int col, double x, double s, double rsn) {
+    const CellRows& r = rows_;
+    const double z = r.elevation[col];
     if (timeStepMinutes > 720.0) {
         // The daily temperature cycle: warmer by day, cooler by night, by the
         // amplitude of the day scaled with the radiation ratio and elevation.
-        const double dy = std::exp(-z / amplitudeScaleHeight) * x * dayAmplitude_;
-        temperature_[row][col] += (dayFraction + annualTerm_) * dy;
-        temperatureNight_[row][col] -= (nightFraction - annualTerm_) * dy;
+        const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / amplitudeScaleHeight); });
+        const double dy = decay * x * dayAmplitude_;
+        r.temperature[col] += (dayFraction + annualTerm_) * dy;
+        r.temperatureNight[col] -= (nightFraction - annualTerm_) * dy;
     }
-    Grid pot0 = potTranspiration[0], eip0 = potInterception[0];
-    pot0[row][col] = 0.0;
-    eip0[row][col] = 0.0;
-    realTranspiration[0][row][col] = 0.0;
+    double* const pot0 = r.potTranspiration[0];
+    double* const eip0 = r.potInterception[0];
+    pot0[col] = 0.0;
+    eip0[col] = 0.0;
+    r.realTranspiration[0][col] = 0.0;
 
     double kExtinct = 0.3, laiScale = 10.0;
     if (layerCount > 1) {
-        const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(landuse_[0][row][col])];
+        const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(r.landuse[0][col])];
         kExtinct = entry.k_extinct;
         laiScale = entry.LAI_scale;
     }
-    const bool lakeCell = lakeCodes_ && ponding_ && lakeCodes_[row][col] > 0.0 && ponding_[row][col] > 0.0;
+    const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
 
     // What the layers share of the two parts of the step: the air, its
     // saturation deficit and net radiation; one exp for the saturation
@@ -211,18 +273,17 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
     const bool computed[2] = {nightShare >= 0.01, daylightShare >= 0.01};
     for (int p = 0; p < 2; ++p) {
         if (!computed[p]) continue;
-        const double t = p == 1 ? temperature_[row][col] : temperatureNight_[row][col];
+        const double t = p == 1 ? r.temperature[col] : r.temperatureNight[col];
         const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
         const penman_monteith::Air air{t,
-                                       airPressure_ ? airPressure_[row][col] : penman_monteith::barometricPressure(z, t),
-                                       vapourPressure_ ? vapourPressure_[row][col]
-                                                       : saturation.pressure * humidity_[row][col],
+                                       r.airPressure ? r.airPressure[col] : barometricPressure(z, t),
+                                       r.vapourPressure ? r.vapourPressure[col] : saturation.pressure * r.humidity[col],
                                        0.0,
                                        p == 1 ? daylightShare : nightShare,
                                        timeStepMinutes,
                                        p == 1};
         parts[p] = penman_monteith::partTerms(air, saturation);
-        netRadiation[p] = penman_monteith::netRadiationOfPart(hasNetRadiation, radiation_ ? radiation_[row][col] : 0.0,
+        netRadiation[p] = penman_monteith::netRadiationOfPart(hasNetRadiation, r.radiation ? r.radiation[col] : 0.0,
                                                               air, s, c[0], rsn, sigmaStep_);
     }
 
@@ -230,31 +291,35 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
     double laiAbove = 0.0;
     for (int k = 1; k <= layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        if (landuse_[i][row][col] == nodata) {
-            potTranspiration[i][row][col] = 0.0;
-            potInterception[i][row][col] = 0.0;
+        if (r.landuse[i][col] == nodata) {
+            r.potTranspiration[i][col] = 0.0;
+            r.potInterception[i][col] = 0.0;
             continue;
         }
-        if (k > 1 && landuse_[i - 1][row][col] != nodata) laiAbove += lai_[i - 1][row][col];
+        if (k > 1 && r.landuse[i - 1][col] != nodata) laiAbove += r.lai[i - 1][col];
         penman_monteith::Layer layer;
         layer.number = k;
-        layer.lowest = k == layerCount || lai_[i + 1][row][col] == nodata;
+        layer.lowest = k == layerCount || r.lai[i + 1][col] == nodata;
         layer.openWater = layer.lowest && lakeCell;
-        layer.lai = lai_[i][row][col];
-        layer.cover = cover_[i][row][col];
-        layer.rsc = rsc_[i][row][col];
-        layer.ri = ri_[i][row][col];
-        layer.rse = evaporationResistance_[row][col];
+        layer.lai = r.lai[i][col];
+        layer.cover = r.cover[i][col];
+        layer.rsc = r.rsc[i][col];
+        layer.ri = r.ri[i][col];
+        layer.rse = r.evaporationResistance[col];
         layer.kExtinct = kExtinct;
         layer.laiScale = laiScale;
         layer.laiAbove = laiAbove;
         if (k == 1) {
             // Both parts see the same roughness and wind.
-            const double ra = penman_monteith::aerodynamicResistance(
-                layer.openWater ? lake.z0OpenWater : z0_[1][row][col], wind_[row][col]);
+            const double z0 = layer.openWater ? lake.z0OpenWater : r.z0[1][col];
+            const double wind = r.wind[col];
+            const double ra = aerodynamicResistance_.get(
+                {z0, wind}, [&] { return penman_monteith::aerodynamicResistance(z0, wind); });
             carry[0].ra = carry[1].ra = ra;
         }
-        const penman_monteith::LayerTerms terms = penman_monteith::layerTerms(layer);
+        const penman_monteith::LayerTerms& terms = layerTerms_[i].get(
+            {layer.openWater ? 1.0 : 0.0, layer.lai, layer.cover, layer.rsc, layer.kExtinct},
+            [&] { return penman_monteith::layerTerms(layer); });
 
         penman_monteith::LayerEvaporation sum;
         for (int p = 0; p < 2; ++p) {
@@ -265,13 +330,13 @@ void verdunstungsmodellklasse::penmanMonteithCell(int row, int col, double x, do
             sum.interception += part.interception;
             sum.soil += part.soil;
         }
-        potTranspiration[i][row][col] = std::max(0.0, sum.transpiration);
-        potInterception[i][row][col] = std::max(0.0, sum.interception);
-        realTranspiration[i][row][col] = 0.0;
-        potentialEvaporation[row][col] += sum.soil;
+        r.potTranspiration[i][col] = std::max(0.0, sum.transpiration);
+        r.potInterception[i][col] = std::max(0.0, sum.interception);
+        r.realTranspiration[i][col] = 0.0;
+        r.potentialEvaporation[col] += sum.soil;
         // The cell total holds the transpiration of every layer and the soil evaporation.
-        pot0[row][col] += potTranspiration[i][row][col] + sum.soil;
-        eip0[row][col] += potInterception[i][row][col];
+        pot0[col] += r.potTranspiration[i][col] + sum.soil;
+        eip0[col] += r.potInterception[i][col];
     }
 }
 

@@ -33,6 +33,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/memory_handling.h"
+#include "framework/stage_clock.h"
 #include "framework/statistic_file_record.h"
 
 class ApplicationPartFactory;
@@ -57,6 +58,9 @@ public:
 
     // Standard input of the Ctrl-C menu (std::cin unless set).
     void setConsoleInput(std::istream& input) { consoleInput_ = &input; }
+    // Sums the time of every stage of the steps into `clock` (may be null:
+    // no timing).
+    void setStageClock(StageClock* clock) { stageClock_ = clock; }
 
     const std::string& controlFileName() const { return controlFileName_; }
     const std::string& internFileName() const { return settings_.internFileName; }
@@ -118,6 +122,10 @@ private:
     void updateGridStatistics();
     void writePointOutput();
     void advanceInterpolators();
+    // The time since the previous lap goes to `stage` (when a clock is set).
+    void lap(Stage stage) {
+        if (stageClock_) stageClock_->lap(stage);
+    }
 
     // The Ctrl-C menu and its choices.
     int readMenuChoice();
@@ -146,6 +154,7 @@ private:
 
     std::unique_ptr<ApplicationPartFactory> factory_;
     std::istream* consoleInput_;
+    StageClock* stageClock_ = nullptr;
     std::string controlFileName_;
     HandOverSettings settings_;
     std::unique_ptr<GridTable> gridTable_;  // outlives the parts, which unregister their grids

@@ -40,6 +40,7 @@ int ModellApplication::run() {
 }
 
 void ModellApplication::timeLoop() {
+    if (stageClock_) stageClock_->start();
     while (!finished_) {
         answerInterrupt();
         takeStepDate();
@@ -48,20 +49,20 @@ void ModellApplication::timeLoop() {
         correctStationPrecipitation();
         interpolateGrids();
         superposeRegions();
-        correctPrecipitationGrid();
-        updateControlFileGrids();
-        assimilateData();
-        writeInterpolatedGrids();
-        correctExposure();
-        computePotentialEvapotranspiration();
-        computeSnowAndInterception();
-        computeSoil();
-        computeRealEvapotranspiration();
-        routeDischarge();
+        correctPrecipitationGrid();               lap(Stage::Interpolation);
+        updateControlFileGrids();                 lap(Stage::Landuse);
+        assimilateData();                         lap(Stage::Assimilation);
+        writeInterpolatedGrids();                 lap(Stage::Output);
+        correctExposure();                        lap(Stage::ExposureCorrection);
+        computePotentialEvapotranspiration();     lap(Stage::PotentialEvapotranspiration);
+        computeSnowAndInterception();             // laps snow and interception
+        computeSoil();                            lap(Stage::Soil);
+        computeRealEvapotranspiration();          lap(Stage::RealEvapotranspiration);
+        routeDischarge();                         lap(Stage::Routing);
         writeControlFileGrids();
         updateGridStatistics();
-        writePointOutput();
-        advanceInterpolators();
+        writePointOutput();                       lap(Stage::Output);
+        advanceInterpolators();                   lap(Stage::Interpolation);
     }
 }
 
@@ -215,11 +216,14 @@ void ModellApplication::computePotentialEvapotranspiration() {
 
 void ModellApplication::computeSnowAndInterception() {
     if (interceptionFirst_ && interception_) interception_->timeStep(hour_, day_, month_, year_);
+    if (interceptionFirst_) lap(Stage::Interception);
     if (snow_) {
         snow_->computeSnowStep(hour_, day_, month_, year_);
         snow_->finishSnowStep(hour_, day_, month_, year_);
     }
+    lap(Stage::Snow);
     if (!interceptionFirst_ && interception_) interception_->timeStep(hour_, day_, month_, year_);
+    if (!interceptionFirst_) lap(Stage::Interception);
 }
 
 void ModellApplication::computeSoil() {

@@ -30,6 +30,11 @@ public:
     void addCell(int row, int column, int z, double value, double weight = 1.0) {
         if (table_) table_->addCell(row, column, z, value, weight);
     }
+    // The table's sums of `row`, for zonalstatistic::addToRow in a cell
+    // loop (a statistic that is off gives none).
+    zonalstatistic::RowSums rowSums(int row) const {
+        return table_ ? table_->rowSums(row) : zonalstatistic::RowSums{};
+    }
     // A per-zone value: adds weight 1 in zone z.
     void addSubbasin(int z, double value) {
         if (!table_) return;

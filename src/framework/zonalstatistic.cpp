@@ -129,10 +129,6 @@ void zonalstatistic::appendBufferedRows() {
     if (active_) table_.appendRows();
 }
 
-void zonalstatistic::addCell(int row, int column, int zone, double value, double weight) {
-    addToRow(rowSums(row), column, zone, value, weight);
-}
-
 void zonalstatistic::resetStep() {
     ZoneRecord* table = zones();
     if (!active_ || !table) return;

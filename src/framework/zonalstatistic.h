@@ -73,10 +73,6 @@ public:
     // Appends the buffered rows (SIGINT ignored meanwhile); the buffer is
     // empty afterwards.
     virtual void flushRows();
-    // Adds one cell of zone index `zone` (0..zoneCount; others are not
-    // counted) with its weight, times the weight grid's value at (row,
-    // column) where that grid has data.
-    virtual void addCell(int row, int column, int zone, double value, double weight);
     // The per-cell form of addCell for hot loops: the zone records and the
     // weight grid's row are looked up once per row (rowSums; a statistic that
     // is off gives no records), then addToRow adds a cell without a virtual
@@ -108,6 +104,13 @@ public:
             z.zoneArea += weight;
             z.cellCount += value * weight;
         }
+    }
+    // Adds one cell of zone index `zone` (0..zoneCount; others are not
+    // counted) with its weight, times the weight grid's value at (row,
+    // column) where that grid has data. Inline and not virtual: the cell
+    // loops of the submodels call it for every cell and table.
+    void addCell(int row, int column, int zone, double value, double weight) {
+        addToRow(rowSums(row), column, zone, value, weight);
     }
     // Starts a step: clears the step sums of zones 0..zoneCount.
     virtual void resetStep();

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/last_result.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
@@ -214,6 +215,10 @@ public:
         kStatisticCount
     };
     std::array<SubmodelStatistic, kStatisticCount> statistics;
+    std::array<zonalstatistic::RowSums, kStatisticCount> statisticRows;  // their sums of the row being summed
+    // The albedo of bare ground of the last cell (land-use position and
+    // elevation), for its neighbours in this step.
+    LastResult<2> bareGroundAlbedo;
 
     // Model cells and what the step needs of each, in their order.
     ModelCells cells;

@@ -105,9 +105,12 @@ void schneemodellklasse::addStatistics() {
     std::size_t k = 0;
     for (const CellRun& run : summing ? cells.runs() : none) {
         const int r = run.row;
+        for (std::size_t s = 0; s < statistics.size(); ++s) statisticRows[s] = statistics[s].rowSums(r);
         for (int c = run.first; c <= run.last; ++c, ++k) {
             const int zone = cellZone[k];
-            const auto add = [&](Statistic s, double value) { statistics[s].addCell(r, c, zone, value, 1.0); };
+            const auto add = [&](Statistic s, double value) {
+                zonalstatistic::addToRow(statisticRows[s], c, zone, value, 1.0);
+            };
             add(kTotal, solid[r][c] + liquid[r][c]);
             add(kOutflow, outflow[r][c]);
             add(kMeltOutflow, meltOutflow[r][c]);

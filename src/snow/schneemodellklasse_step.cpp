@@ -57,6 +57,7 @@ void schneemodellklasse::computeSnowStep(int hour, int day, int month, int year)
     snowRadiationOfStep = seasonalSnowRadiationFactor(day, month);
     iceRadiationOfStep = seasonalIceRadiationFactor(day, month);
     daylightFraction();
+    bareGroundAlbedo.clear();  // of the last step's date
     for (SubmodelStatistic& statistic : statistics) statistic.resetStep();
     std::size_t k = 0;
     for (const CellRun& run : cells.runs())
@@ -78,9 +79,18 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
         if (storage <= limit) {
             const double position = landuseLayers[1][r][c];
             const int count = landuseTable ? landuseTable[0].code : 0;
-            if (position >= 1.0 && position <= count)
-                albedo[r][c] = landuseTable[static_cast<int>(position)].getAlbedoOnDate(
-                    *diagnostics, currentDay, currentMonth, currentYear, elevationModel[r][c], 1, r, c);
+            if (position >= 1.0 && position <= count) {
+                LanduseEntry& entry = landuseTable[static_cast<int>(position)];
+                const double z = elevationModel[r][c];
+                const auto landuseAlbedo = [&] {
+                    return entry.getAlbedoOnDate(*diagnostics, currentDay, currentMonth, currentYear, z, 1, r, c);
+                };
+                // Without fix points or a growing season of its own the cell's
+                // albedo is the land use's at its elevation on this date.
+                albedo[r][c] = entry.hasPerCellFixPoints() || entry.usesPhenologyStart()
+                                   ? landuseAlbedo()
+                                   : bareGroundAlbedo.get({position, z}, landuseAlbedo);
+            }
         } else {
             const double decay = T > 0.0 ? 0.05 : 0.12;
             albedo[r][c] = ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(-decay * snowAge[r][c]);

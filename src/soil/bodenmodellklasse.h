@@ -140,6 +140,7 @@ public:
     // Statistics: QD, QI, QB, QBB, Qg, SB, SUZ, SIF, SD.
     enum Statistic { kQD, kQI, kQB, kQBB, kQg, kSB, kSUZ, kSIF, kSD, kStatisticCount };
     std::array<SubmodelStatistic, kStatisticCount> statistics;
+    std::array<zonalstatistic::RowSums, kStatisticCount> statisticRows;  // their sums of the row being stepped
 
     // The model cells (every cell with a subbasin) and, in their order, what
     // the step reads of each besides the grids.

@@ -59,6 +59,10 @@ void bodenmodellklasse::soilStep() {
         double* const inter = interflow[r];
         double* const peak = peakflow[r];
         double* const excessRow = infiltrationExcess ? infiltrationExcess[r] : nullptr;
+        for (int s : {kSUZ, kSIF, kSB}) statisticRows[s] = statistics[s].rowSums(r);
+        const auto add = [&](int s, int c, int z, double value) {
+            zonalstatistic::addToRow(statisticRows[s], c, z, value, 1.0);
+        };
         for (int c = run.first; c <= run.last; ++c, ++k) {
             const int z = cellSubbasin[k];
             const double w = cellWeight[k];
@@ -74,9 +78,9 @@ void bodenmodellklasse::soilStep() {
                 sdSum[static_cast<std::size_t>(z)] += (SDmean[static_cast<std::size_t>(z)] - ti[c]) * w;
                 zone.n += 1.0;
                 zone.RelCellSum += w;
-                statistics[kSUZ].addCell(r, c, z, 0.0);
-                statistics[kSIF].addCell(r, c, z, 0.0);
-                statistics[kSB].addCell(r, c, z, 1.0);
+                add(kSUZ, c, z, 0.0);
+                add(kSIF, c, z, 0.0);
+                add(kSB, c, z, 1.0);
                 continue;
             }
             double Rmax = rootDepth[0][r][c];
@@ -112,9 +116,9 @@ void bodenmodellklasse::soilStep() {
                 stabilityIndex[r][c] = slopeStabilityIndex(slopeAngle[r][c], soilDepth[r][c], wetSoilDensity[r][c],
                                                            frictionAngle[r][c], soilCohesion[r][c],
                                                            rootCohesion[r][c], cellFillablePorosity[k], cell.SD);
-            statistics[kSUZ].addCell(r, c, z, cell.SUZ);
-            statistics[kSIF].addCell(r, c, z, cell.SIF);
-            statistics[kSB].addCell(r, c, z, cell.SB);
+            add(kSUZ, c, z, cell.SUZ);
+            add(kSIF, c, z, cell.SIF);
+            add(kSB, c, z, cell.SB);
         }
     }
 

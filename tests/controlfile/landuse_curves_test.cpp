@@ -109,6 +109,35 @@ TEST_F(LanduseCurves, AltitudeShiftsTheFixPoints) {
     EXPECT_EQ(entry.correctedDays, (std::vector<int>{-156, 110, 210}));
 }
 
+// A land use keeps its last placement of the fix points for the next cell:
+// any other altitude, or fix points changed since, places them anew, and the
+// curves come out as from a fresh entry.
+TEST_F(LanduseCurves, KeptPlacementFollowsAltitudeAndFixPoints) {
+    LanduseEntry entry = entryOf(log(), "VariableDayCount", curveItems("100 200", "1 3", "0.025 0.025"));
+    struct Case {
+        double altitude;
+        int day;
+        std::vector<int> placed;
+    };
+    const Case cases[] = {{800, 150, {-156, 110, 210}}, {800, 150, {-156, 110, 210}}, {400, 150, {-166, 100, 200}},
+                          {800, 205, {-156, 110, 210}}, {-0.0, 150, {-176, 90, 190}}, {0.0, 150, {-176, 90, 190}}};
+    for (const Case& c : cases) {
+        LanduseEntry fresh = entryOf(log(), "VariableDayCount", curveItems("100 200", "1 3", "0.025 0.025"));
+        EXPECT_EQ(entry.getLaiAtDay(log(), c.day, c.altitude, 1, 1, 1),
+                  fresh.getLaiAtDay(log(), c.day, c.altitude, 1, 1, 1))
+            << c.altitude << " " << c.day;
+        EXPECT_EQ(entry.correctedDays, c.placed) << c.altitude;
+    }
+    // The same altitude after the shift per 100 m changed: placed anew.
+    entry.AltDep = {0.0, 0.05, 0.05};
+    EXPECT_EQ(entry.findFixPointInterval(log(), 150, 800, -1), 2);
+    EXPECT_EQ(entry.correctedDays, (std::vector<int>{-146, 120, 220}));
+    // A placement overwritten from outside is not taken for the kept one.
+    entry.correctedDays = entry.JulDays;
+    EXPECT_EQ(entry.findFixPointInterval(log(), 150, 800, -1), 2);
+    EXPECT_EQ(entry.correctedDays, (std::vector<int>{-146, 120, 220}));
+}
+
 // Between two fix points of the same value the curve is that value to the
 // last digit on every day (a root depth that drifts in the last digit would
 // move root-zone water every day).

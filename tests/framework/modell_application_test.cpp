@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -231,6 +232,31 @@ TEST(ModellApplication, InterceptionMethodDecidesWhetherInterceptionRunsBeforeSn
         EXPECT_EQ(callsOf(run.script.calls, {"snow", "interception"}),
                   c.interceptionFirst ? interceptionFirst : snowFirst)
             << c.method;
+    }
+}
+
+// The clock a benchmark hands the application receives the time of every
+// stage in its slot; snow and interception each their own, in either order.
+TEST(ModellApplication, StageClockTimesEveryStage) {
+    for (const int method : {3, 11}) {
+        StandInRun run;
+        run.script.interceptionMethod = method;
+        run.script.slowCalls = {{"interception.timeStep", 30}, {"soil.timeStep", 60}, {"routing.timeStep", 90}};
+        run.init();
+        StageClock clock;
+        run.application.setStageClock(&clock);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(run.application.run(), 0);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(clock.seconds(Stage::Interception), 0.030) << method;
+        EXPECT_LT(clock.seconds(Stage::Interception), 0.060) << method;
+        EXPECT_GE(clock.seconds(Stage::Soil), 0.060) << method;
+        EXPECT_LT(clock.seconds(Stage::Soil), 0.090) << method;
+        EXPECT_GE(clock.seconds(Stage::Routing), 0.090) << method;
+        EXPECT_LT(clock.seconds(Stage::Snow), 0.030) << method;
+        double sum = 0.0;
+        for (int s = 0; s < static_cast<int>(Stage::Count); ++s) sum += clock.seconds(static_cast<Stage>(s));
+        EXPECT_LE(sum, wall) << method;
     }
 }
 

@@ -8,6 +8,7 @@
 #define KORVO_TESTS_FRAMEWORK_STAND_IN_PARTS_H
 
 #include <csignal>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/application_part_factory.h"
@@ -55,6 +57,8 @@ struct StandInScript {
     int failingStep = 1;
     int failureCode = 0;
     std::string failureText;
+    // Calls (a prefix of their record) that take this long, as a slow part would [ms].
+    std::map<std::string, int> slowCalls;
     // Ctrl-C arrives as a real SIGINT to the installed handler instead of
     // being marked in interruptState.
     bool realSignal = false;
@@ -97,6 +101,9 @@ protected:
     void note(const std::string& call) {
         const std::string record = name_ + "." + call;
         script_.calls.push_back(record);
+        for (const auto& [prefix, milliseconds] : script_.slowCalls)
+            if (record.compare(0, prefix.size(), prefix) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         if (!script_.failingCall.empty() && record.compare(0, script_.failingCall.size(), script_.failingCall) == 0 &&
             script_.step == script_.failingStep) {
             if (!script_.failureText.empty()) throw std::runtime_error(script_.failureText);
