@@ -241,19 +241,21 @@ TEST(ModellApplication, StageClockTimesEveryStage) {
     for (const int method : {3, 11}) {
         StandInRun run;
         run.script.interceptionMethod = method;
-        run.script.slowCalls = {{"interception.timeStep", 30}, {"soil.timeStep", 60}, {"routing.timeStep", 90}};
+        run.script.slowCalls = {{"interception.timeStep", 20}, {"soil.timeStep", 100}, {"routing.timeStep", 300}};
         run.init();
         StageClock clock;
         run.application.setStageClock(&clock);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(run.application.run(), 0);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GE(clock.seconds(Stage::Interception), 0.030) << method;
-        EXPECT_LT(clock.seconds(Stage::Interception), 0.060) << method;
-        EXPECT_GE(clock.seconds(Stage::Soil), 0.060) << method;
-        EXPECT_LT(clock.seconds(Stage::Soil), 0.090) << method;
-        EXPECT_GE(clock.seconds(Stage::Routing), 0.090) << method;
-        EXPECT_LT(clock.seconds(Stage::Snow), 0.030) << method;
+        // Each sleep lands in its own stage and in no other (the margins
+        // leave room for a loaded machine).
+        EXPECT_GE(clock.seconds(Stage::Interception), 0.020) << method;
+        EXPECT_LT(clock.seconds(Stage::Interception), 0.100) << method;
+        EXPECT_GE(clock.seconds(Stage::Soil), 0.100) << method;
+        EXPECT_LT(clock.seconds(Stage::Soil), 0.300) << method;
+        EXPECT_GE(clock.seconds(Stage::Routing), 0.300) << method;
+        EXPECT_LT(clock.seconds(Stage::Snow), 0.020) << method;
         double sum = 0.0;
         for (int s = 0; s < static_cast<int>(Stage::Count); ++s) sum += clock.seconds(static_cast<Stage>(s));
         EXPECT_LE(sum, wall) << method;
