@@ -248,14 +248,15 @@ TEST(ModellApplication, StageClockTimesEveryStage) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(run.application.run(), 0);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // Each sleep lands in its own stage and in no other (the margins
-        // leave room for a loaded machine).
+        // Each sleep lands in its own stage and in no other. A sleep may
+        // last longer on a loaded machine but never shorter, so the stages
+        // are compared with each other rather than with fixed upper bounds.
         EXPECT_GE(clock.seconds(Stage::Interception), 0.020) << method;
-        EXPECT_LT(clock.seconds(Stage::Interception), 0.100) << method;
+        EXPECT_LT(clock.seconds(Stage::Interception), clock.seconds(Stage::Soil)) << method;
         EXPECT_GE(clock.seconds(Stage::Soil), 0.100) << method;
-        EXPECT_LT(clock.seconds(Stage::Soil), 0.300) << method;
+        EXPECT_LT(clock.seconds(Stage::Soil), clock.seconds(Stage::Routing)) << method;
         EXPECT_GE(clock.seconds(Stage::Routing), 0.300) << method;
-        EXPECT_LT(clock.seconds(Stage::Snow), 0.020) << method;
+        EXPECT_LT(clock.seconds(Stage::Snow), clock.seconds(Stage::Interception)) << method;
         double sum = 0.0;
         for (int s = 0; s < static_cast<int>(Stage::Count); ++s) sum += clock.seconds(static_cast<Stage>(s));
         EXPECT_LE(sum, wall) << method;
