@@ -102,9 +102,11 @@ void SP_class::exchangeWithLakeCells(double T) {
         // full again at the next step). What the interception and the snow
         // cover evaporated left their own storages [mm].
         if (g.evaporation) {
-            double fromLake = g.evaporation[r][c];
-            if (g.interceptionEvaporation) fromLake -= g.interceptionEvaporation[r][c];
-            if (g.snowEvaporation) fromLake -= g.snowEvaporation[r][c];
+            // A nodata value of a part (a cell the part does not compute)
+            // took nothing from its storage.
+            const auto amount = [&](Grid grid) { return grid && grid[r][c] != g.nodata ? grid[r][c] : 0.0; };
+            const double fromLake =
+                amount(g.evaporation) - amount(g.interceptionEvaporation) - amount(g.snowEvaporation);
             etr_ += a * std::max(0.0, fromLake) / 1000.0;
         }
         if (!(g.ponding[r][c] > 0.0)) continue;

@@ -121,24 +121,28 @@ TEST(RoutingLakes, OneBalanceStepOfALake) {
 // 0.6 + 0.5 mm on 1 km2 each (1100 m3); rain 4000 m3, 3.6 m3 from the
 // ground under the flooded cell, a release of 3600 m3.
 TEST(RoutingLakes, EvaporationOfDryCellsButNotOfTheOtherStorages) {
-    LakeFixture l;
-    l.bind();
-    std::vector<std::vector<double>> interception{{0, 0, 0, 0}, {0, 0.4, 0.3, 0}};
-    std::vector<std::vector<double>> snow{{0, 0, 0, 0}, {0, 0, 0.2, 0}};
-    std::vector<double*> interceptionRows{interception[0].data(), interception[1].data()};
-    std::vector<double*> snowRows{snow[0].data(), snow[1].data()};
-    l.f.table[18].grid = interceptionRows.data();
-    l.f.table[18].gridName = "interception_evaporation0";
-    l.f.table[19].grid = snowRows.data();
-    l.f.table[19].gridName = "snow_evaporation";
-    ASSERT_EQ(l.f.start(l.text("0.5e6")), -1) << l.f.console();
-    SP_class& lake = l.f.routing->section(1).reservoir(1);
-    ASSERT_NEAR(lake.level(), 500.5, 1e-9);
-    const double before = lake.volume();
-    l.f.routing->timeStep(10, 6, 1, 2020);
-    EXPECT_NEAR(lake.volume(), before + 4000.0 + 3.6 - 1100.0 - 3600.0, 1e-6);
-    EXPECT_NEAR(lake.balanceError(), 0.0, 1e-6);
-    EXPECT_NEAR(lake.area(), 1e6, 1e-9);
+    // A snow evaporation of nodata (a cell without snow computation) took
+    // nothing from the snow: the same balance as with 0.
+    for (const double noSnow : {0.0, -9999.0}) {
+        LakeFixture l;
+        l.bind();
+        std::vector<std::vector<double>> interception{{0, 0, 0, 0}, {0, 0.4, 0.3, 0}};
+        std::vector<std::vector<double>> snow{{0, 0, 0, 0}, {0, noSnow, 0.2, 0}};
+        std::vector<double*> interceptionRows{interception[0].data(), interception[1].data()};
+        std::vector<double*> snowRows{snow[0].data(), snow[1].data()};
+        l.f.table[18].grid = interceptionRows.data();
+        l.f.table[18].gridName = "interception_evaporation0";
+        l.f.table[19].grid = snowRows.data();
+        l.f.table[19].gridName = "snow_evaporation";
+        ASSERT_EQ(l.f.start(l.text("0.5e6")), -1) << l.f.console();
+        SP_class& lake = l.f.routing->section(1).reservoir(1);
+        ASSERT_NEAR(lake.level(), 500.5, 1e-9);
+        const double before = lake.volume();
+        l.f.routing->timeStep(10, 6, 1, 2020);
+        EXPECT_NEAR(lake.volume(), before + 4000.0 + 3.6 - 1100.0 - 3600.0, 1e-6) << noSnow;
+        EXPECT_NEAR(lake.balanceError(), 0.0, 1e-6) << noSnow;
+        EXPECT_NEAR(lake.area(), 1e6, 1e-9);
+    }
 }
 
 // Lakes that cannot be modelled end the start naming the lake.
