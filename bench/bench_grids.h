@@ -14,6 +14,7 @@
 
 #include "framework/grid.h"
 #include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
 
 // A new directory under the system's temporary directory, "<stem>XXXXXX".
 inline std::string makeBenchDirectory(const std::string& stem) {
@@ -55,6 +56,46 @@ private:
     GridTable table_;
     std::map<std::string, std::vector<double>> cells_;
     std::map<std::string, std::vector<double*>> rows_;
+};
+
+// The hand-over of a benchmark catchment: every cell of a square grid in one
+// zone, 100 m cells, January 2020 at `hour`, the outputs in `directory`.
+class OneZoneSettings {
+public:
+    HandOverSettings& configure(GridTableEntry* gridTable, int size, int hour, const std::string& directory) {
+        rowRange_.assign(static_cast<std::size_t>(size) + 1, RowRange{1, size});
+        const double cells = 1.0 * size * size;
+        zoneTable_[0].areaFraction = cells / 1e4;
+        zoneTable_[1] = {cells, cells, 1, 1.0, cells};
+        settings_.gridTable = gridTable;
+        settings_.zoneTable = zoneTable_;
+        settings_.zoneCount = 1;
+        settings_.maxZoneCode = 1;
+        settings_.codeToZone = codeToZone_;
+        settings_.rowRange = rowRange_.data();
+        settings_.ncols = settings_.nrows = size;
+        settings_.firstRow = 1;
+        settings_.lastRow = size;
+        settings_.cellsize = 100.0;
+        settings_.outputControl = 1000000;
+        settings_.latitude = 47.0;
+        settings_.longitude = 9.5;
+        settings_.referenceMeridian = 15.0;
+        settings_.startYear = settings_.endYear = 2020;
+        settings_.startMonth = settings_.endMonth = settings_.startDay = 1;
+        settings_.endDay = 31;
+        settings_.startHour = settings_.endHour = hour;
+        settings_.DefaultOutputDirectory = settings_.InitialStateDirectory = directory + "/";
+        settings_.internFileName = directory + "/run.ctl.intern";
+        return settings_;
+    }
+    HandOverSettings& settings() { return settings_; }
+
+private:
+    ZoneRecord zoneTable_[2] = {};
+    int codeToZone_[2] = {0, 1};
+    std::vector<RowRange> rowRange_;
+    HandOverSettings settings_;
 };
 
 #endif

@@ -111,31 +111,9 @@ public:
         multilayer_[0].code = 1;
         multilayer_[1].layerCount = layers;
 
-        rowRange_.assign(kSize + 1, RowRange{1, kSize});
-        zoneTable_[0].areaFraction = kSize * kSize / 1e4;
-        zoneTable_[1] = {1.0 * kSize * kSize, 1.0 * kSize * kSize, 1, 1.0, 1.0 * kSize * kSize};
-        settings_.gridTable = grids_.entries();
-        settings_.zoneTable = zoneTable_;
-        settings_.zoneCount = 1;
-        settings_.maxZoneCode = 1;
-        settings_.codeToZone = codeToZone_;
-        settings_.rowRange = rowRange_.data();
-        settings_.ncols = settings_.nrows = kSize;
-        settings_.firstRow = 1;
-        settings_.lastRow = kSize;
-        settings_.cellsize = 100.0;
-        settings_.outputControl = 1000000;
-        settings_.latitude = 47.0;
-        settings_.longitude = 9.5;
-        settings_.referenceMeridian = 15.0;
-        settings_.startYear = settings_.endYear = 2020;
-        settings_.startMonth = settings_.endMonth = settings_.startDay = 1;
-        settings_.endDay = 31;
-        settings_.startHour = settings_.endHour = 24;
+        oneZone_.configure(grids_.entries(), kSize, 24, directory_);
         settings_.landuseTable = landuse_.data();
         if (layers > 1) settings_.multilayerLanduseTable = multilayer_.data();
-        settings_.DefaultOutputDirectory = settings_.InitialStateDirectory = directory_ + "/";
-        settings_.internFileName = directory_ + "/run.ctl.intern";
         std::ofstream(settings_.internFileName) << sectionText() << (vertical ? waterSectionsText() : "");
 
         int error = 0;
@@ -204,10 +182,8 @@ private:
     std::vector<LanduseEntry> landuse_;
     std::vector<MultilayerLanduseEntry> multilayer_;
     std::vector<SoilEntry> soil_;
-    ZoneRecord zoneTable_[2] = {};
-    int codeToZone_[2] = {0, 1};
-    std::vector<RowRange> rowRange_;
-    HandOverSettings settings_;
+    OneZoneSettings oneZone_;
+    HandOverSettings& settings_ = oneZone_.settings();
     std::ostringstream console_;
     DiagnosticsStream diagnostics_;
     std::unique_ptr<verdunstungsmodellklasse> model_;

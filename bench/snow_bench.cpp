@@ -57,29 +57,7 @@ public:
         grids_.add("air_humidity", 0, [](int, int c) { return 0.6 + 0.0002 * c; });
         grids_.add("AspectCorrectedGlobalRadiation", 0, [](int r, int) { return 150.0 + (r % 100); });
         grids_.add("cloudiness", 0, [](int, int c) { return 0.3 + 0.0004 * c; });
-        rowRange_.assign(kSize + 1, RowRange{1, kSize});
-        zoneTable_[0].areaFraction = kSize * kSize / 1e4;
-        zoneTable_[1] = {1.0 * kSize * kSize, 1.0 * kSize * kSize, 1, 1.0, 1.0 * kSize * kSize};
-        settings_.gridTable = grids_.entries();
-        settings_.zoneTable = zoneTable_;
-        settings_.zoneCount = 1;
-        settings_.maxZoneCode = 1;
-        settings_.codeToZone = codeToZone_;
-        settings_.rowRange = rowRange_.data();
-        settings_.ncols = settings_.nrows = kSize;
-        settings_.firstRow = 1;
-        settings_.lastRow = kSize;
-        settings_.cellsize = 100.0;
-        settings_.outputControl = 1000000;
-        settings_.latitude = 47.0;
-        settings_.longitude = 9.5;
-        settings_.referenceMeridian = 15.0;
-        settings_.startYear = settings_.endYear = 2020;
-        settings_.startMonth = settings_.endMonth = settings_.startDay = 1;
-        settings_.endDay = 31;
-        settings_.startHour = settings_.endHour = 1;
-        settings_.DefaultOutputDirectory = settings_.InitialStateDirectory = directory_ + "/";
-        settings_.internFileName = directory_ + "/run.ctl.intern";
+        oneZone_.configure(grids_.entries(), kSize, 1, directory_);
         std::ofstream(settings_.internFileName) << snowSection(method);
         int error = 0;
         try {
@@ -126,10 +104,8 @@ public:
 private:
     std::string directory_;
     BenchGrids grids_{kSize};
-    ZoneRecord zoneTable_[2] = {};
-    int codeToZone_[2] = {0, 1};
-    std::vector<RowRange> rowRange_;
-    HandOverSettings settings_;
+    OneZoneSettings oneZone_;
+    HandOverSettings& settings_ = oneZone_.settings();
     std::ostringstream console_;
     DiagnosticsStream diagnostics_;
     std::unique_ptr<schneemodellklasse> model_;

@@ -107,32 +107,13 @@ public:
         add("vapor_pressure", 14.0);
         add("air_pressure", 1013.0);
 
-        settings.gridTable = table_.entries();
-        settings.zoneTable = zoneTable_;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
-        settings.codeToZone = codeToZone_;
-        settings.rowRange = rowRange_;
-        settings.outputListCount = 1;
-        settings.outputList = outputList_;
-        settings.ncols = kColumns;
-        settings.nrows = 1;
-        settings.firstRow = 1;
-        settings.lastRow = 1;
-        settings.cellsize = 1000.0;
-        settings.nodata = -9999.0;
-        settings.outputControl = 1;
-        settings.latitude = 47.0;
-        settings.longitude = 9.5;
-        settings.referenceMeridian = 15.0;
+        table_.handOver(settings, zoneTable_, codeToZone_, rowRange_, outputList_, directory.path());
         settings.startYear = settings.endYear = 2020;
         settings.startMonth = settings.endMonth = 7;
         settings.startDay = 1;
         settings.endDay = 31;
         settings.startHour = settings.endHour = 24;
         settings.landuseTable = landuse_.data();
-        settings.InitialStateDirectory = directory.path() + "/";
-        settings.DefaultOutputDirectory = directory.path() + "/";
     }
 
     // Registers the grid `name` (or refills it) with `value` in every cell.

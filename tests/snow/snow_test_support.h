@@ -139,31 +139,13 @@ public:
         runoffCells_.assign(2, std::vector<double>(4, 0.0));
         runoffRows_ = {runoffCells_[0].data(), runoffCells_[1].data()};
 
-        settings.gridTable = table_.entries();
-        settings.zoneTable = zoneTable_.data();
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
-        settings.codeToZone = codeToZone_.data();
-        settings.rowRange = rowRange_.data();
-        settings.outputListCount = 1;
-        settings.outputList = outputList_;
-        settings.ncols = columns;
-        settings.nrows = 1;
-        settings.firstRow = 1;
-        settings.lastRow = 1;
-        settings.cellsize = 1000.0;
-        settings.nodata = -9999.0;
-        settings.outputControl = 1;
-        settings.latitude = 47.0;
-        settings.longitude = 9.5;
-        settings.referenceMeridian = 15.0;
+        table_.handOver(settings, zoneTable_.data(), codeToZone_.data(), rowRange_.data(), outputList_,
+                        directory.path());
         settings.startYear = 2020;
         settings.endYear = 2021;
         settings.startMonth = settings.endMonth = 1;
         settings.startDay = settings.endDay = 1;
         settings.startHour = settings.endHour = 1;
-        settings.InitialStateDirectory = directory.path() + "/";
-        settings.DefaultOutputDirectory = directory.path() + "/";
     }
 
     // Registers the grid `name` (or refills it) with `value` in every cell.

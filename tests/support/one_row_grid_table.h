@@ -11,6 +11,7 @@
 
 #include "framework/grid.h"
 #include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
 
 namespace korvo_test {
 
@@ -47,6 +48,32 @@ public:
     // The index of a registered grid (by the test or the submodel), or 0.
     int find(const std::string& name) { return findGridIndex(table_.entries(), name, false); }
     bool registered(const std::string& name) { return find(name) > 0; }
+
+    // The hand-over of this row as one zone of 1 km cells at 47 N, 9.5 E,
+    // writing into `directory`; the dates are the test's.
+    void handOver(HandOverSettings& settings, ZoneRecord* zoneTable, int* codeToZone, RowRange* rowRange,
+                  int* outputList, const std::string& directory) {
+        settings.gridTable = table_.entries();
+        settings.zoneTable = zoneTable;
+        settings.zoneCount = 1;
+        settings.maxZoneCode = 1;
+        settings.codeToZone = codeToZone;
+        settings.rowRange = rowRange;
+        settings.outputListCount = 1;
+        settings.outputList = outputList;
+        settings.ncols = columns_;
+        settings.nrows = 1;
+        settings.firstRow = 1;
+        settings.lastRow = 1;
+        settings.cellsize = 1000.0;
+        settings.nodata = -9999.0;
+        settings.outputControl = 1;
+        settings.latitude = 47.0;
+        settings.longitude = 9.5;
+        settings.referenceMeridian = 15.0;
+        settings.InitialStateDirectory = directory + "/";
+        settings.DefaultOutputDirectory = directory + "/";
+    }
 
 private:
     GridTable table_;
