@@ -107,7 +107,9 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
         written = std::fclose(f) == 0 && written;
     }
     if (!written) fail(kTableOpenError, "error opening " + file + " for reservoir " + std::to_string(number));
-    const int values = 33 + tracerCount_;
+    // Level, area, volume, nine balance terms in m3, mm and m3/s, then the
+    // concentrations: a row as wide as the header.
+    const int values = 30 + tracerCount_;
     row_.assign(static_cast<std::size_t>(values), 0.0);
     writer_.configure(diagnostics_, file, values, tracerCount_ + 31, values, 99,
                       [](std::FILE* out, const int* date, const double* v, int count) {

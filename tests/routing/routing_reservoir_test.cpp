@@ -3,9 +3,12 @@
 // table of a lake, and the water of a long run with abstractions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "framework/calendar.h"
 #include "routing/al_class.h"
@@ -143,6 +146,34 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     still.computeBalance(60.0, 0.0, 0.0, nullptr, 0.1, nullptr, 0, 2020, 1, 6, 10);
     EXPECT_EQ(still.release(), 0.0);
     EXPECT_NEAR(still.volume(), 860.0, 1e-9);
+}
+
+// Every line of a reservoir table is as wide as its header: the date, the
+// level, area and volume, nine balance terms in m3, mm and m3/s, and one
+// concentration per tracer (34 fields without tracers).
+TEST(RoutingReservoir, TableRowsAreAsWideAsTheirHeader) {
+    for (const std::vector<std::string>& tracers : {std::vector<std::string>{}, std::vector<std::string>{"Cl", "O18"}}) {
+        korvo_test::TempDir dir;
+        SP_class::Context c;
+        c.outputDirectory = dir.path() + "/";
+        c.tracerNames = tracers;
+        SP_class sp(c, 1, "(file = sp1.txt V0 = 1000 C0 = 1 2 0 0 0 0 0 0 0 dTmin = 60)");
+        std::istringstream rules("1\n0 0.2\n");
+        sp.readRules(rules, "[abstraction_rule_reservoir_1]");
+        const double inflowConcentrations[3] = {0.0, 3.0, 4.0};  // tracers 1 and 2
+        for (int hour = 1; hour <= 2; ++hour) {
+            sp.computeBalance(60.0, 0.0, 0.0, inflowConcentrations, 0.5, nullptr, 0, 2020, 1, 6, hour);
+            sp.addOutputRow(2020, 1, 6, hour);
+        }
+        sp.flushBuffer();
+        std::istringstream table(korvo_test::readFile(dir.file("sp1.txt")));
+        std::vector<std::size_t> widths;
+        for (std::string line; std::getline(table, line);)
+            if (line != "reservoir_1") widths.push_back(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
+        ASSERT_EQ(widths.size(), 4u) << tracers.size();
+        EXPECT_EQ(widths[0], 34u + tracers.size());
+        for (std::size_t w : widths) EXPECT_EQ(w, widths[0]) << tracers.size() << " tracers";
+    }
 }
 
 namespace {
