@@ -1,6 +1,9 @@
 #include "snow/dynamic_glacier_cell.h"
 
 #include <algorithm>
+#include <sstream>
+
+#include "framework/calendar.h"
 
 double initialFirnLayer(double elevation, double firnBase, double deltaPer100m) {
     return std::max(0.0, (elevation - firnBase) / 100.0 * deltaPer100m);
@@ -51,7 +54,38 @@ void moveSnowOntoGlacier(double W, double maxPack, SnowParts& free, SnowParts& g
     gmb += received;
 }
 
-bool endsTheDay(int hour, double hourShift) {
+bool GlacierEvaluationDay::isEvaluationStep(int hour, int day, int month, int year, std::string& missed) {
+    missed.clear();
     // A thousandth of an hour of tolerance for shifts given in minutes.
-    return hour + hourShift > 24.0 - 1e-3;
+    constexpr double kTolerance = 1e-3;
+    const double end = static_cast<double>(utcHours(year, month, day, hour)) + shiftHours_;
+    if (!started_) {
+        started_ = true;
+        yearStart_ = end - stepHours_;
+        since_[0] = hour, since_[1] = day, since_[2] = month, since_[3] = year;
+    }
+    // The end of the evaluation day in the stamp's year or a year next to it
+    // (a stamp of 1 January 0 h can end 31 December).
+    bool evaluate = false;
+    for (int y = year - 1; y <= year + 1 && !evaluate; ++y) {
+        if (!isCalendarDate(y, month_, day_, 24)) continue;
+        const double dayEnd = static_cast<double>(utcHours(y, month_, day_, 24));
+        evaluate = dayEnd <= end + kTolerance && dayEnd > end - stepHours_ + kTolerance;
+    }
+    // Evaluations follow each other within 366 days; a longer wait means
+    // that a year went by without one.
+    constexpr double kLongestYear = 366.0 * 24.0;
+    if (!evaluate && end - yearStart_ > kLongestYear + kTolerance) {
+        std::ostringstream text;
+        text << "WARNING: dynamic glaciers: no step from " << since_[1] << "." << since_[2] << "." << since_[3] << " "
+             << since_[0] << " h to " << day << "." << month << "." << year << " " << hour
+             << " h (time of meteo data) ended the evaluation day " << day_ << "." << month_
+             << ". (GMBEvalDay, GMBEvalMonth): the glacier mass balance was not evaluated in this model year";
+        missed = text.str();
+    }
+    if (evaluate || !missed.empty()) {
+        yearStart_ = end;
+        since_[0] = hour, since_[1] = day, since_[2] = month, since_[3] = year;
+    }
+    return evaluate;
 }

@@ -7,6 +7,8 @@
 #ifndef KORVO_SNOW_DYNAMIC_GLACIER_CELL_H
 #define KORVO_SNOW_DYNAMIC_GLACIER_CELL_H
 
+#include <string>
+
 // Firn water equivalent of one firn layer at the start [mm]: deltaPer100m
 // [mm per 100 m] for every 100 m above firnBase [m], 0 below.
 double initialFirnLayer(double elevation, double firnBase, double deltaPer100m);
@@ -35,9 +37,35 @@ struct SnowParts {
 // shares.
 void moveSnowOntoGlacier(double W, double maxPack, SnowParts& free, SnowParts& glacier, double& gmb);
 
-// The step that ends a day: its hour plus hourShift [h] (the time from the
-// stamp to the end of the step) reaches 24, for daily steps stamped at hour
-// 0 or 24 and hourly steps stamped 0..23 or 1..24 alike.
-bool endsTheDay(int hour, double hourShift);
+// The yearly evaluation of the glacier mass balance runs on the step whose
+// interval holds the end of the evaluation day (day.month, 24 h). A step
+// stamped at `hour` of a date ends `shiftHours` (min_to_int_end / 60) later
+// and lasts `stepHours`; deciding on the end time makes exactly one step of
+// every year the evaluation step, whatever the stamping: daily steps stamped
+// 0 h with a shift of 24 h (the evaluation day's own stamp) or of 0 h (the
+// next day's stamp), hourly steps stamped 0..23 or 1..24, and any other
+// step that divides the day. An evaluation day that the year does not hold
+// (29 February of a common year, 31 September) is never reached.
+class GlacierEvaluationDay {
+public:
+    GlacierEvaluationDay(int day, int month, double stepHours, double shiftHours)
+        : day_(day), month_(month), stepHours_(stepHours), shiftHours_(shiftHours) {}
+
+    // Whether the step stamped hour/day.month.year ends the evaluation day.
+    // Also follows the model year: when a year has passed since the start
+    // of the first step, or since the last evaluation, without one, `missed`
+    // receives the text of a WARNING entry (else it is emptied) and the next
+    // model year starts with this step.
+    bool isEvaluationStep(int hour, int day, int month, int year, std::string& missed);
+
+private:
+    int day_, month_;
+    double stepHours_, shiftHours_;
+    // Start of the model year [h since 1970, UTC] and its date as stamped
+    // (the stamp of the step that began it, or of the last evaluation).
+    bool started_ = false;
+    double yearStart_ = 0.0;
+    int since_[4] = {};  // hour, day, month, year
+};
 
 #endif

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
 #include "framework/teilmodellklasse.h"
+#include "snow/dynamic_glacier_cell.h"
 #include "snow/glacier_geometry.h"
 #include "snow/snow_cell.h"
 #include "framework/submodel_statistic.h"
@@ -161,6 +163,7 @@ public:
     int firnLevels = 0;
     double firnBase = 0.0, deltaFirnPer100m = 0.0;  // [m], [mm per 100 m]
     int GMBEvalDay = 0, GMBEvalMonth = 0;
+    std::optional<GlacierEvaluationDay> evaluationDay_;  // set at the first step
     double VAscaling = 0.0, VAexponent = 0.0;
     int numElevBands = 0, extraWeightFactorBand0 = 0;
     double maxSnowPackToCreateGlacier = 1000.0;  // [mm]
@@ -255,6 +258,8 @@ private:
     void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
     void createDynamicGlacierGrids();
     void createFirnStack();
+    // A cell of the subbasins with a glacierized fraction above 0.
+    bool glacierCellOfSubbasin(int r, int c) const;
     void readFirnStack();
     // The volumes of the dynamic glaciers behind the outflows of the
     // warm-start section.

@@ -120,16 +120,18 @@ void schneemodellklasse::createDynamicGlacierGrids() {
 }
 
 // Firn of the start: the same in every layer, growing with elevation, in
-// the glacierized cells of the subbasins; elsewhere layer 0 and
-// "firn_WE_stack" are nodata (the other layers 0).
+// the glacierized cells of the subbasins; elsewhere every layer and
+// "firn_WE_stack" are nodata (no firn there to speak of).
 void schneemodellklasse::createFirnStack() {
     firnStack.allocate(nrows, ncols, std::max(firnLevels, 0));
     firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int col = 1; col <= ncols; ++col) {
             double* layers = firnStack.cell(r, col);
-            layers[0] = nodata;
-            if (!(subbasinGrid[r][col] > nodata) || !(glacierGrid[r][col] > 0.0)) continue;
+            if (!glacierCellOfSubbasin(r, col)) {
+                std::fill(layers, layers + firnStack.levels() + 1, nodata);
+                continue;
+            }
             const double layer = initialFirnLayer(elevationModel[r][col], firnBase, deltaFirnPer100m);
             for (int i = 1; i <= firnStack.levels(); ++i) layers[i] = layer;
             layers[0] = layer * firnStack.levels();
@@ -139,7 +141,8 @@ void schneemodellklasse::createFirnStack() {
 
 // The firn stack of an earlier run; its number of layers is the file's.
 // Layer 0 is taken as it stands ("firn_WE_stack"); missing firn in the
-// layers is no firn.
+// layers of a glacierized cell is no firn, elsewhere the layers stay as
+// read, nodata too.
 void schneemodellklasse::readFirnStack() {
     Stack read = nullptr;
     firnLevels = readStack(dynamicNames_[kFirnStack], read, true);
@@ -148,12 +151,18 @@ void schneemodellklasse::readFirnStack() {
         for (int col = 1; col <= ncols; ++col) {
             double* layers = firnStack.cell(r, col);
             layers[0] = read[r][col][0];
-            for (int i = 1; i <= firnLevels; ++i) layers[i] = read[r][col][i] == nodata ? 0.0 : read[r][col][i];
+            const bool glacier = glacierCellOfSubbasin(r, col);
+            for (int i = 1; i <= firnLevels; ++i)
+                layers[i] = read[r][col][i] == nodata && glacier ? 0.0 : read[r][col][i];
         }
     freeMatrix3d(read, 1, nrows);
     firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int col = 1; col <= ncols; ++col) firnGrid[r][col] = firnStack.cell(r, col)[0];
+}
+
+bool schneemodellklasse::glacierCellOfSubbasin(int r, int c) const {
+    return subbasinGrid[r][c] > nodata && glacierGrid[r][c] > 0.0;
 }
 
 // Glacierized and glacier-free area of each subbasin [relative cell areas];
@@ -348,7 +357,9 @@ void schneemodellklasse::evaluateGlacierMassBalance() {
                 onGlacier = free;
                 double gmb = 0.0;
                 moveSnowOntoGlacier(relSizeNewGlacier, M, free, onGlacier, gmb);
-                for (int i = 2; i <= L; ++i) layers[i] = 0.0;
+                // The new glacier part has no firn yet (nodata layers of a
+                // cell without glacier become empty ones).
+                for (int i = 1; i <= L; ++i) layers[i] = 0.0;
                 shiftFirnLayers(layers, L, onGlacier.total);
                 massBalance[r][c] = oldMassBalance[r][c] = layers[0];
             } else {

@@ -2,18 +2,24 @@
 // storages of glacier subbasins and the output grids.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "framework/diagnostics_entry.h"
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/schneemodellklasse.h"
 
 void schneemodellklasse::finishSnowStep(int hour, int day, int month, int year) {
-    (void)year;
     if (!isOn() || active == 0) return;
     if (isSlideMethod(method)) slideSnow();
     addStatistics();
     if (glacierGrid) routeGlacierOutflow();
-    if (dynamicGlaciers && day == GMBEvalDay && month == GMBEvalMonth && endsTheDay(hour, hourShift))
-        evaluateGlacierMassBalance();
+    if (dynamicGlaciers) {
+        if (!evaluationDay_) evaluationDay_.emplace(GMBEvalDay, GMBEvalMonth, timeStepMinutes / 60.0, hourShift);
+        std::string missed;
+        const bool due = evaluationDay_->isEvaluationStep(hour, day, month, year, missed);
+        if (!missed.empty()) writeEntry(diagnostics, missed);
+        if (due) evaluateGlacierMassBalance();
+    }
     writeOutputs();
 }
 

@@ -3,8 +3,10 @@
 // that ends the evaluation day.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "snow/dynamic_glacier_cell.h"
 
 TEST(DynamicGlacierCell, InitialFirnGrowsPerHundredMetresAboveTheFirnBase) {
@@ -68,24 +70,95 @@ TEST(DynamicGlacierCell, SurplusSnowMovesOntoTheGlacierPartAndIntoItsMassBalance
     }
 }
 
-TEST(DynamicGlacierCell, OneStepEndsTheDayForEveryStamping) {
+namespace {
+
+// The stamps of the steps from first.month.year to last day.month.year of a
+// stamping: stampsPerDay stamps a day from firstHour on, stepHours apart.
+struct Stamp {
+    int hour, day, month, year;
+};
+std::vector<Stamp> stampsOf(Stamp first, Stamp last, int firstHour, int stepHours) {
+    std::vector<Stamp> stamps;
+    int d = first.day, m = first.month, y = first.year;
+    for (;;) {
+        for (int h = firstHour; h < firstHour + 24; h += stepHours) stamps.push_back({h, d, m, y});
+        if (d == last.day && m == last.month && y == last.year) return stamps;
+        if (++d > daysInMonth(y, m)) {
+            d = 1;
+            if (++m > 12) m = 1, ++y;
+        }
+    }
+}
+
+}  // namespace
+
+// Whatever the stamp marks (the start or the end of the step), exactly one
+// step of the days around the evaluation day ends it: the step whose
+// interval holds its end, 24 h of the evaluation day.
+TEST(DynamicGlacierCell, OneStepEndsTheEvaluationDayForEveryStamping) {
     struct Case {
         const char* stamping;
-        std::vector<int> hours;  // the stamps of one day's steps
-        double shift;            // [h] from the stamp to the end of the step
+        int evalDay, evalMonth;
+        int firstHour, stepHours;
+        double shift;    // [h] from the stamp to the end of the step
+        Stamp expected;  // the evaluation step
     };
     const Case cases[] = {
-        {"daily at hour 0", {0}, 24.0},
-        {"daily at hour 24", {24}, 0.0},
-        {"hourly 0..23", {}, 1.0},
-        {"hourly 1..24", {}, 0.0},
+        {"daily at hour 0, start of the day", 30, 9, 0, 24, 24.0, {0, 30, 9, 2020}},
+        {"daily at hour 24", 30, 9, 24, 24, 0.0, {24, 30, 9, 2020}},
+        {"daily at hour 0, end of the day", 30, 9, 0, 24, 0.0, {0, 1, 10, 2020}},
+        {"daily at hour 12, end of the step", 30, 9, 12, 24, 0.0, {12, 1, 10, 2020}},
+        {"hourly 0..23, start of the hour", 30, 9, 0, 1, 1.0, {23, 30, 9, 2020}},
+        {"hourly 1..24", 30, 9, 1, 1, 0.0, {24, 30, 9, 2020}},
+        {"hourly 0..23, end of the hour", 30, 9, 0, 1, 0.0, {0, 1, 10, 2020}},
+        {"three-hourly 0..21, start", 30, 9, 0, 3, 3.0, {21, 30, 9, 2020}},
+        {"hourly, shift of 30 min", 30, 9, 0, 1, 0.5, {0, 1, 10, 2020}},
+        {"daily at hour 0 across the year's end", 31, 12, 0, 24, 0.0, {0, 1, 1, 2021}},
+        {"daily at hour 24 on the year's last day", 31, 12, 24, 24, 0.0, {24, 31, 12, 2020}},
     };
-    for (Case c : cases) {
-        if (c.hours.empty())
-            for (int h = 0; h < 24; ++h) c.hours.push_back(c.shift > 0.0 ? h : h + 1);
+    for (const Case& c : cases) {
+        const bool yearEnd = c.evalMonth == 12;
+        const Stamp from = yearEnd ? Stamp{0, 29, 12, 2020} : Stamp{0, 28, 9, 2020};
+        const Stamp to = yearEnd ? Stamp{0, 2, 1, 2021} : Stamp{0, 2, 10, 2020};
+        GlacierEvaluationDay evaluation(c.evalDay, c.evalMonth, c.stepHours, c.shift);
         int evaluations = 0;
-        for (int hour : c.hours) evaluations += endsTheDay(hour, c.shift);
+        std::string missed;
+        for (const Stamp& s : stampsOf(from, to, c.firstHour, c.stepHours)) {
+            if (!evaluation.isEvaluationStep(s.hour, s.day, s.month, s.year, missed)) continue;
+            ++evaluations;
+            EXPECT_EQ(s.hour, c.expected.hour) << c.stamping;
+            EXPECT_EQ(s.day, c.expected.day) << c.stamping;
+            EXPECT_EQ(s.month, c.expected.month) << c.stamping;
+            EXPECT_EQ(s.year, c.expected.year) << c.stamping;
+            EXPECT_EQ(missed, "") << c.stamping;
+        }
         EXPECT_EQ(evaluations, 1) << c.stamping;
-        EXPECT_TRUE(endsTheDay(c.hours.back(), c.shift)) << c.stamping;
+    }
+}
+
+// A model year without an evaluation (29 February of a common year, a day
+// the month does not have) gives one WARNING per such year; a day every
+// year holds gives one evaluation a year and no warning.
+TEST(DynamicGlacierCell, AModelYearWithoutEvaluationIsReported) {
+    struct Case {
+        int evalDay, evalMonth;
+        int evaluations, warnings;
+    };
+    for (const Case& c : {Case{30, 9, 3, 0}, Case{29, 2, 1, 2}, Case{31, 9, 0, 3}}) {
+        GlacierEvaluationDay evaluation(c.evalDay, c.evalMonth, 24.0, 24.0);
+        int evaluations = 0, warnings = 0;
+        std::string missed, first;
+        for (const Stamp& s : stampsOf({0, 1, 3, 2021}, {0, 31, 3, 2024}, 0, 24)) {
+            evaluations += evaluation.isEvaluationStep(s.hour, s.day, s.month, s.year, missed);
+            if (missed.empty()) continue;
+            if (++warnings == 1) first = missed;
+        }
+        EXPECT_EQ(evaluations, c.evaluations) << c.evalDay << "." << c.evalMonth;
+        EXPECT_EQ(warnings, c.warnings) << c.evalDay << "." << c.evalMonth;
+        if (c.evalDay == 29) {
+            EXPECT_EQ(first, "WARNING: dynamic glaciers: no step from 1.3.2021 0 h to 2.3.2022 0 h (time of meteo "
+                             "data) ended the evaluation day 29.2. (GMBEvalDay, GMBEvalMonth): the glacier mass "
+                             "balance was not evaluated in this model year");
+        }
     }
 }

@@ -231,12 +231,17 @@ TEST(DynamicGlacierRun, TheMassBalanceIsEvaluatedOnceForEveryStampingOfTheSteps)
         int stepMinutes;
         double shiftMinutes;  // from the stamp to the end of the step
         int firstHour;        // stamps firstHour, firstHour + step, ... within a day
+        int day, step;        // the evaluation step: its day and its index in the day
     };
+    // The evaluation day is 30 September; the stamp of 1 October 0 h ends it
+    // when the stamp marks the end of the step.
     const Case cases[] = {
-        {"daily at hour 0", 1440, 1440.0, 0},
-        {"daily at hour 24", 1440, 0.0, 24},
-        {"hourly 0..23", 60, 60.0, 0},
-        {"hourly 1..24", 60, 0.0, 1},
+        {"daily at hour 0, start of the day", 1440, 1440.0, 0, 30, 0},
+        {"daily at hour 24", 1440, 0.0, 24, 30, 0},
+        {"daily at hour 0, end of the day", 1440, 0.0, 0, 1, 0},
+        {"hourly 0..23, start of the hour", 60, 60.0, 0, 30, 23},
+        {"hourly 1..24", 60, 0.0, 1, 30, 23},
+        {"hourly 0..23, end of the hour", 60, 0.0, 0, 1, 0},
     };
     for (const Case& c : cases) {
         SnowModel m(3);
@@ -261,11 +266,12 @@ TEST(DynamicGlacierRun, TheMassBalanceIsEvaluatedOnceForEveryStampingOfTheSteps)
                 m.step(c.firstHour + i * c.stepMinutes / 60, day, month);
                 if (m.value("OldGlacierMassBalance", 1) != before) {
                     ++evaluations;
-                    EXPECT_EQ(day, 30) << c.stamping;
-                    EXPECT_EQ(i, stepsPerDay - 1) << c.stamping;
+                    EXPECT_EQ(day, c.day) << c.stamping;
+                    EXPECT_EQ(i, c.step) << c.stamping;
                 }
             }
         EXPECT_EQ(evaluations, 1) << c.stamping;
+        EXPECT_EQ(korvo_test::countOf(m.console(), "Glacierbalance"), 1) << c.stamping;
     }
 }
 
@@ -386,10 +392,11 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     write("liquidglac.asc", {3.0, 2.0, nd, nd});
     write("totalglac.asc", {33.0, 2.0, nd, nd});
     // Two firn layers (the section says three); cell 2's second layer is
-    // missing.
+    // missing: no firn on that glacier cell. Outside the catchment a layer
+    // keeps what the file holds, nodata too (cell 4).
     FirnStack firn;
     firn.allocate(1, 4, 2);
-    const double layers[4][3] = {{300.0, 100.0, 200.0}, {50.0, 50.0, nd}, {nd, 0.0, 0.0}, {nd, 0.0, 0.0}};
+    const double layers[4][3] = {{300.0, 100.0, 200.0}, {50.0, 50.0, nd}, {nd, 0.0, 0.0}, {nd, nd, nd}};
     for (int c = 1; c <= 4; ++c) std::copy_n(layers[c - 1], 3, firn.cell(1, c));
     w.writeStack("firnstack.asc", firn.stack(), 2, true, false, false);
 
@@ -407,7 +414,8 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
         const double* read = s.firnStack.cell(1, c);
         EXPECT_EQ(read[0], layers[c - 1][0]) << c;
         EXPECT_EQ(m.value("firn_WE_stack", c), layers[c - 1][0]) << c;
-        for (int i = 1; i <= 2; ++i) EXPECT_EQ(read[i], layers[c - 1][i] == nd ? 0.0 : layers[c - 1][i]) << c << i;
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_EQ(read[i], layers[c - 1][i] == nd && c <= 2 ? 0.0 : layers[c - 1][i]) << c << i;
     }
     const std::vector<std::pair<const char*, std::vector<double>>> expected = {
         {"GlacierMassBalance", {5.0, 7.0, 12.0, nd}},
@@ -428,4 +436,36 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     EXPECT_EQ(lines[11].rfind("numlevels\t2", 0), 0u) << lines[11];
     EXPECT_EQ(lines[12], "300");
     EXPECT_EQ(lines[14], "200");
+}
+
+// The firn stack holds nodata in every layer where no glacier is: on a
+// glacier-free cell of the catchment and outside the catchment, in the
+// stack the run starts with and in the file it writes.
+TEST(DynamicGlacierRun, FirnLayersHoldNodataWhereNoGlacierIs) {
+    const double nd = -9999.0;
+    SnowModel m(4);
+    m.add("GlacierizedCells", 0.0);
+    m.add("GlacierCodes", nd);
+    m.at("GlacierizedCells", 1) = 1.0;
+    m.at("GlacierizedCells", 2) = 0.5;
+    m.at("GlacierCodes", 1) = m.at("GlacierCodes", 2) = 1.0;
+    m.at("zones", 4) = m.at("zonegrid_soilmodel", 4) = nd;
+    for (int c = 1; c <= 4; ++c) m.at("elevation", c) = 2600.0;  // 300 mm of firn per layer
+    m.settings.WriteAsciiGrids = true;
+    GlacierSection glacier;
+    glacier.dynamic(11).set(29, "1");  // the firn stack written every step
+    ASSERT_EQ(m.start(SnowSection().text() + glacier.text()), 0) << m.console();
+    schneemodellklasse& s = *m.model;
+    ASSERT_EQ(s.firnStack.levels(), 3);
+    const double expected[4][4] = {{900, 300, 300, 300}, {900, 300, 300, 300}, {nd, nd, nd, nd}, {nd, nd, nd, nd}};
+    for (int c = 1; c <= 4; ++c)
+        for (int i = 0; i <= 3; ++i) EXPECT_EQ(s.firnStack.cell(1, c)[i], expected[c - 1][i]) << c << " " << i;
+    m.step(1, 1, 1);
+    std::istringstream stack(korvo_test::readFile(m.directory.file("firnstack.asc")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stack, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u + 4u * 4u);
+    for (int c = 3; c <= 4; ++c)
+        for (int i = 0; i <= 3; ++i)
+            EXPECT_EQ(lines[static_cast<std::size_t>(12 + (c - 1) * 4 + i)], "-9999") << c << " " << i;
 }
