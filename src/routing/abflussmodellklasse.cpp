@@ -147,8 +147,12 @@ void abflussmodellklasse::readDescriptions() {
     std::vector<RoutingDescription> descriptions;
     std::string line;
     for (;;) {
-        if (!readLine(controlFile, line))
+        if (!readLine(controlFile, line)) {
+            // The descriptions may be the last lines of the control file.
+            controlFile.clear();
+            if (!descriptions.empty()) break;
             fatal(kDescriptionRead, "error reading a routing description from control file! (eof reached).");
+        }
         if (line.size() > kMaxLine)
             failWithEntry(diagnostics, kLineTooLong, "FATAL: string is too long (max. ", static_cast<int>(kMaxLine),
                           " chars):\n", line);
@@ -386,6 +390,7 @@ void abflussmodellklasse::openObservedWindow() {
         if (column > observedColumns_) column = 0;
     window_.rows.assign(ObservedWindow::kRows, std::vector<double>(static_cast<std::size_t>(observedColumns_) + 1, 0.0));
     observedState_ = 0;
+    observedDataRow_ = -1;
     observedReader_.rewind();
     bool found = false;
     while (!found) {
@@ -406,6 +411,7 @@ void abflussmodellklasse::openObservedWindow() {
         for (int c = 1; c <= observedColumns_; ++c)
             row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
         if (found && !ended) {
+            observedDataRow_ = j;
             observedReader_.nextRow();
             if (observedReader_.getStatus() >= TableFileReader::kEndOfData) ++observedState_;
         }

@@ -133,6 +133,10 @@ private:
     ObservedWindow window_;
     int observedColumns_ = 0;
     int observedState_ = 10;
+    // The window row holding the newest row read from the observed file
+    // (-1: none): the window holds observations while it is 0 or more, and
+    // the step's own date lies beyond the file once it is below the current row.
+    int observedDataRow_ = -1;
     int observedYear_ = 0, observedMonth_ = 0, observedDay_ = 0, observedHour_ = 0;
     int comparisonSteps_ = 0;
     std::vector<std::vector<double>> linearSums_, logSums_;  // kLags rows of 6 (n + 1) sums

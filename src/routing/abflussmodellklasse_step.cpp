@@ -129,7 +129,8 @@ void abflussmodellklasse::timeStep(int hour, int day, int month, int year) {
             for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
     for (auto& section : sections_) section->routeStep(year, month, day, hour);
 
-    if (observedOpened_ && observedState_ < 10) compareWithObserved();
+    // Every step is compared while the window holds an observation of the file.
+    if (observedOpened_ && observedDataRow_ >= 0) compareWithObserved();
     if (observedOpened_) advanceObservedWindow();
 
     statistic_->resetStep();
@@ -186,19 +187,23 @@ void abflussmodellklasse::compareWithObserved() {
 }
 
 void abflussmodellklasse::advanceObservedWindow() {
-    if (observedState_ >= 10)
+    if (observedDataRow_ < ObservedWindow::kCurrentRow)
         writeEntry(diagnostics, "INFO: observed runoff: actual date ", currentDay, ".", currentMonth, ".", currentYear,
                    " ", currentHour, "h not found (end of discharge file at ", observedDay_, ".", observedMonth_, ".",
                    observedYear_, ", ", observedHour_, "h)");
     for (int j = 0; j + 1 < ObservedWindow::kRows; ++j)
         window_.rows[static_cast<std::size_t>(j)].swap(window_.rows[static_cast<std::size_t>(j) + 1]);
+    if (observedDataRow_ >= 0) --observedDataRow_;
     std::vector<double>& row = window_.rows[ObservedWindow::kRows - 1];
     const bool ended = observedReader_.getStatus() >= TableFileReader::kEndOfData;
     if (observedState_ < 10) {
         // Past the end of the file the rows are missing, never the last row again.
         for (int c = 1; c <= observedColumns_; ++c)
             row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
-        if (!ended) observedReader_.nextRow();
+        if (!ended) {
+            observedDataRow_ = ObservedWindow::kRows - 1;
+            observedReader_.nextRow();
+        }
         if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
             writeEntry(diagnostics, "INFO: end of discharge file reached!");
             ++observedState_;

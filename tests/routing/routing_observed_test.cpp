@@ -70,6 +70,34 @@ TEST(RoutingObserved, LaggedComparisonWithNashSutcliffeByHand) {
     EXPECT_EQ(countOf(f.console(), "end of discharge file reached!"), 8) << f.console();
 }
 
+// An observed file whose last row is the last step of the run: every step
+// is compared with the observation of its own date, and a step beyond the
+// file's end is reported as not found.
+TEST(RoutingObserved, EveryRowOfTheFileIsCompared) {
+    RoutingFixture f({1, 2, 3});
+    std::string text = "observed discharge\nyyyy mm dd hh q1\n";
+    for (int h = 0; h < 24; ++h) text += "2020 1 1 " + std::to_string(h) + " " + std::to_string(h + 1) + "\n";
+    korvo_test::writeFile(f.dir.file("obs.txt"), text);
+    RoutingHead head;
+    head.observed = f.dir.file("obs.txt");
+    head.columns = {{1, 1}};
+    ASSERT_EQ(f.start(head.text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
+    for (int h = 0; h < 24; ++h) {
+        f.runoffOf(1) = h + 1;  // the observed discharge of the step's own date
+        f.routing->timeStep(h, 1, 1, 2020);
+    }
+    const std::vector<double>& lag0 = f.routing->lagSums(false, 10);
+    EXPECT_EQ(lag0[6], 24.0);
+    EXPECT_EQ(lag0[6 + 2], 0.0);  // no squared difference: no step met another date's observation
+    EXPECT_EQ(countOf(f.console(), "not found"), 0) << f.console();
+    f.routing->timeStep(0, 2, 1, 2020);
+    EXPECT_EQ(lag0[6], 24.0);
+    EXPECT_EQ(countOf(f.console(), "observed runoff: actual date 2.1.2020 0h not found (end of discharge file at "
+                                   "1.1.2020, 23h)"),
+              1)
+        << f.console();
+}
+
 TEST(RoutingObserved, WithoutObservedFileNoComparison) {
     RoutingFixture f({1, 2, 3});
     ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();

@@ -60,7 +60,7 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          42, "the file name of inflow 1 is longer than 299 characters"},
         {"missing channel values", head() + "TG 3 (AE = 1, AT = 1)\nOL 1 (kh = 1, kv = 2)\n\n", 38,
          "routing description 1 (TG 3): OL 1 holds 2 of its 10 channel values"},
-        {"description cut by the end of the file", head() + "TG 3 (AE = 1, AT = 1)\nOL 1 " + kChannel, 38,
+        {"end of the file before any description", head(), 38,
          "FATAL: error reading a routing description from control file! (eof reached)."},
         {"line before the TG line", head() + "OL 1 " + kChannel + "\nTG 3 (AE = 1, AT = 1)\n\n", 38,
          "a routing description must begin with its TG line"},
@@ -98,6 +98,22 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
         EXPECT_EQ(countOf(f.console(), entry), 1) << c.what << "\n" << f.console();
         EXPECT_NE(f.diag.file().find("level=\"0\""), std::string::npos) << c.what;
     }
+}
+
+// Routing descriptions that are the last lines of the control file: the
+// end of the file ends them, with or without a line end after the last one.
+TEST(RoutingSectionErrors, TheEndOfTheFileEndsTheDescriptions) {
+    const std::string twoSections = head() + "TG 3 (AE = 1, AT = 1)\nOL 1 " + kChannel + "\nTG 2 (AE = 1, AT = 1)\n";
+    for (const std::string& last : {"OL 1 " + kChannel, std::string("AL 1 (mode = extern al1.txt 0 1 1 mm)")})
+        for (const char* end : {"", "\n", "\r\n"}) {
+            RoutingFixture f({1, 2, 3});
+            const std::string text = last[0] == 'O' ? head() + "TG 3 (AE = 1, AT = 1)\n" + last + end
+                                                    : twoSections + last + end;
+            SCOPED_TRACE(text);
+            ASSERT_EQ(f.start(text), -1) << f.console();
+            EXPECT_EQ(f.routing->sectionCount(), last[0] == 'O' ? 1 : 2);
+            EXPECT_EQ(countOf(f.console(), "eof reached"), 0);
+        }
 }
 
 TEST(RoutingSectionErrors, NoRunoffArrayEndsWith43) {
