@@ -134,13 +134,12 @@ void ModellApplication::endRunWhereInputEnds() {
     // When the input ends before the end date, this step is the last one:
     // it becomes the end date of every part, so that the sums, means,
     // extremes and last grids of the run are written for it as at a
-    // regular end.
-    for (auto& interpolator : interpolators_) {
-        if (interpolator && interpolator->inputEndsAfterThisStep()) {
-            endRunWithThisStep();
-            return;
-        }
-    }
+    // regular end. Every interpolator whose input ends is asked, so that
+    // each one names its file, also when the others would go on.
+    bool ends = false;
+    for (auto& interpolator : interpolators_)
+        if (interpolator && interpolator->inputEndsAfterThisStep()) ends = true;
+    if (ends) endRunWithThisStep();
 }
 
 void ModellApplication::takeStepDate() {

@@ -133,14 +133,15 @@ public:
     // agree on the date (exit 73 for two station files, 52 for a station and
     // a regression file, 52 for a date that does not follow the one before).
     // Sets the end of data at the end date, at an end-marker row or at the
-    // end of a file; in the last two cases an INFO entry names the file and
-    // the data date stays the date of the last row used.
+    // end of a file; in the last two cases a WARNING entry names the file,
+    // the last date read and the model end date, and the data date stays
+    // the date of the last row used.
     virtual void advanceStep();
     // 1 once the input has ended, else 0.
     virtual int isEndOfData();
     // True when the input holds no row after the current one although the
     // end date is not reached: some file ends, or holds its end marker,
-    // next. Writes the INFO entry that names the file (once), so that the
+    // next. Writes the WARNING entry that names the file (once), so that the
     // application can make this step the last one and write the outputs of
     // the end of the run for it.
     bool inputEndsAfterThisStep();

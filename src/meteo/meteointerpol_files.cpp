@@ -272,9 +272,10 @@ void meteointerpol::reportEndOfInput(const std::string& fileName, const std::str
 void meteointerpol::announceEndOfInput(const std::string& fileName, const std::string& reason) {
     if (endOfInputAnnounced_) return;
     endOfInputAnnounced_ = true;
-    *diagnostics << "INFO: the input of " << moduleName << " ends in " << fileName << " (" << reason << ") after "
-                 << currentDay << "." << currentMonth << "." << currentYear << " " << currentHour
-                 << " h, before the end of the model period; the run ends with this step" << "[end-entry]";
+    *diagnostics << "WARNING: the input of " << moduleName << " ends in " << fileName << " (" << reason
+                 << "): the last date read is " << currentDay << "." << currentMonth << "." << currentYear << " "
+                 << currentHour << " h, before the model end " << endDay << "." << endMonth << "." << endYear << " "
+                 << endHour << " h; the run ends with this step" << "[end-entry]";
 }
 
 std::string meteointerpol::blockEndReason(MeteoRowBlock& block, const char* lineWord,

@@ -176,10 +176,15 @@ TEST(ModellApplicationToy, InputEndingBeforeTheEndDateStillWritesTheRunSums) {
     ASSERT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
     const std::string console = toy.console.str();
-    const std::string info = "the input of temperature ends in ";
-    ASSERT_NE(console.find(info), std::string::npos) << console;
-    EXPECT_EQ(console.find(info), console.rfind(info)) << "one INFO entry";
-    EXPECT_NE(console.find("(end of file) after 1.1.2001 2 h"), std::string::npos) << console;
+    const std::string warning = "the input of temperature ends in ";
+    ASSERT_NE(console.find(warning), std::string::npos) << console;
+    EXPECT_EQ(console.find(warning), console.rfind(warning)) << "one WARNING entry";
+    EXPECT_NE(console.find("(end of file): the last date read is 1.1.2001 2 h, before the model end 31.12.2001 23 h; "
+                           "the run ends with this step"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(countOf(readFile(toy.dir.file("d.xml")), "<line level=\"2\" description= \"the input of "), 2)
+        << "temperature and precipitation both end";
 
     // Each step's value lies between its station values: the three hours
     // sum to between -2.5 - 2.0 - 0.5 and -1.5 - 1.0 + 0.5.
@@ -200,6 +205,29 @@ TEST(ModellApplicationToy, InputEndingBeforeTheEndDateStillWritesTheRunSums) {
             EXPECT_LE(value, -2.0) << r << "," << c;
         }
     EXPECT_GT(cells, 0);
+    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+}
+
+// The precipitation data end one row before the temperature data: the run
+// ends with the last step both have, and a WARNING names the precipitation
+// file, its last date and the model end; temperature is not named.
+TEST(ModellApplicationToy, OneInterpolatorEndingBeforeTheOthersIsNamed) {
+    ToyCatchment toy;
+    const std::string file = toy.dir.file("input/precipitation.txt");
+    const std::string text = readFile(file);
+    writeFile(file, text.substr(0, text.find("2001 1 1 2 ")));
+    ASSERT_EQ(toy.init(), 0) << toy.console.str();
+    int result = -1;
+    ASSERT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
+    EXPECT_EQ(result, 0);
+    const std::string console = toy.console.str();
+    EXPECT_EQ(countOf(console, "the input of precipitation ends in input/precipitation.txt"
+                                   " (end of file): the last date read is 1.1.2001 1 h, before the model end "
+                                   "31.12.2001 23 h; the run ends with this step"),
+              1)
+        << console;
+    EXPECT_EQ(countOf(console, "the input of temperature ends"), 0) << console;
+    EXPECT_EQ(countOf(readFile(toy.dir.file("d.xml")), "<line level=\"2\" description= \"the input of "), 1);
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
 }
 

@@ -78,7 +78,7 @@ struct FileCase {
 const char kStation[] = "1\nstations.txt\nnone\n";
 const char kRegression[] = "2\nunused line\nregress.txt\n";
 const char kRegressionBinary[] = "2\nunused line\nregress.bin\n";
-const char kEnded[] = " h, before the end of the model period; the run ends with this step";
+const char kEnded[] = " h, before the model end 5.1.2020 24 h; the run ends with this step";
 
 const std::string kDays15 = row(1, "1 2 3") + row(2, "11 12 13") + row(3, "21 22 23") + row(4, "31 32 33") +
                             row(5, "41 42 43");
@@ -169,14 +169,15 @@ TEST(MeteoInputFiles, AwkwardFiles) {
         {"end marker row", kStation,
          {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "4 5 6") + "0 0 0 0\n" + row(4, "7 8 9"))}}, 2, 0,
          "2.1.2020 24", "4 5 6", true,
-         {{3, std::string("the input of temperature ends in <dir>/stations.txt (end marker in line 8) after "
-                          "2.1.2020 24") +
+         {{2, std::string("the input of temperature ends in <dir>/stations.txt (end marker in line 8): "
+                          "the last date read is 2.1.2020 24") +
                   kEnded}},
          2020},
         {"file ends before the end date", kStation,
          {{"stations.txt", stationFile(row(1, "1 2 3") + row(2, "4 5 6") + row(3, "7 8 9"))}}, 3, 0, "3.1.2020 24",
          "7 8 9", true,
-         {{3, std::string("the input of temperature ends in <dir>/stations.txt (end of file) after 3.1.2020 24") +
+         {{2, std::string("the input of temperature ends in <dir>/stations.txt (end of file): the last date read is "
+                          "3.1.2020 24") +
                   kEnded}},
          2020},
         {"additional columns", "1\nstations.txt AdditionalColumns=1\nnone\n",
@@ -220,7 +221,8 @@ TEST(MeteoInputFiles, AwkwardFiles) {
          {{"regress.bin", binaryDays12 + std::string(50, '\1')}}, 2, 0, "2.1.2020 24",
          "5 -0.5 600 6 -0.6 1600 7 -0.7 -9999 0 0", true,
          {{2, "file <dir>/regress.bin ends with an incomplete record of 50 bytes after record 2; it is ignored"},
-          {3, std::string("the input of temperature ends in <dir>/regress.bin (end of file) after 2.1.2020 24") +
+          {2, std::string("the input of temperature ends in <dir>/regress.bin (end of file): the last date read is "
+                          "2.1.2020 24") +
                   kEnded}},
          2020},
         {"regression binary: NaN is missing", kRegressionBinary,
@@ -233,8 +235,8 @@ TEST(MeteoInputFiles, AwkwardFiles) {
         {"regression binary: end marker", kRegressionBinary,
          {{"regress.bin", binaryDays12 + regressionRecord(0, 0, 0, 0, {})}}, 2, 0, "2.1.2020 24",
          "5 -0.5 600 6 -0.6 1600 7 -0.7 -9999 0 0", true,
-         {{3, std::string("the input of temperature ends in <dir>/regress.bin (end marker in record 3) after "
-                          "2.1.2020 24") +
+         {{2, std::string("the input of temperature ends in <dir>/regress.bin (end marker in record 3): "
+                          "the last date read is 2.1.2020 24") +
                   kEnded}},
          2020},
         {"regression binary: no dates in the records", kRegressionBinary,
@@ -249,7 +251,8 @@ TEST(MeteoInputFiles, AwkwardFiles) {
         {"regression file ends before the station file", "3\nstations.txt\nregress.txt\n",
          {{"stations.txt", stationFile(kDays15)}, {"regress.txt", regressionText(coefficientRows)}}, 2, 0,
          "2.1.2020 24", "21 22 23", true,
-         {{3, std::string("the input of temperature ends in <dir>/regress.txt (end of file) after 2.1.2020 24") +
+         {{2, std::string("the input of temperature ends in <dir>/regress.txt (end of file): the last date read is "
+                          "2.1.2020 24") +
                   kEnded}},
          2020},
         {"regression and station dates differ", "3\nstations.txt\nregress.txt\n",
@@ -278,7 +281,8 @@ TEST(MeteoInputFiles, AwkwardFiles) {
          {{"list.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n" +
                            row(1, "grid1.asc") + row(2, "grid2.asc", "")}},
          2, 0, "2.1.2020 24", "grid2.asc", true,
-         {{3, std::string("the input of temperature ends in <dir>/list.txt (end of file) after 2.1.2020 24") +
+         {{2, std::string("the input of temperature ends in <dir>/list.txt (end of file): the last date read is "
+                          "2.1.2020 24") +
                   kEnded}},
          2020},
     };
@@ -397,8 +401,8 @@ TEST(MeteoInputFiles, OneInputEndingEndsTheRun) {
     EXPECT_EQ(dataDate(*list[1]), "3.1.2020 24");
     EXPECT_EQ(list[2]->isEndOfData(), 0);
     EXPECT_TRUE(model.entries(0).empty());
-    ASSERT_EQ(model.entries(3).size(), 1u);
-    EXPECT_NE(model.entries(3)[0].find(model.path("temperature.txt") + " (end of file)"), std::string::npos);
+    ASSERT_EQ(model.entries(2).size(), 1u);
+    EXPECT_NE(model.entries(2)[0].find(model.path("temperature.txt") + " (end of file)"), std::string::npos);
     EXPECT_TRUE(anyInputEnded(list, 0));  // no interpolator: one step only
 }
 
@@ -503,14 +507,16 @@ TEST(MeteoInputFiles, InputEndIsSeenOneStepAhead) {
         }
         EXPECT_EQ(m.isEndOfData(), 1);
         EXPECT_TRUE(model.entries(0).empty());
-        const std::vector<std::string> info = model.entries(3);
+        const std::vector<std::string> warnings = model.entries(2);
         if (c.lastDay == 0) {
-            EXPECT_TRUE(info.empty());
+            EXPECT_TRUE(warnings.empty());
             continue;
         }
-        ASSERT_EQ(info.size(), 1u) << "the end is announced once";
-        EXPECT_NE(info[0].find(model.path(c.file) + " " + c.reason + " after 3.1.2020 24 h"), std::string::npos)
-            << info[0];
+        ASSERT_EQ(warnings.size(), 1u) << "the end is announced once";
+        EXPECT_NE(warnings[0].find(model.path(c.file) + " " + c.reason +
+                                   ": the last date read is 3.1.2020 24 h, before the model end 5.1.2020 24 h"),
+                  std::string::npos)
+            << warnings[0];
     }
 }
 
