@@ -366,13 +366,15 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
     char label[32];
     std::snprintf(label, sizeof label, "%20s", "actual parameters");
     DiagnosticsStream& log = *reader_.diagnostics;
-    const int interval = reader_.logInterval;
-    if (interval == 1) {
+    // The parameters change once a day: the day's line is written when one
+    // of its steps was due for a progress line.
+    if (!progressDueToday_) return;
+    progressDueToday_ = false;
+    if (reader_.logInterval == 1) {
         log << "INFO: " << label << " " << day << "." << month << "." << year << " " << hour << ". h"
             << "[end-entry]";
         return;
     }
-    if (interval < 1 || (reader_.currentHour + static_cast<int>(reader_.hourShift)) % interval != 0) return;
     log << "INFO: " << label << " " << reader_.currentDay << "." << reader_.currentMonth << "." << reader_.currentYear
         << " " << reader_.currentHour << ". h " << "(time of meteo data)" << "[end-entry]";
 }
@@ -408,6 +410,7 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
         reader_.currentMonth = month;
         reader_.currentYear = year;
     };
+    if (reader_.progressLineDue(hour, day, month, year)) progressDueToday_ = true;
     if (isLastStepOfDay(hour)) {
         writeProgress(hour, day, month, year);
         storeDate();

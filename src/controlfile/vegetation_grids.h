@@ -186,6 +186,7 @@ private:
     int startTimesIndex_ = 0;
     int movingMeanDayCount_ = 0;  // days in the moving mean, at most 7
     int stepsOfDay_ = 0;          // model steps in the day's mean temperature so far
+    bool progressDueToday_ = false;  // a step of the day was due for a progress line
 };
 
 #endif

@@ -104,6 +104,15 @@ void modelobject::setLogInterval(int steps) { logInterval = steps; }
 
 int modelobject::getLogInterval() { return logInterval; }
 
+bool modelobject::progressLineDue(int hour, int day, int month, int year) {
+    const long long key = ((static_cast<long long>(year) * 13 + month) * 32 + day) * 25 + hour;
+    if (key != progressStepKey_) {
+        progressStepKey_ = key;
+        ++progressSteps_;
+    }
+    return logInterval >= 1 && (progressSteps_ - 1) % logInterval == 0;
+}
+
 double modelobject::getHourShift() { return hourShift; }
 
 int modelobject::findGrid(const std::string& name, bool includeWithoutGrid) {

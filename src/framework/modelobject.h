@@ -244,6 +244,13 @@ public:
     CellList* cellListA = nullptr;
     CellList* cellListB = nullptr;
     int logInterval = 0;  // steps between progress lines
+    // Whether the step stamped hour/day.month.year gets its progress lines:
+    // the first step of the run and every logInterval-th step after it (none
+    // for an interval below 1). Steps are told apart by their dates, so a
+    // part that writes several lines in a step writes all or none of them.
+    bool progressLineDue(int hour, int day, int month, int year);
+    long long progressStepKey_ = -1;  // date of the step counted last
+    long long progressSteps_ = 0;     // steps counted so far
 
     // Georeference of rasters that carry none (radar images, netCDF grids of
     // interpolators) and the mask of every resampling: mask cells of -9999

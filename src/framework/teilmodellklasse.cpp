@@ -28,7 +28,7 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
     moduleName = name;
     if (diagnostics) *diagnostics << "DEBUG: initializing module " << moduleName << "[end-entry]";
 
-    // The progress test of timeStep takes the remainder of a division by it.
+    // The progress lines come every logInterval steps: 0 steps means nothing.
     if (logInterval == 0) {
         if (diagnostics)
             *diagnostics << "FATAL: error in control file, the output control (steps between progress lines) is 0 "
@@ -387,11 +387,7 @@ void teilmodellklasse::timeStep(int hour, int day, int month, int year) {
 }
 
 void teilmodellklasse::writeProgressLine(const std::string& label, int hour, int day, int month, int year) {
-    // Progress every logInterval steps, counted at the step ends: with
-    // min_to_int_end 0 a daily line at hour 24 (and 0), with 60 at hour 23.
-    const bool progress =
-        logInterval == 1 || (logInterval != 0 && (static_cast<int>(hourShift) + hour) % logInterval == 0);
-    if (progress && diagnostics)
+    if (progressLineDue(hour, day, month, year) && diagnostics)
         diagnostics->setWidth(20) << label << " " << day << "." << month << "." << year << " " << hour << ". h "
                                   << "(time of meteo data)" << "[end-entry]";
 }

@@ -72,10 +72,7 @@ void meteointerpol::checkStepDate(int hour, int day, int month, int year) {
 }
 
 void meteointerpol::writeProgressLine(int hour, int day, int month, int year) {
-    // Interval 0 (or below) switches the line off rather than dividing by it.
-    const int interval = logInterval;
-    const bool due = interval == 1 || (interval > 1 && (static_cast<int>(hourShift) + hour) % interval == 0);
-    if (!due) return;
+    if (!progressLineDue(hour, day, month, year)) return;
     diagnostics->setWidth(20) << moduleName << " " << day << "." << month << "." << year << " " << hour << ". h ";
     if (SzenUse == 1) *diagnostics << "using scenarios!";
     *diagnostics << kEnd;

@@ -484,6 +484,28 @@ TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
     }
 }
 
+// Line 1 of "[output_interval]" counts steps: the parameters, updated once
+// a day, report a day one of whose steps was due (the first step, then every
+// logInterval-th), in hourly and in daily steps.
+TEST(VegetationGrids, ProgressLinesEveryLogIntervalSteps) {
+    struct Case {
+        int logInterval;
+        int stepsPerDay;
+        int lines;  // over six days
+    };
+    for (const Case& c : {Case{2, 1, 3}, Case{4, 1, 2}, Case{48, 24, 3}, Case{24, 24, 6}, Case{5, 24, 6}}) {
+        VegetationModel model;
+        model.reader.setLogInterval(c.logInterval);
+        VegetationGrids grids(model.reader);
+        for (int day = 1; day <= 6; ++day)
+            for (int step = 1; step <= c.stepsPerDay; ++step)
+                grids.update(step * 24 / c.stepsPerDay, day, 5, 2001, 1440 / c.stepsPerDay, nullptr, nullptr,
+                             nullptr, nullptr);
+        EXPECT_EQ(korvo_test::countOf(model.diag.console(), "   actual parameters "), c.lines)
+            << c.logInterval << " " << c.stepsPerDay << "\n" << model.diag.console();
+    }
+}
+
 // The grids with a vegetation-period write code are written at the end of
 // the table's write day and start anew after the day before its reset day
 // (defaults 365 and 1); grids without such a code are left alone.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -49,6 +50,26 @@ TEST(ControlFileReference, NamesEverySectionKorvoReads) {
     ASSERT_TRUE(names.count("[routing_model]"));
     for (const std::string& name : names)
         EXPECT_NE(text.find("`" + name + "`"), std::string::npos) << name << " is not described in " << reference;
+}
+
+// Line 2 of "[output_interval]" is described by the warning it switches,
+// with the text the interpolation writes, and says that a missing station
+// value alone is not reported.
+TEST(ControlFileReference, WarningSwitchNamesTheWarningItWrites) {
+    const std::string text = fileText(kRepository / "docs" / "control-file.md");
+    const std::size_t section = text.find("### `[output_interval]`");
+    ASSERT_NE(section, std::string::npos);
+    // The text of the section with its lines joined.
+    std::string described = text.substr(section, text.find("### ", section + 1) - section);
+    std::replace(described.begin(), described.end(), '\n', ' ');
+    const std::string source = fileText(kRepository / "src" / "meteo" / "meteointerpol_step.cpp");
+    for (const char* message : {"no station within the specified search radius!", "no valid input data for ",
+                                "the grid keeps the values of the previous step"}) {
+        EXPECT_NE(source.find(message), std::string::npos) << message;
+        EXPECT_NE(described.find(message), std::string::npos) << message << " is not described";
+    }
+    EXPECT_NE(described.find("is never reported by itself"), std::string::npos) << described;
+    EXPECT_EQ(described.find("warnings about missing station values"), std::string::npos) << described;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controlfile/tracer_ini_class.h"
+#include "framework/calendar.h"
 #include "framework_test_support.h"
 #include "support/test_files.h"
 #include "test_grid.h"
@@ -198,37 +199,55 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     elevationEntry.grid = nullptr;
 }
 
-TEST_F(SubmodelTest, ProgressLine) {
+// Line 1 of "[output_interval]" counts steps: the first step of the run
+// writes its progress line and then every logInterval-th step, whatever the
+// hour stamps of the steps.
+TEST_F(SubmodelTest, ProgressLineEveryLogIntervalSteps) {
     struct Case {
         int logInterval;
-        double minToIntEnd;
-        int hour;
-        bool written;
+        int stepMinutes;
+        int firstHour;       // stamps firstHour, firstHour + step, ... within a day
+        double minToIntEnd;  // [min]
+        int steps;
+        int lines;
     };
     const Case cases[] = {
-        {24, 0, 24, true}, {24, 0, 0, true},   {24, 0, 1, false},  {24, 0, 23, false},
-        {24, 60, 23, true}, {24, 60, 24, false}, {1, 0, 7, true},   {6, 0, 18, true},
-        {6, 0, 19, false}, {-24, 0, 24, true},
+        {1, 1440, 24, 0, 365, 365},  {2, 1440, 24, 0, 365, 183},   {10, 1440, 24, 0, 365, 37},
+        {30, 1440, 24, 0, 365, 13},  {10, 1440, 0, 1440, 365, 37}, {10, 1440, 0, 0, 365, 37},
+        {24, 60, 1, 0, 48, 2},       {24, 60, 0, 60, 48, 2},       {5, 60, 1, 0, 48, 10},
+        {1000, 1440, 24, 0, 365, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.logInterval) + " " + std::to_string(c.minToIntEnd) + " " +
-                     std::to_string(c.hour));
+        SCOPED_TRACE(std::to_string(c.logInterval) + " every " + std::to_string(c.stepMinutes) + " min from hour " +
+                     std::to_string(c.firstHour));
         base.settings.outputControl = c.logInterval;
         base.settings.intervalMinutes = c.minToIntEnd;
-        ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
+        ASSERT_EQ(build("[snow_model]\n1\n" + std::to_string(c.stepMinutes) + "\n"), -1);
         const std::size_t before = diag.console().size();
-        part->timeStep(c.hour, 2, 3, 2020);
-        EXPECT_EQ(part->currentHour, c.hour);
-        EXPECT_EQ(part->currentDay, 2);
-        EXPECT_EQ(part->currentMonth, 3);
-        EXPECT_EQ(part->currentYear, 2020);
-        const std::string line = diag.console().substr(before);
-        const std::string expected =
-            "          snow_model 2.3.2020 " + std::to_string(c.hour) + ". h (time of meteo data)\n";
-        EXPECT_EQ(line, c.written ? expected : "");
+        const int perDay = 1440 / c.stepMinutes;
+        int day = 1, month = 1;
+        for (int step = 0; step < c.steps; ++step) {
+            const int hour = c.firstHour + step % perDay * c.stepMinutes / 60;
+            part->timeStep(hour, day, month, 2021);
+            EXPECT_EQ(part->currentHour, hour);
+            EXPECT_EQ(part->currentDay, day);
+            EXPECT_EQ(part->currentMonth, month);
+            EXPECT_EQ(part->currentYear, 2021);
+            if (step % perDay == perDay - 1 && ++day > daysInMonth(2021, month)) {
+                day = 1;
+                ++month;
+            }
+        }
+        const std::string lines = diag.console().substr(before);
+        EXPECT_EQ(korvo_test::countOf(lines, " (time of meteo data)\n"), c.lines) << lines;
+        EXPECT_EQ(lines.rfind("          snow_model 1.1.2021 " + std::to_string(c.firstHour) +
+                                  ". h (time of meteo data)\n",
+                              0),
+                  0u)
+            << lines;
     }
     // The line carries no level word, so it is a debug entry in the file.
-    EXPECT_TRUE(contains(diag.file(), "<line level=\"4\" description= \"          snow_model 2.3.2020 24. h "
+    EXPECT_TRUE(contains(diag.file(), "<line level=\"4\" description= \"          snow_model 1.1.2021 24. h "
                                       "(time of meteo data)\"/>"));
 }
 

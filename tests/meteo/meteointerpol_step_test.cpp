@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,27 @@ TEST(MeteoStep, InverseDistanceWeighting) {
         ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tail(settings)), 0) << t.what;
         step(model.last());
         EXPECT_NEAR(model.last().getResultGrid()[t.row][t.col], t.expected, 1e-9) << t.what;
+    }
+}
+
+// The warning switch names cells without a station in reach, nothing else:
+// missing station values with every cell in reach of another station give
+// no WARNING, switched on or off; a step without any valid station value
+// says so whatever the switch.
+TEST(MeteoStep, MissingStationValuesAloneGiveNoWarning) {
+    for (int warningSwitch : {0, 1}) {
+        MeteoModel model;
+        model.write("stations.txt", stationFile(row(1, "10 -9999 30") + row(2, "-9999 -9999 -9999")));
+        ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tail(Tail{})), 0);
+        meteointerpol& m = model.last();
+        m.setWarningSwitch(warningSwitch);
+        step(m);
+        EXPECT_TRUE(model.entries(2).empty()) << warningSwitch << ::testing::PrintToString(model.entries(2));
+        m.advanceStep();
+        step(m);
+        const std::vector<std::string> warnings = model.entries(2);
+        ASSERT_EQ(warnings.size(), 1u) << warningSwitch << ::testing::PrintToString(warnings);
+        EXPECT_EQ(warnings[0].rfind("no valid input data for temperature at 2.1.2020 24. h", 0), 0u) << warnings[0];
     }
 }
 
@@ -465,23 +487,37 @@ TEST(MeteoStep, ScenarioGridOfTheMonth) {
 // The progress line at the step ends: every step with interval 1, else
 // when the hour plus the hour shift is a multiple of the interval; an
 // interval of 0 writes none (rather than dividing by it).
-TEST(MeteoStep, ProgressLine) {
+// The progress line comes with the first step and then every
+// logInterval-th step (line 1 of "[output_interval]" counts steps), whatever
+// the hour shift; an interval below 1 writes none.
+TEST(MeteoStep, ProgressLineEveryLogIntervalSteps) {
     struct Case {
         int interval;
         double shift;
-        bool written;
+        std::vector<int> days;  // of the five daily steps written
     };
-    const Case cases[] = {{1, 0, true}, {24, 0, true}, {24, 1, false}, {12, 0, true}, {5, 0, false}, {0, 0, false}};
+    const Case cases[] = {{1, 0, {1, 2, 3, 4, 5}}, {2, 0, {1, 3, 5}}, {2, 24, {1, 3, 5}},
+                          {10, 0, {1}},            {24, 1, {1}},      {0, 0, {}}};
     for (const Case& t : cases) {
         MeteoModel model;
-        model.write("stations.txt", stationFile(row(1, "10 20 30")));
+        std::string rows;
+        for (int day = 1; day <= 5; ++day) rows += row(day, "10 20 30");
+        model.write("stations.txt", stationFile(rows));
         ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(Tail{})), 0);
         model.last().setLogInterval(t.interval);
         model.last().setHourShift(t.shift);
-        step(model.last());
-        const bool written = model.diag.console().find("temperature 1.1.2020 24. h \n") != std::string::npos;
-        EXPECT_EQ(written, t.written) << "interval " << t.interval << ", shift " << t.shift << "\n"
-                                      << model.diag.console();
+        std::string expected;
+        for (int day = 1; day <= 5; ++day) {
+            step(model.last());
+            model.last().advanceStep();
+        }
+        for (int day : t.days) expected += "         temperature " + std::to_string(day) + ".1.2020 24. h \n";
+        std::string written;
+        std::istringstream console(model.diag.console());
+        for (std::string line; std::getline(console, line);)
+            if (line.find(" temperature ") != std::string::npos && line.find(". h ") != std::string::npos)
+                written += line + "\n";
+        EXPECT_EQ(written, expected) << "interval " << t.interval << ", shift " << t.shift;
     }
 }
 
