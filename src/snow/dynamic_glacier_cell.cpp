@@ -59,10 +59,16 @@ bool GlacierEvaluationDay::isEvaluationStep(int hour, int day, int month, int ye
     // A thousandth of an hour of tolerance for shifts given in minutes.
     constexpr double kTolerance = 1e-3;
     const double end = static_cast<double>(utcHours(year, month, day, hour)) + shiftHours_;
+    const auto startYear = [&](double at) {
+        yearStart_ = at;
+        since_[0] = hour;
+        since_[1] = day;
+        since_[2] = month;
+        since_[3] = year;
+    };
     if (!started_) {
         started_ = true;
-        yearStart_ = end - stepHours_;
-        since_[0] = hour, since_[1] = day, since_[2] = month, since_[3] = year;
+        startYear(end - stepHours_);
     }
     // The end of the evaluation day in the stamp's year or a year next to it
     // (a stamp of 1 January 0 h can end 31 December).
@@ -83,9 +89,6 @@ bool GlacierEvaluationDay::isEvaluationStep(int hour, int day, int month, int ye
              << ". (GMBEvalDay, GMBEvalMonth): the glacier mass balance was not evaluated in this model year";
         missed = text.str();
     }
-    if (evaluate || !missed.empty()) {
-        yearStart_ = end;
-        since_[0] = hour, since_[1] = day, since_[2] = month, since_[3] = year;
-    }
+    if (evaluate || !missed.empty()) startYear(end);
     return evaluate;
 }
