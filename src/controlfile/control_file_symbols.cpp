@@ -1,7 +1,9 @@
 #include "controlfile/control_file_symbols.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,15 @@ constexpr std::size_t kShownLength = 80;
 // One symbol use of a text of kMaxSubstitutedLine characters removes at least one
 // "$"; more replacements than that mean that symbols expand each other for ever.
 constexpr int kMaxReplacements = static_cast<int>(kMaxSubstitutedLine);
+
+// The system's reason why a file could not be opened (no such file, no
+// permission, a directory), after an open that left it in errno; empty when
+// the system gave none.
+std::string openFailureReason(const std::string& fileName, int error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(fileName, ignored)) return std::string(": ") + std::strerror(EISDIR);
+    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}
 
 // One "FATAL: " entry for a fault in the control file, and exit code 17.
 [[noreturn]] void controlFileFault(DiagnosticsStream& diag, const std::string& what, int lineNumber,
@@ -114,9 +125,11 @@ void defineSymbol(DiagnosticsStream& diag, const std::string& workingLine, int l
 std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& fileName) {
     std::error_code error;
     std::ifstream in;
+    errno = 0;
     if (!std::filesystem::is_directory(fileName, error)) in.open(fileName, std::ios::binary);
     if (!in.is_open()) {
-        diag << "FATAL: error opening " << fileName << "[end-entry]";
+        const std::string reason = openFailureReason(fileName, errno);
+        diag << "FATAL: error opening " << fileName << reason << "[end-entry]";
         throw 28;
     }
     // A byte order mark in front of the first line would hide its section name.
@@ -193,9 +206,11 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     }
 
     // Second reading: the copy into the intern file.
+    errno = 0;
     std::ofstream out(internFileName, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        diag << "FATAL: error opening " << internFileName << "[end-entry]";
+        const std::string reason = openFailureReason(internFileName, errno);
+        diag << "FATAL: error opening " << internFileName << reason << "[end-entry]";
         throw 28;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -70,6 +70,10 @@ void modelobject::takeHandOver(const HandOverSettings& settings) {
     cellsize = settings.cellsize;
     nodata = settings.nodata;
     modelobject::setEndTime(settings.endYear, settings.endMonth, settings.endDay, settings.endHour);
+    runStartYear = settings.startYear;
+    runStartMonth = settings.startMonth;
+    runStartDay = settings.startDay;
+    runStartHour = settings.startHour;
     landuseTable = settings.landuseTable;
     soilTable = settings.soilTable;
     irrigationTable = settings.irrigationTable;

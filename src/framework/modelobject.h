@@ -35,7 +35,7 @@ public:
     // Stores what every part takes from the hand-over: logInterval,
     // minToIntEnd and hourShift, the output list (its element 0 receives the
     // count), gridTable, the zone and region tables, the geometry, the end
-    // date and endKey, the parameter tables, the write flags, the
+    // date and endKey, the start date, the parameter tables, the write flags, the
     // directories, the parallel-region values and relCellArea (the grid
     // "RelCellArea" when registered).
     void takeHandOver(const HandOverSettings& settings);
@@ -228,6 +228,8 @@ public:
     int dayWeight = kDayWeight;
     int hourWeight = kHourWeight;
     int endKey = 0;  // time key of the end date; the run ends when the current key reaches it
+    // Data time stamp of the first step ("[model_time]"); 0 before the hand-over.
+    int runStartYear = 0, runStartMonth = 0, runStartDay = 0, runStartHour = 0;
     MultilayerLanduseEntry* multilayerLanduseTable = nullptr;  // not owned
     LanduseEntry* landuseTable = nullptr;                      // not owned
     SoilEntry* soilTable = nullptr;                            // not owned

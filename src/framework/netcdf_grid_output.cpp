@@ -2,9 +2,12 @@
 
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/modelobject.h"
 #include "framework/netcdf_grid_writer.h"
 #include "framework/netcdf_names.h"
+#include "framework/output_grid_description.h"
+#include "framework/text_format.h"
 
 namespace {
 
@@ -23,10 +26,40 @@ std::vector<double> gridValues(const modelobject& part, Grid grid) {
     return xMajor(part, [grid](int r) { return grid && grid[r]; }, [grid](int r, int c) { return grid[r][c]; });
 }
 
+// Hands the writer the time of the record: minutes from the model start to
+// the data time stamp of the part's current step, both as the station data
+// stamp them (hour 24 is 0 h of the next day). No time before the first step
+// or for the levels of a stack.
+void setRecordTime(NetcdfGridWriter& writer, const modelobject& part, bool recordsAreTimes) {
+    writer.timeUnits.clear();
+    writer.recordTime = 0.0;
+    if (!recordsAreTimes ||
+        !isCalendarDate(part.runStartYear, part.runStartMonth, part.runStartDay, part.runStartHour) ||
+        !isCalendarDate(part.currentYear, part.currentMonth, part.currentDay, part.currentHour))
+        return;
+    const long long start = hoursSinceYearOne(part.runStartYear, part.runStartMonth, part.runStartDay, part.runStartHour);
+    const long long now = hoursSinceYearOne(part.currentYear, part.currentMonth, part.currentDay, part.currentHour);
+    // The start written as a date of 0 to 23 h.
+    int year = part.runStartYear, month = part.runStartMonth, day = part.runStartDay, hour = part.runStartHour;
+    if (hour == 24) {
+        hour = 0;
+        if (++day > daysInMonth(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    writer.timeUnits = formatText("minutes since %04d-%02d-%02d %02d:00:00", year, month, day, hour);
+    writer.recordTime = static_cast<double>(now - start) * 60.0;
+}
+
 // Appends one record of x-major values to the file and variable of `path`.
 void appendRecord(modelobject& part, const std::string& path, const std::vector<double>& values,
-                  bool doublePrecision) {
+                  bool doublePrecision, bool recordsAreTimes) {
     NetcdfGridWriter& writer = part.netcdfWriter();
+    setRecordTime(writer, part, recordsAreTimes);
     writer.xOrigin = part.xll;
     writer.yOrigin = part.yll;
     writer.cellSize = part.cellsize;
@@ -50,7 +83,7 @@ void appendRecord(modelobject& part, const std::string& path, const std::vector<
 }  // namespace
 
 void appendNetcdfGrid(modelobject& part, const std::string& path, Grid grid, bool doublePrecision) {
-    appendRecord(part, path, gridValues(part, grid), doublePrecision);
+    appendRecord(part, path, gridValues(part, grid), doublePrecision, true);
 }
 
 void appendNetcdfStack(modelobject& part, const std::string& path, Stack stack, int highestLevel,
@@ -59,5 +92,23 @@ void appendNetcdfStack(modelobject& part, const std::string& path, Stack stack, 
         appendRecord(part, path,
                      xMajor(part, [stack](int r) { return stack && stack[r]; },
                             [stack, level](int r, int c) { return stack[r][c][level]; }),
-                     doublePrecision);
+                     doublePrecision, false);
+}
+
+DescribedNetcdfOutput::DescribedNetcdfOutput(modelobject& part, const std::string& gridName,
+                                             const std::string& statistic) {
+    if (!part.WriteNetcdfGrids) return;
+    const OutputGridDescription description = describeOutputGrid(gridName);
+    NetcdfGridWriter& writer = part.netcdfWriter();
+    writer.units = description.units;
+    writer.longName = description.longName;
+    if (!writer.longName.empty() && !statistic.empty()) writer.longName += ", " + statistic;
+    part_ = &part;
+}
+
+DescribedNetcdfOutput::~DescribedNetcdfOutput() {
+    if (!part_) return;
+    NetcdfGridWriter& writer = part_->netcdfWriter();
+    writer.units.clear();
+    writer.longName.clear();
 }

@@ -16,6 +16,21 @@ class modelobject;
 // file that is created now.
 void appendNetcdfGrid(modelobject& part, const std::string& path, Grid grid, bool doublePrecision);
 
+// While it lives, the netCDF grid variables that `part` adds carry the
+// description of the grid `gridName` (see describeOutputGrid), its long name
+// followed by ", <statistic>" when one is given ("sum of the month"); does
+// nothing when the part writes no netCDF grids.
+class DescribedNetcdfOutput {
+public:
+    DescribedNetcdfOutput(modelobject& part, const std::string& gridName, const std::string& statistic);
+    ~DescribedNetcdfOutput();
+    DescribedNetcdfOutput(const DescribedNetcdfOutput&) = delete;
+    DescribedNetcdfOutput& operator=(const DescribedNetcdfOutput&) = delete;
+
+private:
+    modelobject* part_ = nullptr;  // none when nothing was described
+};
+
 // Appends levels 0..highestLevel of `stack` as successive records.
 void appendNetcdfStack(modelobject& part, const std::string& path, Stack stack, int highestLevel,
                        bool doublePrecision);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ctime>
 #include <vector>
 
 #include "framework/diagnostics_entry.h"
@@ -23,13 +24,42 @@ netCDF::NcVar addCoordinate(netCDF::NcFile& file, const char* name, const std::v
     return variable;
 }
 
-// Adds the grid variable (t, x, y) with its nodata value.
-void addGridVariable(netCDF::NcFile& file, const std::string& variableName, bool doublePrecision, double nodata) {
+// The x or y axis: the lower-left corners of the cells in the model's
+// projected system [m].
+void addAxis(netCDF::NcFile& file, const char* name, const netCDF::NcDim& dim, const char* axis,
+             const char* longName, const std::vector<double>& values) {
+    netCDF::NcVar variable = addCoordinate(file, name, {dim}, "m", values.data());
+    variable.putAtt("axis", axis);
+    variable.putAtt("long_name", longName);
+}
+
+// "<now, UTC>: created by Korvo <version>", the first line of "history".
+std::string creationHistory() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char stamp[32] = "unknown time";
+    if (gmtime_r(&now, &utc)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(stamp) + ": created by Korvo " KORVO_VERSION;
+}
+
+bool hasVariable(const netCDF::NcFile& file, const char* name) { return !file.getVar(name).isNull(); }
+
+// Adds the grid variable (t, x, y) with its nodata value and what is known
+// of it; its coordinates are the record times and the cells' latitudes and
+// longitudes when the file has them.
+void addGridVariable(netCDF::NcFile& file, const std::string& variableName, bool doublePrecision, double nodata,
+                     const std::string& units, const std::string& longName) {
     const std::vector<netCDF::NcDim> dims = {file.getDim("t"), file.getDim("x"), file.getDim("y")};
     netCDF::NcVar variable =
         file.addVar(variableName, doublePrecision ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncFloat), dims);
     compress(variable);
     variable.putAtt("missing_value", netCDF::ncDouble, nodata);
+    if (!units.empty()) variable.putAtt("units", units);
+    if (!longName.empty()) variable.putAtt("long_name", longName);
+    std::string coordinates;
+    for (const char* name : {"time", "lat", "lon"})
+        if (hasVariable(file, name)) coordinates += (coordinates.empty() ? "" : " ") + std::string(name);
+    if (!coordinates.empty()) variable.putAtt("coordinates", coordinates);
 }
 
 void putRecord(netCDF::NcFile& file, const std::string& variableName, std::size_t record, bool doublePrecision,
@@ -78,11 +108,13 @@ void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValu
             netCDF::NcFile file(fileName, netCDF::NcFile::write);
             std::size_t record = 0;
             if (known) {
-                // The next record of the series: its number goes into "t".
+                // The next record of the series: its number goes into "t",
+                // its time into "time".
                 record = file.getDim("t").getSize();
                 file.getVar("t").putVar({record}, static_cast<double>(record));
+                if (!timeUnits.empty() && hasVariable(file, "time")) file.getVar("time").putVar({record}, recordTime);
             } else {
-                addGridVariable(file, variableName, doublePrecision, nodata);
+                addGridVariable(file, variableName, doublePrecision, nodata, units, longName);
             }
             putRecord(file, variableName, record, doublePrecision, doubleValues, floatValues, nrows, ncols);
             file.close();
@@ -91,6 +123,9 @@ void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValu
         addCreatedFile(fileName);
         registerVariable(fileName, variableName);
         netCDF::NcFile file(fileName, netCDF::NcFile::replace, netCDF::NcFile::nc4);
+        file.putAtt("Conventions", "CF-1.8");
+        file.putAtt("title", "Korvo output: " + (longName.empty() ? variableName : longName));
+        file.putAtt("history", creationHistory());
         const netCDF::NcDim x = file.addDim("x", static_cast<std::size_t>(ncols));
         const netCDF::NcDim y = file.addDim("y", static_cast<std::size_t>(nrows));
         const netCDF::NcDim t = file.addDim("t");
@@ -98,12 +133,22 @@ void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValu
         for (int i = 0; i < ncols; ++i) xs[static_cast<std::size_t>(i)] = xOrigin + i * cellSize;
         std::vector<double> ys(static_cast<std::size_t>(nrows));
         for (int i = 0; i < nrows; ++i) ys[static_cast<std::size_t>(i)] = yOrigin + (nrows - 1 - i) * cellSize;
-        addCoordinate(file, "x", {x}, "m East of reference point", xs.data());
-        addCoordinate(file, "y", {y}, "m North of reference point", ys.data());
-        file.addVar("t", netCDF::ncDouble, t).putVar({0}, 0.0);
+        addAxis(file, "x", x, "X", "x of the lower-left corner of the cell, m East of reference point", xs);
+        addAxis(file, "y", y, "Y", "y of the lower-left corner of the cell, m North of reference point", ys);
+        netCDF::NcVar recordNumbers = file.addVar("t", netCDF::ncDouble, t);
+        recordNumbers.putAtt("long_name", "record number");
+        recordNumbers.putVar({0}, 0.0);
+        if (!timeUnits.empty()) {
+            netCDF::NcVar time = file.addVar("time", netCDF::ncDouble, t);
+            time.putAtt("standard_name", "time");
+            time.putAtt("long_name", "time stamp of the model step that wrote the record");
+            time.putAtt("units", timeUnits);
+            time.putAtt("calendar", "standard");
+            time.putVar({0}, recordTime);
+        }
         if (hasLatitudes && latitudes) addCoordinate(file, "lat", {x, y}, "degrees north", latitudes);
         if (hasLongitudes && longitudes) addCoordinate(file, "lon", {x, y}, "degrees east", longitudes);
-        addGridVariable(file, variableName, doublePrecision, nodata);
+        addGridVariable(file, variableName, doublePrecision, nodata, units, longName);
         putRecord(file, variableName, 0, doublePrecision, doubleValues, floatValues, nrows, ncols);
         file.close();
     } catch (const netCDF::exceptions::NcException& e) {

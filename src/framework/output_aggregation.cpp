@@ -9,6 +9,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
+#include "framework/netcdf_grid_output.h"
 #include "framework/output_names.h"
 
 namespace {
@@ -107,6 +108,13 @@ void startSumPeriod(const modelobject& part, GridTableEntry& entry) {
         for (int c = 1; c <= part.ncols; ++c) entry.sumGrid[r][c] = part.nodata;
 }
 
+// What the grid of a sum or mean holds: "sum of the month", "mean of the run".
+std::string aggregationStatistic(int aggregation) {
+    static const char* const periods[] = {"run", "year", "month", "day"};
+    if (aggregation < 1 || aggregation > 8) return std::string();
+    return std::string(aggregation >= 5 ? "mean of the " : "sum of the ") + periods[(aggregation - 1) % 4];
+}
+
 bool sumPeriodEnds(int aggregation, const StepDate& step) {
     switch (aggregation) {
         case 1: case 5: return step.endOfRun;
@@ -166,7 +174,8 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
     e.stepsSummed += 1;
     const StepDate step = currentStep(*this);
     const Grid grid = e.grid;
-    auto writeFlagged = [&](const std::string& name, Grid values, bool masked) {
+    auto writeFlagged = [&](const std::string& name, Grid values, bool masked, const std::string& statistic = "") {
+        const DescribedNetcdfOutput described(*this, e.gridName, statistic);
         if (masked)
             writeGridMasked(name, values, WriteAsciiGrids, WriteDoubleGrids, WriteNetcdfGrids);
         else
@@ -265,7 +274,9 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
                         value = duration[r][c] > 0 ? period[r][c] / duration[r][c] : nodata;
                 },
                 [&](int r, int c) { written.get()[r][c] = nodata; });
-            writeFlagged(name, written.get(), true);
+            writeFlagged(name, written.get(), true,
+                         e.vegetationPeriodMode == 2 ? "mean per day of the vegetation period"
+                                                     : "sum of the vegetation period");
         }
         if (e.resetVegetationPeriod == 1) {
             restartPeriod();
@@ -297,8 +308,8 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
 
     if (skipEndOutputs) return;
     if (step.endOfRun) {
-        if (extremes[0]) writeFlagged(outputName(e.minFileName, ".min"), extremes[0], true);
-        if (extremes[1]) writeFlagged(outputName(e.maxFileName, ".max"), extremes[1], true);
+        if (extremes[0]) writeFlagged(outputName(e.minFileName, ".min"), extremes[0], true, "minimum of the run");
+        if (extremes[1]) writeFlagged(outputName(e.maxFileName, ".max"), extremes[1], true, "maximum of the run");
     }
     if (e.sumGrid && sumPeriodEnds(e.aggregation, step)) {
         const bool mean = e.aggregation >= 5;
@@ -310,7 +321,7 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
                 e.sumGrid[r][c] /= steps;
         });
         writeFlagged(outputName(e.sumFileName, aggregationEnding(e.aggregation, step.year, step.month, step.day)),
-                     e.sumGrid, true);
+                     e.sumGrid, true, aggregationStatistic(e.aggregation));
         e.stepsSummed = 0;  // the next step starts a new period
     }
 }

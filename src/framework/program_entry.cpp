@@ -1,8 +1,11 @@
 #include "framework/program_entry.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "framework/ctrl_c_handler.h"
@@ -19,6 +22,25 @@ const char kFileOption[] = "-diagfile:";
 const char kUsage[] =
     "FATAL: \nusage: korvovc[o]<32|64> <1st cntrl-file> [<2nd cntrl-file> ... [n-th cntrl-file]] "
     "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n";
+
+// What "--help" and "-h" print.
+const char kHelp[] =
+    "usage: korvo <1st cntrl-file> [<2nd cntrl-file> ... [n-th cntrl-file]] "
+    "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n"
+    "\n"
+    "Runs the control files one after the other, each in its own run; a fatal\n"
+    "error in one ends the program and leaves the later ones unrun.\n"
+    "\n"
+    "  -diagfile:<name>     diagnostics file (XML), default Korvo_Diag.xml in the\n"
+    "                       working directory\n"
+    "  -diaglevel:<level>   highest level written to the diagnostics file: FATAL,\n"
+    "                       ERROR, WARNING, INFO or DEBUG (default DEBUG)\n"
+    "  -h, --help           this text\n"
+    "  --version            the version\n"
+    "\n"
+    "Exit status: 0 when every control file ran to its end, 2 without any\n"
+    "argument, otherwise the code of the failure (the README lists them; a code\n"
+    "above 255 ends the process with 255).\n";
 
 const char kDashLine[] = "----------------------------------------------------------------------------";
 
@@ -52,6 +74,10 @@ CommandLineOptions parseCommandLine(int argc, const char* const* argv) {
         } else if (hasPrefix(argv[i], kFileOption)) {
             options.fileOptionPosition = i;
             options.diagFileName = argv[i] + std::strlen(kFileOption);
+        } else if (options.request == CommandLineRequest::Run) {
+            const std::string argument = argv[i];
+            if (argument == "--help" || argument == "-h") options.request = CommandLineRequest::Help;
+            else if (argument == "--version") options.request = CommandLineRequest::Version;
         }
     }
     return options;
@@ -66,10 +92,18 @@ std::string versionText() {
     return text;
 }
 
+std::string platformText() {
+    std::string platform = std::to_string(sizeof(void*) * 8) + "-bit Version on ";
+    utsname system{};
+    if (uname(&system) == 0) platform += std::string(system.sysname) + " " + system.machine + " ";
+    else platform += "an unknown system ";
+    return platform;
+}
+
 void writeBanner(DiagnosticsStream& diag) {
     diag << kDashLine << "[end-entry]";
     diag << "Korvo-NUB " << "[end-entry]";
-    diag << "64-bit Version on Windows " << "[end-entry]";
+    diag << platformText() << "[end-entry]";
     diag << "Version: " << versionText() << "[end-entry]";
     diag << "Korvo - distributed deterministic hydrological model\n"
             "water balance and discharge of river catchments on a grid of square cells\n"
@@ -103,6 +137,16 @@ int korvoMain(int argc, const char* const* argv,
     };
     try {
         const CommandLineOptions options = parseCommandLine(argc, argv);
+        // A question about the program itself runs nothing and writes no
+        // diagnostics file.
+        if (options.request == CommandLineRequest::Help) {
+            std::cout << kHelp << std::flush;
+            return 0;
+        }
+        if (options.request == CommandLineRequest::Version) {
+            std::cout << "korvo " << versionText() << "\n" << std::flush;
+            return 0;
+        }
         diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel);
         writeBanner(*diag);
         if (argc < 2) {

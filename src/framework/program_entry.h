@@ -10,15 +10,21 @@
 class DiagnosticsStream;
 class ModellApplication;
 
+// What the command line asks for: runs of its control files, or only the
+// help text ("--help", "-h") or the version ("--version").
+enum class CommandLineRequest { Run, Help, Version };
+
 struct CommandLineOptions {
     std::string diagFileName;     // "-diagfile:"; empty means "Korvo_Diag.xml"
     int diagLevel = 4;            // "-diaglevel:"; highest level written to the file
     int levelOptionPosition = 0;  // argument position of the last "-diaglevel:", 0 when absent
     int fileOptionPosition = 0;   // argument position of the last "-diagfile:", 0 when absent
+    CommandLineRequest request = CommandLineRequest::Run;  // the first "--help", "-h" or "--version" decides
 };
 
 // Reads the two diagnostics options from argv[1..argc-1]; the last occurrence of
-// an option counts. Every other argument is a control file.
+// an option counts. "--help", "-h" and "--version" ask for a text instead of
+// runs. Every other argument is a control file.
 CommandLineOptions parseCommandLine(int argc, const char* const* argv);
 
 // File level of a "-diaglevel:" value, case-insensitive: FATAL 0, ERROR 1,
@@ -30,6 +36,10 @@ std::string toUpperCase(std::string text);
 
 // Edition, version number, date of the last change and compile date and time.
 std::string versionText();
+
+// "<bits>-bit Version on <system> <machine> " of the machine the program runs
+// on, as the banner shows it: "64-bit Version on Linux x86_64 ".
+std::string platformText();
 
 // The start banner, each line its own entry.
 void writeBanner(DiagnosticsStream& diag);

@@ -145,7 +145,9 @@ TEST(ControlFileSymbols, FilesThatCannotBeOpened) {
         std::filesystem::remove(pass.controlFile);
         pass.run();
         EXPECT_EQ(pass.code, 28);
-        EXPECT_NE(pass.console.str().find("error opening " + pass.controlFile + "\n"), std::string::npos);
+        EXPECT_NE(pass.console.str().find("error opening " + pass.controlFile + ": No such file or directory\n"),
+                  std::string::npos)
+            << pass.console.str();
     }
     {
         SymbolPass pass("");
@@ -153,6 +155,9 @@ TEST(ControlFileSymbols, FilesThatCannotBeOpened) {
         std::filesystem::create_directory(pass.controlFile);
         pass.run();
         EXPECT_EQ(pass.code, 28);
+        EXPECT_NE(pass.console.str().find("error opening " + pass.controlFile + ": Is a directory\n"),
+                  std::string::npos)
+            << pass.console.str();
     }
     {
         SymbolPass pass("");
@@ -160,7 +165,10 @@ TEST(ControlFileSymbols, FilesThatCannotBeOpened) {
         std::filesystem::create_directory(pass.controlFile + ".intern");
         pass.run();
         EXPECT_EQ(pass.code, 28);
-        EXPECT_NE(pass.console.str().find("error opening " + pass.controlFile + ".intern\n"), std::string::npos);
+        // The copy without comments cannot be written where a folder stands.
+        EXPECT_NE(pass.console.str().find("error opening " + pass.controlFile + ".intern: Is a directory\n"),
+                  std::string::npos)
+            << pass.console.str();
     }
 }
 

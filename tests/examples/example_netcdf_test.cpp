@@ -86,14 +86,22 @@ TEST(ExampleCatchment, NetcdfOutputHoldsTheTextGrids) {
 
     const std::string temperature = dir.file("output_netcdf/temperature.asc.nc");
     const std::string header = output("ncdump -hs '" + temperature + "'");
-    for (const char* line : {"\tx = 60 ;", "\ty = 50 ;", "\tt = UNLIMITED ; // (3 currently)", "\tdouble x(x) ;",
-                             "\t\tx:units = \"m East of reference point\" ;", "\t\tx:_DeflateLevel = 9 ;",
-                             "\tdouble y(y) ;", "\t\ty:units = \"m North of reference point\" ;", "\tdouble t(t) ;",
-                             "\tdouble temperature(t, x, y) ;", "\t\ttemperature:missing_value = -9999. ;",
-                             "\t\ttemperature:_DeflateLevel = 9 ;", ":_Format = \"netCDF-4\" ;"})
+    for (const char* line :
+         {"\tx = 60 ;", "\ty = 50 ;", "\tt = UNLIMITED ; // (3 currently)", "\tdouble x(x) ;",
+          "\t\tx:units = \"m\" ;", "\t\tx:axis = \"X\" ;", "\t\tx:_DeflateLevel = 9 ;", "\tdouble y(y) ;",
+          "\t\ty:units = \"m\" ;", "\t\ty:axis = \"Y\" ;", "\tdouble t(t) ;", "\tdouble time(t) ;",
+          "\t\ttime:units = \"minutes since 2020-01-02 00:00:00\" ;", "\t\ttime:calendar = \"standard\" ;",
+          "\tdouble temperature(t, x, y) ;", "\t\ttemperature:missing_value = -9999. ;",
+          "\t\ttemperature:units = \"degC\" ;", "\t\ttemperature:long_name = \"air temperature\" ;",
+          "\t\ttemperature:coordinates = \"time\" ;", "\t\ttemperature:_DeflateLevel = 9 ;",
+          ":Conventions = \"CF-1.8\" ;", ":_Format = \"netCDF-4\" ;"})
         EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
     EXPECT_EQ(header.find("temperature:_Shuffle"), std::string::npos) << header;
     EXPECT_EQ(dumpedValues(temperature, "t"), (std::vector<std::string>{"0", "1", "2"}));
+    // The days of the example, stamped at hour 24, from the start 1 January 24 h.
+    EXPECT_EQ(dumpedValues(temperature, "time"), (std::vector<std::string>{"0", "1440", "2880"}));
+    const std::string dates = output("ncdump -t -v time '" + temperature + "'");
+    EXPECT_NE(dates.find("\"2020-01-02\", \"2020-01-03\", \"2020-01-04\""), std::string::npos) << dates;
     const std::vector<std::string> ys = dumpedValues(temperature, "y");
     ASSERT_EQ(ys.size(), static_cast<std::size_t>(kRows));
     EXPECT_EQ(ys.front(), "5204900");  // lower-left corners, the northern row first
@@ -117,4 +125,35 @@ TEST(ExampleCatchment, NetcdfOutputHoldsTheTextGrids) {
             }
         EXPECT_EQ(data, 1283);
     }
+
+    // The netCDF series as gridded forcing: a third run reads its temperature
+    // with method 9 from the records of the second run (an input list whose
+    // header gives 9999: the model grid) and interpolates nothing; its
+    // temperature grids equal those of the first run.
+    std::string gridded = readFile(dir.file("catchment.ctl"));
+    replaceOnce(gridded,
+                "[temperature]\n10     method: elevation regression fitted to the station data\ntemperature.txt\n"
+                "-9999 -9999 0.5 0 100",
+                "[temperature]\n9      method: read from grids\ntemperature_list.txt\n"
+                "8.916787e-5 0.0767528404 127 6.0e-6 0.098   GIF mapping, not used for netCDF");
+    replaceOnce(gridded, "$set $output = output/\n", "$set $output = output_gridded/\n");
+    korvo_test::writeFile(dir.file("catchment_gridded.ctl"), gridded);
+    korvo_test::writeFile(dir.file("temperature_list.txt"),
+                          "temperature grids of the example, netCDF records on the model grid\n"
+                          "YYYY MM DD HH 9999\nYYYY MM DD HH 9999\nYYYY MM DD HH 9999\nYYYY MM DD HH grid\n"
+                          "2020 1 1 24 output_netcdf/temperature.asc.nc<temperature>0\n"
+                          "2020 1 2 24 output_netcdf/temperature.asc.nc<temperature>1\n"
+                          "2020 1 3 24 output_netcdf/temperature.asc.nc<temperature>2\n");
+    std::filesystem::create_directory(dir.file("output_gridded"));
+    const korvo_test::Outcome third = korvo_test::runKorvo(dir.path(), "catchment_gridded.ctl -diagfile:gridded.xml");
+    ASSERT_EQ(third.status, 0) << third.console;
+    EXPECT_EQ(textCells(dir.file("output_gridded/temperature.asc")), textCells(dir.file("output/temperature.asc")));
+    // The statistic's rows, behind its title line that names the method.
+    const auto rows = [&](const std::string& folder) {
+        std::vector<std::string> lines = korvo_test::splitLines(readFile(dir.file(folder + "/temperature_stat.txt")));
+        if (lines.size() > 1) lines.erase(lines.begin() + 1);
+        return lines;
+    };
+    EXPECT_EQ(rows("output_gridded").size(), 5u);  // head, weights, three days
+    EXPECT_EQ(rows("output_gridded"), rows("output"));
 }

@@ -8,6 +8,7 @@
 #include "../support/korvo_process.h"
 #include "../support/test_files.h"
 #include "controlfile/toy_catchment.h"
+#include "framework/program_entry.h"
 #include "framework/toy_run.h"
 
 using korvo_test::matchesLayout;
@@ -25,7 +26,7 @@ bool fileExists(const std::string& name) { return std::filesystem::exists(name);
 const std::string kDiagHeader = std::string(korvo_test::kDiagFileStart) +
     "\t<line level=\"4\" description= \"--\"/>\n"
     "\t<line level=\"4\" description= \"Korvo-NUB \"/>\n"
-    "\t<line level=\"4\" description= \"64-bit Version on Windows \"/>\n"
+    "\t<line level=\"4\" description= \"" + platformText() + "\"/>\n"
     "\t<line level=\"4\" description= \"Version: NUB edition, version " KORVO_VERSION ", {ANY}\"/>\n"
     "\t<line level=\"4\" description= \"Korvo - distributed deterministic hydrological model;{ANY};--\"/>\n";
 const char* const kDiagFooter = korvo_test::kDiagFileEnd;
@@ -36,7 +37,7 @@ TEST(KorvoProcess, WithoutArgumentsShowsUsageAndExits2) {
     TempDir dir;
     const Outcome out = runKorvo(dir.path(), "");
     EXPECT_EQ(out.status, 2);
-    EXPECT_NE(out.console.find(std::string(76, '-') + "\nKorvo-NUB \n64-bit Version on Windows \nVersion: "),
+    EXPECT_NE(out.console.find(std::string(76, '-') + "\nKorvo-NUB \n" + platformText() + "\nVersion: "),
               std::string::npos)
         << out.console;
     EXPECT_NE(out.console.find("\nusage: korvovc[o]<32|64> <1st cntrl-file>"), std::string::npos) << out.console;

@@ -374,3 +374,110 @@ TEST_F(NetcdfGridTest, AScaleOfSeveralValuesTakesTheFirst) {
     }
     EXPECT_EQ(cells(read("scaled.nc<v>0")), (std::vector<double>{2, 4, 6, 8, 10, 12, 14, 16}));
 }
+
+namespace {
+
+std::string textAttribute(const netCDF::NcVar& variable, const std::string& name) {
+    std::string text;
+    variable.getAtt(name).getValues(text);
+    return text;
+}
+
+std::string globalAttribute(const NcFile& file, const std::string& name) {
+    std::string text;
+    file.getAtt(name).getValues(text);
+    return text;
+}
+
+}  // namespace
+
+// A grid written by the output aggregation over three days, as a daily
+// series and as the sum of the month that ends on the first day: the netCDF
+// library reads back the time of every record, the units and the axes. The
+// run starts at hour 24 of the last day of a month, which the time units
+// give as 0 h of the next month's first day.
+TEST_F(NetcdfGridTest, SeriesCarryTheirTimeUnitsAndAxes) {
+    part.WriteAsciiGrids = false;
+    part.WriteDoubleGrids = true;
+    part.WriteNetcdfGrids = true;
+    part.runStartYear = 2020;
+    part.runStartMonth = 1;
+    part.runStartDay = 31;
+    part.runStartHour = 24;
+    part.setEndTime(2020, 2, 2, 24);
+    Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
+    part.registerGrid(5, "precipitation.asc", grid, nullptr, 0, "precipitation", 31, 1, 2);
+    const int days[][3] = {{2020, 1, 31}, {2020, 2, 1}, {2020, 2, 2}};
+    for (const auto& day : days) {
+        part.currentYear = day[0];
+        part.currentMonth = day[1];
+        part.currentDay = day[2];
+        part.currentHour = 24;
+        grid[1][1] = day[2];
+        part.accumulateOutputGrids(5, 0, false);
+    }
+
+    NcFile file(part.path("precipitation.asc.nc"), NcFile::read);
+    EXPECT_EQ(globalAttribute(file, "Conventions"), "CF-1.8");
+    EXPECT_EQ(globalAttribute(file, "title"), "Korvo output: precipitation");
+    EXPECT_NE(globalAttribute(file, "history").find("created by Korvo " KORVO_VERSION), std::string::npos);
+    const netCDF::NcVar time = file.getVar("time");
+    ASSERT_FALSE(time.isNull());
+    EXPECT_EQ(time.getDim(0).getName(), "t");
+    EXPECT_EQ(textAttribute(time, "units"), "minutes since 2020-02-01 00:00:00");
+    EXPECT_EQ(textAttribute(time, "calendar"), "standard");
+    EXPECT_EQ(textAttribute(time, "standard_name"), "time");
+    EXPECT_EQ(doubles(time), (std::vector<double>{0, 1440, 2880}));
+    EXPECT_EQ(doubles(file.getVar("t")), (std::vector<double>{0, 1, 2}));
+    for (const char* axis : {"x", "y"}) {
+        SCOPED_TRACE(axis);
+        const netCDF::NcVar coordinate = file.getVar(axis);
+        EXPECT_EQ(textAttribute(coordinate, "units"), "m");
+        EXPECT_EQ(textAttribute(coordinate, "axis"), axis[0] == 'x' ? "X" : "Y");
+        EXPECT_NE(textAttribute(coordinate, "long_name").find("lower-left corner"), std::string::npos);
+    }
+    EXPECT_EQ(doubles(file.getVar("x")), (std::vector<double>{500, 600, 700, 800}));
+    const netCDF::NcVar series = file.getVar("precipitation");
+    EXPECT_EQ(textAttribute(series, "units"), "mm");
+    EXPECT_EQ(textAttribute(series, "long_name"), "precipitation");
+    EXPECT_EQ(textAttribute(series, "coordinates"), "time");
+    file.close();
+    // Korvo's own reader still takes the records by their numbers.
+    EXPECT_EQ(cells(read("precipitation.asc.nc<precipitation>2"))[0], 2);
+    EXPECT_EQ(cells(read("precipitation.asc.nc<precipitation>1"))[0], 1);
+
+    // The sum of January, written at its last step, the first of the run.
+    NcFile sum(part.path("precipitation_202001.sum.nc"), NcFile::read);
+    const netCDF::NcVar january = sum.getVar("precipitation202001");
+    EXPECT_EQ(textAttribute(january, "long_name"), "precipitation, sum of the month");
+    EXPECT_EQ(textAttribute(january, "units"), "mm");
+    EXPECT_EQ(doubles(sum.getVar("time")), (std::vector<double>{0}));
+    EXPECT_EQ(globalAttribute(sum, "title"), "Korvo output: precipitation, sum of the month");
+}
+
+// Records that are no times get no "time": the levels of a stack, and a
+// grid written before the first step; a grid Korvo does not know gets no
+// units or long name.
+TEST_F(NetcdfGridTest, RecordsThatAreNoTimesHaveNoTimeVariable) {
+    part.runStartYear = 2020;
+    part.runStartMonth = part.runStartDay = 1;
+    Stack stack = part.matrix3d(1, 2, 1, 4, 1, 1);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 4; ++c) stack[r][c][0] = stack[r][c][1] = r + c;
+    part.currentYear = 2020;
+    part.currentMonth = part.currentDay = 1;
+    part.writeStack("levels.stk", stack, 1, false, false, true);
+    part.freeMatrix3d(stack, 1, 2);
+    part.currentYear = 0;  // before the first step
+    part.writeGrid("start.asc", part.newGrid({1, 2, 3, 4, 5, 6, 7, 8}), false, false, true);
+    for (const char* name : {"levels.stk.nc", "start.asc.nc"}) {
+        SCOPED_TRACE(name);
+        NcFile file(part.path(name), NcFile::read);
+        EXPECT_TRUE(file.getVar("time").isNull());
+        EXPECT_EQ(globalAttribute(file, "Conventions"), "CF-1.8");
+        const netCDF::NcVar grid = file.getVar(deriveNetcdfVariableName(name));
+        ASSERT_FALSE(grid.isNull());
+        EXPECT_EQ(grid.getAtts().count("units"), 0u);
+        EXPECT_EQ(grid.getAtts().count("coordinates"), 0u);
+    }
+}
