@@ -1,0 +1,65 @@
+// The reference (docs/control-file.md) shows, for every section whose values
+// are declared, the table that the declarations make: line, value, meaning,
+// unit, accepted range and default. A declaration changed without its
+// reference fails here; the failure prints the table to put in.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "framework/value_definition.h"
+#include "snow/snow_definitions.h"
+#include "soil/soil_definitions.h"
+
+namespace {
+
+std::string referenceText() {
+    const std::filesystem::path path =
+        std::filesystem::path(KORVO_TEST_DATA_DIR) / ".." / ".." / "docs" / "control-file.md";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ControlFileDefinitions, ReferenceShowsEveryDeclaredTable) {
+    const std::string reference = referenceText();
+    ASSERT_FALSE(reference.empty());
+    const SectionDefinition* const sections[] = {
+        &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
+        &permafrostSection(), &soilControlLines(),      &soilParameterRows(), &soilWarmStartLines(),
+        &infiltrationSection()};
+    for (const SectionDefinition* section : sections) {
+        const std::string table = referenceTable(*section);
+        EXPECT_NE(reference.find(table), std::string::npos)
+            << section->section << " from line " << section->firstLine
+            << ": docs/control-file.md lacks the table of its declarations:\n"
+            << table;
+    }
+}
+
+// Each declared value has its name once in its section, a meaning, and a
+// default that its range accepts.
+TEST(ControlFileDefinitions, DeclarationsAreComplete) {
+    const SectionDefinition* const sections[] = {
+        &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
+        &permafrostSection(), &soilControlLines(),      &soilParameterRows(), &soilWarmStartLines(),
+        &infiltrationSection()};
+    for (const SectionDefinition* section : sections)
+        for (std::size_t i = 0; i < section->rows.size(); ++i) {
+            const ValueDefinition& row = section->rows[i];
+            EXPECT_EQ(section->lineOf(row.name), section->firstLine + static_cast<int>(i))
+                << section->section << ": " << row.name << " twice";
+            EXPECT_NE(std::string(row.meaning), "") << row.name;
+            char* end = nullptr;
+            const double value = std::strtod(row.defaultValue, &end);
+            if (*row.defaultValue && *end == '\0') {
+                EXPECT_TRUE(row.accepted.admits(value)) << section->section << " " << row.name << " default";
+            }
+        }
+}
+
+}  // namespace
