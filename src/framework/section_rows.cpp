@@ -27,10 +27,8 @@ bool holdsNumber(const ScanTarget& target) {
 // A defined row of one number: read, then checked against its range.
 void readDefinedValue(modelobject& part, const SectionRow& row) {
     const ValueDefinition& definition = *row.definition;
-    if (scanStream(part.controlFile, row.format, {row.first}) != 1) {
-        part.controlFile.clear();
-        std::string found;
-        part.controlFile >> found;
+    std::string found;
+    if (!scanValueOrWord(part.controlFile, row.format, row.first, found)) {
         failWithEntry(part.diagnostics, 17, "FATAL: error in control file, ", definition.label, "; ",
                       part.moduleName, "not found! ", definedPlace(row.defined->section, row.line, definition),
                       " holds \"", found, "\" where ", holdsNumber(row.first) ? "a number" : "a value",
@@ -42,6 +40,17 @@ void readDefinedValue(modelobject& part, const SectionRow& row) {
 }
 
 }  // namespace
+
+bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found) {
+    in.clear();
+    const std::streampos at = in.tellg();
+    if (scanStream(in, format, {target}) == 1) return true;
+    in.clear();
+    if (at != std::streampos(-1)) in.seekg(at);
+    found.clear();
+    in >> found;
+    return false;
+}
 
 void readSectionRows(modelobject& part, std::initializer_list<SectionRow> rows) {
     for (const SectionRow& row : rows) {

@@ -58,6 +58,11 @@ struct SectionRow {
     int line = 0;
 };
 
+// Converts one value as scanStream does; when it fails, `found` receives the
+// word that stands there (the stream then stands behind it), so that the
+// failure entry can name it, "nan" and "inf" included.
+bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found);
+
 // Reads the rows in order from part.controlFile (see above).
 void readSectionRows(modelobject& part, std::initializer_list<SectionRow> rows);
 

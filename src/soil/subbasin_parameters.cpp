@@ -4,6 +4,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/modelobject.h"
+#include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 #include "soil/soil_definitions.h"
 
@@ -88,10 +89,8 @@ SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& 
                 continue;
             }
             double v = 0.0;
-            if (scanStream(in, "%lf", {&v}) != 1) {
-                in.clear();
-                std::string found;
-                in >> found;
+            std::string found;
+            if (!scanValueOrWord(in, "%lf", &v, found)) {
                 failWithEntry(part.diagnostics, kParameterError,
                               "FATAL: \n-----------------error------------\nerror reading ", row.name, "[",
                               marker[at], "] for ", part.moduleName, kHelpText, target == &p.m ? "\n" : "", "\n",

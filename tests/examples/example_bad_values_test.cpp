@@ -1,0 +1,95 @@
+// Illegal values in the submodel sections of the example's control file, one
+// at a time, as a careful user would try them: each run ends at start-up
+// with the exit code and the FATAL entry that names section, line, the value
+// and the accepted range, never with a finished run on impossible numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/korvo_process.h"
+#include "../support/test_files.h"
+#include "example_copy.h"
+
+namespace {
+
+struct BadValue {
+    const char* line;     // a line of the example's control file
+    const char* changed;  // the same line with one value changed
+    int code;             // the exit code (a process status above 255 is 255)
+    const char* entry;    // part of the FATAL entry
+};
+
+void runCases(const BadValue* begin, const BadValue* end) {
+    for (const BadValue* c = begin; c != end; ++c) {
+        korvo_test::TempDir dir;
+        korvo_test::copyExample(dir);
+        std::string control = korvo_test::readFile(dir.file("catchment.ctl"));
+        korvo_test::replaceOnce(control, c->line, c->changed);
+        korvo_test::writeFile(dir.file("catchment.ctl"), control);
+        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+        EXPECT_EQ(run.status, c->code > 255 ? 255 : c->code) << c->changed << "\n" << run.console;
+        EXPECT_NE(run.console.find("Program aborted with exit code " + std::to_string(c->code)), std::string::npos)
+            << c->changed;
+        EXPECT_NE(run.console.find(c->entry), std::string::npos) << c->changed << "\n" << run.console;
+        // One entry in the diagnostics file holds it.
+        std::string entry = c->entry;
+        for (std::size_t at = entry.find('"'); at != std::string::npos; at = entry.find('"', at))
+            entry.replace(at, 1, "&quot;");
+        const std::string diagnostics = korvo_test::readFile(dir.file("Korvo_Diag.xml"));
+        const std::size_t first = diagnostics.find(entry);
+        EXPECT_NE(first, std::string::npos) << c->changed;
+        if (first != std::string::npos) {
+            EXPECT_EQ(diagnostics.find(entry, first + 1), std::string::npos) << c->changed;
+        }
+        // Nothing of a run was written: the run ended at start-up.
+        EXPECT_FALSE(std::filesystem::exists(dir.file("output/storage.ftz"))) << c->changed;
+    }
+}
+
+}  // namespace
+
+TEST(ExampleBadValues, SnowAndGlacierSections) {
+    const BadValue cases[] = {
+        {"0.1    CWH", "-1     CWH", 17, "[snow_model] line 7 (CWH): -1 is outside the accepted range 0..1 [1/1]"},
+        {"0.1    CWH", "1.5    CWH", 17, "[snow_model] line 7 (CWH): 1.5 is outside the accepted range 0..1"},
+        {"0.1    CWH", "nan    CWH", 17,
+         "[snow_model] line 7 (CWH) holds \"nan\" where a number belongs; accepted: 0..1 [1/1]"},
+        {"3.0    C0: degree", "fast   C0: degree", 17,
+         "[snow_model] line 9 (C0) holds \"fast\" where a number belongs; accepted: at least 0 [mm/(K day)]"},
+        {"1      method: degree-day", "15     method: degree-day", 409,
+         "snow method 15 in [snow_model] is unknown; the snow methods are 1 to 14"},
+        {"1.0    transzone", "-1.0   transzone", 17, "[snow_model] line 4 (transzone): -1 is outside"},
+        {"0.85   ALBsnow_max", "1.2    ALBsnow_max", 17, "[snow_model] line 16 (ALBsnow_max): 1.2 is outside"},
+        {"20     kfirn_els", "-0     kfirn_els", 17,
+         "[ice_firn] line 11 (kfirn_els): -0 is outside the accepted range above 0 [steps]"},
+        {"10     kice_els", "-10    kice_els", 17, "[ice_firn] line 10 (kice_els): -10 is outside the accepted range"},
+        {"10     kice_els", "inf    kice_els", 17, "[ice_firn] line 10 (kice_els) holds \"inf\" where a number"},
+        {"1      Glacier-Method", "3      Glacier-Method", 80, "Method for glacier melt must be 1"},
+        {"0.0    initial Qice_els", "-1     initial Qice_els", 17, "[ice_firn] line 13 (Qice_els): -1 is outside"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, SoilAndInfiltrationSections) {
+    const BadValue cases[] = {
+        {"2      method: with delayed", "3      method: with delayed", 17,
+         "[soil_model] line 3 (method): 3 is outside the accepted range 1 or 2"},
+        {"0.025 0.03 0.03 0.035     m:", "-0.025 0.03 0.03 0.035     m:", 1,
+         "recession parameter m for subbasin 1 is negative! (-0.025)"},
+        {"1e-6 1e-6 1e-6 1e-6       Tkorr", "1e-6 -0.5 1e-6 1e-6       Tkorr", 17,
+         "[soil_model] line 32 (Tkorr) of subbasin 2: -0.5 is outside the accepted range above 0"},
+        {"12 18 18 24               k_ELS_QD", "12 18 18 -24              k_ELS_QD", 17,
+         "[soil_model] line 34 (k_ELS_QD) of subbasin 4: -24 is outside the accepted range at least 0 [h]"},
+        {"0.8 0.8 0.8 0.8           SDini", "-0.2 0.8 0.8 0.8          SDini", 17,
+         "[soil_model] line 41 (SDini) of subbasin 1: -0.2 is outside"},
+        {"0.3 0.3 0.3 0.3           Rrueck", "0.3 0.3 1.3 0.3           Rrueck", 17,
+         "[soil_model] line 43 (Rrueck) of subbasin 3: 1.3 is outside the accepted range 0..1 [1/1]"},
+        {"0.1 0.1 0.1 0.1           QDsnow", "0.1 nan 0.1 0.1           QDsnow", 10,
+         "[soil_model] line 44 (QDsnow) of subbasin 2 holds \"nan\" where a number belongs; accepted: 0..1"},
+        {"0.3    share of the excess", "1.5    share of the excess", 17,
+         "[infiltration_model] line 8 (macropore share): 1.5 is outside the accepted range 0..1"},
+        {"0.3    share of the excess", "lots   share of the excess", 17,
+         "[infiltration_model] line 8 (macropore share) holds \"lots\""},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
