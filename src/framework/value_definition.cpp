@@ -168,14 +168,18 @@ void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const char* section
 }
 
 std::string referenceTable(const SectionDefinition& section) {
-    std::string table = "| line | value | meaning | unit | accepted | default |\n|---|---|---|---|---|---|\n";
+    // A section of keys (first line 0) shows no line numbers.
+    const bool keys = section.firstLine == 0;
+    std::string table = keys ? "| key | meaning | unit | accepted | default |\n|---|---|---|---|---|\n"
+                             : "| line | value | meaning | unit | accepted | default |\n|---|---|---|---|---|---|\n";
     int line = section.firstLine;
     for (const ValueDefinition& row : section.rows) {
         std::string accepted = row.accepted.describe();
         if (*row.note) accepted += accepted.empty() ? row.note : std::string("; ") + row.note;
         if (row.exitCode != 17 && row.accepted.isChecked())
             accepted += " (otherwise exit " + std::to_string(row.exitCode) + ")";
-        table += "| " + std::to_string(line++) + " | " + row.name + " | " + row.meaning + " | " + row.unit + " | " +
+        table += "| " + (keys ? std::string("`") + row.name + "`" : std::to_string(line++) + " | " + row.name) + " | " +
+                 row.meaning + " | " + row.unit + " | " +
                  accepted + " | " + (*row.defaultValue ? row.defaultValue : "none") + " |\n";
     }
     return table;

@@ -83,7 +83,8 @@ struct ValueDefinition {
 };
 
 // One section's table: its name in brackets, the number of the line its
-// first definition stands on, and the definitions in the order of the lines.
+// first definition stands on (0 for keys, which stand anywhere), and the
+// definitions in the order of the lines.
 struct SectionDefinition {
     const char* section;
     int firstLine;
@@ -124,7 +125,8 @@ void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const char* section
                              const ValueDefinition& definition, int column, double value);
 
 // The reference's table of the section: one markdown row per definition,
-// "| line | value | meaning | unit | accepted | default |".
+// "| line | value | meaning | unit | accepted | default |" ("| key | meaning
+// | unit | accepted | default |" for keys).
 std::string referenceTable(const SectionDefinition& section);
 
 #endif

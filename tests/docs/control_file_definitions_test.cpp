@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/value_definition.h"
+#include "routing/routing_definitions.h"
 #include "snow/snow_definitions.h"
 #include "soil/soil_definitions.h"
 
@@ -25,14 +27,19 @@ std::string referenceText() {
     return text.str();
 }
 
+// Every declared table.
+const std::vector<const SectionDefinition*>& declaredSections() {
+    static const std::vector<const SectionDefinition*> sections = {
+        &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
+        &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
+        &infiltrationSection(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys()};
+    return sections;
+}
+
 TEST(ControlFileDefinitions, ReferenceShowsEveryDeclaredTable) {
     const std::string reference = referenceText();
     ASSERT_FALSE(reference.empty());
-    const SectionDefinition* const sections[] = {
-        &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
-        &permafrostSection(), &soilControlLines(),      &soilParameterRows(), &soilWarmStartLines(),
-        &infiltrationSection()};
-    for (const SectionDefinition* section : sections) {
+    for (const SectionDefinition* section : declaredSections()) {
         const std::string table = referenceTable(*section);
         EXPECT_NE(reference.find(table), std::string::npos)
             << section->section << " from line " << section->firstLine
@@ -44,11 +51,7 @@ TEST(ControlFileDefinitions, ReferenceShowsEveryDeclaredTable) {
 // Each declared value has its name once in its section, a meaning, and a
 // default that its range accepts.
 TEST(ControlFileDefinitions, DeclarationsAreComplete) {
-    const SectionDefinition* const sections[] = {
-        &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
-        &permafrostSection(), &soilControlLines(),      &soilParameterRows(), &soilWarmStartLines(),
-        &infiltrationSection()};
-    for (const SectionDefinition* section : sections)
+    for (const SectionDefinition* section : declaredSections())
         for (std::size_t i = 0; i < section->rows.size(); ++i) {
             const ValueDefinition& row = section->rows[i];
             EXPECT_EQ(section->lineOf(row.name), section->firstLine + static_cast<int>(i))

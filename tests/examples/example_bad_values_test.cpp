@@ -93,3 +93,17 @@ TEST(ExampleBadValues, SoilAndInfiltrationSections) {
     };
     runCases(std::begin(cases), std::end(cases));
 }
+
+TEST(ExampleBadValues, RoutingDescriptions) {
+    const BadValue cases[] = {
+        {"OL 1 (kh = 6, kv = 12, Bm = 6, Bv = 40,", "OL 1 (kh = 6, kv = 12, Bm = 6, Bv = inf,", 17,
+         "routing description 3 (TG 4): [routing_model] key Bv of OL 1: inf is outside the accepted range any number "
+         "[m]"},
+        {"TG 1 (AE = 1.94, AT = 1)", "TG 1 (AE = nan, AT = 1)", 17,
+         "routing description 1 (TG 1): [routing_model] key TG AE of TG 1: nan is outside the accepted range"},
+        {"TG 1 (AE = 1.94, AT = 1)", "TG 1 (AE = 1.94, AT = inf)", 41, "key TG AT of TG 1: inf is outside"},
+        {"ZL 1 (mode = constant 0.05)", "ZL 1 (mode = constant -0.05)", 42,
+         "[routing_model] key ZL mode = constant of ZL 1: -0.05 is outside the accepted range at least 0 [m3/s]"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}

@@ -1,0 +1,55 @@
+#include "routing/routing_definitions.h"
+
+namespace {
+
+using A = AcceptedValues;
+
+// A channel value of 0 or below takes its default.
+constexpr const char* kDefaulted = "0 or below: the default";
+
+}  // namespace
+
+const SectionDefinition& subbasinLineKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"AE", "%lf", "TG AE", "km2", A::any(), "",
+             "catchment area of the subbasin (the zone grid's area replaces it where they differ)"},
+            {"AT", "%lf", "TG AT", "-", A::aboveZero(), "", "area divisor", "", 41},
+        }};
+    return section;
+}
+
+const SectionDefinition& channelKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"kh", "%lf", "kh", "h", A::any(), "0.01", "storage constant of the main channel", kDefaulted},
+            {"kv", "%lf", "kv", "h", A::any(), "0.01", "storage constant of the flood plain", kDefaulted},
+            {"Bm", "%lf", "Bm", "m", A::any(), "0.1", "width of the main channel", kDefaulted},
+            {"Bv", "%lf", "Bv", "m", A::any(), "0.1", "width of the flood plains", kDefaulted},
+            {"Tm", "%lf", "Tm", "m", A::any(), "0.1", "depth of the main channel", kDefaulted},
+            {"Mm", "%lf", "Mm", "m^(1/3)/s", A::any(), "1", "Manning coefficient (Strickler form) of the main channel",
+             kDefaulted},
+            {"Mv", "%lf", "Mv", "m^(1/3)/s", A::any(), "1", "Manning coefficient (Strickler form) of the flood plain",
+             kDefaulted},
+            {"I", "%lf", "I", "1/1", A::any(), "0.001", "slope",
+             "0 or below: the slope 0.001 (root 0.0316)"},
+            {"L", "%lf", "L", "m", A::any(), "1", "channel length", kDefaulted},
+            {"AE", "%lf", "AE", "km2", A::any(), "0.000001", "catchment area of the channel", kDefaulted},
+        }};
+    return section;
+}
+
+const SectionDefinition& inflowKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"constant", "%lf", "ZL mode = constant", "m3/s", A::atLeast(0.0), "",
+             "constant inflow into the channel of the ZL element", "", 42},
+        }};
+    return section;
+}
