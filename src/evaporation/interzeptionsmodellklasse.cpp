@@ -9,6 +9,7 @@
 
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
+#include "evaporation/evaporation_definitions.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
@@ -171,29 +172,20 @@ void interzeptionsmodellklasse::construct() {
 }
 
 void interzeptionsmodellklasse::readSection() {
-    std::string& line = lineBuffer;
-    readValue(controlFile, "%d", &method, " method for ", line);
-    static const int kMethods[] = {1, 2, 11, 12, 21, 22, 31, 32};
-    if (std::find(std::begin(kMethods), std::end(kMethods), method) == std::end(kMethods)) {
-        std::ostringstream text;
-        text << "FATAL: method " << method
-             << " is not supported in interception model (use one of 1, 2, 11, 12, 21, 22, 31, 32)";
-        fail(text.str(), kUnsupportedMethod);
-    }
+    const SectionDefinition& rows = interceptionSection();
     readSectionRows(*this, {
-        {"name outflow grid for ", "%s", &throughfallOut.gridFile},
-        {"write code outflow grid for ", "%d", &throughfallOut.writeCode},
-        {"name outflow statistics file for ", "%s%d", &throughfallOut.statisticFile, &throughfallOut.statisticCode},
-        {"name potential interception evaporation grid for ", "%s", &evaporationOut.gridFile},
-        {"write code potential interception evaporation grid for ", "%d", &evaporationOut.writeCode},
-        {"name potential interception statistics file for ", "%s%d", &evaporationOut.statisticFile,
-         &evaporationOut.statisticCode},
-        {"name interception storage grid for ", "%s", &storageOut.gridFile},
-        {"write code interception storage grid for ", "%d", &storageOut.writeCode},
-        {"name interception storage statistics file for ", "%s%d", &storageOut.statisticFile,
-         &storageOut.statisticCode},
-        {"parameter interception storage maximum water layer thickness for ", "%lf", &capacityPerLai},
-        {"readgrid parameter for ", "%d", &readGridParameter},
+        {rows, "method", &method},
+        {rows, "throughfall grid", &throughfallOut.gridFile},
+        {rows, "throughfall code", &throughfallOut.writeCode},
+        {rows, "throughfall statistic", &throughfallOut.statisticFile, &throughfallOut.statisticCode},
+        {rows, "evaporation grid", &evaporationOut.gridFile},
+        {rows, "evaporation code", &evaporationOut.writeCode},
+        {rows, "evaporation statistic", &evaporationOut.statisticFile, &evaporationOut.statisticCode},
+        {rows, "storage grid", &storageOut.gridFile},
+        {rows, "storage code", &storageOut.writeCode},
+        {rows, "storage statistic", &storageOut.statisticFile, &storageOut.statisticCode},
+        {rows, "capacity per LAI", &capacityPerLai},
+        {rows, "readgrid", &readGridParameter},
     });
     snowCanopy = method >= 21;
     canopyEnergyBalance = method >= 31;
@@ -207,21 +199,12 @@ void interzeptionsmodellklasse::readSection() {
             {lines.statistic, "%s%d", &out.statisticFile, &out.statisticCode},
         });
     }
+    const SectionDefinition& canopy = snowCanopyValues();
     readSectionRows(*this, {
-        {"minimum LAI value above which the snow canopy model will be started for", "%lf", &minLai},
-        {"minimum z0 value above which the snow canopy model will be started for", "%lf", &minZ0},
-        {"LAI scaling factor for the snow canopy model for", "%lf", &laiScale},
+        {canopy, "minimum LAI", &minLai},
+        {canopy, "minimum z0", &minZ0},
+        {canopy, "LAI scaling factor", &laiScale},
     });
-    // The canopy load grows with the scaled leaf area: below the threshold
-    // no snow is held, and a scale of 0 or less would leave a canopy that
-    // holds nothing where the model runs.
-    if (!(laiScale > 0.0) || !(minLai >= 0.0)) {
-        std::ostringstream text;
-        text << "FATAL: the snow canopy model of " << headingBuffer
-             << " needs a LAI scaling factor above 0 and a minimum LAI of 0 or more (LAI scaling factor " << laiScale
-             << ", minimum LAI " << minLai << ")";
-        fail(text.str(), kControlFileError);
-    }
     if (!canopyEnergyBalance) return;
     for (CanopyGrid grid : kBalanceGrids) {
         OutputSettings& out = canopyOut[grid];

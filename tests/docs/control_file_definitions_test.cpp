@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "evaporation/evaporation_definitions.h"
 #include "framework/value_definition.h"
 #include "routing/routing_definitions.h"
 #include "snow/snow_definitions.h"
@@ -32,7 +33,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
     static const std::vector<const SectionDefinition*> sections = {
         &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
         &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
-        &infiltrationSection(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys()};
+        &infiltrationSection(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(),
+        &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues()};
     return sections;
 }
 

@@ -107,3 +107,24 @@ TEST(ExampleBadValues, RoutingDescriptions) {
     };
     runCases(std::begin(cases), std::end(cases));
 }
+
+TEST(ExampleBadValues, EvapotranspirationAndInterceptionSections) {
+    const BadValue cases[] = {
+        {"1      method: Penman-Monteith", "5      method: Penman-Monteith", 10,
+         "unknown evapotranspiration method 5 in [evapotranspiration]"},
+        {"1      method: Penman-Monteith", "PM     method: Penman-Monteith", 17,
+         "[evapotranspiration] line 3 (method) holds \"PM\" where a number belongs; accepted: 1, 2, 3 or 4"},
+        {"0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3   Haude",
+         "0.3 0.3 0.3 -0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3  Haude", 17,
+         "[evapotranspiration] line 5 (Haude factors): -0.3 is outside the accepted range at least 0"},
+        {"4 5 6 7 7 7 7 7 6 5 4 4   daily", "4 5 6 7 7 -7 7 7 6 5 4 4  daily", 17,
+         "[evapotranspiration] line 30 (amplitudes): -7 is outside the accepted range at least 0 [K]"},
+        {"1      method: after the snow model", "13     method: after the snow model", 1161,
+         "method 13 is not supported in interception model"},
+        {"0.2    interception capacity", "-0.2   interception capacity", 17,
+         "[interception_model] line 13 (capacity per LAI): -0.2 is outside the accepted range at least 0 [mm]"},
+        {"0.2    interception capacity", "nan    interception capacity", 17,
+         "[interception_model] line 13 (capacity per LAI) holds \"nan\" where a number belongs"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
