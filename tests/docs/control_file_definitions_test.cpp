@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "evaporation/evaporation_definitions.h"
+#include "framework/lake_model_section.h"
 #include "framework/value_definition.h"
+#include "meteo/correction_definitions.h"
 #include "routing/routing_definitions.h"
 #include "snow/snow_definitions.h"
 #include "soil/soil_definitions.h"
@@ -34,7 +36,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
         &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
         &infiltrationSection(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(),
-        &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues()};
+        &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues(),
+        &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines()};
     return sections;
 }
 

@@ -128,3 +128,23 @@ TEST(ExampleBadValues, EvapotranspirationAndInterceptionSections) {
     };
     runCases(std::begin(cases), std::end(cases));
 }
+
+TEST(ExampleBadValues, CorrectionAndLakeSections) {
+    const BadValue cases[] = {
+        {"1.0    rain: factor at calm", "-1.0   rain: factor at calm", 17,
+         "[precipitation_correction] line 3 (rain factor): -1 is outside the accepted range at least 0"},
+        {"0.0    snow: factor increase", "inf    snow: factor increase", 17,
+         "[precipitation_correction] line 6 (snow increase) holds \"inf\" where a number belongs"},
+        {"2      method: terrain shading", "5      method: terrain shading", 17,
+         "section [radiation_correction]: the method of correction is 5; it must be 1 (shading)"},
+        {"24     sub-intervals per day", "0      sub-intervals per day", 17,
+         "the number of sub-intervals per time step is 0; it must be at least 1"},
+        {"1.0    Tkorr [K]: temperature change", "nan    Tkorr [K]: temperature change", 17,
+         "[radiation_correction] line 6 (Tkorr) holds \"nan\""},
+        {"0.08   Albedo_OpenWater", "1.08   Albedo_OpenWater", 17,
+         "[lake_model] line 3 (Albedo_OpenWater): 1.08 is outside the accepted range 0..1"},
+        {"0.001  z0_OpenWater", "0      z0_OpenWater", 17,
+         "[lake_model] line 4 (z0_OpenWater): 0 is outside the accepted range above 0 [m]"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
