@@ -134,9 +134,9 @@ ValueDefinition statisticValue(const char* label, const char* name, const char* 
 
 bool isFiniteNumber(double value) { return std::isfinite(value); }
 
-std::string definedPlace(const char* section, int line, const ValueDefinition& definition) {
-    return line > 0 ? std::string(section) + " line " + std::to_string(line) + " (" + definition.name + ")"
-                    : std::string(section) + " key " + definition.name;
+std::string definedPlace(const std::string& section, int line, const ValueDefinition& definition) {
+    return line > 0 ? section + " line " + std::to_string(line) + " (" + definition.name + ")"
+                    : section + " key " + definition.name;
 }
 
 std::string acceptedText(const ValueDefinition& definition) {
@@ -144,7 +144,7 @@ std::string acceptedText(const ValueDefinition& definition) {
     return withUnit(definition.accepted.describe(), definition.unit);
 }
 
-void checkDefinedValue(DiagnosticsStream* diagnostics, const char* section, int line,
+void checkDefinedValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                        const ValueDefinition& definition, double value) {
     if (definition.accepted.admits(value)) return;
     if (definition.rangeEntry && !definition.rangeEntryNamesValue)
@@ -156,7 +156,7 @@ void checkDefinedValue(DiagnosticsStream* diagnostics, const char* section, int 
                   acceptedText(definition));
 }
 
-void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const char* section, int line,
+void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                              const ValueDefinition& definition, int column, double value) {
     if (definition.accepted.admits(value)) return;
     if (definition.rangeEntry)

@@ -86,7 +86,7 @@ struct ValueDefinition {
 // first definition stands on (0 for keys, which stand anywhere), and the
 // definitions in the order of the lines.
 struct SectionDefinition {
-    const char* section;
+    std::string section;
     int firstLine;
     std::vector<ValueDefinition> rows;
 
@@ -109,19 +109,19 @@ bool isFiniteNumber(double value);
 
 // The failure entry's "<section> line <n> (<name>)" and "accepted: <range>
 // [<unit>]" parts.
-std::string definedPlace(const char* section, int line, const ValueDefinition& definition);
+std::string definedPlace(const std::string& section, int line, const ValueDefinition& definition);
 std::string acceptedText(const ValueDefinition& definition);
 
 // Checks a number read for `definition` (line `line` of `section`, or its
 // key when line is 0): no range check for text; nan, inf or a value the
 // definition does not accept ends the run with the FATAL entry above.
-void checkDefinedValue(DiagnosticsStream* diagnostics, const char* section, int line,
+void checkDefinedValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                        const ValueDefinition& definition, double value);
 
 // The same for a value of a subbasin column (`column` the subbasin code);
 // a definition with its own entry writes "<rangeEntry><column><rangeEntryEnd>
 // (<value>)".
-void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const char* section, int line,
+void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                              const ValueDefinition& definition, int column, double value);
 
 // The reference's table of the section: one markdown row per definition,

@@ -15,6 +15,7 @@
 #include "framework/lake_model_section.h"
 #include "framework/value_definition.h"
 #include "meteo/correction_definitions.h"
+#include "meteo/interpolation_definitions.h"
 #include "routing/routing_definitions.h"
 #include "snow/snow_definitions.h"
 #include "soil/soil_definitions.h"
@@ -31,13 +32,18 @@ std::string referenceText() {
 }
 
 // Every declared table.
+// An interpolation section, as the reference shows it for any variable.
+const SectionDefinition interpolationMethod = interpolationMethodLine("[<name>]");
+const SectionDefinition interpolationLines = interpolationValues("[<name>]", 4);
+
 const std::vector<const SectionDefinition*>& declaredSections() {
     static const std::vector<const SectionDefinition*> sections = {
         &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
         &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
         &infiltrationSection(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(),
         &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues(),
-        &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines()};
+        &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
+        &interpolationMethod, &interpolationLines};
     return sections;
 }
 

@@ -148,3 +148,15 @@ TEST(ExampleBadValues, CorrectionAndLakeSections) {
     };
     runCases(std::begin(cases), std::end(cases));
 }
+
+TEST(ExampleBadValues, InterpolationSections) {
+    // The first of these lines stands in "[temperature]".
+    const BadValue cases[] = {
+        {"0.5    idw fraction", "1.5    idw fraction", 17, "[temperature] line 10 (idw fraction): 1.5 is outside the accepted range 0..1"},
+        {"20000  maximum distance [m]", "-20000 maximum distance [m]", 17,
+         "[temperature] line 11 (maximum distance): -20000 is outside the accepted range above 0 [m]"},
+        {"2      idw weight", "nan    idw weight", 17, "[temperature] line 9 (idw weight) holds \"nan\" where a number belongs"},
+        {"1.0    scaling factor", "one    scaling factor", 17, "[temperature] line 6 (scaling factor) holds \"one\""},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
