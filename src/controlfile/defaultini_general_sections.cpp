@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "controlfile/defaultini.h"
+#include "controlfile/general_section_definitions.h"
 #include "framework/calendar.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/section_rows.h"
 #include "framework/zone_ranking.h"
 
 namespace {
@@ -40,14 +42,16 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
 
     // "[output_interval]": four positional values, then the key block.
     findSection(kOutputInterval, true);
-    auto readSetting = [&](const char* format, ScanTarget target, const char* label) {
-        if (scanStream(controlFile, format, {target}) != 1) keyNotFound(label, "");
+    const SectionDefinition& settings = outputIntervalLines();
+    auto readSetting = [&](const char* name, ScanTarget target) {
+        const ValueDefinition& value = settings.at(name);
+        if (scanStream(controlFile, value.format, {target}) != 1) keyNotFound(value.label, "");
         readLine(controlFile, line);
     };
-    readSetting("%d", &outputControl, "output control");
-    readSetting("%d", &warningSwitch, "warning switch");
-    readSetting("%d", &outputValue3, "routing output unit (0 mm, 1 m3/s)");
-    readSetting("%lf", &intervalMinutes, "min_to_int_end");
+    readSetting("output control", &outputControl);
+    readSetting("warning switch", &warningSwitch);
+    readSetting("routing output unit", &outputValue3);
+    readSetting("min_to_int_end", &intervalMinutes);
     // Every part divides its step count by the output control.
     requireCount(kOutputInterval, "output control (steps between progress lines)", outputControl, 1, INT_MAX);
     if (warningSwitch != 0 && warningSwitch != 1) warningSwitch = 1;
@@ -81,10 +85,11 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
     outputList = outputListCodes.data();
 
     findSection("[coordinates]", true);
-    readValue(controlFile, "%lf", &latitude, "geographic latitude", line);
-    readValue(controlFile, "%lf", &longitude, "geographic longitude", line);
-    readValue(controlFile, "%lf", &referenceMeridian, "reference meridian", line);
-    readValue(controlFile, "%lf", &timeShift, "time shift of data time to lokal time", line);
+    const SectionDefinition& coordinates = coordinatesSection();
+    readSectionRows(*this, {{coordinates, "latitude", &latitude},
+                            {coordinates, "longitude", &longitude},
+                            {coordinates, "reference meridian", &referenceMeridian},
+                            {coordinates, "time shift", &timeShift}});
 
     // One interpolator, and one grid-table entry, per meteorological variable.
     findSection("[meteo_data_count]", true);
@@ -117,12 +122,13 @@ void defaultini::readOutputKeyBlock() {
         bool* flag;         // a switch 0 or 1
         std::string* word;  // or a directory
     };
+    const SectionDefinition& declared = outputIntervalKeys();
     const Key keys[] = {
-        {"WriteAsciiGrids", &WriteAsciiGrids, nullptr},
-        {"WriteDoubleGrids", &WriteDoubleGrids, nullptr},
-        {"WriteNetcdfGrids", &WriteNetcdfGrids, nullptr},
-        {"InitialStateDirectory", nullptr, &InitialStateDirectory},
-        {"DefaultOutputDirectory", nullptr, &DefaultOutputDirectory},
+        {declared.at("WriteAsciiGrids").name, &WriteAsciiGrids, nullptr},
+        {declared.at("WriteDoubleGrids").name, &WriteDoubleGrids, nullptr},
+        {declared.at("WriteNetcdfGrids").name, &WriteNetcdfGrids, nullptr},
+        {declared.at("InitialStateDirectory").name, nullptr, &InitialStateDirectory},
+        {declared.at("DefaultOutputDirectory").name, nullptr, &DefaultOutputDirectory},
     };
     std::string line;
     while (readLine(controlFile, line)) {
@@ -157,22 +163,20 @@ void defaultini::readOutputKeyBlock() {
 
 void defaultini::readModelTime() {
     findSection("[model_time]", true);
-    std::string line;
-    readValue(controlFile, "%d", &startHour, "starting hour in ", line);
-    readValue(controlFile, "%d", &startDay, "starting day in ", line);
-    readValue(controlFile, "%d", &startMonth, "starting month in ", line);
-    readValue(controlFile, "%d", &startYear, "starting year in ", line);
-    readValue(controlFile, "%d", &endHour, "end hour in ", line);
-    readValue(controlFile, "%d", &endDay, "and day in ", line);
-    readValue(controlFile, "%d", &endMonth, "end month in ", line);
-    readValue(controlFile, "%d", &endYear, "end year in ", line);
+    const SectionDefinition& rows = modelTimeSection();
+    readSectionRows(*this, {{rows, "start hour", &startHour},
+                            {rows, "start day", &startDay},
+                            {rows, "start month", &startMonth},
+                            {rows, "start year", &startYear},
+                            {rows, "end hour", &endHour},
+                            {rows, "end day", &endDay},
+                            {rows, "end month", &endMonth},
+                            {rows, "end year", &endYear}});
     completeDate(startDay, startMonth, startYear);
     completeDate(endDay, endMonth, endYear);
     // Years beyond four digits overflow the time key of every date.
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
     requireCount("[model_time]", "the end year", endYear, 1, 9999);
-    requireCount("[model_time]", "the start hour", startHour, 0, 24);
-    requireCount("[model_time]", "the end hour", endHour, 0, 24);
     if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
         *diagnostics << "FATAL: error in control file, [model_time]: the end " << endDay << "." << endMonth << "."
                      << endYear << " " << endHour << " h lies before the start " << startDay << "." << startMonth

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/general_section_definitions.h"
 #include "evaporation/evaporation_definitions.h"
 #include "framework/lake_model_section.h"
 #include "framework/value_definition.h"
@@ -43,7 +44,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &infiltrationSection(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(),
         &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues(),
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
-        &interpolationMethod, &interpolationLines};
+        &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
+        &coordinatesSection(), &modelTimeSection()};
     return sections;
 }
 

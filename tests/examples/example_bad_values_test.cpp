@@ -160,3 +160,15 @@ TEST(ExampleBadValues, InterpolationSections) {
     };
     runCases(std::begin(cases), std::end(cases));
 }
+
+TEST(ExampleBadValues, GeneralSections) {
+    const BadValue cases[] = {
+        {"47.0   geographic latitude", "95     geographic latitude", 17,
+         "[coordinates] line 1 (latitude): 95 is outside the accepted range -90..90 [deg]"},
+        {"47.0   geographic latitude", "nan    geographic latitude", 17,
+         "[coordinates] line 1 (latitude) holds \"nan\" where a number belongs"},
+        {"24     start hour", "25     start hour", 17,
+         "[model_time] line 1 (start hour): 25 is outside the accepted range 0..24 [h]"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}

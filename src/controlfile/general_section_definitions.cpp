@@ -1,0 +1,78 @@
+#include "controlfile/general_section_definitions.h"
+
+namespace {
+
+using A = AcceptedValues;
+
+}  // namespace
+
+const SectionDefinition& outputIntervalLines() {
+    static const SectionDefinition section{
+        "[output_interval]",
+        1,
+        {
+            {"output control", "%d", "output control", "steps", A::described("at least 1"), "",
+             "steps between progress lines on the console"},
+            {"warning switch", "%d", "warning switch", "", A::any(), "",
+             "warnings about missing station values: 0 off, 1 on (other values: 1)"},
+            {"routing output unit (0 mm, 1 m3/s)", "%d", "routing output unit", "", A::any(), "",
+             "unit of the routed discharge: 0 mm, 1 m3/s (other values: 0)"},
+            {"min_to_int_end", "%lf", "min_to_int_end", "min", A::any(), "",
+             "shift from the time stamp of the data to the end of their interval (0 when the hour marks the end of "
+             "the step; the step length when it marks the start); below 0 taken as 0"},
+        }};
+    return section;
+}
+
+const SectionDefinition& outputIntervalKeys() {
+    static const SectionDefinition section{
+        "[output_interval]",
+        0,
+        {
+            {"WriteAsciiGrids", "%d", "WriteAsciiGrids", "", A::codes({0, 1}), "0", "1: output grids as text"},
+            {"WriteDoubleGrids", "%d", "WriteDoubleGrids", "", A::codes({0, 1}), "0",
+             "1: binary output grids in double precision (with netCDF: netCDF in double precision)"},
+            {"WriteNetcdfGrids", "%d", "WriteNetcdfGrids", "", A::codes({0, 1}), "0", "1: output grids as netCDF"},
+            {"InitialStateDirectory", "%s", "InitialStateDirectory", "", A::described("a directory"),
+             "working directory", "put in front of the relative names of input grids and the warm-start file read"},
+            {"DefaultOutputDirectory", "%s", "DefaultOutputDirectory", "", A::described("a directory"),
+             "working directory", "put in front of the relative names of output files"},
+        }};
+    return section;
+}
+
+const SectionDefinition& coordinatesSection() {
+    static const SectionDefinition section{
+        "[coordinates]",
+        1,
+        {
+            {"geographic latitude", "%lf", "latitude", "deg", A::between(-90.0, 90.0), "",
+             "geographic latitude of the catchment"},
+            {"geographic longitude", "%lf", "longitude", "deg", A::between(-180.0, 180.0), "",
+             "geographic longitude, east positive"},
+            {"reference meridian", "%lf", "reference meridian", "deg", A::between(-180.0, 180.0), "",
+             "reference meridian of the time zone of the data"},
+            {"time shift of data time to lokal time", "%lf", "time shift", "h", A::between(-24.0, 24.0), "",
+             "shift of the data time to local time"},
+        }};
+    return section;
+}
+
+const SectionDefinition& modelTimeSection() {
+    static const SectionDefinition section{
+        "[model_time]",
+        1,
+        {
+            {"starting hour in ", "%d", "start hour", "h", A::between(0.0, 24.0), "", "hour of the first step"},
+            {"starting day in ", "%d", "start day", "", A::any(), "", "day of the start (taken into 1..length of its month)"},
+            {"starting month in ", "%d", "start month", "", A::any(), "", "month of the start (taken into 1..12)"},
+            {"starting year in ", "%d", "start year", "", A::described("1..9999 (below 1000: + 1900)"), "",
+             "year of the start"},
+            {"end hour in ", "%d", "end hour", "h", A::between(0.0, 24.0), "", "hour of the last step"},
+            {"and day in ", "%d", "end day", "", A::any(), "", "day of the end (taken into 1..length of its month)"},
+            {"end month in ", "%d", "end month", "", A::any(), "", "month of the end (taken into 1..12)"},
+            {"end year in ", "%d", "end year", "", A::described("1..9999 (below 1000: + 1900), not before the start"),
+             "", "year of the end"},
+        }};
+    return section;
+}

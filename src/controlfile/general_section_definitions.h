@@ -1,0 +1,13 @@
+// The declared values of the general sections: the four lines and the keys
+// of "[output_interval]", "[coordinates]" and "[model_time]".
+#ifndef KORVO_CONTROLFILE_GENERAL_SECTION_DEFINITIONS_H
+#define KORVO_CONTROLFILE_GENERAL_SECTION_DEFINITIONS_H
+
+#include "framework/value_definition.h"
+
+const SectionDefinition& outputIntervalLines();  // lines 1 to 4
+const SectionDefinition& outputIntervalKeys();   // the key lines after them
+const SectionDefinition& coordinatesSection();
+const SectionDefinition& modelTimeSection();
+
+#endif
