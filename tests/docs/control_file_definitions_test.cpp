@@ -14,6 +14,7 @@
 #include "controlfile/general_section_definitions.h"
 #include "evaporation/evaporation_definitions.h"
 #include "framework/lake_model_section.h"
+#include "framework/teilmodellklasse.h"
 #include "framework/value_definition.h"
 #include "meteo/correction_definitions.h"
 #include "meteo/interpolation_definitions.h"
@@ -36,6 +37,8 @@ std::string referenceText() {
 // An interpolation section, as the reference shows it for any variable.
 const SectionDefinition interpolationMethod = interpolationMethodLine("[<name>]");
 const SectionDefinition interpolationLines = interpolationValues("[<name>]", 4);
+// The first two lines of every submodel section.
+const SectionDefinition submodelLines = moduleLines("[<submodel>]");
 
 const std::vector<const SectionDefinition*>& declaredSections() {
     static const std::vector<const SectionDefinition*> sections = {
@@ -45,7 +48,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues(),
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
-        &coordinatesSection(), &modelTimeSection()};
+        &coordinatesSection(), &modelTimeSection(), &submodelLines};
     return sections;
 }
 
