@@ -53,3 +53,17 @@ const SectionDefinition& inflowKeys() {
         }};
     return section;
 }
+
+const SectionDefinition& abstractionValues() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"threshold", "%lf", "AL threshold", "mm per step or m3/s", A::atLeast(0.0), "",
+             "flow that stays in the channel: nothing is taken below it, and the rest never falls below it"},
+            {"fraction", "%lf", "AL fraction", "1/1", A::share(), "", "share of the flow above the threshold taken"},
+            {"maximum", "%lf", "AL maximum", "mm per step or m3/s", A::atLeast(0.0), "",
+             "largest abstraction of a step (the unit word after the three values: `mm` or `m3/s`)"},
+        }};
+    return section;
+}

@@ -1,6 +1,7 @@
 // The declared keys of the routing descriptions of "[routing_model]": the
 // area and area divisor of a TG line, the ten channel values of an OL,
-// SUMTRIB or ZL element, and the constant of an inflow.
+// SUMTRIB or ZL element, the constant of an inflow and the three values of
+// an abstraction of mode intern or extern.
 #ifndef KORVO_ROUTING_ROUTING_DEFINITIONS_H
 #define KORVO_ROUTING_ROUTING_DEFINITIONS_H
 
@@ -9,5 +10,6 @@
 const SectionDefinition& subbasinLineKeys();  // TG: AE, AT
 const SectionDefinition& channelKeys();       // kh ... AE, in the order of a description
 const SectionDefinition& inflowKeys();        // ZL: mode = constant <m3/s>
+const SectionDefinition& abstractionValues(); // AL modes intern and extern: threshold fraction maximum unit
 
 #endif

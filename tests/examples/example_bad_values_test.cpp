@@ -104,6 +104,10 @@ TEST(ExampleBadValues, RoutingDescriptions) {
         {"TG 1 (AE = 1.94, AT = 1)", "TG 1 (AE = 1.94, AT = inf)", 41, "key TG AT of TG 1: inf is outside"},
         {"ZL 1 (mode = constant 0.05)", "ZL 1 (mode = constant -0.05)", 42,
          "[routing_model] key ZL mode = constant of ZL 1: -0.05 is outside the accepted range at least 0 [m3/s]"},
+        {"AL 1 (mode = extern_with_rule abstraction.txt)", "AL 1 (mode = extern abstraction.txt 1 1.5 2 m3/s)", 17,
+         "[routing_model] abstraction 1 key AL fraction: 1.5 is outside the accepted range 0..1 [1/1]"},
+        {"AL 1 (mode = extern_with_rule abstraction.txt)", "AL 1 (mode = extern abstraction.txt 1 0.5 -2 m3/s)", 17,
+         "[routing_model] abstraction 1 key AL maximum: -2 is outside the accepted range at least 0"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
