@@ -76,3 +76,14 @@ const SectionDefinition& modelTimeSection() {
         }};
     return section;
 }
+
+const SectionDefinition& regionTransitionSection() {
+    static const SectionDefinition section{
+        "[region_transition_distance]",
+        1,
+        {
+            {"transition distance (if or if not using a region grid) ", "%lf", "transition distance", "m",
+             A::atLeast(0.0), "", "distance over which the regression regions of the interpolation blend"},
+        }};
+    return section;
+}

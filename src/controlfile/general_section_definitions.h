@@ -1,5 +1,6 @@
 // The declared values of the general sections: the four lines and the keys
-// of "[output_interval]", "[coordinates]" and "[model_time]".
+// of "[output_interval]", "[coordinates]", "[model_time]" and
+// "[region_transition_distance]".
 #ifndef KORVO_CONTROLFILE_GENERAL_SECTION_DEFINITIONS_H
 #define KORVO_CONTROLFILE_GENERAL_SECTION_DEFINITIONS_H
 
@@ -9,5 +10,6 @@ const SectionDefinition& outputIntervalLines();  // lines 1 to 4
 const SectionDefinition& outputIntervalKeys();   // the key lines after them
 const SectionDefinition& coordinatesSection();
 const SectionDefinition& modelTimeSection();
+const SectionDefinition& regionTransitionSection();
 
 #endif

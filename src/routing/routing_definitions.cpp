@@ -9,6 +9,25 @@ constexpr const char* kDefaulted = "0 or below: the default";
 
 }  // namespace
 
+const SectionDefinition& routingHeadLines() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        3,
+        {
+            {"qmin qmax intervals sub-intervals", "%lf%lf%lf%d", "table range", "l/(s km2)",
+             A::described("0 < qmin < qmax, 1..100000 intervals, at least 1 sub-interval"), "",
+             "range of the water-level/discharge tables, their intervals and the sub-intervals per step"},
+            statisticValue("name of the Qstatfiles for ", "discharge statistic",
+                           "routed discharge [m3/s or mm, line 3 of [output_interval]] with the observed discharge"),
+            fileNameValue("name of spec.discharge files for ", "observed file",
+                          "observed discharge [m3/s] (a file that cannot be opened: no comparison)"),
+            {"number column descriptors for", "%d", "column descriptors", "", A::atLeast(0.0), "",
+             "number of lines `<subbasin code> <column of the observed file>` that follow; then the steps before "
+             "the comparison with the observation starts"},
+        }};
+    return section;
+}
+
 const SectionDefinition& subbasinLineKeys() {
     static const SectionDefinition section{
         "[routing_model]",

@@ -44,11 +44,11 @@ const std::vector<const SectionDefinition*>& declaredSections() {
     static const std::vector<const SectionDefinition*> sections = {
         &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
         &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
-        &infiltrationSection(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(),
+        &infiltrationSection(), &routingHeadLines(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(),
         &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues(),
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
-        &coordinatesSection(), &modelTimeSection(), &submodelLines};
+        &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection()};
     return sections;
 }
 
