@@ -87,3 +87,26 @@ const SectionDefinition& regionTransitionSection() {
         }};
     return section;
 }
+
+const SectionDefinition& standardGridKeys() {
+    static const SectionDefinition section{
+        "[standard_grids]",
+        0,
+        {
+            {"fillcode", "%d", "fillcode", "", A::codes({0, 1, 2}), "",
+             "0 leave nodata holes inside the catchment, 1 fill them from the nearest cells (at most 10 cells away, "
+             "exit 25 beyond), 2 fill them with defaultValue; the third word of a line in the older form"},
+            {"readcode", "%d", "readcode", "", A::any(), "1",
+             "1 or more: read the file; otherwise the grid is defaultValue wherever the zone grid has a zone"},
+            {"defaultValue", "%lf", "defaultValue", "", A::any(), "0", "value of a grid that is not read"},
+            {"writecode", "%d", "writecode", "", A::described("write code"), "0", "write code of the grid"},
+            {"outname", "%s", "outname", "", A::described("file name"), "the file name", "output file name"},
+            {"statfile", "%s", "statfile", "", A::described("file name"), "none", "file of the zone statistic"},
+            {"statcode", "%d", "statcode", "", A::described("statistics code"), "0", "code of the zone statistic"},
+            {"periodicity", "%d %s %d", "periodicity", "", A::described("<length> <unit> <phase>"), "none",
+             "a periodic series of files"},
+            {"persistent", "%d %d", "persistent", "", A::described("<flag> <steps>"), "1 0",
+             "with periodicity: whether the last grid of a period persists"},
+        }};
+    return section;
+}

@@ -11,5 +11,6 @@ const SectionDefinition& outputIntervalKeys();   // the key lines after them
 const SectionDefinition& coordinatesSection();
 const SectionDefinition& modelTimeSection();
 const SectionDefinition& regionTransitionSection();
+const SectionDefinition& standardGridKeys();  // the keys of a "[standard_grids]" line
 
 #endif

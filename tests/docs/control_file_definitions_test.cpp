@@ -48,7 +48,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues(),
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
-        &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection()};
+        &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
+        &standardGridKeys()};
     return sections;
 }
 

@@ -173,6 +173,8 @@ TEST(ExampleBadValues, GeneralSections) {
          "[coordinates] line 1 (latitude) holds \"nan\" where a number belongs"},
         {"24     start hour", "25     start hour", 17,
          "[model_time] line 1 (start hour): 25 is outside the accepted range 0..24 [h]"},
+        {"landuse.asc     landuse              1", "landuse.asc     landuse              3", 17,
+         "[standard_grids] grid 1 (landuse) key fillcode: 3 is outside the accepted range 0, 1 or 2"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
