@@ -66,12 +66,14 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
 
     // "[output_list]": subbasin codes in strictly rising order.
     findSection("[output_list]", true);
-    readValue(controlFile, "%d", &outputListCount, "number of subbasins in output list", line);
+    const SectionDefinition& list = outputListSection();
+    readValue(controlFile, list.at("count").format, &outputListCount, list.at("count").label, line);
     requireCount("[output_list]", "number of subbasins in output list", outputListCount, 0, kMaxOutputListCount);
     outputListCodes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
     outputListCodes[0] = outputListCount;
     for (int i = 1; i <= outputListCount; ++i)
-        readValue(controlFile, "%d", &outputListCodes[static_cast<std::size_t>(i)], "codes in output-list", line);
+        readValue(controlFile, list.at("codes").format, &outputListCodes[static_cast<std::size_t>(i)],
+                  list.at("codes").label, line);
     for (int i = 1; i < outputListCount; ++i) {
         if (outputListCodes[static_cast<std::size_t>(i)] >= outputListCodes[static_cast<std::size_t>(i) + 1]) {
             *diagnostics << "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
@@ -93,7 +95,7 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
 
     // One interpolator, and one grid-table entry, per meteorological variable.
     findSection("[meteo_data_count]", true);
-    readValue(controlFile, "%d", &meteoCount, "number of meteorological variables", line);
+    readSectionRows(*this, {{meteoDataCountSection(), "count", &meteoCount}});
     requireCount("[meteo_data_count]", "number of meteorological variables", meteoCount, 1, kLastSearchedGridIndex);
 
     findSection("[meteo_names]", true);
@@ -196,8 +198,8 @@ int defaultini::readSubstepCount() {
     if (opened) openControlFile(controlFileName);
     substepCount = 1;
     if (findSection("[soil_surface_groundwater_substeps]", false)) {
-        if (scanStream(controlFile, "%d", {&substepCount}) != 1)
-            keyNotFound("sub step counter from [soil_surface_groundwater_substeps] not found", "");
+        const ValueDefinition& substeps = substepSection().at("sub-steps");
+        if (scanStream(controlFile, substeps.format, {&substepCount}) != 1) keyNotFound(substeps.label, "");
         // The soil model divides its time step by the count.
         requireCount("[soil_surface_groundwater_substeps]", "sub step counter", substepCount, 1, INT_MAX);
     }

@@ -110,3 +110,39 @@ const SectionDefinition& standardGridKeys() {
         }};
     return section;
 }
+
+const SectionDefinition& outputListSection() {
+    static const SectionDefinition section{
+        "[output_list]",
+        1,
+        {
+            {"number of subbasins in output list", "%d", "count", "", A::described("0 up to the largest zone code + 1"),
+             "", "number of subbasins whose columns the statistics of modes 5 and 6 write"},
+            {"codes in output-list", "%d", "codes", "", A::described("ascending (exit 97)"), "",
+             "one subbasin code a line"},
+        }};
+    return section;
+}
+
+const SectionDefinition& meteoDataCountSection() {
+    static const SectionDefinition section{
+        "[meteo_data_count]",
+        1,
+        {
+            {"number of meteorological variables", "%d", "count", "", A::described("at least 1"), "",
+             "number of meteorological variables, named in [meteo_names]"},
+        }};
+    return section;
+}
+
+const SectionDefinition& substepSection() {
+    static const SectionDefinition section{
+        "[soil_surface_groundwater_substeps]",
+        1,
+        {
+            {"sub step counter from [soil_surface_groundwater_substeps] not found", "%d", "sub-steps", "",
+             A::described("at least 1"), "1 (without the section)",
+             "number of sub-steps into which the soil model divides its time step"},
+        }};
+    return section;
+}

@@ -11,6 +11,9 @@ const SectionDefinition& outputIntervalKeys();   // the key lines after them
 const SectionDefinition& coordinatesSection();
 const SectionDefinition& modelTimeSection();
 const SectionDefinition& regionTransitionSection();
+const SectionDefinition& outputListSection();
+const SectionDefinition& meteoDataCountSection();
+const SectionDefinition& substepSection();
 const SectionDefinition& standardGridKeys();  // the keys of a "[standard_grids]" line
 
 #endif

@@ -49,7 +49,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
-        &standardGridKeys()};
+        &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection()};
     return sections;
 }
 
