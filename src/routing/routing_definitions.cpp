@@ -86,3 +86,20 @@ const SectionDefinition& abstractionValues() {
         }};
     return section;
 }
+
+const SectionDefinition& reservoirKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"file", "%s", "file", "", A::described("file name, required"), "", "output table of the reservoir or lake"},
+            {"V0", "%lf", "V0", "m3", A::atLeast(0.0), "", "stored volume at the start (required)", "", 35},
+            {"C0", "9 numbers", "C0", "", A::described("nine numbers, required"), "",
+             "initial concentrations of the tracers"},
+            {"dTmin", "%lf", "dTmin", "s", A::aboveZero(), "60",
+             "sub-step of the reservoir balance; not longer than the time step (exit 228)", "", 35},
+            {"UseRunningAvg", "%d", "UseRunningAvg", "h", A::atLeast(0.0), "0", "window of the running average (whole hours)", "",
+             35},
+        }};
+    return section;
+}

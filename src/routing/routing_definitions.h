@@ -12,5 +12,6 @@ const SectionDefinition& subbasinLineKeys();  // TG: AE, AT
 const SectionDefinition& channelKeys();       // kh ... AE, in the order of a description
 const SectionDefinition& inflowKeys();        // ZL: mode = constant <m3/s>
 const SectionDefinition& abstractionValues(); // AL modes intern and extern: threshold fraction maximum unit
+const SectionDefinition& reservoirKeys();     // SP: file, V0, C0, dTmin, UseRunningAvg
 
 #endif

@@ -44,7 +44,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
     static const std::vector<const SectionDefinition*> sections = {
         &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
         &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
-        &infiltrationSection(), &routingHeadLines(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(),
+        &infiltrationSection(), &routingHeadLines(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(), &reservoirKeys(),
         &evapotranspirationSection(), &interceptionSection(), &snowCanopyValues(),
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),

@@ -108,6 +108,8 @@ TEST(ExampleBadValues, RoutingDescriptions) {
          "[routing_model] abstraction 1 key AL fraction: 1.5 is outside the accepted range 0..1 [1/1]"},
         {"AL 1 (mode = extern_with_rule abstraction.txt)", "AL 1 (mode = extern abstraction.txt 1 0.5 -2 m3/s)", 17,
          "[routing_model] abstraction 1 key AL maximum: -2 is outside the accepted range at least 0"},
+        {"SP 2 (file = reservoir.txt V0 = 150000", "SP 2 (file = reservoir.txt V0 = -150000", 35,
+         "for reservoir 2: V0 is no volume of 0 m3 or more"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
