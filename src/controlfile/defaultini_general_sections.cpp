@@ -102,7 +102,8 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
     meteoNames.assign(static_cast<std::size_t>(meteoCount) + 1, std::string());
     for (int i = 1; i <= meteoCount; ++i) {
         std::string& name = meteoNames[static_cast<std::size_t>(i)];
-        readValue(controlFile, "%s", &name, "name of meteorological variable", line);
+        const ValueDefinition& names = meteoNamesSection().at("names");
+        readValue(controlFile, names.format, &name, names.label, line);
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
             if (meteoNames[static_cast<std::size_t>(k)] == name) {

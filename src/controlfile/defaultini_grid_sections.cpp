@@ -17,6 +17,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
+#include "framework/section_rows.h"
 #include "framework/zonalstatistic.h"
 #include "framework/zone_ranking.h"
 
@@ -64,12 +65,12 @@ void defaultini::readGridSections() {
     std::string line;
     GridTableEntry& zoneEntry = gridTable[1];
     findSection("[zone_grid]", true);
-    readValue(controlFile, "%s", &zoneEntry.fileName, " Name for ", line);
+    readSectionRows(*this, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
     zoneEntry.gridName = "[zone_grid]";
 
     GridTableEntry& elevationEntry = gridTable[2];
     findSection("[elevation_model]", true);
-    readValue(controlFile, "%s", &elevationEntry.fileName, " Name for ", line);
+    readSectionRows(*this, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
     elevationEntry.gridName = "[elevation_model]";
 
     findSection("[standard_grids]", true);

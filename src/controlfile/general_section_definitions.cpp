@@ -146,3 +146,28 @@ const SectionDefinition& substepSection() {
         }};
     return section;
 }
+
+const SectionDefinition& zoneGridSection() {
+    static const SectionDefinition section{
+        "[zone_grid]",
+        1,
+        {fileNameValue(" Name for ", "zone grid",
+                       "subbasin grid, codes 0..32767; its cells with data are the catchment")}};
+    return section;
+}
+
+const SectionDefinition& elevationModelSection() {
+    static const SectionDefinition section{
+        "[elevation_model]", 1, {fileNameValue(" Name for ", "elevation model", "elevation model [m a.s.l.]")}};
+    return section;
+}
+
+const SectionDefinition& meteoNamesSection() {
+    static const SectionDefinition section{
+        "[meteo_names]",
+        1,
+        {{"name of meteorological variable", "%s", "names", "", A::described("a word, each once (exit 17)"), "",
+          "one name a line, as many as [meteo_data_count] gives: the grid and the interpolation section of the "
+          "variable"}}};
+    return section;
+}

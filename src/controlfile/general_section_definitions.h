@@ -14,6 +14,9 @@ const SectionDefinition& regionTransitionSection();
 const SectionDefinition& outputListSection();
 const SectionDefinition& meteoDataCountSection();
 const SectionDefinition& substepSection();
+const SectionDefinition& zoneGridSection();
+const SectionDefinition& elevationModelSection();
+const SectionDefinition& meteoNamesSection();
 const SectionDefinition& standardGridKeys();  // the keys of a "[standard_grids]" line
 
 #endif

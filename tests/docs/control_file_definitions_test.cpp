@@ -49,7 +49,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
-        &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection()};
+        &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
+        &zoneGridSection(), &elevationModelSection(), &meteoNamesSection()};
     return sections;
 }
 
