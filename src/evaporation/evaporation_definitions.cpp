@@ -1,5 +1,8 @@
 #include "evaporation/evaporation_definitions.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using A = AcceptedValues;
@@ -91,6 +94,58 @@ const SectionDefinition& interceptionSection() {
             {"readgrid parameter for ", "%d", "readgrid", "", A::any(), "",
              "1: the storages are read from their grids; any other value: they start empty"},
         }};
+    return section;
+}
+
+const SectionDefinition& snowCanopyGridLines() {
+    // Each grid of the snow-canopy model: file, write code and statistic; the
+    // labels are those the reader names when a line cannot be read.
+    struct Grid {
+        const char* what;  // the grid, and the start of the three names
+        const char* name;
+        const char* code;
+        const char* statistic;
+        const char* meaning;
+    };
+    static const Grid grids[] = {
+        {"sub-canopy temperature", "name sub-canopy temperature grid for ", "write code sub-canopy temperature grid for ",
+         "name sub-canopy stemperature statistics file for ", "air temperature below the canopy [degC]"},
+        {"sub-canopy humidity", "name sub-canopy relative humidity grid for ",
+         "write code sub-canopy relative humidity grid for ", "name sub-canopy relative humidity statistics file for ",
+         "relative humidity below the canopy"},
+        {"sub-canopy radiation", "name sub-canopy shortwave radiation grid for ",
+         "write code sub-canopy shortwave radiation grid for ",
+         "name sub-canopy shortwave radiation statistics file for ", "short-wave radiation below the canopy"},
+        {"sub-canopy wind", "name sub-canopy windspeed grid for ", "write code sub-canopy windspeed grid for ",
+         "name sub-canopy windspeed statistics file for ", "wind speed below the canopy [m/s]"},
+        {"canopy load", "name snow canopy load grid for ", "write code snow canopy load grid for ",
+         "name snow canopy load statistics file for ", "snow held in the canopy [mm]"},
+        {"canopy snow age", "name snow canopy load grid for ", "write code snow canopy load grid for ",
+         "name snow canopy load statistics file for ", "age of the snow in the canopy"},
+        {"canopy albedo", "name snow canopy load grid for ", "write code snow canopy load grid for ",
+         "name snow canopy load statistics file for ", "albedo of the snow in the canopy"},
+        {"canopy sublimation", "name snow canopy load grid for ", "write code snow canopy load grid for ",
+         "name snow canopy load statistics file for ", "sublimation from the canopy [mm per step]"},
+        {"unload solid", "name snow canopy unload (snow) grid for ", "write code snow canopy unload (snow) grid for ",
+         "name snow canopy unload (snow) statistics file for ", "snow falling off the canopy [mm per step]"},
+        {"unload liquid", "name snow canopy liquid water output grid for ",
+         "write code snow canopy liquid water output grid for ",
+         "name snow canopy liquid water output statistics file for ", "liquid water leaving the canopy [mm per step]"},
+    };
+    static const SectionDefinition section = [] {
+        SectionDefinition lines{"[interception_model]", 15, {}};
+        static std::vector<std::string> names;  // the rows keep pointers to them
+        names.reserve(3 * (sizeof grids / sizeof grids[0]));
+        for (const Grid& g : grids) {
+            names.push_back(std::string(g.what) + " grid");
+            lines.rows.push_back(fileNameValue(g.name, names.back().c_str(), g.meaning));
+            names.push_back(std::string(g.what) + " code");
+            lines.rows.push_back(writeCodeValue(g.code, names.back().c_str(), "its write code"));
+            names.push_back(std::string(g.what) + " statistic");
+            lines.rows.push_back(statisticValue(g.statistic, names.back().c_str(), "its statistic"));
+        }
+        return lines;
+    }();
     return section;
 }
 

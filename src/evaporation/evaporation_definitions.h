@@ -7,6 +7,7 @@
 
 const SectionDefinition& evapotranspirationSection();  // lines 3 to 33
 const SectionDefinition& interceptionSection();        // lines 3 to 14
+const SectionDefinition& snowCanopyGridLines();        // lines 15 to 44 (methods 21 and above)
 const SectionDefinition& snowCanopyValues();           // lines 45 to 47 (methods 21 and above)
 
 #endif

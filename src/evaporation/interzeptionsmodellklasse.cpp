@@ -24,37 +24,24 @@ const char kModule[] = "interception_model";
 std::string withLayer(const std::string& base, int layer) { return base + std::to_string(layer); }
 
 // Section lines 15 to 44, in the order of the section: which grid, and the
-// labels of its name, write-code and statistics lines.
+// start of the names of its three declared lines.
 struct CanopyLines {
     interzeptionsmodellklasse::CanopyGrid grid;
-    const char* name;
-    const char* code;
-    const char* statistic;
+    const char* what;
 };
 const CanopyLines kCanopyLines[] = {
-    {interzeptionsmodellklasse::kSubCanopyTemperature, "name sub-canopy temperature grid for ",
-     "write code sub-canopy temperature grid for ", "name sub-canopy stemperature statistics file for "},
-    {interzeptionsmodellklasse::kSubCanopyHumidity, "name sub-canopy relative humidity grid for ",
-     "write code sub-canopy relative humidity grid for ", "name sub-canopy relative humidity statistics file for "},
-    {interzeptionsmodellklasse::kSubCanopyRadiation, "name sub-canopy shortwave radiation grid for ",
-     "write code sub-canopy shortwave radiation grid for ",
-     "name sub-canopy shortwave radiation statistics file for "},
-    {interzeptionsmodellklasse::kSubCanopyWind, "name sub-canopy windspeed grid for ",
-     "write code sub-canopy windspeed grid for ", "name sub-canopy windspeed statistics file for "},
-    {interzeptionsmodellklasse::kLoad, "name snow canopy load grid for ", "write code snow canopy load grid for ",
-     "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kAge, "name snow canopy load grid for ", "write code snow canopy load grid for ",
-     "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kAlbedo, "name snow canopy load grid for ", "write code snow canopy load grid for ",
-     "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kSublimation, "name snow canopy load grid for ",
-     "write code snow canopy load grid for ", "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kUnloadSolid, "name snow canopy unload (snow) grid for ",
-     "write code snow canopy unload (snow) grid for ", "name snow canopy unload (snow) statistics file for "},
-    {interzeptionsmodellklasse::kUnloadLiquid, "name snow canopy liquid water output grid for ",
-     "write code snow canopy liquid water output grid for ",
-     "name snow canopy liquid water output statistics file for "},
+    {interzeptionsmodellklasse::kSubCanopyTemperature, "sub-canopy temperature"},
+    {interzeptionsmodellklasse::kSubCanopyHumidity, "sub-canopy humidity"},
+    {interzeptionsmodellklasse::kSubCanopyRadiation, "sub-canopy radiation"},
+    {interzeptionsmodellklasse::kSubCanopyWind, "sub-canopy wind"},
+    {interzeptionsmodellklasse::kLoad, "canopy load"},
+    {interzeptionsmodellklasse::kAge, "canopy snow age"},
+    {interzeptionsmodellklasse::kAlbedo, "canopy albedo"},
+    {interzeptionsmodellklasse::kSublimation, "canopy sublimation"},
+    {interzeptionsmodellklasse::kUnloadSolid, "unload solid"},
+    {interzeptionsmodellklasse::kUnloadLiquid, "unload liquid"},
 };
+
 const interzeptionsmodellklasse::CanopyGrid kBalanceGrids[] = {
     interzeptionsmodellklasse::kEnergyBalance, interzeptionsmodellklasse::kCanopyTemperature,
     interzeptionsmodellklasse::kCanopyTemperatureOld, interzeptionsmodellklasse::kSpare};
@@ -191,12 +178,14 @@ void interzeptionsmodellklasse::readSection() {
     canopyEnergyBalance = method >= 31;
     T0R = transzone = 0.0;
     if (!snowCanopy) return;
+    const SectionDefinition& canopyGrids = snowCanopyGridLines();
     for (const CanopyLines& lines : kCanopyLines) {
         OutputSettings& out = canopyOut[lines.grid];
+        const std::string what = lines.what;
         readSectionRows(*this, {
-            {lines.name, "%s", &out.gridFile},
-            {lines.code, "%d", &out.writeCode},
-            {lines.statistic, "%s%d", &out.statisticFile, &out.statisticCode},
+            {canopyGrids, (what + " grid").c_str(), &out.gridFile},
+            {canopyGrids, (what + " code").c_str(), &out.writeCode},
+            {canopyGrids, (what + " statistic").c_str(), &out.statisticFile, &out.statisticCode},
         });
     }
     const SectionDefinition& canopy = snowCanopyValues();
