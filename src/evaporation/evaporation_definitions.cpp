@@ -163,3 +163,28 @@ const SectionDefinition& snowCanopyValues() {
         }};
     return section;
 }
+
+const SectionDefinition& canopyEnergyBalanceLines() {
+    // Four grids, each read with the same three labels.
+    static const char* const what[] = {"energy balance", "canopy temperature", "old canopy temperature", "spare"};
+    static const char* const meaning[] = {"energy balance of the canopy", "canopy temperature",
+                                          "canopy temperature of the step before (a state grid)", "not used"};
+    static const SectionDefinition section = [] {
+        SectionDefinition lines{"[interception_model]", 48, {}};
+        static std::vector<std::string> names;  // the rows keep pointers to them
+        names.reserve(12);
+        for (int g = 0; g < 4; ++g) {
+            names.push_back(std::string(what[g]) + " grid");
+            lines.rows.push_back(
+                fileNameValue("name canopy energy balance grid for ", names.back().c_str(), meaning[g]));
+            names.push_back(std::string(what[g]) + " code");
+            lines.rows.push_back(
+                writeCodeValue("write code canopy energy balance grid for ", names.back().c_str(), "its write code"));
+            names.push_back(std::string(what[g]) + " statistic");
+            lines.rows.push_back(statisticValue("name canopy energy balance output statistics file for ",
+                                                names.back().c_str(), "its statistic"));
+        }
+        return lines;
+    }();
+    return section;
+}

@@ -9,5 +9,6 @@ const SectionDefinition& evapotranspirationSection();  // lines 3 to 33
 const SectionDefinition& interceptionSection();        // lines 3 to 14
 const SectionDefinition& snowCanopyGridLines();        // lines 15 to 44 (methods 21 and above)
 const SectionDefinition& snowCanopyValues();           // lines 45 to 47 (methods 21 and above)
+const SectionDefinition& canopyEnergyBalanceLines();   // lines 48 to 59 (methods 31 and 32)
 
 #endif

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <sstream>
 
 #include "controlfile/landuse_entry.h"
@@ -195,13 +196,14 @@ void interzeptionsmodellklasse::readSection() {
         {canopy, "LAI scaling factor", &laiScale},
     });
     if (!canopyEnergyBalance) return;
-    for (CanopyGrid grid : kBalanceGrids) {
-        OutputSettings& out = canopyOut[grid];
+    const SectionDefinition& balanceLines = canopyEnergyBalanceLines();
+    for (std::size_t g = 0; g < std::size(kBalanceGrids); ++g) {
+        OutputSettings& out = canopyOut[kBalanceGrids[g]];
+        const ValueDefinition* const lines = &balanceLines.rows[3 * g];
         readSectionRows(*this, {
-            {"name canopy energy balance grid for ", "%s", &out.gridFile},
-            {"write code canopy energy balance grid for ", "%d", &out.writeCode},
-            {"name canopy energy balance output statistics file for ", "%s%d", &out.statisticFile,
-             &out.statisticCode},
+            {balanceLines, lines[0].name, &out.gridFile},
+            {balanceLines, lines[1].name, &out.writeCode},
+            {balanceLines, lines[2].name, &out.statisticFile, &out.statisticCode},
         });
     }
 }

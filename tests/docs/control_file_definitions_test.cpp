@@ -45,7 +45,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
         &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
         &infiltrationSection(), &routingHeadLines(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(), &reservoirKeys(),
-        &evapotranspirationSection(), &interceptionSection(), &snowCanopyGridLines(), &snowCanopyValues(),
+        &evapotranspirationSection(), &interceptionSection(), &snowCanopyGridLines(), &snowCanopyValues(), &canopyEnergyBalanceLines(),
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
