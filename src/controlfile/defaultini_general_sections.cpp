@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "controlfile/defaultini.h"
+#include "controlfile/general_section_definitions.h"
 #include "framework/calendar.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/section_rows.h"
 #include "framework/zone_ranking.h"
 
 namespace {
@@ -40,14 +42,16 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
 
     // "[output_interval]": four positional values, then the key block.
     findSection(kOutputInterval, true);
-    auto readSetting = [&](const char* format, ScanTarget target, const char* label) {
-        if (scanStream(controlFile, format, {target}) != 1) keyNotFound(label, "");
+    const SectionDefinition& settings = outputIntervalLines();
+    auto readSetting = [&](const char* name, ScanTarget target) {
+        const ValueDefinition& value = settings.at(name);
+        if (scanStream(controlFile, value.format, {target}) != 1) keyNotFound(value.label, "");
         readLine(controlFile, line);
     };
-    readSetting("%d", &outputControl, "output control");
-    readSetting("%d", &warningSwitch, "warning switch");
-    readSetting("%d", &outputValue3, "routing output unit (0 mm, 1 m3/s)");
-    readSetting("%lf", &intervalMinutes, "min_to_int_end");
+    readSetting("output control", &outputControl);
+    readSetting("warning switch", &warningSwitch);
+    readSetting("routing output unit", &outputValue3);
+    readSetting("min_to_int_end", &intervalMinutes);
     // Every part divides its step count by the output control.
     requireCount(kOutputInterval, "output control (steps between progress lines)", outputControl, 1, INT_MAX);
     if (warningSwitch != 0 && warningSwitch != 1) warningSwitch = 1;
@@ -62,12 +66,14 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
 
     // "[output_list]": subbasin codes in strictly rising order.
     findSection("[output_list]", true);
-    readValue(controlFile, "%d", &outputListCount, "number of subbasins in output list", line);
+    const SectionDefinition& list = outputListSection();
+    readValue(controlFile, list.at("count").format, &outputListCount, list.at("count").label, line);
     requireCount("[output_list]", "number of subbasins in output list", outputListCount, 0, kMaxOutputListCount);
     outputListCodes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
     outputListCodes[0] = outputListCount;
     for (int i = 1; i <= outputListCount; ++i)
-        readValue(controlFile, "%d", &outputListCodes[static_cast<std::size_t>(i)], "codes in output-list", line);
+        readValue(controlFile, list.at("codes").format, &outputListCodes[static_cast<std::size_t>(i)],
+                  list.at("codes").label, line);
     for (int i = 1; i < outputListCount; ++i) {
         if (outputListCodes[static_cast<std::size_t>(i)] >= outputListCodes[static_cast<std::size_t>(i) + 1]) {
             *diagnostics << "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
@@ -81,21 +87,23 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
     outputList = outputListCodes.data();
 
     findSection("[coordinates]", true);
-    readValue(controlFile, "%lf", &latitude, "geographic latitude", line);
-    readValue(controlFile, "%lf", &longitude, "geographic longitude", line);
-    readValue(controlFile, "%lf", &referenceMeridian, "reference meridian", line);
-    readValue(controlFile, "%lf", &timeShift, "time shift of data time to lokal time", line);
+    const SectionDefinition& coordinates = coordinatesSection();
+    readSectionRows(*this, {{coordinates, "latitude", &latitude},
+                            {coordinates, "longitude", &longitude},
+                            {coordinates, "reference meridian", &referenceMeridian},
+                            {coordinates, "time shift", &timeShift}});
 
     // One interpolator, and one grid-table entry, per meteorological variable.
     findSection("[meteo_data_count]", true);
-    readValue(controlFile, "%d", &meteoCount, "number of meteorological variables", line);
+    readSectionRows(*this, {{meteoDataCountSection(), "count", &meteoCount}});
     requireCount("[meteo_data_count]", "number of meteorological variables", meteoCount, 1, kLastSearchedGridIndex);
 
     findSection("[meteo_names]", true);
     meteoNames.assign(static_cast<std::size_t>(meteoCount) + 1, std::string());
     for (int i = 1; i <= meteoCount; ++i) {
         std::string& name = meteoNames[static_cast<std::size_t>(i)];
-        readValue(controlFile, "%s", &name, "name of meteorological variable", line);
+        const ValueDefinition& names = meteoNamesSection().at("names");
+        readValue(controlFile, names.format, &name, names.label, line);
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
             if (meteoNames[static_cast<std::size_t>(k)] == name) {
@@ -117,12 +125,13 @@ void defaultini::readOutputKeyBlock() {
         bool* flag;         // a switch 0 or 1
         std::string* word;  // or a directory
     };
+    const SectionDefinition& declared = outputIntervalKeys();
     const Key keys[] = {
-        {"WriteAsciiGrids", &WriteAsciiGrids, nullptr},
-        {"WriteDoubleGrids", &WriteDoubleGrids, nullptr},
-        {"WriteNetcdfGrids", &WriteNetcdfGrids, nullptr},
-        {"InitialStateDirectory", nullptr, &InitialStateDirectory},
-        {"DefaultOutputDirectory", nullptr, &DefaultOutputDirectory},
+        {declared.at("WriteAsciiGrids").name, &WriteAsciiGrids, nullptr},
+        {declared.at("WriteDoubleGrids").name, &WriteDoubleGrids, nullptr},
+        {declared.at("WriteNetcdfGrids").name, &WriteNetcdfGrids, nullptr},
+        {declared.at("InitialStateDirectory").name, nullptr, &InitialStateDirectory},
+        {declared.at("DefaultOutputDirectory").name, nullptr, &DefaultOutputDirectory},
     };
     std::string line;
     while (readLine(controlFile, line)) {
@@ -157,22 +166,20 @@ void defaultini::readOutputKeyBlock() {
 
 void defaultini::readModelTime() {
     findSection("[model_time]", true);
-    std::string line;
-    readValue(controlFile, "%d", &startHour, "starting hour in ", line);
-    readValue(controlFile, "%d", &startDay, "starting day in ", line);
-    readValue(controlFile, "%d", &startMonth, "starting month in ", line);
-    readValue(controlFile, "%d", &startYear, "starting year in ", line);
-    readValue(controlFile, "%d", &endHour, "end hour in ", line);
-    readValue(controlFile, "%d", &endDay, "and day in ", line);
-    readValue(controlFile, "%d", &endMonth, "end month in ", line);
-    readValue(controlFile, "%d", &endYear, "end year in ", line);
+    const SectionDefinition& rows = modelTimeSection();
+    readSectionRows(*this, {{rows, "start hour", &startHour},
+                            {rows, "start day", &startDay},
+                            {rows, "start month", &startMonth},
+                            {rows, "start year", &startYear},
+                            {rows, "end hour", &endHour},
+                            {rows, "end day", &endDay},
+                            {rows, "end month", &endMonth},
+                            {rows, "end year", &endYear}});
     completeDate(startDay, startMonth, startYear);
     completeDate(endDay, endMonth, endYear);
     // Years beyond four digits overflow the time key of every date.
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
     requireCount("[model_time]", "the end year", endYear, 1, 9999);
-    requireCount("[model_time]", "the start hour", startHour, 0, 24);
-    requireCount("[model_time]", "the end hour", endHour, 0, 24);
     if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
         *diagnostics << "FATAL: error in control file, [model_time]: the end " << endDay << "." << endMonth << "."
                      << endYear << " " << endHour << " h lies before the start " << startDay << "." << startMonth
@@ -192,8 +199,8 @@ int defaultini::readSubstepCount() {
     if (opened) openControlFile(controlFileName);
     substepCount = 1;
     if (findSection("[soil_surface_groundwater_substeps]", false)) {
-        if (scanStream(controlFile, "%d", {&substepCount}) != 1)
-            keyNotFound("sub step counter from [soil_surface_groundwater_substeps] not found", "");
+        const ValueDefinition& substeps = substepSection().at("sub-steps");
+        if (scanStream(controlFile, substeps.format, {&substepCount}) != 1) keyNotFound(substeps.label, "");
         // The soil model divides its time step by the count.
         requireCount("[soil_surface_groundwater_substeps]", "sub step counter", substepCount, 1, INT_MAX);
     }

@@ -11,11 +11,13 @@
 
 #include "controlfile/block_items.h"
 #include "controlfile/defaultini.h"
+#include "controlfile/general_section_definitions.h"
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
+#include "framework/section_rows.h"
 #include "framework/zonalstatistic.h"
 #include "framework/zone_ranking.h"
 
@@ -63,12 +65,12 @@ void defaultini::readGridSections() {
     std::string line;
     GridTableEntry& zoneEntry = gridTable[1];
     findSection("[zone_grid]", true);
-    readValue(controlFile, "%s", &zoneEntry.fileName, " Name for ", line);
+    readSectionRows(*this, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
     zoneEntry.gridName = "[zone_grid]";
 
     GridTableEntry& elevationEntry = gridTable[2];
     findSection("[elevation_model]", true);
-    readValue(controlFile, "%s", &elevationEntry.fileName, " Name for ", line);
+    readSectionRows(*this, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
     elevationEntry.gridName = "[elevation_model]";
 
     findSection("[standard_grids]", true);
@@ -103,7 +105,8 @@ void defaultini::readStandardGridLine(int t) {
     std::getline(items, rest);
 
     // Reads the value of key into the targets; false when the key is not given.
-    auto keyValue = [&](const char* key, auto&... targets) {
+    auto keyValue = [&](const char* name, auto&... targets) {
+        const char* key = standardGridKeys().at(name).name;
         const std::size_t position = keyValuePosition(rest, key);
         if (position == std::string::npos) return false;
         std::istringstream value(rest.substr(position));
@@ -117,6 +120,7 @@ void defaultini::readStandardGridLine(int t) {
 
     entry.fileName = fileName;
     entry.gridName = identifier;
+    const SectionDefinition& keys = standardGridKeys();
     if (!keyValue("fillcode", entry.fillCode)) {
         if (!oldStyle)
             keyNotFound(formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "
@@ -125,6 +129,8 @@ void defaultini::readStandardGridLine(int t) {
                         moduleName);
         entry.fillCode = fillCode;
     }
+    checkDefinedValue(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", 0,
+                      keys.at("fillcode"), entry.fillCode);
     if (!keyValue("readcode", entry.readCode)) entry.readCode = 1;
     if (!keyValue("defaultValue", entry.defaultValue)) entry.defaultValue = 0.0;
     if (!keyValue("writecode", entry.outputMode)) entry.outputMode = 0;

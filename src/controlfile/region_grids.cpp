@@ -5,10 +5,12 @@
 #include <string>
 
 #include "controlfile/derived_grid_files.h"
+#include "controlfile/general_section_definitions.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
+#include "framework/section_rows.h"
 
 namespace {
 
@@ -16,9 +18,7 @@ double readTransitionDistance(modelobject& reader) {
     reader.openControlFile(reader.controlFileName);
     reader.findSection("[region_transition_distance]", true);
     double distance = 0.0;
-    std::string rest;
-    reader.readValue(reader.controlFile, "%lf", &distance, "transition distance (if or if not using a region grid) ",
-                     rest);
+    readSectionRows(reader, {{regionTransitionSection(), "transition distance", &distance}});
     reader.closeControlFile();
     return distance;
 }

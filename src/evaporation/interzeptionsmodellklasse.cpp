@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <sstream>
 
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
+#include "evaporation/evaporation_definitions.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
@@ -23,37 +25,24 @@ const char kModule[] = "interception_model";
 std::string withLayer(const std::string& base, int layer) { return base + std::to_string(layer); }
 
 // Section lines 15 to 44, in the order of the section: which grid, and the
-// labels of its name, write-code and statistics lines.
+// start of the names of its three declared lines.
 struct CanopyLines {
     interzeptionsmodellklasse::CanopyGrid grid;
-    const char* name;
-    const char* code;
-    const char* statistic;
+    const char* what;
 };
 const CanopyLines kCanopyLines[] = {
-    {interzeptionsmodellklasse::kSubCanopyTemperature, "name sub-canopy temperature grid for ",
-     "write code sub-canopy temperature grid for ", "name sub-canopy stemperature statistics file for "},
-    {interzeptionsmodellklasse::kSubCanopyHumidity, "name sub-canopy relative humidity grid for ",
-     "write code sub-canopy relative humidity grid for ", "name sub-canopy relative humidity statistics file for "},
-    {interzeptionsmodellklasse::kSubCanopyRadiation, "name sub-canopy shortwave radiation grid for ",
-     "write code sub-canopy shortwave radiation grid for ",
-     "name sub-canopy shortwave radiation statistics file for "},
-    {interzeptionsmodellklasse::kSubCanopyWind, "name sub-canopy windspeed grid for ",
-     "write code sub-canopy windspeed grid for ", "name sub-canopy windspeed statistics file for "},
-    {interzeptionsmodellklasse::kLoad, "name snow canopy load grid for ", "write code snow canopy load grid for ",
-     "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kAge, "name snow canopy load grid for ", "write code snow canopy load grid for ",
-     "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kAlbedo, "name snow canopy load grid for ", "write code snow canopy load grid for ",
-     "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kSublimation, "name snow canopy load grid for ",
-     "write code snow canopy load grid for ", "name snow canopy load statistics file for "},
-    {interzeptionsmodellklasse::kUnloadSolid, "name snow canopy unload (snow) grid for ",
-     "write code snow canopy unload (snow) grid for ", "name snow canopy unload (snow) statistics file for "},
-    {interzeptionsmodellklasse::kUnloadLiquid, "name snow canopy liquid water output grid for ",
-     "write code snow canopy liquid water output grid for ",
-     "name snow canopy liquid water output statistics file for "},
+    {interzeptionsmodellklasse::kSubCanopyTemperature, "sub-canopy temperature"},
+    {interzeptionsmodellklasse::kSubCanopyHumidity, "sub-canopy humidity"},
+    {interzeptionsmodellklasse::kSubCanopyRadiation, "sub-canopy radiation"},
+    {interzeptionsmodellklasse::kSubCanopyWind, "sub-canopy wind"},
+    {interzeptionsmodellklasse::kLoad, "canopy load"},
+    {interzeptionsmodellklasse::kAge, "canopy snow age"},
+    {interzeptionsmodellklasse::kAlbedo, "canopy albedo"},
+    {interzeptionsmodellklasse::kSublimation, "canopy sublimation"},
+    {interzeptionsmodellklasse::kUnloadSolid, "unload solid"},
+    {interzeptionsmodellklasse::kUnloadLiquid, "unload liquid"},
 };
+
 const interzeptionsmodellklasse::CanopyGrid kBalanceGrids[] = {
     interzeptionsmodellklasse::kEnergyBalance, interzeptionsmodellklasse::kCanopyTemperature,
     interzeptionsmodellklasse::kCanopyTemperatureOld, interzeptionsmodellklasse::kSpare};
@@ -171,65 +160,50 @@ void interzeptionsmodellklasse::construct() {
 }
 
 void interzeptionsmodellklasse::readSection() {
-    std::string& line = lineBuffer;
-    readValue(controlFile, "%d", &method, " method for ", line);
-    static const int kMethods[] = {1, 2, 11, 12, 21, 22, 31, 32};
-    if (std::find(std::begin(kMethods), std::end(kMethods), method) == std::end(kMethods)) {
-        std::ostringstream text;
-        text << "FATAL: method " << method
-             << " is not supported in interception model (use one of 1, 2, 11, 12, 21, 22, 31, 32)";
-        fail(text.str(), kUnsupportedMethod);
-    }
+    const SectionDefinition& rows = interceptionSection();
     readSectionRows(*this, {
-        {"name outflow grid for ", "%s", &throughfallOut.gridFile},
-        {"write code outflow grid for ", "%d", &throughfallOut.writeCode},
-        {"name outflow statistics file for ", "%s%d", &throughfallOut.statisticFile, &throughfallOut.statisticCode},
-        {"name potential interception evaporation grid for ", "%s", &evaporationOut.gridFile},
-        {"write code potential interception evaporation grid for ", "%d", &evaporationOut.writeCode},
-        {"name potential interception statistics file for ", "%s%d", &evaporationOut.statisticFile,
-         &evaporationOut.statisticCode},
-        {"name interception storage grid for ", "%s", &storageOut.gridFile},
-        {"write code interception storage grid for ", "%d", &storageOut.writeCode},
-        {"name interception storage statistics file for ", "%s%d", &storageOut.statisticFile,
-         &storageOut.statisticCode},
-        {"parameter interception storage maximum water layer thickness for ", "%lf", &capacityPerLai},
-        {"readgrid parameter for ", "%d", &readGridParameter},
+        {rows, "method", &method},
+        {rows, "throughfall grid", &throughfallOut.gridFile},
+        {rows, "throughfall code", &throughfallOut.writeCode},
+        {rows, "throughfall statistic", &throughfallOut.statisticFile, &throughfallOut.statisticCode},
+        {rows, "evaporation grid", &evaporationOut.gridFile},
+        {rows, "evaporation code", &evaporationOut.writeCode},
+        {rows, "evaporation statistic", &evaporationOut.statisticFile, &evaporationOut.statisticCode},
+        {rows, "storage grid", &storageOut.gridFile},
+        {rows, "storage code", &storageOut.writeCode},
+        {rows, "storage statistic", &storageOut.statisticFile, &storageOut.statisticCode},
+        {rows, "capacity per LAI", &capacityPerLai},
+        {rows, "readgrid", &readGridParameter},
     });
     snowCanopy = method >= 21;
     canopyEnergyBalance = method >= 31;
     T0R = transzone = 0.0;
     if (!snowCanopy) return;
+    const SectionDefinition& canopyGrids = snowCanopyGridLines();
     for (const CanopyLines& lines : kCanopyLines) {
         OutputSettings& out = canopyOut[lines.grid];
+        const std::string what = lines.what;
         readSectionRows(*this, {
-            {lines.name, "%s", &out.gridFile},
-            {lines.code, "%d", &out.writeCode},
-            {lines.statistic, "%s%d", &out.statisticFile, &out.statisticCode},
+            {canopyGrids, (what + " grid").c_str(), &out.gridFile},
+            {canopyGrids, (what + " code").c_str(), &out.writeCode},
+            {canopyGrids, (what + " statistic").c_str(), &out.statisticFile, &out.statisticCode},
         });
     }
+    const SectionDefinition& canopy = snowCanopyValues();
     readSectionRows(*this, {
-        {"minimum LAI value above which the snow canopy model will be started for", "%lf", &minLai},
-        {"minimum z0 value above which the snow canopy model will be started for", "%lf", &minZ0},
-        {"LAI scaling factor for the snow canopy model for", "%lf", &laiScale},
+        {canopy, "minimum LAI", &minLai},
+        {canopy, "minimum z0", &minZ0},
+        {canopy, "LAI scaling factor", &laiScale},
     });
-    // The canopy load grows with the scaled leaf area: below the threshold
-    // no snow is held, and a scale of 0 or less would leave a canopy that
-    // holds nothing where the model runs.
-    if (!(laiScale > 0.0) || !(minLai >= 0.0)) {
-        std::ostringstream text;
-        text << "FATAL: the snow canopy model of " << headingBuffer
-             << " needs a LAI scaling factor above 0 and a minimum LAI of 0 or more (LAI scaling factor " << laiScale
-             << ", minimum LAI " << minLai << ")";
-        fail(text.str(), kControlFileError);
-    }
     if (!canopyEnergyBalance) return;
-    for (CanopyGrid grid : kBalanceGrids) {
-        OutputSettings& out = canopyOut[grid];
+    const SectionDefinition& balanceLines = canopyEnergyBalanceLines();
+    for (std::size_t g = 0; g < std::size(kBalanceGrids); ++g) {
+        OutputSettings& out = canopyOut[kBalanceGrids[g]];
+        const ValueDefinition* const lines = &balanceLines.rows[3 * g];
         readSectionRows(*this, {
-            {"name canopy energy balance grid for ", "%s", &out.gridFile},
-            {"write code canopy energy balance grid for ", "%d", &out.writeCode},
-            {"name canopy energy balance output statistics file for ", "%s%d", &out.statisticFile,
-             &out.statisticCode},
+            {balanceLines, lines[0].name, &out.gridFile},
+            {balanceLines, lines[1].name, &out.writeCode},
+            {balanceLines, lines[2].name, &out.statisticFile, &out.statisticCode},
         });
     }
 }

@@ -30,6 +30,8 @@
 #include "framework/zonalstatistic.h"
 struct StatisticFileRecord;
 
+struct SectionDefinition;
+
 class verdunstungsmodellklasse : public teilmodellklasse {
 public:
     // Exit codes of the submodel.
@@ -139,6 +141,8 @@ private:
     void readSection();
     void readMonthlyFactors();
     void checkCoefficients();
+    // Each of the count values read for the declared line `name` in its range.
+    void checkValues(const SectionDefinition& rows, const char* name, const double* values, int count);
     [[noreturn]] void fail(const std::string& text, int code);
 
     // verdunstungsmodellklasse_grids.cpp

@@ -8,6 +8,7 @@
 #include "evaporation/potential_evaporation_formulas.h"
 #include "evaporation/verdunstungsmodellklasse.h"
 #include "framework/diagnostics_stream.h"
+#include "evaporation/evaporation_definitions.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 
@@ -48,13 +49,8 @@ void verdunstungsmodellklasse::fail(const std::string& text, int code) {
 
 void verdunstungsmodellklasse::readSection() {
     std::string& line = lineBuffer;
-    readValue(controlFile, "%d", &method, "Methode fuer ", line);
-    if (method < 1 || method > 4) {
-        std::ostringstream text;
-        text << "FATAL: unknown evapotranspiration method " << method << " in " << headingBuffer
-             << " (allowed: 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude)";
-        fail(text.str(), kSectionValueError);
-    }
+    const SectionDefinition& rows = evapotranspirationSection();
+    readSectionRows(*this, {{rows, "method", &method}});
     if (method >= 2 && layerCount > 1) {
         std::ostringstream text;
         text << "FATAL: " << kModelError
@@ -72,29 +68,26 @@ void verdunstungsmodellklasse::readSection() {
 
     readMonthlyFactors();
     readSectionRows(*this, {
-        {"fk - Coastfactor (WENDLING) for", "%lf", &fk},
-        {"Name of the ETP-Grids for ", "%s", &etp.gridFile},
-        {"Writegrid ETP for ", "%d", &etp.writeCode},
-        {"Name of ETP-stat.file for ", "%s%d", &etp.statisticFile, &etp.statisticCode},
-        {"Name of the ETR-Grids for ", "%s", &etr.gridFile},
-        {"Writegrid ETR for    ", "%d", &etr.writeCode},
-        {"Name of the ETR-stat.file for ", "%s%d", &etr.statisticFile, &etr.statisticCode},
-        {"Name of the evaporation_potential-grid for ", "%s", &potentialEvaporationOut.gridFile},
-        {"Writegrid EVAP for    ", "%d", &potentialEvaporationOut.writeCode},
-        {"Name of the evaporation_potential-stat.files for ", "%s%d", &potentialEvaporationOut.statisticFile,
-         &potentialEvaporationOut.statisticCode},
-        {"Name of the evaporation_real grid for ", "%s", &realEvaporationOut.gridFile},
-        {"Writegrid evaporation real for    ", "%d", &realEvaporationOut.writeCode},
-        {"Name of the evaporation_real-stat.files for ", "%s%d", &realEvaporationOut.statisticFile,
-         &realEvaporationOut.statisticCode},
-        {"Name of the snow evaporation grid for ", "%s", &snowEvaporationOut.gridFile},
-        {"Writegrid snow evaporation for    ", "%d", &snowEvaporationOut.writeCode},
-        {"Name of the evaporation_real-stat.files for ", "%s%d", &snowEvaporationOut.statisticFile,
-         &snowEvaporationOut.statisticCode},
-        {"Name of the EIP-Grids for ", "%s", &eip.gridFile},
-        {"Writegrid ETP for ", "%d", &eip.writeCode},
-        {"Name of EIP-stat.file for ", "%s%d", &eip.statisticFile, &eip.statisticCode},
-        {"Name of the RGEX-stat.file for ", "%s%d", &radiationStatisticFile, &radiationStatisticCode},
+        {rows, "fk", &fk},
+        {rows, "ETP grid", &etp.gridFile},
+        {rows, "ETP code", &etp.writeCode},
+        {rows, "ETP statistic", &etp.statisticFile, &etp.statisticCode},
+        {rows, "ETR grid", &etr.gridFile},
+        {rows, "ETR code", &etr.writeCode},
+        {rows, "ETR statistic", &etr.statisticFile, &etr.statisticCode},
+        {rows, "EVAP grid", &potentialEvaporationOut.gridFile},
+        {rows, "EVAP code", &potentialEvaporationOut.writeCode},
+        {rows, "EVAP statistic", &potentialEvaporationOut.statisticFile, &potentialEvaporationOut.statisticCode},
+        {rows, "EVAPR grid", &realEvaporationOut.gridFile},
+        {rows, "EVAPR code", &realEvaporationOut.writeCode},
+        {rows, "EVAPR statistic", &realEvaporationOut.statisticFile, &realEvaporationOut.statisticCode},
+        {rows, "ETS grid", &snowEvaporationOut.gridFile},
+        {rows, "ETS code", &snowEvaporationOut.writeCode},
+        {rows, "ETS statistic", &snowEvaporationOut.statisticFile, &snowEvaporationOut.statisticCode},
+        {rows, "EIP grid", &eip.gridFile},
+        {rows, "EIP code", &eip.writeCode},
+        {rows, "EIP statistic", &eip.statisticFile, &eip.statisticCode},
+        {rows, "RGEX statistic", &radiationStatisticFile, &radiationStatisticCode},
     });
 
     // Lines 26 to 30: a number that cannot be read keeps 0.
@@ -109,7 +102,9 @@ void verdunstungsmodellklasse::readSection() {
     a = ab[0];
     b = ab[1];
     leadingNumbers(nextLine(), &amplitudeScaleHeight, 1);
+    checkValues(rows, "scale height", &amplitudeScaleHeight, 1);
     leadingNumbers(nextLine(), amplitude + 1, 12);
+    checkValues(rows, "amplitudes", amplitude + 1, 12);
     wrapMonths(amplitude);
 
     double fractions[2] = {};
@@ -132,8 +127,10 @@ void verdunstungsmodellklasse::readSection() {
     // Line 33: optional "HamonCorrectionOpenWater = <factor>".
     nextLine();
     const std::size_t equals = line.find('=');
-    if (line.find("HamonCorrectionOpenWater") != std::string::npos && equals != std::string::npos)
+    if (line.find("HamonCorrectionOpenWater") != std::string::npos && equals != std::string::npos) {
         leadingNumbers(line.substr(equals + 1), &hamonCorrectionOpenWater, 1);
+        checkValues(rows, "HamonCorrectionOpenWater", &hamonCorrectionOpenWater, 1);
+    }
 
     checkCoefficients();
     closeControlFile();
@@ -172,8 +169,17 @@ void verdunstungsmodellklasse::readMonthlyFactors() {
             }
         }
     }
+    const SectionDefinition& rows = evapotranspirationSection();
+    checkValues(rows, "Hamon factors", pec + 1, 12);
+    checkValues(rows, "Haude factors", fh + 1, 12);
     wrapMonths(pec);
     wrapMonths(fh);
+}
+
+void verdunstungsmodellklasse::checkValues(const SectionDefinition& rows, const char* name, const double* values,
+                                           int count) {
+    for (int i = 0; i < count; ++i)
+        checkDefinedValue(diagnostics, rows.section, rows.lineOf(name), rows.at(name), values[i]);
 }
 
 void verdunstungsmodellklasse::checkCoefficients() {

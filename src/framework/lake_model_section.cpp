@@ -4,6 +4,23 @@
 #include "framework/modelobject.h"
 #include "framework/section_rows.h"
 
+const SectionDefinition& lakeModelLines() {
+    using A = AcceptedValues;
+    static const SectionDefinition section{
+        "[lake_model]",
+        1,
+        {
+            {"flow control parameter for ", "%d", "lake switch", "", A::any(), "", "0 lakes off, any other value on"},
+            {"initialization method for ", "%d", "initialization method", "", A::described("1 or 2 (exit 211)"), "",
+             "1 no change of grids, 2 adjust elevation, slope and drainage"},
+            {"Albedo_OpenWater for ", "%lf", "Albedo_OpenWater", "-", A::share(), "", "albedo of open water"},
+            {"z0_OpenWater for ", "%lf", "z0_OpenWater", "m", A::aboveZero(), "", "roughness length of open water"},
+            {"readgrids for ", "%d", "readgrids", "", A::any(), "",
+             "1: the lake volumes are taken from the ponding grids"},
+        }};
+    return section;
+}
+
 LakeModelSection LakeModelSection::read(modelobject& part, const std::string& section, int lines) {
     LakeModelSection lake;
     if (part.findGrid("lake_codes", false) == 0) {
@@ -14,21 +31,22 @@ LakeModelSection LakeModelSection::read(modelobject& part, const std::string& se
     lake.lakeGridFound = true;
     part.openControlFile(part.controlFileName);
     part.findSection(section, true);
-    readSectionRows(part, {{"flow control parameter for ", "%d", &lake.lakeSwitch}});
+    const SectionDefinition& rows = lakeModelLines();
+    readSectionRows(part, {{rows, "lake switch", &lake.lakeSwitch}});
     if (lake.lakeSwitch != 0) {
         // Lines a model does not use are skipped, so that it never fails on them.
-        const auto row = [&](int line, const char* label, const char* format, ScanTarget target) {
+        const auto row = [&](int line, const char* name, ScanTarget target) {
             if (lines & line)
-                readSectionRows(part, {{label, format, target}});
+                readSectionRows(part, {{rows, name, target}});
             else
                 readLine(part.controlFile, part.lineBuffer);
         };
-        row(kMethod, "initialization method for ", "%d", &lake.initializationMethod);
+        row(kMethod, "initialization method", &lake.initializationMethod);
         if (lines & (kOpenWater | kReadGrids)) {
-            row(kOpenWater, "Albedo_OpenWater for ", "%lf", &lake.albedoOpenWater);
-            row(kOpenWater, "z0_OpenWater for ", "%lf", &lake.z0OpenWater);
+            row(kOpenWater, "Albedo_OpenWater", &lake.albedoOpenWater);
+            row(kOpenWater, "z0_OpenWater", &lake.z0OpenWater);
         }
-        if (lines & kReadGrids) row(kReadGrids, "readgrids for ", "%d", &lake.readGrids);
+        if (lines & kReadGrids) row(kReadGrids, "readgrids", &lake.readGrids);
     }
     part.controlFile.close();
     if (part.controlFile.fail())

@@ -11,6 +11,11 @@
 
 class modelobject;
 
+struct SectionDefinition;
+
+// The declared lines 1 to 5 of "[lake_model]".
+const SectionDefinition& lakeModelLines();
+
 struct LakeModelSection {
     // Lines a model reads besides the switch; the others are skipped.
     enum Lines { kMethod = 1, kOpenWater = 2, kReadGrids = 4 };

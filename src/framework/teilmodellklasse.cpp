@@ -6,7 +6,20 @@
 
 #include "framework/tracer_substance.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/section_rows.h"
 #include "framework/zonalstatistic.h"
+
+SectionDefinition moduleLines(const std::string& section) {
+    return {section,
+            1,
+            {
+                {"flow control parameter for ", "%d", "module switch", "", AcceptedValues::any(), "",
+                 "0 off, 1 on (the snow model: 0 or below off)"},
+                {"time interval for ", "%lf", "time step", "min", AcceptedValues::described("above 0 (exit 63)"), "",
+                 "time step of the part: 1440 for daily steps, 60 for hourly steps; not shorter than "
+                 "min_to_int_end (exit 63)"},
+            }};
+}
 
 teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                    const std::string& name, bool sectionRequired)
@@ -50,8 +63,8 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
         return;
     }
 
-    readValue(controlFile, "%d", &moduleSwitch, "flow control parameter for ", lineBuffer);
-    readValue(controlFile, "%lf", &timeStepMinutes, "time interval for ", lineBuffer);
+    const SectionDefinition lines = moduleLines(headingBuffer);
+    readSectionRows(*this, {{lines, "module switch", &moduleSwitch}, {lines, "time step", &timeStepMinutes}});
 
     // stepsPerDay and the daylight share divide by the time step, and
     // getTimeStep hands it on as a 32-bit integer.

@@ -37,6 +37,12 @@ struct TracerRecord {
     Grid inputGrid = nullptr;    // input concentration bound by the submodel; not owned
 };
 
+struct SectionDefinition;
+
+// The declared first two lines of a submodel section (`section` its name in
+// brackets): the module switch and the time step.
+SectionDefinition moduleLines(const std::string& section);
+
 class teilmodellklasse : public modelobject {
 public:
     // Exit codes of the base.

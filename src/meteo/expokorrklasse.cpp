@@ -6,6 +6,8 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
+#include "framework/section_rows.h"
+#include "meteo/correction_definitions.h"
 #include "meteo/terrain_shading.h"
 
 namespace {
@@ -95,31 +97,17 @@ void expokorrklasse::construct(const HandOverSettings& /*settings*/) {
 }
 
 void expokorrklasse::readSection() {
-    readValue(controlFile, "%d", &method, "methode of correction for ", lineBuffer);
-    readValue(controlFile, "%s", &temperatureFile_, "name of the TKORR-Grid for", lineBuffer);
-    readValue(controlFile, "%d", &temperatureWriteCode, "Writegrid EXKORR for ", lineBuffer);
-    readValue(controlFile, "%lf", &temperatureFactor, "scaling factor for Tkorr for ", lineBuffer);
-    readValue(controlFile, "%s", &correctionFile_, "name of the EXKORR-Grids for", lineBuffer);
-    readValue(controlFile, "%d", &correctionWriteCode, "Writegrid EXKORR for ", lineBuffer);
-    readValue(controlFile, "%s", &shadowFile_, "name of the SHAPE-Grid for", lineBuffer);
-    readValue(controlFile, "%d", &shadowWriteCode, "Writegrid SHAPE for ", lineBuffer);
-    readValue(controlFile, "%d", &recomputeInterval, "number if timesteps for ", lineBuffer);
-    readValue(controlFile, "%d", &subIntervals, "number of splittings for ", lineBuffer);
-    // A mistyped method would silently run another correction; no
-    // sub-interval would leave the step without any sun.
-    if (method < 1 || method > 4) {
-        *diagnostics << "FATAL: error in control file, section [radiation_correction]: the method of correction is "
-                     << method << "; it must be 1 (shading), 2 (shading and temperature), 3 (no shading) or 4 "
-                        "(no shading, temperature)"
-                     << kEnd;
-        throw kSettingError;
-    }
-    if (subIntervals < 1) {
-        *diagnostics << "FATAL: error in control file, section [radiation_correction]: the number of sub-intervals "
-                        "per time step is "
-                     << subIntervals << "; it must be at least 1" << kEnd;
-        throw kSettingError;
-    }
+    const SectionDefinition& rows = radiationCorrectionSection();
+    readSectionRows(*this, {{rows, "method", &method},
+                            {rows, "temperature grid", &temperatureFile_},
+                            {rows, "temperature code", &temperatureWriteCode},
+                            {rows, "Tkorr", &temperatureFactor},
+                            {rows, "ratio grid", &correctionFile_},
+                            {rows, "ratio code", &correctionWriteCode},
+                            {rows, "shadow grid", &shadowFile_},
+                            {rows, "shadow code", &shadowWriteCode},
+                            {rows, "recompute interval", &recomputeInterval},
+                            {rows, "sub-intervals", &subIntervals}});
 }
 
 void expokorrklasse::bindTemperature() {

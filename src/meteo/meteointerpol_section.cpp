@@ -23,8 +23,10 @@
 
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
+#include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 #include "framework/zonalstatistic.h"
+#include "meteo/interpolation_definitions.h"
 #include "meteo/meteointerpol.h"
 #include "meteo/text_fields.h"
 
@@ -165,22 +167,20 @@ void meteointerpol::readControlSection() {
     openControlFile(controlFileName);
     findSection("[" + moduleName + "]", true);
 
-    readValue(controlFile, "%d", &method,
-              "1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 [bicubic spline] 8 "
-              "[SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 [Thiessen "
-              "combines with elevation gradient] for ",
-              lineBuffer);
+    const std::string section = "[" + moduleName + "]";
+    const SectionDefinition methodLine = interpolationMethodLine(section);
+    readSectionRows(*this, {{methodLine, "method", &method}});
     stationFileCount = method == 6 || method == 8 ? 2 : 1;
     for (int file = 0; file < stationFileCount; ++file) readStationLine(file, method != 2);
     readMethodLine();
 
-    readValue(controlFile, "%s", &resultGridFile, "name of the result grid in ", lineBuffer);
-    readValue(controlFile, "%d", &resultWriteCode, "grid write code for result grid in ", lineBuffer);
-    readValue(controlFile, "%lf", &scalingFactor, "scaling factor for ", lineBuffer);
-    readTwoValues(controlFile, "%s%d", &statisticFile, &statisticCode, "name of the statistic result file in ",
-                  lineBuffer);
+    const SectionDefinition rows = interpolationValues(section, 3 + stationFileCount);
+    readSectionRows(*this, {{rows, "result grid", &resultGridFile},
+                            {rows, "result code", &resultWriteCode},
+                            {rows, "scaling factor", &scalingFactor},
+                            {rows, "statistic", &statisticFile, &statisticCode}});
     requireStatisticCode(diagnostics, moduleName, statisticCode);
-    readValue(controlFile, "%lf", &nodataBound, "nodata value in ", lineBuffer);
+    readSectionRows(*this, {{rows, "nodata bound", &nodataBound}});
     // The missing marker -N-1 must stay below every valid value: from 2^53
     // on a double no longer tells -N-1 from -N.
     if (!(nodataBound > 0.0) || !(nodataBound < kLargestNodataBound)) {
@@ -189,17 +189,16 @@ void meteointerpol::readControlSection() {
         throw 17;
     }
     nodataBoundInt = nodataBound < INT_MAX ? static_cast<int>(nodataBound) : INT_MAX;
-    readValue(controlFile, "%lf", &idwWeight, "idw-weight in ", lineBuffer);
-    readValue(controlFile, "%lf", &idwFraction, "fraction of idw on weighted interpolation (method 3)", lineBuffer);
-    readValue(controlFile, "%lf", &maxDistance, "maximum distance in ", lineBuffer);
-    readValue(controlFile, "%lf", &anisotropySlope, "slope of the main axis of the anisotropy ellipse in ",
-              lineBuffer);
-    readValue(controlFile, "%lf", &anisotropyRatio, "anisotropy b/a in ", lineBuffer);
-    readValue(controlFile, "%lf", &lowerLimit, "lower limit of results in ", lineBuffer);
-    readValue(controlFile, "%lf", &lowerReplacement, "lower replacement for limit-exceeding results in ", lineBuffer);
-    readValue(controlFile, "%lf", &upperLimit, "upper limit of results in ", lineBuffer);
-    readValue(controlFile, "%lf", &upperReplacement, "upper replacement for limit-exceeding results in ", lineBuffer);
-    readValue(controlFile, "%d", &SzenUse, "SzenUse in ", lineBuffer);
+    readSectionRows(*this, {{rows, "idw weight", &idwWeight},
+                            {rows, "idw fraction", &idwFraction},
+                            {rows, "maximum distance", &maxDistance},
+                            {rows, "anisotropy slope", &anisotropySlope},
+                            {rows, "anisotropy ratio", &anisotropyRatio},
+                            {rows, "lower limit", &lowerLimit},
+                            {rows, "lower replacement", &lowerReplacement},
+                            {rows, "upper limit", &upperLimit},
+                            {rows, "upper replacement", &upperReplacement},
+                            {rows, "scenarios", &SzenUse}});
     if (SzenUse == 1) readScenarios();
 
     // Weight 2 (codes 2000..2000.999) compares squared distances.

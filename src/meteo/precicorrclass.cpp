@@ -6,6 +6,8 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
+#include "framework/section_rows.h"
+#include "meteo/correction_definitions.h"
 #include "meteo/meteointerpol.h"
 
 namespace {
@@ -43,12 +45,13 @@ int precicorrclass::positionOf(const std::vector<std::string>& names, const std:
 void precicorrclass::construct(const std::vector<std::string>& names) {
     openControlFile(controlFileName);
     findSection("[precipitation_correction]", true);
-    readValue(controlFile, "%d", &doIt, "do_it fuer ", lineBuffer);
-    readValue(controlFile, "%lf", &limitTemperature, "Grenztemperatur fuer ", lineBuffer);
-    readValue(controlFile, "%lf", &rainConstant, "Konstante Regen fuer ", lineBuffer);
-    readValue(controlFile, "%lf", &rainSlope, "Anstieg Regen fuer ", lineBuffer);
-    readValue(controlFile, "%lf", &snowConstant, "Konstante Schnee fuer ", lineBuffer);
-    readValue(controlFile, "%lf", &snowSlope, "Anstieg Schnee fuer ", lineBuffer);
+    const SectionDefinition& rows = precipitationCorrectionSection();
+    readSectionRows(*this, {{rows, "do it", &doIt},
+                            {rows, "limit temperature", &limitTemperature},
+                            {rows, "rain factor", &rainConstant},
+                            {rows, "rain increase", &rainSlope},
+                            {rows, "snow factor", &snowConstant},
+                            {rows, "snow increase", &snowSlope}});
     closeControlFile();
     if (doIt == 0) return;
 

@@ -10,7 +10,9 @@
 #include "framework/grid_table_entry.h"
 #include "framework/lake_model_section.h"
 #include "framework/routstatistic.h"
+#include "framework/section_rows.h"
 #include "framework/stream_scan.h"
+#include "routing/routing_definitions.h"
 
 namespace {
 
@@ -119,11 +121,11 @@ void abflussmodellklasse::readSectionHead() {
         failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the water-level/discharge tables need ",
                       "0 < qmin < qmax, at least one interval and at least one sub-interval; read qmin = ", qmin_,
                       ", qmax = ", qmax_, ", intervals = ", intervals_, ", sub-intervals = ", nSub_);
-    readTwoValues(controlFile, "%s%d", &statisticFile_, &statisticCode_, "name of the Qstatfiles for ", lineBuffer);
-    readValue(controlFile, "%s", &observedFile_, "name of spec.discharge files for ", lineBuffer);
+    const SectionDefinition& head = routingHeadLines();
     int descriptors = 0;
-    readValue(controlFile, "%d", &descriptors, "number column descriptors for", lineBuffer);
-    if (descriptors < 0) keyNotFound("number column descriptors for", moduleName);
+    readSectionRows(*this, {{head, "discharge statistic", &statisticFile_, &statisticCode_},
+                            {head, "observed file", &observedFile_},
+                            {head, "column descriptors", &descriptors}});
     for (int i = 0; i < descriptors; ++i) {
         if (!readLine(controlFile, line)) line.clear();
         std::istringstream pair(line);

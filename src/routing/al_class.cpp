@@ -7,6 +7,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "routing/flow_arrays.h"
+#include "routing/routing_definitions.h"
 #include "routing/table_flush.h"
 
 namespace {
@@ -85,6 +86,10 @@ AL_class::AL_class(const Context& c, int number, const std::string& text)
         if (!(in >> threshold_ >> fraction_ >> maximum_ >> unit))
             failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
                           ": mode ", word, " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
+        const SectionDefinition& values = abstractionValues();
+        const double read[] = {threshold_, fraction_, maximum_};
+        for (std::size_t i = 0; i < values.rows.size(); ++i)
+            checkDefinedValue(diagnostics_, values.section + " " + what, 0, values.rows[i], read[i]);
         unit = cutAtParenthesis(unit);
         if (unit.find("m^3/s") != std::string::npos || unit.find("m3/s") != std::string::npos ||
             unit.find("m3s") != std::string::npos) {

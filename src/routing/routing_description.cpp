@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "routing/routing_definitions.h"
+
 const char* const kRoutingKeywords[6] = {"TG", "OL", "SUMTRIB", "ZL", "AL", "SP"};
 
 namespace {
@@ -58,13 +60,26 @@ bool readAfterEquals(const std::string& text, std::size_t& pos, std::size_t end,
     return true;
 }
 
+// A value of the element checked against its declared key (nan and inf
+// never pass).
+void checkKey(const RoutingDescription& d, const std::string& element, const SectionDefinition& keys, int index,
+              double value) {
+    const ValueDefinition& key = keys.rows[static_cast<std::size_t>(index)];
+    if (key.accepted.admits(value)) return;
+    std::ostringstream text;
+    text << definedPlace(keys.section, 0, key) << " of " << element << ": " << value
+         << " is outside the accepted range " << acceptedText(key);
+    fail(d, key.exitCode, text.str());
+}
+
 void readChannelValues(const RoutingDescription& d, const std::string& element, int code, std::size_t& pos,
                        std::size_t end, ChannelValues& values) {
-    for (int i = 0; i < ChannelValues::kCount; ++i)
+    const std::string name = element + " " + std::to_string(code);
+    for (int i = 0; i < ChannelValues::kCount; ++i) {
         if (!readAfterEquals(d.text, pos, end, values[i]))
-            fail(d, 38,
-                 element + " " + std::to_string(code) + " holds " + std::to_string(i) +
-                     " of its 10 channel values (each after an \"=\")");
+            fail(d, 38, name + " holds " + std::to_string(i) + " of its 10 channel values (each after an \"=\")");
+        checkKey(d, name, channelKeys(), i, values[i]);
+    }
 }
 
 // Positions of every whole-word `keyword` in the text.
@@ -88,6 +103,7 @@ void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t&
         e.mode = kInflowConstant;
         if (!(rest >> e.constant))
             fail(d, 42, "inflow " + std::to_string(e.code) + ": no value after \"constant\"");
+        checkKey(d, "ZL " + std::to_string(e.code), inflowKeys(), 0, e.constant);
     } else if (e.modeWord == "extern") {
         e.mode = kInflowExtern;
         if (!(rest >> e.file >> e.row >> e.column))
@@ -147,8 +163,10 @@ void parseDescription(RoutingDescription& d) {
         if (!readInteger(text, pos, end, d.tgCode)) fail(d, 38, "no subbasin code after \"TG\"");
         if (!readAfterEquals(text, pos, end, d.tgArea) || !readAfterEquals(text, pos, end, d.areaDivisor))
             fail(d, 38, "the TG line needs the area [km2] and the area divisor, each after an \"=\"");
+        checkKey(d, "TG " + std::to_string(d.tgCode), subbasinLineKeys(), 0, d.tgArea);
         if (!(d.areaDivisor > 0.0))
             fail(d, 41, "the area divisor must be above 0 (is " + std::to_string(d.areaDivisor) + ")");
+        checkKey(d, "TG " + std::to_string(d.tgCode), subbasinLineKeys(), 1, d.areaDivisor);
         if (countOccurrences(text, "TG") > 1) fail(d, 38, "a description holds one TG element");
     }
     // Each element: its keyword, the integer after it, then what the kind reads.

@@ -11,6 +11,7 @@
 #include "framework/grid_reader.h"
 #include "framework/tracer_substance.h"
 #include "routing/al_class.h"
+#include "routing/routing_definitions.h"
 #include "routing/table_flush.h"
 
 namespace {
@@ -42,7 +43,9 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
     const std::string who = "for reservoir " + std::to_string(number) + ": ";
     state_.assign(static_cast<std::size_t>(tracerCount_) + 1, 0.0);
     std::size_t pos = 0;
-    const auto item = [&](const char* key, bool required) {
+    const SectionDefinition& keys = reservoirKeys();
+    const auto item = [&](const char* name, bool required) {
+        const char* key = keys.at(name).name;
         const std::size_t at = valueAfter(text, key, pos);
         if (at == std::string::npos && required) fail(kDescriptionError, who + "no \"" + key + " =\" found!");
         return at;
@@ -59,7 +62,7 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
     pos = item("V0", true);
     {
         std::istringstream in(text.substr(pos));
-        if (!(in >> state_[0]) || !std::isfinite(state_[0]) || state_[0] < 0.0)
+        if (!(in >> state_[0]) || !keys.at("V0").accepted.admits(state_[0]))
             fail(kDescriptionError, who + "V0 is no volume of 0 m3 or more");
     }
     pos = item("C0", true);
@@ -75,16 +78,16 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
         const std::streamoff used = in.tellg();
         pos = used < 0 ? text.size() : pos + static_cast<std::size_t>(used);
     }
-    const std::size_t dTmin = valueAfter(text, "dTmin", pos);
+    const std::size_t dTmin = valueAfter(text, keys.at("dTmin").name, pos);
     if (dTmin != std::string::npos) {
         std::istringstream in(text.substr(dTmin));
-        if (!(in >> dTmin_) || !(dTmin_ > 0.0)) fail(kDescriptionError, who + "dTmin is no time above 0 s");
+        if (!(in >> dTmin_) || !keys.at("dTmin").accepted.admits(dTmin_)) fail(kDescriptionError, who + "dTmin is no time above 0 s");
         pos = dTmin;
     }
-    const std::size_t avg = valueAfter(text, "UseRunningAvg", pos);
+    const std::size_t avg = valueAfter(text, keys.at("UseRunningAvg").name, pos);
     if (avg != std::string::npos) {
         std::istringstream in(text.substr(avg));
-        if (!(in >> runningAvg_) || runningAvg_ < 0) fail(kDescriptionError, who + "UseRunningAvg is no count of hours");
+        if (!(in >> runningAvg_) || !keys.at("UseRunningAvg").accepted.admits(runningAvg_)) fail(kDescriptionError, who + "UseRunningAvg is no count of hours");
     }
     // A sub-step longer than the step would never release.
     if (dTmin_ > 60.0 * dt_)

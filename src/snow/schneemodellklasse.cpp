@@ -9,6 +9,7 @@
 #include "framework/lake_model_section.h"
 #include "framework/section_rows.h"
 #include "framework/zonalstatistic.h"
+#include "snow/snow_definitions.h"
 #include "snow/elevation_order.h"
 
 namespace {
@@ -49,9 +50,6 @@ schneemodellklasse::schneemodellklasse(int& error, DiagnosticsStream* diagnostic
         names.name.resize(kNameCount);
         names.code.resize(kNameCount);
         readSection(names);
-        if (method < 1 || method > 14)
-            failWithEntry(diagnostics, kBadSnowMethod, "FATAL: snow method ", method, " in [snow_model] of ",
-                          controlFileName, " is unknown; the snow methods are 1 to 14");
         if (method > 4) readExtraLines(names);
         closeControlFile();
         createStatistics(names, statisticRecords, statisticRecordCount);
@@ -113,48 +111,49 @@ schneemodellklasse::schneemodellklasse(int& error, DiagnosticsStream* diagnostic
 void schneemodellklasse::readSection(SnowNames& n) {
     auto& f = n.name;
     auto& c = n.code;
+    const SectionDefinition& rows = snowModelSection();
     readSectionRows(*this, {
-        {"method for ", "%d", &method},
-        {"transzone for ", "%lf", &transzone},
-        {"T0R for ", "%lf", &T0R},
-        {"T0 for ", "%lf", &T0},
-        {"CWH for ", "%lf", &CWH},
-        {"CRFR for ", "%lf", &CRFR},
-        {"C0 for ", "%lf", &C0},
-        {"C1 for ", "%lf", &C1},
-        {"C2 for ", "%lf", &C2},
-        {"z0 for ", "%lf", &z0},
-        {"RMFMIN for ", "%lf", &RMFMIN},
-        {"RMFMAX for ", "%lf", &RMFMAX},
-        {"ALBsnow_min for ", "%lf", &ALBsnow_min},
-        {"ALBsnow_max for ", "%lf", &ALBsnow_max},
-        {"Name of the rain-grid for ", "%s", &f[kRainGrid]},
-        {"Writegrid of rain-grid for ", "%d", &c[kRainGrid]},
-        {"Name of the rain statistics for ", "%s%d", &f[kRainStat], &c[kRainStat]},
-        {"Name of the snow grid for ", "%s", &f[kSnowGrid]},
-        {"Writegrid of the snow grid for ", "%d", &c[kSnowGrid]},
-        {"Name of the snow statistics for ", "%s%d", &f[kSnowStat], &c[kSnowStat]},
-        {"Name of the snowdays grid for ", "%s", &f[kDaysGrid]},
-        {"Writegrid of the snowdays grid for ", "%d", &c[kDaysGrid]},
-        {"Name of the snowdays statistics for ", "%s%d", &f[kDaysStat], &c[kDaysStat]},
-        {"Name of the snow age grid for ", "%s", &f[kAgeGrid]},
-        {"Writegrid of the snow age grid for ", "%d", &c[kAgeGrid]},
-        {"Name of the snow age statistics for ", "%s%d", &f[kAgeStat], &c[kAgeStat]},
-        {"name of the albedo statistics for ", "%s%d", &f[kAlbedoStat], &c[kAlbedoStat]},
-        {"Name of the snow outflow grid for ", "%s", &f[kOutflowGrid]},
-        {"Writegrid of the snow outflow grid for ", "%d", &c[kOutflowGrid]},
-        {"Name of the snow outflow statistics for ", "%s%d", &f[kOutflowStat], &c[kOutflowStat]},
-        {"Name of the snow melt only outflow grid for ", "%s", &f[kMeltGrid]},
-        {"Writegrid of the snow melt only outflow grid for ", "%d", &c[kMeltGrid]},
-        {"Name of the snow melt only outflow statistics for ", "%s%d", &f[kMeltStat], &c[kMeltStat]},
-        {"Name of the snow storage grids for ", "%s", &f[kSolidGrid]},
-        {"Writegrid of the snow storage grids for ", "%d", &c[kSolidGrid]},
-        {"Name of the liquid storage grids for ", "%s", &f[kLiquidGrid]},
-        {"Writegrid of the liquid storage grids for ", "%d", &c[kLiquidGrid]},
-        {"Name of the total snow storage statistics for ", "%s%d", &f[kTotalStat], &c[kTotalStat]},
-        {"name of the total snow storage grid for ", "%s", &f[kTotalGrid]},
-        {"Writegrid of the total snow storage grid for ", "%d", &c[kTotalGrid]},
-        {"readgrid forr storage grids for ", "%d", &storageReadCode},
+        {rows, "method", &method},
+        {rows, "transzone", &transzone},
+        {rows, "T0R", &T0R},
+        {rows, "T0", &T0},
+        {rows, "CWH", &CWH},
+        {rows, "CRFR", &CRFR},
+        {rows, "C0", &C0},
+        {rows, "C1", &C1},
+        {rows, "C2", &C2},
+        {rows, "z0", &z0},
+        {rows, "RMFMIN", &RMFMIN},
+        {rows, "RMFMAX", &RMFMAX},
+        {rows, "ALBsnow_min", &ALBsnow_min},
+        {rows, "ALBsnow_max", &ALBsnow_max},
+        {rows, "rain grid", &f[kRainGrid]},
+        {rows, "rain code", &c[kRainGrid]},
+        {rows, "rain statistic", &f[kRainStat], &c[kRainStat]},
+        {rows, "snow grid", &f[kSnowGrid]},
+        {rows, "snow code", &c[kSnowGrid]},
+        {rows, "snow statistic", &f[kSnowStat], &c[kSnowStat]},
+        {rows, "snowdays grid", &f[kDaysGrid]},
+        {rows, "snowdays code", &c[kDaysGrid]},
+        {rows, "snowdays statistic", &f[kDaysStat], &c[kDaysStat]},
+        {rows, "snow age grid", &f[kAgeGrid]},
+        {rows, "snow age code", &c[kAgeGrid]},
+        {rows, "snow age statistic", &f[kAgeStat], &c[kAgeStat]},
+        {rows, "albedo statistic", &f[kAlbedoStat], &c[kAlbedoStat]},
+        {rows, "outflow grid", &f[kOutflowGrid]},
+        {rows, "outflow code", &c[kOutflowGrid]},
+        {rows, "outflow statistic", &f[kOutflowStat], &c[kOutflowStat]},
+        {rows, "melt grid", &f[kMeltGrid]},
+        {rows, "melt code", &c[kMeltGrid]},
+        {rows, "melt statistic", &f[kMeltStat], &c[kMeltStat]},
+        {rows, "solid grid", &f[kSolidGrid]},
+        {rows, "solid code", &c[kSolidGrid]},
+        {rows, "liquid grid", &f[kLiquidGrid]},
+        {rows, "liquid code", &c[kLiquidGrid]},
+        {rows, "total statistic", &f[kTotalStat], &c[kTotalStat]},
+        {rows, "total grid", &f[kTotalGrid]},
+        {rows, "total code", &c[kTotalGrid]},
+        {rows, "readgrid", &storageReadCode},
     });
 }
 
@@ -171,54 +170,33 @@ void schneemodellklasse::readExtraLines(SnowNames& n) {
     const std::size_t start = line.find_first_not_of(" \t\r");
     const std::size_t end = line.find_first_of(" \t\r", start);
     f[kSnowTempGrid] = start == std::string::npos ? std::string() : line.substr(start, end - start);
+    const SectionDefinition& rows = snowExtraLinesSection();
     readSectionRows(*this, {
-        {"Writegrid of the snow pack temperature grid for ", "%d", &c[kSnowTempGrid]},
-        {"Name of the snow pack temperature statistics for ", "%s%d", &f[kSnowTempStat], &c[kSnowTempStat]},
-        {"Name of the snow surface temperature grid for ", "%s", &f[kSurfTempGrid]},
-        {"Writegrid of the snow surface temperature grid for ", "%d", &c[kSurfTempGrid]},
-        {"Name of the snow surface temperature statistics for ", "%s%d", &f[kSurfTempStat], &c[kSurfTempStat]},
-        {"Name of the input mass grid for ", "%s", &f[kInputGrid]},
-        {"Writegrid of the input mass grid for ", "%d", &c[kInputGrid]},
-        {"Name of the input mass statistics for ", "%s%d", &f[kInputStat], &c[kInputStat]},
-        {"Name of the mobile mass grid for ", "%s", &f[kMobileGrid]},
-        {"Writegrid of the mobile mass grid for ", "%d", &c[kMobileGrid]},
-        {"Name of the mobile mass statistics for ", "%s%d", &f[kMobileStat], &c[kMobileStat]},
-        {"Name of the deposition grid for ", "%s", &f[kDepositionGrid]},
-        {"Writegrid of the deposition grid for ", "%d", &c[kDepositionGrid]},
-        {"Name of the deposition statistics for ", "%s%d", &f[kDepositionStat], &c[kDepositionStat]},
+        {rows, "snowtemp code", &c[kSnowTempGrid]},
+        {rows, "snowtemp statistic", &f[kSnowTempStat], &c[kSnowTempStat]},
+        {rows, "surftemp grid", &f[kSurfTempGrid]},
+        {rows, "surftemp code", &c[kSurfTempGrid]},
+        {rows, "surftemp statistic", &f[kSurfTempStat], &c[kSurfTempStat]},
+        {rows, "input mass grid", &f[kInputGrid]},
+        {rows, "input mass code", &c[kInputGrid]},
+        {rows, "input mass statistic", &f[kInputStat], &c[kInputStat]},
+        {rows, "mobile mass grid", &f[kMobileGrid]},
+        {rows, "mobile mass code", &c[kMobileGrid]},
+        {rows, "mobile mass statistic", &f[kMobileStat], &c[kMobileStat]},
+        {rows, "deposition grid", &f[kDepositionGrid]},
+        {rows, "deposition code", &c[kDepositionGrid]},
+        {rows, "deposition statistic", &f[kDepositionStat], &c[kDepositionStat]},
     });
-    readSectionRows(*this, {{"maximum slope for deposition for ", "%lf", &maxDepositionSlope}});
-    if (maxDepositionSlope < 0.0 || maxDepositionSlope > 90.0)
-        failWithEntry(diagnostics, kBadDepositionSlope,
-                      "FATAL: maxDepositionSlope not within parameter bounds of [0...90] Here: ", maxDepositionSlope);
-    readSectionRows(*this, {{"maximum deposition factor for ", "%lf", &maxDepositionFactor}});
-    if (!(maxDepositionFactor > 0.0))
-        failWithEntry(diagnostics, kBadDepositionFactor,
-                      "FATAL: maxDepositionFactor not within parameter bounds of (0...inf). Here: ",
-                      maxDepositionFactor);
-    readSectionRows(*this, {{"minimum slope for slides for ", "%lf", &minSlideSlope}});
-    if (!(minSlideSlope > 0.0) || minSlideSlope > 90.0)
-        failWithEntry(diagnostics, kBadSlideSlope,
-                      "FATAL: minSlideSlope not within parameter bounds of [0...90]. Here: ", minSlideSlope);
-    readSectionRows(*this, {{"slide mass fraction for ", "%lf", &slideMassFrac}});
-    if (!(slideMassFrac > 0.0) || slideMassFrac > 1.0)
-        failWithEntry(diagnostics, kBadSlideParameter,
-                      "FATAL: slideMassFrac not within parameter bounds of (0...1.0]. Here: ", slideMassFrac);
-    readSectionRows(*this, {{"incoming long wave radiation correction factor for ", "%lf", &LWINcorr}});
-    if (!(LWINcorr > 0.0) || LWINcorr > 3.0)
-        failWithEntry(diagnostics, kBadSlideParameter,
-                      "FATAL: incoming long wave radiation correction factor LWINcorr not within parameter bounds "
-                      "of (0...3.0]. Here: ",
-                      LWINcorr);
-    readSectionRows(*this, {{"outgoing long wave radiation correction factor for ", "%lf", &LWOUTcorr}});
-    if (!(LWOUTcorr > 0.0) || LWOUTcorr > 3.0)
-        failWithEntry(diagnostics, kBadSlideParameter,
-                      "FATAL: outgoing long wave radiation correction factor LWOUTcorr not within parameter bounds "
-                      "of (0...3.0]. Here: ",
-                      LWOUTcorr);
+    readSectionRows(*this, {{rows, "maxDepositionSlope", &maxDepositionSlope},
+                            {rows, "maxDepositionFactor", &maxDepositionFactor},
+                            {rows, "minSlideSlope", &minSlideSlope},
+                            {rows, "slideMassFrac", &slideMassFrac},
+                            {rows, "LWINcorr", &LWINcorr},
+                            {rows, "LWOUTcorr", &LWOUTcorr}});
     // Optional: a free value over blanks and line ends.
     double scaling = 0.0;
     if (scanStream(controlFile, " %lf", {&scaling}) == 1) {
+        checkDefinedValue(diagnostics, rows.section, rows.lineOf("EnBalScaling"), rows.at("EnBalScaling"), scaling);
         EnBalScaling = scaling;
     } else {
         controlFile.clear();

@@ -6,6 +6,7 @@
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
 #include "snow/schneemodellklasse.h"
+#include "snow/snow_definitions.h"
 
 namespace {
 
@@ -18,14 +19,8 @@ enum GlacierName { kFirnGrid, kFirnMeltStat, kIceGrid, kIceStat, kGlacierStat };
 void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
     openControlFile(controlFileName);
     findSection("[ice_firn]", true);
-    readSectionRows(*this, {{"Glacier-Method for ", "%d", &glacierMethod}});
-    if (glacierMethod != 1 && glacierMethod != 2 && glacierMethod != 11 && glacierMethod != 12 &&
-        glacierMethod != 13)
-        failWithEntry(diagnostics, kGlacierError,
-                      "FATAL: \n-----------Fatal Error:----------\nMethod for glacier melt must be 1(resp 11 for "
-                      "dynamic model; t-index)\n or 2 (resp. 12 for dynamic model; t-index with correction by "
-                      "radiation) or 13 (dynamic glaciers with T-Index for ice and firn and the melt method used for "
-                      "snow as in the snow model)");
+    const SectionDefinition& rows = iceFirnSection();
+    readSectionRows(*this, {{rows, "Glacier-Method", &glacierMethod}});
     if (int i = findGrid("debris_on_glaciers", false)) debrisGrid = gridTable[i].grid;
     if (glacierMethod > 10) {
         glacierGrid = gridTable[requireGrid("GlacierizedCells")].grid;
@@ -42,27 +37,27 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
     readSectionRows(*this, {
-        {"DDFice  for ", "%lf", &DDFice},
-        {"DDFfirn for ", "%lf", &DDFfirn},
-        {"DDFsnow for ", "%lf", &DDFsnow},
-        {"MF  for ", "%lf", &MF},
-        {"Aice_min for ", "%lf", &Aice_min},
-        {"Aice_max for ", "%lf", &Aice_max},
-        {"Asnow_min for ", "%lf", &Asnow_min},
-        {"Asnow_max for ", "%lf", &Asnow_max},
-        {"kice_els for ", "%lf", &kice_els},
-        {"kfirn_els ", "%lf", &kfirn_els},
-        {"ksnow_els for ", "%lf", &ksnow_els},
-        {"initial Qice_els for ", "%lf", &Qice_els},
-        {"initial Qfirn_els ", "%lf", &Qfirn_els},
-        {"initial Qsnow_els for ", "%lf", &Qsnow_els},
-        {"name of the firn grid for ", "%s", &f[kFirnGrid]},
-        {"write code for firn grid for ", "%d", &c[kFirnGrid]},
-        {"name of the qfirn-statistic-file for ", "%s%d", &f[kFirnMeltStat], &c[kFirnMeltStat]},
-        {"name of the ice grid for ", "%s", &f[kIceGrid]},
-        {"write code for ice grid for ", "%d", &c[kIceGrid]},
-        {"name of the qice-statistic-file for ", "%s%d", &f[kIceStat], &c[kIceStat]},
-        {"name of the qglac-statistic-file for ", "%s%d", &f[kGlacierStat], &c[kGlacierStat]},
+        {rows, "DDFice", &DDFice},
+        {rows, "DDFfirn", &DDFfirn},
+        {rows, "DDFsnow", &DDFsnow},
+        {rows, "MF", &MF},
+        {rows, "Aice_min", &Aice_min},
+        {rows, "Aice_max", &Aice_max},
+        {rows, "Asnow_min", &Asnow_min},
+        {rows, "Asnow_max", &Asnow_max},
+        {rows, "kice_els", &kice_els},
+        {rows, "kfirn_els", &kfirn_els},
+        {rows, "ksnow_els", &ksnow_els},
+        {rows, "Qice_els", &Qice_els},
+        {rows, "Qfirn_els", &Qfirn_els},
+        {rows, "Qsnow_els", &Qsnow_els},
+        {rows, "firn grid", &f[kFirnGrid]},
+        {rows, "firn code", &c[kFirnGrid]},
+        {rows, "firn statistic", &f[kFirnMeltStat], &c[kFirnMeltStat]},
+        {rows, "ice grid", &f[kIceGrid]},
+        {rows, "ice code", &c[kIceGrid]},
+        {rows, "ice statistic", &f[kIceStat], &c[kIceStat]},
+        {rows, "glacier statistic", &f[kGlacierStat], &c[kGlacierStat]},
     });
     if (glacierMethod > 10) readDynamicGlacierLines();
     for (std::size_t i = 1; i < n; ++i) {
@@ -171,9 +166,10 @@ void schneemodellklasse::checkDynamicGlacierGrids(const std::string& codesFile) 
 void schneemodellklasse::readDynamicGlacierLines() {
     auto& f = dynamicNames_;
     auto& c = dynamicCodes_;
+    const SectionDefinition& rows = dynamicGlacierLinesSection();
     readSectionRows(*this, {
-        {"name of the qSnowOnGlac-statistic-file for ", "%s%d", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
-        {"read grid parameter for glacier model ", "%d", &glacierReadCode},
+        {rows, "snow on glacier statistic", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
+        {rows, "glacier readgrid", &glacierReadCode},
     });
     // Free values: blanks and line ends before them are skipped, the rest of
     // their line is a comment.
@@ -197,46 +193,31 @@ void schneemodellklasse::readDynamicGlacierLines() {
                "VAexponent, numElevBands and extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier "
                "modelling ");
     readSectionRows(*this, {
-        {"name of the firn stack for ", "%s", &f[kFirnStack]},
-        {"write code for the firn stack in ", "%d", &c[kFirnStack]},
-        {"name of the firn-statistic-file for ", "%s%d", &f[kFirnStat], &c[kFirnStat]},
-        {"name of the glacier mass balance grid for ", "%s", &f[kMassBalanceGrid]},
-        {"write code for glacier mass balance grid in ", "%d", &c[kMassBalanceGrid]},
-        {"name of the glacier mass balance grid (old reference) for ", "%s", &f[kOldMassBalanceGrid]},
-        {"write code for glacier mass balance grid (old reference) in ", "%d", &c[kOldMassBalanceGrid]},
-        {"name of the glacier mass balance statistics file (1) for ", "%s%d", &f[kMassBalanceStat1],
-         &c[kMassBalanceStat1]},
-        {"name of the glacier mass balance statistics file (2) for ", "%s%d", &f[kMassBalanceStat2],
-         &c[kMassBalanceStat2]},
-        {"global debris scaling factor (requirede when using a debris_on_glaciers grid) ", "%lf", &debrisFactor},
-        {"name of the snow statistics for snow on glacier for ", "%s%d", &f[kSnowWithoutGlacierStat],
-         &c[kSnowWithoutGlacierStat]},
-        {"name of the snow storage grid (solid fraction of WE, glacierized fraction of cell) for ", "%s",
-         &f[kSolidOnGlacier]},
-        {"write code for snow storage grid (solid fraction of WE, glacierized fraction of cell) in ", "%d",
-         &c[kSolidOnGlacier]},
-        {"name of the snow storage grid (liquid fraction of WE, glacierized fraction of cell) for ", "%s",
-         &f[kLiquidOnGlacier]},
-        {"write code for snow storage grid (liquid fraction of WE, glacierized fraction of cell) in ", "%d",
-         &c[kLiquidOnGlacier]},
-        {"name of the snow storage grid (total on glacierized fraction of cell) for ", "%s", &f[kTotalOnGlacier]},
-        {"write code for snow storage grid (total on glacierized fraction of cell) in ", "%d", &c[kTotalOnGlacier]},
-        {"name of the snow snow melt grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
-         &f[kMeltOnGlacier]},
-        {"write code for snow melt grid (incl. rain, total on glacierized fraction of cell) in ", "%d",
-         &c[kMeltOnGlacier]},
-        {"name of the snow surface temperature grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
-         &f[kSurfTempOnGlacier]},
-        {"write code for snow surface temperature  (incl. rain, total on glacierized fraction of cell) in ", "%d",
-         &c[kSurfTempOnGlacier]},
-        {"name of the snow temperature grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
-         &f[kSnowTempOnGlacier]},
-        {"write code for snow temperature grid (incl. rain, total on glacierized fraction of cell) in ", "%d",
-         &c[kSnowTempOnGlacier]},
-        {"name of the snow evaporation grid (incl. rain, total on glacierized fraction of cell) for ", "%s",
-         &f[kEvaporationOnGlacier]},
-        {"write code for snow evaporation grid (incl. rain, total on glacierized fraction of cell) in ", "%d",
-         &c[kEvaporationOnGlacier]},
+        {rows, "firn stack", &f[kFirnStack]},
+        {rows, "firn stack code", &c[kFirnStack]},
+        {rows, "firn water statistic", &f[kFirnStat], &c[kFirnStat]},
+        {rows, "mass balance grid", &f[kMassBalanceGrid]},
+        {rows, "mass balance code", &c[kMassBalanceGrid]},
+        {rows, "old mass balance grid", &f[kOldMassBalanceGrid]},
+        {rows, "old mass balance code", &c[kOldMassBalanceGrid]},
+        {rows, "mass balance statistic 1", &f[kMassBalanceStat1], &c[kMassBalanceStat1]},
+        {rows, "mass balance statistic 2", &f[kMassBalanceStat2], &c[kMassBalanceStat2]},
+        {rows, "debris factor", &debrisFactor},
+        {rows, "snow without glaciers statistic", &f[kSnowWithoutGlacierStat], &c[kSnowWithoutGlacierStat]},
+        {rows, "solid on glacier grid", &f[kSolidOnGlacier]},
+        {rows, "solid on glacier code", &c[kSolidOnGlacier]},
+        {rows, "liquid on glacier grid", &f[kLiquidOnGlacier]},
+        {rows, "liquid on glacier code", &c[kLiquidOnGlacier]},
+        {rows, "total on glacier grid", &f[kTotalOnGlacier]},
+        {rows, "total on glacier code", &c[kTotalOnGlacier]},
+        {rows, "melt on glacier grid", &f[kMeltOnGlacier]},
+        {rows, "melt on glacier code", &c[kMeltOnGlacier]},
+        {rows, "surftemp on glacier grid", &f[kSurfTempOnGlacier]},
+        {rows, "surftemp on glacier code", &c[kSurfTempOnGlacier]},
+        {rows, "snowtemp on glacier grid", &f[kSnowTempOnGlacier]},
+        {rows, "snowtemp on glacier code", &c[kSnowTempOnGlacier]},
+        {rows, "evaporation on glacier grid", &f[kEvaporationOnGlacier]},
+        {rows, "evaporation on glacier code", &c[kEvaporationOnGlacier]},
     });
     double maxSnowPack = 0.0, relSize = 0.0;
     if (freeValues(" %lf %lf", {&maxSnowPack, &relSize}, nullptr)) {
@@ -275,16 +256,15 @@ void schneemodellklasse::setUpPermafrost(StatisticFileRecord* records, int recor
     rootDepth1 = gridTable[requireGrid("root_depth1")].grid;
     openControlFile(controlFileName);
     findSection("[permafrost]", true);
-    readSectionRows(*this, {{"Permafrost-Method for ", "%d", &permafrostMethod}});
-    if (permafrostMethod != 1)
-        failWithEntry(diagnostics, kGlacierError, "FATAL: method for permafrost melt must be 1 (alpha*sqrt(time))");
+    const SectionDefinition& rows = permafrostSection();
+    readSectionRows(*this, {{rows, "Permafrost-Method", &permafrostMethod}});
     std::string file;
     int code = 0;
     readSectionRows(*this, {
-        {"Min_Snow_Age_Refreeze for ", "%lf", &minSnowAgeRefreeze},
-        {"Max_SWE_SnowFree for ", "%lf", &maxSweSnowFree},
-        {"name of thaw depth statistics file ", "%s%d", &file, &code},
-        {"reduced k_sat (in m/s)", "%lf", &reducedKsat},
+        {rows, "Min_Snow_Age_Refreeze", &minSnowAgeRefreeze},
+        {rows, "Max_SWE_SnowFree", &maxSweSnowFree},
+        {rows, "thaw depth statistic", &file, &code},
+        {rows, "reduced k_sat", &reducedKsat},
     });
     std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
     statistics[kThawDepth].create(*this, zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);

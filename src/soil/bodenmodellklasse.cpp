@@ -8,6 +8,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
+#include "soil/soil_definitions.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ void bodenmodellklasse::setUp(StatisticFileRecord* statisticRecords, int statist
     createStatistics(statisticNames, statisticCodes, statisticRecords, statisticRecordCount);
 
     parameters = readSubbasinParameters(*this, ranking, timeStepMinutes);
-    readSectionRows(*this, {{"read control parameter for storage grids for ", "%d", &storageReadCode},
-                            {"name of the storage content file ", "%s", &storageFileName}});
+    const SectionDefinition& warmStart = soilWarmStartLines();
+    readSectionRows(*this, {{warmStart, "readcode", &storageReadCode}, {warmStart, "warm-start file", &storageFileName}});
     closeControlFile();
 
     createStateGrids(names, codes);
@@ -85,30 +86,30 @@ void bodenmodellklasse::setUp(StatisticFileRecord* statisticRecords, int statist
 
 void bodenmodellklasse::readControlLines(std::string* names, int* codes, std::string* statisticNames,
                                          int* statisticCodes) {
-    readSectionRows(*this, {{"Methode fuer ", "%d", &method},
-                            {"Name des Saettigungsdefizit-Grids fuer ", "%s", &names[kSDGrid]},
-                            {"Writegrid Saettigungsdefizit in ", "%d", &codes[kSDGrid]},
-                            {"Name des SUZ-Grids fuer ", "%s", &names[kSUZGrid]},
-                            {"Writegrid Drainage in ", "%d", &codes[kSUZGrid]},
-                            {"Name des SIF-Grids fuer ", "%s", &names[kSIFGrid]},
-                            {"Writegrid Drainage in ", "%d", &codes[kSIFGrid]},
-                            {"Name des SBia-Grids fuer ", "%s", &names[kISMGrid]},
-                            {"Writegrid SBia-Grid in ", "%d", &codes[kISMGrid]},
-                            {"Name des nFKia-Grids fuer ", "%s", &names[kIFCGrid]},
-                            {"Writegrid nFKia-Grid in ", "%d", &codes[kIFCGrid]},
-                            {"Name des SSP-Grids fuer ", "%s", &names[kSSPGrid]},
-                            {"Writegrid SSP-Grid in ", "%d", &codes[kSSPGrid]},
-                            {"Name des QD-Grids fuer ", "%s", &names[kQDGrid]},
-                            {"Writegrid QD-Grid in ", "%d", &codes[kQDGrid]},
-                            {"Name des QI-Grids fuer ", "%s", &names[kQIGrid]},
-                            {"Writegrid QI-Grid in ", "%d", &codes[kQIGrid]},
-                            {"Name des Peakflow-Grids fuer ", "%s", &names[kStateGridCount]}});
-    const char* const labels[kStatisticCount] = {
-        "Name des QDstatfiles fuer ",  "Name des QIstatfiles fuer ", "Name des QBstatfiles fuer ",
-        "Name des QBstatfiles fuer ",  "Name des Qgstatfiles fuer ", "Name des SBstatfiles fuer ",
-        "Name des SUZstatfiles fuer ", "Name des SIFstatfiles fuer ", "Name des SDstatfiles fuer "};
+    const SectionDefinition& rows = soilControlLines();
+    readSectionRows(*this, {{rows, "method", &method},
+                            {rows, "SD grid", &names[kSDGrid]},
+                            {rows, "SD code", &codes[kSDGrid]},
+                            {rows, "SUZ grid", &names[kSUZGrid]},
+                            {rows, "SUZ code", &codes[kSUZGrid]},
+                            {rows, "SIF grid", &names[kSIFGrid]},
+                            {rows, "SIF code", &codes[kSIFGrid]},
+                            {rows, "SBia grid", &names[kISMGrid]},
+                            {rows, "SBia code", &codes[kISMGrid]},
+                            {rows, "nFKia grid", &names[kIFCGrid]},
+                            {rows, "nFKia code", &codes[kIFCGrid]},
+                            {rows, "SSP grid", &names[kSSPGrid]},
+                            {rows, "SSP code", &codes[kSSPGrid]},
+                            {rows, "QD grid", &names[kQDGrid]},
+                            {rows, "QD code", &codes[kQDGrid]},
+                            {rows, "QI grid", &names[kQIGrid]},
+                            {rows, "QI code", &codes[kQIGrid]},
+                            {rows, "peakflow grid", &names[kStateGridCount]}});
+    const char* const statistics[kStatisticCount] = {"QD statistic",  "QI statistic",  "QB statistic",
+                                                     "QBB statistic", "Qg statistic",  "SB statistic",
+                                                     "SUZ statistic", "SIF statistic", "SD statistic"};
     for (int s = 0; s < kStatisticCount; ++s)
-        readSectionRows(*this, {{labels[s], "%s%d", &statisticNames[s], &statisticCodes[s]}});
+        readSectionRows(*this, {{rows, statistics[s], &statisticNames[s], &statisticCodes[s]}});
 }
 
 int bodenmodellklasse::cellSubbasinAt(int row, int column) const {

@@ -14,6 +14,7 @@
 
 #include "framework/warm_start_file.h"
 #include "soil/bodenmodellklasse.h"
+#include "soil/soil_definitions.h"
 
 namespace {
 
@@ -22,27 +23,6 @@ std::string rootDepthName(std::size_t layer) { return "root_depth" + std::to_str
 
 constexpr const char* kContinuation = "continuation state of the soil model";
 constexpr const char* kCellValues = "(cell values of ";
-
-struct ParameterRow {
-    const char* label;  // compared on reading
-    const char* text;   // behind the values
-    std::vector<double> SubbasinParameters::*values;
-};
-
-const ParameterRow kRows[] = {
-    {"m", "(m:\trecession constant)\n", &SubbasinParameters::m},
-    {"Tkorr", "(Tkorr:\ttransmissivity scaling for saturated zone)\n", &SubbasinParameters::Tkorr},
-    {"Kkorr", "(Kkorr:\ttransmissivity scaling for unsaturated zone)\n", &SubbasinParameters::Kkorr},
-    {"k_ELS_QD", "(k_ELS_QD:\trecession constant surface flow)\n", &SubbasinParameters::k_ELS_QD},
-    {"SD_QI_lim", "(SD_QI_lim:\tmaximum interflow storage capacity)\n", &SubbasinParameters::SHmax},
-    {"k_ELS_QI", "(k_ELS_QI:\trecession constant interflow)\n", &SubbasinParameters::k_ELS_QI},
-    {"anffuell", "(anffuell:\tinitial interflow storage content)\n", &SubbasinParameters::SUZini},
-    {"anfdefi", "(anfdefi:\tinitial saturation deficit)\n", &SubbasinParameters::SDini},
-    {"Pgrenz", "(Pgrenz:\tthreshold precipitation intensity for starting macropore flow)\n",
-     &SubbasinParameters::Pgrenz},
-    {"rueck", "(rueck:\treinfiltrating fraction of infiltration excess)\n", &SubbasinParameters::Rrueck},
-    {"SR_Anteil", "(SR_Anteil:\tsurface runoff fraction of snowmelt)\n", &SubbasinParameters::QDsnow},
-};
 
 }  // namespace
 
@@ -53,10 +33,11 @@ void bodenmodellklasse::writeStorageSection(bool startNewFile) {
     file.print("[soil_model]\n%d (number of subasins)\n", n);
     for (int i = 1; i <= n; ++i) file.print("%.0f\t", parameters.code[static_cast<std::size_t>(i)]);
     file.print("(code)\n");
-    for (const ParameterRow& row : kRows) {
-        const std::vector<double>& values = parameters.*row.values;
+    for (const ValueDefinition& row : soilParameterRows().rows) {
+        if (!row.storedLabel) continue;
+        const std::vector<double>& values = *parameterValues(parameters, row.name);
         for (int i = 1; i <= n; ++i) file.print("%.17g\t", values[static_cast<std::size_t>(i)]);
-        file.print("%s", row.text);
+        file.print("%s", row.storedText);
     }
     for (int i = 1; i <= n; ++i) {
         file.print("%d %d (zone %d and maxzeit)\n", i, zones.maxzeit(i), i);
@@ -105,9 +86,10 @@ void bodenmodellklasse::readStorageSection() {
     for (int i = 1; i <= n; ++i)
         file.expectInt("subbasin code", static_cast<int>(parameters.code[static_cast<std::size_t>(i)]));
     file.readLine(rest);
-    for (const ParameterRow& row : kRows) {
-        const std::vector<double>& values = parameters.*row.values;
-        for (int i = 1; i <= n; ++i) file.expectValue(row.label, values[static_cast<std::size_t>(i)]);
+    for (const ValueDefinition& row : soilParameterRows().rows) {
+        if (!row.storedLabel) continue;
+        const std::vector<double>& values = *parameterValues(parameters, row.name);
+        for (int i = 1; i <= n; ++i) file.expectValue(row.storedLabel, values[static_cast<std::size_t>(i)]);
         file.readLine(rest);
     }
     for (int i = 1; i <= n; ++i) {

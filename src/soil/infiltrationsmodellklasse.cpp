@@ -8,6 +8,7 @@
 #include "framework/section_rows.h"
 #include "framework/warm_start_file.h"
 #include "soil/infiltration_cell.h"
+#include "soil/soil_definitions.h"
 
 infiltrationsmodellklasse::infiltrationsmodellklasse(int& error, DiagnosticsStream* diagnostics,
                                                      const HandOverSettings& settings,
@@ -33,7 +34,8 @@ void infiltrationsmodellklasse::setUpInfiltration(const HandOverSettings& settin
     findSection("[infiltration_model]", true);
     // Read errors name the soil model, whose part the infiltration is.
     moduleName = soilModule;
-    readSectionRows(*this, {{"ignoranzparameter fuer Infiltrationsmodell, dem Vorfahr vom ", "%d", &infiltrationSwitch}});
+    const SectionDefinition& rows = infiltrationSection();
+    readSectionRows(*this, {{rows, "switch", &infiltrationSwitch}});
     if (moduleSwitch == 0 && infiltrationSwitch != 0)
         failWithEntry(diagnostics, kNeedsSoilModel,
                       "FATAL: ------------ Fehler in der Steuerdatei! ----------------\n"
@@ -44,13 +46,13 @@ void infiltrationsmodellklasse::setUpInfiltration(const HandOverSettings& settin
     if (infiltrationSwitch != 0) {
         std::string excessName, statisticName, markerName;
         int excessCode = 0, statisticCode = 0, markerCode = 0;
-        readSectionRows(*this, {{"Intervall fuer ", "%lf", &infiltrationTimeStep},
-                                {"Name des Infiltrations-Ueberschuss-Grids fuer ", "%s", &excessName},
-                                {"Writegrid INFEX in ", "%d", &excessCode},
-                                {"Name des INFEXstatfiles fuer ", "%s%d", &statisticName, &statisticCode},
-                                {"Name des Saettigungs-Merker-Grids fuer ", "%s", &markerName},
-                                {"Writegrid Satt-Merker in ", "%d", &markerCode},
-                                {"Durch Makroporen versickernder Anteil P fuer ", "%lf", &macroporeShare}});
+        readSectionRows(*this, {{rows, "time step", &infiltrationTimeStep},
+                                {rows, "excess grid", &excessName},
+                                {rows, "excess code", &excessCode},
+                                {rows, "excess statistic", &statisticName, &statisticCode},
+                                {rows, "marker grid", &markerName},
+                                {rows, "marker code", &markerCode},
+                                {rows, "macropore share", &macroporeShare}});
         // The soil set-up converted its parameters with its own step: another
         // step here would mix two steps.
         if (infiltrationTimeStep != timeStepMinutes)

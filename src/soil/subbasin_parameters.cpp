@@ -4,7 +4,9 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/modelobject.h"
+#include "framework/section_rows.h"
 #include "framework/stream_scan.h"
+#include "soil/soil_definitions.h"
 
 namespace {
 
@@ -18,6 +20,16 @@ const char kHelpText[] =
 
 // k_ELS values are given in hours; 0 (below 0.001) stands for one hour [min].
 double minutesOf(double hours) { return hours < 0.001 ? 60.0 : hours * 60.0; }
+
+// The value read for a parameter row in the units of the soil step.
+double convertedToStep(SubbasinParameters& p, const std::vector<double>* row, double v, double dt) {
+    if (row == &p.m) return v * 1000.0;
+    if (row == &p.k_ELS_QD || row == &p.k_ELS_QBB) return minutesOf(v);
+    if (row == &p.k_ELS_QI) return std::exp(-dt / minutesOf(v));
+    if (row == &p.alpha) return v * dt / 60.0;
+    if (row == &p.Pgrenz) return v * std::pow(dt / 60.0, 0.6);
+    return v;
+}
 
 }  // namespace
 
@@ -59,27 +71,16 @@ SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& 
     readLine(in, part.lineBuffer);
 
     SubbasinParameters p;
-    struct Row {
-        const char* name;
-        std::vector<double>* values;
-    };
-    const Row rows[] = {{"m", &p.m},
-                        {"Tkorr", &p.Tkorr},
-                        {"Kkorr", &p.Kkorr},
-                        {"k_ELS_QD", &p.k_ELS_QD},
-                        {"SHmax", &p.SHmax},
-                        {"k_ELS_QI", &p.k_ELS_QI},
-                        {"k_ELS_QBB", &p.k_ELS_QBB},
-                        {"alpha", &p.alpha},
-                        {"QBBini", &p.QBBini},
-                        {"SUZini", &p.SUZini},
-                        {"SDini", &p.SDini},
-                        {"Pgrenz", &p.Pgrenz},
-                        {"Rrueck", &p.Rrueck},
-                        {"QDsnow", &p.QDsnow}};
+    const SectionDefinition& rows = soilParameterRows();
     p.code.assign(size, 0.0);
-    for (const Row& row : rows) {
-        std::vector<double>& values = *row.values;
+    int line = rows.firstLine;
+    for (const ValueDefinition& row : rows.rows) {
+        std::vector<double>* const target = parameterValues(p, row.name);
+        if (!target) {  // the code row, read above
+            ++line;
+            continue;
+        }
+        std::vector<double>& values = *target;
         values.assign(size, 0.0);
         for (int i = 1; i <= n; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
@@ -88,29 +89,39 @@ SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& 
                 continue;
             }
             double v = 0.0;
-            if (scanStream(in, "%lf", {&v}) != 1)
+            std::string found;
+            if (!scanValueOrWord(in, "%lf", &v, found)) {
                 failWithEntry(part.diagnostics, kParameterError,
                               "FATAL: \n-----------------error------------\nerror reading ", row.name, "[",
-                              marker[at], "] for ", part.moduleName, kHelpText,
-                              row.values == &p.m ? "\n" : "");
-            if (row.values == &p.m) {
-                if (!(v > 0.0))
-                    failWithEntry(part.diagnostics, 1, "FATAL: recession parameter m for subbasin ",
-                                  static_cast<int>(ranking.zones[at].code), " is negative! (", v, ")");
-                v *= 1000.0;
-            } else if (row.values == &p.k_ELS_QD || row.values == &p.k_ELS_QBB) {
-                v = minutesOf(v);
-            } else if (row.values == &p.k_ELS_QI) {
-                v = std::exp(-dt / minutesOf(v));
-            } else if (row.values == &p.alpha) {
-                v *= dt / 60.0;
-            } else if (row.values == &p.Pgrenz) {
-                v *= std::pow(dt / 60.0, 0.6);
+                              marker[at], "] for ", part.moduleName, kHelpText, target == &p.m ? "\n" : "", "\n",
+                              definedPlace(rows.section, line, row), " of subbasin ", marker[at], " holds \"", found,
+                              "\" where a number belongs; accepted: ", acceptedText(row));
             }
-            values[at] = v;
+            checkDefinedColumnValue(part.diagnostics, rows.section, line, row,
+                                    static_cast<int>(ranking.zones[at].code), v);
+            values[at] = convertedToStep(p, target, v, dt);
         }
         readLine(in, part.lineBuffer);
+        ++line;
     }
     for (int i = 1; i <= n; ++i) p.code[static_cast<std::size_t>(i)] = ranking.zones[static_cast<std::size_t>(i)].code;
     return p;
+}
+
+std::vector<double>* parameterValues(SubbasinParameters& p, const std::string& name) {
+    const std::pair<const char*, std::vector<double> SubbasinParameters::*> members[] = {
+        {"m", &SubbasinParameters::m},           {"Tkorr", &SubbasinParameters::Tkorr},
+        {"Kkorr", &SubbasinParameters::Kkorr},   {"k_ELS_QD", &SubbasinParameters::k_ELS_QD},
+        {"SHmax", &SubbasinParameters::SHmax},   {"k_ELS_QI", &SubbasinParameters::k_ELS_QI},
+        {"k_ELS_QBB", &SubbasinParameters::k_ELS_QBB}, {"alpha", &SubbasinParameters::alpha},
+        {"QBBini", &SubbasinParameters::QBBini}, {"SUZini", &SubbasinParameters::SUZini},
+        {"SDini", &SubbasinParameters::SDini},   {"Pgrenz", &SubbasinParameters::Pgrenz},
+        {"Rrueck", &SubbasinParameters::Rrueck}, {"QDsnow", &SubbasinParameters::QDsnow}};
+    for (const auto& [label, member] : members)
+        if (name == label) return &(p.*member);
+    return nullptr;
+}
+
+const std::vector<double>* parameterValues(const SubbasinParameters& p, const std::string& name) {
+    return parameterValues(const_cast<SubbasinParameters&>(p), name);
 }

@@ -38,11 +38,17 @@ struct SubbasinParameters {
     std::vector<double> QDsnow;     // share of snow melt that runs off directly [-]
 };
 
+// The array of `p` that holds the parameter row `name` of the declared rows
+// (soil_definitions.h); nullptr for the code row.
+std::vector<double>* parameterValues(SubbasinParameters& p, const std::string& name);
+const std::vector<double>* parameterValues(const SubbasinParameters& p, const std::string& name);
+
 // Reads the code row and the parameter rows from part.controlFile, which
 // stands at the code row; dt is the time step [min]. Afterwards the file
 // stands behind the last parameter row. Failures (FATAL entry, thrown):
 //   10  a code that is no subbasin, an unreadable code or parameter
 //    1  m not above 0 ("recession parameter m for subbasin ... is negative!")
+//   17  another parameter outside its declared range
 SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& ranking, double dt);
 
 #endif

@@ -39,7 +39,8 @@ TEST(DefaultiniBadControlFiles, EndTheRunWithOneFatalEntry) {
         {"missing value 4 of [output_interval]", "60     min_to_int_end [min]\n", "", nullptr, "", 17,
          "error in control file, min_to_int_end; not found!"},
         {"missing end year", "2001   end year", "", nullptr, "", 17,
-         "error in control file, end year in " + keyNotFoundEnd},
+         "error in control file, end year in ; defaultsnot found! [model_time] line 8 (end year) holds \"[zone_grid]\" "
+         "where a number belongs; accepted: 1..9999 (below 1000: + 1900), not before the start"},
         {"standard grid without fill code", "defaultValue = 1.5   fillcode = 0", "defaultValue = 1.5", nullptr, "", 17,
          "error in control file, \nerror reading the fillcode for standard grid 2 (found neither in old nor in new "
          "style standard grid definition) in\n" +

@@ -86,9 +86,11 @@ TEST_F(SubmodelTest, SwitchAndTimeStep) {
         {"optional section missing", "[snow]\n1\n60\n", false, 0, -1, 0, 0, false,
          "section [snow_model] not found in "},
         {"switch unreadable", "[snow_model]\non\n60\n", true, 0, 17, 0, 0, false,
-         "error in control file, flow control parameter for ; snow_modelnot found!\n"},
+         "error in control file, flow control parameter for ; snow_modelnot found! [snow_model] line 1 (module "
+         "switch) holds \"on\" where a number belongs; accepted: any number\n"},
         {"step missing", "[snow_model]\n1\n", true, 0, 17, 0, 0, false,
-         "error in control file, time interval for ; snow_modelnot found!\n"},
+         "error in control file, time interval for ; snow_modelnot found! [snow_model] line 2 (time step) holds "
+         "\"\" where a number belongs; accepted: above 0 (exit 63) [min]\n"},
         {"step 0", "[snow_model]\n1\n0\n", true, 0, 63, 0, 0, false,
          "the time step of the module snow_model is 0 minutes"},
         {"negative step", "[snow_model]\n0\n-60\n", true, 0, 63, 0, 0, false,

@@ -213,7 +213,9 @@ TEST(MeteoMesh, AnisotropyOutOfRangeEndsTheRun) {
     const std::string ratioFatal = MeteoModel::inFile("ratio of anisotropy has to range from +1 to >0 liegen");
     // A slope that is no number is not read at all (exit 17).
     const std::string slopeUnread = MeteoModel::inFile(
-        "error in control file, slope of the main axis of the anisotropy ellipse in ; temperaturenot found!");
+        "error in control file, slope of the main axis of the anisotropy ellipse in ; temperaturenot found! "
+        "[temperature] line 12 (anisotropy slope) holds \"nan\" where a number belongs; accepted: -90..90 "
+        "(exit 54) [deg]");
     const Case cases[] = {{"95", "0.5", slopeFatal, 54},  {"-91", "1", slopeFatal, 54},
                           {"nan", "0.5", slopeUnread, 17}, {"0", "0", ratioFatal, 54},
                           {"0", "1.5", ratioFatal, 54},    {"0", "-0.2", ratioFatal, 54}};

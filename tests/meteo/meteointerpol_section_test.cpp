@@ -207,7 +207,8 @@ TEST(MeteoSection, BadSections) {
         {"method no number", "[temperature]\nidw\n", 17,
          "error in control file, 1 [idw], 2 [regress], [3] [idw+regr], 4 [thiessen] 5 [bilinear] 6 [BIGRES] 7 "
          "[bicubic spline] 8 [SPLINERES] 9 [ReadGrid] 10 [EDR from station data] 11 [IDW + EDR from station data] 12 "
-         "[Thiessen combines with elevation gradient] for ; temperaturenot found!",
+         "[Thiessen combines with elevation gradient] for ; temperaturenot found! [temperature] line 1 (method) "
+         "holds \"idw\" where a number belongs; accepted: 1..12 (exit 53)",
          nullptr},
         {"empty station line", "[temperature]\n1\n\nnone\n" + tail, 49,
          "error reading station data file name nr. 0 for interpolation of temperature", nullptr},
@@ -230,7 +231,9 @@ TEST(MeteoSection, BadSections) {
          "upper lapse rate for interpolation of temperature",
          nullptr},
         {"write code no number", "[temperature]\n" + stations + "result.asc\ncode\n", 17,
-         "error in control file, grid write code for result grid in ; temperaturenot found!", nullptr},
+         "error in control file, grid write code for result grid in ; temperaturenot found! [temperature] line 5 "
+         "(result code) holds \"code\" where a number belongs; accepted: write code",
+         nullptr},
         {"section ends early", "[temperature]\n" + stations + "result.asc\n0\n1.0\n", 17,
          "error in control file, name of the statistic result file in ; temperaturenot found!", nullptr},
         {"nodata bound -9999", "[temperature]\n" + stations + tailWith("-9999", "2", "50000") + "0\n", 17,

@@ -35,7 +35,8 @@ ZoneRanking sixSubbasins() {
 std::string parameterRows(int columns) {
     std::string text;
     for (int r = 1; r <= 14; ++r) {
-        for (int j = 1; j <= columns; ++j) text += std::to_string(10 * r + j) + " ";
+        // The last two rows are shares (0..1).
+        for (int j = 1; j <= columns; ++j) text += (r >= 13 ? "0." + std::to_string(j) : std::to_string(10 * r + j)) + " ";
         text += "\n";
     }
     return text;

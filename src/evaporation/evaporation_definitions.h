@@ -1,0 +1,14 @@
+// The declared lines of "[evapotranspiration]" and "[interception_model]"
+// (with the values of the snow-canopy model that methods 21 and above add).
+#ifndef KORVO_EVAPORATION_EVAPORATION_DEFINITIONS_H
+#define KORVO_EVAPORATION_EVAPORATION_DEFINITIONS_H
+
+#include "framework/value_definition.h"
+
+const SectionDefinition& evapotranspirationSection();  // lines 3 to 33
+const SectionDefinition& interceptionSection();        // lines 3 to 14
+const SectionDefinition& snowCanopyGridLines();        // lines 15 to 44 (methods 21 and above)
+const SectionDefinition& snowCanopyValues();           // lines 45 to 47 (methods 21 and above)
+const SectionDefinition& canopyEnergyBalanceLines();   // lines 48 to 59 (methods 31 and 32)
+
+#endif

@@ -1,0 +1,17 @@
+// The declared lines of an interpolation section, one per name of
+// "[meteo_names]" ("[temperature]", "[precipitation]", ...): the method line
+// and the lines after the station and method lines. Methods 6 and 8 read a
+// second station file line, which moves the later lines down by one.
+#ifndef KORVO_METEO_INTERPOLATION_DEFINITIONS_H
+#define KORVO_METEO_INTERPOLATION_DEFINITIONS_H
+
+#include <string>
+
+#include "framework/value_definition.h"
+
+// `section` is the section's name in brackets.
+SectionDefinition interpolationMethodLine(const std::string& section);
+// Lines firstLine (4, or 5 with two station files) to firstLine + 14.
+SectionDefinition interpolationValues(const std::string& section, int firstLine);
+
+#endif

@@ -1,0 +1,105 @@
+#include "routing/routing_definitions.h"
+
+namespace {
+
+using A = AcceptedValues;
+
+// A channel value of 0 or below takes its default.
+constexpr const char* kDefaulted = "0 or below: the default";
+
+}  // namespace
+
+const SectionDefinition& routingHeadLines() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        3,
+        {
+            {"qmin qmax intervals sub-intervals", "%lf%lf%lf%d", "table range", "l/(s km2)",
+             A::described("0 < qmin < qmax, 1..100000 intervals, at least 1 sub-interval"), "",
+             "range of the water-level/discharge tables, their intervals and the sub-intervals per step"},
+            statisticValue("name of the Qstatfiles for ", "discharge statistic",
+                           "routed discharge [m3/s or mm, line 3 of [output_interval]] with the observed discharge"),
+            fileNameValue("name of spec.discharge files for ", "observed file",
+                          "observed discharge [m3/s] (a file that cannot be opened: no comparison)"),
+            {"number column descriptors for", "%d", "column descriptors", "", A::atLeast(0.0), "",
+             "number of lines `<subbasin code> <column of the observed file>` that follow; then the steps before "
+             "the comparison with the observation starts"},
+        }};
+    return section;
+}
+
+const SectionDefinition& subbasinLineKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"AE", "%lf", "TG AE", "km2", A::any(), "",
+             "catchment area of the subbasin (the zone grid's area replaces it where they differ)"},
+            {"AT", "%lf", "TG AT", "-", A::aboveZero(), "", "area divisor", "", 41},
+        }};
+    return section;
+}
+
+const SectionDefinition& channelKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"kh", "%lf", "kh", "h", A::any(), "0.01", "storage constant of the main channel", kDefaulted},
+            {"kv", "%lf", "kv", "h", A::any(), "0.01", "storage constant of the flood plain", kDefaulted},
+            {"Bm", "%lf", "Bm", "m", A::any(), "0.1", "width of the main channel", kDefaulted},
+            {"Bv", "%lf", "Bv", "m", A::any(), "0.1", "width of the flood plains", kDefaulted},
+            {"Tm", "%lf", "Tm", "m", A::any(), "0.1", "depth of the main channel", kDefaulted},
+            {"Mm", "%lf", "Mm", "m^(1/3)/s", A::any(), "1", "Manning coefficient (Strickler form) of the main channel",
+             kDefaulted},
+            {"Mv", "%lf", "Mv", "m^(1/3)/s", A::any(), "1", "Manning coefficient (Strickler form) of the flood plain",
+             kDefaulted},
+            {"I", "%lf", "I", "1/1", A::any(), "0.001", "slope",
+             "0 or below: the slope 0.001 (root 0.0316)"},
+            {"L", "%lf", "L", "m", A::any(), "1", "channel length", kDefaulted},
+            {"AE", "%lf", "AE", "km2", A::any(), "0.000001", "catchment area of the channel", kDefaulted},
+        }};
+    return section;
+}
+
+const SectionDefinition& inflowKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"constant", "%lf", "ZL mode = constant", "m3/s", A::atLeast(0.0), "",
+             "constant inflow into the channel of the ZL element", "", 42},
+        }};
+    return section;
+}
+
+const SectionDefinition& abstractionValues() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"threshold", "%lf", "AL threshold", "mm per step or m3/s", A::atLeast(0.0), "",
+             "flow that stays in the channel: nothing is taken below it, and the rest never falls below it"},
+            {"fraction", "%lf", "AL fraction", "1/1", A::share(), "", "share of the flow above the threshold taken"},
+            {"maximum", "%lf", "AL maximum", "mm per step or m3/s", A::atLeast(0.0), "",
+             "largest abstraction of a step (the unit word after the three values: `mm` or `m3/s`)"},
+        }};
+    return section;
+}
+
+const SectionDefinition& reservoirKeys() {
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"file", "%s", "file", "", A::described("file name, required"), "", "output table of the reservoir or lake"},
+            {"V0", "%lf", "V0", "m3", A::atLeast(0.0), "", "stored volume at the start (required)", "", 35},
+            {"C0", "9 numbers", "C0", "", A::described("nine numbers, required"), "",
+             "initial concentrations of the tracers"},
+            {"dTmin", "%lf", "dTmin", "s", A::aboveZero(), "60",
+             "sub-step of the reservoir balance; not longer than the time step (exit 228)", "", 35},
+            {"UseRunningAvg", "%d", "UseRunningAvg", "h", A::atLeast(0.0), "0", "window of the running average (whole hours)", "",
+             35},
+        }};
+    return section;
+}

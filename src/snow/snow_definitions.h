@@ -1,0 +1,16 @@
+// The declared lines of "[snow_model]" (the lines of every method and the
+// extra block of methods above 4) and of "[ice_firn]" (static glaciers, then
+// the lines of the dynamic methods): label, unit, accepted range, default and
+// meaning of each. The snow model reads its sections by them.
+#ifndef KORVO_SNOW_SNOW_DEFINITIONS_H
+#define KORVO_SNOW_SNOW_DEFINITIONS_H
+
+#include "framework/value_definition.h"
+
+const SectionDefinition& snowModelSection();
+const SectionDefinition& snowExtraLinesSection();
+const SectionDefinition& iceFirnSection();
+const SectionDefinition& dynamicGlacierLinesSection();
+const SectionDefinition& permafrostSection();
+
+#endif

@@ -1,0 +1,182 @@
+// Illegal values in the submodel sections of the example's control file, one
+// at a time, as a careful user would try them: each run ends at start-up
+// with the exit code and the FATAL entry that names section, line, the value
+// and the accepted range, never with a finished run on impossible numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/korvo_process.h"
+#include "../support/test_files.h"
+#include "example_copy.h"
+
+namespace {
+
+struct BadValue {
+    const char* line;     // a line of the example's control file
+    const char* changed;  // the same line with one value changed
+    int code;             // the exit code (a process status above 255 is 255)
+    const char* entry;    // part of the FATAL entry
+};
+
+void runCases(const BadValue* begin, const BadValue* end) {
+    for (const BadValue* c = begin; c != end; ++c) {
+        korvo_test::TempDir dir;
+        korvo_test::copyExample(dir);
+        std::string control = korvo_test::readFile(dir.file("catchment.ctl"));
+        korvo_test::replaceOnce(control, c->line, c->changed);
+        korvo_test::writeFile(dir.file("catchment.ctl"), control);
+        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+        EXPECT_EQ(run.status, c->code > 255 ? 255 : c->code) << c->changed << "\n" << run.console;
+        EXPECT_NE(run.console.find("Program aborted with exit code " + std::to_string(c->code)), std::string::npos)
+            << c->changed;
+        EXPECT_NE(run.console.find(c->entry), std::string::npos) << c->changed << "\n" << run.console;
+        // One entry in the diagnostics file holds it.
+        std::string entry = c->entry;
+        for (std::size_t at = entry.find('"'); at != std::string::npos; at = entry.find('"', at))
+            entry.replace(at, 1, "&quot;");
+        const std::string diagnostics = korvo_test::readFile(dir.file("Korvo_Diag.xml"));
+        const std::size_t first = diagnostics.find(entry);
+        EXPECT_NE(first, std::string::npos) << c->changed;
+        if (first != std::string::npos) {
+            EXPECT_EQ(diagnostics.find(entry, first + 1), std::string::npos) << c->changed;
+        }
+        // Nothing of a run was written: the run ended at start-up.
+        EXPECT_FALSE(std::filesystem::exists(dir.file("output/storage.ftz"))) << c->changed;
+    }
+}
+
+}  // namespace
+
+TEST(ExampleBadValues, SnowAndGlacierSections) {
+    const BadValue cases[] = {
+        {"0.1    CWH", "-1     CWH", 17, "[snow_model] line 7 (CWH): -1 is outside the accepted range 0..1 [1/1]"},
+        {"0.1    CWH", "1.5    CWH", 17, "[snow_model] line 7 (CWH): 1.5 is outside the accepted range 0..1"},
+        {"0.1    CWH", "nan    CWH", 17,
+         "[snow_model] line 7 (CWH) holds \"nan\" where a number belongs; accepted: 0..1 [1/1]"},
+        {"3.0    C0: degree", "fast   C0: degree", 17,
+         "[snow_model] line 9 (C0) holds \"fast\" where a number belongs; accepted: at least 0 [mm/(K day)]"},
+        {"1      method: degree-day", "15     method: degree-day", 409,
+         "snow method 15 in [snow_model] is unknown; the snow methods are 1 to 14"},
+        {"1.0    transzone", "-1.0   transzone", 17, "[snow_model] line 4 (transzone): -1 is outside"},
+        {"0.85   ALBsnow_max", "1.2    ALBsnow_max", 17, "[snow_model] line 16 (ALBsnow_max): 1.2 is outside"},
+        {"20     kfirn_els", "-0     kfirn_els", 17,
+         "[ice_firn] line 11 (kfirn_els): -0 is outside the accepted range above 0 [steps]"},
+        {"10     kice_els", "-10    kice_els", 17, "[ice_firn] line 10 (kice_els): -10 is outside the accepted range"},
+        {"10     kice_els", "inf    kice_els", 17, "[ice_firn] line 10 (kice_els) holds \"inf\" where a number"},
+        {"1      Glacier-Method", "3      Glacier-Method", 80, "Method for glacier melt must be 1"},
+        {"0.0    initial Qice_els", "-1     initial Qice_els", 17, "[ice_firn] line 13 (Qice_els): -1 is outside"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, SoilAndInfiltrationSections) {
+    const BadValue cases[] = {
+        {"2      method: with delayed", "3      method: with delayed", 17,
+         "[soil_model] line 3 (method): 3 is outside the accepted range 1 or 2"},
+        {"0.025 0.03 0.03 0.035     m:", "-0.025 0.03 0.03 0.035     m:", 1,
+         "recession parameter m for subbasin 1 is negative! (-0.025)"},
+        {"1e-6 1e-6 1e-6 1e-6       Tkorr", "1e-6 -0.5 1e-6 1e-6       Tkorr", 17,
+         "[soil_model] line 32 (Tkorr) of subbasin 2: -0.5 is outside the accepted range above 0"},
+        {"12 18 18 24               k_ELS_QD", "12 18 18 -24              k_ELS_QD", 17,
+         "[soil_model] line 34 (k_ELS_QD) of subbasin 4: -24 is outside the accepted range at least 0 [h]"},
+        {"0.8 0.8 0.8 0.8           SDini", "-0.2 0.8 0.8 0.8          SDini", 17,
+         "[soil_model] line 41 (SDini) of subbasin 1: -0.2 is outside"},
+        {"0.3 0.3 0.3 0.3           Rrueck", "0.3 0.3 1.3 0.3           Rrueck", 17,
+         "[soil_model] line 43 (Rrueck) of subbasin 3: 1.3 is outside the accepted range 0..1 [1/1]"},
+        {"0.1 0.1 0.1 0.1           QDsnow", "0.1 nan 0.1 0.1           QDsnow", 10,
+         "[soil_model] line 44 (QDsnow) of subbasin 2 holds \"nan\" where a number belongs; accepted: 0..1"},
+        {"0.3    share of the excess", "1.5    share of the excess", 17,
+         "[infiltration_model] line 8 (macropore share): 1.5 is outside the accepted range 0..1"},
+        {"0.3    share of the excess", "lots   share of the excess", 17,
+         "[infiltration_model] line 8 (macropore share) holds \"lots\""},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, RoutingDescriptions) {
+    const BadValue cases[] = {
+        {"OL 1 (kh = 6, kv = 12, Bm = 6, Bv = 40,", "OL 1 (kh = 6, kv = 12, Bm = 6, Bv = inf,", 17,
+         "routing description 3 (TG 4): [routing_model] key Bv of OL 1: inf is outside the accepted range any number "
+         "[m]"},
+        {"TG 1 (AE = 1.94, AT = 1)", "TG 1 (AE = nan, AT = 1)", 17,
+         "routing description 1 (TG 1): [routing_model] key TG AE of TG 1: nan is outside the accepted range"},
+        {"TG 1 (AE = 1.94, AT = 1)", "TG 1 (AE = 1.94, AT = inf)", 41, "key TG AT of TG 1: inf is outside"},
+        {"ZL 1 (mode = constant 0.05)", "ZL 1 (mode = constant -0.05)", 42,
+         "[routing_model] key ZL mode = constant of ZL 1: -0.05 is outside the accepted range at least 0 [m3/s]"},
+        {"AL 1 (mode = extern_with_rule abstraction.txt)", "AL 1 (mode = extern abstraction.txt 1 1.5 2 m3/s)", 17,
+         "[routing_model] abstraction 1 key AL fraction: 1.5 is outside the accepted range 0..1 [1/1]"},
+        {"AL 1 (mode = extern_with_rule abstraction.txt)", "AL 1 (mode = extern abstraction.txt 1 0.5 -2 m3/s)", 17,
+         "[routing_model] abstraction 1 key AL maximum: -2 is outside the accepted range at least 0"},
+        {"SP 2 (file = reservoir.txt V0 = 150000", "SP 2 (file = reservoir.txt V0 = -150000", 35,
+         "for reservoir 2: V0 is no volume of 0 m3 or more"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, EvapotranspirationAndInterceptionSections) {
+    const BadValue cases[] = {
+        {"1      method: Penman-Monteith", "5      method: Penman-Monteith", 10,
+         "unknown evapotranspiration method 5 in [evapotranspiration]"},
+        {"1      method: Penman-Monteith", "PM     method: Penman-Monteith", 17,
+         "[evapotranspiration] line 3 (method) holds \"PM\" where a number belongs; accepted: 1, 2, 3 or 4"},
+        {"0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3   Haude",
+         "0.3 0.3 0.3 -0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3  Haude", 17,
+         "[evapotranspiration] line 5 (Haude factors): -0.3 is outside the accepted range at least 0"},
+        {"4 5 6 7 7 7 7 7 6 5 4 4   daily", "4 5 6 7 7 -7 7 7 6 5 4 4  daily", 17,
+         "[evapotranspiration] line 30 (amplitudes): -7 is outside the accepted range at least 0 [K]"},
+        {"1      method: after the snow model", "13     method: after the snow model", 1161,
+         "method 13 is not supported in interception model"},
+        {"0.2    interception capacity", "-0.2   interception capacity", 17,
+         "[interception_model] line 13 (capacity per LAI): -0.2 is outside the accepted range at least 0 [mm]"},
+        {"0.2    interception capacity", "nan    interception capacity", 17,
+         "[interception_model] line 13 (capacity per LAI) holds \"nan\" where a number belongs"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, CorrectionAndLakeSections) {
+    const BadValue cases[] = {
+        {"1.0    rain: factor at calm", "-1.0   rain: factor at calm", 17,
+         "[precipitation_correction] line 3 (rain factor): -1 is outside the accepted range at least 0"},
+        {"0.0    snow: factor increase", "inf    snow: factor increase", 17,
+         "[precipitation_correction] line 6 (snow increase) holds \"inf\" where a number belongs"},
+        {"2      method: terrain shading", "5      method: terrain shading", 17,
+         "section [radiation_correction]: the method of correction is 5; it must be 1 (shading)"},
+        {"24     sub-intervals per day", "0      sub-intervals per day", 17,
+         "the number of sub-intervals per time step is 0; it must be at least 1"},
+        {"1.0    Tkorr [K]: temperature change", "nan    Tkorr [K]: temperature change", 17,
+         "[radiation_correction] line 6 (Tkorr) holds \"nan\""},
+        {"0.08   Albedo_OpenWater", "1.08   Albedo_OpenWater", 17,
+         "[lake_model] line 3 (Albedo_OpenWater): 1.08 is outside the accepted range 0..1"},
+        {"0.001  z0_OpenWater", "0      z0_OpenWater", 17,
+         "[lake_model] line 4 (z0_OpenWater): 0 is outside the accepted range above 0 [m]"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, InterpolationSections) {
+    // The first of these lines stands in "[temperature]".
+    const BadValue cases[] = {
+        {"0.5    idw fraction", "1.5    idw fraction", 17, "[temperature] line 10 (idw fraction): 1.5 is outside the accepted range 0..1"},
+        {"20000  maximum distance [m]", "-20000 maximum distance [m]", 17,
+         "[temperature] line 11 (maximum distance): -20000 is outside the accepted range above 0 [m]"},
+        {"2      idw weight", "nan    idw weight", 17, "[temperature] line 9 (idw weight) holds \"nan\" where a number belongs"},
+        {"1.0    scaling factor", "one    scaling factor", 17, "[temperature] line 6 (scaling factor) holds \"one\""},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, GeneralSections) {
+    const BadValue cases[] = {
+        {"47.0   geographic latitude", "95     geographic latitude", 17,
+         "[coordinates] line 1 (latitude): 95 is outside the accepted range -90..90 [deg]"},
+        {"47.0   geographic latitude", "nan    geographic latitude", 17,
+         "[coordinates] line 1 (latitude) holds \"nan\" where a number belongs"},
+        {"24     start hour", "25     start hour", 17,
+         "[model_time] line 1 (start hour): 25 is outside the accepted range 0..24 [h]"},
+        {"landuse.asc     landuse              1", "landuse.asc     landuse              3", 17,
+         "[standard_grids] grid 1 (landuse) key fillcode: 3 is outside the accepted range 0, 1 or 2"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
