@@ -199,6 +199,7 @@ void abflussmodellklasse::advanceObservedWindow() {
         for (int c = 1; c <= observedColumns_; ++c)
             row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
         if (!ended) observedReader_.nextRow();
+        failOnUnreadableObservedRow();
         if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
             writeEntry(diagnostics, "INFO: end of discharge file reached!");
             ++observedState_;
