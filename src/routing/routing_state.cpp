@@ -95,7 +95,7 @@ void routingclass::readState(WarmStartFile& file) {
     };
     const auto number = [&](const char* what) {
         double value = 0.0;
-        if (!file.tryReadValue(value)) doesNotFit(std::string("no value for the ") + what);
+        if (!file.tryReadValue(value, what)) doesNotFit(std::string("no value for the ") + what);
         return value;
     };
     const auto expectLabel = [&](const std::string& label) {
