@@ -187,7 +187,11 @@ void bodenmodellklasse::createStateGrids(const std::string* names, const int* co
     for (int g = 0; g < 6; ++g) {
         OwnedGrid& grid = *state[g];
         if (storageReadCode == 1) {
-            grid.read(*this, gridNames[g], names[g], codes[g]);
+            // The saturation deficit and the saturated soil partition may lie
+            // below 0; the other states are storages.
+            const bool signedState = state[g] == &SD || state[g] == &SSP;
+            grid.read(*this, gridNames[g], names[g], codes[g], false,
+                      signedState ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
             cells.forEach([&](int r, int c) {
                 if (!(grid[r][c] > nodata)) badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
             });
