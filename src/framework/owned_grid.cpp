@@ -1,12 +1,12 @@
 #include "framework/owned_grid.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_table_entry.h"
 #include "framework/memory_handling.h"
 #include "framework/modelobject.h"
+#include "framework/value_range.h"
 
 int OwnedGrid::freeIndex(modelobject& owner) const {
     const int index = firstFreeGridIndex(owner.gridTable);
@@ -33,15 +33,14 @@ void OwnedGrid::create(modelobject& owner, const std::string& gridName, const st
 void OwnedGrid::checkStateValues(const modelobject& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind) {
     // A state of 1e308 runs to inf after the first step, a storage below 0
-    // to water that was never there; no state comes near the bound.
-    constexpr double kLargest = 1e18;
+    // to water that was never there.
     for (int r = 1; r <= owner.nrows; ++r) {
         const int first = owner.rowRange ? owner.rowRange[r].first : 1;
         const int last = owner.rowRange ? owner.rowRange[r].last : owner.ncols;
         for (int c = std::max(first, 1); c <= std::min(last, owner.ncols); ++c) {
             const double v = grid[r][c];
             if (v == owner.nodata) continue;
-            const bool usable = kind == StateKind::Amount ? v >= 0.0 && v <= kLargest : std::fabs(v) <= kLargest;
+            const bool usable = isUsableValue(v) && (kind == StateKind::Number || v >= 0.0);
             if (!usable)
                 failWithEntry(owner.diagnostics, kUnusableState, "FATAL: ", fileName, ": the state grid ", gridName,
                               " holds ", v, " at row ", r, " and col ", c, " (",

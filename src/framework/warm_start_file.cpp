@@ -6,6 +6,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/stream_scan.h"
+#include "framework/value_range.h"
 
 WarmStartFile::WarmStartFile(DiagnosticsStream* diagnostics, const std::string& name,
                              const std::string& initialStateDirectory, const std::string& defaultOutputDirectory)
@@ -87,16 +88,16 @@ double WarmStartFile::readAmount(const std::string& label, double missing) {
     const double stored = readValue(label);
     if (stored < 0.0 && stored != missing)
         failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " = ", stored,
-                      " is below 0; it holds an amount (0 to ", kLargestValue, ")");
+                      " is below 0; it holds an amount (0 to ", kLargestUsableValue, ")");
     return stored;
 }
 
 void WarmStartFile::checkUsable(const std::string& label, double value) {
     // "nan", "inf" and values like 1e308 would turn the states into nan or
-    // inf after the first step; no state of the model comes near the bound.
-    if (!(std::fabs(value) <= kLargestValue))
+    // inf after the first step.
+    if (!isUsableValue(value))
         failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " = ", value,
-                      " is no usable number (finite, from ", -kLargestValue, " to ", kLargestValue, ")");
+                      " is no usable number (finite, from ", -kLargestUsableValue, " to ", kLargestUsableValue, ")");
 }
 
 bool WarmStartFile::readLine(std::string& line) { return ::readLine(in_, line); }

@@ -77,9 +77,8 @@ public:
     int expectInt(const std::string& label, int current);
     // Reads a value compared with `current` by the tolerance; returns it.
     double expectValue(const std::string& label, double current);
-    // Every value read must be finite and within +-kLargestValue (1e18, more
-    // than the oceans' volume in m3): "nan", "inf" or 1e308 is 71.
-    static constexpr double kLargestValue = 1e18;
+    // Every value read must be finite and within +-kLargestUsableValue
+    // (value_range.h): "nan", "inf" or 1e308 is 71.
     // Reads a value that is restored; unreadable or unusable: 71.
     double readValue(const std::string& label);
     // Reads a value into `value` when one can be read; false at a line that

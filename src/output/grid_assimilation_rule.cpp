@@ -1,12 +1,12 @@
 #include "output/grid_assimilation_rule.h"
 
 #include <cctype>
-#include <cmath>
 #include <sstream>
 
 #include "framework/block_text.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/modelobject.h"
+#include "framework/value_range.h"
 #include "output/rule_items.h"
 
 namespace at = assimilation_text;
@@ -27,8 +27,6 @@ void split(double total, double& liquid, double& solid, double liquidPercentage)
 }
 
 // "true" switches an option on; any other value leaves it off.
-constexpr double kLargestAssimilatedValue = 1e18;
-
 std::string lowerCase(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
@@ -105,7 +103,7 @@ void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
     cells_.forEach([&](int r, int c) {
         const double total = values[r][c];
         if (!(total > nodata)) return;  // no observation here: the model keeps its state
-        if ((amount && total < 0.0) || !(std::fabs(total) <= kLargestAssimilatedValue)) {
+        if ((amount && total < 0.0) || !isUsableValue(total)) {
             if (refused++ == 0) first = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": " + formatValue(total);
             return;
         }

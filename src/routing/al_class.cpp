@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
+#include "framework/value_range.h"
 #include "routing/flow_arrays.h"
 #include "routing/table_flush.h"
 
@@ -86,6 +87,13 @@ AL_class::AL_class(const Context& c, int number, const std::string& text)
             failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
                           ": mode ", word, " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
         unit = cutAtParenthesis(unit);
+        // A negative threshold or maximum, or a fraction outside 0..1, takes
+        // water the rule does not describe.
+        if (!(threshold_ >= 0.0 && isUsableValue(threshold_)) || !(fraction_ >= 0.0 && fraction_ <= 1.0) ||
+            !(maximum_ >= 0.0 && isUsableValue(maximum_)))
+            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": threshold ", threshold_, ", fraction ",
+                          fraction_, ", maximum ", maximum_,
+                          " (the threshold and the maximum 0 or more, the fraction 0..1)");
         if (unit.find("m^3/s") != std::string::npos || unit.find("m3/s") != std::string::npos ||
             unit.find("m3s") != std::string::npos) {
             threshold_ = toMm(threshold_);

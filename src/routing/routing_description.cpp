@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "framework/value_range.h"
+
 const char* const kRoutingKeywords[6] = {"TG", "OL", "SUMTRIB", "ZL", "AL", "SP"};
 
 namespace {
@@ -88,6 +90,14 @@ void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t&
         e.mode = kInflowConstant;
         if (!(rest >> e.constant))
             fail(d, 42, "inflow " + std::to_string(e.code) + ": no value after \"constant\"");
+        // A negative inflow would draw water out of the channel that no
+        // balance accounts for.
+        if (!(e.constant >= 0.0 && isUsableValue(e.constant))) {
+            std::ostringstream value;
+            value << e.constant;
+            fail(d, 42, "inflow " + std::to_string(e.code) + ": \"constant " + value.str() +
+                            "\" is no discharge (0 or more m3/s)");
+        }
     } else if (e.modeWord == "extern") {
         e.mode = kInflowExtern;
         if (!(rest >> e.file >> e.row >> e.column))

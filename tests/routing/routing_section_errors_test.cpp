@@ -86,6 +86,14 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant 2) " + kChannel +
              "\nTG 2 (AE = 1, AT = 1)\nAL 1 (mode = intern 0 1 1 mm)\n\n",
          303, "in routing description 2 for TG 2:\nInternal abstraction AL 1 is not connected to any internal inflow."},
+        {"negative constant inflow",
+         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant -2) " + kChannel + "\n\n", 42,
+         "inflow 1: \"constant -2\" is no discharge (0 or more m3/s)"},
+        {"abstraction fraction above 1", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1.5 1 mm)\n\n",
+         38, "FATAL: abstraction 1: threshold 0, fraction 1.5, maximum 1 (the threshold and the maximum 0 or more, the "
+             "fraction 0..1)"},
+        {"negative abstraction maximum", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1 -1 mm)\n\n",
+         38, "FATAL: abstraction 1: threshold 0, fraction 1, maximum -1 ("},
         {"extern inflow table missing",
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = extern nothere.txt 1 5) " + kChannel + "\n\n", 37,
          "FATAL: error opening nothere.txt for inflow 1"},
