@@ -8,6 +8,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -173,6 +174,8 @@ void bodenmodellklasse::checkCells() {
         if (!(topographicIndex[r][c] > nodata))
             badCell("the grid topographic_faktor is nodata", r, c, topographicIndex[r][c]);
         if (!(soilStorage[r][c] > nodata)) badCell("the grid soil_storage is nodata", r, c, soilStorage[r][c]);
+        if (soilStorage[r][c] < 0.0 || !isUsableValue(soilStorage[r][c]))
+            badCell("the grid soil_storage holds no relative soil moisture (0 or more)", r, c, soilStorage[r][c]);
         const double type = soilTypes[r][c];
         if (!(type >= 1.0 && type < soilTypeCount + 1.0))
             badCell("the grid soil_types holds no entry of the soil table", r, c, type);
