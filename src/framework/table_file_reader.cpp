@@ -66,6 +66,9 @@ private:
     const char* end_;
 };
 
+// "1 value", "2 values".
+std::string valueCount(int count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // Skips blank lines and line ends, counting the line ends into lineEnds;
@@ -217,7 +220,7 @@ bool TableFileReader::parseRow(const std::string& line, int row) {
     FieldScanner scanner(line);
     RowDate& date = dates_[static_cast<std::size_t>(row)];
     const std::string layout =
-        " (a row holds year, month, day, hour and " + std::to_string(columns_) + " numbers)";
+        " (a row holds year, month, day, hour and " + valueCount(columns_) + ")";
     if (!scanner.nextInt(date.year) || !scanner.nextInt(date.month) || !scanner.nextInt(date.day) ||
         !scanner.nextInt(date.hour)) {
         const std::string field = scanner.field();
@@ -233,14 +236,14 @@ bool TableFileReader::parseRow(const std::string& line, int row) {
             // A short row, or a word, "nan" or "inf" where a value belongs.
             const std::string field = scanner.field();
             failAtLine(row, date.line,
-                       (field.empty() ? "only " + std::to_string(c) + " numbers"
+                       (field.empty() ? "only " + valueCount(c)
                                       : "\"" + field + "\" is no finite number") +
                            layout);
             return false;
         }
     }
     if (!scanner.atEnd()) {  // a surplus value is no less an error
-        failAtLine(row, date.line, "more than " + std::to_string(columns_) + " numbers" + layout);
+        failAtLine(row, date.line, "more than " + valueCount(columns_) + layout);
         return false;
     }
     return true;

@@ -58,7 +58,7 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInInputFiles) {
         {"nan in the observed file",
          {{"observed_discharge.txt", "2020 1 3 24 0.420", "2020 1 3 24 nan"}},
          203,
-         "line 5: \"nan\" is no finite number (a row holds year, month, day, hour and 1 numbers)"},
+         "line 5: \"nan\" is no finite number (a row holds year, month, day, hour and 1 value)"},
         {"unknown code in the ice_firn grid",
          {{"ice_firn.asc", " 1 2 ", " 3 2 "}},
          80,

@@ -182,17 +182,17 @@ TEST_F(TableFileReaderTest, FormatErrorNamesLineAndField) {
     };
     const Case cases[] = {
         {"nan in a later block", "Q\nyy mm dd hh a b\n2000 1 1 0 1 2\n\n2000 1 1 1 3 4\n2000 1 1 2 nan 4\n", 32,
-         {3, 5}, "line 6: \"nan\" is no finite number (a row holds year, month, day, hour and 2 numbers)"},
+         {3, 5}, "line 6: \"nan\" is no finite number (a row holds year, month, day, hour and 2 values)"},
         {"word in the first block", "2000 1 1 0 1 2\n2000 1 1 1 3 abc\n", 1000, {},
-         "line 2: \"abc\" is no finite number (a row holds year, month, day, hour and 2 numbers)"},
+         "line 2: \"abc\" is no finite number (a row holds year, month, day, hour and 2 values)"},
         {"inf on the first data line", "head\n2000 1 1 0 inf 2\n", 1000, {},
          "line 2: \"inf\" is no finite number (a row holds year, month, day, hour and the values)"},
         {"short row", "2000 1 1 0 1 2\n2000 1 1 1 3\n", 32, {1},
-         "line 2: only 1 numbers (a row holds year, month, day, hour and 2 numbers)"},
+         "line 2: only 1 value (a row holds year, month, day, hour and 2 values)"},
         {"surplus value", "2000 1 1 0 1 2\n2000 1 1 1 3 4 5\n", 32, {1},
-         "line 2: more than 2 numbers (a row holds year, month, day, hour and 2 numbers)"},
+         "line 2: more than 2 values (a row holds year, month, day, hour and 2 values)"},
         {"hour that is no whole number", "2000 1 1 0 1 2\n2000 1 1 1.5 3 4\n", 32, {1},
-         "line 2: date field \"1.5\" is no whole number (a row holds year, month, day, hour and 2 numbers)"},
+         "line 2: date field \"1.5\" is no whole number (a row holds year, month, day, hour and 2 values)"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -116,7 +116,7 @@ TEST(RoutingTables, ValuesThatCannotBeValid) {
     const Case cases[] = {
         {"nan in an inflow table", "yy mm dd hh q\n2020 1 1 0 1\n2020 1 1 1 1\n2020 1 1 2 nan\n", tg + zl, {}, 38,
          "FATAL: cannot read {file} for inflow 1: line 4: \"nan\" is no finite number (a row holds year, month, "
-         "day, hour and 1 numbers)"},
+         "day, hour and 1 value)"},
         {"negative inflow", "2020 1 1 0 1\n2020 1 1 1 -5\n2020 1 1 2 1\n", tg + zl, {}, 0,
          "WARNING: {file}, line 2: inflow 1 of -5 m3/s is below 0 (a discharge is 0 or more, -9999 missing); taken "
          "as 0"},
