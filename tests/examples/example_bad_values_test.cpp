@@ -1,9 +1,9 @@
 // Runs of the korvo program on a copy of the example catchment with one value
 // that cannot be valid: in a rule table, the observed-discharge file and its
-// column, the ice_firn grid, a snow survey and the warm-start file. Each ends
-// with its exit code and one entry naming the file or section, the place and
-// the value, or (a survey value) goes on with a WARNING and the cell
-// unobserved.
+// column, the ice_firn grid, a snow survey, the warm-start file and a state
+// grid. Each ends with its exit code and one entry naming the file or
+// section, the place and the value, or (a survey value) goes on with a
+// WARNING and the cell unobserved.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -109,5 +109,62 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInTheWarmStartFile) {
         const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
         EXPECT_NE(run.console.find(c.entry), std::string::npos) << c.what << "\n" << run.console;
+    }
+}
+
+namespace {
+
+// The grid text with its first data value that is not nodata replaced by `to`.
+std::string withFirstValue(const std::string& grid, const std::string& to) {
+    std::size_t at = 0;
+    for (int line = 0; line < 6; ++line) at = grid.find('\n', at) + 1;  // the header
+    for (;;) {
+        at = grid.find_first_not_of(" \t\r\n", at);
+        const std::size_t end = grid.find_first_of(" \t\r\n", at);
+        if (at == std::string::npos) return grid;
+        if (grid.compare(at, end - at, "-9999") != 0) return grid.substr(0, at) + to + grid.substr(end);
+        at = end;
+    }
+}
+
+}  // namespace
+
+// A warm start from the state grids (as text) a run of three days wrote, one
+// value changed: a state beyond 1e18, a storage below 0.
+TEST(ExampleCatchment, ValuesThatCannotBeValidInAStateGrid) {
+    std::string control = readFile(kExample + "/catchment.ctl");
+    korvo_test::writeDoubleStateGrids(control);
+    replaceOnce(control, "WriteDoubleGrids = 1", "WriteAsciiGrids = 1");
+    replaceOnce(control, "31     end day\n12     end month", "3      end day\n1      end month");
+    korvo_test::TempDir cold;
+    korvo_test::copyExample(cold);
+    writeFile(cold.file("catchment.ctl"), control);
+    const korvo_test::Outcome first = korvo_test::runKorvo(cold.path(), "catchment.ctl");
+    ASSERT_EQ(first.status, 0) << first.console;
+    korvo_test::startWarm(control);
+    struct GridCase {
+        const char* grid;
+        const char* value;
+        std::string entry;
+    };
+    const GridCase cases[] = {
+        {"sd.asc", "1e308",
+         "sd.asc: the state grid saturation_deficite holds 1e+308 at row 6 and col 29 (a finite number from -1e+18 "
+         "to 1e+18, or the nodata value -9999)"},
+        {"suz.asc", "-5",
+         "suz.asc: the state grid unsaturated_zone_storage holds -5 at row 6 and col 29 (an amount from 0 to 1e+18, "
+         "or the nodata value -9999)"},
+    };
+    for (const GridCase& c : cases) {
+        korvo_test::TempDir dir;
+        korvo_test::copyExample(dir);
+        writeFile(dir.file("catchment.ctl"), control);
+        for (const std::string& name : korvo_test::stateGridFiles())
+            writeFile(dir.file(name), readFile(cold.file("output/" + name)));
+        writeFile(dir.file("storage.ftz"), readFile(cold.file("output/storage.ftz")));
+        writeFile(dir.file(c.grid), withFirstValue(readFile(dir.file(c.grid)), c.value));
+        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+        EXPECT_EQ(run.status, 22) << c.grid << "\n" << run.console;
+        EXPECT_NE(run.console.find(c.entry), std::string::npos) << c.grid << "\n" << run.console;
     }
 }
