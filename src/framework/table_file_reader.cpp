@@ -69,6 +69,11 @@ private:
 // "1 value", "2 values".
 std::string valueCount(int count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
 
+// What is wrong with a row whose date stops at `field` (empty: the line ended).
+std::string dateFault(const std::string& field) {
+    return field.empty() ? std::string("fewer than 4 date fields") : "date field \"" + field + "\" is no whole number";
+}
+
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // Skips blank lines and line ends, counting the line ends into lineEnds;
@@ -122,10 +127,7 @@ int TableFileReader::open(const std::string& fileName, int blockBytes) {
     int dateField = 0;
     for (int i = 0; i < 4; ++i) {
         if (!scanner.nextInt(dateField)) {
-            const std::string field = scanner.field();
-            formatError_ = "line " + std::to_string(nextLine_) + ": " +
-                           (field.empty() ? std::string("fewer than 4 date fields")
-                                          : "date field \"" + field + "\" is no whole number") +
+            formatError_ = "line " + std::to_string(nextLine_) + ": " + dateFault(scanner.field()) +
                            " (a row holds year, month, day, hour and the values)";
             status_ = openResult_ = kFormatError;
             return openResult_;
@@ -219,33 +221,24 @@ void TableFileReader::readBlock() {
 bool TableFileReader::parseRow(const std::string& line, int row) {
     FieldScanner scanner(line);
     RowDate& date = dates_[static_cast<std::size_t>(row)];
-    const std::string layout =
-        " (a row holds year, month, day, hour and " + valueCount(columns_) + ")";
-    if (!scanner.nextInt(date.year) || !scanner.nextInt(date.month) || !scanner.nextInt(date.day) ||
-        !scanner.nextInt(date.hour)) {
-        const std::string field = scanner.field();
-        failAtLine(row, date.line,
-                   (field.empty() ? std::string("fewer than 4 date fields")
-                                  : "date field \"" + field + "\" is no whole number") +
-                       layout);
+    const auto fail = [&](const std::string& fault) {
+        failAt(row);
+        formatError_ = "line " + std::to_string(date.line) + ": " + fault + " (a row holds year, month, day, hour and " +
+                       valueCount(columns_) + ")";
         return false;
-    }
+    };
+    if (!scanner.nextInt(date.year) || !scanner.nextInt(date.month) || !scanner.nextInt(date.day) ||
+        !scanner.nextInt(date.hour))
+        return fail(dateFault(scanner.field()));
     double* values = values_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
     for (int c = 0; c < columns_; ++c) {
         if (!scanner.nextDouble(values[c])) {
             // A short row, or a word, "nan" or "inf" where a value belongs.
             const std::string field = scanner.field();
-            failAtLine(row, date.line,
-                       (field.empty() ? "only " + valueCount(c)
-                                      : "\"" + field + "\" is no finite number") +
-                           layout);
-            return false;
+            return fail(field.empty() ? "only " + valueCount(c) : "\"" + field + "\" is no finite number");
         }
     }
-    if (!scanner.atEnd()) {  // a surplus value is no less an error
-        failAtLine(row, date.line, "more than " + valueCount(columns_) + layout);
-        return false;
-    }
+    if (!scanner.atEnd()) return fail("more than " + valueCount(columns_));  // a surplus value is no less an error
     return true;
 }
 
@@ -253,11 +246,6 @@ void TableFileReader::failAt(int row) {
     status_ = kFormatError;
     rowsInBlock_ = row;
     currentRow_ = row;
-}
-
-void TableFileReader::failAtLine(int row, long long line, const std::string& fault) {
-    failAt(row);
-    formatError_ = "line " + std::to_string(line) + ": " + fault;
 }
 
 long long TableFileReader::getLineNumber() const {

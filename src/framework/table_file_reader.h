@@ -93,12 +93,11 @@ private:
 
     bool hasValidRow() const { return currentRow_ >= 0 && currentRow_ < rowsInBlock_; }
     void allocateBlock();
-    // Reads one data line into block row `row`; false when it is not a full row.
+    // Reads one data line into block row `row`; false when it is not a full
+    // row, with status 5 and the fault kept for describeFormatError.
     bool parseRow(const std::string& line, int row);
     // Status 5 at block row `row`: rows before it stay valid.
     void failAt(int row);
-    // The same for a line that cannot be read, kept for the caller's message.
-    void failAtLine(int row, long long line, const std::string& fault);
 
     std::string fileName_;
     std::vector<RowDate> dates_;   // rowsPerBlock_ dates of the block
