@@ -293,7 +293,8 @@ void interzeptionsmodellklasse::createLayerGrids() {
         const std::string storageName = withLayer("interception_storage", l);
         if (readGridParameter == 1) {
             ownGrids_.push_back(std::make_unique<OwnedGrid>());
-            ownGrids_.back()->read(*this, storageName, nameOf(storageOut.gridFile, l), storageOut.writeCode);
+            ownGrids_.back()->read(*this, storageName, nameOf(storageOut.gridFile, l), storageOut.writeCode, false,
+                                   OwnedGrid::StateKind::Amount);
             const Grid grid = ownGrids_.back()->get();
             // A nodata cell of the file starts empty.
             cells_.forEach([&](int row, int col) {

@@ -36,6 +36,19 @@ bool splitRecordName(const std::string& name, RecordName& parts) {
     return true;
 }
 
+// What a name that splitRecordName refuses lacks, in the user's words.
+std::string recordNameFault(const std::string& name) {
+    const std::size_t open = name.find('<');
+    const std::size_t close = name.find('>');
+    if (open == std::string::npos) return "file " + name + ": no \"<\" with the grid name behind the file name";
+    if (open == 0) return "no file name in front of \"<\"";
+    if (close == std::string::npos || close < open)
+        return "file " + name.substr(0, open) + ", grid " + name.substr(open + 1) +
+               ": no \">\" with the record number behind the grid name";
+    return "file " + name.substr(0, open) + ", grid " + name.substr(open + 1, close - open - 1) +
+           ": the record number behind \">\" is no whole number from 0 to 2147483647";
+}
+
 bool namesX(const std::string& dimension) { return dimension.find('x') != std::string::npos; }
 
 // The first value of a numeric attribute (the library refuses text).
@@ -66,7 +79,8 @@ NetcdfGridReader::~NetcdfGridReader() = default;
 NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name) {
     RecordName parts;
     if (!splitRecordName(name, parts))
-        failWithEntry(diagnostics_, 50, "FATAL: Give netcdf input files as filename<varname>timestep.");
+        failWithEntry(diagnostics_, 50, "FATAL: Give netcdf input files as filename<varname>timestep. \"", name,
+                      "\" is not of that form: ", recordNameFault(name));
     name = parts.file;
     if (parts.variable.empty()) failWithEntry(diagnostics_, 26, "FATAL: No variable name given for reading from netCDF.");
 

@@ -1,9 +1,12 @@
 #include "framework/owned_grid.h"
 
+#include <algorithm>
+
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_table_entry.h"
 #include "framework/memory_handling.h"
 #include "framework/modelobject.h"
+#include "framework/value_range.h"
 
 int OwnedGrid::freeIndex(modelobject& owner) const {
     const int index = firstFreeGridIndex(owner.gridTable);
@@ -27,13 +30,34 @@ void OwnedGrid::create(modelobject& owner, const std::string& gridName, const st
     grid_ = grid.release();
 }
 
+void OwnedGrid::checkStateValues(const modelobject& owner, const std::string& gridName, const std::string& fileName,
+                                 Grid grid, StateKind kind) {
+    // A state of 1e308 runs to inf after the first step, a storage below 0
+    // to water that was never there.
+    for (int r = 1; r <= owner.nrows; ++r) {
+        const int first = owner.rowRange ? owner.rowRange[r].first : 1;
+        const int last = owner.rowRange ? owner.rowRange[r].last : owner.ncols;
+        for (int c = std::max(first, 1); c <= std::min(last, owner.ncols); ++c) {
+            const double v = grid[r][c];
+            if (v == owner.nodata) continue;
+            const bool usable = isUsableValue(v) && (kind == StateKind::Number || v >= 0.0);
+            if (!usable)
+                failWithEntry(owner.diagnostics, kUnusableState, "FATAL: ", fileName, ": the state grid ", gridName,
+                              " holds ", v, " at row ", r, " and col ", c, " (",
+                              kind == StateKind::Amount ? "an amount from 0" : "a finite number from -1e+18",
+                              " to 1e+18, or the nodata value ", owner.nodata, ")");
+        }
+    }
+}
+
 void OwnedGrid::read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
-                     bool fillHoles) {
+                     bool fillHoles, StateKind kind) {
     release();
     const int index = freeIndex(owner);
     Grid read = nullptr;
     owner.readGrid(fileName, read, fillHoles ? 1 : 0, true, false, 0.0, fillHoles, true, false, false);
     try {
+        checkStateValues(owner, gridName, fileName, read, kind);
         owner.registerGrid(index, fileName, read, nullptr, 0, gridName, writeCode, 1, owner.nrows);
     } catch (...) {
         owner.freeMatrix(read, 1, owner.nrows, 1, owner.ncols);

@@ -34,8 +34,14 @@ public:
     // in front of a relative name; the grid reader's failures, exits 5, 21-25).
     // fillHoles: nodata cells inside the catchment take the nearest value
     // (a hole without data within 10 cells ends the run, exit 25).
+    // Every value on the cells of the model's row ranges must be the nodata
+    // value or a finite number within +-1e18; of an Amount (a storage, a
+    // count of days) 0 or more: else "FATAL: <file>: the state grid <name>
+    // holds <value> at row <r> and col <c> (...)", throws 22.
+    enum class StateKind { Number, Amount };
+    static constexpr int kUnusableState = 22;
     void read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
-              bool fillHoles = false);
+              bool fillHoles = false, StateKind kind = StateKind::Number);
     // Unregisters and frees the grid; a second call does nothing.
     void release() noexcept;
 
@@ -45,6 +51,8 @@ public:
     int index() const { return index_; }
 
 private:
+    static void checkStateValues(const modelobject& owner, const std::string& gridName, const std::string& fileName,
+                                 Grid grid, StateKind kind);
     // The first free entry; none: FATAL entry, throws 12.
     int freeIndex(modelobject& owner) const;
 

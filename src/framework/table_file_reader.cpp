@@ -45,6 +45,14 @@ public:
     // True when only separators are left.
     bool atEnd() { return !skipSeparators(); }
 
+    // The field at the position where reading stopped (empty at the line end).
+    std::string field() {
+        if (!skipSeparators()) return std::string();
+        const char* stop = pos_;
+        while (stop < end_ && !isSeparator(*stop)) ++stop;
+        return std::string(pos_, stop);
+    }
+
 private:
     // False when the line holds no further field.
     bool skipSeparators() {
@@ -58,12 +66,22 @@ private:
     const char* end_;
 };
 
+// "1 value", "2 values".
+std::string valueCount(int count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
+// What is wrong with a row whose date stops at `field` (empty: the line ended).
+std::string dateFault(const std::string& field) {
+    return field.empty() ? std::string("fewer than 4 date fields") : "date field \"" + field + "\" is no whole number";
+}
+
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-// Skips blank lines and line ends; true when nothing but them is left.
-bool onlySeparatorsLeft(std::ifstream& in) {
+// Skips blank lines and line ends, counting the line ends into lineEnds;
+// true when nothing but them is left.
+bool onlySeparatorsLeft(std::ifstream& in, long long& lineEnds) {
     for (int c = in.peek(); c != std::char_traits<char>::eof(); c = in.peek()) {
         if (c != '\n' && !isSeparator(static_cast<char>(c))) return false;
+        if (c == '\n') ++lineEnds;
         in.get();
     }
     return true;
@@ -99,6 +117,7 @@ int TableFileReader::open(const std::string& fileName, int blockBytes) {
     }
     nextPosition_ = in.tellg();
     if (nextPosition_ < 0) throw 202;
+    nextLine_ = headerLines + 1;
 
     // The first data line fixes the number of value columns.
     std::string line;
@@ -108,6 +127,8 @@ int TableFileReader::open(const std::string& fileName, int blockBytes) {
     int dateField = 0;
     for (int i = 0; i < 4; ++i) {
         if (!scanner.nextInt(dateField)) {
+            formatError_ = "line " + std::to_string(nextLine_) + ": " + dateFault(scanner.field()) +
+                           " (a row holds year, month, day, hour and the values)";
             status_ = openResult_ = kFormatError;
             return openResult_;
         }
@@ -115,6 +136,12 @@ int TableFileReader::open(const std::string& fileName, int blockBytes) {
     double value = 0.0;
     columns_ = 0;
     while (scanner.nextDouble(value)) ++columns_;
+    if (!scanner.atEnd()) {
+        formatError_ = "line " + std::to_string(nextLine_) + ": \"" + scanner.field() +
+                       "\" is no finite number (a row holds year, month, day, hour and the values)";
+        status_ = openResult_ = kFormatError;
+        return openResult_;
+    }
 
     // A row longer than the whole budget still gets a block of one row.
     const long long rowBytes = 8LL * columns_ + 16;
@@ -146,6 +173,7 @@ void TableFileReader::readBlock() {
     int rows = 0;
     bool endOfFile = false;
     std::string line;
+    long long lineNumber = nextLine_ - 1;
     while (rows < rowsPerBlock_) {
         if (!std::getline(in, line)) {
             if (in.bad()) {
@@ -155,23 +183,23 @@ void TableFileReader::readBlock() {
             endOfFile = true;
             break;
         }
+        ++lineNumber;
         FieldScanner blankCheck(line);
         if (blankCheck.atEnd()) continue;  // blank lines between and after the rows
-        if (!parseRow(line, rows)) {
-            failAt(rows);
-            return;
-        }
+        dates_[static_cast<std::size_t>(rows)].line = lineNumber;
+        if (!parseRow(line, rows)) return;
         ++rows;
     }
     // Look past trailing blank lines so that a table ending exactly with a
     // full block is known to be complete now and no empty block follows.
     if (!endOfFile) {
-        endOfFile = onlySeparatorsLeft(in);
+        endOfFile = onlySeparatorsLeft(in, lineNumber);
         if (in.bad()) {
             failAt(rows);
             return;
         }
         if (!endOfFile) {
+            nextLine_ = lineNumber + 1;
             nextPosition_ = in.tellg();
             if (nextPosition_ < 0) {
                 failAt(rows);
@@ -193,19 +221,35 @@ void TableFileReader::readBlock() {
 bool TableFileReader::parseRow(const std::string& line, int row) {
     FieldScanner scanner(line);
     RowDate& date = dates_[static_cast<std::size_t>(row)];
+    const auto fail = [&](const std::string& fault) {
+        failAt(row);
+        formatError_ = "line " + std::to_string(date.line) + ": " + fault + " (a row holds year, month, day, hour and " +
+                       valueCount(columns_) + ")";
+        return false;
+    };
     if (!scanner.nextInt(date.year) || !scanner.nextInt(date.month) || !scanner.nextInt(date.day) ||
         !scanner.nextInt(date.hour))
-        return false;
+        return fail(dateFault(scanner.field()));
     double* values = values_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
-    for (int c = 0; c < columns_; ++c)
-        if (!scanner.nextDouble(values[c])) return false;  // short row or a value that is no number
-    return scanner.atEnd();                                // a surplus value is no less an error
+    for (int c = 0; c < columns_; ++c) {
+        if (!scanner.nextDouble(values[c])) {
+            // A short row, or a word, "nan" or "inf" where a value belongs.
+            const std::string field = scanner.field();
+            return fail(field.empty() ? "only " + valueCount(c) : "\"" + field + "\" is no finite number");
+        }
+    }
+    if (!scanner.atEnd()) return fail("more than " + valueCount(columns_));  // a surplus value is no less an error
+    return true;
 }
 
 void TableFileReader::failAt(int row) {
     status_ = kFormatError;
     rowsInBlock_ = row;
     currentRow_ = row;
+}
+
+long long TableFileReader::getLineNumber() const {
+    return hasValidRow() ? dates_[static_cast<std::size_t>(currentRow_)].line : 0;
 }
 
 void TableFileReader::nextRow() {

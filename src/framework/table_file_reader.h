@@ -67,6 +67,15 @@ public:
     // that could not be read.
     int getRowIndex() const { return currentRow_; }
     int getColumnCount() const { return columns_; }
+    // Line of the file (from 1, header lines counted) of the current row; 0
+    // when the reader stands on no valid row.
+    long long getLineNumber() const;
+    // After a format error: the line that could not be read (from 1) and
+    // what is wrong with it, e.g. "line 7: \"nan\" is no finite number (a row
+    // holds year, month, day, hour and 2 numbers)"; empty before any error.
+    std::string describeFormatError() const {
+        return formatError_.empty() ? std::string("a line that cannot be read") : formatError_;
+    }
     std::string getFileName() const { return fileName_; }
     int getStatus() const { return status_; }
 
@@ -79,11 +88,13 @@ private:
         int month = 0;
         int day = 0;
         int hour = 0;
+        long long line = 0;  // line of the file, from 1
     };
 
     bool hasValidRow() const { return currentRow_ >= 0 && currentRow_ < rowsInBlock_; }
     void allocateBlock();
-    // Reads one data line into block row `row`; false when it is not a full row.
+    // Reads one data line into block row `row`; false when it is not a full
+    // row, with status 5 and the fault kept for describeFormatError.
     bool parseRow(const std::string& line, int row);
     // Status 5 at block row `row`: rows before it stay valid.
     void failAt(int row);
@@ -97,6 +108,8 @@ private:
     int rowsInBlock_ = 0;
     int columns_ = 0;
     std::streamoff nextPosition_ = 0;  // byte where the next block starts (64 bit)
+    long long nextLine_ = 0;           // line of the file at nextPosition_, from 1
+    std::string formatError_;
     int status_ = kNotOpened;
     int openResult_ = 0;
 };

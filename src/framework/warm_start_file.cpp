@@ -6,6 +6,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/stream_scan.h"
+#include "framework/value_range.h"
 
 WarmStartFile::WarmStartFile(DiagnosticsStream* diagnostics, const std::string& name,
                              const std::string& initialStateDirectory, const std::string& defaultOutputDirectory)
@@ -68,15 +69,35 @@ double WarmStartFile::expectValue(const std::string& label, double current) {
 double WarmStartFile::readValue(const std::string& label) {
     double stored = 0.0;
     if (scanStream(in_, "%lf", {&stored}) != 1) unreadable(label);
+    checkUsable(label, stored);
     return stored;
 }
 
-bool WarmStartFile::tryReadValue(double& value) {
+bool WarmStartFile::tryReadValue(double& value, const std::string& label) {
     const std::streampos at = in_.tellg();
-    if (scanStream(in_, "%lf", {&value}) == 1) return true;
+    if (scanStream(in_, "%lf", {&value}) == 1) {
+        checkUsable(label, value);
+        return true;
+    }
     in_.clear();
     in_.seekg(at);
     return false;
+}
+
+double WarmStartFile::readAmount(const std::string& label, double missing) {
+    const double stored = readValue(label);
+    if (stored < 0.0 && stored != missing)
+        failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " = ", stored,
+                      " is below 0; it holds an amount (0 to ", kLargestUsableValue, ")");
+    return stored;
+}
+
+void WarmStartFile::checkUsable(const std::string& label, double value) {
+    // "nan", "inf" and values like 1e308 would turn the states into nan or
+    // inf after the first step.
+    if (!isUsableValue(value))
+        failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " = ", value,
+                      " is no usable number (finite, from ", -kLargestUsableValue, " to ", kLargestUsableValue, ")");
 }
 
 bool WarmStartFile::readLine(std::string& line) { return ::readLine(in_, line); }

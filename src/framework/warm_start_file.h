@@ -77,11 +77,16 @@ public:
     int expectInt(const std::string& label, int current);
     // Reads a value compared with `current` by the tolerance; returns it.
     double expectValue(const std::string& label, double current);
-    // Reads a value that is restored; unreadable: 71.
+    // Every value read must be finite and within +-kLargestUsableValue
+    // (value_range.h): "nan", "inf" or 1e308 is 71.
+    // Reads a value that is restored; unreadable or unusable: 71.
     double readValue(const std::string& label);
     // Reads a value into `value` when one can be read; false at a line that
-    // holds none (the stream then stands where it stood).
-    bool tryReadValue(double& value);
+    // holds none (the stream then stands where it stood); unusable: 71.
+    bool tryReadValue(double& value, const std::string& label = "a value");
+    // readValue for a value that holds an amount (a storage, a volume): below
+    // 0 is 71, but for the marker `missing` (a cell without data).
+    double readAmount(const std::string& label, double missing = 0.0);
     // The rest of the current line; false at the end of the file.
     bool readLine(std::string& line);
     // "FATAL: error in storage file content reading <label>:\nvalue in actual
@@ -102,6 +107,7 @@ public:
 
 private:
     [[noreturn]] void unreadable(const std::string& label);
+    void checkUsable(const std::string& label, double value);
 
     DiagnosticsStream* diagnostics_;
     std::string name_;

@@ -7,6 +7,7 @@
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/stream_scan.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ bool AssimilationList::parseKorvo(const std::string& line, AssimilationRecord& r
         record.gridFile = value;
         return true;
     }
-    return parseNumber(value, record.level);
+    // A level like 1e308 would give a volume of inf.
+    return parseNumber(value, record.level) && isUsableValue(record.level);
 }
 
 bool AssimilationList::parseBafu(const std::string& line, AssimilationRecord& record) const {
@@ -105,5 +107,5 @@ bool AssimilationList::parseBafu(const std::string& line, AssimilationRecord& re
         record.level = nodata_;
         return true;
     }
-    return parseNumber(level, record.level);
+    return parseNumber(level, record.level) && isUsableValue(record.level);
 }

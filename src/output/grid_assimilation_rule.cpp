@@ -1,8 +1,12 @@
 #include "output/grid_assimilation_rule.h"
 
+#include <cctype>
+#include <sstream>
+
 #include "framework/block_text.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/modelobject.h"
+#include "framework/value_range.h"
 #include "output/rule_items.h"
 
 namespace at = assimilation_text;
@@ -23,6 +27,17 @@ void split(double total, double& liquid, double& solid, double liquidPercentage)
 }
 
 // "true" switches an option on; any other value leaves it off.
+std::string lowerCase(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+std::string formatValue(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 bool readSwitch(const RuleItems& items, const std::string& options, const char* key) {
     std::string value = "false";
     items.requireString(options, key, value);
@@ -78,9 +93,20 @@ void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
     owner_.readGrid(record.gridFile, values, 0, false, true, 0.0, false, true, false, false);
     const double nodata = owner_.nodata;
     Grid target = target_->grid;
+    // A storage [mm] (any grid whose name holds "storage", and every snow
+    // storage that is split or weighed) takes no value below 0; no grid
+    // takes one beyond any physical amount (1e308 would run to inf). Such a
+    // cell counts as unobserved, with one WARNING for the grid.
+    const bool amount = split_ || weighing_ || lowerCase(gridId_).find("storage") != std::string::npos;
+    long long refused = 0;
+    std::string first;
     cells_.forEach([&](int r, int c) {
         const double total = values[r][c];
         if (!(total > nodata)) return;  // no observation here: the model keeps its state
+        if ((amount && total < 0.0) || !isUsableValue(total)) {
+            if (refused++ == 0) first = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": " + formatValue(total);
+            return;
+        }
         target[r][c] = total;
         if (!split_) return;
         split(total, liquid_->grid[r][c], solid_->grid[r][c], liquidPercentage_);
@@ -99,4 +125,8 @@ void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
             glacierLiquid_->grid[r][c] = 0.0;
         }
     });
+    if (refused > 0)
+        writeEntry(diagnostics_, "WARNING: ", record.gridFile, ": ", refused, " cell(s) hold no usable value of ",
+                   gridId_, " (", amount ? "an amount from 0" : "a number from -1e18", " to 1e18), first ", first,
+                   "; taken as missing (the model keeps its state there)");
 }

@@ -381,15 +381,20 @@ void abflussmodellklasse::openObservedWindow() {
         for (auto& section : sections_) section->setObservedPreset(0);
         return;
     }
-    if (observedReader_.getStatus() == TableFileReader::kFormatError)
-        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", observedFile_, " at row ",
-                      observedReader_.getRowIndex(),
-                      " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not found)");
+    failOnUnreadableObservedRow();
     observedOpened_ = true;
     writeEntry(diagnostics, "INFO: looking for starting date in ", observedFile_);
     observedColumns_ = observedReader_.getColumnCount();
-    for (int& column : columns_)
-        if (column > observedColumns_) column = 0;
+    // A column the file does not have would leave its subbasin uncompared
+    // without a word: the descriptor is a typing error.
+    for (std::size_t code = 0; code < ranking_.codeToZone.size(); ++code) {
+        const int index = ranking_.codeToZone[code];
+        if (index > 0 && columns_[static_cast<std::size_t>(index)] > observedColumns_)
+            failWithEntry(diagnostics, kObservedFormat, "FATAL: [routing_model]: the column descriptor of subbasin ",
+                          code, " names column ", columns_[static_cast<std::size_t>(index)], " of ", observedFile_,
+                          ", which has ", observedColumns_,
+                          " value columns behind its date (columns from 1; 0: no comparison)");
+    }
     window_.rows.assign(ObservedWindow::kRows, std::vector<double>(static_cast<std::size_t>(observedColumns_) + 1, 0.0));
     observedState_ = 0;
     observedDataRow_ = -1;
@@ -397,6 +402,7 @@ void abflussmodellklasse::openObservedWindow() {
     bool found = false;
     while (!found) {
         observedReader_.nextRow();
+        failOnUnreadableObservedRow();
         if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
             ++observedState_;
             break;
@@ -415,12 +421,22 @@ void abflussmodellklasse::openObservedWindow() {
         if (found && !ended) {
             observedDataRow_ = j;
             observedReader_.nextRow();
+            failOnUnreadableObservedRow();
             if (observedReader_.getStatus() >= TableFileReader::kEndOfData) ++observedState_;
         }
     }
     for (int j = 0; j < ObservedWindow::kCurrentRow; ++j)
         window_.rows[static_cast<std::size_t>(j)] = window_.rows[ObservedWindow::kCurrentRow];
     if (!found) observedState_ = std::max(observedState_, 10);
+}
+
+void abflussmodellklasse::failOnUnreadableObservedRow() const {
+    if (observedReader_.getStatus() == TableFileReader::kFormatError)
+        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", observedFile_, " at row ",
+                      observedReader_.getRowIndex(),
+                      " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not "
+                      "found)\n",
+                      observedReader_.describeFormatError());
 }
 
 void abflussmodellklasse::setSubbasinRunoff(Grid runoff) {

@@ -102,6 +102,9 @@ private:
     void openObservedWindow();
     void compareWithObserved();
     void advanceObservedWindow();
+    // A row of the observed file that cannot be read ends the run (203)
+    // instead of passing for the end of the file.
+    void failOnUnreadableObservedRow() const;
     [[noreturn]] void fatal(int code, const std::string& text);
 
     StatisticFileRecord* statisticRecords_ = nullptr;

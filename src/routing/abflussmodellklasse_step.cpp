@@ -204,6 +204,7 @@ void abflussmodellklasse::advanceObservedWindow() {
             observedDataRow_ = ObservedWindow::kRows - 1;
             observedReader_.nextRow();
         }
+        failOnUnreadableObservedRow();
         if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
             writeEntry(diagnostics, "INFO: end of discharge file reached!");
             ++observedState_;

@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
+#include "framework/value_range.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_definitions.h"
 #include "routing/table_flush.h"
@@ -100,12 +101,18 @@ AL_class::AL_class(const Context& c, int number, const std::string& text)
     if (mode_ == kFromFile) {
         input_ = std::make_unique<TableFileReader>();
         input_->open(inputFile_, TableFileReader::kDefaultBlockBytes);
-        if (input_->getStatus() == TableFileReader::kCannotOpen || input_->getStatus() == TableFileReader::kFormatError)
+        if (input_->getStatus() == TableFileReader::kCannotOpen)
             failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", inputFile_, " for abstraction ",
                           number);
+        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number);
+        if (inputColumn_ >= input_->getColumnCount())
+            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": column = ", inputColumn_, " of ",
+                          inputFile_, " does not exist: the table has ", input_->getColumnCount(),
+                          " value columns behind its date, numbered from 0 (0..", input_->getColumnCount() - 1, ")");
         input_->previousRow();
         for (;;) {
             input_->nextRow();
+            failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number);
             if (input_->getStatus() >= TableFileReader::kEndOfData)
                 failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.day, ".", c.month, ".",
                               c.year, ", ", c.hour, ". h in ", inputFile_, " not found.");
@@ -161,6 +168,7 @@ double AL_class::computeAbstraction(double& abstracted, double available, int ye
         if (R - D < threshold_) D = R - threshold_;
         x = std::min(maximum_, std::max(0.0, D));
     } else if (mode_ == kFromFile) {
+        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
         if (month > 0) {
             if (input_->getStatus() >= TableFileReader::kEndOfData)
                 failWithEntry(diagnostics_, kTableEnd, "FATAL: error reading from ", inputFile_, " for abstraction ",
@@ -174,7 +182,12 @@ double AL_class::computeAbstraction(double& abstracted, double available, int ye
                               ". h,\nshould be: ", year, ".", month, ".", day, ", ", hour, ". h.\n");
         }
         double v = input_->getValue(inputColumn_);
-        if (v <= -9998.0) v = 0.0;
+        // The warm-up (month 0) reads the start row that the first step reads
+        // again, so only the step warns of a negative value.
+        if (v <= -9998.0)
+            v = 0.0;
+        else
+            v = month > 0 ? dischargeOfRow(*input_, diagnostics_, "abstraction", number_, v) : std::max(0.0, v);
         x = std::min(R, toMm(v));
         if (month > 0) input_->nextRow();
     } else if (mode_ == kInternWithRule || mode_ == kExternWithRule) {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/value_range.h"
 #include "framework/warm_start_file.h"
 #include "routing/abflussmodellklasse.h"
 #include "routing/routingclass.h"
@@ -95,7 +96,7 @@ void routingclass::readState(WarmStartFile& file) {
     };
     const auto number = [&](const char* what) {
         double value = 0.0;
-        if (!file.tryReadValue(value)) doesNotFit(std::string("no value for the ") + what);
+        if (!file.tryReadValue(value, what)) doesNotFit(std::string("no value for the ") + what);
         return value;
     };
     const auto expectLabel = [&](const std::string& label) {
@@ -216,8 +217,14 @@ void abflussmodellklasse::readInflowsInTransit(WarmStartFile& file) {
         }
         std::istringstream values(line.substr(0, label));
         int e = 0;
-        for (double v; values >> v;)
+        for (double v; values >> v;) {
+            // Water in transit [mm] is 0 or more; no stored value is beyond 1e18.
+            if (!isUsableValue(v) || (t == 0 && v < 0.0))
+                failWithEntry(diagnostics, kContentError, "FATAL: ", file.readPath(), ": the intern inflow in transit ",
+                              e + 1, " of flow row ", t, " is ", v,
+                              t == 0 ? " (water in transit: 0 to 1e+18 mm)" : " (a finite number within +-1e+18)");
             if (++e <= zlTotal_) flows_.I(t, n_ + e) = v;
+        }
         if (e != zlTotal_)
             failWithEntry(diagnostics, kContentError, "FATAL: ", file.readPath(), " holds ", e,
                           " intern inflows in transit for flow row ", t, ", the routing descriptions have ", zlTotal_,

@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/tracer_substance.h"
+#include "routing/table_flush.h"
 
 namespace {
 
@@ -123,13 +124,13 @@ void routingclass::setInflow(int j, const ChannelElement& e) {
     const int header = reader.open(e.file, 100000);
     if (reader.getStatus() == TableFileReader::kCannotOpen)
         failWithEntry(diagnostics, kTableOpenError, "FATAL: error opening ", e.file, " for inflow ", j);
-    if (reader.getStatus() == TableFileReader::kFormatError)
-        failWithEntry(diagnostics, kTableReadError, "FATAL: error searching in ", e.file, " for row ", e.row,
-                      "\nactual reached row: ", header);
+    const auto failOnBadRow = [&] { failOnUnreadableRow(reader, diagnostics, kTableReadError, "inflow", e.code); };
+    failOnBadRow();
     int counter = header;
     while (counter < e.row - 1) {
         reader.nextRow();
         ++counter;
+        failOnBadRow();
         if (reader.getStatus() >= TableFileReader::kEndOfData)
             failWithEntry(diagnostics, kTableReadError, "FATAL: error searching in ", e.file, " for row ", e.row,
                           "\nactual reached row: ", counter);
@@ -137,6 +138,7 @@ void routingclass::setInflow(int j, const ChannelElement& e) {
     reader.previousRow();
     for (;;) {
         reader.nextRow();
+        failOnBadRow();
         if (reader.getStatus() >= TableFileReader::kEndOfData)
             failWithEntry(diagnostics, kTableReadError, "FATAL: starting date ", context_.startDay, ".",
                           context_.startMonth, ".", context_.startYear, ", ", context_.startHour, ". h in ", e.file,
@@ -158,6 +160,9 @@ void routingclass::setInflow(int j, const ChannelElement& e) {
                    ") holds no discharge; its channel starts at 0 m3/s");
         inflow.initial[0] = 0.0;
     }
+    // A negative start value counts as 0; the first step reads this row
+    // again and warns of it there.
+    inflow.initial[0] = std::max(0.0, inflow.initial[0]);
     // The reader stays on the start row: the first step reads it again.
 }
 
@@ -312,6 +317,7 @@ void routingclass::readInflows(int year, int month, int day, int hour) {
         Inflow& inflow = inflows_[static_cast<std::size_t>(j)];
         if (inflow.mode != kInflowExtern) continue;
         TableFileReader& reader = *inflow.reader;
+        failOnUnreadableRow(reader, diagnostics, kTableReadError, "inflow", inflow.number);
         if (reader.getStatus() >= TableFileReader::kEndOfData)
             failWithEntry(diagnostics, kTableEndError, "FATAL: error reading from ", inflow.file,
                           " (or from its buffer) for inflow ", inflow.number, "\nreached end of file!");
@@ -325,6 +331,7 @@ void routingclass::readInflows(int year, int month, int day, int hour) {
         const Channel& c = channels_[static_cast<std::size_t>(nOL_ + nSumtrib_ + j)];
         double water = reader.getValue(inflow.column - 5);
         if (water <= -9998.0) water = 0.0;
+        water = dischargeOfRow(reader, diagnostics, "inflow", inflow.number, water);
         for (int t = 1; t < rows_; ++t) {
             double value = reader.getValue(inflow.column - 5 + t);
             if (value <= -9998.0) value = 0.0;

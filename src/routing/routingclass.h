@@ -100,7 +100,8 @@ public:
     void bindFlowArrays(RoutingFlowArrays& flows, const ObservedWindow* window, const std::vector<int>* columns);
     void initChannelStorage();
     // The extern inflows of the step (FATAL 39 at the end of a table, 36 on a
-    // date that is not the step's).
+    // date that is not the step's, 38 on a row that cannot be read; a
+    // negative discharge counts as 0 with a WARNING).
     void readInflows(int year, int month, int day, int hour);
     // One step of the section (routingclass_step.cpp); month 0: the warm-up.
     void routeStep(int year, int month, int day, int hour);

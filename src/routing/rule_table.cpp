@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
@@ -130,6 +131,25 @@ int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStr
         }
     }
     in.clear();
+    // The rates [m3/s] of the table are releases or withdrawals: a negative
+    // one would pour water into the river that no balance holds. (Volumes
+    // and discharges of the other column may lie below 0: a key below any
+    // reachable volume lets the first segment start there.)
+    const auto number = [](double v) {
+        std::ostringstream text;
+        text << v;
+        return text.str();
+    };
+    for (int r = 1; r <= n; ++r) {
+        if (flowIndex_ && keys_[static_cast<std::size_t>(r)] < 0.0)
+            fail("row " + std::to_string(r) + ": the rate " + number(keys_[static_cast<std::size_t>(r)]) +
+                 " is below 0 (with TableIndex = Flow the first column holds the rates in m3/s, 0 or more)");
+        for (int i = 1; i <= k && !flowIndex_; ++i)
+            if (values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] < 0.0)
+                fail("row " + std::to_string(r) + ", rule " + std::to_string(i) + ": the rate " +
+                     number(values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)]) +
+                     " is below 0 (the rule columns hold the rates in m3/s, 0 or more)");
+    }
     for (int i = 1; i <= k; ++i)
         for (int r = 1; r < n; ++r) {
             const double dv = values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r + 1)] -

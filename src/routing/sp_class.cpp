@@ -10,6 +10,8 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/tracer_substance.h"
+#include "framework/value_range.h"
+#include "framework/warm_start_file.h"
 #include "routing/al_class.h"
 #include "routing/routing_definitions.h"
 #include "routing/table_flush.h"
@@ -257,6 +259,16 @@ std::vector<double> SP_class::recentVolumes() const {
 }
 
 void SP_class::restoreState(const std::vector<double>& state, const std::vector<double>& recent) {
+    // A stored volume below 0 (or beyond any water there is) would release
+    // or evaporate water the reservoir never held.
+    const auto checkVolume = [&](const char* what, double v) {
+        if (!(v >= 0.0 && isUsableValue(v)))
+            failWithEntry(diagnostics_, WarmStartFile::kContentError, "FATAL: the warm-start file holds the ", what,
+                          " ", v, " m3 for reservoir ", number_, " (a volume from 0 to ", kLargestUsableValue,
+                          " m3)");
+    };
+    if (!state.empty()) checkVolume("volume", state[0]);
+    for (double v : recent) checkVolume("running-average volume", v);
     for (std::size_t i = 0; i < state.size() && i < state_.size(); ++i) state_[i] = state[i];
     previous_ = state_;
     setLakeVolume(state_[0]);  // a lake's ponding follows its restored volume

@@ -5,6 +5,7 @@
 #include "framework/buffered_table_writer.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/table_file_reader.h"
 
 void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics) {
     if (writer.failed() || writer.bufferedRows() == 0) return;
@@ -15,4 +16,19 @@ void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics)
     if (!file) failWithEntry(diagnostics, 65, "FATAL: error opening reservoir file ", writer.fileName());
     std::fclose(file);
     writer.appendRows();
+}
+
+void failOnUnreadableRow(const TableFileReader& reader, DiagnosticsStream* diagnostics, int code, const char* what,
+                         int number) {
+    if (reader.getStatus() == TableFileReader::kFormatError)
+        failWithEntry(diagnostics, code, "FATAL: cannot read ", reader.getFileName(), " for ", what, " ", number, ": ",
+                      reader.describeFormatError());
+}
+
+double dischargeOfRow(const TableFileReader& reader, DiagnosticsStream* diagnostics, const char* what, int number,
+                      double value) {
+    if (value >= 0.0) return value;
+    writeEntry(diagnostics, "WARNING: ", reader.getFileName(), ", line ", reader.getLineNumber(), ": ", what, " ",
+               number, " of ", value, " m3/s is below 0 (a discharge is 0 or more, -9999 missing); taken as 0");
+    return 0.0;
 }

@@ -262,7 +262,8 @@ void schneemodellklasse::bindOrCreate(SnowGrid& target, const std::string& name,
         // Storages, snow days and snow age fill holes from their neighbours;
         // the temperatures take fillValue there.
         const bool temperature = fillValue != 0.0;
-        target.owned.read(*this, name, fileName, writeCode, !temperature);
+        target.owned.read(*this, name, fileName, writeCode, !temperature,
+                          temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
         target.grid = target.owned.get();
         for (int r = 1; r <= nrows && temperature; ++r)
             for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)

@@ -249,6 +249,8 @@ private:
     void buildSlideGrids();
     void setUpGlaciers(StatisticFileRecord* records, int recordCount);
     void createGlacierGrids();
+    // "ice_firn" holds 1 (ice), 2 (firn) or nodata on every catchment cell; else 80.
+    void checkIceFirnCodes(const std::string& fileName);
     void checkDynamicGlacierGrids(const std::string& codesFile);
     void readDynamicGlacierLines();
     void setUpPermafrost(StatisticFileRecord* records, int recordCount);

@@ -1,6 +1,7 @@
 // Static glaciers ("[ice_firn]") and permafrost ("[permafrost]") of the snow
 // model set-up.
 #include <algorithm>
+#include <cmath>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
@@ -28,7 +29,9 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
         glacierCodes = gridTable[codes].grid;
         checkDynamicGlacierGrids(gridTable[codes].fileName);
     } else {
-        glacierGrid = gridTable[requireGrid("ice_firn")].grid;
+        const int iceFirn = requireGrid("ice_firn");
+        glacierGrid = gridTable[iceFirn].grid;
+        checkIceFirnCodes(gridTable[iceFirn].fileName);
     }
     const std::size_t n = static_cast<std::size_t>(subbasinCount) + 1;
     for (std::vector<double>* array :
@@ -135,10 +138,32 @@ void schneemodellklasse::setUpGlaciers(StatisticFileRecord* records, int recordC
 // The glacier grids of the dynamic methods agree: every glacierized cell
 // has a glacier code, some cell is glacierized, and some glacier lies in the
 // subbasins.
+void schneemodellklasse::checkIceFirnCodes(const std::string& fileName) {
+    // Another code would make the cell a glacier cell that never melts.
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            const double code = glacierGrid[r][c];
+            if (subbasinGrid[r][c] > nodata && code != nodata && code != 1.0 && code != 2.0)
+                failWithEntry(diagnostics, kGlacierError, "FATAL: the ice_firn grid ", fileName, " holds the code ",
+                              code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ", nodata, " no glacier)");
+        }
+}
+
 void schneemodellklasse::checkDynamicGlacierGrids(const std::string& codesFile) {
     bool glacierized = false, coded = false;
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
+            const double fraction = glacierGrid[r][c];
+            if (subbasinGrid[r][c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
+                failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierizedCells grid holds ", fraction,
+                              " at row ", r, " and col ", c, " (a glacierized fraction of the cell: 0..1, or ",
+                              nodata, ")");
+            const double code = glacierCodes[r][c];
+            if (subbasinGrid[r][c] > nodata && code != nodata &&
+                !(code == std::floor(code) && std::fabs(code) <= 2147483647.0))
+                failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierCodes grid (", codesFile, ") holds ",
+                              code, " at row ", r, " and col ", c,
+                              " (a glacier code is a whole number of at most 10 digits, or ", nodata, ")");
             if (glacierGrid[r][c] > 0.0) {
                 if (glacierCodes[r][c] == nodata)
                     failWithEntry(diagnostics, kGlacierError,

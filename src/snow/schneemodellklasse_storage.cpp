@@ -50,7 +50,12 @@ void schneemodellklasse::readStorageSection(const std::string& storageFile, int 
             double index = 0.0;
             if (!file.tryReadValue(index) || index != i) reportStoredMismatch("subbasin code", i, index);
             double q = 0.0;
-            if (!file.tryReadValue(q)) reportStoredMismatch("value of subbasin", i, index);
+            if (!file.tryReadValue(q, "glacier outflow")) reportStoredMismatch("value of subbasin", i, index);
+            // The outflow of a linear storage cannot be below 0: it would feed
+            // the glacier from the river.
+            if (q < 0.0)
+                failWithEntry(diagnostics, WarmStartFile::kContentError, "FATAL: ", file.readPath(),
+                              ": a glacier outflow of subbasin ", i, " is ", q, " (an outflow is 0 or more)");
             (*array)[static_cast<std::size_t>(i)] = q;
             file.readLine(line);
         }
@@ -73,8 +78,13 @@ void schneemodellklasse::readGlacierVolumes(WarmStartFile& file) {
     file.readLine(line);
     for (int k = 0; k < count; ++k) {
         double code = 0.0, volume = 0.0, area = 0.0;
-        if (!file.tryReadValue(code) || !file.tryReadValue(volume) || !file.tryReadValue(area))
+        if (!file.tryReadValue(code, "glacier code") || !file.tryReadValue(volume, "glacier volume") ||
+            !file.tryReadValue(area, "glacier area"))
             reportStoredMismatch("glacier volume, line", k + 1, code);
+        if (volume < 0.0 || area < 0.0)
+            failWithEntry(diagnostics, WarmStartFile::kContentError, "FATAL: ", file.readPath(), ": glacier ", code,
+                          " holds the volume ", volume, " and the area ", area,
+                          " (both are amounts: 0 or more)");
         file.readLine(line);
         if (Glacier* g = geometry->find(static_cast<int>(code))) {
             g->volume = g->oldVolume = volume;

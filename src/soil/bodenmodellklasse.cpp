@@ -9,6 +9,7 @@
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
 #include "soil/soil_definitions.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -174,6 +175,8 @@ void bodenmodellklasse::checkCells() {
         if (!(topographicIndex[r][c] > nodata))
             badCell("the grid topographic_faktor is nodata", r, c, topographicIndex[r][c]);
         if (!(soilStorage[r][c] > nodata)) badCell("the grid soil_storage is nodata", r, c, soilStorage[r][c]);
+        if (soilStorage[r][c] < 0.0 || !isUsableValue(soilStorage[r][c]))
+            badCell("the grid soil_storage holds no relative soil moisture (0 or more)", r, c, soilStorage[r][c]);
         const double type = soilTypes[r][c];
         if (!(type >= 1.0 && type < soilTypeCount + 1.0))
             badCell("the grid soil_types holds no entry of the soil table", r, c, type);
@@ -188,7 +191,11 @@ void bodenmodellklasse::createStateGrids(const std::string* names, const int* co
     for (int g = 0; g < 6; ++g) {
         OwnedGrid& grid = *state[g];
         if (storageReadCode == 1) {
-            grid.read(*this, gridNames[g], names[g], codes[g]);
+            // The saturation deficit and the saturated soil partition may lie
+            // below 0; the other states are storages.
+            const bool signedState = state[g] == &SD || state[g] == &SSP;
+            grid.read(*this, gridNames[g], names[g], codes[g], false,
+                      signedState ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
             cells.forEach([&](int r, int c) {
                 if (!(grid[r][c] > nodata)) badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
             });

@@ -109,7 +109,7 @@ void bodenmodellklasse::readStorageSection() {
             zone.RelCellSum = fields[4];
             file.readLine(rest);
         }
-        QD[static_cast<std::size_t>(i)] = file.readValue("QD");
+        QD[static_cast<std::size_t>(i)] = file.readAmount("QD");
         file.readLine(rest);
     }
     // The continuation lines of a file written by Korvo, when present.
@@ -117,8 +117,8 @@ void bodenmodellklasse::readStorageSection() {
     for (int i = 1; i <= n; ++i) {
         const std::size_t z = static_cast<std::size_t>(i);
         SDmean[z] = file.readValue("SDmean");
-        QBB[z] = file.readValue("QBB");
-        QDinflow[z] = file.readValue("QD inflow");
+        QBB[z] = file.readAmount("QBB");
+        QDinflow[z] = file.readAmount("QD inflow");
         file.readLine(rest);
     }
     std::string line;
@@ -133,7 +133,7 @@ void bodenmodellklasse::readStorageSection() {
         for (std::size_t layer = 0; layer < rootDepth.size() && !grid; ++layer)
             if (label == rootDepthName(layer)) grid = rootDepth[layer];
         if (grid)
-            cells.forEach([&](int r, int c) { grid[r][c] = file.readValue(label); });
+            cells.forEach([&](int r, int c) { grid[r][c] = file.readAmount(label, nodata); });
         else
             readStorageExtras(file, label);
         file.readLine(rest);

@@ -292,10 +292,19 @@ TEST_F(NetcdfGridTest, ReadingFailures) {
         std::string message;
     };
     const Case cases[] = {
-        {"no variable part", f, 50, "Give netcdf input files as filename<varname>timestep."},
-        {"no file part", "<v>0", 50, "Give netcdf input files as filename<varname>timestep."},
-        {"no time step", f + "<v>", 50, "Give netcdf input files as filename<varname>timestep."},
-        {"time step not a number", f + "<v>first", 50, "Give netcdf input files as filename<varname>timestep."},
+        {"no variable part", f, 50,
+         "Give netcdf input files as filename<varname>timestep. \"" + f + "\" is not of that form: file " + f +
+             ": no \"<\" with the grid name behind the file name"},
+        {"no file part", "<v>0", 50,
+         "Give netcdf input files as filename<varname>timestep. \"<v>0\" is not of that form: no file name in "
+         "front of \"<\""},
+        {"no record number", f + "<soilstorage", 50,
+         "is not of that form: file " + f + ", grid soilstorage: no \">\" with the record number behind the grid "
+         "name"},
+        {"no time step", f + "<v>", 50,
+         "is not of that form: file " + f + ", grid v: the record number behind \">\" is no whole number"},
+        {"time step not a number", f + "<v>first", 50,
+         "is not of that form: file " + f + ", grid v: the record number behind \">\" is no whole number"},
         {"empty variable name", f + "<>0", 26, "No variable name given for reading from netCDF."},
         {"missing variable", f + "<w>0", 26, "cannot find variable w in file " + f + " for reading from netCDF."},
         {"record beyond the end", f + "<v>5", 26,

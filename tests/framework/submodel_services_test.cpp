@@ -80,6 +80,43 @@ TEST(OwnedGrid, ReadsItsGridFromAFile) {
     EXPECT_EQ(thrownCode([&] { missing.read(t.part, "x", "missing.asc", 0); }), 21);
 }
 
+// A state grid holds finite numbers within +-1e18 and nodata; a storage read
+// as an amount nothing below 0. Anything else ends the start with 22 and
+// frees the grid read, registering nothing.
+TEST(OwnedGrid, RefusesStatesThatCannotBe) {
+    struct Case {
+        const char* what;
+        const char* rows;
+        OwnedGrid::StateKind kind;
+        std::string entry;  // empty: read
+    };
+    const Case cases[] = {
+        {"1e308", "1 2 3\n4 1e308 -9999\n", OwnedGrid::StateKind::Number,
+         "s.asc: the state grid snow_age holds 1e+308 at row 2 and col 2 (a finite number from -1e+18 to 1e+18, or "
+         "the nodata value -9999)"},
+        {"negative storage", "1 -0.5 3\n4 5 -9999\n", OwnedGrid::StateKind::Amount,
+         "s.asc: the state grid snow_age holds -0.5 at row 1 and col 2 (an amount from 0 to 1e+18, or the nodata "
+         "value -9999)"},
+        {"negative deficit", "1 -0.5 3\n4 5 -9999\n", OwnedGrid::StateKind::Number, ""},
+        {"storage of 0 and nodata", "0 0 0\n4 5 -9999\n", OwnedGrid::StateKind::Amount, ""},
+    };
+    for (const Case& c : cases) {
+        PartOnTable t;
+        korvo_test::TempDir dir;
+        t.part.InitialStateDirectory = dir.path() + "/";
+        t.part.cellsize = 1.0;
+        dir.write("s.asc", std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n") +
+                               c.rows);
+        OwnedGrid grid;
+        const int code = thrownCode([&] { grid.read(t.part, "snow_age", "s.asc", 0, false, c.kind); });
+        EXPECT_EQ(code, c.entry.empty() ? -1 : 22) << c.what << t.diag.console();
+        if (!c.entry.empty()) {
+            EXPECT_NE(t.diag.console().find(c.entry), std::string::npos) << c.what << t.diag.console();
+            EXPECT_EQ(grid.get(), nullptr) << c.what;
+        }
+    }
+}
+
 TEST(SectionRows, ReadsOneAndTwoValueRowsInOrder) {
     InternFileReader r("3\tmethod\nsd.asc  name of the grid\nqd.stat 2001 statistics\n0.25\n");
     int method = 0, code = 0;

@@ -169,6 +169,47 @@ TEST_F(TableFileReaderTest, BadRowIsReportedAtItsPlaceInTheBlock) {
     EXPECT_EQ(currentRow(reader), (Row{2000, 1, 1, 1, {3, 4}}));
 }
 
+// A row that cannot be read is named by its line in the file (header and
+// blank lines counted) and the field that stopped it, in whichever block it
+// stands; the rows before it carry their own line numbers.
+TEST_F(TableFileReaderTest, FormatErrorNamesLineAndField) {
+    struct Case {
+        const char* name;
+        const char* content;
+        int blockBytes;  // 2 columns: 32 bytes a row
+        std::vector<long long> lines;  // lines of the rows shown before the error
+        std::string error;
+    };
+    const Case cases[] = {
+        {"nan in a later block", "Q\nyy mm dd hh a b\n2000 1 1 0 1 2\n\n2000 1 1 1 3 4\n2000 1 1 2 nan 4\n", 32,
+         {3, 5}, "line 6: \"nan\" is no finite number (a row holds year, month, day, hour and 2 values)"},
+        {"word in the first block", "2000 1 1 0 1 2\n2000 1 1 1 3 abc\n", 1000, {},
+         "line 2: \"abc\" is no finite number (a row holds year, month, day, hour and 2 values)"},
+        {"inf on the first data line", "head\n2000 1 1 0 inf 2\n", 1000, {},
+         "line 2: \"inf\" is no finite number (a row holds year, month, day, hour and the values)"},
+        {"short row", "2000 1 1 0 1 2\n2000 1 1 1 3\n", 32, {1},
+         "line 2: only 1 value (a row holds year, month, day, hour and 2 values)"},
+        {"surplus value", "2000 1 1 0 1 2\n2000 1 1 1 3 4 5\n", 32, {1},
+         "line 2: more than 2 values (a row holds year, month, day, hour and 2 values)"},
+        {"hour that is no whole number", "2000 1 1 0 1 2\n2000 1 1 1.5 3 4\n", 32, {1},
+         "line 2: date field \"1.5\" is no whole number (a row holds year, month, day, hour and 2 values)"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        TableFileReader reader;
+        reader.open(writeTable("table.txt", tc.content), tc.blockBytes);
+        std::vector<long long> lines;
+        while (reader.getStatus() == TableFileReader::kMoreBlocks || reader.getStatus() == TableFileReader::kLastBlock) {
+            lines.push_back(reader.getLineNumber());
+            reader.nextRow();
+        }
+        EXPECT_EQ(reader.getStatus(), TableFileReader::kFormatError);
+        EXPECT_EQ(lines, tc.lines);
+        EXPECT_EQ(reader.describeFormatError(), tc.error);
+        EXPECT_EQ(reader.getLineNumber(), 0);
+    }
+}
+
 TEST_F(TableFileReaderTest, RowNavigation) {
     const std::string path = writeTable("t.txt",
                                         "2001 5 1 0 10 11 12\n"

@@ -94,3 +94,44 @@ TEST(WarmStartFile, FailuresEndTheRunWithTheirCodes) {
     EXPECT_EQ(file.expectValue("m", 1000.005), 1000.0);
     EXPECT_EQ(thrownCode([&] { file.readValue("k_ELS_QI"); }), 71);
 }
+
+// Every value read must be a finite number within +-1e18, and an amount 0 or
+// more (or the cell's missing marker): anything else ends the start with 71,
+// naming the file, the value's label and the value.
+TEST(WarmStartFile, ValuesThatCannotBeStates) {
+    struct Case {
+        const char* what;
+        const char* value;
+        int read;  // 0 readValue, 1 tryReadValue, 2 readAmount, 3 readAmount with -9999 missing
+        int code;  // -1: read
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"nan", "nan", 0, 71, "error in storage file content reading SD:\nno value in storage file"},
+        {"1e308", "1e308", 0, 71, "/s.ftz: SD = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
+        {"-1e300 where a value may stand", "-1e300", 1, 71, "s.ftz: SD = -1e+300 is no usable number"},
+        {"negative value of a state that may be negative", "-3.5", 0, -1, ""},
+        {"negative amount", "-0.5", 2, 71, "s.ftz: SD = -0.5 is below 0; it holds an amount (0 to 1e+18)"},
+        {"missing marker of a cell", "-9999", 3, -1, ""},
+        {"amount of 0", "0", 2, -1, ""},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        CapturedDiagnostics diag;
+        korvo_test::writeFile(dir.file("s.ftz"), std::string("[soil_model]\n") + c.value + "\n");
+        WarmStartFile file(diag.stream(), "s.ftz", dir.path() + "/", dir.path() + "/");
+        file.openForReading(true);
+        file.findSection("soil_model", true);
+        double value = 0.0;
+        const int code = thrownCode([&] {
+            if (c.read == 0) file.readValue("SD");
+            if (c.read == 1) file.tryReadValue(value, "SD");
+            if (c.read == 2) file.readAmount("SD");
+            if (c.read == 3) file.readAmount("SD", -9999.0);
+        });
+        EXPECT_EQ(code, c.code) << c.what << diag.console();
+        if (!c.entry.empty()) {
+            EXPECT_NE(diag.console().find(c.entry), std::string::npos) << c.what << diag.console();
+        }
+    }
+}

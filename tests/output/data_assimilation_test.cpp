@@ -177,6 +177,37 @@ TEST_F(DataAssimilationTest, GridRuleWithoutSplitOnlyReplacesItsGrid) {
     }
 }
 
+// A survey value that no storage can hold (below 0, or beyond any physical
+// amount) leaves the cell's state as it was, with one WARNING for the grid
+// naming its file, the first such cell and its value; the other cells take
+// their values.
+TEST_F(DataAssimilationTest, GridRuleTakesValuesNoStorageCanHoldAsMissing) {
+    struct Case {
+        const char* what;
+        const char* rows;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"negative snow water equivalent", "7 7 7 7\n7 -5 7 -1\n7 7 7 7\n",
+         "day1.asc: 2 cell(s) hold no usable value of snow_storage_total (an amount from 0 to 1e18), first row 2, "
+         "column 2: -5; taken as missing (the model keeps its state there)"},
+        {"1e308", "7 7 7 7\n7 1e308 7 7\n7 7 7 7\n",
+         "day1.asc: 1 cell(s) hold no usable value of snow_storage_total (an amount from 0 to 1e18), first row 2, "
+         "column 2: 1e+308; taken as missing"},
+    };
+    for (const Case& c : cases) {
+        run.dir.write("swe_list.txt", std::string(kListHeader) + "2020 1 1 24 day1.asc\n");
+        run.dir.write("day1.asc", textGrid(c.rows));
+        snow.total.grid()[2][2] = 3.0;
+        snow.total.grid()[2][3] = 0.0;
+        ASSERT_EQ(build("1\n" + gridRule("")), -1) << c.what << run.console();
+        part->timeStep(24, 1, 1, 2020);
+        EXPECT_EQ(snow.total.grid()[2][2], 3.0) << c.what;
+        EXPECT_EQ(snow.total.grid()[2][3], 7.0) << c.what;
+        EXPECT_EQ(countOf(run.console(), c.warning), 1) << c.what << run.console();
+    }
+}
+
 TEST_F(DataAssimilationTest, RulesOfOtherKindsAreReportedAndNotApplied) {
     run.dir.write("swe_list.txt", std::string(kListHeader));
     ASSERT_EQ(build("3\n  " + gridRule("") + "snow {\n a = 1;\n}\ngridded { }\n"), -1) << run.console();

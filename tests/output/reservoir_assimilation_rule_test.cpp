@@ -119,6 +119,7 @@ TEST_F(ReservoirRuleTest, SetsLevelAndVolumeFromABafuList) {
                                     bafuLine("2020.01.02 24:00", "612.25") +
                                     bafuLine("2020.01.03 24:00", "      ") +  // no level
                                     "short line\n" +
+                                    bafuLine("2020.01.04 12:00", "1e308") +  // no usable level
                                     bafuLine("2020.01.04 24:00", "613.75"));
     FakeLake lake;
     ReservoirAssimilationRule rule(items(" options = { format = bafu; skiprows = 0; };\n", "levels.txt"), lake,
@@ -128,6 +129,10 @@ TEST_F(ReservoirRuleTest, SetsLevelAndVolumeFromABafuList) {
     EXPECT_EQ(lake.volumes, (std::vector<double>{12250.0, 13750.0}));
     EXPECT_EQ(countOf(run.console(), "line 7 of list file " + run.dir.file("levels.txt") +
                                          " holds no record (a date and a value) and is passed over: \"short line\"\n"),
+              1)
+        << run.console();
+    EXPECT_EQ(countOf(run.console(), "line 8 of list file " + run.dir.file("levels.txt") +
+                                         " holds no record (a date and a value) and is passed over: "),
               1)
         << run.console();
 }

@@ -95,3 +95,70 @@ TEST(RoutingInflow, WqTableFiles) {
     EXPECT_EQ(g.start(RoutingHead().text() + "TG 2 (AE = 2, AT = 1)\nOL 1 " + ch + "\n\n"), 26);
     EXPECT_EQ(countOf(g.console(), "error opening file wq_table.001 (check user rights or disk space)"), 1);
 }
+
+// A value of an inflow, abstraction or observed table that cannot be valid:
+// a word or "nan" ends the run naming file, line and value, a column beyond
+// the table at start-up; a negative discharge counts as 0 with a WARNING
+// naming file, line and value.
+TEST(RoutingTables, ValuesThatCannotBeValid) {
+    struct Case {
+        const char* what;
+        const char* table;  // in.txt
+        // {file} stands for the table's path in the description.
+        std::string description;
+        std::vector<std::pair<int, int>> observedColumns;
+        int code;  // of the start, or of the steps (0: they run)
+        std::string entry;
+    };
+    const std::string tg = "TG 2 (AE = 2, AT = 1)\nOL 1 " + kChannel + "\n";
+    const std::string zl = "ZL 1 (mode = extern {file} 1 5) " + kChannel + "\n\n";
+    const std::string al = "AL 1 (mode = from_file input_file = {file} column = 0 output = al1.txt)\n\n";
+    const Case cases[] = {
+        {"nan in an inflow table", "yy mm dd hh q\n2020 1 1 0 1\n2020 1 1 1 1\n2020 1 1 2 nan\n", tg + zl, {}, 38,
+         "FATAL: cannot read {file} for inflow 1: line 4: \"nan\" is no finite number (a row holds year, month, "
+         "day, hour and 1 value)"},
+        {"negative inflow", "2020 1 1 0 1\n2020 1 1 1 -5\n2020 1 1 2 1\n", tg + zl, {}, 0,
+         "WARNING: {file}, line 2: inflow 1 of -5 m3/s is below 0 (a discharge is 0 or more, -9999 missing); taken "
+         "as 0"},
+        {"word in a from_file table", "2020 1 1 0 1\n2020 1 1 1 abc\n", tg + al, {}, 38,
+         "FATAL: cannot read {file} for abstraction 1: line 2: \"abc\" is no finite number"},
+        {"from_file column beyond the table", "2020 1 1 0 1 2\n", tg + "AL 1 (mode = from_file input_file = {file} "
+                                                                    "column = 2 output = al1.txt)\n\n",
+         {}, 38,
+         "FATAL: abstraction 1: column = 2 of {file} does not exist: the table has 2 value columns behind its date, "
+         "numbered from 0 (0..1)"},
+        {"negative withdrawal", "2020 1 1 0 1\n2020 1 1 1 -0.5\n2020 1 1 2 1\n", tg + al, {}, 0,
+         "WARNING: {file}, line 2: abstraction 1 of -0.5 m3/s is below 0 (a discharge is 0 or more, -9999 missing); "
+         "taken as 0"},
+        {"observed column beyond the file", "q\n2020 1 1 0 1\n", tg + "\n", {{2, 3}}, 203,
+         "FATAL: [routing_model]: the column descriptor of subbasin 2 names column 3 of {file}, which has 1 value "
+         "columns behind its date (columns from 1; 0: no comparison)"},
+        {"inf in the observed file", "q\n2020 1 1 0 1\n2020 1 1 1 inf\n", tg + "\n", {{2, 1}}, 203,
+         "FATAL: error analysing or reading {file} at row 1 or before \n(e.g. due to wrong formatting or wrong "
+         "number of columns or start date not found)\nline 3: \"inf\" is no finite number"},
+    };
+    const auto fill = [](std::string text, const std::string& file) {
+        for (std::size_t at; (at = text.find("{file}")) != std::string::npos;) text.replace(at, 6, file);
+        return text;
+    };
+    for (const Case& c : cases) {
+        RoutingFixture f({1, 2});
+        const std::string file = f.dir.file("in.txt");
+        korvo_test::writeFile(file, c.table);
+        RoutingHead head;
+        if (!c.observedColumns.empty()) head.observed = file;
+        head.columns = c.observedColumns;
+        int code = f.start(head.text() + fill(c.description, file));
+        if (code == -1) {
+            code = 0;
+            for (int h = 0; h < 3 && code == 0; ++h) {
+                const int thrown = thrownCode([&] { f.routing->timeStep(h, 1, 1, 2020); });
+                code = thrown == -1 ? 0 : thrown;
+            }
+        }
+        EXPECT_EQ(code, c.code) << c.what << "\n" << f.console();
+        // The console shows the entry without its level word.
+        const std::string entry = fill(c.entry, file);
+        EXPECT_EQ(countOf(f.console(), entry.substr(entry.find(": ") + 2)), 1) << c.what << "\n" << f.console();
+    }
+}

@@ -263,6 +263,17 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
          "FATAL: section [abstraction_rule_abstraction_1]: rule day 2 is 100"},
         {"a word among the hours", withRule + "1\n0 1\nstart_hour = 6 -\n", 226,
          "FATAL: section [abstraction_rule_abstraction_1]: start_hour holds \"-\", which is no number"},
+        {"nan among the rates", withRule + "2\n0 0\n1 nan\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: row 2 holds \"nan\", which is no number"},
+        {"negative withdrawal", withRule + "2 1 200\n0 0 0\n1 0.5 -0.5\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: row 2, rule 2: the rate -0.5 is below 0 (the rule "
+         "columns hold the rates in m3/s, 0 or more)"},
+        {"negative release", tg + sp + "[abstraction_rule_reservoir_1]\n2\n0 0\n100 -2\n", 226,
+         "FATAL: section [abstraction_rule_reservoir_1]: row 2, rule 1: the rate -2 is below 0"},
+        {"negative release with TableIndex = Flow",
+         tg + sp + "[abstraction_rule_reservoir_1]\n2\n-1 0\n3 100\nTableIndex = Flow\n", 226,
+         "FATAL: section [abstraction_rule_reservoir_1]: row 1: the rate -1 is below 0 (with TableIndex = Flow the "
+         "first column holds the rates in m3/s, 0 or more)"},
         {"unknown mode", tg + "AL 1 (mode = sideways)\n\n", 44,
          "FATAL: the modus \"sideways\" is not supported for abstraction 1"},
         {"intern abstraction without inflow", tg + "AL 1 (mode = intern 0 1 1 mm)\n\n", 303,

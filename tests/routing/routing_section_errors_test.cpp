@@ -86,6 +86,14 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant 2) " + kChannel +
              "\nTG 2 (AE = 1, AT = 1)\nAL 1 (mode = intern 0 1 1 mm)\n\n",
          303, "in routing description 2 for TG 2:\nInternal abstraction AL 1 is not connected to any internal inflow."},
+        {"negative constant inflow",
+         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant -2) " + kChannel + "\n\n", 42,
+         "key ZL mode = constant of ZL 1: -2 is outside the accepted range at least 0 [m3/s]"},
+        {"abstraction fraction above 1", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1.5 1 mm)\n\n",
+         17, "FATAL: error in control file, [routing_model] abstraction 1 key AL fraction: 1.5 is outside the accepted "
+             "range 0..1 [1/1]"},
+        {"negative abstraction maximum", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1 -1 mm)\n\n",
+         17, "key AL maximum: -1 is outside the accepted range at least 0"},
         {"extern inflow table missing",
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = extern nothere.txt 1 5) " + kChannel + "\n\n", 37,
          "FATAL: error opening nothere.txt for inflow 1"},

@@ -113,6 +113,16 @@ TEST(RoutingState, SplitRunCarriesTheWaterOnItsWayToAnEarlierSection) {
     EXPECT_EQ(countOf(b.console(), "holds 2 intern inflows in transit for flow row 0, the routing descriptions have 1"),
               1)
         << b.console();
+
+    // Water in transit below 0 or beyond 1e18 is no state.
+    for (const char* value : {"-2 ", "1e308 "}) {
+        RoutingFixture c({1, 2, 3, 4, 5});
+        korvo_test::writeFile(storage, file.substr(0, lineStart) + value + file.substr(file.find(' ', lineStart) + 1));
+        ASSERT_EQ(c.start(routing), -1) << c.console();
+        EXPECT_EQ(thrownCode([&] { c.routing->readStorageSection(storage, 1); }), 71) << value << c.console();
+        EXPECT_EQ(countOf(c.console(), "state.ftz: the intern inflow in transit 1 of flow row 0 is "), 1)
+            << value << c.console();
+    }
 }
 
 TEST(RoutingState, FileThatDoesNotFitEndsWith71) {

@@ -2,6 +2,8 @@
 // "[permafrost]", the grids it binds and registers and the refused inputs.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "snow/snow_test_support.h"
 
 using snow_test::GlacierSection;
@@ -17,6 +19,26 @@ int countOf(const std::string& text, const std::string& part) {
 }
 
 }  // namespace
+
+// An ice_firn code other than 1 (ice) and 2 (firn) on a catchment cell
+// would make a glacier cell that never melts.
+TEST(SnowSection, IceFirnCodesOutsideTheirList) {
+    for (double code : {1.0, 2.0, 0.0, 3.0, 1.5}) {
+        SnowModel m;
+        m.add("ice_firn", -9999.0);
+        m.at("ice_firn", 2) = code;
+        const bool known = code == 1.0 || code == 2.0;
+        EXPECT_EQ(m.create(SnowSection().text() + GlacierSection().text()), known ? 0 : 80) << code << m.console();
+        if (!known) {
+            std::ostringstream value;
+            value << code;
+            EXPECT_EQ(countOf(m.console(), "the ice_firn grid ice_firn.asc holds the code " + value.str() +
+                                               " at row 1 and col 2 (1 ice, 2 firn, -9999 no glacier)"),
+                      1)
+                << m.console();
+        }
+    }
+}
 
 TEST(SnowSection, BadSectionsEndTheSetUpWithTheirCode) {
     struct Case {
@@ -97,6 +119,10 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
          "There are no glacierized cells in GlacierizedCells-grid (all nodata or equal to 0)!"},
         {good, {0.5, 0, 0}, {-1, 0, 0}, 80,
          "The GlacierCodes grid (GlacierCodes.asc)contains nodata values only. "},
+        {good, {1.5, 0, 0}, {1, -9999, -9999}, 80,
+         "the GlacierizedCells grid holds 1.5 at row 1 and col 1 (a glacierized fraction of the cell: 0..1, or -9999)"},
+        {good, {0.5, 0, 0}, {2.5, -9999, -9999}, 80,
+         "the GlacierCodes grid (GlacierCodes.asc) holds 2.5 at row 1 and col 1 (a glacier code is a whole number"},
         {good, {0.5, 0, 0}, {}, 33, ""},
         {line(24, "x"), {0.5, 0, 0}, {1, -9999, -9999}, 17,
          "error in control file, read grid parameter for glacier model "},
