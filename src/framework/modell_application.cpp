@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 const char kLakeSection[] = "[lake_model]";
+const int kTimeStepError = 63;
 
 // A part reported a failure at its construction: its code ends the run.
 void throwIfFailed(int error) {
@@ -283,6 +284,15 @@ void ModellApplication::createRouting() {
     int error = 0;
     routing_ = factory_->createRouting(error, partArguments("routing_model"));
     throwIfFailed(error);
+    // The routing turns the soil model's runoff [mm per step] into discharge
+    // with its own step length, and its reservoirs release in sub-steps of
+    // that length: it must step with the model.
+    if (routing_ && routing_->getModuleSwitch() != 0 && routing_->getTimeStep() != stepMinutes()) {
+        *diagnostics << "FATAL: the time step of [routing_model] is " << routing_->getTimeStep()
+                     << " minutes; it must be the time step of the model, " << stepMinutes()
+                     << " minutes (that of [evapotranspiration], a day while it is off)" << kEnd;
+        throw kTimeStepError;
+    }
     const Grid runoff = soil_ ? soil_->getSubbasinRunoff() : nullptr;
     const std::string storageFile = soil_ ? soil_->getStorageFileName() : std::string();
     const int readCode = soil_ ? soil_->getStorageReadCode() : 0;

@@ -34,6 +34,11 @@ abflussmodellklasse::abflussmodellklasse(DiagnosticsStream* diagnostics, const H
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
+    // A negative switch is no mode of the routing: the run would step a
+    // routing that was never wired to the soil model's runoff.
+    if (moduleSwitch < 0)
+        failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the module switch is ", moduleSwitch,
+                      "; it must be 0 (off), 1 (on) or 2 (on, the channels preset from the observed discharge)");
     tracerCount = tracerCount_;
     tracerSpecs = tracers;
     observedPreset_ = moduleSwitch == 2 ? 1 : 0;
