@@ -53,6 +53,14 @@ const std::vector<FuzzedCase>& cases() {
              replaceOnce(control, "I = 0.02, L = 2500,", "I = 0.02, L = 1e15,");
          },
          38, {"routing description 3 (TG 4): OL 1: the channel length L = 1e+15 m", "at most"}},
+        {"a point-output coordinate of 1e30",
+         [](const korvo_test::TempDir&, std::string& control) {
+             replaceOnce(control, "ID = precipitation; Symbol = P; Xcoords = 602873",
+                         "ID = precipitation; Symbol = P; Xcoords = 1e30");
+         },
+         1008,
+         {"x-coordinate 1e+30, defined as point 0 for entity precipitation, is located outside the actual grid.",
+          "The grid spans x from 600000 to 606000."}},
     };
     return table;
 }
