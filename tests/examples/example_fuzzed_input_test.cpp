@@ -61,6 +61,13 @@ const std::vector<FuzzedCase>& cases() {
          1008,
          {"x-coordinate 1e+30, defined as point 0 for entity precipitation, is located outside the actual grid.",
           "The grid spans x from 600000 to 606000."}},
+        {"an assimilation list dated in the year -2^31",
+         [](const korvo_test::TempDir& dir, std::string&) {
+             std::string list = korvo_test::readFile(dir.file("snow_survey_list.txt"));
+             replaceOnce(list, "2020 2 15 24", "-2147483648 2 15 24");
+             korvo_test::writeFile(dir.file("snow_survey_list.txt"), list);
+         },
+         1205, {"line 6 of list file snow_survey_list.txt holds the year -2147483648", "1..9999"}},
     };
     return table;
 }
