@@ -79,6 +79,12 @@ public:
     double expectValue(const std::string& label, double current);
     // Reads a value that is restored; unreadable: 71.
     double readValue(const std::string& label);
+    // Reads a code, index, count or position written as an integer; a value
+    // that is no whole number of the int range: "FATAL: error in storage
+    // file content reading <label>: ..." naming the value and the range, 71.
+    int readWholeNumber(const std::string& label);
+    // The same check of a value already read.
+    int wholeNumber(double value, const std::string& label);
     // Reads a value into `value` when one can be read; false at a line that
     // holds none (the stream then stands where it stood).
     bool tryReadValue(double& value);
