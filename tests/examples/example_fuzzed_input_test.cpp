@@ -26,6 +26,12 @@ struct FuzzedCase {
     std::vector<std::string> entry;  // texts of the one FATAL entry that names the value
 };
 
+// A GIF of 14 bytes: the signature, a logical screen of 20000 x 20000 pixels
+// without a colour table, and the end mark at once (no image).
+std::string screenWithoutImage() {
+    return std::string("GIF89a") + std::string("\x20\x4E\x20\x4E\x00\x00\x00", 7) + ";";
+}
+
 const std::vector<FuzzedCase>& cases() {
     static const std::vector<FuzzedCase> table = {
         {"a negative module switch of the routing",
@@ -68,6 +74,12 @@ const std::vector<FuzzedCase>& cases() {
              korvo_test::writeFile(dir.file("snow_survey_list.txt"), list);
          },
          1205, {"line 6 of list file snow_survey_list.txt holds the year -2147483648", "1..9999"}},
+        {"a GIF of 14 bytes with a screen of 20000 x 20000 pixels as a grid",
+         [](const korvo_test::TempDir& dir, std::string& control) {
+             korvo_test::writeFile(dir.file("radar.gif"), screenWithoutImage());
+             replaceOnce(control, "ice_firn.asc           ice_firn", "radar.gif              ice_firn");
+         },
+         22, {"error reading GIF ./radar.gif (no image)"}},
     };
     return table;
 }
