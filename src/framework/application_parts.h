@@ -198,7 +198,6 @@ public:
 class RoutingPart : public ApplicationPart {
 public:
     virtual int getModuleSwitch() = 0;
-    virtual int getTimeStep() = 0;  // [min]
     virtual void initLakeGrids(bool interceptionFirst) = 0;
     virtual void setSubbasinRunoff(Grid runoff) = 0;
     virtual void initRouting() = 0;

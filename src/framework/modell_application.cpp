@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 const char kLakeSection[] = "[lake_model]";
-const int kTimeStepError = 63;
 
 // A part reported a failure at its construction: its code ends the run.
 void throwIfFailed(int error) {
@@ -282,17 +281,11 @@ void ModellApplication::createSoil() {
 
 void ModellApplication::createRouting() {
     int error = 0;
+    // The model's step is known when evapotranspiration runs.
+    settings_.modelStepMinutes =
+        evapotranspiration_ && evapotranspiration_->getModuleSwitch() != 0 ? evapotranspiration_->getTimeStep() : 0;
     routing_ = factory_->createRouting(error, partArguments("routing_model"));
     throwIfFailed(error);
-    // The routing turns the soil model's runoff [mm per step] into discharge
-    // with its own step length, and its reservoirs release in sub-steps of
-    // that length: it must step with the model.
-    if (routing_ && routing_->getModuleSwitch() != 0 && routing_->getTimeStep() != stepMinutes()) {
-        *diagnostics << "FATAL: the time step of [routing_model] is " << routing_->getTimeStep()
-                     << " minutes; it must be the time step of the model, " << stepMinutes()
-                     << " minutes (that of [evapotranspiration], a day while it is off)" << kEnd;
-        throw kTimeStepError;
-    }
     const Grid runoff = soil_ ? soil_->getSubbasinRunoff() : nullptr;
     const std::string storageFile = soil_ ? soil_->getStorageFileName() : std::string();
     const int readCode = soil_ ? soil_->getStorageReadCode() : 0;

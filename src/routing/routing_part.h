@@ -11,7 +11,6 @@ public:
     using ModelObjectPart::ModelObjectPart;
 
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
-    int getTimeStep() override { return object_->getTimeStep(); }
     void initLakeGrids(bool interceptionFirst) override { object_->initLakeGrids(interceptionFirst); }
     void setSubbasinRunoff(Grid runoff) override { object_->setSubbasinRunoff(runoff); }
     void initRouting() override { object_->initRouting(); }

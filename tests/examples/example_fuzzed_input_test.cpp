@@ -43,7 +43,7 @@ const std::vector<FuzzedCase>& cases() {
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, kRoutingHead, "1      module switch\n2147483647   time step [min]\n1 5000");
          },
-         63, {"the time step of [routing_model] is 2147483647 minutes; it must be the time step of the model, 1440 minutes"}},
+         63, {"the time step of [routing_model] is 2147483647 minutes; it must be the time step of the model, 1440 minutes (that of [evapotranspiration])"}},
         {"a routing time step of 1440000000 minutes",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, kRoutingHead, "1      module switch\n1440000000   time step [min]\n1 5000");

@@ -590,14 +590,6 @@ TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {
           "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted", "precipitation.deleted",
           "tracers.deleted", "reader.deleted"}},
         {"the output control is 0", [](StandInScript& s) { s.outputControl = 0; }, 17, {"reader.deleted"}},
-        // Refused before its warm-up, whose reservoirs release in sub-steps of the routing's step.
-        {"a routing step other than the model's",
-         [](StandInScript& s) { s.routingStep = 2147483647; },
-         63,
-         {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
-          "soil.freeTracers", "routing.deleted", "soil.deleted", "interception.deleted", "snow.deleted",
-          "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted", "precipitation.deleted",
-          "tracers.deleted", "reader.deleted"}},
     };
     for (const Case& c : cases) {
         StandInRun run;
@@ -617,15 +609,6 @@ TEST(ModellApplication, FatalErrorAtStartUpDeletesWhatWasBuilt) {
             << c.what;
         EXPECT_EQ(run.application.active, 0) << c.what;
     }
-    StandInRun routing;
-    routing.script.routingStep = 1440;  // an hourly model
-    EXPECT_EQ(thrownCode([&] { routing.init(); }), 63);
-    EXPECT_FALSE(contains(routing.script.calls, "routing.initRouting"));
-    EXPECT_NE(routing.console.str().find("the time step of [routing_model] is 1440 minutes; it must be the time step "
-                                         "of the model, 60 minutes (that of [evapotranspiration], a day while it is "
-                                         "off)\n"),
-              std::string::npos)
-        << routing.console.str();
     StandInRun run;
     run.script.outputControl = 0;
     thrownCode([&] { run.init(); });

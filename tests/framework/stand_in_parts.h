@@ -47,9 +47,6 @@ struct StandInScript {
     int interceptionMethod = 3;
     int soilSwitch = 1;
     int routingSwitch = 1;
-    // [min]; 0: the step of the model (that of evapotranspiration, a day
-    // while it is off or absent)
-    int routingStep = 0;
     int assimilationSwitch = 1;
 
     std::set<std::string> absent;                  // places the factory leaves empty
@@ -411,11 +408,6 @@ public:
     using StandIn::StandIn;
     void finishRun(bool& started) override { writeWarmStart("[routing_model]", started); }
     int getModuleSwitch() override { return script_.routingSwitch; }
-    int getTimeStep() override {
-        if (script_.routingStep != 0) return script_.routingStep;
-        const bool evapotranspiration = script_.evapotranspirationSwitch != 0 && !script_.absent.count("evapotranspiration");
-        return evapotranspiration ? script_.evapotranspirationStep : 1440;
-    }
     void initLakeGrids(bool interceptionFirst) override { note("initLakeGrids " + std::to_string(interceptionFirst)); }
     void setSubbasinRunoff(Grid runoff) override { note("setSubbasinRunoff " + script_.label(runoff)); }
     void initRouting() override { note("initRouting"); }
