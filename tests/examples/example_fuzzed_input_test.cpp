@@ -1,8 +1,8 @@
 // Values that fuzzing whole runs of the example catchment found: each one
 // changed in a copy of the example (three days), each ends at start-up with
-// one FATAL entry that names the value and what is accepted, and a nonzero
-// exit code below 128 (no crash, no hang, no sanitizer report, no run that
-// goes on with a wrong value).
+// one FATAL entry that names the value and what is accepted, and its exit
+// code (never a crash or a hang, no sanitizer report, no run that goes on
+// with a wrong value).
 #include <gtest/gtest.h>
 
 #include <functional>
