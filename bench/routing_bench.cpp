@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/subbasin_row.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/statistic_file_record.h"
 #include "routing/abflussmodellklasse.h"
@@ -31,32 +31,7 @@ public:
         // The w-q tables go to the working directory.
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(directory_);
-        cells_.assign(2, std::vector<double>(kSubbasins + 1, -9999.0));
-        for (int c = 1; c <= kSubbasins; ++c) cells_[1][static_cast<std::size_t>(c)] = c;
-        for (auto& row : cells_) rows_.push_back(row.data());
-        table_[1].grid = rows_.data();
-        table_[1].gridName = "zones";
-        table_[3].grid = rows_.data();
-        table_[3].gridName = "zonegrid_soilmodel";
-        codeToZone_.assign(kSubbasins + 1, 0);
-        codeToZone_[1] = 1;
-        zones_[1].code = 1;
-        rowRange_[1] = {1, kSubbasins};
-        settings_.outputControl = 1000000;
-        settings_.codeToZone = codeToZone_.data();
-        settings_.zoneTable = zones_;
-        settings_.rowRange = rowRange_;
-        settings_.zoneCount = 1;
-        settings_.maxZoneCode = 1;
-        settings_.ncols = kSubbasins;
-        settings_.nrows = 1;
-        settings_.firstRow = 1;
-        settings_.lastRow = 1;
-        settings_.cellsize = 1000.0;
-        settings_.startYear = 2020;
-        settings_.startMonth = 1;
-        settings_.startDay = 1;
-        settings_.gridTable = table_.entries();
+        row_.handOver(settings_);
         settings_.DefaultOutputDirectory = directory_ + "/";
         settings_.internFileName = directory_ + "/run.ctl.intern";
         std::ofstream(settings_.internFileName) << controlText();
@@ -89,6 +64,11 @@ private:
         if (!mkdtemp(pattern.data())) std::abort();
         return pattern;
     }
+    static std::vector<double> subbasinCodes() {
+        std::vector<double> codes;
+        for (int c = 1; c <= kSubbasins; ++c) codes.push_back(c);
+        return codes;
+    }
     static std::string controlText() {
         std::ostringstream text;
         text << "[routing_model]\n1\n60\n1 10000 30 3\nqstat.txt 0\nnone.txt\n0\n0\n";
@@ -108,12 +88,7 @@ private:
     std::string directory_ = newDirectory();
     DiagnosticsStream diagnostics_;
     std::filesystem::path previous_;
-    GridTable table_;
-    std::vector<std::vector<double>> cells_;
-    std::vector<double*> rows_;
-    std::vector<int> codeToZone_;
-    ZoneRecord zones_[2];
-    RowRange rowRange_[2];
+    korvo_test::SubbasinRow row_{subbasinCodes()};
     HandOverSettings settings_;
     std::vector<StatisticFileRecord> records_ = std::vector<StatisticFileRecord>(kStatisticFileRecordTableSize);
     std::unique_ptr<abflussmodellklasse> routing_;

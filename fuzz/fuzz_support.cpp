@@ -220,7 +220,7 @@ void noteOutcome(int code) {
     if (std::getenv("KORVO_FUZZ_VERBOSE")) std::cout << "outcome: exit code " << code << std::endl;
 }
 
-int runControlFile(const std::string& text) {
+int runControlFile(const std::string& text, bool checkInside) {
     setGridOpenRetryPause(0);
     writeBytes("run.ctl", text);
     QuietDiagnostics diag;
@@ -231,7 +231,7 @@ int runControlFile(const std::string& text) {
     }
     std::ifstream intern("run.ctl.intern", std::ios::binary);
     const std::string internText((std::istreambuf_iterator<char>(intern)), std::istreambuf_iterator<char>());
-    if (!staysInside(internText)) return -1;
+    if (checkInside && !staysInside(internText)) return -1;
     const char* argv[] = {"korvo", "run.ctl"};
     int code = 0;
     try {

@@ -86,8 +86,10 @@ void noteOutcome(int code);
 // entry runs a control file (init, run, ClearMemory), with no pause between
 // the attempts to open a grid file; returns the exit code (0 or the integer
 // thrown), or -1 when the text was skipped: its symbol pass fails (the symbol
-// harness covers that) or it names a file outside the working directory.
-int runControlFile(const std::string& text);
+// harness covers that) or, with checkInside, it names a file outside the
+// working directory (a harness whose control text is partly its own checks
+// the part that comes from the input instead).
+int runControlFile(const std::string& text, bool checkInside = true);
 
 }  // namespace korvo_fuzz
 

@@ -14,58 +14,12 @@
 
 #include "framework/ctrl_c_handler.h"
 #include "framework/grid_reader.h"
-#include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
 #include "fuzz_support.h"
+#include "toy_grid_part.h"
 
-namespace {
-
-constexpr int kRows = 5;
-constexpr int kColumns = 6;
-
-// Subbasins 7 and 12 of the toy catchment; 0 marks cells outside it.
-constexpr double kZones[kRows][kColumns] = {{0, 12, 12, 12, 0, 0},
-                                            {12, 12, 12, 7, 7, 0},
-                                            {0, 12, 7, 7, 7, 7},
-                                            {0, 0, 7, 7, 7, 0},
-                                            {0, 0, 0, 0, 0, 0}};
-
-// A model part of the toy geometry with its zone grid; frees what it holds.
-struct GridReadingPart {
-    explicit GridReadingPart(DiagnosticsStream* diagnostics) : part(diagnostics, "") {
-        part.moduleName = "fuzz";
-        part.ncols = kColumns;
-        part.nrows = kRows;
-        part.firstRow = 1;
-        part.lastRow = kRows;
-        part.xll = 1000;
-        part.yll = 2000;
-        part.cellsize = 100;
-        part.nodata = -9999;
-        part.InitialStateDirectory = "";
-        part.gridTable = table.entries();
-        zone = part.matrix(1, kRows, 1, kColumns, kRows);
-        for (int r = 1; r <= kRows; ++r)
-            for (int c = 1; c <= kColumns; ++c) zone[r][c] = kZones[r - 1][c - 1] > 0 ? kZones[r - 1][c - 1] : -9999;
-        table[1].grid = zone;
-        table[1].gridName = "zone";
-        table[1].fileName = "zones.asc";
-    }
-    ~GridReadingPart() {
-        if (grid) part.freeMatrix(grid, 1, kRows, 1, kColumns);
-        if (stack) part.freeMatrix3d(stack, 1, kRows);
-        table[1].grid = nullptr;
-        part.freeMatrix(zone, 1, kRows, 1, kColumns);
-    }
-
-    GridTable table;
-    modelobject part;
-    Grid zone = nullptr;
-    Grid grid = nullptr;
-    Stack stack = nullptr;
-};
-
-}  // namespace
+using korvo_fuzz::GridReadingPart;
+using korvo_fuzz::kRows;
+using korvo_fuzz::kColumns;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -14,7 +14,7 @@ bool isCalendarDate(int year, int month, int day, int hour) {
 }
 
 long long hoursSinceYearOne(int year, int month, int day, int hour) {
-    const long long y = year - 1;
+    const long long y = static_cast<long long>(year) - 1;
     long long days = y * 365 + y / 4 - y / 100 + y / 400;
     for (int m = 1; m < month; ++m) days += daysInMonth(year, m);
     days += day - 1;

@@ -1,5 +1,6 @@
 #include "framework/gif_raster_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,17 @@ std::string hexByte(std::uint8_t byte) {
     char text[8];
     std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(byte));
     return text;
+}
+
+// The most pixels that `bytes` bytes of LZW codes can give: the codes are at
+// least minimumCodeSize + 1 bits wide, and the i-th code after a clear code
+// stands for at most i pixels (each entry of the code table is one pixel
+// longer than an earlier one at most), never for more than the table has
+// entries.
+std::uint64_t mostPixelsOf(std::uint64_t bytes, int minimumCodeSize) {
+    const std::uint64_t codes = bytes * 8 / static_cast<std::uint64_t>(minimumCodeSize + 1);
+    const std::uint64_t growing = std::min<std::uint64_t>(codes, kMaxCodes);
+    return growing * (growing + 1) / 2 + (codes - growing) * kMaxCodes;
 }
 
 [[noreturn]] void invalidId(std::uint8_t byte) {
@@ -62,7 +74,16 @@ void GifRasterReader::readScreen() {
 
 void GifRasterReader::readHeader(int& width, int& height) {
     readScreen();
+    mostPixels_ = 0;
+    images_ = 0;
+    readBlocks(nullptr);
     stream_.close();
+    if (images_ == 0) throw GifFormatError("no image");
+    const std::uint64_t screen = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
+    if (screen > mostPixels_)
+        throw GifFormatError("logical screen of " + std::to_string(width_) + " x " + std::to_string(height_) +
+                             " pixels, more than the image data of the file can fill (at most " +
+                             std::to_string(mostPixels_) + " pixels)");
     width = width_;
     height = height_;
 }
@@ -100,6 +121,10 @@ void GifRasterReader::readExtension() {
 
 void GifRasterReader::readImage(Grid raster) {
     readScreen();
+    readBlocks(raster);
+}
+
+void GifRasterReader::readBlocks(Grid raster) {
     skipColourTable(buffer_[10]);
     for (;;) {
         const std::uint8_t byte = readByte();
@@ -118,6 +143,16 @@ void GifRasterReader::readImageData(Grid raster) {
     const int minimumCodeSize = readByte();
     if (minimumCodeSize < 1 || minimumCodeSize >= kMaxCodeWidth)
         throw GifFormatError("LZW minimum code size " + std::to_string(minimumCodeSize) + " outside 1..11");
+    if (!raster) {
+        ++images_;
+        std::uint64_t bytes = 0;
+        for (std::uint8_t size = readByte(); size != 0; size = readByte()) {
+            readBytes(size);
+            bytes += size;
+        }
+        mostPixels_ = std::max(mostPixels_, mostPixelsOf(bytes, minimumCodeSize));
+        return;
+    }
     // The codes run across the sub-blocks: gather them first.
     std::vector<std::uint8_t> data;
     for (std::uint8_t size = readByte(); size != 0; size = readByte()) {

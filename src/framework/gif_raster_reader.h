@@ -25,9 +25,12 @@ class GifRasterReader {
 public:
     explicit GifRasterReader(const std::string& fileName);
 
-    // Width and height of the logical screen [pixels]. Throws GifFormatError
-    // for a file that cannot be opened, is no GIF, ends within its header or
-    // whose screen has no pixel or a side above kMaxGifSide.
+    // Width and height of the logical screen [pixels], read before anything
+    // is allocated for it: the blocks of the file are walked without
+    // decoding. Throws GifFormatError for a file that cannot be opened, is no
+    // GIF, ends within its header, whose screen has no pixel or a side above
+    // kMaxGifSide, that holds no image, whose screen has more pixels than the
+    // data of its largest image can fill, or whose blocks are broken.
     void readHeader(int& width, int& height);
 
     // Decodes the file into raster rows 1..height, columns 1..width (the
@@ -50,6 +53,10 @@ private:
     void skipColourTable(std::uint8_t packed);
     void skipSubBlocks();
     void readExtension();
+    // Walks the blocks up to the end mark; with a raster the images are
+    // decoded into it, without one only the pixels that the LZW data of the
+    // largest image can give at most are counted into mostPixels_.
+    void readBlocks(Grid raster);
     void readImageData(Grid raster);
     void decode(const std::vector<std::uint8_t>& data, int minimumCodeSize, Grid raster);
 
@@ -64,6 +71,8 @@ private:
     std::vector<std::uint8_t> buffer_;
     int width_ = 0;
     int height_ = 0;
+    std::uint64_t mostPixels_ = 0;  // of the images walked without a raster
+    int images_ = 0;
     std::vector<CodeEntry> codeTable_;
     std::vector<std::uint8_t> string_;  // pixels of one code, last first
     int codeWidth_ = 0;                 // [bits]

@@ -65,11 +65,12 @@ void readGifIntoGrid(modelobject& part, const std::string& fileName, Grid target
         int width = 0;
         int height = 0;
         reader.readHeader(width, height);
+        const GridGeometry image{width, height, part.rasterX, part.rasterY, part.rasterCellsize, -9999.0};
+        requireCatchmentCovered(part, fileName, image, modelGeometry(part));
         ScopedGrid raster(part, 1, height, width, height);
         for (int r = 1; r <= height; ++r)
             for (int c = 1; c <= width; ++c) raster.get()[r][c] = -9999.0;
         reader.readImage(raster.get());
-        const GridGeometry image{width, height, part.rasterX, part.rasterY, part.rasterCellsize, -9999.0};
         resampleBilinear(raster.get(), image, target, modelGeometry(part), part.rasterMask);
     } catch (const GifFormatError& error) {
         failWithEntry(part.diagnostics, 22, "FATAL: error reading GIF ", fileName, " (", error.what(), ")");

@@ -9,6 +9,14 @@
 #include "framework/grid.h"
 
 class modelobject;
+struct GridGeometry;
+
+// A grid resampled from a file must cover the centre of every catchment cell
+// (a cell of the zone grid with data): a file moved away from the catchment
+// would otherwise be read without a word. Otherwise "FATAL: the grid <name>
+// does not cover the catchment: ...", 22.
+void requireCatchmentCovered(const modelobject& part, const std::string& fileName, const GridGeometry& source,
+                             const GridGeometry& model);
 
 // Reads "filename<varname>timestep" into target (rows 1..nrows of the model).
 // With the georeference 9999, 9999, 9999, or none set (cell size 0), the
@@ -21,8 +29,12 @@ void readNetcdfIntoGrid(modelobject& part, const std::string& fullName, Grid tar
 // Decodes the GIF `fileName`, resamples its pixel indices bilinearly onto
 // the model grid (the georeference is the raster's lower-left corner; a value
 // of exactly 0 takes the default 255000, -160000 and 1000 [m], kept for later
-// reads) and converts them with the part's GIF mapping. A file that cannot be
-// decoded: "FATAL: error reading GIF <name> (<reason>)", 22.
+// reads) and converts them with the part's GIF mapping. The logical screen is
+// checked before the raster is allocated: it must cover the catchment (see
+// requireCatchmentCovered) and its pixels must not outnumber what the
+// file's image data can fill. A file that cannot be decoded, holds no image
+// or a screen larger than its data: "FATAL: error reading GIF <name>
+// (<reason>)", 22.
 void readGifIntoGrid(modelobject& part, const std::string& fileName, Grid target);
 
 #endif

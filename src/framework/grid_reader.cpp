@@ -479,10 +479,6 @@ void prefixPath(const std::string& directory, std::string& name) {
     name.insert(0, directory);
 }
 
-namespace {
-
-// A grid resampled from a file must cover every catchment cell: a file
-// moved away from the catchment would otherwise be read without a word.
 void requireCatchmentCovered(const modelobject& part, const std::string& fileName, const GridGeometry& source,
                              const GridGeometry& model) {
     const Grid zones = part.gridTable ? part.gridTable[1].grid : nullptr;
@@ -496,8 +492,6 @@ void requireCatchmentCovered(const modelobject& part, const std::string& fileNam
                               " lies outside its extent");
     }
 }
-
-}  // namespace
 
 void modelobject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
     rasterX = x;

@@ -68,6 +68,10 @@ struct HandOverSettings {
     // "[model_time]"
     int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
     int endHour = 0, endDay = 0, endMonth = 0, endYear = 0;
+    // The time step of the model [min]: that of [evapotranspiration]. The
+    // application sets it once that model is built, for the parts that must
+    // step with it (the routing); 0 before, and while that model is off.
+    int modelStepMinutes = 0;
 
     // Parameter tables, each indexed from 1 with the count in entry 0 (or none)
     LanduseEntry* landuseTable = nullptr;

@@ -281,6 +281,9 @@ void ModellApplication::createSoil() {
 
 void ModellApplication::createRouting() {
     int error = 0;
+    // The model's step is known when evapotranspiration runs.
+    settings_.modelStepMinutes =
+        evapotranspiration_ && evapotranspiration_->getModuleSwitch() != 0 ? evapotranspiration_->getTimeStep() : 0;
     routing_ = factory_->createRouting(error, partArguments("routing_model"));
     throwIfFailed(error);
     const Grid runoff = soil_ ? soil_->getSubbasinRunoff() : nullptr;

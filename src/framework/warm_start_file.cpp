@@ -1,7 +1,9 @@
 #include "framework/warm_start_file.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <sstream>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
@@ -71,6 +73,20 @@ double WarmStartFile::readValue(const std::string& label) {
     if (scanStream(in_, "%lf", {&stored}) != 1) unreadable(label);
     checkUsable(label, stored);
     return stored;
+}
+
+int WarmStartFile::readWholeNumber(const std::string& label) { return wholeNumber(readValue(label), label); }
+
+int WarmStartFile::wholeNumber(double value, const std::string& label) {
+    if (!(value >= INT_MIN && value <= INT_MAX) || value != std::floor(value)) {
+        std::ostringstream text;  // every digit of a value just beyond the range
+        text.precision(15);
+        text << value;
+        failWithEntry(diagnostics_, kContentError, "FATAL: error in storage file content reading ", label,
+                      ":\nthe value ", text.str(), " in storage file ", name_, " is no whole number of ", INT_MIN,
+                      " to ", INT_MAX, "\nKorvo throws...");
+    }
+    return static_cast<int>(value);
 }
 
 bool WarmStartFile::tryReadValue(double& value, const std::string& label) {

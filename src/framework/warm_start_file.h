@@ -81,6 +81,12 @@ public:
     // (value_range.h): "nan", "inf" or 1e308 is 71.
     // Reads a value that is restored; unreadable or unusable: 71.
     double readValue(const std::string& label);
+    // Reads a code, index, count or position written as an integer; a value
+    // that is no whole number of the int range: "FATAL: error in storage
+    // file content reading <label>: ..." naming the value and the range, 71.
+    int readWholeNumber(const std::string& label);
+    // The same check of a value already read.
+    int wholeNumber(double value, const std::string& label);
     // Reads a value into `value` when one can be read; false at a line that
     // holds none (the stream then stands where it stood); unusable: 71.
     bool tryReadValue(double& value, const std::string& label = "a value");

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kListError = 1200;
+constexpr int kDateError = 1205;
+constexpr int kFirstYear = 1;  // the years of the calendar the model runs in
+constexpr int kLastYear = 9999;
 constexpr int kHeaderWords = 19;  // 3 x (4 words and a number) + 4 words and a word
 
 // The whole number in columns first..last of a bafu line (blanks around it allowed).
@@ -71,6 +74,12 @@ bool AssimilationList::next(AssimilationRecord& record) {
         AssimilationRecord read;
         read.line = line_;
         const bool parsed = layout_ == Layout::BafuLevels ? parseBafu(line, read) : parseKorvo(line, read);
+        // A year the model cannot run in is no date to wait for: the list
+        // would hold back every record behind it.
+        if (parsed && (read.year < kFirstYear || read.year > kLastYear))
+            failWithEntry(diagnostics_, kDateError, "FATAL: data assimilation: line ", line_, " of list file ",
+                          fileName_, " holds the year ", read.year, "; the dates of a list lie in the years ",
+                          kFirstYear, "..", kLastYear);
         if (parsed && validDate(read)) {
             read.time = utcHours(read.year, read.month, read.day, read.hour);
             record = read;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/modelobject.h"
@@ -30,25 +31,36 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
     if (hasLevels_ && levels.size() != xs.size())
         fail(1007, "number of levels dos not match the number of X and Y coordinates for entity " + id_ +
                        ". EIther each point has a level or none has.");
+    const auto outside = [&](const char* axis, double value, std::size_t i, double from, double to) {
+        std::ostringstream message;
+        message.precision(15);
+        message << axis << "-coordinate " << value << ", defined as point " << i << " for entity " << id_
+                << ", is located outside the actual grid. The grid spans " << axis << " from " << from << " to "
+                << to << ".";
+        fail(1008, message.str());
+    };
+    // Column and row in floating point first: a coordinate far outside the
+    // grid (or no number) has no column or row of int range.
+    std::vector<double> columns(xs.size()), rows(xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        columns[i] = std::ceil((xs[i] - part.xll) / part.cellsize);
+        rows[i] = part.nrows - std::floor((ys[i] - part.yll) / part.cellsize);
+    }
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        if (!(columns[i] >= 1 && columns[i] <= part.ncols))
+            outside("x", xs[i], i, part.xll, part.xll + part.ncols * part.cellsize);
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        if (!(rows[i] >= 1 && rows[i] <= part.nrows))
+            outside("y", ys[i], i, part.yll, part.yll + part.nrows * part.cellsize);
     points_.resize(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
         Point& p = points_[i];
         p.x = xs[i];
         p.y = ys[i];
-        p.column = static_cast<int>(std::ceil((p.x - part.xll) / part.cellsize));
-        p.row = static_cast<int>(part.nrows - std::floor((p.y - part.yll) / part.cellsize));
+        p.column = static_cast<int>(columns[i]);
+        p.row = static_cast<int>(rows[i]);
         p.level = hasLevels_ ? levels[i] : 0;
     }
-    const auto outside = [&](const char* axis, double value, std::size_t i) {
-        std::ostringstream message;
-        message << axis << "-coordinate " << value << ", defined as point " << i << " for entity " << id_
-                << ", is located outside the actual grid.";
-        fail(1008, message.str());
-    };
-    for (std::size_t i = 0; i < points_.size(); ++i)
-        if (points_[i].column < 1 || points_[i].column > part.ncols) outside("x", points_[i].x, i);
-    for (std::size_t i = 0; i < points_.size(); ++i)
-        if (points_[i].row < 1 || points_[i].row > part.nrows) outside("y", points_[i].y, i);
 
     const int index = findGridIndex(part.gridTable, id_, true);
     entry_ = index > 0 ? &part.gridTable[index] : nullptr;

@@ -83,7 +83,7 @@ void routingclass::readState(WarmStartFile& file) {
     int position = 1;
     int code = 0;
     std::string rest;
-    code = static_cast<int>(file.readValue("subbasin code of routing section TG " + std::to_string(tgCode_)));
+    code = file.readWholeNumber("subbasin code of routing section TG " + std::to_string(tgCode_));
     file.readLine(rest);
     if (code != tgCode_)
         failWithEntry(diagnostics, kContentError, "FATAL: error reading subbasin code", where, 1, ")");
@@ -110,8 +110,8 @@ void routingclass::readState(WarmStartFile& file) {
         for (int i : c.entering) {
             for (int m = 0; m < rows_; ++m) {
                 ++position;
-                const int row = static_cast<int>(file.readValue("tracer code"));
-                const int index = static_cast<int>(file.readValue("tributary index"));
+                const int row = file.readWholeNumber("tracer code");
+                const int index = file.readWholeNumber("tributary index");
                 file.readLine(rest);
                 if (row != m)
                     failWithEntry(diagnostics, kContentError, "FATAL: error reading tracer code", where, position, ")");
@@ -132,7 +132,7 @@ void routingclass::readState(WarmStartFile& file) {
             }
         }
     }
-    const int reservoirs = static_cast<int>(file.readValue("number of reservoirs"));
+    const int reservoirs = file.readWholeNumber("number of reservoirs");
     file.readLine(rest);
     if (reservoirs != reservoirCount())
         failWithEntry(diagnostics, kContentError, "FATAL: error reading reservoir code", where, position + 1, ")");
@@ -142,7 +142,7 @@ void routingclass::readState(WarmStartFile& file) {
         std::vector<double> state(static_cast<std::size_t>(rows_));
         for (double& v : state) v = number("reservoir state");
         expectLabel("(reservoir " + std::to_string(r) + ")");
-        const int flag = static_cast<int>(number("running-average flag"));
+        const int flag = file.wholeNumber(number("running-average flag"), "running-average flag");
         expectLabel("(useRunningAvg reservoir " + std::to_string(r) + ")");
         std::vector<double> recent;
         if (flag > 0) {
@@ -181,14 +181,13 @@ void routingclass::readChannelState(WarmStartFile& file, int section) {
     for (int k = 1; k <= channelCount(); ++k) {
         wqtab& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s) {
-            const int stored[3] = {static_cast<int>(file.readValue("routing section")),
-                                   static_cast<int>(file.readValue("channel")),
-                                   static_cast<int>(file.readValue("sub-channel"))};
+            const int stored[3] = {file.readWholeNumber("routing section"), file.readWholeNumber("channel"),
+                                   file.readWholeNumber("sub-channel")};
             if (stored[0] != section || stored[1] != k || stored[2] != s)
                 failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
                               " does not fit routing section ", section, " (TG ", tgCode_, "): found ", stored[0], " ",
                               stored[1], " ", stored[2], " for channel ", k, ", sub-channel ", s);
-            const int read = static_cast<int>(file.readValue("read position"));
+            const int read = file.readWholeNumber("read position");
             const int base = w.segmentLength() * (s - 1);
             if (read < base + nSub_ || read > base + w.segmentLength())
                 failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
@@ -274,8 +273,8 @@ void abflussmodellklasse::readStorageSection(const std::string& storageFile, int
     if (further) {
         for (int s = 1; s <= sectionCount(); ++s)
             sections_[static_cast<std::size_t>(s - 1)]->readChannelState(file, s);
-        const int columns = static_cast<int>(file.readValue("observed-discharge columns"));
-        const int steps = static_cast<int>(file.readValue("comparison steps"));
+        const int columns = file.readWholeNumber("observed-discharge columns");
+        const int steps = file.readWholeNumber("comparison steps");
         file.readLine(line);
         const bool sameWindow = window_.exists() && columns == observedColumns_;
         for (int j = 0; j < ObservedWindow::kCurrentRow && columns > 0; ++j)

@@ -44,12 +44,12 @@ routingclass::routingclass(const SectionContext& context, const RoutingDescripti
     inflows_.resize(d.zl.size() + 1);
 
     int k = 0;
-    for (const ChannelElement& e : d.ol) setChannel(++k, e, kOL);
-    for (const ChannelElement& e : d.sumtrib) setChannel(++k, e, kSumtrib);
+    for (const ChannelElement& e : d.ol) setChannel(++k, e, kOL, d.number);
+    for (const ChannelElement& e : d.sumtrib) setChannel(++k, e, kSumtrib, d.number);
     int j = 0;
     for (const ChannelElement& e : d.zl) {
         setInflow(++j, e);
-        setChannel(++k, e, kInflow);
+        setChannel(++k, e, kInflow, d.number);
     }
     U_.assign(static_cast<std::size_t>(rows_), 0.0);
     AL_class::Context al;
@@ -84,7 +84,7 @@ routingclass::~routingclass() {
                 for (int t = 0; t < rows_; ++t) flows_->B(t, i) = nullptr;
 }
 
-void routingclass::setChannel(int k, const ChannelElement& e, int kind) {
+void routingclass::setChannel(int k, const ChannelElement& e, int kind, int description) {
     Channel& c = channels_[static_cast<std::size_t>(k)];
     c.kind = kind;
     c.code = e.code;
@@ -98,6 +98,13 @@ void routingclass::setChannel(int k, const ChannelElement& e, int kind) {
     c.step = ladderStep(context_.qmin, context_.qmax, context_.intervals);
     c.table = buildChannelTable(c.values, context_.qmin, context_.qmax, context_.intervals, nSub_, dt_,
                                 kind == kInflow ? 1.0 : divisor_, rows_);
+    if (!c.table.fits)
+        failWithEntry(diagnostics, kTableReadError, "FATAL: routing description ", description, " (TG ", tgCode_,
+                      "): ", kind == kOL ? "OL " : kind == kSumtrib ? "SUMTRIB " : "ZL ", e.code,
+                      ": the channel length L = ", c.values.L,
+                      " m is more than its delay lines can hold; with its other values, the time step and the "
+                      "sub-intervals it may be at most ",
+                      c.table.longestLength, " m long");
     if (kind == kInflow) {
         c.source = context_.n + e.code;
         c.entering = {c.source};

@@ -160,7 +160,8 @@ public:
     int bufferLength(int k) const;
 
 private:
-    void setChannel(int k, const ChannelElement& element, int kind);
+    // description: the number of the routing description, for messages.
+    void setChannel(int k, const ChannelElement& element, int kind, int description);
     void setInflow(int j, const ChannelElement& element);
     int indexOf(int code) const { return (*context_.codeToIndex)[static_cast<std::size_t>(code)]; }
     // The observed value of index i for the preset, when there is one.

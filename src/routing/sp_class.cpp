@@ -29,6 +29,9 @@ std::size_t valueAfter(const std::string& text, const std::string& key, std::siz
     return eq == std::string::npos ? std::string::npos : eq + 1;
 }
 
+// The most sub-steps of a step, or steps of the running mean's window.
+constexpr int kMostCounted = 1000000;
+
 }  // namespace
 
 void SP_class::fail(int code, const std::string& text) const {
@@ -95,6 +98,17 @@ SP_class::SP_class(const Context& c, int number, const std::string& text)
     if (dTmin_ > 60.0 * dt_)
         fail(kSubStepTooLong, "reservoir " + std::to_string(number) + ": dTmin = " + std::to_string(dTmin_) +
                                   " s is longer than the time step of " + std::to_string(60.0 * dt_) + " s");
+    // The release loops over the sub-steps of every step, and the running
+    // mean keeps the volumes of its window: both counts must stay small.
+    if (60.0 * dt_ / dTmin_ > kMostCounted) {
+        std::ostringstream message;
+        message << who << "dTmin = " << dTmin_ << " s cuts the time step of " << 60.0 * dt_ << " s into more than "
+                << kMostCounted << " sub-steps";
+        fail(kDescriptionError, message.str());
+    }
+    if (runningAvg_ * 60.0 / dt_ > kMostCounted)
+        fail(kDescriptionError, who + "UseRunningAvg = " + std::to_string(runningAvg_) + " h spans more than " +
+                                    std::to_string(kMostCounted) + " time steps");
     previous_ = state_;
     const int window = std::max(1, static_cast<int>(runningAvg_ * 60.0 / dt_));
     recent_.assign(static_cast<std::size_t>(window), 0.0);

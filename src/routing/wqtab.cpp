@@ -107,6 +107,17 @@ wqtab buildChannelTable(const ChannelValues& given, double qmin, double qmax, do
         w.t[k] = w.v[k] > 0.0 ? c.L / w.v[k] / 3600.0 : 0.0;
     }
 
+    // With u sub-channels and the longest travel time T steps the delay
+    // lines take at most (nSub + 2) (2T + 3) positions (u stays below T + 1):
+    // the longest channel follows from the slowest velocity of the ladder.
+    double slowest = 0.0;  // [m/s]
+    for (int k = 1; k <= w.K; ++k)
+        if (w.v[k] > 0.0 && (slowest == 0.0 || w.v[k] < slowest)) slowest = w.v[k];
+    const double longestSteps = std::max(0.0, (kMaxChannelPositions / (nSub + 2.0) - 3.0) / 2.0);
+    w.longestLength = slowest > 0.0 ? longestSteps * dt * 60.0 * slowest : HUGE_VAL;
+    w.fits = c.L <= w.longestLength;
+    if (!w.fits) return w;
+
     // Sub-channels: within one of them the travel times of the smallest and
     // the largest discharge differ by at most one time step.
     int u = 1;

@@ -40,7 +40,18 @@ struct ChannelValues {
     double rootOfSlope() const;
 };
 
+// The most positions the delay lines and sub-channel outflows of one channel
+// may take (80 MB per tracer row): far beyond the travel time of any river.
+constexpr double kMaxChannelPositions = 1e7;
+
 struct wqtab {
+    // The longest channel [m] whose delay lines stay within
+    // kMaxChannelPositions at the slowest velocity of the ladder, the time
+    // step and the sub-intervals of the table. A channel longer than that (or
+    // of no finite length) gets no sub-channels: fits is false, and only the
+    // ladder up to the travel times is filled.
+    double longestLength = 0.0;
+    bool fits = true;
     int K = 0;  // rows 1..K of the ladder; index 0 lies outside
     std::vector<double> q;      // specific discharge [l/s/km2]
     std::vector<double> qmm;    // the same [mm per step]

@@ -164,12 +164,23 @@ TEST_F(GifReaderTest, BrokenFilesAreReported) {
         {"screen beyond any radar image", gif_test::screen(20001, 20001) + ";", "logical screen of 20001 x 20001 pixels"},
         {"code beyond the table", head + gif_test::image(2, 2, 2, beyond.bytes()) + ";",
          "LZW code 7 beyond the code table of 6 entries"},
-        {"no pixel after a clear code", head + gif_test::image(2, 2, 2, afterClear.bytes()) + ";",
+        {"no pixel after a clear code", gif_test::screen(1, 1) + gif_test::image(1, 1, 2, afterClear.bytes()) + ";",
          "LZW code 6 is no pixel after a clear code"},
         {"no LZW code size", head + gif_test::image(2, 2, 0, "") + ";", "LZW minimum code size 0 outside 1..11"},
         {"no GIF", "GIF7" + std::string(20, '\0'), "no GIF signature"},
+        // The screen is weighed against the file before a raster is allocated.
+        {"no image", head + ";", "no image"},
+        {"only blocks that are no image", head + std::string("!\xFE", 2) + gif_test::subBlocks("radar") + ";",
+         "no image"},
+        {"14 bytes with a screen of 20000 x 20000 pixels", gif_test::screen(20000, 20000, -1) + ";", "no image"},
+        // One byte of 3-bit codes: two codes, of one and two pixels at most.
+        {"screen larger than the image data can fill", head + gif_test::image(2, 2, 2, "\x44") + ";",
+         "logical screen of 2 x 2 pixels, more than the image data of the file can fill (at most 3 pixels)"},
+        {"screen of 20000 x 20000 pixels and a small image",
+         gif_test::screen(20000, 20000) + gif_test::image(2, 2, 8, gif_test::lzw(pixels, 8)) + ";",
+         "logical screen of 20000 x 20000 pixels, more than the image data of the file can fill"},
     };
-    for (const Case& c : cases) EXPECT_EQ(failure(c.content), c.reason) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(failure(c.content).substr(0, c.reason.size()), c.reason) << c.what;
     EXPECT_EQ(failure(good), "");
 }
 
@@ -212,14 +223,22 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
         EXPECT_NEAR(grid[i / 4 + 1][i % 4 + 1], expected[i], std::abs(expected[i]) * 1e-3) << i;
     part.freeMatrix(grid, 1, 2, 1, 4);
 
-    // Without a georeference the radar composite's own is taken and kept.
+    // Without a georeference the radar composite's own is taken and kept;
+    // there the image of 4 x 2 km lies far away from the catchment, which it
+    // must cover: refused before its raster is allocated.
     part.setRasterGeoreference(0, 0, 0, nullptr);
     grid = nullptr;
-    part.readGrid("radar.gif", grid, 0, true, false, 0, false, true, false, false);
-    part.freeMatrix(grid, 1, 2, 1, 4);
+    EXPECT_EQ(thrownCode([&] { part.readGrid("radar.gif", grid, 0, true, false, 0, false, true, false, false); }),
+              22);
+    EXPECT_EQ(grid, nullptr);
+    EXPECT_NE(diag.console().find("the grid " + part.path("radar.gif") +
+                                  " does not cover the catchment: the centre of row 1, column 1 lies outside its extent"),
+              std::string::npos)
+        << diag.console();
     EXPECT_EQ(part.rasterX, 255000);
     EXPECT_EQ(part.rasterY, -160000);
     EXPECT_EQ(part.rasterCellsize, 1000);
+    part.setRasterGeoreference(500, 1000, 100, nullptr);
 
     // A broken image ends the run naming the file.
     const std::string broken = korvo_test::readFile(part.path("radar.gif"));

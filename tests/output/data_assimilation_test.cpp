@@ -288,6 +288,9 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
          "data assimilation: the header of list file " + run.dir.file("bad_header.txt") +
              " holds \"zero\" where a number belongs (lines 2 to 5: \"YYYY MM DD HH\" and a number three times, "
              "then \"YYYY MM DD HH\" and a word)"},
+        {"list dated in the year -2^31", "1\n" + gridRule("", "year_list.txt"), nullptr, 1205,
+         "data assimilation: line 6 of list file " + run.dir.file("year_list.txt") +
+             " holds the year -2147483648; the dates of a list lie in the years 1..9999"},
         {"reservoir rule without ponding storage", "1\n" + reservoir, "ponding_storage", 33, ""},
         {"reservoir rule without lake-ID", "1\nreservoir { listfilename = l.txt; }\n", nullptr, 1299,
          "error in control file, [data_assimilation], rule 1: item \"lake-ID\" is missing"},
@@ -309,6 +312,7 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
         std::string rules = korvo_test::replacedAll(c.rules, run.dir.path(), fresh.dir.path());
         fresh.dir.write("swe_list.txt", std::string(kListHeader));
         fresh.dir.write("bad_header.txt", readFile(run.dir.file("bad_header.txt")));
+        fresh.dir.write("year_list.txt", std::string(kListHeader) + "-2147483648 1 1 24 day1.asc\n");
         fresh.control("[data_assimilation]\n1\n1440\n" + rules);
         int error = 0;
         const int code = thrownCode([&] { data_assimilation da(error, fresh.diag.stream(), fresh.settings, reservoirs); });

@@ -57,6 +57,13 @@ TEST_F(SpecialOutputTest, PutsPointsIntoTheCellsOnTheGridEdges) {
          "y-coordinate 2300, defined as point 0 for entity temperature, is located outside the actual grid."},
         {"east of the grid", "1450", "2150", 1008, "x-coordinate 1450, defined as point 0"},
         {"columns are checked before rows", "999", "1999", 1008, "x-coordinate 999,"},
+        // Far beyond the grid: no column or row of int range.
+        {"1e30 east", "1e30", "2150", 1008,
+         "x-coordinate 1e+30, defined as point 0 for entity temperature, is located outside the actual grid. The "
+         "grid spans x from 1000 to 1400."},
+        {"1e30 south", "1050", "-1e30", 1008,
+         "y-coordinate -1e+30, defined as point 0 for entity temperature, is located outside the actual grid. The "
+         "grid spans y from 2000 to 2300."},
     };
     TestGrid temperature{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
     run.registerGrid(5, "temperature", temperature.grid());

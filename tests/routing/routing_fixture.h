@@ -1,6 +1,7 @@
-// A routing submodel built directly on a row of subbasins: one cell of
-// 1 km2 per subbasin code (so every subbasin has the same area), the intern
-// file written by the test, and a subbasin runoff array the test fills.
+// A routing submodel built directly on a row of subbasins (SubbasinRow: one
+// cell of 1 km2 per subbasin code, so every subbasin has the same area), the
+// intern file written by the test, and a subbasin runoff array the test
+// fills.
 #ifndef KORVO_TESTS_ROUTING_ROUTING_FIXTURE_H
 #define KORVO_TESTS_ROUTING_ROUTING_FIXTURE_H
 
@@ -16,6 +17,7 @@
 #include "framework/statistic_file_record.h"
 #include "framework/tracer_substance.h"
 #include "routing/abflussmodellklasse.h"
+#include "support/subbasin_row.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
@@ -51,39 +53,12 @@ struct RoutingHead {
 class RoutingFixture {
 public:
     // codes: the subbasin code of each cell, west to east.
-    explicit RoutingFixture(std::vector<double> codes = {1, 2, 3, 4}) : working_(dir.path()) {
-        const int n = static_cast<int>(codes.size());
-        cells_.assign(2, std::vector<double>(static_cast<std::size_t>(n) + 1, -9999.0));
-        for (int c = 1; c <= n; ++c) cells_[1][static_cast<std::size_t>(c)] = codes[static_cast<std::size_t>(c - 1)];
-        for (auto& row : cells_) rowPointers_.push_back(row.data());
-        table[1].grid = rowPointers_.data();
-        table[1].gridName = "zones";
-        table[3].grid = rowPointers_.data();
-        table[3].gridName = "zonegrid_soilmodel";
-        table[3].fileName = "subbasins";
-        rows_[1] = {1, n};
-        codeToZone_.assign(40000, 0);
-        codeToZone_[1] = 1;
-        zones_[1].code = 1;
-        settings.outputControl = 1000000;
-        settings.codeToZone = codeToZone_.data();
-        settings.zoneTable = zones_;
-        settings.rowRange = rows_;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
-        settings.ncols = n;
-        settings.nrows = 1;
-        settings.firstRow = 1;
-        settings.lastRow = 1;
-        settings.cellsize = 1000.0;
-        settings.startYear = 2020;
-        settings.startMonth = 1;
-        settings.startDay = 1;
-        settings.startHour = 0;
-        settings.gridTable = table.entries();
+    explicit RoutingFixture(std::vector<double> codes = {1, 2, 3, 4})
+        : row(codes), working_(dir.path()) {
+        row.handOver(settings);
         settings.DefaultOutputDirectory = dir.path() + "/";
-        runoffRows_.assign(2, std::vector<double>(static_cast<std::size_t>(n) + 2, 0.0));
-        for (auto& row : runoffRows_) runoffPointers_.push_back(row.data());
+        runoffRows_.assign(2, std::vector<double>(codes.size() + 2, 0.0));
+        for (auto& r : runoffRows_) runoffPointers_.push_back(r.data());
     }
 
     // Builds the routing from the intern file `text`; returns the thrown code, or -1.
@@ -114,7 +89,8 @@ public:
     std::string console() const { return diag.console(); }
 
     TempDir dir;
-    GridTable table;
+    SubbasinRow row;
+    GridTable& table = row.table;
     HandOverSettings settings;
     CapturedDiagnostics diag;
     std::vector<StatisticFileRecord> records = std::vector<StatisticFileRecord>(kStatisticFileRecordTableSize);
@@ -124,11 +100,6 @@ public:
 
 private:
     WorkingDir working_;
-    std::vector<std::vector<double>> cells_;
-    std::vector<double*> rowPointers_;
-    std::vector<int> codeToZone_;
-    ZoneRecord zones_[2];
-    RowRange rows_[2];
     std::vector<std::vector<double>> runoffRows_;
     std::vector<double*> runoffPointers_;
 };

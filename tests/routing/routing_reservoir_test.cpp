@@ -284,6 +284,12 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
          "FATAL: for reservoir 1: no \"V0 =\" found!"},
         {"dTmin longer than the step", tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 7200)\n\n",
          228, "FATAL: reservoir 1: dTmin = 7200.000000 s is longer than the time step of 3600.000000 s"},
+        // Counts that would overflow an int, or loop for hours, in every step.
+        {"dTmin of a nanosecond", tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 1e-9)\n\n", 35,
+         "FATAL: for reservoir 1: dTmin = 1e-09 s cuts the time step of 3600 s into more than 1000000 sub-steps"},
+        {"running mean over 2^31 - 1 hours",
+         tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 UseRunningAvg = 2147483647)\n\n", 35,
+         "FATAL: for reservoir 1: UseRunningAvg = 2147483647 h spans more than 1000000 time steps"},
         {"channel length 0", tg + sp + connection +
              "TargetReservoir = 2; ChannelWidth = 10; ChannelBottom = 400; ChannelLength = 0; RoughnessCoeff = 30;\n}\n",
          29, "FATAL: reading HydraulicConnection parameters for SP 1: ChannelLength = \"0\" (a number above 0 is needed)"},

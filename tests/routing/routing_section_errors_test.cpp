@@ -27,8 +27,17 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
         std::string entry;  // part of the FATAL entry
     };
     const std::string amps = "SUMTRIB 1 & 2 & 2 & 2 & 2 & 2 & 2 & 2 & 2 & 2 & 2 " + kChannel;
+    RoutingHead negative, daily;
+    negative.moduleSwitch = -1;
+    daily.step = 1440;
     const Case cases[] = {
         {"no section", "[other]\n1\n", 17, "FATAL: error in control file, [routing_model]; (EOF)not found!"},
+        {"negative switch", negative.text() + "TG 3 (AE = 1, AT = 1)\n\n", 17,
+         "FATAL: [routing_model]: the module switch is -1; it must be 0 (off), 1 (on) or 2 (on, the channels preset "
+         "from the observed discharge)"},
+        {"a step other than the model's", daily.text() + "TG 3 (AE = 1, AT = 1)\n\n", 63,
+         "FATAL: the time step of [routing_model] is 1440 minutes; it must be the time step of the model, 60 minutes "
+         "(that of [evapotranspiration])"},
         {"head values missing", "[routing_model]\n1\n60\n1 10000 20\nq.txt 2001\n", 17,
          "FATAL: values for min/max specific discharge and/or discharge and time interval splitting"},
         {"qmin not above 0", head("0 10000 20 1") + "TG 3 (AE = 1, AT = 1)\n\n", 17,
@@ -100,6 +109,7 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
     };
     for (const Case& c : cases) {
         RoutingFixture f({1, 2, 3});
+        f.settings.modelStepMinutes = 60;  // the hourly model of RoutingHead
         EXPECT_EQ(f.start(c.text), c.code) << c.what << "\n" << f.console();
         // The console shows the entry without its level word.
         const std::string entry = c.entry.rfind("FATAL: ", 0) == 0 ? c.entry.substr(7) : c.entry;

@@ -159,6 +159,70 @@ TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
     }
 }
 
+// Codes, indices, counts, flags and positions stand in the file as integers:
+// a value beyond the int range, or no whole number, is refused naming it,
+// never cast.
+TEST(RoutingState, IntegerOfTheFileBeyondTheIntRangeEndsWith71) {
+    std::string routing = text();
+    routing.replace(routing.rfind("\n\n"), 2,
+                    "\nSP 1 (file = sp1.txt V0 = 20000 C0 = 0 0 0 0 0 0 0 0 0 UseRunningAvg = 3)\n\n"
+                    "[abstraction_rule_reservoir_1]\n0\n\n");
+    RoutingFixture a({1, 2, 3, 4, 5});
+    const std::string storage = a.dir.file("state.ftz");
+    setRunoff(a, 3);
+    ASSERT_EQ(a.start(routing), -1) << a.console();
+    a.routing->timeStep(0, 1, 1, 2020);
+    a.routing->readStorageSection(storage, 0);
+    bool started = false;
+    a.routing->finishRun(started);
+    const std::vector<std::string> lines = korvo_test::splitLines(korvo_test::readFile(storage));
+    struct Case {
+        const char* label;  // of the value in the message
+        const char* line;   // a text of the line that holds the value
+        std::size_t token;  // the value's place on its line, from 0
+        const char* value;
+        const char* shown;  // the value as the message shows it
+    };
+    const Case cases[] = {
+        {"subbasin code of routing section TG 2", "(routing subbasin with tributaries 1", 0, "2147483648",
+         "2147483648"},
+        {"tracer code", "(tracer/flow index and tributary subbasin)", 0, "-2147483649", "-2147483649"},
+        {"tributary index", "(tracer/flow index and tributary subbasin)", 1, "1e15", "1e+15"},
+        {"number of reservoirs", "(number of reservoirs)", 0, "4294967296", "4294967296"},
+        {"number of reservoirs", "(number of reservoirs)", 0, "0.5", "0.5"},
+        {"running-average flag", "(useRunningAvg reservoir 1)", 0, "-1e10", "-10000000000"},
+        {"routing section", "(section, channel, sub-channel", 0, "2147483649", "2147483649"},
+        {"read position", "(section, channel, sub-channel", 3, "1e12", "1000000000000"},
+        {"observed-discharge columns", "(observed-discharge columns", 0, "3e9", "3000000000"},
+        {"comparison steps", "(observed-discharge columns", 1, "-9e17", "-9e+17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.value);
+        std::string file;
+        bool changed = false;
+        for (const std::string& line : lines) {
+            std::string edited = line;
+            if (!changed && line.find(c.line) != std::string::npos) {
+                std::size_t start = 0;
+                for (std::size_t k = 0; k < c.token; ++k) start = line.find(' ', start) + 1;
+                edited = line.substr(0, start) + c.value + line.substr(line.find(' ', start));
+                changed = true;
+            }
+            file += edited + "\n";
+        }
+        ASSERT_TRUE(changed);
+        RoutingFixture b({1, 2, 3, 4, 5});
+        korvo_test::writeFile(b.dir.file("state.ftz"), file);
+        ASSERT_EQ(b.start(routing), -1) << b.console();
+        EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(b.dir.file("state.ftz"), 1); }), 71) << b.console();
+        EXPECT_EQ(countOf(b.console(), std::string("error in storage file content reading ") + c.label +
+                                           ":\nthe value " + c.shown + " in storage file " + b.dir.file("state.ftz") +
+                                           " is no whole number of -2147483648 to 2147483647"),
+                  1)
+            << b.console();
+    }
+}
+
 TEST(RoutingState, WarmStartFileThatCannotBeCreatedEndsTheRun) {
     RoutingFixture f({1, 2, 3, 4, 5});
     ASSERT_EQ(f.start(text()), -1) << f.console();

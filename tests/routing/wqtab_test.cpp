@@ -75,6 +75,34 @@ TEST(WqTable, LadderOfADeepChannel) {
     EXPECT_GT(w.u, 1.0);
 }
 
+// The delay lines of a channel grow with its travel time: a channel far
+// longer than any river is refused before its sub-channels are counted (their
+// count, the delays and the positions would overflow), one within the bound
+// gets delay lines within it.
+TEST(WqTable, ChannelLongerThanItsDelayLinesCanHold) {
+    const double dt = 60.0;
+    const int nSub = 24;
+    ChannelValues c = values(50.0);
+    const wqtab probe = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0, 1);
+    ASSERT_TRUE(probe.fits);
+    // The slowest velocity is that of the smallest discharge.
+    const double longestSteps = (kMaxChannelPositions / (nSub + 2) - 3) / 2;
+    EXPECT_NEAR(probe.longestLength, longestSteps * dt * 60 * probe.v[1], 1e-6 * probe.longestLength);
+    for (double length : {1e15, 1e308, HUGE_VAL, probe.longestLength * 1.01}) {
+        c.L = length;
+        const wqtab w = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0, 1);
+        EXPECT_FALSE(w.fits) << length;
+        EXPECT_EQ(w.E, 0) << length;
+        EXPECT_TRUE(w.readPosition.empty()) << length;
+        EXPECT_EQ(w.longestLength, probe.longestLength) << length;
+    }
+    c.L = probe.longestLength / 4;
+    const wqtab w = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0, 1);
+    ASSERT_TRUE(w.fits);
+    EXPECT_LE((w.E + nSub) + (w.u + 2) * (nSub + 2), kMaxChannelPositions);
+    EXPECT_GT(w.E, 100000);
+}
+
 // A shallow channel spills onto its flood plains at high discharge: both
 // water surfaces stand level (within 1 cm), main and flood-plain discharge
 // add up to the discharge, and the share is the flood plain's part.

@@ -1,0 +1,62 @@
+// The grid files without a header of their own, through the grid reader: a
+// record of a netCDF variable and a GIF radar image, each copied or
+// resampled onto the model grid by the part's raster georeference. The first
+// byte chooses how the file is read, the rest is the file ("raster.bin"):
+//   bit 0     name it as the netCDF variable "raster.bin<precipitation>t"
+//             (otherwise as it stands; the format is recognised by content)
+//   bits 1-2  the record t (0 to 3)
+//   bit 3     georeference of another raster: cells of 50 m whose
+//             lower-left corner (GIF) or south-western cell centre (netCDF)
+//             lies at (1000, 2000); otherwise the model's own geometry (GIF:
+//             cells of 100 m from the model's corner)
+//   bit 4     the zone grid masks the cells outside the catchment
+//   bit 5     fill nodata holes from the nearest data
+// The model grid is the toy catchment's: 6 x 5 cells of 100 m at (1000, 2000).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "framework/ctrl_c_handler.h"
+#include "framework/grid_reader.h"
+#include "fuzz_support.h"
+#include "toy_grid_part.h"
+
+namespace {
+
+constexpr double kModelGeometryMark = 9999.0;  // netCDF: the record has the model's geometry
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned options = data[0];
+    korvo_fuzz::FreshDirectory directory("grid_raster");
+    korvo_fuzz::writeBytes("raster.bin", korvo_fuzz::asText(data + 1, size - 1));
+    setGridOpenRetryPause(0);
+    korvo_fuzz::QuietDiagnostics diag;
+    {
+        korvo_fuzz::GridReadingPart reading(diag.get());
+        const bool netcdf = (options & 1) != 0;
+        const bool other = (options & 8) != 0;
+        const std::string name =
+            netcdf ? "raster.bin<precipitation>" + std::to_string((options >> 1) & 3) : std::string("raster.bin");
+        if (other)
+            reading.part.setRasterGeoreference(netcdf ? 1025 : 1000, netcdf ? 2025 : 2000, 50,
+                                               (options & 16) ? reading.zone : nullptr);
+        else if (netcdf)
+            reading.part.setRasterGeoreference(kModelGeometryMark, kModelGeometryMark, kModelGeometryMark,
+                                               (options & 16) ? reading.zone : nullptr);
+        else
+            reading.part.setRasterGeoreference(1000, 2000, 100, (options & 16) ? reading.zone : nullptr);
+        int code = 0;
+        try {
+            reading.part.readGrid(name, reading.grid, (options & 32) ? 1 : 0, true, true, 0.0, false, true, false,
+                                  false);
+        } catch (int thrown) {
+            code = thrown;  // a file that the reader refuses: its FATAL entry and exit code
+        }
+        korvo_fuzz::noteOutcome(code);
+    }
+    restoreDefaultCtrlC();
+    return 0;
+}
