@@ -7,6 +7,7 @@
 
 #include "controlfile/defaultini.h"
 #include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zone_ranking.h"
 
@@ -53,8 +54,8 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
     if (warningSwitch != 0 && warningSwitch != 1) warningSwitch = 1;
     if (outputValue3 != 0 && outputValue3 != 1) outputValue3 = 0;
     if (!std::isfinite(intervalMinutes)) {
-        *diagnostics << "FATAL: error in control file, " << kOutputInterval << ": min_to_int_end is "
-                     << intervalMinutes << "; it must be a number of minutes" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": min_to_int_end is ",
+                   intervalMinutes, "; it must be a number of minutes");
         throw 17;
     }
     if (intervalMinutes < 0) intervalMinutes = 0;
@@ -70,11 +71,11 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
         readValue(controlFile, "%d", &outputListCodes[static_cast<std::size_t>(i)], "codes in output-list", line);
     for (int i = 1; i < outputListCount; ++i) {
         if (outputListCodes[static_cast<std::size_t>(i)] >= outputListCodes[static_cast<std::size_t>(i) + 1]) {
-            *diagnostics << "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
-                            "if output should be written for a specified set of subbasins,\n"
-                            "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
-                            "than the codes has to be arranged in ascendend order\n.look in [output_list]\n"
-                         << "[end-entry]";
+            writeEntry(diagnostics,
+                       "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
+                       "if output should be written for a specified set of subbasins,\n"
+                       "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
+                       "than the codes has to be arranged in ascendend order\n.look in [output_list]\n");
             throw 97;
         }
     }
@@ -99,8 +100,8 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
             if (meteoNames[static_cast<std::size_t>(k)] == name) {
-                *diagnostics << "FATAL: error in control file, [meteo_names]: the name " << name
-                             << " stands there twice (" << k << " and " << i << ")" << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error in control file, [meteo_names]: the name ", name,
+                           " stands there twice (", k, " and ", i, ")");
                 throw 17;
             }
     }
@@ -140,9 +141,9 @@ void defaultini::readOutputKeyBlock() {
             const bool ok = key.flag ? (value >> number) && (number == 0 || number == 1)
                                      : static_cast<bool>(value >> word);
             if (!ok) {
-                *diagnostics << "FATAL: error in control file, " << kOutputInterval << ": no valid value for "
-                             << key.name << " in the line: " << line
-                             << (key.flag ? " (expected 0 or 1)" : " (expected a directory)") << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": no valid value for ",
+                           key.name, " in the line: ", line,
+                           (key.flag ? " (expected 0 or 1)" : " (expected a directory)"));
                 throw 17;
             }
             if (key.flag)
@@ -174,9 +175,9 @@ void defaultini::readModelTime() {
     requireCount("[model_time]", "the start hour", startHour, 0, 24);
     requireCount("[model_time]", "the end hour", endHour, 0, 24);
     if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
-        *diagnostics << "FATAL: error in control file, [model_time]: the end " << endDay << "." << endMonth << "."
-                     << endYear << " " << endHour << " h lies before the start " << startDay << "." << startMonth
-                     << "." << startYear << " " << startHour << " h" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", endDay, ".", endMonth, ".",
+                   endYear, " ", endHour, " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ",
+                   startHour, " h");
         throw 17;
     }
 }

@@ -11,6 +11,7 @@
 #include "controlfile/landuse_layer_grids.h"
 #include "controlfile/number_text.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -93,8 +94,8 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
             return entry.stack;
         }
         if (entry.stack) {
-            *reader_.diagnostics << "FATAL: " << name << " holds a stack of levels 0 to " << entry.levels
-                                 << ", but levels 0 to " << levels << " are needed" << "[end-entry]";
+            writeEntry(reader_.diagnostics, "FATAL: ", name, " holds a stack of levels 0 to ", entry.levels,
+                       ", but levels 0 to ", levels, " are needed");
             throw kVegetationGridError;
         }
         // A plain grid of this name (a standard grid) gets the stack behind it.
@@ -115,9 +116,8 @@ LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
     const int count = entryCount();
     int position = 0;
     if (toWholeNumber(value, position) && position >= 1 && position <= count) return &landuseTable_[position];
-    *reader_.diagnostics << "FATAL: land use layer " << layer << " holds " << value << " at row " << row
-                         << ", column " << column << ", which is no position of the land use table (1 to " << count
-                         << ")" << "[end-entry]";
+    writeEntry(reader_.diagnostics, "FATAL: land use layer ", layer, " holds ", value, " at row ", row, ", column ",
+               column, ", which is no position of the land use table (1 to ", count, ")");
     throw kLanduseCodeError;
 }
 
@@ -159,15 +159,15 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
     if (!reader_.gridTable[2].grid) {
-        *reader_.diagnostics << "FATAL: the elevation model (grid-table entry 2) is missing; the land-use "
-                             << "parameter grids need it" << "[end-entry]";
+        writeEntry(reader_.diagnostics, "FATAL: the elevation model (grid-table entry 2) is missing; the land-use ",
+                   "parameter grids need it");
         throw kVegetationInputMissing;
     }
     const int albedoIndex = reader_.findGrid("albedo", false);
     if (albedoIndex == 0) {
-        *reader_.diagnostics << "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be "
-                             << "read in as standard or variable grid (there, it can be created automatically)"
-                             << "[end-entry]";
+        writeEntry(reader_.diagnostics,
+                   "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be ",
+                   "read in as standard or variable grid (there, it can be created automatically)");
         throw kVegetationGridError;
     }
     albedo_ = reader_.gridTable[albedoIndex].grid;
@@ -368,13 +368,12 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
     DiagnosticsStream& log = *reader_.diagnostics;
     const int interval = reader_.logInterval;
     if (interval == 1) {
-        log << "INFO: " << label << " " << day << "." << month << "." << year << " " << hour << ". h"
-            << "[end-entry]";
+        writeEntry(&log, "INFO: ", label, " ", day, ".", month, ".", year, " ", hour, ". h");
         return;
     }
     if (interval < 1 || (reader_.currentHour + static_cast<int>(reader_.hourShift)) % interval != 0) return;
-    log << "INFO: " << label << " " << reader_.currentDay << "." << reader_.currentMonth << "." << reader_.currentYear
-        << " " << reader_.currentHour << ". h " << "(time of meteo data)" << "[end-entry]";
+    writeEntry(&log, "INFO: ", label, " ", reader_.currentDay, ".", reader_.currentMonth, ".", reader_.currentYear, " ",
+               reader_.currentHour, ". h ", "(time of meteo data)");
 }
 
 void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, Grid soilStorageOld,
@@ -383,9 +382,10 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
         if (!temperature_) {
             const int index = reader_.findGrid("temperature", false);
             if (index == 0) {
-                *reader_.diagnostics << "FATAL: could not find grid with label \"temperature\". \nThis grid must be "
-                                     << "present (either by interpolating " << "or by reading or as standard grid) "
-                                     << "for using dynamic phenology" << "[end-entry]";
+                writeEntry(reader_.diagnostics,
+                           "FATAL: could not find grid with label \"temperature\". \nThis grid must be ",
+                           "present (either by interpolating ", "or by reading or as standard grid) ",
+                           "for using dynamic phenology");
                 throw kVegetationInputMissing;
             }
             temperature_ = reader_.gridTable[index].grid;

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "meteo/terrain_shading.h"
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
 // Clear-sky beam: solar constant [W/m2] and transmissivity of the air mass 1.
 const double kSolarConstant = 1367.0;
 const double kTransmissivity = 0.86;
@@ -108,16 +108,17 @@ void expokorrklasse::readSection() {
     // A mistyped method would silently run another correction; no
     // sub-interval would leave the step without any sun.
     if (method < 1 || method > 4) {
-        *diagnostics << "FATAL: error in control file, section [radiation_correction]: the method of correction is "
-                     << method << "; it must be 1 (shading), 2 (shading and temperature), 3 (no shading) or 4 "
-                        "(no shading, temperature)"
-                     << kEnd;
+        writeEntry(diagnostics,
+                   "FATAL: error in control file, section [radiation_correction]: the method of correction is ", method,
+                   "; it must be 1 (shading), 2 (shading and temperature), 3 (no shading) or 4 "
+                   "(no shading, temperature)");
         throw kSettingError;
     }
     if (subIntervals < 1) {
-        *diagnostics << "FATAL: error in control file, section [radiation_correction]: the number of sub-intervals "
-                        "per time step is "
-                     << subIntervals << "; it must be at least 1" << kEnd;
+        writeEntry(diagnostics,
+                   "FATAL: error in control file, section [radiation_correction]: the number of sub-intervals "
+                   "per time step is ",
+                   subIntervals, "; it must be at least 1");
         throw kSettingError;
     }
 }
@@ -132,7 +133,7 @@ Grid expokorrklasse::registerOwnGrid(int& index, const std::string& fileName, co
                                      int writeCode, int first, int last) {
     const int free = firstFreeGridIndex(gridTable);
     if (free >= kGridTableLimit) {
-        *diagnostics << "FATAL: no free grid left" << kGridTableLimit << kEnd;
+        writeEntry(diagnostics, "FATAL: no free grid left", kGridTableLimit);
         throw 12;
     }
     Grid grid = matrix(first, last, 1, ncols, nrows);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "meteo/meteointerpol.h"
 
@@ -163,11 +164,11 @@ void meteointerpol::prepareAnisotropy() {
     if (!usesStationFiles()) return;
     // Written so that a slope or ratio that is no number is refused as well.
     if (!(anisotropySlope >= -kHalfPi && anisotropySlope <= kHalfPi)) {
-        *diagnostics << "FATAL: anisotropy slope has to range from -90 to +90 degree \n" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: anisotropy slope has to range from -90 to +90 degree \n");
         throw 54;
     }
     if (!(anisotropyRatio > 0.0 && anisotropyRatio <= 1.0)) {
-        *diagnostics << "FATAL: ratio of anisotropy has to range from +1 to >0 liegen" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: ratio of anisotropy has to range from +1 to >0 liegen");
         throw 54;
     }
     for (int file = 0; file < stationFileCount; ++file) {
@@ -190,7 +191,7 @@ void meteointerpol::prepareAnisotropy() {
 // and to its nearest neighbour above, in the rotated frame of the first file.
 void meteointerpol::computeStationSpacing() {
     boxFactor = 0.25;
-    *diagnostics << "calculating average horizontal and vertical distance to the next station..." << "[end-entry]";
+    writeEntry(diagnostics, "calculating average horizontal and vertical distance to the next station...");
     const int n = stationCount[0];
     const std::vector<double>& x = rotatedStationX[0];
     const std::vector<double>& y = rotatedStationY[0];
@@ -220,8 +221,8 @@ void meteointerpol::computeStationSpacing() {
     }
     meanSpacingX = countRight > 0 ? sumRight / countRight : -9999.0;
     meanSpacingY = countAbove > 0 ? sumAbove / countAbove : -9999.0;
-    *diagnostics << "avg. horizontal distance: " << meanSpacingX << " m" << "[end-entry]";
-    *diagnostics << "avg. vertical   distance: " << meanSpacingY << " m" << "[end-entry]";
+    writeEntry(diagnostics, "avg. horizontal distance: ", meanSpacingX, " m");
+    writeEntry(diagnostics, "avg. vertical   distance: ", meanSpacingY, " m");
 }
 
 std::size_t meteointerpol::lookupCell(int row, int col) const {
@@ -299,7 +300,7 @@ void meteointerpol::chooseLookupStations(int fileCount) {
                 corner[4][at] = c4;
             }
         }
-        *diagnostics << "[end-entry]";
+        writeEntry(diagnostics);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
@@ -77,8 +78,8 @@ double meteointerpol::determinant3(const double* row1, const double* row2, const
 
 void meteointerpol::fitElevationRegression(int file) {
     if (file != 0) {
-        *diagnostics << "FATAL: no regression can be fitted to station file " << file << " of " << moduleName
-                     << "; only the first file carries one" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: no regression can be fitted to station file ", file, " of ", moduleName,
+                   "; only the first file carries one");
         throw 103;
     }
     const int k = file + 1;
@@ -91,9 +92,8 @@ void meteointerpol::fitElevationRegression(int file) {
     const auto warn = [&](int kind, const std::string& text) {
         if (regressionWarnings & kind) return;
         regressionWarnings |= kind;
-        *diagnostics << "WARNING: elevation regression of " << moduleName << " at " << currentDay << "."
-                     << currentMonth << "." << currentYear << " " << currentHour << " h: " << text
-                     << " (reported once)" << "[end-entry]";
+        writeEntry(diagnostics, "WARNING: elevation regression of ", moduleName, " at ", currentDay, ".", currentMonth,
+                   ".", currentYear, " ", currentHour, " h: ", text, " (reported once)");
     };
 
     // 1. Groups below and above the lower inversion.

@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "meteo/meteointerpol.h"
 #include "meteo/tsplines.h"
@@ -49,15 +50,15 @@ void meteointerpol::buildStationMesh(int file) {
     }
     for (const std::deque<int>& column : columns) {
         if (column.size() == columns.front().size()) continue;
-        *diagnostics << "FATAL: Error converting the station coordinates into a grid:\nThe actual version of "
-                        "Korvo-NUB accepts only station meshs\nwith an equal number of more or less equally spaced "
-                        "stations\nin each column, whereas the total number of both, rows \nand columns, are each "
-                        "virtually unlimited\n"
-                     << "[end-entry]";
+        writeEntry(diagnostics,
+                   "FATAL: Error converting the station coordinates into a grid:\nThe actual version of "
+                   "Korvo-NUB accepts only station meshs\nwith an equal number of more or less equally spaced "
+                   "stations\nin each column, whereas the total number of both, rows \nand columns, are each "
+                   "virtually unlimited\n");
         throw 70;
     }
     if (columns.empty()) {
-        *diagnostics << "FATAL: no station for the spline mesh of " << moduleName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: no station for the spline mesh of ", moduleName);
         throw 70;
     }
     meshRows = static_cast<int>(columns.front().size());

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
@@ -165,7 +166,7 @@ protected:
         } catch (int code) {
             return code;
         } catch (const std::exception& failure) {
-            if (diagnostics) *diagnostics << "FATAL: " << failure.what() << "[end-entry]";
+            writeEntry(diagnostics, "FATAL: ", failure.what());
             return kOtherFailure;
         }
     }
