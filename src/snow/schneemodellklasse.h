@@ -97,8 +97,6 @@ public:
     virtual double seasonalMeltFactor(int day, int month);
     virtual double seasonalIceRadiationFactor(int day, int month);
     virtual double seasonalSnowRadiationFactor(int day, int month);
-    // 6.1078 exp(21.874 T / (T + 265.5)) [hPa], T [degC].
-    virtual double saturationVapourPressureIce(double T);
     virtual void initLakeModel(const std::string& section);
     virtual void readStorageSection(const std::string& storageFile, int readCode);
     // The section behind the earlier ones, or into a new file when
