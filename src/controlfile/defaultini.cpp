@@ -225,10 +225,8 @@ void defaultini::generateMultiLayerParameterGrids(int /*layerCount: that of the 
 }
 
 void defaultini::updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
-                                         Grid soilStorageOld, Grid saturatedSoilPartition,
-                                         Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) {
-    vegetationGrids_.update(hour, day, month, year, stepMinutes, soilStorageOld, saturatedSoilPartition,
-                            inactiveFieldCapacity, inactiveSoilMoisture);
+                                         bool soilModelOn) {
+    vegetationGrids_.update(hour, day, month, year, stepMinutes, soilModelOn);
 }
 
 void defaultini::stageIrrigationCodes() {

@@ -20,12 +20,6 @@ void throwIfFailed(int error) {
     if (error != 0) throw error;
 }
 
-// Grid of the entry registered as `name`, or none.
-Grid registeredGrid(const GridTableEntry* table, const char* name) {
-    const int index = findGridIndex(table, name, true);
-    return index > 0 ? table[index].grid : nullptr;
-}
-
 // Runs one operation of a part; result 0, or the integer it threw after
 // writing its FATAL entry. A failure that is not an integer (no memory, a
 // library error) gets its FATAL entry here and the code 103, so that the
@@ -272,12 +266,6 @@ void ModellApplication::createSoil() {
     }
     if (evapotranspiration_) evapotranspiration_->initLakeModel(kLakeSection);
     if (snow_) snow_->initLakeModel(kLakeSection);
-    // They exist only while the soil model is switched on.
-    GridTableEntry* table = gridTable_->entries();
-    soilStorageOld_ = registeredGrid(table, "soil_storage_old");
-    saturatedSoilPartition_ = registeredGrid(table, "saturated_soil_partition");
-    inactiveFieldCapacity_ = registeredGrid(table, "inaktive_field_capacity");
-    inactiveSoilMoisture_ = registeredGrid(table, "inaktive_soil_moisture");
 }
 
 void ModellApplication::createRouting() {

@@ -189,8 +189,9 @@ int ModellApplication::stepMinutes() {
 void ModellApplication::updateControlFileGrids() {
     const int minutes = stepMinutes();
     reader_->updatePeriodicGrids(hour_, day_, month_, year_, minutes);
-    reader_->updateLanduseParameters(hour_, day_, month_, year_, minutes, soilStorageOld_, saturatedSoilPartition_,
-                                     inactiveFieldCapacity_, inactiveSoilMoisture_);
+    const bool soilModelOn = soil_ && soil_->getModuleSwitch() != 0;
+    reader_->updateLanduseParameters(hour_, day_, month_, year_, minutes, soilModelOn);
+    if (soilModelOn) soil_->shiftRootZoneWater(reader_->getRootZoneChanges());
 }
 
 void ModellApplication::assimilateData() {

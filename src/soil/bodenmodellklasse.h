@@ -40,6 +40,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
+#include "framework/root_zone_change.h"
 #include "framework/teilmodellklasse.h"
 #include "soil/flow_time_zones.h"
 #include "soil/soil_cell.h"
@@ -81,6 +82,8 @@ public:
     // The runoff array while the switch is exactly 1, else null.
     virtual Grid getSubbasinRunoff();
     virtual void flushStatistics();
+    // The root zones set at the day's end (shiftRootZone of every cell listed).
+    void shiftRootZoneWater(const RootZoneChanges& changes);
     virtual void initLakeModel(const std::string& section);
     // The input grid of the step: with interceptionBeforeSnow the first of
     // "snowcover_outflow", "throughfall0", "precipitation", otherwise of

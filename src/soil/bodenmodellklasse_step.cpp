@@ -1,12 +1,29 @@
 // The soil step: the vertical balance of every cell, then per subbasin the
 // direct flow through the flow-travel-time zones and its linear store,
-// interflow, baseflow, delayed baseflow and the new mean deficit.
+// interflow, baseflow, delayed baseflow and the new mean deficit; and the
+// water that follows the root zones changed at the day's end.
 #include <cmath>
 #include <cstdio>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
 #include "soil/bodenmodellklasse.h"
+
+void bodenmodellklasse::shiftRootZoneWater(const RootZoneChanges& changes) {
+    if (moduleSwitch == 0) return;
+    for (const RootZoneChange& change : changes) {
+        const int r = change.row, c = change.column;
+        RootZoneCell cell{soilStorage[r][c], nFK[r][c], inactiveFieldCapacity[r][c], inactiveSoilMoisture[r][c],
+                          SSP[r][c], SBold[r][c]};
+        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, nodata)) continue;
+        soilStorage[r][c] = cell.SB;
+        nFK[r][c] = cell.nFK;
+        inactiveFieldCapacity[r][c] = cell.IFC;
+        inactiveSoilMoisture[r][c] = cell.ISM;
+        SSP[r][c] = cell.SSP;
+        SBold[r][c] = cell.SBold;
+    }
+}
 
 void bodenmodellklasse::timeStep(int hour, int day, int month, int year) {
     if (moduleSwitch == 0) return;
