@@ -198,6 +198,11 @@ private:
     void createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count);
     void bindStabilityGrids();
     void buildCellTables();
+    // The parts of soilStep: the subbasin values of the step, the vertical
+    // balance of every cell, the flows of every subbasin.
+    void setSubbasinValues();
+    void stepCells();
+    void stepSubbasins();
     void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
     void endStatistics();
 };

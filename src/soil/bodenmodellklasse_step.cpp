@@ -41,6 +41,14 @@ void bodenmodellklasse::soilStep() {
     zones.shift();
     for (SubmodelStatistic& statistic : statistics) statistic.resetStep();
 
+    setSubbasinValues();
+    stepCells();
+    stepSubbasins();
+    endStatistics();
+}
+
+void bodenmodellklasse::setSubbasinValues() {
+    const std::size_t size = static_cast<std::size_t>(subbasinCount) + 1;
     std::vector<SoilSubbasin>& subbasin = subbasinValues;
     subbasin.resize(size);
     for (std::size_t z = 1; z < size; ++z) {
@@ -56,7 +64,10 @@ void bodenmodellklasse::soilStep() {
         p.QDsnow = parameters.QDsnow[z];
         p.delayedBaseflow = method == 2;
     }
+}
 
+void bodenmodellklasse::stepCells() {
+    const std::vector<SoilSubbasin>& subbasin = subbasinValues;
     std::size_t k = 0;
     for (const CellRun& run : cells.runs()) {
         const int r = run.row;
@@ -138,7 +149,9 @@ void bodenmodellklasse::soilStep() {
             add(kSB, c, z, cell.SB);
         }
     }
+}
 
+void bodenmodellklasse::stepSubbasins() {
     const double dt = timeStepMinutes;
     for (int z = 1; z <= subbasinCount; ++z) {
         const std::size_t zi = static_cast<std::size_t>(z);
@@ -171,7 +184,6 @@ void bodenmodellklasse::soilStep() {
         else
             runoff[0][z] = soilRunoff;
     }
-    endStatistics();
 }
 
 void bodenmodellklasse::endStatistics() {
