@@ -262,6 +262,8 @@ private:
     void buildCellTables();
     int subbasinAt(int row, int column) const;
     void stepCell(std::size_t k, int r, int c);
+    void stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s);
+    void setAlbedo(int r, int c, double T, double storage, double limit);
     void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
     void createDynamicGlacierGrids();
     void createFirnStack();
