@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/stream_scan.h"
 #include "framework/string_helpers.h"
@@ -25,9 +26,8 @@ void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const
     words >> codeWord;
     // "12{" or "12;" would hide the code's end; only the word itself counts.
     if (!parseWholeNumber(codeWord, code)) {
-        log << "FATAL: " << table << " entry " << position << ": code \"" << codeWord
-            << "\" is not a whole number\n"
-            << text << "[end-entry]";
+        writeEntry(&log, "FATAL: ", table, " entry ", position, ": code \"", codeWord, "\" is not a whole number\n",
+                   text);
         throw exitCode;
     }
     words >> name;
@@ -46,7 +46,7 @@ bool completeBlock(std::istream& in, std::string& block) {
 
 void reportRepeatedCode(DiagnosticsStream& log, const char* tableText, const char* subject, int code,
                         const std::string& earlierName, const std::string& name, int exitCode) {
-    log << "FATAL: " << tableText << ": " << subject << " code " << code << " is given twice (" << earlierName
-        << " and " << name << ")" << "[end-entry]";
+    writeEntry(&log, "FATAL: ", tableText, ": ", subject, " code ", code, " is given twice (", earlierName, " and ",
+               name, ")");
     throw exitCode;
 }

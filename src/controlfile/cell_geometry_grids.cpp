@@ -5,6 +5,7 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -32,8 +33,8 @@ void requirePositiveSize(modelobject& reader, const DerivedGrid& size, const cha
             diag << "zero";
         else
             diag << "not above zero (" << value << ")";
-        diag << " at row " << row << ", column " << column << ",\nread from file " << fileOf(reader, size)
-             << (direction[0] == 'x' ? "\n" : "") << "[end-entry]";
+        writeEntry(&diag, " at row ", row, ", column ", column, ",\nread from file ", fileOf(reader, size),
+                   (direction[0] == 'x' ? "\n" : ""));
     }
     throw kCellSizeError;
 }
@@ -41,10 +42,8 @@ void requirePositiveSize(modelobject& reader, const DerivedGrid& size, const cha
 void requirePositiveArea(modelobject& reader, const DerivedGrid& area, int row, int column) {
     const double value = area.grid[row][column];
     if (value > 0) return;
-    if (reader.diagnostics)
-        *reader.diagnostics << "FATAL: relative cell area is not above zero (" << value << ") at row " << row
-                            << ", column " << column << ",\nread from file " << fileOf(reader, area)
-                            << "[end-entry]";
+    writeEntry(reader.diagnostics, "FATAL: relative cell area is not above zero (", value, ") at row ", row,
+               ", column ", column, ",\nread from file ", fileOf(reader, area));
     throw kCellSizeError;
 }
 
@@ -56,7 +55,7 @@ void checkCellSizes(modelobject& reader, int& readerGridCount) {
     const DerivedGrid a = findOrCreate(reader, "RelCellArea", ".intern.rca", readerGridCount);
     // Cell sizes the control file gives are checked, the others computed.
     const bool xGiven = !x.created, yGiven = !y.created, aGiven = !a.created;
-    if (reader.diagnostics) *reader.diagnostics << "Checking cell sizes for variable Cells..." << "[end-entry]";
+    writeEntry(reader.diagnostics, "Checking cell sizes for variable Cells...");
 
     const double c = reader.cellsize;
     const double c2 = c * c;
@@ -84,12 +83,11 @@ void checkCellSizes(modelobject& reader, int& readerGridCount) {
             if (aGiven && xGiven && yGiven) {
                 const double product = X * Y / c2;
                 if (A - product > 1e-5 || product - A > 1e-5) {
-                    if (reader.diagnostics)
-                        *reader.diagnostics << "FATAL: Cell size Y (" << Y << ", from " << fileOf(reader, y)
-                                            << ") times\ncell size X (" << X << ", from " << fileOf(reader, x)
-                                            << ") \ndivided by the mean cell area is " << product
-                                            << " and differs from \nthe relative grid cell size " << A << " (from "
-                                            << fileOf(reader, a) << ") by more than 0.001%\n" << "[end-entry]";
+                    writeEntry(reader.diagnostics, "FATAL: Cell size Y (", Y, ", from ", fileOf(reader, y),
+                               ") times\ncell size X (", X, ", from ", fileOf(reader, x),
+                               ") \ndivided by the mean cell area is ", product,
+                               " and differs from \nthe relative grid cell size ", A, " (from ", fileOf(reader, a),
+                               ") by more than 0.001%\n");
                     throw kCellSizeError;
                 }
             } else if (!aGiven) {

@@ -9,6 +9,7 @@
 
 #include "controlfile/block_items.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -35,10 +36,8 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
         const int first = standardGridCount + 3;
         for (int index = first; index < first + count; ++index) {
             if (index > kLastSearchedGridIndex || !table[index].gridName.empty()) {
-                if (reader_.diagnostics)
-                    *reader_.diagnostics << "FATAL: no free grid found in memory (an Position "
-                                         << std::min(index, kLastSearchedGridIndex) + 1 << ")\n"
-                                         << "[end-entry]";
+                writeEntry(reader_.diagnostics, "FATAL: no free grid found in memory (an Position ",
+                           std::min(index, kLastSearchedGridIndex) + 1, ")\n");
                 file.close();
                 throw 12;
             }

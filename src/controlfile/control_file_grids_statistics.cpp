@@ -4,6 +4,7 @@
 #include "controlfile/control_file_grids.h"
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -79,9 +80,9 @@ void ControlFileGrids::writeStatistics() {
         CtrlCIgnored ctrlC(installCtrlCHandler);
         const long long bytes = statistic->bufferedBytes();
         DiagnosticsStream* diag = reader_.diagnostics;
-        if (diag) *diag << "write " << statistic->fileName() << "[end-entry]";
+        writeEntry(diag, "write ", statistic->fileName());
         statistic->appendBufferedRows();
-        if (diag) *diag << "(" << bytes << " of " << zonalstatistic::kBufferBytes << " buffer-bytes)" << "[end-entry]";
+        writeEntry(diag, "(", bytes, " of ", zonalstatistic::kBufferBytes, " buffer-bytes)");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/stream_scan.h"
 
@@ -34,8 +35,8 @@ std::string openFailureReason(const std::string& fileName, int error) {
 // One "FATAL: " entry for a fault in the control file, and exit code 17.
 [[noreturn]] void controlFileFault(DiagnosticsStream& diag, const std::string& what, int lineNumber,
                                    const std::string& text) {
-    diag << "FATAL: \n" << kRule << "\npossible error in control file!\n" << what << " at line " << lineNumber
-         << ":\n" << text << "\n\n" << kRule << "\n" << "[end-entry]";
+    writeEntry(&diag, "FATAL: \n", kRule, "\npossible error in control file!\n", what, " at line ", lineNumber, ":\n",
+               text, "\n\n", kRule, "\n");
     throw 17;
 }
 
@@ -89,10 +90,10 @@ void noticeDuplicates(DiagnosticsStream& diag, const std::vector<ControlFileSymb
     // group of n equal symbols gives n - 1 entries, not n (n - 1) / 2.
     for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
         if (symbols[i].value != added.value) continue;
-        diag << "INFO: \n------------------------ WARNING --------------------------"
-             << "\npossible error in control file!\n" << "content of symbol " << symbols[i].name
-             << " is the same as symbol " << added.name << ", \n (which is: " << added.value << ").\n"
-             << "this may lead to collusions!" << "\n" << kRule << "\n" << "[end-entry]";
+        writeEntry(&diag, "INFO: \n------------------------ WARNING --------------------------",
+                   "\npossible error in control file!\n", "content of symbol ", symbols[i].name,
+                   " is the same as symbol ", added.name, ", \n (which is: ", added.value, ").\n",
+                   "this may lead to collusions!", "\n", kRule, "\n");
         return;
     }
 }
@@ -129,7 +130,7 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
     if (!std::filesystem::is_directory(fileName, error)) in.open(fileName, std::ios::binary);
     if (!in.is_open()) {
         const std::string reason = openFailureReason(fileName, errno);
-        diag << "FATAL: error opening " << fileName << reason << "[end-entry]";
+        writeEntry(&diag, "FATAL: error opening ", fileName, reason);
         throw 28;
     }
     // A byte order mark in front of the first line would hide its section name.
@@ -143,13 +144,13 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
         lines.push_back(line);
     }
     if (in.bad()) {
-        diag << "FATAL: error reading " << fileName << "[end-entry]";
+        writeEntry(&diag, "FATAL: error reading ", fileName);
         throw 28;
     }
     in.clear();
     in.close();
     if (in.fail()) {
-        diag << "FATAL: error closing " << fileName << "[end-entry]";
+        writeEntry(&diag, "FATAL: error closing ", fileName);
         throw 11;
     }
     return lines;
@@ -190,7 +191,7 @@ std::string& substituteSymbols(DiagnosticsStream& diag, std::string& text, int l
 }
 
 std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFileName) {
-    diag << "compiling symbols in control file " << controlFileName << "[end-entry]";
+    writeEntry(&diag, "compiling symbols in control file ", controlFileName);
     const std::string internFileName = controlFileName + ".intern";
     const std::vector<std::string> lines = readLines(diag, controlFileName);
 
@@ -210,7 +211,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     std::ofstream out(internFileName, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
         const std::string reason = openFailureReason(internFileName, errno);
-        diag << "FATAL: error opening " << internFileName << reason << "[end-entry]";
+        writeEntry(&diag, "FATAL: error opening ", internFileName, reason);
         throw 28;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -224,7 +225,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     }
     out.close();
     if (out.fail()) {
-        diag << "FATAL: error closing " << internFileName << "[end-entry]";
+        writeEntry(&diag, "FATAL: error closing ", internFileName);
         throw 11;
     }
     return internFileName;

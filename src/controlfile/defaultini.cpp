@@ -14,6 +14,7 @@
 #include "controlfile/soil_entry.h"
 #include "controlfile/soil_grids.h"
 #include "controlfile/terrain_grids.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 
 defaultini::defaultini(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -23,9 +24,7 @@ defaultini::defaultini(int& error, DiagnosticsStream* diagnostics, const std::st
     try {
         this->statisticRecords = statisticRecords;
         this->statisticRecordCount = statisticRecordCount;
-        if (diagnostics)
-            *diagnostics << "file " << "defltuzr" << ", compiled at " << __DATE__ << ", " << __TIME__
-                         << "[end-entry]";
+        writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
         moduleName = "defaults";
         this->gridTable = gridTable;
         // A land-use grid read again holds codes: positions again before it is used.
@@ -212,9 +211,9 @@ void defaultini::stageLanduseLayers() {
 
 void defaultini::stageLanduseParameterGrids() {
     if (landuseLayerCount < 1) return;
-    *diagnostics << "generateMultiLayerParameterGrids..." << "[end-entry]";
+    writeEntry(diagnostics, "generateMultiLayerParameterGrids...");
     generateMultiLayerParameterGrids(landuseLayerCount);
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::checkLanduseCodes(int landuseGridIndex) {
@@ -226,10 +225,8 @@ void defaultini::generateMultiLayerParameterGrids(int /*layerCount: that of the 
 }
 
 void defaultini::updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
-                                         Grid soilStorageOld, Grid saturatedSoilPartition,
-                                         Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) {
-    vegetationGrids_.update(hour, day, month, year, stepMinutes, soilStorageOld, saturatedSoilPartition,
-                            inactiveFieldCapacity, inactiveSoilMoisture);
+                                         bool soilModelOn) {
+    vegetationGrids_.update(hour, day, month, year, stepMinutes, soilModelOn);
 }
 
 void defaultini::stageIrrigationCodes() {
@@ -238,49 +235,49 @@ void defaultini::stageIrrigationCodes() {
         irrigationTable = nullptr;
         return;
     }
-    *diagnostics << "check_irrig_Codes" << "[end-entry]";
+    writeEntry(diagnostics, "check_irrig_Codes");
     check_irrig_Codes(findGrid("irrigation_codes", false));
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::stageSoilCodes() {
     // From here on the "soil_types" grid holds soil-table positions, not codes.
-    *diagnostics << "check_SOIL_Codes..." << "[end-entry]";
+    writeEntry(diagnostics, "check_SOIL_Codes...");
     checkSoilCodes(*this, findGrid("soil_types", false), soilTable);
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (modelVariant != 1) return;
-    *diagnostics << "make_nFK_kWert_and_Na..." << "[end-entry]";
+    writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
     makeSoilGrids(*this, soilTable, standardGridCount);
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::stageSlopeAndAspect() {
-    *diagnostics << "make_Slope_and_Aspect..." << "[end-entry]";
+    writeEntry(diagnostics, "make_Slope_and_Aspect...");
     makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::stageIceFirnGrid() {
-    *diagnostics << "check_ice_firn_grid..." << "[end-entry]";
+    writeEntry(diagnostics, "check_ice_firn_grid...");
     iceFirnGrid = findIceFirnGrid(*this);  // glacier ice and firn cells, when given
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::stageRegionWeights() {
     // Region and region-weight grids of the regression regions (opens the intern file itself).
-    *diagnostics << "MakeRegionWeightGrids..." << "[end-entry]";
+    writeEntry(diagnostics, "MakeRegionWeightGrids...");
     transitionDistance = makeRegionWeightGrids(*this, regionTables_, standardGridCount);
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::stageExternalCoupling() {
-    *diagnostics << "GetCouplingParameters..." << "[end-entry]";
+    writeEntry(diagnostics, "GetCouplingParameters...");
     coupling.readSettings(*this);  // reopens the intern file into controlFile
-    *diagnostics << "...ok" << "[end-entry]";
+    writeEntry(diagnostics, "...ok");
 }
 
 void defaultini::finishReading(bool& done) {
@@ -349,7 +346,7 @@ int defaultini::handOverSettings(HandOverSettings& settings) {
 
 void defaultini::requireCount(const char* section, const char* what, long value, long minimum, long maximum) {
     if (value >= minimum && value <= maximum) return;
-    *diagnostics << "FATAL: error in control file, " << section << ": " << what << " is " << value
-                 << "; it must lie between " << minimum << " and " << maximum << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: error in control file, ", section, ": ", what, " is ", value,
+               "; it must lie between ", minimum, " and ", maximum);
     throw 17;
 }

@@ -121,14 +121,12 @@ public:
     // checkLanduseCodes with the index of "landuse" (0: none); stage 14:
     // generateMultiLayerParameterGrids with the layer count. Every step, right
     // after updatePeriodicGrids: updateLanduseParameters with the step's date,
-    // the evapotranspiration model's time step [min] and the rows of the soil model's grids
-    // "soil_storage_old", "saturated_soil_partition", "inaktive_field_capacity"
-    // and "inaktive_soil_moisture" (each may be absent).
+    // the evapotranspiration model's time step [min] and whether the soil
+    // model is on; the root zones it set are then in getRootZoneChanges.
     virtual void checkLanduseCodes(int landuseGridIndex);
     virtual void generateMultiLayerParameterGrids(int layerCount);
-    virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
-                                         Grid soilStorageOld, Grid saturatedSoilPartition,
-                                         Grid inactiveFieldCapacity, Grid inactiveSoilMoisture);
+    virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes, bool soilModelOn);
+    const RootZoneChanges& getRootZoneChanges() const { return vegetationGrids_.getRootZoneChanges(); }
 
     // Irrigation of model variant 2 (irrigation_entry.h). Stage 5 calls
     // readIrrigation with the model variant: with variant 1, as in every run,

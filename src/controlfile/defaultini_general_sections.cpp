@@ -8,6 +8,7 @@
 #include "controlfile/defaultini.h"
 #include "controlfile/general_section_definitions.h"
 #include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/section_rows.h"
 #include "framework/zone_ranking.h"
@@ -57,8 +58,8 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
     if (warningSwitch != 0 && warningSwitch != 1) warningSwitch = 1;
     if (outputValue3 != 0 && outputValue3 != 1) outputValue3 = 0;
     if (!std::isfinite(intervalMinutes)) {
-        *diagnostics << "FATAL: error in control file, " << kOutputInterval << ": min_to_int_end is "
-                     << intervalMinutes << "; it must be a number of minutes" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": min_to_int_end is ",
+                   intervalMinutes, "; it must be a number of minutes");
         throw 17;
     }
     if (intervalMinutes < 0) intervalMinutes = 0;
@@ -76,11 +77,11 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
                   list.at("codes").label, line);
     for (int i = 1; i < outputListCount; ++i) {
         if (outputListCodes[static_cast<std::size_t>(i)] >= outputListCodes[static_cast<std::size_t>(i) + 1]) {
-            *diagnostics << "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
-                            "if output should be written for a specified set of subbasins,\n"
-                            "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
-                            "than the codes has to be arranged in ascendend order\n.look in [output_list]\n"
-                         << "[end-entry]";
+            writeEntry(diagnostics,
+                       "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
+                       "if output should be written for a specified set of subbasins,\n"
+                       "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
+                       "than the codes has to be arranged in ascendend order\n.look in [output_list]\n");
             throw 97;
         }
     }
@@ -107,8 +108,8 @@ void defaultini::readOutputAndMeteoSections(const std::string& fileName) {
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
             if (meteoNames[static_cast<std::size_t>(k)] == name) {
-                *diagnostics << "FATAL: error in control file, [meteo_names]: the name " << name
-                             << " stands there twice (" << k << " and " << i << ")" << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error in control file, [meteo_names]: the name ", name,
+                           " stands there twice (", k, " and ", i, ")");
                 throw 17;
             }
     }
@@ -149,9 +150,9 @@ void defaultini::readOutputKeyBlock() {
             const bool ok = key.flag ? (value >> number) && (number == 0 || number == 1)
                                      : static_cast<bool>(value >> word);
             if (!ok) {
-                *diagnostics << "FATAL: error in control file, " << kOutputInterval << ": no valid value for "
-                             << key.name << " in the line: " << line
-                             << (key.flag ? " (expected 0 or 1)" : " (expected a directory)") << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": no valid value for ",
+                           key.name, " in the line: ", line,
+                           (key.flag ? " (expected 0 or 1)" : " (expected a directory)"));
                 throw 17;
             }
             if (key.flag)
@@ -181,9 +182,9 @@ void defaultini::readModelTime() {
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
     requireCount("[model_time]", "the end year", endYear, 1, 9999);
     if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
-        *diagnostics << "FATAL: error in control file, [model_time]: the end " << endDay << "." << endMonth << "."
-                     << endYear << " " << endHour << " h lies before the start " << startDay << "." << startMonth
-                     << "." << startYear << " " << startHour << " h" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", endDay, ".", endMonth, ".",
+                   endYear, " ", endHour, " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ",
+                   startHour, " h");
         throw 17;
     }
 }

@@ -155,11 +155,11 @@ void defaultini::readStandardGridLine(int t) {
 
     // The netCDF output takes the coordinates of its cells from these grids.
     if (identifier == "latitude") {
-        *diagnostics << "found latitude grid on position: " << t << "[end-entry]";
+        writeEntry(diagnostics, "found latitude grid on position: ", t);
         gridTable[1].latitudeGridFound = true;
         gridTable[1].latitudeGridIndex = t + 2;
     } else if (identifier == "longitude") {
-        *diagnostics << "found longitude grid on position: " << t << "[end-entry]";
+        writeEntry(diagnostics, "found longitude grid on position: ", t);
         gridTable[1].longitudeGridFound = true;
         gridTable[1].longitudeGridIndex = t + 2;
     }
@@ -172,7 +172,7 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
     CtrlCIgnored ignored(restoreDefaultCtrlC);
     std::ifstream file(name, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
-        *diagnostics << "FATAL: error opening " << name << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error opening ", name);
         throw 21;
     }
     // The formats that carry their own header, recognised as readGrid does.
@@ -187,21 +187,21 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
         // Six lines of a keyword and a number; the keywords are not interpreted.
         for (int i = 0; i < 6; ++i) {
             if (scanStream(file, "%*s%lf", {&header[i]}) != 1) {
-                *diagnostics << "FATAL: error reading " << name << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error reading ", name);
                 throw 22;
             }
         }
     } else if (format == GridFileFormat::BinaryDouble) {
         if (got < 12 * sizeof(double)) {
-            *diagnostics << "FATAL: error reading double value from the header of " << name << "[end-entry]";
+            writeEntry(diagnostics, "FATAL: error reading double value from the header of ", name);
             throw 22;
         }
         std::memcpy(header, start, 12 * sizeof(double));  // little-endian IEEE, as the host
     } else if (format == GridFileFormat::BinaryFloat) {
         for (std::size_t i = 0; i < 12; ++i) {
             if (got < sizeof(float) * (i + 1)) {
-                *diagnostics << "FATAL: error reading double value #" << static_cast<int>(i) + 1
-                             << " from the header of " << name << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error reading double value #", static_cast<int>(i) + 1,
+                           " from the header of ", name);
                 throw 22;
             }
             float value = 0.0f;
@@ -209,14 +209,13 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
             header[i] = value;
         }
     } else {
-        *diagnostics << "FATAL: could not recognise file format (ascii, float or double) for " << name
-                     << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: could not recognise file format (ascii, float or double) for ", name);
         throw 22;
     }
     file.clear();
     file.close();
     if (file.fail()) {
-        *diagnostics << "FATAL: error closing grid " << name << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error closing grid ", name);
         throw 23;
     }
 
@@ -225,9 +224,9 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
     if (!(header[0] >= 1 && header[0] < maxCount && header[1] >= 1 && header[1] < maxCount && header[4] > 0 &&
           std::isfinite(header[2]) && std::isfinite(header[3]) && std::isfinite(header[4]) &&
           std::isfinite(header[5]))) {
-        *diagnostics << "FATAL: the header of " << name << " gives no usable grid geometry (ncols " << header[0]
-                     << ", nrows " << header[1] << ", xllcorner " << header[2] << ", yllcorner " << header[3]
-                     << ", cellsize " << header[4] << ", nodata " << header[5] << ")" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: the header of ", name, " gives no usable grid geometry (ncols ", header[0],
+                   ", nrows ", header[1], ", xllcorner ", header[2], ", yllcorner ", header[3], ", cellsize ",
+                   header[4], ", nodata ", header[5], ")");
         throw 22;
     }
     // The zone grid's nodata value becomes that of every grid of the run, and
@@ -235,9 +234,8 @@ void defaultini::readGridGeometry(int& columns, int& rows, double& xllCorner, do
     // plausible values (a negative temperature, coordinate or flux) would
     // turn valid data into missing data.
     if (header[5] > kHighestModelNodata) {
-        *diagnostics << "FATAL: the nodata value " << header[5] << " of " << name
-                     << " could be taken by valid data; it must be " << kHighestModelNodata
-                     << " or below (-9999 is usual)" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: the nodata value ", header[5], " of ", name,
+                   " could be taken by valid data; it must be ", kHighestModelNodata, " or below (-9999 is usual)");
         throw 22;
     }
     columns = static_cast<int>(std::floor(header[0]));
@@ -315,7 +313,7 @@ void defaultini::stageStandardGrids() {
                 std::copy(entry.grid[r] + 1, entry.grid[r] + ncols + 1, entry.originalGrid[r] + 1);
         }
     }
-    *diagnostics << "before reading variable grids" << 0 << "[end-entry]";
+    writeEntry(diagnostics, "before reading variable grids", 0);
     readVariableGrids();
 }
 

@@ -17,12 +17,10 @@ public:
     void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) override {
         object_->updatePeriodicGrids(hour, day, month, year, stepMinutes);
     }
-    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
-                                 Grid saturatedSoilPartition, Grid inactiveFieldCapacity,
-                                 Grid inactiveSoilMoisture) override {
-        object_->updateLanduseParameters(hour, day, month, year, stepMinutes, soilStorageOld, saturatedSoilPartition,
-                                         inactiveFieldCapacity, inactiveSoilMoisture);
+    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes, bool soilModelOn) override {
+        object_->updateLanduseParameters(hour, day, month, year, stepMinutes, soilModelOn);
     }
+    const RootZoneChanges& getRootZoneChanges() override { return object_->getRootZoneChanges(); }
     void writeStandardGrids(int hour, int day, int month, int year) override {
         object_->writeStandardGrids(hour, day, month, year);
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
 #include "framework/grid_table_entry.h"
@@ -31,7 +32,7 @@ std::string derivedGridPath(const modelobject& reader, const std::string& fileNa
 int freeGridIndex(modelobject& reader, const FullTableMessage& message) {
     const int index = firstFreeGridIndex(reader.gridTable);
     if (index >= kGridTableLimit) {
-        if (reader.diagnostics) *reader.diagnostics << message.start << index << message.end << "[end-entry]";
+        writeEntry(reader.diagnostics, message.start, index, message.end);
         throw 12;
     }
     return index;

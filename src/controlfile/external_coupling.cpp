@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -54,8 +55,8 @@ void ExternalCoupling::readSettings(modelobject& reader) {
     // After the first value the entry ends with one more line end.
     bool firstValue = true;
     auto fail = [&](const char* text, const std::string& reason) {
-        diag << "FATAL: -----------------error------------\n" << text << reader.moduleName << reason
-             << (firstValue ? "" : "\n") << "[end-entry]";
+        writeEntry(&diag, "FATAL: -----------------error------------\n", text, reader.moduleName, reason,
+                   (firstValue ? "" : "\n"));
         throw kCouplingSettingsError;
     };
     // One positional value, then the rest of its line. A value that cannot be

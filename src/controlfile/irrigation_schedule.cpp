@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "controlfile/irrigation_entry.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 
 const char kIrrigationRuleHelp[] =
@@ -30,8 +31,7 @@ const char kIrrigationRuleHelp[] =
     " 4.: irrigation control by demand (2): ratio between ETR and ETP for irrigation start must be provided\n";
 
 void reportIrrigationRuleError(DiagnosticsStream& diag, int row) {
-    diag << "FATAL: irrigation description for irrigation type " << row << " is wrong " << kIrrigationRuleHelp
-         << "[end-entry]";
+    writeEntry(&diag, "FATAL: irrigation description for irrigation type ", row, " is wrong ", kIrrigationRuleHelp);
     throw kIrrigationTableError;
 }
 
@@ -178,7 +178,7 @@ void expandIrrigationSchedule(DiagnosticsStream& diag, const std::string& text, 
                 date = advance(date, interval, monthLength);
             }
         } else {
-            diag << "FATAL: none of the keywords \"to\" or \"times\" could be found!\n" << "[end-entry]";
+            writeEntry(&diag, "FATAL: none of the keywords \"to\" or \"times\" could be found!\n");
             reportIrrigationRuleError(diag, row);
         }
         next = text.find(kStart, scheme.position());

@@ -6,6 +6,7 @@
 #include "controlfile/landuse_layer_grids.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/table_code_grid.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 
@@ -29,16 +30,16 @@ void checkLayerCodes(modelobject& reader, const LanduseEntry* landuseTable,
             const int c = type.getLayerCode(k);
             if (c > reader.nodata) {
                 if (isLanduseCode(landuseTable, c)) continue;
-                diag << "FATAL: \n" << kCodeCheckRule << "\nError: not all layer codes from landuse "
-                     << type.getCode() << " from MultiLayer_Landuse-Table\n"
-                     << "are present in the landuse-table in the control file: "
-                     << "Here, code " << c << " is missing.\n" << kCodeCheckRule << "\n\n" << "[end-entry]";
+                writeEntry(&diag, "FATAL: \n", kCodeCheckRule, "\nError: not all layer codes from landuse ",
+                           type.getCode(), " from MultiLayer_Landuse-Table\n",
+                           "are present in the landuse-table in the control file: ", "Here, code ", c, " is missing.\n",
+                           kCodeCheckRule, "\n\n");
                 throw kMultilayerLayerCodeError;
             }
             if (k == 1) {
-                diag << "FATAL: \n\n" << kCodeCheckRule << "\nError: the first Layer code of each "
-                     << "MultiLayer-Landuse Entry \nmust be a valid entry (not 9999 or larger):\nHere, line " << j
-                     << " contains " << c << " as first layer code.\n" << kCodeCheckRule << "\n\n" << "[end-entry]";
+                writeEntry(&diag, "FATAL: \n\n", kCodeCheckRule, "\nError: the first Layer code of each ",
+                           "MultiLayer-Landuse Entry \nmust be a valid entry (not 9999 or larger):\nHere, line ", j,
+                           " contains ", c, " as first layer code.\n", kCodeCheckRule, "\n\n");
                 throw kMultilayerLayerCodeError;
             }
         }
@@ -58,8 +59,8 @@ void replaceLayerCodes(modelobject& reader, const LanduseEntry* landuseTable, Mu
             for (int k = 1; k <= type.getLayerCount(); ++k) {
                 if (type.getOriginalLayerCode(k) != code) continue;
                 type.setLayerCode(k, i);
-                diag << "Code replacement in MultiLayer-Landuse " << j << ": changed Layer-Code #" << k << " from "
-                     << code << " to " << i << "[end-entry]";
+                writeEntry(&diag, "Code replacement in MultiLayer-Landuse ", j, ": changed Layer-Code #", k, " from ",
+                           code, " to ", i);
             }
         }
     }

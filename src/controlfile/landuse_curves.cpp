@@ -8,6 +8,7 @@
 
 #include "controlfile/landuse_entry.h"
 #include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 
 namespace {
@@ -142,12 +143,12 @@ int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double a
     for (int i = 1; i <= n; ++i) {
         if (correctedDays[i] >= -1 && correctedDays[i] <= 366) continue;
         if (report) {
-            log << "FATAL: Coordinates: i=" << report->row << ", j=" << report->column << "\nLayer=" << report->layer
-                << "\nAltitude=" << altitude << "m\nJulday=" << dayOfYear << "\nLanduse Code=" << code
-                << "\nTStart=" << defaultPhenologyStart << "[end-entry]";
+            writeEntry(&log, "FATAL: Coordinates: i=", report->row, ", j=", report->column, "\nLayer=", report->layer,
+                       "\nAltitude=", altitude, "m\nJulday=", dayOfYear, "\nLanduse Code=", code,
+                       "\nTStart=", defaultPhenologyStart);
         }
-        log << "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of " << correctedDays[i]
-            << " for fix point " << i << " (JD should be between 1 and 366)" << "[end-entry]";
+        writeEntry(&log, "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of ", correctedDays[i],
+                   " for fix point ", i, " (JD should be between 1 and 366)");
         throw kFixPointOutsideYear;
     }
     // The interval before the first fix point continues the one after the last

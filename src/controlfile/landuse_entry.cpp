@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "controlfile/block_items.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -40,14 +41,14 @@ bool itemText(const std::string& items, const char* key, std::string& value) {
 // A value that is no number (or no whole number) ends the run.
 [[noreturn]] void rejectValue(DiagnosticsStream& log, const char* key, int code, const std::string& text,
                               bool whole) {
-    log << "FATAL: parameter \"" << key << "\" of land use " << code << " holds \"" << trimBlanks(text)
-        << (whole ? "\", which is not a whole number" : "\", which is not a number") << "[end-entry]";
+    writeEntry(&log, "FATAL: parameter \"", key, "\" of land use ", code, " holds \"", trimBlanks(text),
+               (whole ? "\", which is not a whole number" : "\", which is not a number"));
     throw kLanduseTableError;
 }
 
 // A required parameter that the entry does not hold ends the run.
 [[noreturn]] void rejectMissing(DiagnosticsStream& log, const char* key, int code) {
-    log << "FATAL: parameter \"" << key << "\" not found for land use " << code << "[end-entry]";
+    writeEntry(&log, "FATAL: parameter \"", key, "\" not found for land use ", code);
     throw kLanduseTableError;
 }
 
@@ -59,8 +60,8 @@ constexpr int kLargestDayOfYear = 366;
 bool isDayOfYear(int day) { return day >= -kLargestDayOfYear && day <= kLargestDayOfYear; }
 
 [[noreturn]] void rejectDay(DiagnosticsStream& log, const char* key, int code, int day) {
-    log << "FATAL: parameter \"" << key << "\" of land use " << code << " holds the day " << day
-        << ", which lies outside -" << kLargestDayOfYear << ".." << kLargestDayOfYear << "[end-entry]";
+    writeEntry(&log, "FATAL: parameter \"", key, "\" of land use ", code, " holds the day ", day,
+               ", which lies outside -", kLargestDayOfYear, "..", kLargestDayOfYear);
     throw kLanduseTableError;
 }
 
@@ -84,7 +85,7 @@ void readDayList(DiagnosticsStream& log, const char* key, int code, const std::v
 void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockText, const std::string& methodName) {
     method = methodNumber(methodName);
     if (method == 0) {
-        log << "FATAL: landuse table method unknown " << blockText << "[end-entry]";
+        writeEntry(&log, "FATAL: landuse table method unknown ", blockText);
         throw kLanduseTableError;
     }
     phenologyActive = 0;
@@ -96,7 +97,7 @@ void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockTe
         setBlockDefaults();
         readBlockItems(log, items);
     } catch (int) {
-        log << "FATAL: landuse table code " << code << ": some values could not be read\n" << items << "[end-entry]";
+        writeEntry(&log, "FATAL: landuse table code ", code, ": some values could not be read\n", items);
         throw kLanduseTableError;
     }
 }
@@ -161,15 +162,14 @@ void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items)
     correctedDays = JulDays;
     if (method == kDynamicPhenology3) {
         if (JulDays[1] != 1) {
-            log << "FATAL: Error in Landuse Table (Code: " << code
-                << "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not " << JulDays[1]
-                << "[end-entry]";
+            writeEntry(&log, "FATAL: Error in Landuse Table (Code: ", code,
+                       "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not ", JulDays[1]);
             throw kLanduseTableError;
         }
         if (JulDays[fixPointCount] != 366) {
-            log << "FATAL: Error in Landuse Table (Code: " << code
-                << "): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 and not "
-                << JulDays[fixPointCount] << "[end-entry]";
+            writeEntry(&log, "FATAL: Error in Landuse Table (Code: ", code,
+                       "): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 and not ",
+                       JulDays[fixPointCount]);
             throw kLanduseTableError;
         }
     }
@@ -197,9 +197,8 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
             }
         }
         if (phenologyMarker < 0) {
-            log << "FATAL: land use " << code << " (" << name << ") needs a negative JulDays value among its fix "
-                << "points 1 to " << fixPointCount - 1 << " to mark the start of the growing season"
-                << "[end-entry]";
+            writeEntry(&log, "FATAL: land use ", code, " (", name, ") needs a negative JulDays value among its fix ",
+                       "points 1 to ", fixPointCount - 1, " to mark the start of the growing season");
             throw kLanduseTableError;
         }
     }
@@ -213,8 +212,8 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
         const auto readOffset = [&](const char* key, double& field, double defaultValue) {
             if (readNumber(log, items, key, field)) return;
             field = defaultValue;
-            log << "INFO: parameter \"" << key << "\" not found for land use " << code << "; Using default of "
-                << defaultValue << "[end-entry]";
+            writeEntry(&log, "INFO: parameter \"", key, "\" not found for land use ", code, "; Using default of ",
+                       defaultValue);
         };
         readOffset("DP2_Offset_1", DP2_Offset_1, -3.4);
         readOffset("DP2_Offset_2", DP2_Offset_2, 12.0);
@@ -269,7 +268,7 @@ void LanduseEntry::readSoilErosionAndPermafrost(DiagnosticsStream& log, const st
         } else if (text.find("conserving") != std::string::npos) {
             SR_cultivation = 1;
         } else {
-            log << "FATAL: no valid value for parameter \"SR_cultivation\" for land use " << code << "[end-entry]";
+            writeEntry(&log, "FATAL: no valid value for parameter \"SR_cultivation\" for land use ", code);
             throw kLanduseTableError;
         }
     }
@@ -327,8 +326,8 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
     }
     const std::vector<std::string> words = splitList(text);
     if (static_cast<int>(words.size()) < count) {
-        log << "FATAL: parameter \"" << key << "\" of land use " << code << " has " << static_cast<int>(words.size())
-            << " values for " << count << " fix points" << "[end-entry]";
+        writeEntry(&log, "FATAL: parameter \"", key, "\" of land use ", code, " has ", static_cast<int>(words.size()),
+                   " values for ", count, " fix points");
         throw kLanduseTableError;
     }
     values.assign(count + 1, 0.0);
@@ -367,7 +366,7 @@ void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, in
         for (int i = 1; complete && i <= 4; ++i) complete = nextNumber((*curve)[i]);
     if (complete && modelVariant == 2) complete = nextNumber(RootDist) && nextNumber(HReduDry);
     if (!complete) {
-        log << "FATAL: landuse table code " << code << ": some values could not be read\n" << line << "[end-entry]";
+        writeEntry(&log, "FATAL: landuse table code ", code, ": some values could not be read\n", line);
         throw kLanduseTableError;
     }
     for (int i = 1; i <= 4; ++i)
@@ -433,12 +432,12 @@ LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant) {
     std::string line;
     reader.readValue(in, "%d", &count, "number of land use entries in [landuse_table]", line);
     if (count < 0) {
-        log << "FATAL: landuse table: negative number of entries " << count << "[end-entry]";
+        writeEntry(&log, "FATAL: landuse table: negative number of entries ", count);
         throw kLanduseTableError;
     }
     if (const long long lines = linesLeft(in); count > lines) {
-        log << "FATAL: landuse table: " << count << " entries announced, but only " << lines
-            << " lines follow in the control file" << "[end-entry]";
+        writeEntry(&log, "FATAL: landuse table: ", count, " entries announced, but only ", lines,
+                   " lines follow in the control file");
         throw kLanduseTableError;
     }
     std::unique_ptr<LanduseEntry[]> table(new LanduseEntry[static_cast<std::size_t>(count) + 1]);
@@ -447,15 +446,15 @@ LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant) {
         LanduseEntry& entry = table[i];
         entry.code = i;
         if (!readEntryLine(in, line)) {
-            log << "FATAL: landuse table: only " << i - 1 << " of " << count
-                << " entries found before the end of the file" << "[end-entry]";
+            writeEntry(&log, "FATAL: landuse table: only ", i - 1, " of ", count,
+                       " entries found before the end of the file");
             throw kLanduseTableError;
         }
         if (const char* methodName = blockMethod(line)) {
             std::string block = line + "\n";
             if (!completeBlock(in, block)) {
-                log << "FATAL: landuse table entry " << i << ": the block is not closed by \"}\" before the end "
-                    << "of the file\n" << block << "[end-entry]";
+                writeEntry(&log, "FATAL: landuse table entry ", i, ": the block is not closed by \"}\" before the end ",
+                           "of the file\n", block);
                 throw kLanduseTableError;
             }
             entry.parseBlock(log, block, methodName);

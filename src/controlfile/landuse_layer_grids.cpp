@@ -4,6 +4,7 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/multilayer_landuse_entry.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 
@@ -14,9 +15,8 @@ namespace {
 int typePosition(modelobject& reader, double value, int typeCount, int row, int column) {
     const int position = static_cast<int>(value);
     if (position == value && position >= 1 && position <= typeCount) return position;
-    *reader.diagnostics << "FATAL: landuse grid cell (row " << row << ", column " << column << ") holds " << value
-                        << ", which is no position of the multilayer-landuse table (1 to " << typeCount << ")"
-                        << "[end-entry]";
+    writeEntry(reader.diagnostics, "FATAL: landuse grid cell (row ", row, ", column ", column, ") holds ", value,
+               ", which is no position of the multilayer-landuse table (1 to ", typeCount, ")");
     throw 311;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "controlfile/block_items.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -51,7 +52,7 @@ bool parseIntList(const std::string& text, const std::string& key, std::vector<i
 void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockText) {
     std::string ignored;
     if (findBlockItem(blockText, "Landuse_Layers", ignored) == BlockItem::Absent) {
-        log << "FATAL: multiple landuse table: parameter Landuse_Layers not found " << blockText << "[end-entry]";
+        writeEntry(&log, "FATAL: multiple landuse table: parameter Landuse_Layers not found ", blockText);
         throw kNoLayerList;
     }
     readEntryCodeAndName(log, blockText, "multilayer_landuse_table", code, kTypeError, code, name);
@@ -62,8 +63,8 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
                           readOptionalNumber(blockText, "k_extinct", k_extinct) &&
                           readOptionalNumber(blockText, "LAI_scale", LAI_scale);
     if (!complete) {
-        log << "FATAL: multilayer_landuse_table code " << code << ": some parameters could not be read\n"
-            << blockText << "[end-entry]";
+        writeEntry(&log, "FATAL: multilayer_landuse_table code ", code, ": some parameters could not be read\n",
+                   blockText);
         throw kTypeError;
     }
     layerCodes = codes;
@@ -80,13 +81,14 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader) {
     reader.readValue(in, "%d", &count, "number of multilayer-landuse types in [multilayer_landuse]", line);
     if (count < 1) {
         // Every consumer takes the layer count from type 1.
-        log << "FATAL: multilayer_landuse_table: at least one multilayer-landuse type is needed, the count is "
-            << count << "[end-entry]";
+        writeEntry(&log,
+                   "FATAL: multilayer_landuse_table: at least one multilayer-landuse type is needed, the count is ",
+                   count);
         throw kTypeError;
     }
     if (const long long lines = linesLeft(in); count > lines) {
-        log << "FATAL: multilayer_landuse_table: " << count << " multilayer-landuse types announced, but only "
-            << lines << " lines follow in the control file" << "[end-entry]";
+        writeEntry(&log, "FATAL: multilayer_landuse_table: ", count, " multilayer-landuse types announced, but only ",
+                   lines, " lines follow in the control file");
         throw kTypeError;
     }
     std::unique_ptr<MultilayerLanduseEntry[]> table(new MultilayerLanduseEntry[static_cast<std::size_t>(count) + 1]);
@@ -95,25 +97,25 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader) {
         MultilayerLanduseEntry& entry = table[i];
         entry.code = i;
         if (!readEntryLine(in, line)) {
-            log << "FATAL: multilayer_landuse_table: only " << i - 1 << " of " << count
-                << " multilayer-landuse types found before the end of the file" << "[end-entry]";
+            writeEntry(&log, "FATAL: multilayer_landuse_table: only ", i - 1, " of ", count,
+                       " multilayer-landuse types found before the end of the file");
             throw kTypeError;
         }
         std::string block = line + "\n";
         const bool opensBlock =
             line.find('{') != std::string::npos || line.find("Landuse_Layers") != std::string::npos;
         if (opensBlock && !completeBlock(in, block)) {
-            log << "FATAL: multilayer_landuse_table entry " << i << ": the block is not closed by \"}\" before the "
-                << "end of the file\n" << block << "[end-entry]";
+            writeEntry(&log, "FATAL: multilayer_landuse_table entry ", i,
+                       ": the block is not closed by \"}\" before the ", "end of the file\n", block);
             throw kTypeError;
         }
         entry.parseBlock(log, block);
         const MultilayerLanduseEntry& previous = table[i - 1];
         if (i >= 2 && entry.layerCount != previous.layerCount) {
-            log << "FATAL: \nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n"
-                << "(here: multilayer-landuse type " << entry.code << ": " << entry.layerCount
-                << " layers, but multilayer-landuse type " << previous.code << ": " << previous.layerCount
-                << " layers)\n\n" << "[end-entry]";
+            writeEntry(
+                &log, "FATAL: \nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n",
+                "(here: multilayer-landuse type ", entry.code, ": ", entry.layerCount,
+                " layers, but multilayer-landuse type ", previous.code, ": ", previous.layerCount, " layers)\n\n");
             throw kLayerCountError;
         }
         rejectRepeatedCode(log, table.get(), i, "multilayer_landuse_table", "multilayer-landuse type", kTypeError);

@@ -5,6 +5,7 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -36,10 +37,8 @@ int linkNumber(modelobject& reader, Grid riverLinks, const std::string& fileName
     const double value = riverLinks[row][column];
     if (!(value > 0)) return -1;
     if (value < kFirstInvalidLink) return static_cast<int>(value);
-    if (reader.diagnostics)
-        *reader.diagnostics << "FATAL: invalid river link " << value << " in " << fileName << " at row " << row
-                            << ", column " << column << " (link numbers must lie below " << kFirstInvalidLink << ")"
-                            << "[end-entry]";
+    writeEntry(reader.diagnostics, "FATAL: invalid river link ", value, " in ", fileName, " at row ", row, ", column ",
+               column, " (link numbers must lie below ", kFirstInvalidLink, ")");
     throw 3;
 }
 
@@ -98,7 +97,7 @@ void ParallelRegions::create(modelobject& reader, int& readerGridCount) {
     std::stable_sort(links.begin(), links.end(),
                      [](const RiverLink& a, const RiverLink& b) { return a.cellCount > b.cellCount; });
     const long long riverCount = static_cast<long long>(riverCells.size());
-    if (diag) *diag << "MPI regular cells: " << regularCount << "\nMPI river cells: " << riverCount << "[end-entry]";
+    writeEntry(diag, "MPI regular cells: ", regularCount, "\nMPI river cells: ", riverCount);
 
     // Cells to compute per instance: the instances before the last an even
     // share, the last the rest; each takes whole links, the largest first,
@@ -121,12 +120,10 @@ void ParallelRegions::create(modelobject& reader, int& readerGridCount) {
             for (RiverLinkCell& cell : link.getCells()) cell.ownerInstance = i;
         }
         if (!diag) continue;
-        *diag << "MPI num cells: " << cells << " for instance: " << i << "[end-entry]";
+        writeEntry(diag, "MPI num cells: ", cells, " for instance: ", i);
         for (std::size_t k = firstLink; k < nextLink; ++k)
-            *diag << " + link cells: " << links[k].cellCount << " for river link " << links[k].linkNumber
-                  << "[end-entry]";
-        if (nextLink > firstLink)
-            *diag << "        total: " << cells + linkCells << " for instance " << i << "[end-entry]";
+            writeEntry(diag, " + link cells: ", links[k].cellCount, " for river link ", links[k].linkNumber);
+        if (nextLink > firstLink) writeEntry(diag, "        total: ", cells + linkCells, " for instance ", i);
     }
 
     // Regions: bands of rows from the north, the last instance first; river

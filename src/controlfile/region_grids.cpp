@@ -7,6 +7,7 @@
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/general_section_definitions.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -38,7 +39,7 @@ void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables)
     const GridTableEntry& entry = reader.gridTable[regionGridIndex];
     Grid region = entry.grid;
     DiagnosticsStream* diag = reader.diagnostics;
-    if (diag) *diag << "ranking regions from " << entry.fileName << " for " << reader.moduleName << "[end-entry]";
+    writeEntry(diag, "ranking regions from ", entry.fileName, " for ", reader.moduleName);
 
     std::vector<int> codes;
     int maxCode = 0;
@@ -47,17 +48,14 @@ void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables)
             if (!insideZoneGrid(reader, i, j)) continue;
             const double value = region[i][j];
             if (!(value >= 1 && value < kMaxRegionCode + 1.0)) {
-                if (diag)
-                    *diag << "FATAL: invalid region code in " << entry.fileName << "!\n (codes has to be between 1 and "
-                          << kMaxRegionCode << ")!\n" << "[end-entry]";
+                writeEntry(diag, "FATAL: invalid region code in ", entry.fileName,
+                           "!\n (codes has to be between 1 and ", kMaxRegionCode, ")!\n");
                 throw 3;
             }
             const int code = static_cast<int>(value);
             if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
             if (static_cast<int>(codes.size()) == kMaxRegions) {
-                if (diag)
-                    *diag << "FATAL: too much zones in " << entry.fileName << ", (max. " << kMaxRegions << ")!\n"
-                          << "[end-entry]";
+                writeEntry(diag, "FATAL: too much zones in ", entry.fileName, ", (max. ", kMaxRegions, ")!\n");
                 throw 4;
             }
             codes.push_back(code);
@@ -99,7 +97,7 @@ void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables)
 
 void generateRegionWeights(modelobject& reader, double transitionDistance, const RegionWeightGrids& grids) {
     DiagnosticsStream* diag = reader.diagnostics;
-    if (diag) *diag << "generating region weight grids" << "[end-entry]";
+    writeEntry(diag, "generating region weight grids");
     const double T = transitionDistance > 0 ? transitionDistance : 0.01;
     const double D = T / reader.cellsize;  // transition distance [cells]
     const int n = reader.regionCount;
@@ -194,7 +192,7 @@ void generateRegionWeights(modelobject& reader, double transitionDistance, const
         }
         if (diag) *diag << ".";
     }
-    if (diag) *diag << "[end-entry]";
+    writeEntry(diag);
 }
 
 double makeRegionWeightGrids(modelobject& reader, RegionTables& tables, int& readerGridCount) {

@@ -10,6 +10,7 @@
 #include "controlfile/block_items.h"
 #include "controlfile/number_text.h"
 #include "controlfile/table_code_grid.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -76,21 +77,19 @@ bool readOptionalValue(const std::string& text, const std::string& key, double& 
 
 void reportReadFailure(DiagnosticsStream& diag, int code, const std::string& name, const EntryReadFailure& failure,
                        const std::string& text) {
-    diag << "FATAL: Soil table code " << code << ": some values could not be read\n"
-         << "soil type " << name << ", key \"" << failure.key << "\": " << failure.problem << "\n"
-         << text << "[end-entry]";
+    writeEntry(&diag, "FATAL: Soil table code ", code, ": some values could not be read\n", "soil type ", name,
+               ", key \"", failure.key, "\": ", failure.problem, "\n", text);
 }
 
 // Soil-type code from the first word of an entry; not a whole number: FATAL, exit 29.
 int readSoilCode(DiagnosticsStream& diag, const std::vector<std::string>& words, const std::string& text) {
     int code = 0;
     if (words.empty()) {
-        diag << "FATAL: Soil table: line without a soil type code\n" << text << "[end-entry]";
+        writeEntry(&diag, "FATAL: Soil table: line without a soil type code\n", text);
         throw kSoilTableError;
     }
     if (!parseWholeNumber(words[0], code)) {
-        diag << "FATAL: Soil table: soil type code \"" << words[0] << "\" is not a whole number\n"
-             << text << "[end-entry]";
+        writeEntry(&diag, "FATAL: Soil table: soil type code \"", words[0], "\" is not a whole number\n", text);
         throw kSoilTableError;
     }
     return code;
@@ -175,14 +174,14 @@ void SoilEntry::parseGrainSizeDist(const std::string& blockText) {
         problem = "FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n"
                   " soil type: ";
     if (!problem) return;
-    if (diag_) *diag_ << problem << code << "\n" << blockText << "[end-entry]";
+    writeEntry(diag_, problem, code, "\n", blockText);
     throw EntryReadFailure{key, "invalid fractions"};
 }
 
 void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
     diag_ = &diag;
     if (text.find("MultipleHorizons") == std::string::npos) {
-        diag << "FATAL: soil table definition method unknown " << text << "[end-entry]";
+        writeEntry(&diag, "FATAL: soil table definition method unknown ", text);
         throw kSoilTableError;
     }
     const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
@@ -208,8 +207,8 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
         if (readOptionalValue(body, "ThicknessScaling", ThicknessScaling)) {
             if (!(ThicknessScaling > 0.0)) throw EntryReadFailure{"ThicknessScaling", "must be above 0"};
             if (ThicknessScaling != 1.0)
-                diag << "INFO: Soil layers for soil type " << code << " will be scaled by a factor of "
-                     << ThicknessScaling << "[end-entry]";
+                writeEntry(&diag, "INFO: Soil layers for soil type ", code, " will be scaled by a factor of ",
+                           ThicknessScaling);
         }
         totalDepth = 0.0;
         for (int l = 0; l <= layers; ++l) {
@@ -349,9 +348,8 @@ int SoilEntry::checkedLayer(int layer, const char* what) const {
     if (layer >= 0 && layer <= layers && static_cast<std::size_t>(layer) < retentionWaterContents.size() &&
         static_cast<std::size_t>(layer) < Par_n.size())
         return layer;
-    if (diag_)
-        *diag_ << "FATAL: Soil table code " << code << ": " << what << " layer " << layer
-               << " asked for, but the soil type has layers 0 to " << layers << "[end-entry]";
+    writeEntry(diag_, "FATAL: Soil table code ", code, ": ", what, " layer ", layer,
+               " asked for, but the soil type has layers 0 to ", layers);
     throw kSoilTableError;
 }
 
@@ -590,13 +588,13 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
     reader.readValue(reader.controlFile, "%s", &countText, "number of soil types in ", rest);
     int count = 0;
     if (!parseWholeNumber(countText, count) || count < 0) {
-        diag << "FATAL: Soil table: the number of soil types \"" << countText
-             << "\" is not a whole number of 0 or more" << "[end-entry]";
+        writeEntry(&diag, "FATAL: Soil table: the number of soil types \"", countText,
+                   "\" is not a whole number of 0 or more");
         throw kSoilTableError;
     }
     if (const long long lines = linesLeft(reader.controlFile); count > lines) {
-        diag << "FATAL: Soil table: " << count << " soil types announced, but only " << lines
-             << " lines follow in the control file" << "[end-entry]";
+        writeEntry(&diag, "FATAL: Soil table: ", count, " soil types announced, but only ", lines,
+                   " lines follow in the control file");
         throw kSoilTableError;
     }
     std::unique_ptr<SoilEntry[]> table(new SoilEntry[static_cast<std::size_t>(count) + 1]);
@@ -606,8 +604,7 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
     for (int i = 1; i <= count; ++i) {
         std::string text;
         if (!readEntryLine(reader.controlFile, text)) {
-            diag << "FATAL: Soil table: the control file ends after " << i - 1 << " of " << count
-                 << " soil types" << "[end-entry]";
+            writeEntry(&diag, "FATAL: Soil table: the control file ends after ", i - 1, " of ", count, " soil types");
             throw kSoilTableError;
         }
         SoilEntry& entry = table[i];
@@ -618,10 +615,9 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
             text.pop_back();
             if (!closed) {
                 const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
-                diag << "FATAL: Soil table entry " << i << " (code " << (words.empty() ? "" : words[0])
-                     << ", soil type " << (words.size() < 2 ? "" : words[1])
-                     << "): the block is not closed by \"}\" before the end of the control file\n" << text
-                     << "[end-entry]";
+                writeEntry(&diag, "FATAL: Soil table entry ", i, " (code ", (words.empty() ? "" : words[0]),
+                           ", soil type ", (words.size() < 2 ? "" : words[1]),
+                           "): the block is not closed by \"}\" before the end of the control file\n", text);
                 throw kSoilTableError;
             }
             entry.parseBlock(diag, text);
@@ -629,9 +625,9 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
             entry.parseLine(diag, text, modelVariant);
         }
         if (i >= 2 && entry.layers != table[i - 1].layers) {
-            diag << "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type "
-                 << entry.code << ": " << entry.layers << " layers, but soil type " << table[i - 1].code << ": "
-                 << table[i - 1].layers << " layers)\n\n" << "[end-entry]";
+            writeEntry(&diag, "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type ",
+                       entry.code, ": ", entry.layers, " layers, but soil type ", table[i - 1].code, ": ",
+                       table[i - 1].layers, " layers)\n\n");
             throw kSoilLayerCountError;
         }
         rejectRepeatedCode(diag, table.get(), i, "Soil table", "soil type", kSoilTableError);

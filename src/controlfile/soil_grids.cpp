@@ -5,6 +5,7 @@
 #include "controlfile/derived_grid_files.h"
 #include "framework/catchment_cells.h"
 #include "controlfile/soil_entry.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -17,10 +18,8 @@ const SoilEntry& entryAt(modelobject& reader, const SoilEntry* table, const Grid
     const double position = soilTypes.grid[row][column];
     const int count = table[0].code;
     if (position >= 1 && position < count + 1.0) return table[static_cast<int>(position)];
-    if (reader.diagnostics)
-        *reader.diagnostics << "FATAL: soil type " << position << " in grid " << soilTypes.fileName << " at row "
-                            << row << ", column " << column << " is no entry of the soil table (1 to " << count
-                            << ")" << "[end-entry]";
+    writeEntry(reader.diagnostics, "FATAL: soil type ", position, " in grid ", soilTypes.fileName, " at row ", row,
+               ", column ", column, " is no entry of the soil table (1 to ", count, ")");
     throw kSoilCodeError;
 }
 
@@ -29,10 +28,9 @@ Grid rootDepthOfLayer1(modelobject& reader, int& firstRow, int& lastRow) {
     int index = 0;
     Grid rootDepth = findDerivedGrid(reader, "root_depth1", &index);
     if (!rootDepth) {
-        if (reader.diagnostics)
-            *reader.diagnostics << "WARNING: available_soil_moisture is not computed: the grid root_depth1 does "
-                                   "not exist (no landuse grid and no such standard grid)"
-                                << "[end-entry]";
+        writeEntry(reader.diagnostics,
+                   "WARNING: available_soil_moisture is not computed: the grid root_depth1 does "
+                   "not exist (no landuse grid and no such standard grid)");
         return nullptr;
     }
     firstRow = reader.gridTable[index].firstRow;

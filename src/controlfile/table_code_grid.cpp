@@ -4,6 +4,7 @@
 
 #include "controlfile/number_text.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 
@@ -23,7 +24,7 @@ void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vect
     std::vector<double> copy(static_cast<std::size_t>(nrows + 1) * (ncols + 1), reader.nodata);
     auto copied = [&](int r, int c) -> double& { return copy[static_cast<std::size_t>(r) * (ncols + 1) + c]; };
 
-    diag << texts.checking << "[end-entry]";
+    writeEntry(&diag, texts.checking);
     for (int r = 1; r <= nrows; ++r) {
         if (!grid || !grid[r]) continue;
         for (int c = 1; c <= ncols; ++c) {
@@ -37,19 +38,19 @@ void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vect
             bool present = false;
             for (int j = 1; j <= count && whole && !present; ++j) present = codes[j] == code;
             if (present) continue;
-            diag << "FATAL: \n" << kCodeCheckRule << "\n" << texts.subject << " " << value << " in grid "
-                 << entry.fileName << " (" << entry.gridName << ")\n"
-                 << (whole ? texts.missing : "is not a whole number \n") << kCodeCheckRule << "\n\n" << "[end-entry]";
+            writeEntry(&diag, "FATAL: \n", kCodeCheckRule, "\n", texts.subject, " ", value, " in grid ", entry.fileName,
+                       " (", entry.gridName, ")\n", (whole ? texts.missing : "is not a whole number \n"),
+                       kCodeCheckRule, "\n\n");
             throw texts.exitCode;
         }
     }
 
-    diag << texts.replacing << entry.fileName << "[end-entry]";
+    writeEntry(&diag, texts.replacing, entry.fileName);
     for (int j = 1; j <= count; ++j) {
         const int code = codes[j];
         // With positiveCodesOnly cells of 0 or less hold no code, whatever the table says.
         if (code == j || (positiveCodesOnly && code <= 0)) continue;
-        diag << code << " replaced by " << j << " ..." << "[end-entry]";
+        writeEntry(&diag, code, " replaced by ", j, " ...");
         for (int r = 1; r <= nrows; ++r) {
             if (!grid || !grid[r]) continue;
             for (int c = 1; c <= ncols; ++c)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controlfile/derived_grid_files.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -106,8 +107,7 @@ void makeSlopeAndAspect(modelobject& reader, int& readerGridCount) {
     const DerivedGrid aspectGrid = findOrCreateDerivedGrid(reader, "slope_aspect", elevationFile, ".intern.ex",
                                                            kNoFreeGridLeft, readerGridCount);
     if (!slopeGrid.created && !aspectGrid.created) return;
-    if (reader.diagnostics)
-        *reader.diagnostics << "calculating the lokal topography (aspect, slope ...).. " << "[end-entry]";
+    writeEntry(reader.diagnostics, "calculating the lokal topography (aspect, slope ...).. ");
 
     // Computed into work grids, so that a given grid of the two stays as it is.
     // Scratch grids of the whole model grid [deg].
@@ -161,7 +161,7 @@ void makeSlopeAndAspect(modelobject& reader, int& readerGridCount) {
 Grid findIceFirnGrid(modelobject& reader) {
     Grid grid = findDerivedGrid(reader, "ice_firn");
     if (!grid && reader.diagnostics)
-        *reader.diagnostics << "INFO: ice-grid not found in memory (at position "
-                            << firstFreeGridIndex(reader.gridTable) << ")" << "[end-entry]";
+        writeEntry(reader.diagnostics, "INFO: ice-grid not found in memory (at position ",
+                   firstFreeGridIndex(reader.gridTable), ")");
     return grid;
 }

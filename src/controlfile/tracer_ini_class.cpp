@@ -3,6 +3,7 @@
 #include <exception>
 #include <sstream>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/stream_scan.h"
 
@@ -52,7 +53,7 @@ void tracer_ini_class::readSection() {
     if (count > 0) {
         tracers.assign(static_cast<std::size_t>(count) + 1, TracerSpec{});
         for (int k = 1; k <= count; ++k) {
-            *diagnostics << "reading parameters for tracer " << k << " ..." << "[end-entry]";
+            writeEntry(diagnostics, "reading parameters for tracer ", k, " ...");
             std::string line;
             if (!readLine(controlFile, line) || line.find_first_not_of(" \t\r") == std::string::npos) {
                 std::ostringstream text;
@@ -61,7 +62,7 @@ void tracer_ini_class::readSection() {
                 fatal(text.str().c_str(), kTracerKeywordError);
             }
             readTracer(k, line);
-            *diagnostics << "done." << "[end-entry]";
+            writeEntry(diagnostics, "done.");
         }
     }
     controlFile.close();

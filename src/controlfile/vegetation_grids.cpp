@@ -11,6 +11,7 @@
 #include "controlfile/landuse_layer_grids.h"
 #include "controlfile/number_text.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
@@ -93,8 +94,8 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
             return entry.stack;
         }
         if (entry.stack) {
-            *reader_.diagnostics << "FATAL: " << name << " holds a stack of levels 0 to " << entry.levels
-                                 << ", but levels 0 to " << levels << " are needed" << "[end-entry]";
+            writeEntry(reader_.diagnostics, "FATAL: ", name, " holds a stack of levels 0 to ", entry.levels,
+                       ", but levels 0 to ", levels, " are needed");
             throw kVegetationGridError;
         }
         // A plain grid of this name (a standard grid) gets the stack behind it.
@@ -115,9 +116,8 @@ LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
     const int count = entryCount();
     int position = 0;
     if (toWholeNumber(value, position) && position >= 1 && position <= count) return &landuseTable_[position];
-    *reader_.diagnostics << "FATAL: land use layer " << layer << " holds " << value << " at row " << row
-                         << ", column " << column << ", which is no position of the land use table (1 to " << count
-                         << ")" << "[end-entry]";
+    writeEntry(reader_.diagnostics, "FATAL: land use layer ", layer, " holds ", value, " at row ", row, ", column ",
+               column, ", which is no position of the land use table (1 to ", count, ")");
     throw kLanduseCodeError;
 }
 
@@ -159,15 +159,15 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
     if (!reader_.gridTable[2].grid) {
-        *reader_.diagnostics << "FATAL: the elevation model (grid-table entry 2) is missing; the land-use "
-                             << "parameter grids need it" << "[end-entry]";
+        writeEntry(reader_.diagnostics, "FATAL: the elevation model (grid-table entry 2) is missing; the land-use ",
+                   "parameter grids need it");
         throw kVegetationInputMissing;
     }
     const int albedoIndex = reader_.findGrid("albedo", false);
     if (albedoIndex == 0) {
-        *reader_.diagnostics << "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be "
-                             << "read in as standard or variable grid (there, it can be created automatically)"
-                             << "[end-entry]";
+        writeEntry(reader_.diagnostics,
+                   "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be ",
+                   "read in as standard or variable grid (there, it can be created automatically)");
         throw kVegetationGridError;
     }
     albedo_ = reader_.gridTable[albedoIndex].grid;
@@ -371,23 +371,23 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
     if (!progressDueToday_) return;
     progressDueToday_ = false;
     if (reader_.logInterval == 1) {
-        log << "INFO: " << label << " " << day << "." << month << "." << year << " " << hour << ". h"
-            << "[end-entry]";
+        writeEntry(&log, "INFO: ", label, " ", day, ".", month, ".", year, " ", hour, ". h");
         return;
     }
-    log << "INFO: " << label << " " << reader_.currentDay << "." << reader_.currentMonth << "." << reader_.currentYear
-        << " " << reader_.currentHour << ". h " << "(time of meteo data)" << "[end-entry]";
+    writeEntry(&log, "INFO: ", label, " ", reader_.currentDay, ".", reader_.currentMonth, ".", reader_.currentYear, " ",
+               reader_.currentHour, ". h ", "(time of meteo data)");
 }
 
-void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, Grid soilStorageOld,
-                             Grid saturatedSoilPartition, Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) {
+void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, bool soilModelOn) {
+    rootZoneChanges_.clear();
     if (dynamicPhenology_) {
         if (!temperature_) {
             const int index = reader_.findGrid("temperature", false);
             if (index == 0) {
-                *reader_.diagnostics << "FATAL: could not find grid with label \"temperature\". \nThis grid must be "
-                                     << "present (either by interpolating " << "or by reading or as standard grid) "
-                                     << "for using dynamic phenology" << "[end-entry]";
+                writeEntry(reader_.diagnostics,
+                           "FATAL: could not find grid with label \"temperature\". \nThis grid must be ",
+                           "present (either by interpolating ", "or by reading or as standard grid) ",
+                           "for using dynamic phenology");
                 throw kVegetationInputMissing;
             }
             temperature_ = reader_.gridTable[index].grid;
@@ -416,19 +416,7 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
         storeDate();
         raiseVegetationPeriodFlags(day, month, year);
         if (dynamicPhenology_) updateMovingMean();
-        soilStorageOld_ = soilStorageOld;
-        saturatedSoilPartition_ = saturatedSoilPartition;
-        inactiveFieldCapacity_ = inactiveFieldCapacity;
-        inactiveSoilMoisture_ = inactiveSoilMoisture;
-        if (layerCount_ > 0 && soilStorageOld && saturatedSoilPartition && inactiveFieldCapacity &&
-            inactiveSoilMoisture) {
-            if (!soilGridsLookedUp_) {
-                const int storage = reader_.findGrid("soil_storage", false);
-                const int available = reader_.findGrid("available_soil_moisture", false);
-                soilStorage_ = storage > 0 ? reader_.gridTable[storage].grid : nullptr;
-                availableWater_ = available > 0 ? reader_.gridTable[available].grid : nullptr;
-                soilGridsLookedUp_ = true;
-            }
+        if (layerCount_ > 0 && soilModelOn) {
             // The day that ends now: its mean temperature drives the phenology.
             if (dynamicPhenology_) updateDynamicPhenology(dayOfYear(day, month, year), layerCount_);
             forOwnCells([&](int r, int c, bool inside) {
@@ -510,47 +498,7 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
             cell(VegetationStop) = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
         limitParameters(layer, r, c);
     }
-    shiftRootZoneWater(r, c, deepest, grids_[RootDepth][deepestLayer][r][c]);
-}
-
-void VegetationGrids::shiftRootZoneWater(int r, int c, double oldDepth, double newDepth) {
-    if (!soilStorage_ || !availableWater_) return;
-    const double g = availableWater_[r][c];  // plant-available water of the old root zone [mm]
-    // A soil without field capacity has no water to move (and 0 / 0 must not
-    // enter the storages); nor does a cell without a root zone.
-    if (!(g > 0) || !(oldDepth > 0) || !(newDepth > 0)) return;
-    // An unchanged root zone moves nothing (g x d / d can miss g in the last digit).
-    if (newDepth == oldDepth) return;
-    const double h = g * newDepth / oldDepth;  // of the new root zone [mm]
-    if (h == g) return;
-    double& storage = soilStorage_[r][c];                    // SB, relative [-]
-    double& inactiveCapacity = inactiveFieldCapacity_[r][c];  // below the root zone [mm]
-    double& inactiveStorage = inactiveSoilMoisture_[r][c];    // relative [-]
-    double& saturated = saturatedSoilPartition_[r][c];
-    const double nodata = reader_.nodata;
-    if (!(storage > nodata) || !(inactiveCapacity > nodata) || !(inactiveStorage > nodata) ||
-        !(saturated > nodata))
-        return;
-    if (h > g) {
-        // The roots reach into the soil below: its water joins the root zone.
-        if (g + inactiveCapacity >= h) {
-            storage = ((h - g) * inactiveStorage + g * storage) / h;
-            inactiveCapacity -= h - g;
-        } else {
-            // More than the soil below holds: the missing capacity counts as saturated.
-            storage = ((inactiveStorage - 1.0) * inactiveCapacity + (storage - 1.0) * g + h) / h;
-            inactiveCapacity = 0.0;
-            inactiveStorage = 1.0;
-        }
-    } else {
-        // The roots withdraw: the water of the abandoned part stays below them.
-        const double below = g + inactiveCapacity - h;
-        if (below > 0) inactiveStorage = ((g - h) * storage + inactiveCapacity * inactiveStorage) / below;
-        inactiveCapacity += g - h;
-    }
-    saturated = (saturated - 1.0) * g / h + 1.0;
-    soilStorageOld_[r][c] = storage;
-    availableWater_[r][c] = h;
+    rootZoneChanges_.push_back({r, c, deepest, grids_[RootDepth][deepestLayer][r][c]});
 }
 
 void VegetationGrids::countVegetationDuration() {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "framework/grid.h"
+#include "framework/root_zone_change.h"
 
 class modelobject;
 class LanduseEntry;
@@ -79,18 +80,18 @@ public:
 
     // Every time step, with its date, the evapotranspiration model's time step
     // [min] (not used: the model's own steps set the weights of the day's mean
-    // temperature) and the rows of the soil model's grids "soil_storage_old",
-    // "saturated_soil_partition", "inaktive_field_capacity" and
-    // "inaktive_soil_moisture" (each may be absent). Accumulates the day's mean
+    // temperature) and whether the soil model is on. Accumulates the day's mean
     // temperature as the mean of the day's steps so far; at the last step of a day
     // (hour + hour shift reaches 24) recomputes the parameters from the curves,
-    // runs the dynamic phenology and moves soil water between the root zone and
-    // the soil below it; counts the steps of the vegetation period; writes the
-    // "MultipleStartTimes" stacks as their write code asks. Without the soil
-    // model's grids the parameters keep their values. Fatal: 33 "temperature"
+    // runs the dynamic phenology and keeps the root zones it set for the soil
+    // model (getRootZoneChanges); counts the steps of the vegetation period;
+    // writes the "MultipleStartTimes" stacks as their write code asks. Without
+    // the soil model the parameters keep their values. Fatal: 33 "temperature"
     // missing with dynamic phenology; the curves' exit codes.
-    void update(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
-                Grid saturatedSoilPartition, Grid inactiveFieldCapacity, Grid inactiveSoilMoisture);
+    void update(int hour, int day, int month, int year, int stepMinutes, bool soilModelOn);
+    // The root zones set by the last update, one per cell it set (empty when
+    // it set none).
+    const RootZoneChanges& getRootZoneChanges() const { return rootZoneChanges_; }
 
     // One day of the dynamic phenology for the own cells and layers 1..layerCount.
     void updateDynamicPhenology(int dayOfYear, int layerCount);
@@ -143,7 +144,6 @@ private:
     void writeProgress(int hour, int day, int month, int year);
     void updateMovingMean();
     void updateCellParameters(int row, int column, int day, int month, int year);
-    void shiftRootZoneWater(int row, int column, double oldDepth, double newDepth);
     void countVegetationDuration();
     // At the end of the day: asks the grid table for its vegetation-period
     // outputs on the table's balance days.
@@ -172,14 +172,7 @@ private:
     Grid movingMean_ = nullptr;        // "TemperatureMOVAVG7"
     Stack movingMeanDays_ = nullptr;
     Grid regions_ = nullptr;           // "MPIRegions" (instance of each cell), or none
-    Grid soilStorage_ = nullptr;       // "soil_storage" (relative, 0..1)
-    Grid availableWater_ = nullptr;    // "available_soil_moisture" [mm]
-    // The soil model's grids of the current day's end.
-    Grid soilStorageOld_ = nullptr;
-    Grid saturatedSoilPartition_ = nullptr;
-    Grid inactiveFieldCapacity_ = nullptr;  // [mm]
-    Grid inactiveSoilMoisture_ = nullptr;   // relative [-]
-    bool soilGridsLookedUp_ = false;
+    RootZoneChanges rootZoneChanges_;  // of the last update
     int evaporationResistanceIndex_ = 0;
     int temperatureMeanIndex_ = 0;
     int movingMeanIndex_ = 0;

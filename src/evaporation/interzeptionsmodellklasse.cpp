@@ -12,6 +12,7 @@
 #include "controlfile/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_definitions.h"
 #include "evaporation/potential_evaporation_formulas.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
@@ -108,7 +109,7 @@ interzeptionsmodellklasse::interzeptionsmodellklasse(int& error, DiagnosticsStre
         releaseAll();
         throw;
     } catch (const std::exception& failure) {
-        if (diagnostics) *diagnostics << "FATAL: " << failure.what() << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: ", failure.what());
         error = 103;
         releaseAll();
         throw 103;
@@ -134,13 +135,12 @@ void interzeptionsmodellklasse::releaseAll() noexcept {
 }
 
 void interzeptionsmodellklasse::fail(const std::string& text, int code) {
-    if (diagnostics) *diagnostics << text.c_str() << "[end-entry]";
+    writeEntry(diagnostics, text.c_str());
     throw code;
 }
 
 void interzeptionsmodellklasse::construct() {
-    if (diagnostics)
-        *diagnostics << "file " << "interzep" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
     mpiRegions_ = bindOptional("MPIRegions");
     layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
     landuseEntries_ = landuseTable ? landuseTable[0].getCode() : 0;

@@ -7,12 +7,14 @@ namespace penman_monteith {
 Saturation saturation(double t) {
     // exp(17.26 x) and exp(17.269 x) for x = T / (T + 237.3) from one exp and a
     // short series for exp(0.009 x) (|0.009 x| < 0.005 for any air
-    // temperature, so the series is exact to rounding).
-    const double x = t / (t + 237.3);
+    // temperature, so the series is exact to rounding): the saturation vapour
+    // pressure of magnus::kWaterEvapotranspiration and its slope factor.
+    const MagnusFit& fit = magnus::kWaterEvapotranspiration;
+    const double x = t / (t + fit.c);
     const double e1 = std::exp(17.26 * x);
     const double y = 0.009 * x;
     const double correction = 1.0 + y * (1.0 + y * (0.5 + y * (1.0 / 6.0 + y / 24.0)));
-    return {6.1078 * e1 * correction, e1};
+    return {fit.a * e1 * correction, e1};
 }
 
 PartTerms partTerms(const Air& air, const Saturation& s) {

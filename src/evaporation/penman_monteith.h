@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+#include "framework/saturation_vapour_pressure.h"
+
 namespace penman_monteith {
 
 constexpr double kStandardPressure = 1013.0;  // [hPa]
@@ -26,7 +28,7 @@ constexpr double kSoilHeatShare = 0.9;        // of the daytime net radiation le
 constexpr double kStefanBoltzmann = 5.67e-8;  // [W/(m2 K4)]
 
 // Saturation vapour pressure [hPa] over water at T [degC].
-inline double saturationVapourPressure(double t) { return 6.1078 * std::exp(17.269 * t / (t + 237.3)); }
+inline double saturationVapourPressure(double t) { return magnusPressure(magnus::kWaterEvapotranspiration, t); }
 
 // Air pressure [hPa] at elevation z [m] and temperature T [degC].
 inline double barometricPressure(double z, double t) {

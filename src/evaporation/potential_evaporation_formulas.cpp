@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "evaporation/penman_monteith.h"
+#include "framework/saturation_vapour_pressure.h"
 
 double hamonEvaporation(double t, double d, double pec, double stepMinutes) {
     // 216.7 es / (T + 273.3): saturated absolute humidity [g/m3].
@@ -16,7 +17,7 @@ double wendlingEvaporation(double rg, double albedo, double fk, double t, double
 }
 
 double haudeSaturationVapourPressure(double t) {
-    return t >= 0.0 ? 6.11 * std::exp(17.62 * t / (t + 243.12)) : 6.11 * std::exp(22.46 * t / (t + 272.46));
+    return magnusPressure(t >= 0.0 ? magnus::kWaterHaude : magnus::kIceHaude, t);
 }
 
 double haudeEvaporation(double t14, double rh14, double fh, double stepMinutes) {

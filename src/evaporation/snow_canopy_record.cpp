@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/saturation_vapour_pressure.h"
+
 namespace {
 
 constexpr double kStefanBoltzmann = 5.67e-8;  // [W/(m2 K4)]
@@ -22,8 +24,7 @@ double canopyCover(double lai, double offset) { return std::clamp(0.29 * std::lo
 
 double computeVapourPressure(double T, double rh) {
     const double t = T - 273.15;
-    const double saturation =
-        T >= 273.15 ? 6.112 * std::exp(17.62 * t / (243.12 + t)) : 6.112 * std::exp(22.46 * t / (272.62 + t));
+    const double saturation = magnusPressure(T >= 273.15 ? magnus::kWaterSnowCanopy : magnus::kIceSnowCanopy, t);
     return saturation * rh / 100.0;
 }
 
@@ -80,6 +81,9 @@ bool SnowCanopyRecord::computeSnowInterception() {
     Qsub = 0.0;
     if (I > 0.0) {
         const double q = 0.00314159 * (rh / 100.0 - 1.0) - omega * Qs;
+        // Saturated vapour density over ice [kg/m3]: 0.622 e_s / (R T) with
+        // e_s = 611.15 exp(22.452 t / (t + 272.54)) [Pa], the Magnus form
+        // written in kelvin (t + 272.54 = T - 0.61).
         const double rhov = 0.622 * 611.15 * std::exp(22.452 * (T - kMelting) / (T - 0.61)) / (287.0 * T);
         const double D = 2.06e-5 * std::pow(T / 273.0, 1.75);
         const double Vs = q / (1.0 / (D * rhov * Sh) + 2835500.0 * omega) / 4.801396716666667e-7;

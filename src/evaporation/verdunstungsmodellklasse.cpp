@@ -7,6 +7,7 @@
 
 #include "controlfile/multilayer_landuse_entry.h"
 #include "evaporation/penman_monteith.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/zonalstatistic.h"
@@ -33,8 +34,7 @@ verdunstungsmodellklasse::verdunstungsmodellklasse(int& error, DiagnosticsStream
 }
 
 void verdunstungsmodellklasse::construct(const HandOverSettings&) {
-    if (diagnostics)
-        *diagnostics << "file " << "etpetr" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
+    writeEntry(diagnostics, "file ", "etpetr", ", compiled at ", __DATE__, ", ", __TIME__);
     mpiRegions_ = bindOptional("MPIRegions");
     layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
     readSection();

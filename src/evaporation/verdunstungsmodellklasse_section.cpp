@@ -7,6 +7,7 @@
 #include "controlfile/number_text.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "evaporation/verdunstungsmodellklasse.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "evaporation/evaporation_definitions.h"
 #include "framework/section_rows.h"
@@ -43,7 +44,7 @@ void wrapMonths(double* values) {
 
 void verdunstungsmodellklasse::fail(const std::string& text, int code) {
     // As a C string, so that the stream takes the level word off for its file.
-    if (diagnostics) *diagnostics << text.c_str() << "[end-entry]";
+    writeEntry(diagnostics, text.c_str());
     throw code;
 }
 
@@ -60,11 +61,11 @@ void verdunstungsmodellklasse::readSection() {
         fail(text.str(), kLayeredSingleLayerMethod);
     }
     if (method >= 2 && timeStepMinutes < 1440.0 && diagnostics)
-        *diagnostics << "WARNING: " << kModelError
-                     << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE should only be used\nfor daily "
-                        "time steps or larger. The actual time step is less than 1440 min.\nactual parameters: "
-                        "method: "
-                     << method << ", timestep: " << timeStepMinutes << " minutes\n" << kRule << "[end-entry]";
+        writeEntry(diagnostics, "WARNING: ", kModelError,
+                   "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE should only be used\nfor daily "
+                   "time steps or larger. The actual time step is less than 1440 min.\nactual parameters: "
+                   "method: ",
+                   method, ", timestep: ", timeStepMinutes, " minutes\n", kRule);
 
     readMonthlyFactors();
     readSectionRows(*this, {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/grid.h"
+#include "framework/root_zone_change.h"
 
 class DiagnosticsStream;
 class SP_class;  // a reservoir or lake of the routing
@@ -65,11 +66,13 @@ public:
     virtual int handOverSettings(HandOverSettings& settings) = 0;
     virtual double getMaximumElevation() = 0;
     virtual void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) = 0;
-    // At the day's end the reader moves water between the root zone and the
-    // soil below it in the soil model's grids (any of them may be absent).
+    // At the day's end, while the soil model is on, the reader sets the
+    // land-use parameters of the day in every cell.
     virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
-                                         Grid soilStorageOld, Grid saturatedSoilPartition,
-                                         Grid inactiveFieldCapacity, Grid inactiveSoilMoisture) = 0;
+                                         bool soilModelOn) = 0;
+    // The root zones that the last updateLanduseParameters set, cell by cell
+    // (empty when it set none).
+    virtual const RootZoneChanges& getRootZoneChanges() = 0;
     virtual void writeStandardGrids(int hour, int day, int month, int year) = 0;
     virtual void writeVariableGrids(int hour, int day, int month, int year) = 0;
     // The step of the control-file grid statistics, in this order.
@@ -165,6 +168,9 @@ public:
     // The soil model's runoff per subbasin [mm per step]; glacier outflow is added to it.
     virtual void setSubbasinRunoff(Grid runoff) = 0;
     virtual void readStorageSection(const std::string& storageFile, int readCode) = 0;
+    // Besides the snow grids, the step writes the precipitation input: the
+    // deposition methods raise "precipitation" (or "throughfall0" when
+    // interception runs first) by the snow the wind deposits.
     virtual void computeSnowStep(int hour, int day, int month, int year) = 0;
     virtual void finishSnowStep(int hour, int day, int month, int year) = 0;
     virtual void flushStatistics() = 0;
@@ -191,6 +197,9 @@ public:
     virtual Grid getSubbasinRunoff() = 0;
     // The warm-start file, empty when the model is off.
     virtual std::string getStorageFileName() = 0;
+    // The root zones changed at the day's end: their water and that of the
+    // soil below them follow the new depths.
+    virtual void shiftRootZoneWater(const RootZoneChanges& changes) = 0;
     virtual void timeStep(int hour, int day, int month, int year) = 0;
     virtual void flushStatistics() = 0;
 };

@@ -2,8 +2,10 @@
 // filtered by its level, as one <line> element into the XML diagnostics file
 // (Published Interface diagnostics, version 1.2).
 //
-// An entry is a chain of insertions closed by the text "[end-entry]":
-//   *diag << "FATAL: cannot open " << name << "[end-entry]";
+// An entry is a chain of insertions closed by the end mark kEndEntry; entries
+// are written with writeEntry (diagnostics_entry.h), the one place that
+// inserts the mark:
+//   writeEntry(diag, "FATAL: cannot open ", name);
 // Its level comes from a prefix at the start of an inserted text:
 //   "FATAL: " 0, "ERROR: " 1, "WARNING: " 2, "INFO: " 3, "DEBUG: " 4,
 //   "SKIP: " 5 (console only); no prefix at the start of an entry means 4.

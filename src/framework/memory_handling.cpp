@@ -27,9 +27,8 @@ void memory_handling::fatal(const char* text, int code) { failWithEntry(diagnost
 
 void memory_handling::checkMatrixBounds(int firstRow, int lastRow, int lastColumn) {
     if (firstRow >= 0 && lastColumn >= 0) return;
-    if (diagnostics)
-        *diagnostics << "FATAL: invalid matrix bounds: rows " << firstRow << " to " << lastRow << ", last column "
-                     << lastColumn << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: invalid matrix bounds: rows ", firstRow, " to ", lastRow, ", last column ",
+               lastColumn);
     throw 1;
 }
 
@@ -151,7 +150,7 @@ void* memory_handling::allocZeroed(std::size_t bytes, int code) {
 
 void memory_handling::allocationError(int code) {
     // The entry stands without a closing parenthesis.
-    if (diagnostics) *diagnostics << "FATAL: memory allocation error in " << moduleName << " (" << code << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: memory allocation error in ", moduleName, " (", code);
     throw 81;
 }
 

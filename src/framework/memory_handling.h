@@ -65,7 +65,7 @@ public:
     std::string moduleName;                    // "evapotranspiration", "snow_model", ...
 
 protected:
-    // Writes "<text>[end-entry]" (when there is a stream) and throws code.
+    // Writes text as one whole entry (when there is a stream) and throws code.
     [[noreturn]] void fatal(const char* text, int code);
 
 private:

@@ -7,23 +7,17 @@
 #include <new>
 
 #include "framework/application_part_factory.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/output_directories.h"
 
 namespace {
 
-constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 const char kLakeSection[] = "[lake_model]";
 
 // A part reported a failure at its construction: its code ends the run.
 void throwIfFailed(int error) {
     if (error != 0) throw error;
-}
-
-// Grid of the entry registered as `name`, or none.
-Grid registeredGrid(const GridTableEntry* table, const char* name) {
-    const int index = findGridIndex(table, name, true);
-    return index > 0 ? table[index].grid : nullptr;
 }
 
 // Runs one operation of a part; result 0, or the integer it threw after
@@ -38,7 +32,7 @@ int attempt(DiagnosticsStream* diagnostics, Operation operation) {
     } catch (int code) {
         return code;
     } catch (const std::exception& failure) {
-        if (diagnostics) *diagnostics << "FATAL: " << failure.what() << kEnd;
+        writeEntry(diagnostics, "FATAL: ", failure.what());
         return 103;
     }
 }
@@ -68,13 +62,13 @@ ModellApplication* ModellApplication::init(DiagnosticsStream* diag, int argc, co
     interruptState = kNoInterrupt;
     finished_ = false;
     active = 0;
-    *diagnostics << "file " << "modappli" << ", compiled at " << __DATE__ << ", " << __TIME__ << kEnd;
+    writeEntry(diagnostics, "file ", "modappli", ", compiled at ", __DATE__, ", ", __TIME__);
     try {
         try {
             if (argc < 2 || position < 1 || position >= argc) {
-                *diagnostics << "FATAL: \nusage: korvovcz<32|64> <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]] "
-                                "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n"
-                             << kEnd;
+                writeEntry(diagnostics,
+                           "FATAL: \nusage: korvovcz<32|64> <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]] "
+                           "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n");
                 throw 2;
             }
             controlFileName_ = argv[position];
@@ -95,11 +89,11 @@ ModellApplication* ModellApplication::init(DiagnosticsStream* diag, int argc, co
             requireOutputDirectories(diagnostics, gridTable_->entries(), settings_.DefaultOutputDirectory);
         } catch (const std::exception& failure) {
             // A failure that is not an integer (no memory, a library error).
-            *diagnostics << "FATAL: " << failure.what() << kEnd;
+            writeEntry(diagnostics, "FATAL: ", failure.what());
             throw 103;
         }
     } catch (int code) {
-        *diagnostics << "FATAL: exceptions in ModellApplication::init() caught!" << kEnd;
+        writeEntry(diagnostics, "FATAL: exceptions in ModellApplication::init() caught!");
         // Nothing has been computed yet: there is nothing to flush.
         shutDownAfterFailure(false);
         throw;
@@ -113,7 +107,7 @@ void ModellApplication::createGridTable() {
         gridTable_ = std::make_unique<GridTable>();
         statisticRecords_.assign(kStatisticFileRecordTableSize, StatisticFileRecord{});
     } catch (const std::bad_alloc&) {
-        *diagnostics << "FATAL: no free grid found in memory(1) \n" << kEnd;
+        writeEntry(diagnostics, "FATAL: no free grid found in memory(1) \n");
         throw 1;
     }
 }
@@ -135,7 +129,7 @@ void ModellApplication::readControlFile() {
     throwIfFailed(error);
     if (!reader_) {
         // The factory of a run always has one.
-        *diagnostics << "FATAL: no control-file reader for " << controlFileName_ << kEnd;
+        writeEntry(diagnostics, "FATAL: no control-file reader for ", controlFileName_);
         throw 103;
     }
     for (bool done = false; !done;) reader_->readNextStage(done);
@@ -145,9 +139,10 @@ void ModellApplication::readControlFile() {
     // Every part writes its progress line when the step count is a multiple
     // of the output control: 0 would divide by zero.
     if (settings_.outputControl < 1) {
-        *diagnostics << "FATAL: error in control file, [output_interval]; the output control (steps between "
-                        "progress lines) must be 1 or more, not "
-                     << settings_.outputControl << kEnd;
+        writeEntry(diagnostics,
+                   "FATAL: error in control file, [output_interval]; the output control (steps between "
+                   "progress lines) must be 1 or more, not ",
+                   settings_.outputControl);
         throw 17;
     }
     reader_->setActive(1);
@@ -161,7 +156,7 @@ void ModellApplication::createInterpolators() {
         // The interpolator registers its result grid in the first free entry.
         const int index = firstFreeGridIndex(gridTable_->entries());
         if (index >= kGridTableLimit) {
-            *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!\n" << kEnd;
+            writeEntry(diagnostics, "FATAL: no more free grids in memeory, (max. ", kGridTableLimit, ")!\n");
             throw 12;
         }
         const std::string& name = settings_.meteoNames.at(static_cast<std::size_t>(i));
@@ -271,12 +266,6 @@ void ModellApplication::createSoil() {
     }
     if (evapotranspiration_) evapotranspiration_->initLakeModel(kLakeSection);
     if (snow_) snow_->initLakeModel(kLakeSection);
-    // They exist only while the soil model is switched on.
-    GridTableEntry* table = gridTable_->entries();
-    soilStorageOld_ = registeredGrid(table, "soil_storage_old");
-    saturatedSoilPartition_ = registeredGrid(table, "saturated_soil_partition");
-    inactiveFieldCapacity_ = registeredGrid(table, "inaktive_field_capacity");
-    inactiveSoilMoisture_ = registeredGrid(table, "inaktive_soil_moisture");
 }
 
 void ModellApplication::createRouting() {
@@ -322,8 +311,8 @@ void ModellApplication::createDataAssimilation() {
 void ModellApplication::ClearMemory() {
     if (!diagnostics) return;  // never initialised: nothing was built
     try {
-        *diagnostics << "end of simulation reached successfully!" << kEnd;
-        *diagnostics << "free memory ..." << kEnd;
+        writeEntry(diagnostics, "end of simulation reached successfully!");
+        writeEntry(diagnostics, "free memory ...");
         int failure = 0;
         if (active == 1) {
             failure = flushAllOutputs();
@@ -338,12 +327,12 @@ void ModellApplication::ClearMemory() {
         if (failure != 0) throw failure;
         gridTable_.reset();
         statisticRecords_.clear();
-        *diagnostics << "o.k." << kEnd;
-        *diagnostics << "now removing modules..." << kEnd;
+        writeEntry(diagnostics, "o.k.");
+        writeEntry(diagnostics, "now removing modules...");
         active = 0;
-        *diagnostics << "o.k.\n\nthe end." << kEnd;
+        writeEntry(diagnostics, "o.k.\n\nthe end.");
     } catch (int) {
-        *diagnostics << "FATAL: Exception in Modellapplication::ClearMemory() caught!" << kEnd;
+        writeEntry(diagnostics, "FATAL: Exception in Modellapplication::ClearMemory() caught!");
         active = 0;
         throw;
     }
@@ -391,7 +380,7 @@ void ModellApplication::releaseParts(int* failure) {
     if (!interpolators_.empty()) {
         for (std::size_t i = interpolators_.size() - 1; i >= 1; --i) interpolators_[i].reset();
         interpolators_.clear();
-        if (diagnostics) *diagnostics << "meteointerpolators are freed..." << kEnd;
+        writeEntry(diagnostics, "meteointerpolators are freed...");
     }
     int code = 0;
     const auto release = [&](auto operation) { keepFirstFailure(code, attempt(diagnostics, operation)); };

@@ -166,11 +166,6 @@ private:
     bool interceptionFirst_ = false;  // interception runs before snow (method 11 and above)
     bool finished_ = false;
     int hour_ = 0, day_ = 0, month_ = 0, year_ = 0;  // date of the step
-    // The soil model's grids that the reader's land-use update changes.
-    Grid soilStorageOld_ = nullptr;
-    Grid saturatedSoilPartition_ = nullptr;
-    Grid inactiveFieldCapacity_ = nullptr;
-    Grid inactiveSoilMoisture_ = nullptr;
 
     // The parts; element 0 of interpolators_ stays empty.
     std::unique_ptr<ControlFileReaderPart> reader_;

@@ -5,12 +5,12 @@
 #include <istream>
 
 #include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modell_application.h"
 
 namespace {
 
-constexpr const char* kEnd = DiagnosticsStream::kEndEntry;
 const int kMissingDate = -9999;
 const int kDayMinutes = 1440;
 const std::streamsize kAnswerLength = 300;  // characters of a menu answer
@@ -23,11 +23,11 @@ int ModellApplication::run() {
         try {
             timeLoop();
         } catch (const std::exception& failure) {
-            *diagnostics << "FATAL: " << failure.what() << kEnd;
+            writeEntry(diagnostics, "FATAL: ", failure.what());
             throw 103;
         }
     } catch (int code) {
-        *diagnostics << "FATAL: Exception in Modellapplication::run() caught!" << kEnd;
+        writeEntry(diagnostics, "FATAL: Exception in Modellapplication::run() caught!");
         if (code == kStoppedByUser)
             abandonParts();
         else
@@ -70,24 +70,24 @@ void ModellApplication::answerInterrupt() {
     if (interruptState == kTerminationPending) {
         // A batch system ends the job: nobody is there to answer the menu,
         // and what was computed must not be lost (the menu's choice 1).
-        *diagnostics << "WARNING: terminated (SIGTERM): the run stops after this step with all grids and buffers "
-                        "written"
-                     << kEnd;
+        writeEntry(diagnostics,
+                   "WARNING: terminated (SIGTERM): the run stops after this step with all grids and buffers "
+                   "written");
         stopAfterThisStep();
         return;
     }
     if (interruptState != kInterruptPending) return;
     interruptState = kNoInterrupt;
-    *diagnostics << "SKIP: \nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing "
-                    "all grids and buffers)\n2 = cancel now without saving buffers!\n3 = flush buffers and go on with "
-                    "simulation\n\nchoose one of the above options: "
-                 << kEnd;
+    writeEntry(diagnostics,
+               "SKIP: \nCtrl-C: cancel the model? \n0 = no (continue)\n1 = cancel with next interval (writing "
+               "all grids and buffers)\n2 = cancel now without saving buffers!\n3 = flush buffers and go on with "
+               "simulation\n\nchoose one of the above options: ");
     switch (readMenuChoice()) {
         case 1:
             stopAfterThisStep();
             break;
         case 2:
-            *diagnostics << "WARNING: program manually killed by pressing Ctrl-C and selecting 2!" << kEnd;
+            writeEntry(diagnostics, "WARNING: program manually killed by pressing Ctrl-C and selecting 2!");
             throw kStoppedByUser;
         case 3:
             if (const int failure = flushAllOutputs()) throw failure;
@@ -104,9 +104,9 @@ int ModellApplication::readMenuChoice() {
     if (!(*consoleInput_ >> std::setw(kAnswerLength) >> answer)) {
         // Started without a console: nobody can answer, so the run stops
         // the safe way.
-        *diagnostics << "INFO: no answer to the Ctrl-C menu (end of input): choice 1, the run stops after this "
-                        "step with all grids and buffers written"
-                     << kEnd;
+        writeEntry(diagnostics,
+                   "INFO: no answer to the Ctrl-C menu (end of input): choice 1, the run stops after this "
+                   "step with all grids and buffers written");
         return 1;
     }
     // The leading number of the word; text that is no number gives 0.
@@ -188,8 +188,9 @@ int ModellApplication::stepMinutes() {
 void ModellApplication::updateControlFileGrids() {
     const int minutes = stepMinutes();
     reader_->updatePeriodicGrids(hour_, day_, month_, year_, minutes);
-    reader_->updateLanduseParameters(hour_, day_, month_, year_, minutes, soilStorageOld_, saturatedSoilPartition_,
-                                     inactiveFieldCapacity_, inactiveSoilMoisture_);
+    const bool soilModelOn = soil_ && soil_->getModuleSwitch() != 0;
+    reader_->updateLanduseParameters(hour_, day_, month_, year_, minutes, soilModelOn);
+    if (soilModelOn) soil_->shiftRootZoneWater(reader_->getRootZoneChanges());
 }
 
 void ModellApplication::assimilateData() {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <istream>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/netcdf_grid_reader.h"
 #include "framework/netcdf_grid_writer.h"
@@ -19,7 +20,7 @@ modelobject::modelobject(DiagnosticsStream* diagnostics, const std::string& cont
 }
 
 modelobject::~modelobject() {
-    if (diagnostics) *diagnostics << "DEBUG: deleting module " << moduleName << "[end-entry]";
+    writeEntry(diagnostics, "DEBUG: deleting module ", moduleName);
 }
 
 NetcdfGridWriter& modelobject::netcdfWriter() {
@@ -93,7 +94,7 @@ void modelobject::writeModelLog(const std::string& message) {
         log << stamp << ": " << message << "\n";
         log.close();
     }
-    if (!log && diagnostics) *diagnostics << "WARNING: cannot write the model log " << name << "[end-entry]";
+    if (!log && diagnostics) writeEntry(diagnostics, "WARNING: cannot write the model log ", name);
 }
 
 void modelobject::setEndTime(int year, int month, int day, int hour) {
@@ -126,13 +127,11 @@ int modelobject::findGrid(const std::string& name, bool includeWithoutGrid) {
 int modelobject::requireGrid(const std::string& name) {
     const int index = findGrid(name, true);
     if (index > 0) return index;
-    if (diagnostics)
-        *diagnostics << "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n" << name
-                     << " not found in memory,\nThese data are needed within " << moduleName
-                     << " \nif they are interpolated data, please specify an interpolator for\n" << name
-                     << " in the control file or read it in as a standardfile,\n"
-                        "-----------------------------------------------------------\n"
-                     << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n", name,
+               " not found in memory,\nThese data are needed within ", moduleName,
+               " \nif they are interpolated data, please specify an interpolator for\n", name,
+               " in the control file or read it in as a standardfile,\n"
+               "-----------------------------------------------------------\n");
     throw 33;
 }
 
@@ -165,27 +164,24 @@ int modelobject::requireFirstGrid(const std::string* names, int count) {
                      << "One of these data sets has to be present within " << moduleName << " \n"
                      << "If the data are to be interpolated, please specify an interpolatior for\n";
         list();
-        *diagnostics << " in the control file,\n"
-                     << "or read it as a standard grid \n"
-                     << "-----------------------------------------------------------------------\n"
-                     << "[end-entry]";
+        writeEntry(diagnostics, " in the control file,\n", "or read it as a standard grid \n",
+                   "-----------------------------------------------------------------------\n");
     }
     throw 33;
 }
 
 void modelobject::keyNotFound(const std::string& label, const std::string& name) {
-    if (diagnostics)
-        *diagnostics << "FATAL: error in control file, " << label << "; " << name << "not found!" << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: error in control file, ", label, "; ", name, "not found!");
     throw 17;
 }
 
 void modelobject::writeError(const std::string& fileName, int code) {
-    if (diagnostics) *diagnostics << "FATAL: write error " << fileName << " ! (" << code << ")" << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: write error ", fileName, " ! (", code, ")");
     throw 18;
 }
 
 void modelobject::readError(const std::string& fileName, int code) {
-    if (diagnostics) *diagnostics << "FATAL: read error " << fileName << " ! (" << code << ")" << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: read error ", fileName, " ! (", code, ")");
     throw 19;
 }
 
@@ -206,8 +202,8 @@ int modelobject::readValue(std::istream& stream, const char* format, ScanTarget 
     std::string token;
     stream >> token;
     if (diagnostics) {
-        *diagnostics << "--> In .\n  Next line in Korvo control file: " << "[end-entry]";
-        *diagnostics << token << "[end-entry]";
+        writeEntry(diagnostics, "--> In .\n  Next line in Korvo control file: ");
+        writeEntry(diagnostics, token);
     }
     keyNotFound(label, moduleName);
     return 0;  // not reached: keyNotFound throws
@@ -218,7 +214,7 @@ void modelobject::openControlFile(const std::string& fileName, const char* messa
     controlFile.clear();
     controlFile.open(fileName, std::ios::in | std::ios::binary);
     if (!controlFile.is_open()) {
-        if (diagnostics) *diagnostics << message << fileName << "[end-entry]";
+        writeEntry(diagnostics, message, fileName);
         throw exitCode;
     }
 }
@@ -227,7 +223,7 @@ void modelobject::closeControlFile() {
     controlFile.clear();
     controlFile.close();
     if (controlFile.fail()) {
-        if (diagnostics) *diagnostics << "FATAL: error closing " << controlFileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error closing ", controlFileName);
         throw 11;
     }
 }
@@ -282,8 +278,7 @@ void modelobject::getStats(double& weight, double& minimum, double& maximum, dou
 void modelobject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
                                const std::string& gridName, int writeCode, int firstRow, int lastRow) {
     if (index >= kGridTableLimit) {
-        if (diagnostics)
-            *diagnostics << "FATAL: no free grid in memory,(max. " << kGridTableLimit << ")!" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: no free grid in memory,(max. ", kGridTableLimit, ")!");
         throw 12;
     }
     GridTableEntry& entry = checkedEntry(index, kLastSearchedGridIndex);
@@ -351,10 +346,10 @@ GridTableEntry& modelobject::checkedEntry(int index, int limit) {
     if (gridTable && index >= 1 && index <= limit) return gridTable[index];
     if (diagnostics) {
         if (gridTable)
-            *diagnostics << "FATAL: grid index " << index << " outside the grid table (1 to " << limit << ") in "
-                         << moduleName << "[end-entry]";
+            writeEntry(diagnostics, "FATAL: grid index ", index, " outside the grid table (1 to ", limit, ") in ",
+                       moduleName);
         else
-            *diagnostics << "FATAL: no grid table in " << moduleName << "[end-entry]";
+            writeEntry(diagnostics, "FATAL: no grid table in ", moduleName);
     }
     throw 12;
 }

@@ -7,6 +7,7 @@
 
 #include "framework/calendar.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/netcdf_grid_output.h"
@@ -130,9 +131,8 @@ Grid vegetationGrid(modelobject& part, const std::string& name, const std::strin
     const std::string gridName = name + layer;
     const Grid grid = part.gridTable[part.requireGrid(gridName)].grid;
     if (!grid) {
-        if (part.diagnostics)
-            *part.diagnostics << "FATAL: " << gridName << " holds no grid; it is needed within " << part.moduleName
-                              << " for vegetation-period output" << "[end-entry]";
+        writeEntry(part.diagnostics, "FATAL: ", gridName, " holds no grid; it is needed within ", part.moduleName,
+                   " for vegetation-period output");
         throw 33;
     }
     return grid;
@@ -354,9 +354,7 @@ void modelobject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target
     auto gridOf = [&](int index) {
         const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
         if (!entry.grid) {
-            if (diagnostics)
-                *diagnostics << "FATAL: grid table entry " << index << " holds no grid to copy cells in " << moduleName
-                             << "[end-entry]";
+            writeEntry(diagnostics, "FATAL: grid table entry ", index, " holds no grid to copy cells in ", moduleName);
             throw 33;
         }
         return entry.grid;

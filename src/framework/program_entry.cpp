@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modell_application.h"
 
@@ -101,14 +102,15 @@ std::string platformText() {
 }
 
 void writeBanner(DiagnosticsStream& diag) {
-    diag << kDashLine << "[end-entry]";
-    diag << "Korvo-NUB " << "[end-entry]";
-    diag << platformText() << "[end-entry]";
-    diag << "Version: " << versionText() << "[end-entry]";
-    diag << "Korvo - distributed deterministic hydrological model\n"
-            "water balance and discharge of river catchments on a grid of square cells\n"
-            "(c) the Korvo developers; provided as it is, without any warranty\n"
-         << kDashLine << "[end-entry]";
+    writeEntry(&diag, kDashLine);
+    writeEntry(&diag, "Korvo-NUB ");
+    writeEntry(&diag, platformText());
+    writeEntry(&diag, "Version: ", versionText());
+    writeEntry(&diag,
+               "Korvo - distributed deterministic hydrological model\n"
+               "water balance and discharge of river catchments on a grid of square cells\n"
+               "(c) the Korvo developers; provided as it is, without any warranty\n",
+               kDashLine);
 }
 
 int korvoMain(int argc, const char* const* argv) {
@@ -129,8 +131,8 @@ int korvoMain(int argc, const char* const* argv,
         // choice 2 it has left them unwritten); what is left is its shell.
         application.reset();
         if (diag) {
-            *diag << "FATAL: Execption " << code << " caught at top level!" << "[end-entry]";
-            *diag << "FATAL: Program aborted with exit code " << code << "[end-entry]";
+            writeEntry(diag.get(), "FATAL: Execption ", code, " caught at top level!");
+            writeEntry(diag.get(), "FATAL: Program aborted with exit code ", code);
             diag.reset();
         }
         return code;
@@ -150,7 +152,7 @@ int korvoMain(int argc, const char* const* argv,
         diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel);
         writeBanner(*diag);
         if (argc < 2) {
-            *diag << kUsage << "[end-entry]";
+            writeEntry(diag.get(), kUsage);
             throw 2;
         }
         int exitCode = 0;
@@ -167,8 +169,8 @@ int korvoMain(int argc, const char* const* argv,
             restoreDefaultCtrlC();
             application.reset();
         }
-        *diag << "exitcode " << exitCode << "[end-entry]";
-        *diag << "o.k.\n\nthe end." << "[end-entry]";
+        writeEntry(diag.get(), "exitcode ", exitCode);
+        writeEntry(diag.get(), "o.k.\n\nthe end.");
         diag.reset();
         return exitCode;
     } catch (int code) {
@@ -177,7 +179,7 @@ int korvoMain(int argc, const char* const* argv,
         // A failure that no part turned into an exit code (no memory, a
         // library error) still ends the process with its entries and a
         // complete diagnostics file instead of a crash.
-        if (diag) *diag << "FATAL: " << failure.what() << "[end-entry]";
+        writeEntry(diag.get(), "FATAL: ", failure.what());
         return endWith(kOtherFailure);
     }
 }

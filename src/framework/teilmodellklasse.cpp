@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/tracer_substance.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/section_rows.h"
 #include "framework/zonalstatistic.h"
@@ -39,14 +40,14 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
     siteLongitude = settings.longitude;
     referenceMeridian = settings.referenceMeridian;
     moduleName = name;
-    if (diagnostics) *diagnostics << "DEBUG: initializing module " << moduleName << "[end-entry]";
+    writeEntry(diagnostics, "DEBUG: initializing module ", moduleName);
 
     // The progress lines come every logInterval steps: 0 steps means nothing.
     if (logInterval == 0) {
-        if (diagnostics)
-            *diagnostics << "FATAL: error in control file, the output control (steps between progress lines) is 0 "
-                            "for the module "
-                         << moduleName << "; it must not be 0" << "[end-entry]";
+        writeEntry(diagnostics,
+                   "FATAL: error in control file, the output control (steps between progress lines) is 0 "
+                   "for the module ",
+                   moduleName, "; it must not be 0");
         throw kControlFileError;
     }
 
@@ -55,9 +56,8 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
     headingBuffer = "[" + moduleName + "]";
     if (!findSection(headingBuffer, sectionRequired)) {
         // Only an optional section gets here: the run goes on without the module.
-        if (diagnostics)
-            *diagnostics << "WARNING: section " << headingBuffer << " not found in " << controlFileName
-                         << "; the module " << moduleName << " stays switched off" << "[end-entry]";
+        writeEntry(diagnostics, "WARNING: section ", headingBuffer, " not found in ", controlFileName, "; the module ",
+                   moduleName, " stays switched off");
         moduleSwitch = 0;
         closeControlFile();
         return;
@@ -69,27 +69,24 @@ teilmodellklasse::teilmodellklasse(DiagnosticsStream* diagnostics, const HandOve
     // stepsPerDay and the daylight share divide by the time step, and
     // getTimeStep hands it on as a 32-bit integer.
     if (!(timeStepMinutes > 0.0) || timeStepMinutes > INT_MAX) {
-        if (diagnostics)
-            *diagnostics << "FATAL: the time step of the module " << moduleName << " is " << timeStepMinutes
-                         << " minutes (second value of the section " << headingBuffer
-                         << "); it must be greater than 0 and at most " << INT_MAX << " minutes" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: the time step of the module ", moduleName, " is ", timeStepMinutes,
+                   " minutes (second value of the section ", headingBuffer, "); it must be greater than 0 and at most ",
+                   INT_MAX, " minutes");
         throw kTimeError;
     }
 
     if (hourShift > timeStepMinutes / 60.0 + 0.00001) {
-        if (diagnostics)
-            *diagnostics << "FATAL: \n-------- error --------\n\nthe time step " << timeStepMinutes
-                         << " minutes as given in the section for the module " << moduleName
-                         << " \nis shorter than the parameter min_to_int_end with " << minToIntEnd
-                         << " minutes\nfrom the [program_output]-section which gives the shift from \n"
-                            "the hour entry of meteo-data to the time step end\n"
-                            "this parameter (the 4-th in the section [program_output])\n"
-                            "should be set to 0 if the hour markes the end of the time step\n"
-                            "e.g. like in \"1984 01 01 24\" for daily time steps -> parameter set to 0\n"
-                            "and it should set to the variable $time, if the hour marks the time step start\n"
-                            "e.g. like in \"1984 01 01 00\" for daily time steps -> parameter set to 1440 or $time\n"
-                            "\n-------- error --------"
-                         << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \n-------- error --------\n\nthe time step ", timeStepMinutes,
+                   " minutes as given in the section for the module ", moduleName,
+                   " \nis shorter than the parameter min_to_int_end with ", minToIntEnd,
+                   " minutes\nfrom the [program_output]-section which gives the shift from \n"
+                   "the hour entry of meteo-data to the time step end\n"
+                   "this parameter (the 4-th in the section [program_output])\n"
+                   "should be set to 0 if the hour markes the end of the time step\n"
+                   "e.g. like in \"1984 01 01 24\" for daily time steps -> parameter set to 0\n"
+                   "and it should set to the variable $time, if the hour marks the time step start\n"
+                   "e.g. like in \"1984 01 01 00\" for daily time steps -> parameter set to 1440 or $time\n"
+                   "\n-------- error --------");
         throw kTimeError;
     }
     stepsPerDay = 1440.0 / timeStepMinutes;
@@ -113,18 +110,15 @@ void teilmodellklasse::reportFpe(int i1, int i2, int i3, int i4, double a1, doub
         fpeReportState = 0;
         return;
     }
-    if (diagnostics)
-        *diagnostics << "INFO: fpe in i1: " << i1 << ", i2: " << i2 << ", i3: " << i3 << ", i4: " << i4
-                     << "\na1: " << a1 << " a2: " << a2 << " a3: " << a3 << " a4: " << a4 << " a5: " << a5 << " "
-                     << "[end-entry]";
+    writeEntry(diagnostics, "INFO: fpe in i1: ", i1, ", i2: ", i2, ", i3: ", i3, ", i4: ", i4, "\na1: ", a1,
+               " a2: ", a2, " a3: ", a3, " a4: ", a4, " a5: ", a5, " ");
     fpeReportState = 2;
 }
 
 void teilmodellklasse::requireSolarDate(int day, int month) {
     if (month >= 1 && month <= 12 && day >= 1 && day <= 31) return;
-    if (diagnostics)
-        *diagnostics << "FATAL: no valid date (day " << day << ", month " << month
-                     << ") for the solar geometry of the module " << moduleName << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: no valid date (day ", day, ", month ", month,
+               ") for the solar geometry of the module ", moduleName);
     throw kTimeError;
 }
 
@@ -310,10 +304,10 @@ void teilmodellklasse::initTracer(int i, TracerSpec& tracer, TracerRecord& recor
 
     const int storageIndex = firstFreeGridIndex(gridTable);
     if (storageIndex >= kGridTableLimit) {
-        if (diagnostics)
-            *diagnostics << "FATAL: no free grid left. Please contact the author to set the number of available "
-                            "grids to a larger value "
-                         << kGridTableLimit << "[end-entry]";
+        writeEntry(diagnostics,
+                   "FATAL: no free grid left. Please contact the author to set the number of available "
+                   "grids to a larger value ",
+                   kGridTableLimit);
         throw 12;
     }
     const std::string storageName = "concstor_tracer_" + std::to_string(i) + "_" + moduleName;
@@ -400,7 +394,8 @@ void teilmodellklasse::timeStep(int hour, int day, int month, int year) {
 }
 
 void teilmodellklasse::writeProgressLine(const std::string& label, int hour, int day, int month, int year) {
-    if (progressLineDue(hour, day, month, year) && diagnostics)
-        diagnostics->setWidth(20) << label << " " << day << "." << month << "." << year << " " << hour << ". h "
-                                  << "(time of meteo data)" << "[end-entry]";
+    if (progressLineDue(hour, day, month, year) && diagnostics) {
+        diagnostics->setWidth(20);
+        writeEntry(diagnostics, label, " ", day, ".", month, ".", year, " ", hour, ". h ", "(time of meteo data)");
+    }
 }

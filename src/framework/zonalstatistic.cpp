@@ -56,9 +56,8 @@ zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid 
         for (int k = j; table && k <= zoneCount_ && listedZones[static_cast<std::size_t>(j)] == 0; ++k)
             if (table[k].code == listedCodes[j]) listedZones[static_cast<std::size_t>(j)] = k;
         if (listedZones[static_cast<std::size_t>(j)] == 0) {
-            if (diagnostics_)
-                *diagnostics_ << "FATAL: there is a code in the output list which no zone exists for ("
-                              << listedCodes[j] << ")" << DiagnosticsStream::kEndEntry;
+            writeEntry(diagnostics_, "FATAL: there is a code in the output list which no zone exists for (",
+                       listedCodes[j], ")");
             error = 1;
             return;
         }
@@ -95,9 +94,7 @@ zonalstatistic::zonalstatistic(int& error, DiagnosticsStream* diagnostics, Grid 
             carryAreas_.assign(zones, 0.0);
         }
     } catch (const std::bad_alloc&) {
-        if (diagnostics_)
-            *diagnostics_ << "FATAL: no free memory in zonalstatistik::zonalstatistik "
-                          << DiagnosticsStream::kEndEntry;
+        writeEntry(diagnostics_, "FATAL: no free memory in zonalstatistik::zonalstatistik ");
         error = 1;
         return;
     }

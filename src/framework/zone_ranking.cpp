@@ -42,9 +42,7 @@ double cellArea(const ZoneGridSource& source, int row, int column) {
 
 ZoneRanking rankZoneGrid(DiagnosticsStream* diagnostics, const ZoneGridSource& source, ZoneRankingStyle style) {
     const bool submodel = style == ZoneRankingStyle::SubmodelZones;
-    if (diagnostics)
-        *diagnostics << "ranking zones from " << source.fileName << " for " << source.moduleName
-                     << DiagnosticsStream::kEndEntry;
+    writeEntry(diagnostics, "ranking zones from ", source.fileName, " for ", source.moduleName);
 
     ZoneRanking ranking;
     ranking.rowRange.assign(static_cast<std::size_t>(std::max(source.nrows, 0)) + 1, RowRange{});

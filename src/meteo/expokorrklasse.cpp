@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
 // Clear-sky beam: solar constant [W/m2] and transmissivity of the air mass 1.
 const double kSolarConstant = 1367.0;
 const double kTransmissivity = 0.86;
@@ -120,7 +120,7 @@ Grid expokorrklasse::registerOwnGrid(int& index, const std::string& fileName, co
                                      int writeCode, int first, int last) {
     const int free = firstFreeGridIndex(gridTable);
     if (free >= kGridTableLimit) {
-        *diagnostics << "FATAL: no free grid left" << kGridTableLimit << kEnd;
+        writeEntry(diagnostics, "FATAL: no free grid left", kGridTableLimit);
         throw 12;
     }
     Grid grid = matrix(first, last, 1, ncols, nrows);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zonalstatistic.h"
 
@@ -55,8 +56,8 @@ meteointerpol::meteointerpol(int& error, DiagnosticsStream* diagnostics, const s
 }
 
 void meteointerpol::construct(const HandOverSettings& settings) {
-    *diagnostics << "file " << "meteoint" << ", compiled at " << __DATE__ << ", " << __TIME__ << "[end-entry]";
-    *diagnostics << "DEBUG: initializing interpolator for " << moduleName << "[end-entry]";
+    writeEntry(diagnostics, "file ", "meteoint", ", compiled at ", __DATE__, ", ", __TIME__);
+    writeEntry(diagnostics, "DEBUG: initializing interpolator for ", moduleName);
     takeHandOver(settings);
     startHour = settings.startHour;
     startDay = settings.startDay;
@@ -69,11 +70,11 @@ void meteointerpol::construct(const HandOverSettings& settings) {
     rotatedXIndex = rotatedYIndex = -1;
 
     if (findGrid("RelCellArea", false) == 0) {
-        *diagnostics << "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
-                        "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
-                        "the code,\nso please contact the author.\n"
-                        "-----------------------------------------------------------\n\n"
-                     << "[end-entry]";
+        writeEntry(diagnostics,
+                   "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
+                   "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
+                   "the code,\nso please contact the author.\n"
+                   "-----------------------------------------------------------\n\n");
         throw 74;
     }
     coordXGrid = cellXGrid = gridTable[requireGrid("CoordX")].grid;
@@ -83,8 +84,8 @@ void meteointerpol::construct(const HandOverSettings& settings) {
     if (regionsIndex > 0) mpiRegions = gridTable[regionsIndex].grid;
     cells_.build(*this, mpiRegions);
     if (ownIndex < 1 || ownIndex > kLastSearchedGridIndex || !gridTable[ownIndex].gridName.empty()) {
-        *diagnostics << "FATAL: grid-table entry " << ownIndex << " for the result grid of " << moduleName
-                     << " is not free" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: grid-table entry ", ownIndex, " for the result grid of ", moduleName,
+                   " is not free");
         throw 12;
     }
 
@@ -118,7 +119,7 @@ void meteointerpol::construct(const HandOverSettings& settings) {
 int meteointerpol::takeFreeGridIndex() {
     const int index = firstFreeGridIndex(gridTable);
     if (index >= kGridTableLimit) {
-        *diagnostics << "FATAL: no more free grids in memeory, (max. " << kGridTableLimit << ")!" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: no more free grids in memeory, (max. ", kGridTableLimit, ")!");
         throw 12;
     }
     return index;
@@ -128,8 +129,7 @@ void meteointerpol::setUpScenarioGrid() {
     scenarioGridName = "scenariogrid_" + moduleName;
     scenarioGridIndex = 0;
     if (startMonth < 1 || startMonth > 12) {
-        *diagnostics << "FATAL: no scenario grid for the start month " << startMonth << " in " << moduleName
-                     << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", startMonth, " in ", moduleName);
         throw 17;
     }
     loadScenarioGrid(startMonth);
@@ -141,29 +141,25 @@ void meteointerpol::openStationFiles() {
         if (file == 1) {
             const int n = stationCount[0];
             if (stationCount[1] != n) {
-                *diagnostics << "FATAL: \n------- Error 73 in Interpolation input data ---------\n"
-                             << "meteorological station files " << stationFileNames[1] << " \nand "
-                             << stationFileNames[0] << " contain a different number of stations \n("
-                             << stationCount[1] << " and " << n << ", resp.)\n"
-                             << "these data has to be identical in both files for interpolation method 6\n"
-                             << "------- Program terminated due to input data error ---------\n\n"
-                             << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
+                           "meteorological station files ", stationFileNames[1], " \nand ", stationFileNames[0],
+                           " contain a different number of stations \n(", stationCount[1], " and ", n, ", resp.)\n",
+                           "these data has to be identical in both files for interpolation method 6\n",
+                           "------- Program terminated due to input data error ---------\n\n");
                 throw 73;
             }
             for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
                 if (stationElevation[1][j] == stationElevation[0][j] && stationX[1][j] == stationX[0][j] &&
                     stationY[1][j] == stationY[0][j])
                     continue;
-                *diagnostics << "FATAL: \n------- Error 73 in Interpolation input data ---------\n"
-                             << "Altitude and/or coordinates of station " << static_cast<int>(j)
-                             << " are different in\nmeteorological station files " << stationFileNames[1]
-                             << "\nH: " << stationElevation[1][j] << ",\tX: " << stationX[1][j]
-                             << "\tY: " << stationY[1][j] << "\nand\n" << stationFileNames[0]
-                             << "\nH: " << stationElevation[0][j] << ",\tX: " << stationX[0][j]
-                             << "\tY: " << stationY[0][j] << "\n"
-                             << "These data has to be identical in both files for interpolation method 6\n"
-                             << "------- Program terminated due to input data error ---------\n\n"
-                             << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
+                           "Altitude and/or coordinates of station ", static_cast<int>(j),
+                           " are different in\nmeteorological station files ", stationFileNames[1],
+                           "\nH: ", stationElevation[1][j], ",\tX: ", stationX[1][j], "\tY: ", stationY[1][j],
+                           "\nand\n", stationFileNames[0], "\nH: ", stationElevation[0][j], ",\tX: ", stationX[0][j],
+                           "\tY: ", stationY[0][j], "\n",
+                           "These data has to be identical in both files for interpolation method 6\n",
+                           "------- Program terminated due to input data error ---------\n\n");
                 throw 73;
             }
         }
@@ -276,8 +272,7 @@ void meteointerpol::buildDescription() {
             first, control);
         break;
     default:
-        *diagnostics << "FATAL: error! interpolation method has to range from 1..12 (here: " << method << ")\n"
-                     << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error! interpolation method has to range from 1..12 (here: ", method, ")\n");
         throw 53;
     }
 }
@@ -297,7 +292,7 @@ void meteointerpol::createStatistic() {
 }
 
 meteointerpol::~meteointerpol() {
-    *diagnostics << "DEBUG: deleting interpolator for " << moduleName << "[end-entry]";
+    writeEntry(diagnostics, "DEBUG: deleting interpolator for ", moduleName);
     releaseAll();
 }
 
@@ -396,7 +391,7 @@ void meteointerpol::getRegressionCoefficients(int file, double& bandLow, double&
 void meteointerpol::setRegressionCoefficients(int file, const double intercepts[4], const double slopes[4],
                                               double bandHigh) {
     if (file != 0 && file != 1) {
-        *diagnostics << "FATAL: regression set " << file << " outside 0..1 in " << moduleName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: regression set ", file, " outside 0..1 in ", moduleName);
         throw 103;
     }
     for (int i = 0; i < 4; ++i) {

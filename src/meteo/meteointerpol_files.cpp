@@ -40,6 +40,7 @@
 #include <fstream>
 
 #include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
@@ -117,8 +118,8 @@ bool meteointerpol::parseRowDate(const std::string& fileName, const std::string&
     if (!fields.integer(0, row.year) || !fields.integer(1, row.month) || !fields.integer(2, row.day) ||
         !fields.integer(3, row.hour) || !plausibleDate(row)) {
         endProgressEntry();
-        *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", line " << lineNumber
-                     << ": no date (year, month, day, hour) in \"" << excerpt(line) << "\"" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", line ", lineNumber,
+                   ": no date (year, month, day, hour) in \"", excerpt(line), "\"");
         throw 52;
     }
     completeRowDate(row, yearLimit);
@@ -130,10 +131,9 @@ void meteointerpol::requireCalendarDate(const std::string& fileName, const Meteo
                                         const char* lineWord) {
     if (isCalendarDate(row.year, row.month, row.day, row.hour)) return;
     endProgressEntry();
-    *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", " << lineWord << row.line << ": "
-                 << row.day << "." << row.month << "." << row.year << " " << row.hour
-                 << " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)"
-                 << "[end-entry]";
+    writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", ", lineWord, row.line, ": ", row.day,
+               ".", row.month, ".", row.year, " ", row.hour,
+               " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
     throw 52;
 }
 
@@ -161,9 +161,8 @@ void meteointerpol::takeStationRow(int file, const MeteoRowBlock::Row& row, cons
     std::vector<double>& current = stationValues[file];
     for (int i = 1; i <= stationCount[file]; ++i) current[static_cast<std::size_t>(i)] = values[i];
     if (row.badFields > 0)
-        *diagnostics << "WARNING: file " << stationFileNames[file] << ", line " << row.line << ": "
-                     << row.badFields << " of " << stationCount[file]
-                     << " station values absent or not numbers, taken as missing" << "[end-entry]";
+        writeEntry(diagnostics, "WARNING: file ", stationFileNames[file], ", line ", row.line, ": ", row.badFields,
+                   " of ", stationCount[file], " station values absent or not numbers, taken as missing");
     updateAllValuesEqual(file);
 }
 
@@ -197,7 +196,7 @@ void meteointerpol::checkRowOrder(const std::string& fileName, const MeteoRowBlo
             else
                 *diagnostics << " by the time step of the data (" << last.step << " h; a gap of " << hours
                              << " h)";
-            *diagnostics << "[end-entry]";
+            writeEntry(diagnostics);
             throw 52;
         }
         if (last.step == 0) last.step = hours;
@@ -243,7 +242,7 @@ void meteointerpol::fillTextBlock(const std::string& fileName, MeteoRowBlock& bl
                                   std::streamoff& nextOffset, int& nextLine, const RowValueParser& parseValues) {
     LineReader reader;
     if (!reader.open(fileName, nextOffset, nextLine)) {
-        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
     std::string line;
@@ -272,10 +271,10 @@ void meteointerpol::reportEndOfInput(const std::string& fileName, const std::str
 void meteointerpol::announceEndOfInput(const std::string& fileName, const std::string& reason) {
     if (endOfInputAnnounced_) return;
     endOfInputAnnounced_ = true;
-    *diagnostics << "WARNING: the input of " << moduleName << " ends in " << fileName << " (" << reason
-                 << "): the last date read is " << currentDay << "." << currentMonth << "." << currentYear << " "
-                 << currentHour << " h, before the model end " << endDay << "." << endMonth << "." << endYear << " "
-                 << endHour << " h; the run ends with this step" << "[end-entry]";
+    writeEntry(diagnostics, "WARNING: the input of ", moduleName, " ends in ", fileName, " (", reason,
+               "): the last date read is ", currentDay, ".", currentMonth, ".", currentYear, " ", currentHour,
+               " h, before the model end ", endDay, ".", endMonth, ".", endYear, " ", endHour,
+               " h; the run ends with this step");
 }
 
 std::string meteointerpol::blockEndReason(MeteoRowBlock& block, const char* lineWord,
@@ -343,7 +342,7 @@ bool meteointerpol::inputEndsAfterThisStep() {
 void meteointerpol::closeOrFail(LineReader& reader, const std::string& fileName) {
     if (!reader.close()) {
         endProgressEntry();
-        *diagnostics << "FATAL: error closing " << fileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error closing ", fileName);
         throw 50;
     }
 }
@@ -353,7 +352,7 @@ void meteointerpol::closeOrFail(std::ifstream& in, const std::string& fileName) 
     in.close();
     if (in.fail()) {
         endProgressEntry();
-        *diagnostics << "FATAL: error closing " << fileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error closing ", fileName);
         throw 50;
     }
 }
@@ -366,7 +365,7 @@ void meteointerpol::startProgressEntry(const std::string& fileName) {
 
 void meteointerpol::endProgressEntry() {
     if (!progressEntryOpen_) return;
-    *diagnostics << "[end-entry]";
+    writeEntry(diagnostics);
     progressEntryOpen_ = false;
 }
 
@@ -394,18 +393,17 @@ bool meteointerpol::searchStartRow(LineReader& reader, const std::string& fileNa
 
 void meteointerpol::readStationHeader(int file) {
     const std::string& fileName = stationFileNames[file];
-    *diagnostics << "reading station description for " << moduleName << " from " << fileName << " ..."
-                 << "[end-entry]";
+    writeEntry(diagnostics, "reading station description for ", moduleName, " from ", fileName, " ...");
     LineReader reader;
     if (!reader.open(fileName)) {
-        *diagnostics << "FATAL: \nerror opening " << fileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nerror opening ", fileName);
         throw 49;
     }
     std::string lines[5];
     for (int i = 1; i <= 4; ++i) {
         if (!reader.next(lines[i])) {
-            *diagnostics << "FATAL: \nerror reading the station description of " << fileName
-                         << ": the file ends before line " << i << "[end-entry]";
+            writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName,
+                       ": the file ends before line ", i);
             throw 49;
         }
     }
@@ -415,11 +413,11 @@ void meteointerpol::readStationHeader(int file) {
     double value = 0.0;
     while (elevations.number(lead + n, value)) ++n;
     if (n == 0) {
-        *diagnostics << "FATAL: \nno station in " << fileName << ": line 2 holds no number after its first "
-                     << lead << " columns" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nno station in ", fileName, ": line 2 holds no number after its first ", lead,
+                   " columns");
         throw 49;
     }
-    *diagnostics << " (" << n << ") Stationen " << "[end-entry]";
+    writeEntry(diagnostics, " (", n, ") Stationen ");
 
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     stationCount[file] = n;
@@ -433,9 +431,9 @@ void meteointerpol::readStationHeader(int file) {
         const TextFields fields(lines[lineIndex]);
         for (int i = 1; i <= n; ++i) {
             if (!fields.number(lead + i - 1, value)) {
-                *diagnostics << "FATAL: \nerror reading the station description of " << fileName << ": line "
-                             << lineIndex << " holds " << i - 1 << " numbers after its first " << lead
-                             << " columns, line 2 holds " << n << " station elevations" << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName, ": line ",
+                           lineIndex, " holds ", i - 1, " numbers after its first ", lead, " columns, line 2 holds ", n,
+                           " station elevations");
                 throw 49;
             }
             (*targets[lineIndex])[static_cast<std::size_t>(i)] = value;
@@ -453,7 +451,7 @@ void meteointerpol::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& 
     LineReader reader;
     if (!reader.open(fileName)) {
         endProgressEntry();
-        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
     std::string line;
@@ -462,8 +460,8 @@ void meteointerpol::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& 
     const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
     endProgressEntry();
     if (!found) {
-        *diagnostics << "FATAL: \nfile " << fileName << " dosnt contain date " << startDay << "." << startMonth << "."
-                     << startYear << ", hour " << startHour << "(feof)!" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", startDay, ".", startMonth, ".",
+                   startYear, ", hour ", startHour, "(feof)!");
         throw 51;
     }
     trackStartRow(lastRow_[file]);
@@ -530,8 +528,8 @@ void meteointerpol::takeListRow(const MeteoRowBlock::Row& row, const TextFields&
         currentGridFile = fields.text(nameField);
     } else {
         currentGridFile = "-9999";
-        *diagnostics << "WARNING: file " << stationFileNames[0] << ", line " << row.line
-                     << ": no grid file name, taken as -9999 (the last grid read is used again)" << "[end-entry]";
+        writeEntry(diagnostics, "WARNING: file ", stationFileNames[0], ", line ", row.line,
+                   ": no grid file name, taken as -9999 (the last grid read is used again)");
     }
 }
 
@@ -551,7 +549,7 @@ void meteointerpol::nextInputListRow() {
     }
     if (endOfData) return;
     if (!inputList.isOpen() && !inputList.open(fileName, stationNextOffset[0], stationNextLine[0])) {
-        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
     std::string line;
@@ -611,8 +609,8 @@ bool meteointerpol::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& r
     if (got == 0) return false;
     if (got < kRegressionRecordBytes) {
         endProgressEntry();
-        *diagnostics << "WARNING: file " << fileName << " ends with an incomplete record of " << got
-                     << " bytes after record " << recordNumber - 1 << "; it is ignored" << "[end-entry]";
+        writeEntry(diagnostics, "WARNING: file ", fileName, " ends with an incomplete record of ", got,
+                   " bytes after record ", recordNumber - 1, "; it is ignored");
         return false;
     }
     row = MeteoRowBlock::Row();
@@ -623,9 +621,8 @@ bool meteointerpol::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& r
     row.hour = littleEndianInt32(bytes + 12);
     if (!plausibleDate(row)) {
         endProgressEntry();
-        *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", record " << recordNumber << ": "
-                     << row.year << " " << row.month << " " << row.day << " " << row.hour << " is no date"
-                     << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", record ", recordNumber, ": ",
+                   row.year, " ", row.month, " ", row.day, " ", row.hour, " is no date");
         throw 52;
     }
     completeRowDate(row, kRegressionYearLimit);
@@ -664,7 +661,7 @@ void meteointerpol::takeRegressionRow(int file, const MeteoRowBlock::Row& row, c
                      << " regression coefficients absent or not numbers, taken as missing";
         if (row.gaps & MeteoRowBlock::kNoRegression) *diagnostics << "; the row gives no regression";
         if (row.gaps & MeteoRowBlock::kNoTrend) *diagnostics << "; no trend plane";
-        *diagnostics << "[end-entry]";
+        writeEntry(diagnostics);
     }
 }
 
@@ -675,7 +672,7 @@ void meteointerpol::findStartInRegressionFile(int file) {
     std::ifstream probe(fileName, std::ios::in | std::ios::binary);
     if (!probe.is_open()) {
         endProgressEntry();
-        *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
     unsigned char head[5] = {};
@@ -692,8 +689,8 @@ void meteointerpol::findStartInRegressionFile(int file) {
         probe.close();
         LineReader reader;
         if (!reader.open(fileName)) {
-            *diagnostics << "[end-entry]";
-            *diagnostics << "FATAL: \nerror opening file " << fileName << "[end-entry]";
+            writeEntry(diagnostics);
+            writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
             throw 49;
         }
         std::string line;
@@ -721,8 +718,8 @@ void meteointerpol::findStartInRegressionFile(int file) {
     }
     endProgressEntry();
     if (!found) {
-        *diagnostics << "FATAL: \nEOF reached: " << fileName << ", date " << startDay << "." << startMonth << "."
-                     << startYear << ", " << startHour << ". h not found!" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", startDay, ".", startMonth, ".",
+                   startYear, ", ", startHour, ". h not found!");
         throw 51;
     }
     takeRegressionRow(file, row, coefficients);
@@ -750,7 +747,7 @@ void meteointerpol::fillRegressionBuffer(int file) {
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
     if (in.is_open()) in.seekg(regressionNextOffset[file], std::ios::beg);
     if (!in.is_open() || !in) {
-        *diagnostics << "FATAL: error opening regression file " << fileName << " in binary mode" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error opening regression file ", fileName, " in binary mode");
         throw 49;
     }
     while (block.count < block.capacity && !block.fileEnded) {
@@ -797,11 +794,11 @@ void meteointerpol::advanceStep() {
                 if (rowYear[file] == rowYear[0] && rowMonth[file] == rowMonth[0] && rowDay[file] == rowDay[0] &&
                     rowHour[file] == rowHour[0])
                     continue;
-                *diagnostics << "FATAL: error reading date from stationfiles:" << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error reading date from stationfiles:");
                 for (int i = 0; i < stationFileCount; ++i)
-                    *diagnostics << "file " << stationFileNames[i] << ": YYYY=" << rowYear[i] << ", MM=" << rowMonth[i]
-                                 << ", DD=" << rowDay[i] << ", HH=" << rowHour[i] << "[end-entry]";
-                *diagnostics << "[end-entry]";
+                    writeEntry(diagnostics, "file ", stationFileNames[i], ": YYYY=", rowYear[i], ", MM=", rowMonth[i],
+                               ", DD=", rowDay[i], ", HH=", rowHour[i]);
+                writeEntry(diagnostics);
                 throw 73;
             }
             // Method 3 takes the date from the regression row and compares.
@@ -815,14 +812,13 @@ void meteointerpol::advanceStep() {
         nextRegressionRow(1);
         if (method == 3 && !endOfData &&
             (currentHour != hour || currentDay != day || currentMonth != month || currentYear != year)) {
-            *diagnostics << "FATAL: -----------------------------------------------------------------------------\n"
-                            "error in date column of "
-                         << moduleName << " for IDW*Regress \n\nDate from station/regress file " << stationFileNames[0]
-                         << ":\n" << day << "." << month << "." << year << " " << hour
-                         << " h\n\nbut date from regres file " << regressionFileNames[1] << ":\n" << currentDay << "."
-                         << currentMonth << "." << currentYear << " " << currentHour
-                         << " h\n\n-----------------------------------------------------------------------------\n"
-                         << "[end-entry]";
+            writeEntry(diagnostics,
+                       "FATAL: -----------------------------------------------------------------------------\n"
+                       "error in date column of ",
+                       moduleName, " for IDW*Regress \n\nDate from station/regress file ", stationFileNames[0], ":\n",
+                       day, ".", month, ".", year, " ", hour, " h\n\nbut date from regres file ",
+                       regressionFileNames[1], ":\n", currentDay, ".", currentMonth, ".", currentYear, " ", currentHour,
+                       " h\n\n-----------------------------------------------------------------------------\n");
             throw 52;
         }
     }

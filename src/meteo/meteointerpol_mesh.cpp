@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "meteo/meteointerpol.h"
 
@@ -20,34 +21,16 @@ constexpr double kHalfPi = 1.570796326795;
 constexpr double kPi = 3.14159265359;
 constexpr int kNoNeighbour = -9999;
 
-}  // namespace
-
-void meteointerpol::rotatePoint(double x, double y, double& xRotated, double& yRotated, double& radius) const {
-    const double dx = x - xll;
-    const double dy = y - yll;
-    radius = std::sqrt(dx * dx + dy * dy);
-    const double alpha = dx == 0.0 ? (dy > 0.0 ? kHalfPi : -kHalfPi) : std::atan2(dy, dx);
-    xRotated = std::cos(alpha - anisotropySlope) * radius + xll;
-    yRotated = std::sin(alpha - anisotropySlope) * radius + yll;
-}
-
-// Mesh direction from the direction of every station to its nearest
-// neighbour: the most frequent direction (10-degree bins, modulo 180) and
-// the mean direction within that bin. Works on the unrotated coordinates of
-// the first file, with squared distances [m2].
-void meteointerpol::estimateMeshOrientation() {
-    if (method < 5 || method > 8) return;
-    const int n = stationCount[0];
-    const std::vector<double>& x = stationX[0];
-    const std::vector<double>& y = stationY[0];
+// Nearest neighbour of every station 1..n ([0] unused; kNoNeighbour where a
+// station has none), from squared distances [m2]. A station that a nearer
+// one has already chosen is not taken back, unless the stored neighbour is
+// more than 1 % farther.
+std::vector<int> nearestNeighbours(const std::vector<double>& x, const std::vector<double>& y, int n) {
     const auto squared = [&](int i, int j) {
         const double dx = x[static_cast<std::size_t>(j)] - x[static_cast<std::size_t>(i)];
         const double dy = y[static_cast<std::size_t>(j)] - y[static_cast<std::size_t>(i)];
         return dx * dx + dy * dy;
     };
-
-    // 1. Neighbours. A station that a nearer one has already chosen is not
-    // taken back, unless the stored neighbour is more than 1 % farther.
     std::vector<int> neighbour(static_cast<std::size_t>(n) + 1, kNoNeighbour);
     std::vector<double> distance(static_cast<std::size_t>(n) + 1, 0.0);
     for (int i = 1; i <= n; ++i) {
@@ -80,15 +63,22 @@ void meteointerpol::estimateMeshOrientation() {
             distance[at] = candidateDistance;
         }
     }
+    return neighbour;
+}
 
-    // 2. and 3. Directions [deg] in -90..90 and their histogram.
-    std::vector<double> direction(static_cast<std::size_t>(n) + 1, 0.0);
+// The most frequent direction [deg] from the stations to their neighbours
+// (10-degree bins, modulo 180), as the mean direction within its bin; 0
+// without neighbours.
+double mostFrequentDirection(const std::vector<double>& x, const std::vector<double>& y,
+                             const std::vector<int>& neighbour) {
+    const std::size_t n = neighbour.size() - 1;
+    // Directions [deg] in -90..90 and their histogram.
+    std::vector<double> direction(n + 1, 0.0);
     std::vector<double> histogram(37, 0.0);
     const auto binOf = [](double degrees) {
         return static_cast<int>(std::fmod(std::trunc(std::fmod(degrees + 365.0, 360.0) / 10.0), 18.0));
     };
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i);
+    for (std::size_t at = 1; at <= n; ++at) {
         if (neighbour[at] == kNoNeighbour) continue;
         const std::size_t other = static_cast<std::size_t>(neighbour[at]);
         double phi = std::atan2(y[other] - y[at], x[other] - x[at]);
@@ -101,11 +91,10 @@ void meteointerpol::estimateMeshOrientation() {
     for (int bin = 1; bin < 18; ++bin)
         if (histogram[static_cast<std::size_t>(bin)] > histogram[static_cast<std::size_t>(winner)]) winner = bin;
 
-    // 4. Mean direction of the winning bin; bin 0 straddles 0/180 degrees.
+    // Mean direction of the winning bin; bin 0 straddles 0/180 degrees.
     double sum = 0.0;
     int counted = 0;
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i);
+    for (std::size_t at = 1; at <= n; ++at) {
         if (neighbour[at] == kNoNeighbour || binOf(direction[at]) != winner) continue;
         double a = std::fmod(direction[at] + 360.0, 180.0);
         if (winner == 0) {
@@ -118,9 +107,31 @@ void meteointerpol::estimateMeshOrientation() {
         sum += a;
         ++counted;
     }
-    double theta = counted > 0 ? sum / counted : 0.0;
+    return counted > 0 ? sum / counted : 0.0;
+}
 
-    // 5. The main axis lies within +-45 degrees of the x axis.
+}  // namespace
+
+void meteointerpol::rotatePoint(double x, double y, double& xRotated, double& yRotated, double& radius) const {
+    const double dx = x - xll;
+    const double dy = y - yll;
+    radius = std::sqrt(dx * dx + dy * dy);
+    const double alpha = dx == 0.0 ? (dy > 0.0 ? kHalfPi : -kHalfPi) : std::atan2(dy, dx);
+    xRotated = std::cos(alpha - anisotropySlope) * radius + xll;
+    yRotated = std::sin(alpha - anisotropySlope) * radius + yll;
+}
+
+// Mesh direction from the direction of every station to its nearest
+// neighbour: the most frequent direction (10-degree bins, modulo 180) and
+// the mean direction within that bin. Works on the unrotated coordinates of
+// the first file.
+void meteointerpol::estimateMeshOrientation() {
+    if (method < 5 || method > 8) return;
+    const std::vector<double>& x = stationX[0];
+    const std::vector<double>& y = stationY[0];
+    double theta = mostFrequentDirection(x, y, nearestNeighbours(x, y, stationCount[0]));
+
+    // The main axis lies within +-45 degrees of the x axis.
     if (theta > 45.0) theta -= 90.0;
     if (std::fabs(theta) > 0.001) {
         anisotropySlope = theta;
@@ -163,11 +174,11 @@ void meteointerpol::prepareAnisotropy() {
     if (!usesStationFiles()) return;
     // Written so that a slope or ratio that is no number is refused as well.
     if (!(anisotropySlope >= -kHalfPi && anisotropySlope <= kHalfPi)) {
-        *diagnostics << "FATAL: anisotropy slope has to range from -90 to +90 degree \n" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: anisotropy slope has to range from -90 to +90 degree \n");
         throw 54;
     }
     if (!(anisotropyRatio > 0.0 && anisotropyRatio <= 1.0)) {
-        *diagnostics << "FATAL: ratio of anisotropy has to range from +1 to >0 liegen" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: ratio of anisotropy has to range from +1 to >0 liegen");
         throw 54;
     }
     for (int file = 0; file < stationFileCount; ++file) {
@@ -190,7 +201,7 @@ void meteointerpol::prepareAnisotropy() {
 // and to its nearest neighbour above, in the rotated frame of the first file.
 void meteointerpol::computeStationSpacing() {
     boxFactor = 0.25;
-    *diagnostics << "calculating average horizontal and vertical distance to the next station..." << "[end-entry]";
+    writeEntry(diagnostics, "calculating average horizontal and vertical distance to the next station...");
     const int n = stationCount[0];
     const std::vector<double>& x = rotatedStationX[0];
     const std::vector<double>& y = rotatedStationY[0];
@@ -220,8 +231,8 @@ void meteointerpol::computeStationSpacing() {
     }
     meanSpacingX = countRight > 0 ? sumRight / countRight : -9999.0;
     meanSpacingY = countAbove > 0 ? sumAbove / countAbove : -9999.0;
-    *diagnostics << "avg. horizontal distance: " << meanSpacingX << " m" << "[end-entry]";
-    *diagnostics << "avg. vertical   distance: " << meanSpacingY << " m" << "[end-entry]";
+    writeEntry(diagnostics, "avg. horizontal distance: ", meanSpacingX, " m");
+    writeEntry(diagnostics, "avg. vertical   distance: ", meanSpacingY, " m");
 }
 
 std::size_t meteointerpol::lookupCell(int row, int col) const {
@@ -299,7 +310,7 @@ void meteointerpol::chooseLookupStations(int fileCount) {
                 corner[4][at] = c4;
             }
         }
-        *diagnostics << "[end-entry]";
+        writeEntry(diagnostics);
     }
 }
 

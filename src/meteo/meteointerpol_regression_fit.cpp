@@ -12,8 +12,11 @@
 // heights, stations on one line in x-y) the fit takes a defined fallback
 // and reports it once per interpolator with a WARNING entry.
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/value_range.h"
 #include "meteo/meteointerpol.h"
@@ -68,61 +71,78 @@ struct GroupSums {
 
 enum FitWarning { kOneElevation = 1, kPointAtInversion = 2, kEqualInversions = 4, kNoPlane = 8 };
 
-}  // namespace
+// Reports a fallback of the fit once per interpolator (kind: a FitWarning).
+using FitWarner = std::function<void(int kind, const std::string& text)>;
 
-double meteointerpol::determinant3(const double* row1, const double* row2, const double* row3) {
+// The settings of the fit and the stations of the step (index 1..n).
+struct RegressionInput {
+    double hL = 0.0, hU = 0.0;      // lower and upper inversion height [m]
+    double tolerance = 0.0;         // of the band limit around the inversion heights [m]
+    double clusterRange = 0.0;      // a group spanning less is one mean point [m]
+    int overlap = 0;                // the nearest stations across h_L join both groups
+    double lapseRate = 0.0;         // above the upper band limit (-9999: none)
+    double nodataBound = 0.0;       // values at or below -N are missing
+    double missing = 0.0;           // what an undefined coefficient holds
+    int n = 0;
+    const std::vector<double>* value = nullptr;
+    const std::vector<double>* elevation = nullptr;
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+
+    bool counts(std::size_t i) const { return (*value)[i] > -nodataBound; }
+};
+
+// The coefficients of one fit: the lines a + b z of the lower band, the
+// middle band and the upper band at 1..3, the band limits and the plane.
+struct RegressionCoefficients {
+    double* a;
+    double* b;
+    double& bandLow;
+    double& bandHigh;
+    double& c0;
+    double& cx;
+    double& cy;
+};
+
+double determinantOf3(const double* row1, const double* row2, const double* row3) {
     return row1[1] * (row2[2] * row3[3] - row2[3] * row3[2]) - row1[2] * (row2[1] * row3[3] - row2[3] * row3[1]) +
            row1[3] * (row2[1] * row3[2] - row2[2] * row3[1]);
 }
 
-void meteointerpol::fitElevationRegression(int file) {
-    if (file != 0) {
-        *diagnostics << "FATAL: no regression can be fitted to station file " << file << " of " << moduleName
-                     << "; only the first file carries one" << "[end-entry]";
-        throw 103;
-    }
-    const int k = file + 1;
-    const double missing = missingMarker();
-    const double hL = lowerInversion, hU = upperInversion;
-    const int n = stationCount[file];
-    const std::vector<double>& value = stationValues[file];
-    const std::vector<double>& elevation = stationElevation[file];
-    const auto counts = [&](std::size_t i) { return value[i] > -nodataBound; };
-    const auto warn = [&](int kind, const std::string& text) {
-        if (regressionWarnings & kind) return;
-        regressionWarnings |= kind;
-        *diagnostics << "WARNING: elevation regression of " << moduleName << " at " << currentDay << "."
-                     << currentMonth << "." << currentYear << " " << currentHour << " h: " << text
-                     << " (reported once)" << "[end-entry]";
-    };
+// Steps 1 to 5: the stations below and above the lower inversion as two
+// groups, each a line's worth of stations, a single point or empty.
+void groupStations(const RegressionInput& in, const FitWarner& warn, GroupSums& lower, GroupSums& upper) {
+    const std::vector<double>& value = *in.value;
+    const std::vector<double>& elevation = *in.elevation;
+    const double hL = in.hL;
+    const std::size_t n = static_cast<std::size_t>(in.n);
 
     // 1. Groups below and above the lower inversion.
-    GroupSums lower, upper;
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i)
-        if (counts(i)) (elevation[i] > hL ? upper : lower).add(elevation[i], value[i]);
+    for (std::size_t i = 1; i <= n; ++i)
+        if (in.counts(i)) (elevation[i] > hL ? upper : lower).add(elevation[i], value[i]);
 
     // 2. Nearest elevations on both sides of h_L, whatever the values.
     double zAbove = 1e9, zBelow = -1e8;
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+    for (std::size_t i = 1; i <= n; ++i) {
         if (elevation[i] > hL && elevation[i] < zAbove) zAbove = elevation[i];
         if (elevation[i] < hL && elevation[i] > zBelow) zBelow = elevation[i];
     }
 
     // 3. The nearest stations across h_L also join the other group: always
     // with overlap, else only a group of a single station.
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
-        if (!counts(i)) continue;
-        if (elevation[i] == zBelow && (overlap > 0 || upper.n == 1)) upper.add(elevation[i], value[i]);
-        if (elevation[i] == zAbove && (overlap > 0 || lower.n == 1)) lower.add(elevation[i], value[i]);
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (!in.counts(i)) continue;
+        if (elevation[i] == zBelow && (in.overlap > 0 || upper.n == 1)) upper.add(elevation[i], value[i]);
+        if (elevation[i] == zAbove && (in.overlap > 0 || lower.n == 1)) lower.add(elevation[i], value[i]);
     }
 
     // 4. A group spanning less than the cluster range is one mean point; so
     // is one whose stations all share one elevation (a line through them
     // would be vertical).
-    if (lower.n > 1 && lower.highest - lower.lowest < clusterRange) {
+    if (lower.n > 1 && lower.highest - lower.lowest < in.clusterRange) {
         lower.lowest = lower.collapse();
     }
-    if (upper.n > 1 && upper.highest - upper.lowest < clusterRange) {
+    if (upper.n > 1 && upper.highest - upper.lowest < in.clusterRange) {
         upper.highest = upper.collapse();
     }
     for (GroupSums* group : {&lower, &upper}) {
@@ -134,70 +154,81 @@ void meteointerpol::fitElevationRegression(int file) {
     // 5. Two single points: one line through both when they lie far enough
     // apart (and at two elevations), else the lower point alone.
     if (lower.n == 1 && upper.n == 1) {
-        if (upper.highest - lower.lowest >= clusterRange && upper.highest != lower.lowest) {
+        if (upper.highest - lower.lowest >= in.clusterRange && upper.highest != lower.lowest) {
             lower.add(upper);
             upper = lower;
         } else {
             upper = GroupSums();
         }
     }
+}
 
-    double* a = regIntercepts[k];
-    double* b = regSlopes[k];
-    double& bandLow = regBandLow[k];
-    double& bandHigh = regBandHigh[k];
+// Steps 6 to 9: the lines of the lower (1) and the upper (2) group and the
+// band limits.
+void fitGroupLines(const RegressionInput& in, const FitWarner& warn, const GroupSums& lower, const GroupSums& upper,
+                   RegressionCoefficients& fit) {
+    double* a = fit.a;
+    double* b = fit.b;
+    const double hL = in.hL;
     if (lower.n == 0 && upper.n == 0) {
         // 6. No data.
-        a[1] = b[1] = a[2] = b[2] = bandLow = bandHigh = missing;
-    } else {
-        // 7. Line fits.
-        if (!lower.line(a[1], b[1])) a[1] = b[1] = missing;
-        if (!upper.line(a[2], b[2])) a[2] = b[2] = missing;
+        a[1] = b[1] = a[2] = b[2] = fit.bandLow = fit.bandHigh = in.missing;
+        return;
+    }
+    // 7. Line fits.
+    if (!lower.line(a[1], b[1])) a[1] = b[1] = in.missing;
+    if (!upper.line(a[2], b[2])) a[2] = b[2] = in.missing;
 
-        // 8. Groups that cannot carry a line. The line s of a single point is
-        // drawn to where the other group's line o passes h_L; a point exactly
-        // at h_L cannot be joined there: its line takes the other line's slope.
-        const auto joinSingle = [&](const GroupSums& single, int s, int o, const std::string& side,
-                                    const std::string& otherSide) {
-            if (single.z != hL) {
-                b[s] = (a[o] + b[o] * hL - single.v) / (hL - single.z);
-                a[s] = (b[o] - b[s]) * hL + a[o];
-            } else {
-                warn(kPointAtInversion, "the single " + side +
-                                            " station lies at the lower inversion height; its line takes the slope "
-                                            "of the " + otherSide + " line");
-                b[s] = b[o];
-                a[s] = single.v - b[s] * single.z;
-            }
-        };
-        if (lower.n == 0 && upper.n == 1) {
-            a[1] = a[2] = upper.v;
-            b[1] = b[2] = 0.0;
-        } else if (lower.n == 0 && upper.n > 1) {
-            a[1] = a[2];
-            b[1] = b[2];
-        } else if (lower.n == 1 && upper.n == 0) {
-            a[1] = a[2] = lower.v;
-            b[1] = b[2] = 0.0;
-        } else if (lower.n == 1 && upper.n > 1) {
-            joinSingle(lower, 1, 2, "lower", "upper");
-        } else if (lower.n > 1 && upper.n == 0) {
-            a[2] = a[1];
-            b[2] = b[1];
-        } else if (lower.n > 1 && upper.n == 1) {
-            joinSingle(upper, 2, 1, "upper", "lower");
+    // 8. Groups that cannot carry a line. The line s of a single point is
+    // drawn to where the other group's line o passes h_L; a point exactly
+    // at h_L cannot be joined there: its line takes the other line's slope.
+    const auto joinSingle = [&](const GroupSums& single, int s, int o, const std::string& side,
+                                const std::string& otherSide) {
+        if (single.z != hL) {
+            b[s] = (a[o] + b[o] * hL - single.v) / (hL - single.z);
+            a[s] = (b[o] - b[s]) * hL + a[o];
+        } else {
+            warn(kPointAtInversion, "the single " + side +
+                                        " station lies at the lower inversion height; its line takes the slope "
+                                        "of the " + otherSide + " line");
+            b[s] = b[o];
+            a[s] = single.v - b[s] * single.z;
         }
-
-        // 9. Band limits where the lines meet, or the configured heights
-        // when the lines meet too far outside them.
-        bandHigh = a[2] > -nodataBound && b[2] != b[1] ? (a[2] - a[1]) / (b[1] - b[2]) : hL;
-        bandLow = 0.0;
-        if (!(bandHigh >= hL - tolerance && bandHigh <= hU + tolerance)) {
-            bandHigh = hU;
-            bandLow = hL;
-        }
+    };
+    if (lower.n == 0 && upper.n == 1) {
+        a[1] = a[2] = upper.v;
+        b[1] = b[2] = 0.0;
+    } else if (lower.n == 0 && upper.n > 1) {
+        a[1] = a[2];
+        b[1] = b[2];
+    } else if (lower.n == 1 && upper.n == 0) {
+        a[1] = a[2] = lower.v;
+        b[1] = b[2] = 0.0;
+    } else if (lower.n == 1 && upper.n > 1) {
+        joinSingle(lower, 1, 2, "lower", "upper");
+    } else if (lower.n > 1 && upper.n == 0) {
+        a[2] = a[1];
+        b[2] = b[1];
+    } else if (lower.n > 1 && upper.n == 1) {
+        joinSingle(upper, 2, 1, "upper", "lower");
     }
 
+    // 9. Band limits where the lines meet, or the configured heights
+    // when the lines meet too far outside them.
+    fit.bandHigh = a[2] > -in.nodataBound && b[2] != b[1] ? (a[2] - a[1]) / (b[1] - b[2]) : hL;
+    fit.bandLow = 0.0;
+    if (!(fit.bandHigh >= hL - in.tolerance && fit.bandHigh <= in.hU + in.tolerance)) {
+        fit.bandHigh = in.hU;
+        fit.bandLow = hL;
+    }
+}
+
+// Steps 10 and 11: the three bands from the two lines; true when the fit
+// has lines at all.
+bool shapeBands(const RegressionInput& in, const FitWarner& warn, RegressionCoefficients& fit) {
+    double* a = fit.a;
+    double* b = fit.b;
+    const double bandLow = fit.bandLow, bandHigh = fit.bandHigh;
     // 10. Bands: the upper band follows the upper line; with the configured
     // heights a straight middle band joins the lower and the upper band.
     a[3] = a[2];
@@ -215,24 +246,29 @@ void meteointerpol::fitElevationRegression(int file) {
     }
 
     // 11. Fixed lapse rate above the upper band limit.
-    const bool fitted = a[1] > -nodataBound;
-    if (fitted && lapseRate > -9998.0) {
-        a[3] = a[3] + b[3] * bandHigh - lapseRate * bandHigh;
-        b[3] = lapseRate;
+    const bool fitted = a[1] > -in.nodataBound;
+    if (fitted && in.lapseRate > -9998.0) {
+        a[3] = a[3] + b[3] * bandHigh - in.lapseRate * bandHigh;
+        b[3] = in.lapseRate;
     }
+    return fitted;
+}
 
-    // 12. and 13. Residuals (carrying a1) and their plane in x and y. The
-    // sums are taken about the mean position, which keeps the normal matrix
-    // well conditioned for coordinates of some 1e5 m.
-    regC0[k] = regCx[k] = regCy[k] = missing;
-    if (!fitted) return;
+// Steps 12 and 13: the residuals of the bands (carrying a1) and their plane
+// in x and y. The sums are taken about the mean position, which keeps the
+// normal matrix well conditioned for coordinates of some 1e5 m.
+void fitResidualPlane(const RegressionInput& in, const FitWarner& warn, RegressionCoefficients& fit) {
+    const double* a = fit.a;
+    const double* b = fit.b;
+    const std::vector<double>& value = *in.value;
+    const std::vector<double>& elevation = *in.elevation;
     std::vector<std::size_t> used;
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i)
-        if (counts(i)) used.push_back(i);
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(in.n); ++i)
+        if (in.counts(i)) used.push_back(i);
     const int m = static_cast<int>(used.size());
     if (m <= 3) return;
-    const std::vector<double>& x = stationX[file];
-    const std::vector<double>& y = stationY[file];
+    const std::vector<double>& x = *in.x;
+    const std::vector<double>& y = *in.y;
     double sumX = 0.0, sumY = 0.0;
     for (std::size_t i : used) {
         sumX += x[i];
@@ -242,7 +278,9 @@ void meteointerpol::fitElevationRegression(int file) {
     double sumR = 0.0, xx = 0.0, yy = 0.0, xy = 0.0, xr = 0.0, yr = 0.0;
     for (std::size_t i : used) {
         const double z = elevation[i];
-        const double band = z < bandLow ? a[1] + b[1] * z : z > bandHigh ? a[3] + b[3] * z : a[2] + b[2] * z;
+        const double band = z < fit.bandLow    ? a[1] + b[1] * z
+                            : z > fit.bandHigh ? a[3] + b[3] * z
+                                               : a[2] + b[2] * z;
         const double r = value[i] - band + a[1];
         const double dx = x[i] - meanX, dy = y[i] - meanY;
         sumR += r;
@@ -256,15 +294,59 @@ void meteointerpol::fitElevationRegression(int file) {
     const double row2[4] = {0.0, 0.0, xx, xy};
     const double row3[4] = {0.0, 0.0, xy, yy};
     const double rhs[4] = {0.0, sumR, xr, yr};
-    const double det = determinant3(row1, row2, row3);
+    const double det = determinantOf3(row1, row2, row3);
     // Stations on one line (or one point) in x-y leave the plane undefined.
     if (!(xx > 0.0 && yy > 0.0 && det > 1e-10 * m * xx * yy)) {
         warn(kNoPlane, "the stations lie on one line in x-y; the plane trend is switched off");
         return;
     }
-    const double cx = determinant3(row1, rhs, row3) / det;
-    const double cy = determinant3(row1, row2, rhs) / det;
-    regCx[k] = cx;
-    regCy[k] = cy;
-    regC0[k] = (sumR - cx * sumX - cy * sumY) / m;
+    const double cx = determinantOf3(row1, rhs, row3) / det;
+    const double cy = determinantOf3(row1, row2, rhs) / det;
+    fit.cx = cx;
+    fit.cy = cy;
+    fit.c0 = (sumR - cx * sumX - cy * sumY) / m;
+}
+
+}  // namespace
+
+double meteointerpol::determinant3(const double* row1, const double* row2, const double* row3) {
+    return determinantOf3(row1, row2, row3);
+}
+
+void meteointerpol::fitElevationRegression(int file) {
+    if (file != 0) {
+        writeEntry(diagnostics, "FATAL: no regression can be fitted to station file ", file, " of ", moduleName,
+                   "; only the first file carries one");
+        throw 103;
+    }
+    const int k = file + 1;
+    RegressionInput in;
+    in.hL = lowerInversion;
+    in.hU = upperInversion;
+    in.tolerance = tolerance;
+    in.clusterRange = clusterRange;
+    in.overlap = overlap;
+    in.lapseRate = lapseRate;
+    in.nodataBound = nodataBound;
+    in.missing = missingMarker();
+    in.n = stationCount[file];
+    in.value = &stationValues[file];
+    in.elevation = &stationElevation[file];
+    in.x = &stationX[file];
+    in.y = &stationY[file];
+    const FitWarner warn = [&](int kind, const std::string& text) {
+        if (regressionWarnings & kind) return;
+        regressionWarnings |= kind;
+        writeEntry(diagnostics, "WARNING: elevation regression of ", moduleName, " at ", currentDay, ".", currentMonth,
+                   ".", currentYear, " ", currentHour, " h: ", text, " (reported once)");
+    };
+    RegressionCoefficients fit{regIntercepts[k], regSlopes[k], regBandLow[k], regBandHigh[k],
+                               regC0[k],         regCx[k],     regCy[k]};
+
+    GroupSums lower, upper;
+    groupStations(in, warn, lower, upper);
+    fitGroupLines(in, warn, lower, upper, fit);
+    const bool fitted = shapeBands(in, warn, fit);
+    fit.c0 = fit.cx = fit.cy = in.missing;
+    if (fitted) fitResidualPlane(in, warn, fit);
 }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
 #include "framework/section_rows.h"
@@ -54,8 +55,8 @@ void meteointerpol::readStationLine(int file, bool required) {
     const TextFields fields(line);
     if (fields.count() == 0) {
         if (!required) return;
-        *diagnostics << "FATAL: error reading station data file name nr. " << file << " for interpolation of "
-                     << moduleName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error reading station data file name nr. ", file, " for interpolation of ",
+                   moduleName);
         throw 49;
     }
     stationFileNames[file] = inputFileName(fields.text(0));
@@ -67,9 +68,10 @@ void meteointerpol::readStationLine(int file, bool required) {
     char* end = nullptr;
     const long count = std::strtol(begin, &end, 10);
     if (end == begin || count < 0 || count > 1000) {
-        *diagnostics << "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
-                        "file nr. "
-                     << file << " for interpolation of " << moduleName << "[end-entry]";
+        writeEntry(diagnostics,
+                   "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
+                   "file nr. ",
+                   file, " for interpolation of ", moduleName);
         throw 49;
     }
     additionalColumns[file] = static_cast<int>(count);
@@ -80,9 +82,10 @@ void meteointerpol::readMethodLine() {
     if (method == 9) {
         readLine(controlFile, line);
         if (scanLine(line, "%lf%lf%d%lf%lf", {&gifF1, &gifX1, &gifThreshold, &gifF2, &gifX2}) != 5) {
-            *diagnostics << "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
-                            "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of "
-                         << moduleName << "[end-entry]";
+            writeEntry(diagnostics,
+                       "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
+                       "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of ",
+                       moduleName);
             throw 49;
         }
     } else if (method == 10 || method == 11) {
@@ -90,10 +93,11 @@ void meteointerpol::readMethodLine() {
         const int count = scanLine(line, "%lf%lf%lf%d%lf%lf",
                                    {&lowerInversion, &upperInversion, &tolerance, &overlap, &clusterRange, &lapseRate});
         if (count < 5) {
-            *diagnostics << "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
-                            "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
-                            "interpolation of "
-                         << moduleName << "[end-entry]";
+            writeEntry(diagnostics,
+                       "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
+                       "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
+                       "interpolation of ",
+                       moduleName);
             throw 49;
         }
         if (count == 5) lapseRate = -9999.0;
@@ -101,9 +105,10 @@ void meteointerpol::readMethodLine() {
         readLine(controlFile, line);
         const int count = scanLine(line, "%lf%lf%lf%s", {&lapseRate, &upperInversion, &upperLapseRate, &lapseOption});
         if (count == 0 || count == 2) {
-            *diagnostics << "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
-                            "inversion_hight and fix upper lapse rate for interpolation of "
-                         << moduleName << "[end-entry]";
+            writeEntry(diagnostics,
+                       "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
+                       "inversion_hight and fix upper lapse rate for interpolation of ",
+                       moduleName);
             throw 49;
         }
         if (count == 1) upperInversion = upperLapseRate = -9999.0;
@@ -123,13 +128,12 @@ void meteointerpol::readScenarios() {
             const bool gotLine = readLine(controlFile, line);
             const TextFields fields(line);
             if (!gotLine || fields.count() == 0) {
-                *diagnostics << "FATAL: error in control file: scenario grid for month " << month << " in "
-                             << moduleName
-                             << " not found!\nThere have to be exactly 12 filenames after the sceario application "
-                                "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
-                                "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards compatibility "
-                                "reasons)"
-                             << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error in control file: scenario grid for month ", month, " in ",
+                           moduleName,
+                           " not found!\nThere have to be exactly 12 filenames after the sceario application "
+                           "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
+                           "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards compatibility "
+                           "reasons)");
                 throw 17;
             }
             scenarioGridFiles[month] = fields.text(0);
@@ -140,8 +144,8 @@ void meteointerpol::readScenarios() {
     if (SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
     // Every scenario point takes a line: a count beyond them is no table.
     if (const long long lines = linesLeft(controlFile); SzenNum > lines) {
-        *diagnostics << "FATAL: error! " << SzenNum << " scenario-data rows announced in " << moduleName
-                     << ", but only " << lines << " lines follow" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error! ", SzenNum, " scenario-data rows announced in ", moduleName,
+                   ", but only ", lines, " lines follow");
         throw 48;
     }
     scenarioTable.assign(static_cast<std::size_t>(SzenNum) + 1, std::vector<double>(16, 0.0));
@@ -151,8 +155,8 @@ void meteointerpol::readScenarios() {
         std::vector<double>& values = scenarioTable[static_cast<std::size_t>(row)];
         for (int column = 1; column <= 14; ++column) {
             if (!fields.number(column - 1, values[static_cast<std::size_t>(column)])) {
-                *diagnostics << "FATAL: error! scenario-data row " << row << ", column " << column << " in "
-                             << moduleName << ": read error!" << "[end-entry]";
+                writeEntry(diagnostics, "FATAL: error! scenario-data row ", row, ", column ", column, " in ",
+                           moduleName, ": read error!");
                 throw 48;
             }
         }
@@ -184,8 +188,8 @@ void meteointerpol::readControlSection() {
     // The missing marker -N-1 must stay below every valid value: from 2^53
     // on a double no longer tells -N-1 from -N.
     if (!(nodataBound > 0.0) || !(nodataBound < kLargestNodataBound)) {
-        *diagnostics << "FATAL: error in control file, nodata value in " << moduleName << ": " << nodataBound
-                     << " is no positive bound N below 2^53 (values outside [-N, N] are missing)" << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: error in control file, nodata value in ", moduleName, ": ", nodataBound,
+                   " is no positive bound N below 2^53 (values outside [-N, N] are missing)");
         throw 17;
     }
     nodataBoundInt = nodataBound < INT_MAX ? static_cast<int>(nodataBound) : INT_MAX;

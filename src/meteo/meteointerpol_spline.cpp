@@ -2,19 +2,26 @@
 // (stations that line up one mean spacing apart along the rotated y axis),
 // resampled each step by cubic splines (TSplines).
 #include <deque>
+#include <functional>
 #include <vector>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "meteo/meteointerpol.h"
 #include "meteo/tsplines.h"
 
-void meteointerpol::buildStationMesh(int file) {
-    const int n = stationCount[file];
-    const std::vector<double>& xs = rotatedStationX[file];
-    const std::vector<double>& ys = rotatedStationY[file];
-    const double sx = meanSpacingX;
-    const double sy = meanSpacingY;
-    const double box = boxFactor;
+namespace {
+
+// Finds the station within a box around (x, y) in the rotated frame: the
+// box spans dxLow..dxHigh and dyLow..dyHigh [m]; 0 when none lies there.
+using StationInBox = std::function<int(double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh)>;
+
+// The stations 1..n sorted into mesh columns, each from north to south:
+// from the westernmost free station a column grows by the stations found
+// one mean spacing below and above, within a box of boxFactor spacings.
+std::vector<std::deque<int>> meshColumnsOf(int n, const std::vector<double>& xs, const std::vector<double>& ys,
+                                           double sx, double sy, double box, const StationInBox& findStationInBox,
+                                           const std::function<bool(const int*, int)>& hasNonZeroEntry) {
     std::vector<int> free(static_cast<std::size_t>(n) + 1, 1);
     free[0] = 0;
     std::vector<std::deque<int>> columns;
@@ -47,17 +54,31 @@ void meteointerpol::buildStationMesh(int file) {
         }
         columns.push_back(column);
     }
+    return columns;
+}
+
+}  // namespace
+
+void meteointerpol::buildStationMesh(int file) {
+    const std::vector<double>& xs = rotatedStationX[file];
+    const std::vector<double>& ys = rotatedStationY[file];
+    const std::vector<std::deque<int>> columns = meshColumnsOf(
+        stationCount[file], xs, ys, meanSpacingX, meanSpacingY, boxFactor,
+        [&](double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh) {
+            return findStationInBox(x, y, dxLow, dxHigh, dyLow, dyHigh);
+        },
+        [&](const int* values, int count) { return hasNonZeroEntry(values, count); });
     for (const std::deque<int>& column : columns) {
         if (column.size() == columns.front().size()) continue;
-        *diagnostics << "FATAL: Error converting the station coordinates into a grid:\nThe actual version of "
-                        "Korvo-NUB accepts only station meshs\nwith an equal number of more or less equally spaced "
-                        "stations\nin each column, whereas the total number of both, rows \nand columns, are each "
-                        "virtually unlimited\n"
-                     << "[end-entry]";
+        writeEntry(diagnostics,
+                   "FATAL: Error converting the station coordinates into a grid:\nThe actual version of "
+                   "Korvo-NUB accepts only station meshs\nwith an equal number of more or less equally spaced "
+                   "stations\nin each column, whereas the total number of both, rows \nand columns, are each "
+                   "virtually unlimited\n");
         throw 70;
     }
     if (columns.empty()) {
-        *diagnostics << "FATAL: no station for the spline mesh of " << moduleName << "[end-entry]";
+        writeEntry(diagnostics, "FATAL: no station for the spline mesh of ", moduleName);
         throw 70;
     }
     meshRows = static_cast<int>(columns.front().size());

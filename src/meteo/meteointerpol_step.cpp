@@ -17,13 +17,13 @@
 
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zonalstatistic.h"
 #include "meteo/meteointerpol.h"
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
 // Starting distances of the nearest-station searches [m2]: stations (and
 // scenario points) farther away are never chosen.
 const double kStationSearchStart = 1e20;
@@ -53,21 +53,19 @@ void meteointerpol::interpolateStep(int hour, int day, int month, int year) {
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
         // (nodata before the first), and the log says they are old.
-        *diagnostics << "WARNING: no valid input data for " << moduleName << " at " << currentDay << "."
-                     << currentMonth << "." << currentYear << " " << currentHour
-                     << ". h: the grid keeps the values of the previous step" << kEnd;
+        writeEntry(diagnostics, "WARNING: no valid input data for ", moduleName, " at ", currentDay, ".", currentMonth,
+                   ".", currentYear, " ", currentHour, ". h: the grid keeps the values of the previous step");
     }
     feedStatistic();
 }
 
 void meteointerpol::checkStepDate(int hour, int day, int month, int year) {
     if (hour == currentHour && day == currentDay && month == currentMonth && year == currentYear) return;
-    *diagnostics << "FATAL: -----------------------------------------------------------------------------\n"
-                 << "error in date columns of " << moduleName
-                 << "\n\nfirst Meteo data set (this is the set from which data is get:\n"
-                 << day << "." << month << "." << year << " " << hour << ". h\n\nbut in " << moduleName << ":\n"
-                 << currentDay << "." << currentMonth << "." << currentYear << " " << currentHour
-                 << ". h\n\n-----------------------------------------------------------------------------\n" << kEnd;
+    writeEntry(diagnostics, "FATAL: -----------------------------------------------------------------------------\n",
+               "error in date columns of ", moduleName,
+               "\n\nfirst Meteo data set (this is the set from which data is get:\n", day, ".", month, ".", year, " ",
+               hour, ". h\n\nbut in ", moduleName, ":\n", currentDay, ".", currentMonth, ".", currentYear, " ",
+               currentHour, ". h\n\n-----------------------------------------------------------------------------\n");
     throw 52;
 }
 
@@ -75,12 +73,12 @@ void meteointerpol::writeProgressLine(int hour, int day, int month, int year) {
     if (!progressLineDue(hour, day, month, year)) return;
     diagnostics->setWidth(20) << moduleName << " " << day << "." << month << "." << year << " " << hour << ". h ";
     if (SzenUse == 1) *diagnostics << "using scenarios!";
-    *diagnostics << kEnd;
+    writeEntry(diagnostics);
 }
 
 void meteointerpol::loadScenarioGrid(int month) {
     if (month < 1 || month > 12) {
-        *diagnostics << "FATAL: no scenario grid for the month " << month << " in " << moduleName << kEnd;
+        writeEntry(diagnostics, "FATAL: no scenario grid for the month ", month, " in ", moduleName);
         throw 17;
     }
     // The entry of the loaded grid again; otherwise (first load, or another
@@ -126,10 +124,10 @@ void meteointerpol::readStepGrid() {
     std::string name = currentGridFile;
     if (name == "-9999") {
         if (previousGridFile.empty()) {
-            *diagnostics << "FATAL: interpolation method 9 (read from grid) no valid grid name was found (-9999 as "
-                            "input) and no last valid grid name present (i.e., simulation starts, when input list "
-                            "file contains -9999 only)"
-                         << kEnd;
+            writeEntry(diagnostics,
+                       "FATAL: interpolation method 9 (read from grid) no valid grid name was found (-9999 as "
+                       "input) and no last valid grid name present (i.e., simulation starts, when input list "
+                       "file contains -9999 only)");
             throw 1050;
         }
         name = previousGridFile;
@@ -481,7 +479,7 @@ meteointerpol::ValueLimits meteointerpol::valueLimits() const {
 
 void meteointerpol::warnNoStation(const char* prefix, double x, double y) {
     if (!noStationWarning) return;
-    *diagnostics << prefix << x << ", y=" << y << " " << "no station within the specified search radius!" << kEnd;
+    writeEntry(diagnostics, prefix, x, ", y=", y, " ", "no station within the specified search radius!");
 }
 
 void meteointerpol::feedStatistic() {

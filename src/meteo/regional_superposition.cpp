@@ -4,6 +4,7 @@
 
 #include "controlfile/block_items.h"
 #include "controlfile/number_text.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/stream_scan.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char kEnd[] = "[end-entry]";
 const char kSection[] = "[RegionalSuperposition]";
 
 std::string firstWord(const std::string& text) {
@@ -43,8 +43,7 @@ void RegionalSuperposition::readEntities() {
     readEntryLine(controlFile, line);
     if (findBlockItem(line, "NumberOfEntities", value) != BlockItem::Found || !parseWholeNumber(value, count) ||
         count < 0) {
-        *diagnostics << "FATAL: could not read \"NumberOfEntities\" keyword in section [" << moduleName << "]\n\n"
-                     << kEnd;
+        writeEntry(diagnostics, "FATAL: could not read \"NumberOfEntities\" keyword in section [", moduleName, "]\n\n");
         throw kNoEntityCount;
     }
     entityCount_ = count;
@@ -52,16 +51,14 @@ void RegionalSuperposition::readEntities() {
     for (int i = 1; i <= entityCount_; ++i) {
         std::string block;
         if (!readEntryLine(controlFile, block)) {
-            *diagnostics << "FATAL: error in control file, section " << kSection << ": " << entityCount_
-                         << " entities announced by \"NumberOfEntities\", but the section ends after " << i - 1
-                         << kEnd;
+            writeEntry(diagnostics, "FATAL: error in control file, section ", kSection, ": ", entityCount_,
+                       " entities announced by \"NumberOfEntities\", but the section ends after ", i - 1);
             throw kControlFileError;
         }
         block += "\n";
         if (!completeBlock(controlFile, block)) {
-            *diagnostics << "FATAL: error in control file, section " << kSection << ": the block of entity " << i
-                         << " has no closing \"}\":\n"
-                         << block << kEnd;
+            writeEntry(diagnostics, "FATAL: error in control file, section ", kSection, ": the block of entity ", i,
+                       " has no closing \"}\":\n", block);
             throw kControlFileError;
         }
         blocks.push_back(block);
@@ -75,7 +72,7 @@ void RegionalSuperposition::bindRegionGrids() {
     // Without regions there is nothing to weight: the region grids of the
     // control-file reader are required once an entity exists.
     if (regionCount < 1 || !regionCodeMap) {
-        *diagnostics << "FATAL: the regional superposition needs regression regions, but the run has none" << kEnd;
+        writeEntry(diagnostics, "FATAL: the regional superposition needs regression regions, but the run has none");
         throw 33;
     }
     const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
@@ -140,8 +137,8 @@ std::string cSuperposition::requiredValue(const std::string& body, const std::st
     std::string value;
     std::size_t end = 0;
     if (findBlockItemFrom(body, key, from, value, end) == BlockItem::Found) return value;
-    *owner_.diagnostics << "FATAL: error in control file, section [" << owner_.moduleName << "], entity " << name_
-                        << ": the key \"" << key << "\" (" << key << " = <value>;) is missing" << kEnd;
+    writeEntry(owner_.diagnostics, "FATAL: error in control file, section [", owner_.moduleName, "], entity ", name_,
+               ": the key \"", key, "\" (", key, " = <value>;) is missing");
     throw teilmodellklasse::kControlFileError;
 }
 
@@ -155,7 +152,7 @@ void cSuperposition::regionError(const std::string& input, int position, int exp
     else
         log << " was read as " << code << "\nThere is now region with this code in the region grid\n"
             << "\nOnly the region codes from the region grid must be listet in ascending order here\n";
-    log << "regardless of their actual weight for this superposition instance\n" << kEnd;
+    writeEntry(&log, "regardless of their actual weight for this superposition instance\n");
     throw RegionalSuperposition::kBadRegions;
 }
 
@@ -187,11 +184,9 @@ void cSuperposition::parse(const std::string& blockText) {
             at = end;
         }
         if (static_cast<int>(regions.size()) != regionCount) {
-            *owner_.diagnostics << "FATAL: \nerror reading regions in " << owner_.moduleName << " entity: " << name_
-                                << ", inputgrid " << group.gridName << "\nThe number of regions here ("
-                                << regions.size() << ") does not equal the number of"
-                                << "\nregions in the regiongrid (" << regionCount << ")\n"
-                                << kEnd;
+            writeEntry(owner_.diagnostics, "FATAL: \nerror reading regions in ", owner_.moduleName, " entity: ", name_,
+                       ", inputgrid ", group.gridName, "\nThe number of regions here (", regions.size(),
+                       ") does not equal the number of", "\nregions in the regiongrid (", regionCount, ")\n");
             throw RegionalSuperposition::kBadRegions;
         }
         for (int k = 1; k <= regionCount; ++k) {
@@ -214,12 +209,9 @@ void cSuperposition::parse(const std::string& blockText) {
             group.weights.push_back(weight);
         }
         if (!numbers) {
-            *owner_.diagnostics << "FATAL: \nerror reading weights for regions in " << owner_.moduleName
-                                << " entity: " << name_ << ", inputgrid " << group.gridName
-                                << "\nThe number of regions (" << regions.size()
-                                << ") does not equal the number of weights (" << weights.size()
-                                << "), or a weight is no number\n"
-                                << kEnd;
+            writeEntry(owner_.diagnostics, "FATAL: \nerror reading weights for regions in ", owner_.moduleName,
+                       " entity: ", name_, ", inputgrid ", group.gridName, "\nThe number of regions (", regions.size(),
+                       ") does not equal the number of weights (", weights.size(), "), or a weight is no number\n");
             throw RegionalSuperposition::kBadWeights;
         }
         inputs_.push_back(group);
@@ -229,8 +221,8 @@ void cSuperposition::parse(const std::string& blockText) {
     statisticFile_ = firstWord(requiredValue(body, "outputtable", at));
     for (auto [key, target] : {std::pair<const char*, int*>{"writecode", &writeCode_}, {"statcode", &statisticCode_}}) {
         if (parseWholeNumber(requiredValue(body, key, at), *target)) continue;
-        *owner_.diagnostics << "FATAL: error in control file, section [" << owner_.moduleName << "], entity "
-                            << name_ << ": the value of \"" << key << "\" is no whole number" << kEnd;
+        writeEntry(owner_.diagnostics, "FATAL: error in control file, section [", owner_.moduleName, "], entity ",
+                   name_, ": the value of \"", key, "\" is no whole number");
         throw teilmodellklasse::kControlFileError;
     }
 }
@@ -239,7 +231,7 @@ void cSuperposition::createOutput() {
     RegionalSuperposition& o = owner_;
     const int index = firstFreeGridIndex(o.gridTable);
     if (index >= kGridTableLimit) {
-        *o.diagnostics << "FATAL: no free grid anymore, allowed number of grids is " << kGridTableLimit << "!" << kEnd;
+        writeEntry(o.diagnostics, "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
         throw 12;
     }
     Grid grid = o.matrix(o.firstRow, o.lastRow, 1, o.ncols, o.nrows);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 
 TSplines::TSplines(DiagnosticsStream* diagnostics, const SplineMesh& mesh, const SplineTarget& target,
@@ -65,10 +66,9 @@ void TSplines::computeSecondDerivatives(const double* x, const double* y, int fi
     for (int i = first; i < last; ++i) {
         if (x[i + 1] > x[i]) continue;
         // Two stations at one abscissa give no spline; nothing is divided by their distance.
-        if (diagnostics_)
-            *diagnostics_ << "FATAL: The two input coordinates " << x[i] << " (index " << i << ") \nand " << x[i + 1]
-                          << " (index " << i + 1 << ") for the 1-D-Splineevaluation are "
-                          << (x[i + 1] == x[i] ? "the same!" : "not in ascending order!") << "[end-entry]";
+        writeEntry(diagnostics_, "FATAL: The two input coordinates ", x[i], " (index ", i, ") \nand ", x[i + 1],
+                   " (index ", i + 1, ") for the 1-D-Splineevaluation are ",
+                   (x[i + 1] == x[i] ? "the same!" : "not in ascending order!"));
         throw kEqualAbscissae;
     }
     if (u_.size() <= static_cast<std::size_t>(last)) u_.resize(static_cast<std::size_t>(last) + 1, 0.0);

@@ -166,6 +166,13 @@ private:
     int indexOf(int code) const { return (*context_.codeToIndex)[static_cast<std::size_t>(code)]; }
     // The observed value of index i for the preset, when there is one.
     bool observedValue(int i, double& value) const;
+    // Channel ci of the step: its input, its sub-channels and its outflow
+    // added to the section outflow.
+    void routeChannel(int ci);
+    // A SUMTRIB channel's input: the outflows of its subbasins weighted by area.
+    void mixSumtribInput(const Channel& c);
+    // The section outflow into the flow arrays, where downstream sections read it.
+    void writeSectionOutflow();
     void translateAndRetain(int k, int s);
     // The abstractions of the step (routingclass_abstractions.cpp).
     void abstract(int year, int month, int day, int hour);

@@ -41,6 +41,39 @@ void solveDepth(double Q, double B, double& h, double& R, double& v, double M, d
     }
 }
 
+namespace {
+
+// A discharge [m3/s] shared between the main channel (m) and the flood
+// plains (f): depths [m], hydraulic radii [m] and the flood plains' velocity [m/s].
+struct ChannelFlow {
+    double Qm = 0.0, Qf = 0.0, dm = 0.0, df = 0.0, Rm = 0.0, Rf = 0.0, vf = 0.0;
+};
+
+// Water above the bank spills onto the flood plains until both water
+// surfaces stand at the same level; vm is the main channel's velocity [m/s].
+void spillOntoFloodPlains(const ChannelValues& c, double rootSlope, double& vm, ChannelFlow& f) {
+    f.vf = vm;
+    for (int i = 0; i < 50; ++i) {
+        const double level = (f.dm + f.df + c.Tm) * 0.5;
+        const double delta = std::fabs(f.dm - level);
+        const double move = std::min(delta * c.Bm * vm, delta * c.Bv * f.vf);
+        if (f.dm > level) {
+            f.Qm -= move;
+            f.Qf += move;
+        } else {
+            f.Qm += move;
+            f.Qf -= move;
+        }
+        f.dm = level;
+        f.df = level - c.Tm;
+        solveDepth(f.Qm, c.Bm, f.dm, f.Rm, vm, c.Mm, rootSlope, 50, 0.005);
+        solveDepth(f.Qf, c.Bv, f.df, f.Rf, f.vf, c.Mv, rootSlope, 50, 0.005);
+        if (std::fabs(f.dm - f.df - c.Tm) <= 0.01) break;
+    }
+}
+
+}  // namespace
+
 double ladderStep(double qmin, double qmax, double intervals) {
     if (!(qmin > 0.0) || !(qmax > 0.0) || !(intervals > 0.0)) return 0.0;
     return std::log(qmax / qmin) / intervals;
@@ -71,30 +104,11 @@ wqtab buildChannelTable(const ChannelValues& given, double qmin, double qmax, do
         double Q = q / 1000.0 * c.AE;
         Q /= divisor;
         w.Q[k] = Q;
-        double Qm = Q, Qf = 0.0, dm = 0.0, df = 0.0, Rm = 0.0, Rf = 0.0, vf = 0.0;
-        solveDepth(Qm, c.Bm, dm, Rm, vm, c.Mm, rootSlope, 50, 0.005);
-        if (dm > c.Tm) {
-            // Water above the bank spills onto the flood plains until both
-            // water surfaces stand at the same level.
-            vf = vm;
-            for (int i = 0; i < 50; ++i) {
-                const double level = (dm + df + c.Tm) * 0.5;
-                const double delta = std::fabs(dm - level);
-                const double move = std::min(delta * c.Bm * vm, delta * c.Bv * vf);
-                if (dm > level) {
-                    Qm -= move;
-                    Qf += move;
-                } else {
-                    Qm += move;
-                    Qf -= move;
-                }
-                dm = level;
-                df = level - c.Tm;
-                solveDepth(Qm, c.Bm, dm, Rm, vm, c.Mm, rootSlope, 50, 0.005);
-                solveDepth(Qf, c.Bv, df, Rf, vf, c.Mv, rootSlope, 50, 0.005);
-                if (std::fabs(dm - df - c.Tm) <= 0.01) break;
-            }
-        }
+        ChannelFlow f;
+        f.Qm = Q;
+        solveDepth(f.Qm, c.Bm, f.dm, f.Rm, vm, c.Mm, rootSlope, 50, 0.005);
+        if (f.dm > c.Tm) spillOntoFloodPlains(c, rootSlope, vm, f);
+        const double Qm = f.Qm, Qf = f.Qf, dm = f.dm, df = f.df, Rm = f.Rm, Rf = f.Rf, vf = f.vf;
         const double total = Qm + Qf;
         w.vm[k] = vm;
         w.vf[k] = vf;

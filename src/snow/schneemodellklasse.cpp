@@ -58,7 +58,8 @@ schneemodellklasse::schneemodellklasse(int& error, DiagnosticsStream* diagnostic
         bindConstructorInputs();
         if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
             setUpGlaciers(statisticRecords, statisticRecordCount);
-        if (method == 4) vapourPressure = gridTable[requireGrid("vapor_pressure")].grid;
+        if (meltKind(method) == MeltKind::combinationVapour)
+            vapourPressure = gridTable[requireGrid("vapor_pressure")].grid;
         if (timeStepMinutes > 720.0) temperatureNight = gridTable[requireGrid("temperature_night")].grid;
         if (isSlideMethod(method)) {
             for (int k = 1; k <= 4; ++k)
@@ -424,8 +425,6 @@ double schneemodellklasse::seasonalSnowRadiationFactor(int day, int month) {
     return snowRadMean +
            snowRadAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
 }
-
-double schneemodellklasse::saturationVapourPressureIce(double T) { return 6.1078 * std::exp(21.874 * T / (T + 265.5)); }
 
 void schneemodellklasse::initLakeModel(const std::string& section) {
     if (!isOn()) return;

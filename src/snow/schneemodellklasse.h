@@ -6,6 +6,13 @@
 // glacier); the thaw depth of permafrost. The water leaving the snow cover is
 // the grid "snowcover_outflow", the input of interception or soil.
 //
+// Besides its own grids the snow model writes one grid of another part: the
+// deposition methods add the snow that the wind deposits on a cell to the
+// precipitation input of the step ("precipitation", or "throughfall0" when
+// interception runs first), so that the second half of a long step, the
+// interception after the snow model and the outputs and statistics of that
+// grid all see the precipitation the cell received (see `precipitation`).
+//
 // Water balance per cell and step (storages [mm] over the cell):
 //   rain + snowfall = change of (solid + liquid) + snowcover_outflow
 //                     + glacier snow melt + sublimation
@@ -99,8 +106,6 @@ public:
     virtual double seasonalMeltFactor(int day, int month);
     virtual double seasonalIceRadiationFactor(int day, int month);
     virtual double seasonalSnowRadiationFactor(int day, int month);
-    // 6.1078 exp(21.874 T / (T + 265.5)) [hPa], T [degC].
-    virtual double saturationVapourPressureIce(double T);
     virtual void initLakeModel(const std::string& section);
     virtual void readStorageSection(const std::string& storageFile, int readCode);
     // The section behind the earlier ones, or into a new file when
@@ -197,13 +202,18 @@ public:
     Grid vapourPressure = nullptr, temperatureNight = nullptr;
     std::array<Grid, 5> slideFraction{};  // "slidefraction1".."4" at 1..4: above, left, right, below
     Grid slopeAngle = nullptr, depositionIndex = nullptr, cloudiness = nullptr, surfaceTemperatureInput = nullptr;
-    Grid precipitation = nullptr, canopyUnload = nullptr, canopyLongwave = nullptr;
+    Grid canopyUnload = nullptr, canopyLongwave = nullptr;
     Grid wind = nullptr, humidity = nullptr, globalRadiation = nullptr, temperature = nullptr;
     Grid radiationCorrection = nullptr;
     Grid lakeCodes = nullptr, ponding = nullptr;
     int lakeSwitch = 0;
     Grid runoff = nullptr;  // the soil model's subbasin runoff, row 0 [mm/step]
     std::string storageFileName;
+
+    // Input and output: the precipitation of the step [mm/step],
+    // "precipitation" or "throughfall0", the grid of the interpolator or of
+    // the interception. The deposition methods raise it by the deposited snow.
+    Grid precipitation = nullptr;
 
     // State and output grids.
     SnowGrid solid, liquid, total, snowDays, snowAge, snowTemperature, surfaceTemperature, energyBalance;
@@ -257,6 +267,8 @@ private:
     void buildCellTables();
     int subbasinAt(int row, int column) const;
     void stepCell(std::size_t k, int r, int c);
+    void stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s);
+    void setAlbedo(int r, int c, double T, double storage, double limit);
     void stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s);
     void createDynamicGlacierGrids();
     void createFirnStack();

@@ -73,31 +73,8 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
     meltOutflow[r][c] = 0.0;
     glacierSnowMelt[k] = 0.0;
     sublimated[k] = 0.0;
-    // Albedo of the step: the land use on bare ground, else the snow's,
-    // decaying with the snow age (faster in cold air).
-    const auto setAlbedo = [&](double storage, double limit) {
-        if (storage <= limit) {
-            const double position = landuseLayers[1][r][c];
-            const int count = landuseTable ? landuseTable[0].code : 0;
-            if (position >= 1.0 && position <= count) {
-                LanduseEntry& entry = landuseTable[static_cast<int>(position)];
-                const double z = elevationModel[r][c];
-                const auto landuseAlbedo = [&] {
-                    return entry.getAlbedoOnDate(*diagnostics, currentDay, currentMonth, currentYear, z, 1, r, c);
-                };
-                // Without fix points or a growing season of its own the cell's
-                // albedo is the land use's at its elevation on this date.
-                albedo[r][c] = entry.hasPerCellFixPoints() || entry.usesPhenologyStart()
-                                   ? landuseAlbedo()
-                                   : bareGroundAlbedo.get({position, z}, landuseAlbedo);
-            }
-        } else {
-            const double decay = T > 0.0 ? 0.05 : 0.12;
-            albedo[r][c] = ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(-decay * snowAge[r][c]);
-        }
-    };
     // Only the energy balance reads the albedo within the step.
-    if (cellParameters.energyBalance) setAlbedo(sl + lq, kSnowCoverAlbedoLimit);
+    if (cellParameters.energyBalance) setAlbedo(r, c, T, sl + lq, kSnowCoverAlbedoLimit);
     if (glacierGrid) {
         meltFromFirn[r][c] = 0.0;
         meltFromIce[r][c] = 0.0;
@@ -115,42 +92,7 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
     } else if (!dynamicGlaciers && cellGlacier[k]) {
         stepGlacierCell(k, r, c, T, P, s);
     } else {
-        if (dynamicGlaciers) solidOnGlacier[r][c] = liquidOnGlacier[r][c] = 0.0;
-        const bool energy = isEnergyBalanceMethod(method);
-        if (energy) {
-            s.snowTemperature = snowTemperature[r][c];
-            s.surfaceTemperature = surfaceTemperature[r][c];
-            if (snowEvaporation) s.sublimation = snowEvaporation[r][c];
-        }
-        double melt;
-        double snowfall, rainfall;
-        if (timeStepMinutes <= 720.0) {
-            melt = computeCellSnow(r, c, T, 1.0, false, true, s);
-            snowfall = s.snowfall;
-            rainfall = s.rainfall;
-            sublimated[k] = s.sublimated;
-        } else {
-            // A long step in a night and a day part, each weighted by its share.
-            melt = computeCellSnow(r, c, temperatureNight[r][c], nightShare, false, true, s);
-            snowfall = nightShare * s.snowfall;
-            rainfall = nightShare * s.rainfall;
-            sublimated[k] = s.sublimated;
-            melt += computeCellSnow(r, c, T, daylightShare, false, false, s);
-            snowfall += daylightShare * s.snowfall;
-            rainfall += daylightShare * s.rainfall;
-            sublimated[k] += s.sublimated;
-        }
-        snowfallGrid[r][c] = snowfall;
-        rainfallGrid[r][c] = rainfall;
-        if (energy) {
-            snowTemperature[r][c] = s.snowTemperature;
-            surfaceTemperature[r][c] = s.surfaceTemperature;
-            if (snowEvaporation) snowEvaporation[r][c] = s.sublimation;
-        }
-        const bool melting = std::min(melt, s.solid) > 0.0;
-        const double out = meltAndDrainSnow(melt, CWH, s.solid, s.liquid);
-        outflow[r][c] = out;
-        if (melting) meltOutflow[r][c] = out;
+        stepGlacierFreeCell(k, r, c, T, s);
     }
     sl = s.solid;
     lq = s.liquid;
@@ -161,10 +103,75 @@ void schneemodellklasse::stepCell(std::size_t k, int r, int c) {
         snowAge[r][c] = 0.0;  // fresh snow on a snow cover
     else
         snowAge[r][c] += 1.0 / stepsPerDay;
-    setAlbedo(sl + lq, kSnowCoverLimit);
+    setAlbedo(r, c, T, sl + lq, kSnowCoverLimit);
     total[r][c] = sl + lq;
     if (dynamicGlaciers) totalOnGlacier[r][c] = solidOnGlacier[r][c] + liquidOnGlacier[r][c];
     if (permafrost) stepPermafrost(r, c, sl + lq);
+}
+
+// Albedo of the step: the land use on bare ground (snow storage [mm] up to
+// limit), else the snow's, decaying with the snow age (faster in cold air).
+void schneemodellklasse::setAlbedo(int r, int c, double T, double storage, double limit) {
+    if (storage <= limit) {
+        const double position = landuseLayers[1][r][c];
+        const int count = landuseTable ? landuseTable[0].code : 0;
+        if (position >= 1.0 && position <= count) {
+            LanduseEntry& entry = landuseTable[static_cast<int>(position)];
+            const double z = elevationModel[r][c];
+            const auto landuseAlbedo = [&] {
+                return entry.getAlbedoOnDate(*diagnostics, currentDay, currentMonth, currentYear, z, 1, r, c);
+            };
+            // Without fix points or a growing season of its own the cell's
+            // albedo is the land use's at its elevation on this date.
+            albedo[r][c] = entry.hasPerCellFixPoints() || entry.usesPhenologyStart()
+                               ? landuseAlbedo()
+                               : bareGroundAlbedo.get({position, z}, landuseAlbedo);
+        }
+    } else {
+        const double decay = T > 0.0 ? 0.05 : 0.12;
+        albedo[r][c] = ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(-decay * snowAge[r][c]);
+    }
+}
+
+// A cell without glacier: the snow cover of the whole step, or of its night
+// and day parts, and its outflow.
+void schneemodellklasse::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s) {
+    if (dynamicGlaciers) solidOnGlacier[r][c] = liquidOnGlacier[r][c] = 0.0;
+    const bool energy = isEnergyBalanceMethod(method);
+    if (energy) {
+        s.snowTemperature = snowTemperature[r][c];
+        s.surfaceTemperature = surfaceTemperature[r][c];
+        if (snowEvaporation) s.sublimation = snowEvaporation[r][c];
+    }
+    double melt;
+    double snowfall, rainfall;
+    if (timeStepMinutes <= 720.0) {
+        melt = computeCellSnow(r, c, T, 1.0, false, true, s);
+        snowfall = s.snowfall;
+        rainfall = s.rainfall;
+        sublimated[k] = s.sublimated;
+    } else {
+        // A long step in a night and a day part, each weighted by its share.
+        melt = computeCellSnow(r, c, temperatureNight[r][c], nightShare, false, true, s);
+        snowfall = nightShare * s.snowfall;
+        rainfall = nightShare * s.rainfall;
+        sublimated[k] = s.sublimated;
+        melt += computeCellSnow(r, c, T, daylightShare, false, false, s);
+        snowfall += daylightShare * s.snowfall;
+        rainfall += daylightShare * s.rainfall;
+        sublimated[k] += s.sublimated;
+    }
+    snowfallGrid[r][c] = snowfall;
+    rainfallGrid[r][c] = rainfall;
+    if (energy) {
+        snowTemperature[r][c] = s.snowTemperature;
+        surfaceTemperature[r][c] = s.surfaceTemperature;
+        if (snowEvaporation) snowEvaporation[r][c] = s.sublimation;
+    }
+    const bool melting = std::min(melt, s.solid) > 0.0;
+    const double out = meltAndDrainSnow(melt, CWH, s.solid, s.liquid);
+    outflow[r][c] = out;
+    if (melting) meltOutflow[r][c] = out;
 }
 
 // A static glacier cell (all of it glacier): the snow on the glacier melts by

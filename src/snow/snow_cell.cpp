@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/saturation_vapour_pressure.h"
+
 namespace {
 
 constexpr double kMeltPoint = 273.16;        // [K]
@@ -55,13 +57,15 @@ double wetBulbTemperature(double T, double ea, double z) {
     const double p = 1013.25 * std::pow(1.0 - 0.0065 * z / 288.15, 5.255);
     const double e = std::max(ea, 1e-6);  // dry air: the dew point stays finite
     const double q = 0.622 * e / (p - e);
-    const double x = std::log(q * p / ((q + 0.622) * 6.112));
-    const double Td = 272.62 * x / (22.46 - x);
+    // Dew point: the Magnus form solved for t.
+    const MagnusFit& dew = magnus::kIceDewPoint;
+    const double x = std::log(q * p / ((q + 0.622) * dew.a));
+    const double Td = dew.c * x / (dew.b - x);
     double Tw = (Td + 2.0 * T) / 3.0;
     double step = (Tw + T) / 2.0;
     for (int i = 0; i < 15; ++i) {
         const double ec =
-            6.1115 * std::exp(22.46 * Tw / (Tw + 272.62)) - 0.00066 * p * (T - Tw) * (1.0 + 0.00115 * Tw);
+            magnusPressure(magnus::kIceWetBulb, Tw) - 0.00066 * p * (T - Tw) * (1.0 + 0.00115 * Tw);
         step = ec > ea ? -step : std::fabs(step) / 2.0;
         Tw += step;
         if (std::fabs(step) <= 0.025) break;
@@ -193,9 +197,9 @@ double combinationMelt(const SnowCellParameters& p, const SnowCellForcing& f, do
 
 }  // namespace
 
-double iceSaturationPressure(double t) { return 6.1071 * std::exp(22.4429 * t / (t + 272.44)); }
+double iceSaturationPressure(double t) { return magnusPressure(magnus::kIceSnowCover, t); }
 
-double waterSaturationPressure(double t) { return 6.1078 * std::exp(17.08085 * t / (t + 234.175)); }
+double waterSaturationPressure(double t) { return magnusPressure(magnus::kWaterSnowCover, t); }
 
 double snowFractionAt(double T, double T0R, double transzone) {
     if (T > T0R + transzone) return 0.0;
@@ -237,22 +241,23 @@ double computeCellSnowCover(const SnowCellParameters& p, SnowCellForcing& f, dou
             if (energyBalance) clearTemperatures(p, s);
             return 0.0;
         }
-        switch (m) {
-            case 1: case 8: case 9: case 10:
+        switch (meltKind(m)) {
+            case MeltKind::degreeDay:
                 return a * (T - p.T0) * p.C0 / n;
-            case 2: case 12: case 13: case 14:
+            case MeltKind::temperatureWind:
                 return a * (p.C1 + p.C2 * f.wind) * (T - p.T0) / n;
-            case 3:
-                return a * combinationMelt(p, f, T, 6.1078 * std::exp(21.874 * T / (T + 265.5)));
-            case 4:
+            case MeltKind::combinationIce:
+                return a * combinationMelt(p, f, T, magnusPressure(magnus::kIceCombinationMelt, T));
+            case MeltKind::combinationVapour:
                 return a * combinationMelt(p, f, T, f.vapourPressure);
-            case 5: case 6: case 7: case 11:
+            case MeltKind::energyBalance:
                 return energyBalanceMelt(p, f, TK, Tsi, Tsn, a, s);
-            default:
+            case MeltKind::none:
                 return 0.0;
         }
+        return 0.0;
     }
-    if (m == 3 || m == 4) {
+    if (isCombinationMethod(m)) {
         const double F = std::fabs(f.meltFactor * p.CRFR * (T - p.T0) / n) * a;
         const double frozen = std::min(F, s.liquid);
         s.liquid -= frozen;

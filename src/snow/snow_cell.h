@@ -15,11 +15,36 @@
 #ifndef KORVO_SNOW_SNOW_CELL_H
 #define KORVO_SNOW_SNOW_CELL_H
 
+// How a snow method computes the melt: the one table of the method numbers
+// of each kind.
+enum class MeltKind {
+    none,               // no snow method
+    degreeDay,          // temperature index
+    temperatureWind,    // temperature-wind index
+    combinationIce,     // combination formula, vapour pressure over ice at the air temperature
+    combinationVapour,  // combination formula with the vapour pressure of the air
+    energyBalance,      // energy balance of the snow cover
+};
+
+inline MeltKind meltKind(int m) {
+    switch (m) {
+        case 1: case 8: case 9: case 10: return MeltKind::degreeDay;
+        case 2: case 12: case 13: case 14: return MeltKind::temperatureWind;
+        case 3: return MeltKind::combinationIce;
+        case 4: return MeltKind::combinationVapour;
+        case 5: case 6: case 7: case 11: return MeltKind::energyBalance;
+        default: return MeltKind::none;
+    }
+}
+
 // The sets of snow methods.
-inline bool isEnergyBalanceMethod(int m) { return m == 5 || m == 6 || m == 7 || m == 11; }
+inline bool isEnergyBalanceMethod(int m) { return meltKind(m) == MeltKind::energyBalance; }
+inline bool isCombinationMethod(int m) {
+    return meltKind(m) == MeltKind::combinationIce || meltKind(m) == MeltKind::combinationVapour;
+}
 inline bool isSlideMethod(int m) { return m == 6 || m == 7 || m == 8 || m == 9 || m == 12 || m == 14; }
 inline bool isDepositionMethod(int m) { return m == 7 || m == 9 || m == 10 || m == 11 || m == 13 || m == 14; }
-inline bool usesWind(int m) { return !(m == 1 || m == 8 || m == 9 || m == 10); }
+inline bool usesWind(int m) { return meltKind(m) != MeltKind::degreeDay; }
 
 // Saturation vapour pressure over ice [hPa] at t [degC] (2.60 hPa at -10 degC).
 double iceSaturationPressure(double t);

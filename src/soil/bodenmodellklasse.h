@@ -36,9 +36,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
+#include "framework/root_zone_change.h"
 #include "framework/teilmodellklasse.h"
 #include "soil/flow_time_zones.h"
 #include "soil/soil_cell.h"
@@ -80,6 +82,8 @@ public:
     // The runoff array while the switch is exactly 1, else null.
     virtual Grid getSubbasinRunoff();
     virtual void flushStatistics();
+    // The root zones set at the day's end (shiftRootZone of every cell listed).
+    void shiftRootZoneWater(const RootZoneChanges& changes);
     virtual void initLakeModel(const std::string& section);
     // The input grid of the step: with interceptionBeforeSnow the first of
     // "snowcover_outflow", "throughfall0", "precipitation", otherwise of
@@ -165,7 +169,7 @@ protected:
         } catch (int code) {
             return code;
         } catch (const std::exception& failure) {
-            if (diagnostics) *diagnostics << "FATAL: " << failure.what() << "[end-entry]";
+            writeEntry(diagnostics, "FATAL: ", failure.what());
             return kOtherFailure;
         }
     }
@@ -194,6 +198,11 @@ private:
     void createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count);
     void bindStabilityGrids();
     void buildCellTables();
+    // The parts of soilStep: the subbasin values of the step, the vertical
+    // balance of every cell, the flows of every subbasin.
+    void setSubbasinValues();
+    void stepCells();
+    void stepSubbasins();
     void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
     void endStatistics();
 };

@@ -1,12 +1,29 @@
 // The soil step: the vertical balance of every cell, then per subbasin the
 // direct flow through the flow-travel-time zones and its linear store,
-// interflow, baseflow, delayed baseflow and the new mean deficit.
+// interflow, baseflow, delayed baseflow and the new mean deficit; and the
+// water that follows the root zones changed at the day's end.
 #include <cmath>
 #include <cstdio>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
 #include "soil/bodenmodellklasse.h"
+
+void bodenmodellklasse::shiftRootZoneWater(const RootZoneChanges& changes) {
+    if (moduleSwitch == 0) return;
+    for (const RootZoneChange& change : changes) {
+        const int r = change.row, c = change.column;
+        RootZoneCell cell{soilStorage[r][c], nFK[r][c], inactiveFieldCapacity[r][c], inactiveSoilMoisture[r][c],
+                          SSP[r][c], SBold[r][c]};
+        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, nodata)) continue;
+        soilStorage[r][c] = cell.SB;
+        nFK[r][c] = cell.nFK;
+        inactiveFieldCapacity[r][c] = cell.IFC;
+        inactiveSoilMoisture[r][c] = cell.ISM;
+        SSP[r][c] = cell.SSP;
+        SBold[r][c] = cell.SBold;
+    }
+}
 
 void bodenmodellklasse::timeStep(int hour, int day, int month, int year) {
     if (moduleSwitch == 0) return;
@@ -24,6 +41,14 @@ void bodenmodellklasse::soilStep() {
     zones.shift();
     for (SubmodelStatistic& statistic : statistics) statistic.resetStep();
 
+    setSubbasinValues();
+    stepCells();
+    stepSubbasins();
+    endStatistics();
+}
+
+void bodenmodellklasse::setSubbasinValues() {
+    const std::size_t size = static_cast<std::size_t>(subbasinCount) + 1;
     std::vector<SoilSubbasin>& subbasin = subbasinValues;
     subbasin.resize(size);
     for (std::size_t z = 1; z < size; ++z) {
@@ -39,7 +64,10 @@ void bodenmodellklasse::soilStep() {
         p.QDsnow = parameters.QDsnow[z];
         p.delayedBaseflow = method == 2;
     }
+}
 
+void bodenmodellklasse::stepCells() {
+    const std::vector<SoilSubbasin>& subbasin = subbasinValues;
     std::size_t k = 0;
     for (const CellRun& run : cells.runs()) {
         const int r = run.row;
@@ -121,7 +149,9 @@ void bodenmodellklasse::soilStep() {
             add(kSB, c, z, cell.SB);
         }
     }
+}
 
+void bodenmodellklasse::stepSubbasins() {
     const double dt = timeStepMinutes;
     for (int z = 1; z <= subbasinCount; ++z) {
         const std::size_t zi = static_cast<std::size_t>(z);
@@ -154,7 +184,6 @@ void bodenmodellklasse::soilStep() {
         else
             runoff[0][z] = soilRunoff;
     }
-    endStatistics();
 }
 
 void bodenmodellklasse::endStatistics() {

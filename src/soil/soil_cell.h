@@ -161,6 +161,57 @@ inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK
     return f;
 }
 
+// The storages of a cell that follow its root zone.
+struct RootZoneCell {
+    double SB;     // relative soil moisture of the root zone [-]
+    double nFK;    // plant-available water of the root zone [mm]
+    double IFC;    // inactive field capacity below the root zone [mm]
+    double ISM;    // inactive soil moisture [-]
+    double SSP;    // share of the soil in contact with the saturated zone [-]
+    double SBold;  // SB after the previous step's input [-]
+};
+
+// The root zone of a cell deepens or withdraws from depthBefore to
+// depthAfter [m]; its plant-available water nFK scales with the depth. A
+// deeper root zone takes in the soil below it with that soil's moisture;
+// where the soil below holds less than the root zone gains, the missing
+// capacity counts as saturated. Roots that withdraw leave their water below
+// them. The water SB x nFK + ISM x IFC stays the same unless the saturated
+// zone fills the missing capacity. Nothing moves without field capacity or
+// root zone, or where a storage holds nodata. True when the cell changed.
+inline bool shiftRootZone(RootZoneCell& c, double depthBefore, double depthAfter, double nodata) {
+    const double g = c.nFK;  // of the old root zone [mm]
+    // A soil without field capacity has no water to move (and 0 / 0 must not
+    // enter the storages); nor does a cell without a root zone.
+    if (!(g > 0) || !(depthBefore > 0) || !(depthAfter > 0)) return false;
+    // An unchanged root zone moves nothing (g x d / d can miss g in the last digit).
+    if (depthAfter == depthBefore) return false;
+    const double h = g * depthAfter / depthBefore;  // of the new root zone [mm]
+    if (h == g) return false;
+    if (!(c.SB > nodata) || !(c.IFC > nodata) || !(c.ISM > nodata) || !(c.SSP > nodata)) return false;
+    if (h > g) {
+        // The roots reach into the soil below: its water joins the root zone.
+        if (g + c.IFC >= h) {
+            c.SB = ((h - g) * c.ISM + g * c.SB) / h;
+            c.IFC -= h - g;
+        } else {
+            // More than the soil below holds: the missing capacity counts as saturated.
+            c.SB = ((c.ISM - 1.0) * c.IFC + (c.SB - 1.0) * g + h) / h;
+            c.IFC = 0.0;
+            c.ISM = 1.0;
+        }
+    } else {
+        // The roots withdraw: the water of the abandoned part stays below them.
+        const double below = g + c.IFC - h;
+        if (below > 0) c.ISM = ((g - h) * c.SB + c.IFC * c.ISM) / below;
+        c.IFC += g - h;
+    }
+    c.SSP = (c.SSP - 1.0) * g / h + 1.0;
+    c.SBold = c.SB;
+    c.nFK = h;
+    return true;
+}
+
 // Slope-stability index of a cell (infinite-slope factor of safety): slope
 // [deg], soil depth zs [m], wet density rho [kg/m3], friction angle phi
 // [rad], cohesions [Pa], fillable porosity nf [-], SD [mm]. -1 outside

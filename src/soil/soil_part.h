@@ -16,6 +16,7 @@ public:
     void selectInputGrid(bool interceptionFirst) override { object_->selectInputGrid(interceptionFirst); }
     Grid getSubbasinRunoff() override { return object_->getSubbasinRunoff(); }
     std::string getStorageFileName() override { return object_->getStorageFileName(); }
+    void shiftRootZoneWater(const RootZoneChanges& changes) override { object_->shiftRootZoneWater(changes); }
     void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
     void flushStatistics() override { object_->flushStatistics(); }
 };

@@ -29,14 +29,10 @@ public:
         calls_.push_back("updatePeriodicGrids " + date(hour, day, month, year) + " " + std::to_string(stepMinutes));
         return 0;
     }
-    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes, Grid soilStorageOld,
-                                 Grid saturatedSoilPartition, Grid inactiveFieldCapacity,
-                                 Grid inactiveSoilMoisture) override {
+    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
+                                 bool soilModelOn) override {
         calls_.push_back("updateLanduseParameters " + date(hour, day, month, year) + " " +
-                         std::to_string(stepMinutes) + " " + std::to_string(soilStorageOld[1][1]) + " " +
-                         std::to_string(saturatedSoilPartition[1][1]) + " " +
-                         std::to_string(inactiveFieldCapacity[1][1]) + " " +
-                         std::to_string(inactiveSoilMoisture == nullptr));
+                         std::to_string(stepMinutes) + " " + std::to_string(soilModelOn));
     }
 
 private:
@@ -49,7 +45,7 @@ private:
 
 }  // namespace
 
-TEST(DefaultiniPart, TheDailyUpdateReachesTheReaderWithTheSoilGrids) {
+TEST(DefaultiniPart, TheDailyUpdateReachesTheReaderWithTheSoilSwitch) {
     korvo_test::TempDir dir;
     std::ostringstream console;
     DiagnosticsStream diag(console, dir.file("d.xml"), 4);
@@ -58,16 +54,13 @@ TEST(DefaultiniPart, TheDailyUpdateReachesTheReaderWithTheSoilGrids) {
     DefaultiniPart place(std::make_unique<RecordingReader>(error, &diag, calls));
     ASSERT_EQ(error, 0);
 
-    // One cell each of three soil grids [mm]; the fourth is absent.
-    double storage[2] = {0, 0.25}, saturated[2] = {0, 0.5}, capacity[2] = {0, 12};
-    double* storageRows[2] = {nullptr, storage};
-    double* saturatedRows[2] = {nullptr, saturated};
-    double* capacityRows[2] = {nullptr, capacity};
     place.updatePeriodicGrids(24, 31, 5, 2001, 60);
-    place.updateLanduseParameters(24, 31, 5, 2001, 60, storageRows, saturatedRows, capacityRows, nullptr);
+    place.updateLanduseParameters(24, 31, 5, 2001, 60, true);
+    place.updateLanduseParameters(24, 1, 6, 2001, 60, false);
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "updatePeriodicGrids 24 31.5.2001 60",
-                         "updateLanduseParameters 24 31.5.2001 60 0.250000 0.500000 12.000000 1",
+                         "updateLanduseParameters 24 31.5.2001 60 1",
+                         "updateLanduseParameters 24 1.6.2001 60 0",
                      }));
 }
 
@@ -95,7 +88,7 @@ TEST(DefaultiniPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
     const std::string progress = "actual parameters 1.1.2001 ";
     for (const int hour : {22, 23}) {
         place->updatePeriodicGrids(hour, 1, 1, 2001, 60);
-        place->updateLanduseParameters(hour, 1, 1, 2001, 60, nullptr, nullptr, nullptr, nullptr);
+        place->updateLanduseParameters(hour, 1, 1, 2001, 60, false);
     }
     const std::string text = console.str();
     EXPECT_EQ(text.find(progress + "22. h"), std::string::npos) << text;

@@ -94,17 +94,10 @@ public:
         layers.grids[0] = layers.grids[1];
         return layers;
     }
-    // The soil model's grids, passed to every update.
-    void useSoilModel(const Values& old, const Values& saturated, const Values& inactiveCapacity,
-                      const Values& inactiveMoisture) {
-        soilStorageOld = add("soil_storage_old", old);
-        saturatedPartition = add("saturated_soil_partition", saturated);
-        inactiveFieldCapacity = add("inaktive_field_capacity", inactiveCapacity);
-        inactiveSoilMoisture = add("inaktive_soil_moisture", inactiveMoisture);
-    }
+    // The soil model is on in every update.
+    void useSoilModel() { soilModelOn = true; }
     void step(VegetationGrids& grids, int hour, int day, int month, int year, int minutes) {
-        grids.update(hour, day, month, year, minutes, soilStorageOld, saturatedPartition, inactiveFieldCapacity,
-                     inactiveSoilMoisture);
+        grids.update(hour, day, month, year, minutes, soilModelOn);
     }
     // Days first..last of a month in hourly steps (data stamped at the start of the hour).
     void hourlyDays(VegetationGrids& grids, int first, int last, int month, int year) {
@@ -125,10 +118,7 @@ public:
     modelobject reader;
     std::unique_ptr<LanduseEntry[]> landuse;
     int readerGridCount = 0;
-    Grid soilStorageOld = nullptr;
-    Grid saturatedPartition = nullptr;
-    Grid inactiveFieldCapacity = nullptr;
-    Grid inactiveSoilMoisture = nullptr;
+    bool soilModelOn = false;
 };
 
 class VegetationFixture : public ::testing::Test, public VegetationModel {};
@@ -240,7 +230,7 @@ TEST_F(VegetationFixture, WithoutTheSoilModelTheStartValuesStayAndTheVegetationP
 TEST_F(VegetationFixture, TheDailyUpdateFollowsTheCurvesAndTheVegetationPeriod) {
     useEntries({kGrass, kMoss});
     const LanduseLayers layers = useLayers({{{1, 1}, {2, kNodata}}});
-    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    useSoilModel();
     VegetationGrids grids(reader);
     // From 9 to 12 April 2001 (days 99 to 102) the grass at 400 m passes fix
     // point 2 on day 101 and its vegetation period begins there.
@@ -273,48 +263,58 @@ const std::string kDp1Keys = "F* = 20; DP1_t1_dorm = 100; DP1_T_Bf = 4; JDReset_
 
 }  // namespace
 
-TEST_F(VegetationFixture, RootZoneWaterFollowsTheRootDepth) {
+TEST_F(VegetationFixture, TheRootZonesOfTheDayAreHandedToTheSoilModel) {
     // Roots 0.01 m deeper each day in three cells, 0.01 m shallower in one:
     // 0.30 -> 0.31 m and 1.10 -> 1.09 m from 11 to 12 January.
     set(grid("zone"), {{1, 1}, {1, 1}});
     useEntries({rootDepthEntry(1, "0.2 1.2 0.2"), rootDepthEntry(2, "1.2 0.2 1.2")});
     const LanduseLayers layers = useLayers({{{1, 1}, {2, 1}}});
-    add("soil_storage", {{0.5, 0.5}, {0.5, 0.5}});
-    // Plant-available water [mm] of the root zone; the last cell's soil has no field capacity.
-    add("available_soil_moisture", {{30, 30}, {110, 0}});
-    useSoilModel({{0, 0}, {0, 0}}, {{0.5, 0.5}, {0.5, 0.5}}, {{10, 0.5}, {10, 10}}, {{0.8, 0.8}, {0.8, 0.8}});
+    useSoilModel();
     VegetationGrids grids(reader);
     grids.generate(layers, landuse.get(), 11, 1, 2001, readerGridCount);
 
-    dailyStep(grids, 11, 1, 2001);  // the root depth of the start date: nothing moves
-    expectNear(values("available_soil_moisture"), {{30, 30}, {110, 0}}, "available water, day 11");
-    expectNear(values("soil_storage_old"), {{0, 0}, {0, 0}}, "soil_storage_old, day 11");
-
-    dailyStep(grids, 12, 1, 2001);
     struct Case {
-        std::string name;
-        Values expected;
+        int day;
+        std::vector<RootZoneChange> expected;
     };
-    // North-west: the deeper roots take 1 mm at 0.8 from the 10 mm below them.
-    // North-east: only 0.5 mm below; the missing 0.5 mm counts as saturated.
-    // South-west: 1 mm at 0.5 goes below the roots.
-    // South-east: no field capacity, no water to move.
     const Case cases[] = {
-        {"available_soil_moisture", {{31, 31}, {109, 0}}},
-        {"soil_storage", {{15.8 / 31, 15.9 / 31}, {0.5, 0.5}}},
-        {"inaktive_field_capacity", {{9, 0}, {11, 10}}},
-        {"inaktive_soil_moisture", {{0.8, 1}, {8.5 / 11, 0.8}}},
-        {"saturated_soil_partition", {{1 - 0.5 * 30 / 31, 1 - 0.5 * 30 / 31}, {1 - 0.5 * 110 / 109, 0.5}}},
-        {"soil_storage_old", {{15.8 / 31, 15.9 / 31}, {0.5, 0}}},
+        // The root depth of the start date: every root zone stays.
+        {11, {{1, 1, 0.30, 0.30}, {1, 2, 0.30, 0.30}, {2, 1, 1.10, 1.10}, {2, 2, 0.30, 0.30}}},
+        {12, {{1, 1, 0.30, 0.31}, {1, 2, 0.30, 0.31}, {2, 1, 1.10, 1.09}, {2, 2, 0.30, 0.31}}},
     };
-    for (const Case& c : cases) expectNear(values(c.name), c.expected, c.name);
+    for (const Case& c : cases) {
+        dailyStep(grids, c.day, 1, 2001);
+        const RootZoneChanges& changes = grids.getRootZoneChanges();
+        ASSERT_EQ(changes.size(), c.expected.size()) << "day " << c.day;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].row, c.expected[i].row) << "day " << c.day << ", change " << i;
+            EXPECT_EQ(changes[i].column, c.expected[i].column) << "day " << c.day << ", change " << i;
+            EXPECT_NEAR(changes[i].depthBefore, c.expected[i].depthBefore, 1e-9) << "day " << c.day << ", " << i;
+            EXPECT_NEAR(changes[i].depthAfter, c.expected[i].depthAfter, 1e-9) << "day " << c.day << ", " << i;
+        }
+    }
+    // A step that ends no day sets no root zone.
+    reader.minToIntEnd = 60;
+    reader.hourShift = 1;
+    step(grids, 5, 13, 1, 2001, 60);
+    EXPECT_TRUE(grids.getRootZoneChanges().empty());
+}
+
+TEST_F(VegetationFixture, WithoutTheSoilModelNoRootZoneIsSet) {
+    set(grid("zone"), {{1, 1}, {1, 1}});
+    useEntries({rootDepthEntry(1, "0.2 1.2 0.2")});
+    const LanduseLayers layers = useLayers({{{1, 1}, {1, 1}}});
+    VegetationGrids grids(reader);
+    grids.generate(layers, landuse.get(), 11, 1, 2001, readerGridCount);
+    dailyStep(grids, 12, 1, 2001);
+    EXPECT_TRUE(grids.getRootZoneChanges().empty());
 }
 
 TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
     useEntries({"1 beech { method = DynamicPhenology_1; " + kEntryItems + kPhenologyCurves + kDp1Keys + "}"});
     const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}});
     Grid temperature = add("temperature", {{20, 20}, {20, 20}});
-    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    useSoilModel();
     VegetationGrids grids(reader);
     grids.generate(layers, landuse.get(), 1, 5, 2001, readerGridCount);  // day 121
     ASSERT_TRUE(grids.hasDynamicPhenology());
@@ -368,7 +368,7 @@ TEST_F(VegetationFixture, ForcingSumsReachTheFixPointsOfDynamicPhenology3) {
                 "JDReset_TStart = 330; maxStartJDforDP1 = 160; }"});
     const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}});
     add("temperature", {{10, 10}, {10, 10}});  // 10 degree-days a day
-    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    useSoilModel();
     VegetationGrids grids(reader);
     grids.generate(layers, landuse.get(), 1, 1, 2001, readerGridCount);
     const Stack stack = table[grids.getStartTimesIndex()].stack;
@@ -400,7 +400,7 @@ TEST_F(VegetationFixture, ChillingUnitsFormATriangle) {
     const LanduseLayers layers = useLayers({{{1, 1}, {1, 1}}});
     // At the chilling base temperature, at the lower and upper offsets, halfway down.
     add("temperature", {{2, -3.4}, {12, 7}});
-    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    useSoilModel();
     VegetationGrids grids(reader);
     grids.generate(layers, landuse.get(), 10, 1, 2001, readerGridCount);
     dailyStep(grids, 10, 1, 2001);
@@ -425,7 +425,7 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
                 "DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4; }"});
     const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}, {{1, 1}, {1, kNodata}}});
     add("temperature", {{0, 0}, {0, 0}});
-    useSoilModel({{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}});
+    useSoilModel();
     VegetationGrids grids(reader);
     grids.generate(layers, landuse.get(), 7, 9, 2001, readerGridCount);  // day 250
     expectNear(values("Pheno_start2"), {{130, 130}, {130, kNodata}}, "growing season of the start");
@@ -477,7 +477,7 @@ TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
         model.reader.minToIntEnd = c.minToIntEnd;
         model.reader.hourShift = c.minToIntEnd / 60;
         VegetationGrids grids(model.reader);
-        grids.update(c.hour, 1, 5, 2001, 60, nullptr, nullptr, nullptr, nullptr);
+        grids.update(c.hour, 1, 5, 2001, 60, false);
         EXPECT_EQ(model.diag.console(),
                   c.last ? "   actual parameters 1.5.2001 " + std::to_string(c.hour) + ". h\n" : "")
             << c.hour << " h + " << c.minToIntEnd << " min";
@@ -499,8 +499,7 @@ TEST(VegetationGrids, ProgressLinesEveryLogIntervalSteps) {
         VegetationGrids grids(model.reader);
         for (int day = 1; day <= 6; ++day)
             for (int step = 1; step <= c.stepsPerDay; ++step)
-                grids.update(step * 24 / c.stepsPerDay, day, 5, 2001, 1440 / c.stepsPerDay, nullptr, nullptr,
-                             nullptr, nullptr);
+                grids.update(step * 24 / c.stepsPerDay, day, 5, 2001, 1440 / c.stepsPerDay, false);
         EXPECT_EQ(korvo_test::countOf(model.diag.console(), "   actual parameters "), c.lines)
             << c.logInterval << " " << c.stepsPerDay << "\n" << model.diag.console();
     }

@@ -1,5 +1,7 @@
 #include "framework/diagnostics_stream.h"
 
+#include "framework/diagnostics_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,14 +48,14 @@ std::string line(int level, const std::string& description) {
 }  // namespace
 
 TEST(DiagnosticsStream, FileHasStartAndFinishLinesAroundEntries) {
-    Captured c = capture(4, [](DiagnosticsStream& d) { d << "INFO: first run" << "[end-entry]"; });
+    Captured c = capture(4, [](DiagnosticsStream& d) { writeEntry(&d, "INFO: first run"); });
     EXPECT_TRUE(matchesLayout(
         c.file, std::string(kDiagFileStart) + "\t<line level=\"3\" description= \"first run\"/>\n" + kDiagFileEnd))
         << c.file;
 }
 
 TEST(DiagnosticsStream, StartAndFinishLinesAreWrittenAtFileLevelZero) {
-    Captured c = capture(0, [](DiagnosticsStream& d) { d << "INFO: hidden" << "[end-entry]"; });
+    Captured c = capture(0, [](DiagnosticsStream& d) { writeEntry(&d, "INFO: hidden"); });
     EXPECT_TRUE(matchesLayout(c.file, std::string(kDiagFileStart) + kDiagFileEnd)) << c.file;
     EXPECT_EQ(c.console, "hidden\n");
 }
@@ -68,76 +70,86 @@ struct EntryCase {
 
 TEST(DiagnosticsStream, EntriesOnConsoleAndInFile) {
     const EntryCase cases[] = {
-        EntryCase{"FATAL prefix", 4, [](DiagnosticsStream& d) { d << "FATAL: stop" << "[end-entry]"; }, "stop\n",
+        EntryCase{"FATAL prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "FATAL: stop"); }, "stop\n",
                   {line(0, "stop")}},
-        EntryCase{"ERROR prefix", 4, [](DiagnosticsStream& d) { d << "ERROR: bad" << "[end-entry]"; }, "bad\n",
+        EntryCase{"ERROR prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "ERROR: bad"); }, "bad\n",
                   {line(1, "bad")}},
-        EntryCase{"WARNING prefix", 4, [](DiagnosticsStream& d) { d << "WARNING: odd" << "[end-entry]"; },
+        EntryCase{"WARNING prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "WARNING: odd"); },
                   "odd\n", {line(2, "odd")}},
-        EntryCase{"INFO prefix, marker in the same text", 4, [](DiagnosticsStream& d) { d << "INFO: note[end-entry]"; },
+        EntryCase{"INFO prefix, marker in the same text", 4,
+                  [](DiagnosticsStream& d) { d << (std::string("INFO: note") + DiagnosticsStream::kEndEntry).c_str(); },
                   "note\n", {line(3, "note")}},
-        EntryCase{"DEBUG prefix", 4, [](DiagnosticsStream& d) { d << "DEBUG: detail" << "[end-entry]"; },
+        EntryCase{"DEBUG prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "DEBUG: detail"); },
                   "detail\n", {line(4, "detail")}},
-        EntryCase{"no prefix is level 4", 4, [](DiagnosticsStream& d) { d << "plain " << 7 << "[end-entry]"; },
+        EntryCase{"no prefix is level 4", 4, [](DiagnosticsStream& d) { writeEntry(&d, "plain ", 7); },
                   "plain 7\n", {line(4, "plain 7")}},
-        EntryCase{"SKIP is console only", 4, [](DiagnosticsStream& d) { d << "SKIP: progress" << "[end-entry]"; },
+        EntryCase{"SKIP is console only", 4, [](DiagnosticsStream& d) { writeEntry(&d, "SKIP: progress"); },
                   "progress\n", {}},
-        EntryCase{"SKIP at file level 0", 0, [](DiagnosticsStream& d) { d << "SKIP: progress" << "[end-entry]"; },
+        EntryCase{"SKIP at file level 0", 0, [](DiagnosticsStream& d) { writeEntry(&d, "SKIP: progress"); },
                   "progress\n", {}},
         EntryCase{"file level 0 keeps only FATAL", 0,
                   [](DiagnosticsStream& d) {
-                      d << "ERROR: e" << "[end-entry]";
-                      d << "FATAL: f" << "[end-entry]";
-                      d << "INFO: i" << "[end-entry]";
+                      writeEntry(&d, "ERROR: e");
+                      writeEntry(&d, "FATAL: f");
+                      writeEntry(&d, "INFO: i");
                   },
                   "e\nf\ni\n", {line(0, "f")}},
         EntryCase{"file level 2 keeps WARNING and above", 2,
                   [](DiagnosticsStream& d) {
-                      d << "WARNING: w" << "[end-entry]";
-                      d << "INFO: i" << "[end-entry]";
-                      d << "x" << "[end-entry]";
+                      writeEntry(&d, "WARNING: w");
+                      writeEntry(&d, "INFO: i");
+                      writeEntry(&d, "x");
                   },
                   "w\ni\nx\n", {line(2, "w")}},
         EntryCase{"newlines become semicolons", 4,
-                  [](DiagnosticsStream& d) { d << "o.k.\n\nthe end." << "[end-entry]"; }, "o.k.\n\nthe end.\n",
+                  [](DiagnosticsStream& d) { writeEntry(&d, "o.k.\n\nthe end."); }, "o.k.\n\nthe end.\n",
                   {line(4, "o.k.;;the end.")}},
-        EntryCase{"dash line", 4, [](DiagnosticsStream& d) { d << std::string(76, '-').c_str() << "[end-entry]"; },
+        EntryCase{"dash line", 4, [](DiagnosticsStream& d) { writeEntry(&d, std::string(76, '-').c_str()); },
                   std::string(76, '-') + "\n", {line(4, "--")}},
-        EntryCase{"number first gives level 4", 4, [](DiagnosticsStream& d) { d << 12 << " steps" << "[end-entry]"; },
+        EntryCase{"number first gives level 4", 4, [](DiagnosticsStream& d) { writeEntry(&d, 12, " steps"); },
                   "12 steps\n", {line(4, "12 steps")}},
         EntryCase{"prefix inside an entry opens a new line", 4,
-                  [](DiagnosticsStream& d) { d << "FATAL: a" << "ERROR: b" << "[end-entry]"; }, "ab\n",
+                  [](DiagnosticsStream& d) { writeEntry(&d, "FATAL: a", "ERROR: b"); }, "ab\n",
                   {line(0, "a"), line(1, "b")}},
-        EntryCase{"number then prefix", 4, [](DiagnosticsStream& d) { d << 3 << "WARNING: w" << "[end-entry]"; },
+        EntryCase{"number then prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, 3, "WARNING: w"); },
                   "3w\n", {line(4, "3"), line(2, "w")}},
-        EntryCase{"marker alone", 4, [](DiagnosticsStream& d) { d << "[end-entry]"; }, "\n", {line(4, "")}},
+        EntryCase{"marker alone", 4, [](DiagnosticsStream& d) { writeEntry(&d); }, "\n", {line(4, "")}},
         EntryCase{"an entry left open is closed when the stream ends", 4,
-                  [](DiagnosticsStream& d) { d << "INFO: done" << "[end-entry]" << "ERROR: cut short"; },
+                  [](DiagnosticsStream& d) {
+                      writeEntry(&d, "INFO: done");
+                      d << "ERROR: cut short";
+                  },
                   "done\ncut short", {line(3, "done"), line(1, "cut short")}},
         EntryCase{"SKIP inside an open entry closes it in the file", 4,
                   [](DiagnosticsStream& d) {
-                      d << "INFO: a" << "SKIP: b" << "[end-entry]";
-                      d << "INFO: c" << "[end-entry]";
+                      writeEntry(&d, "INFO: a", "SKIP: b");
+                      writeEntry(&d, "INFO: c");
                   },
                   "ab\nc\n", {line(3, "a"), line(3, "c")}},
         EntryCase{"string and char insertions are escaped", 4,
                   [](DiagnosticsStream& d) {
-                      d << "INFO: file " << std::string("a&b<\"c\".txt") << ' ' << '<' << "[end-entry]";
+                      writeEntry(&d, "INFO: file ", std::string("a&b<\"c\".txt"), ' ', '<');
                   },
                   "file a&b<\"c\".txt <\n", {line(3, "file a&amp;b&lt;&quot;c&quot;.txt &lt;")}},
         EntryCase{"a string never ends an entry", 4,
-                  [](DiagnosticsStream& d) { d << "INFO: x " << std::string("[end-entry]") << "y" << "[end-entry]"; },
-                  "x [end-entry]y\n", {line(3, "x [end-entry]y")}},
+                  [](DiagnosticsStream& d) {
+                      writeEntry(&d, "INFO: x ", std::string(DiagnosticsStream::kEndEntry), "y");
+                  },
+                  "x " + std::string(DiagnosticsStream::kEndEntry) + "y\n",
+                  {line(3, "x " + std::string(DiagnosticsStream::kEndEntry) + "y")}},
         EntryCase{"a string with a prefix sets the level and keeps the prefix", 4,
-                  [](DiagnosticsStream& d) { d << "INFO: a" << std::string("WARNING: b&c") << "[end-entry]"; },
+                  [](DiagnosticsStream& d) { writeEntry(&d, "INFO: a", std::string("WARNING: b&c")); },
                   "aWARNING: b&c\n", {line(3, "a"), line(2, "WARNING: b&amp;c")}},
         EntryCase{"numbers", 4,
                   [](DiagnosticsStream& d) {
-                      d << "v " << 2.5 << ' ' << 1.5f << ' ' << -3L << ' ' << 4u << ' ' << 5UL << "[end-entry]";
+                      writeEntry(&d, "v ", 2.5, ' ', 1.5f, ' ', -3L, ' ', 4u, ' ', 5UL);
                   },
                   "v 2.5 1.5 -3 4 5\n", {line(4, "v 2.5 1.5 -3 4 5")}},
         EntryCase{"setWidth pads the next text", 4,
-                  [](DiagnosticsStream& d) { d.setWidth(8) << "name" << "[end-entry]"; }, "    name\n",
+                  [](DiagnosticsStream& d) {
+                      d.setWidth(8);
+                      writeEntry(&d, "name");
+                  }, "    name\n",
                   {line(4, "    name")}},
     };
     for (const EntryCase& e : cases) {
@@ -198,7 +210,7 @@ TEST(DiagnosticsStream, UncreatableFileFallsBackToDefaultName) {
     const std::string name = dir.file("missing/diag.xml");
     {
         DiagnosticsStream diag(console, name, 4);
-        diag << "INFO: goes on" << "[end-entry]";
+        writeEntry(&diag, "INFO: goes on");
     }
     EXPECT_EQ(console.str(), "(mpi-rank  0) \n ----- Warning -----\n error opening diagnostics output file " + name +
                                  "\n(mpi-rank  0) \nusing default name Korvo_Diag.xml in actual working directory\n"

@@ -78,8 +78,8 @@ const Calls kStepOfJanuaryFirst = {
     "interpolator2.interpolateStep 0 1 1 2001",
     "superposition.timeStep 0 1 1 2001",
     "reader.updatePeriodicGrids 0 1 1 2001 60",
-    "reader.updateLanduseParameters 0 1 1 2001 60 soil_storage_old saturated_soil_partition "
-    "inaktive_field_capacity inaktive_soil_moisture",
+    "reader.updateLanduseParameters 0 1 1 2001 60 1",
+    "soil.shiftRootZoneWater 1",
     "assimilation.timeStep 0 1 1 2001",
     "interpolator1.writeResultGrid",
     "interpolator2.writeResultGrid",
@@ -278,8 +278,9 @@ TEST(ModellApplication, SwitchedOffPartsHandOnNothing) {
     EXPECT_FALSE(contains(init, "routing.collectReservoirs"));
     EXPECT_TRUE(contains(init, "assimilation.created data_assimilation reservoirs 0"));
     run.application.run();
-    // Without the soil model its grids do not exist: the reader is given none.
-    EXPECT_TRUE(contains(run.script.calls, "reader.updateLanduseParameters 0 1 1 2001 60 none none none none"));
+    // Without the soil model the land-use parameters stay, and no root-zone water moves.
+    EXPECT_TRUE(contains(run.script.calls, "reader.updateLanduseParameters 0 1 1 2001 60 0"));
+    for (const std::string& call : run.script.calls) EXPECT_EQ(call.find("shiftRootZoneWater"), std::string::npos);
 }
 
 TEST(ModellApplication, OneStepCallsEveryStageInOrder) {
@@ -364,7 +365,7 @@ TEST(ModellApplication, EmptyPlacesAreSkipped) {
                                     "interpolator1.interpolateStep 0 1 1 2001",
                                     "interpolator2.interpolateStep 0 1 1 2001",
                                     "reader.updatePeriodicGrids 0 1 1 2001 1440",
-                                    "reader.updateLanduseParameters 0 1 1 2001 1440 none none none none",
+                                    "reader.updateLanduseParameters 0 1 1 2001 1440 0",
                                     "interpolator1.writeResultGrid",
                                     "interpolator2.writeResultGrid",
                                     "reader.writeStandardGrids 0 1 1 2001",

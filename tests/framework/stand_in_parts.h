@@ -175,11 +175,13 @@ public:
         ++script_.step;
         note("updatePeriodicGrids " + dateText(hour, day, month, year) + " " + std::to_string(minutes));
     }
-    void updateLanduseParameters(int hour, int day, int month, int year, int minutes, Grid a, Grid b, Grid c,
-                                 Grid d) override {
+    void updateLanduseParameters(int hour, int day, int month, int year, int minutes, bool soilModelOn) override {
         note("updateLanduseParameters " + dateText(hour, day, month, year) + " " + std::to_string(minutes) + " " +
-             script_.label(a) + " " + script_.label(b) + " " + script_.label(c) + " " + script_.label(d));
+             std::to_string(soilModelOn));
+        // One root zone set at every update while the soil model is on.
+        rootZoneChanges_.assign(soilModelOn ? 1 : 0, RootZoneChange{1, 1, 0.3, 0.31});
     }
+    const RootZoneChanges& getRootZoneChanges() override { return rootZoneChanges_; }
     void writeStandardGrids(int hour, int day, int month, int year) override {
         noteStep("writeStandardGrids", hour, day, month, year, false);
     }
@@ -195,6 +197,7 @@ public:
 
 private:
     int stagesLeft_ = 2;
+    RootZoneChanges rootZoneChanges_;
 };
 
 class StandInInterpolator final : public StandIn<InterpolatorPart> {
@@ -370,17 +373,8 @@ public:
 
 class StandInSoil final : public StandIn<SoilPart> {
 public:
-    StandInSoil(StandInScript& script, std::string name, GridTableEntry* table)
-        : StandIn(script, std::move(name)), runoff_(newGrid("runoff")) {
-        if (script.soilSwitch == 0) return;
-        // The grids of the land-use update, registered as the soil model does.
-        for (const char* gridName :
-             {"soil_storage_old", "saturated_soil_partition", "inaktive_field_capacity", "inaktive_soil_moisture"}) {
-            const int index = firstFreeGridIndex(table);
-            table[index].gridName = gridName;
-            table[index].grid = newGrid(gridName);
-        }
-    }
+    StandInSoil(StandInScript& script, std::string name)
+        : StandIn(script, std::move(name)), runoff_(newGrid("runoff")) {}
     void finishRun(bool& started) override { writeWarmStart("[soil_model]", started); }
     int getModuleSwitch() override { return script_.soilSwitch; }
     int getStorageReadCode() override { return 1; }
@@ -394,6 +388,9 @@ public:
     void freeTracers() override { note("freeTracers"); }
     Grid getSubbasinRunoff() override { return script_.soilSwitch == 1 ? runoff_ : nullptr; }
     std::string getStorageFileName() override { return script_.soilSwitch != 0 ? "storage.ftz" : ""; }
+    void shiftRootZoneWater(const RootZoneChanges& changes) override {
+        note("shiftRootZoneWater " + std::to_string(changes.size()));
+    }
     void timeStep(int hour, int day, int month, int year) override {
         noteStep("timeStep", hour, day, month, year, true);
     }
@@ -498,7 +495,7 @@ public:
         return made<StandInInterception>(error, "interception", arguments.moduleName, script_, "interception");
     }
     std::unique_ptr<SoilPart> createSoil(int& error, const PartArguments& arguments) override {
-        return made<StandInSoil>(error, "soil", arguments.moduleName, script_, "soil", arguments.settings->gridTable);
+        return made<StandInSoil>(error, "soil", arguments.moduleName, script_, "soil");
     }
     std::unique_ptr<RoutingPart> createRouting(int& error, const PartArguments& arguments) override {
         return made<StandInRouting>(error, "routing", arguments.moduleName, script_, "routing");

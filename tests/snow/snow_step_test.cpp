@@ -1,5 +1,6 @@
 // The snow step and post-step on small rows of cells: melt and outflow,
-// a daily step in a night and a day part, seasonal factors, slides, glacier
+// a daily step in a night and a day part, deposition into the precipitation
+// input, seasonal factors, slides, glacier
 // melt with the outflow storages of a glacier subbasin and permafrost.
 #include <gtest/gtest.h>
 
@@ -52,6 +53,26 @@ TEST(SnowStep, DailyStepInANightAndADayPart) {
     // 3 mm/(K day) x 4 K over the day part; the night part melts nothing.
     EXPECT_NEAR(m.value("snowcover_outflow", 1), 12.0 * day, 1e-12);
     EXPECT_NEAR(m.value("snowstorage_solid", 1), 100.0 - 12.0 * day, 1e-12);
+}
+
+// The deposition methods write the deposited snow into the precipitation
+// input of the step, once a step, for the parts and outputs after them.
+TEST(SnowStep, DepositionRaisesThePrecipitationInputOnce) {
+    for (const int stepMinutes : {60, 1440}) {
+        SnowModel m;
+        m.add("deposition_index", 0.3);
+        SnowSection section = SnowSection().method(10);
+        section.stepMinutes = stepMinutes;
+        ASSERT_EQ(m.start(section.text()), 0) << m.console();
+        m.add("temperature", -5.0);
+        m.add("temperature_night", -5.0);
+        m.add("precipitation", 2.0);
+        m.step(stepMinutes == 60 ? 1 : 24, 10, 1);
+        for (int col = 1; col <= 3; ++col) {
+            EXPECT_NEAR(m.value("precipitation", col), 2.6, 1e-12) << stepMinutes << " min, column " << col;
+            EXPECT_NEAR(m.value("snowstorage_solid", col), 2.6, 1e-12) << stepMinutes << " min, column " << col;
+        }
+    }
 }
 
 TEST(SnowStep, SeasonalRadiationMeltFactorOverTheYear) {

@@ -1,6 +1,6 @@
-// One cell step through each branch of the vertical balance, the
-// infiltration excess and the slope-stability index, against values worked
-// out by hand.
+// One cell step through each branch of the vertical balance, the shift of
+// the root zone, the infiltration excess and the slope-stability index,
+// against values worked out by hand.
 #include "soil/soil_cell.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +129,52 @@ TEST(SoilCell, NegativeDeficitDrainsAndRechargesWithoutTheDepthFactor) {
     // A saturated cell passes its SUZ on to the interflow storage: nothing left to drain.
     EXPECT_EQ(f.drainage, 0.0);
     EXPECT_EQ(f.interflow, 5.0);
+}
+
+// Roots 0.01 m deeper in three cells, 0.01 m shallower in one, each with
+// SB 0.5, ISM 0.8 and SSP 0.5.
+TEST(RootZoneShift, WaterFollowsTheRootDepth) {
+    struct Case {
+        const char* what;
+        double nFK, IFC, before, after;
+        RootZoneCell expected;
+        double gainedFromSaturation;  // [mm]
+    };
+    const Case cases[] = {
+        {"the deeper roots take 1 mm at 0.8 from the 10 mm below them", 30, 10, 0.30, 0.31,
+         {15.8 / 31, 31, 9, 0.8, 1 - 0.5 * 30 / 31, 15.8 / 31}, 0.0},
+        {"only 0.5 mm below: the missing 0.5 mm counts as saturated", 30, 0.5, 0.30, 0.31,
+         {15.9 / 31, 31, 0, 1, 1 - 0.5 * 30 / 31, 15.9 / 31}, 0.5},
+        {"1 mm at 0.5 goes below the withdrawing roots", 110, 10, 1.10, 1.09,
+         {0.5, 109, 11, 8.5 / 11, 1 - 0.5 * 110 / 109, 0.5}, 0.0},
+        {"no field capacity, no water to move", 0, 10, 0.30, 0.31, {0.5, 0, 10, 0.8, 0.5, 0}, 0.0},
+        {"an unchanged root zone moves nothing", 30, 10, 0.30, 0.30, {0.5, 30, 10, 0.8, 0.5, 0}, 0.0},
+        {"no root zone before", 30, 10, 0.0, 0.31, {0.5, 30, 10, 0.8, 0.5, 0}, 0.0},
+    };
+    for (const Case& c : cases) {
+        RootZoneCell cell{0.5, c.nFK, c.IFC, 0.8, 0.5, 0.0};
+        const double water = cell.SB * cell.nFK + cell.ISM * cell.IFC;
+        const bool moved = shiftRootZone(cell, c.before, c.after, -9999.0);
+        EXPECT_EQ(moved, c.expected.nFK != c.nFK) << c.what;
+        const char* const names[] = {"SB", "nFK", "IFC", "ISM", "SSP", "SBold"};
+        const double actual[] = {cell.SB, cell.nFK, cell.IFC, cell.ISM, cell.SSP, cell.SBold};
+        const RootZoneCell& e = c.expected;
+        const double expected[] = {e.SB, e.nFK, e.IFC, e.ISM, e.SSP, e.SBold};
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-12) << c.what << ": " << names[i];
+        EXPECT_NEAR(cell.SB * cell.nFK + cell.ISM * cell.IFC, water + c.gainedFromSaturation, 1e-12) << c.what;
+    }
+}
+
+TEST(RootZoneShift, AStorageWithoutDataStaysAsItIs) {
+    for (int storage = 0; storage < 4; ++storage) {
+        RootZoneCell cell{0.5, 30, 10, 0.8, 0.5, 0.0};
+        double* const values[] = {&cell.SB, &cell.IFC, &cell.ISM, &cell.SSP};
+        *values[storage] = -9999.0;
+        const RootZoneCell before = cell;
+        EXPECT_FALSE(shiftRootZone(cell, 0.30, 0.31, -9999.0)) << storage;
+        EXPECT_EQ(cell.nFK, before.nFK) << storage;
+        EXPECT_EQ(cell.SB, before.SB) << storage;
+    }
 }
 
 TEST(InfiltrationCell, GreenAmptExample) {
