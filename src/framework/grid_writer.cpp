@@ -119,11 +119,26 @@ void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
     std::vector<char> buffer(kFlushBytes + rowBytes);
     char* const start = buffer.data();
     char* end = start;
+    // Most cells of a grid often lie outside the catchment: their nodata
+    // value is formatted once and copied (compared by its bits, so that a
+    // -0 cell beside a nodata value of 0 keeps its sign).
+    char nodataText[32];
+    const std::size_t nodataLength = static_cast<std::size_t>(writeGeneral(nodataText, part.nodata) - nodataText);
+    std::uint64_t nodataBits;
+    std::memcpy(&nodataBits, &part.nodata, sizeof nodataBits);
     for (int r = 1; r <= part.nrows; ++r) {
         const double* row = grid ? grid[r] : nullptr;
         for (int c = 1; c <= part.ncols; ++c) {
             if (c > 1) *end++ = '\t';
-            end = writeGeneral(end, row ? row[c] : part.nodata);
+            const double value = row ? row[c] : part.nodata;
+            std::uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            if (bits == nodataBits) {
+                std::memcpy(end, nodataText, nodataLength);
+                end += nodataLength;
+            } else {
+                end = writeGeneral(end, value);
+            }
         }
         *end++ = '\n';
         if (static_cast<std::size_t>(end - start) >= kFlushBytes) {
