@@ -55,7 +55,7 @@ void bodenmodellklasse::writeStorageSection(bool startNewFile) {
     file.print("(code)\n");
     for (const ParameterRow& row : kRows) {
         const std::vector<double>& values = parameters.*row.values;
-        for (int i = 1; i <= n; ++i) file.print("%.17g\t", values[static_cast<std::size_t>(i)]);
+        for (int i = 1; i <= n; ++i) file.printState(values[static_cast<std::size_t>(i)], '\t');
         file.print("%s", row.text);
     }
     for (int i = 1; i <= n; ++i) {
@@ -74,7 +74,7 @@ void bodenmodellklasse::writeStorageSection(bool startNewFile) {
     }
     const auto writeCells = [&](const std::string& label, Grid grid) {
         file.print("%ld\t%s%s)\n", cells.count(), kCellValues, label.c_str());
-        cells.forEach([&](int r, int c) { file.print("%.17g\t", grid[r][c]); });
+        cells.forEach([&](int r, int c) { file.printState(grid[r][c], '\t'); });
         file.print("\n");
     };
     writeCells("soil_storage_old", SBold.get());
