@@ -52,6 +52,7 @@ struct GridTableEntry {
     // the cells outside the catchment. Set up at the first accumulation.
     ModelCells accumulationCells;
     bool accumulationCellsBuilt = false;
+    Grid accumulationInstances = nullptr;  // the instance grid the cells were found with, or none
     std::vector<double> sums;        // sums or means (aggregation 1 to 8)
     std::vector<int> stepsWithData;  // per cell of sums: the steps of the period that had data there
     std::vector<double> minima;      // running minimum (writeMinimum 1), nodata before any data

@@ -122,7 +122,9 @@ void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
     // Most cells of a grid often lie outside the catchment: their nodata
     // value is formatted once and copied (compared by its bits, so that a
     // -0 cell beside a nodata value of 0 keeps its sign).
-    char nodataText[32];
+    // The copy takes a fixed 16 bytes (no library call per cell; a cell has
+    // room for 32), the end moves by the text's length (at most 13).
+    char nodataText[32] = {};
     const std::size_t nodataLength = static_cast<std::size_t>(writeGeneral(nodataText, part.nodata) - nodataText);
     std::uint64_t nodataBits;
     std::memcpy(&nodataBits, &part.nodata, sizeof nodataBits);
@@ -134,7 +136,7 @@ void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
             std::uint64_t bits;
             std::memcpy(&bits, &value, sizeof bits);
             if (bits == nodataBits) {
-                std::memcpy(end, nodataText, nodataLength);
+                std::memcpy(end, nodataText, 16);
                 end += nodataLength;
             } else {
                 end = writeGeneral(end, value);

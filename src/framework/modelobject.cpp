@@ -357,6 +357,7 @@ void modelobject::releaseAccumulationGrids(GridTableEntry& entry) {
     entry.maxFileName.clear();
     entry.accumulationCells = ModelCells();
     entry.accumulationCellsBuilt = false;
+    entry.accumulationInstances = nullptr;
     entry.sums = {};
     entry.stepsWithData = {};
     entry.minima = {};

@@ -76,12 +76,14 @@ std::size_t accumulationCellCount(const GridTableEntry& entry) {
     return static_cast<std::size_t>(entry.accumulationCells.count());
 }
 
-// The cells the entry accumulates over, found once per registration: the
-// zone grid, the row ranges and the instance grid do not change in a run.
+// The cells the entry accumulates over, found once per registration (the
+// zone grid, the row ranges and the instance grid do not change in a run)
+// and again should a call ask for other instances.
 void findAccumulationCells(const modelobject& part, GridTableEntry& entry, Grid instances) {
-    if (entry.accumulationCellsBuilt) return;
+    if (entry.accumulationCellsBuilt && entry.accumulationInstances == instances) return;
     entry.accumulationCells.build(part, instances, entry.firstRow, entry.lastRow);
     entry.accumulationCellsBuilt = true;
+    entry.accumulationInstances = instances;
 }
 
 bool keepsSums(const GridTableEntry& entry) { return entry.aggregation >= 1 && entry.aggregation <= 8; }

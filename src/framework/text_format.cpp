@@ -77,8 +77,10 @@ char* writeGeneral(char* out, double value) {
     }
     char text[16] = {};  // six digits, room for block copies
     sixDigits(digits, text);
-    int used = kSignificant;  // digits left after dropping trailing zeros
-    while (used > 1 && text[used - 1] == '0') --used;
+    // Digits left after dropping trailing zeros (at most five of them), counted
+    // without a branch that the varied values would mispredict.
+    const int used = kSignificant - (digits % 10 == 0) - (digits % 100 == 0) - (digits % 1000 == 0) -
+                     (digits % 10000 == 0) - (digits % 100000 == 0);
 
     if (value < 0) *out++ = '-';
     if (exponent < -4 || exponent >= kSignificant) {
