@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/grid.h"
+#include "framework/model_cells.h"
 #include "framework/zone_tables.h"
 
 class zonalstatistic;
@@ -27,9 +28,6 @@ constexpr int kLastSearchedGridIndex = 999;
 
 struct GridTableEntry {
     Grid grid = nullptr;     // the registered grid; owned by the registering part
-    Grid sumGrid = nullptr;  // sums or means; owned, allocated when aggregation != 0
-    Grid minGrid = nullptr;  // running minimum; owned, allocated when writeMinimum == 1
-    Grid maxGrid = nullptr;  // running maximum; owned, allocated when writeMaximum == 1
     Stack stack = nullptr;   // layered grid behind `grid`, or none; owned by the registering part
     int levels = 0;          // levels of `stack`; 0 for a plain grid
     std::string fileName;    // file read from, or base name of the output files
@@ -44,13 +42,21 @@ struct GridTableEntry {
     int aggregation = 0;      // tens digit: sums (1-4) or means (5-8), 9 accumulated only
     int writeMinimum = 0;     // hundreds digit 1 or 3
     int writeMaximum = 0;     // hundreds digit 2 or 3
-    int extremesStarted = 0;  // 1 once minGrid/maxGrid hold a first copy of the grid
+    int extremesStarted = 0;  // 1 once minima/maxima hold a first copy of the grid
     int fillCode = 0;         // "fillcode": nodata filling mode of readGrid
-    double stepsSummed = 0.0; // accumulation steps since the last output of sumGrid
-    // Per cell of sumGrid: the steps of the period that had data there, rows
-    // firstRow..lastRow of ncols + 1 columns each (set up by the output
-    // aggregation at the first step of a period).
-    std::vector<int> stepsWithData;
+    double stepsSummed = 0.0; // accumulation steps since the last output of the sums
+
+    // The output accumulation keeps one value per accumulation cell (the
+    // catchment cells of rows firstRow..lastRow with data in the zone grid,
+    // of this instance), in the order of accumulationCells: no full grid for
+    // the cells outside the catchment. Set up at the first accumulation.
+    ModelCells accumulationCells;
+    bool accumulationCellsBuilt = false;
+    Grid accumulationInstances = nullptr;  // the instance grid the cells were found with, or none
+    std::vector<double> sums;        // sums or means (aggregation 1 to 8)
+    std::vector<int> stepsWithData;  // per cell of sums: the steps of the period that had data there
+    std::vector<double> minima;      // running minimum (writeMinimum 1), nodata before any data
+    std::vector<double> maxima;      // running maximum (writeMaximum 1), nodata before any data
 
     int vegetationPeriodMode = 0;  // thousands digit: 2 means, other non-zero sums
     Grid vegetationPeriodGrid = nullptr;
@@ -60,8 +66,8 @@ struct GridTableEntry {
     Grid vegetationStartGrid = nullptr;
     Grid vegetationStopGrid = nullptr;
     Grid vegetationDurationGrid = nullptr;
-    // Per cell of vegetationPeriodGrid (layout of stepsWithData): 1 once the
-    // grid had data there since the sum last started.
+    // Per accumulation cell: 1 once the grid had data there since the
+    // vegetation-period sum last started.
     std::vector<unsigned char> vegetationDataSeen;
 
     // Periodic re-reading of a control-file grid

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "framework/catchment_cells.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
@@ -30,9 +33,14 @@ GridFileFormat chooseFormat(bool textFlag, bool doubleFlag, bool netcdfFlag) {
 // file is closed on every way out.
 class OutputFile {
 public:
-    // Not opened: "<lead><path><tail>", exit 26.
-    OutputFile(modelobject& part, const std::string& path, const char* mode, const char* lead, const char* tail)
-        : part_(part), path_(path), file_(std::fopen(path.c_str(), mode)) {
+    // Not opened: "<lead><path><tail>", exit 26. With `inPlace` an existing
+    // file is overwritten in place instead of emptied first, so that a grid
+    // written anew under the same name every step keeps the blocks the file
+    // system gave it; close() cuts off what the new text does not cover.
+    OutputFile(modelobject& part, const std::string& path, const char* mode, const char* lead, const char* tail,
+               bool inPlace = false)
+        : part_(part), path_(path), file_(inPlace ? openRegularForUpdate(path) : nullptr), cutAtEnd_(file_ != nullptr) {
+        if (!file_) file_ = std::fopen(path.c_str(), mode);
         if (!file_) failWithEntry(part_.diagnostics, 26, lead, path_, tail);
     }
     ~OutputFile() {
@@ -52,13 +60,26 @@ public:
     void close() {
         std::FILE* file = file_;
         file_ = nullptr;
-        if (std::fclose(file) != 0) failWithEntry(part_.diagnostics, 27, "FATAL: error closing ", path_);
+        const bool flushed = std::fflush(file) == 0;
+        const bool cut = !flushed || !cutAtEnd_ || ftruncate(fileno(file), ftello(file)) == 0;
+        const bool closed = std::fclose(file) == 0;
+        if (!cut) part_.writeError(path_, 18);
+        if (!closed || !flushed) failWithEntry(part_.diagnostics, 27, "FATAL: error closing ", path_);
     }
 
 private:
+    // The existing regular file at `path` opened for reading and writing, or
+    // none.
+    static std::FILE* openRegularForUpdate(const std::string& path) {
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+        return std::fopen(path.c_str(), "r+");
+    }
+
     modelobject& part_;
     std::string path_;
     std::FILE* file_;
+    bool cutAtEnd_;
 };
 
 // Values as little-endian IEEE doubles or singles, appended a row at a time:
@@ -119,11 +140,28 @@ void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
     std::vector<char> buffer(kFlushBytes + rowBytes);
     char* const start = buffer.data();
     char* end = start;
+    // Most cells of a grid often lie outside the catchment: their nodata
+    // value is formatted once and copied (compared by its bits, so that a
+    // -0 cell beside a nodata value of 0 keeps its sign).
+    // The copy takes a fixed 16 bytes (no library call per cell; a cell has
+    // room for 32), the end moves by the text's length (at most 13).
+    char nodataText[32] = {};
+    const std::size_t nodataLength = static_cast<std::size_t>(writeGeneral(nodataText, part.nodata) - nodataText);
+    std::uint64_t nodataBits;
+    std::memcpy(&nodataBits, &part.nodata, sizeof nodataBits);
     for (int r = 1; r <= part.nrows; ++r) {
         const double* row = grid ? grid[r] : nullptr;
         for (int c = 1; c <= part.ncols; ++c) {
             if (c > 1) *end++ = '\t';
-            end = writeGeneral(end, row ? row[c] : part.nodata);
+            const double value = row ? row[c] : part.nodata;
+            std::uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            if (bits == nodataBits) {
+                std::memcpy(end, nodataText, 16);
+                end += nodataLength;
+            } else {
+                end = writeGeneral(end, value);
+            }
         }
         *end++ = '\n';
         if (static_cast<std::size_t>(end - start) >= kFlushBytes) {
@@ -142,7 +180,7 @@ void setTextGridHeader(modelobject& part) {
 }
 
 void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
-    OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.");
+    OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.", true);
     formatTextGrid(part, grid, [&file](const char* bytes, std::size_t count) { file.write(bytes, count); });
     file.close();
     setTextGridHeader(part);

@@ -1,15 +1,21 @@
 #include "framework/model_cells.h"
 
+#include <algorithm>
+
 #include "framework/catchment_cells.h"
 #include "framework/modelobject.h"
 
 ModelCells::ModelCells(const modelobject& part, Grid mpiRegions) { build(part, mpiRegions); }
 
 void ModelCells::build(const modelobject& part, Grid mpiRegions) {
+    build(part, mpiRegions, part.firstRow > 0 ? part.firstRow : 1, part.lastRow > 0 ? part.lastRow : part.nrows);
+}
+
+void ModelCells::build(const modelobject& part, Grid mpiRegions, int firstRow, int lastRow) {
     runs_.clear();
     count_ = 0;
-    const int first = part.firstRow > 0 ? part.firstRow : 1;
-    const int last = part.lastRow > 0 ? part.lastRow : part.nrows;
+    const int first = std::max(firstRow, 1);
+    const int last = std::min(lastRow, part.nrows);
     for (int r = first; r <= last; ++r) {
         const ColumnRange columns = catchmentColumns(part, r);
         CellRun run{r, 0, -1};

@@ -28,6 +28,9 @@ public:
     // to the part's rank.
     ModelCells(const modelobject& part, Grid mpiRegions);
     void build(const modelobject& part, Grid mpiRegions);
+    // The same for rows firstRow..lastRow (limited to 1..nrows) instead of
+    // the part's rows.
+    void build(const modelobject& part, Grid mpiRegions, int firstRow, int lastRow);
 
     const std::vector<CellRun>& runs() const { return runs_; }
     // The zone index of every model cell in the order of forEach: the index

@@ -305,14 +305,16 @@ void modelobject::registerGrid(int index, const std::string& fileName, Grid grid
     entry.writeMinimum = extremes == 1 || extremes == 3 ? 1 : 0;
     entry.writeMaximum = extremes == 2 || extremes == 3 ? 1 : 0;
 
-    auto allocate = [&](Grid& accumulator, std::string& name) {
-        accumulator = matrix(firstRow, lastRow, 1, ncols, nrows);
-        name = entry.fileName;
-    };
-    if (entry.aggregation != 0) allocate(entry.sumGrid, entry.sumFileName);
-    if (entry.writeMinimum == 1) allocate(entry.minGrid, entry.minFileName);
-    if (entry.writeMaximum == 1) allocate(entry.maxGrid, entry.maxFileName);
-    if (entry.vegetationPeriodMode != 0) allocate(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
+    // Sums, minima and maxima live per accumulation cell and are set up at
+    // the first accumulation; a sum that is never written (aggregation 9)
+    // is not kept at all.
+    if (entry.aggregation >= 1 && entry.aggregation <= 8) entry.sumFileName = entry.fileName;
+    if (entry.writeMinimum == 1) entry.minFileName = entry.fileName;
+    if (entry.writeMaximum == 1) entry.maxFileName = entry.fileName;
+    if (entry.vegetationPeriodMode != 0) {
+        entry.vegetationPeriodGrid = matrix(firstRow, lastRow, 1, ncols, nrows);
+        entry.vegetationPeriodFileName = entry.fileName;
+    }
 
     // Write code 8: the grid as registered goes out once at once, as
     // "<outName>.filled". A registration is no time step: this call adds
@@ -355,16 +357,19 @@ GridTableEntry& modelobject::checkedEntry(int index, int limit) {
 }
 
 void modelobject::releaseAccumulationGrids(GridTableEntry& entry) {
-    auto release = [&](Grid& accumulator, std::string& name) {
-        freeMatrix(accumulator, entry.firstRow, entry.lastRow, 1, ncols);
-        accumulator = nullptr;
-        name.clear();
-    };
-    release(entry.sumGrid, entry.sumFileName);
-    release(entry.minGrid, entry.minFileName);
-    release(entry.maxGrid, entry.maxFileName);
-    release(entry.vegetationPeriodGrid, entry.vegetationPeriodFileName);
+    freeMatrix(entry.vegetationPeriodGrid, entry.firstRow, entry.lastRow, 1, ncols);
+    entry.vegetationPeriodGrid = nullptr;
+    entry.vegetationPeriodFileName.clear();
+    entry.sumFileName.clear();
+    entry.minFileName.clear();
+    entry.maxFileName.clear();
+    entry.accumulationCells = ModelCells();
+    entry.accumulationCellsBuilt = false;
+    entry.accumulationInstances = nullptr;
+    entry.sums = {};
     entry.stepsWithData = {};
+    entry.minima = {};
+    entry.maxima = {};
     entry.vegetationDataSeen = {};
 }
 

@@ -4,12 +4,13 @@
 // when their period ends.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "framework/calendar.h"
 #include "framework/catchment_cells.h"
-#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
+#include "framework/memory_handling.h"
 #include "framework/netcdf_grid_output.h"
 #include "framework/output_names.h"
 
@@ -54,59 +55,79 @@ std::string nextDatedName(GridTableEntry& entry, const std::string& base, const 
     return datedOutputName(base, step.year, step.month, step.day, step.hour, entry.sameHourCount);
 }
 
-// The cells of the entry's rows: inside(row, column) for every cell that
-// takes part in the accumulation (catchment column of the row, data in the
-// zone grid and, with an instance grid, this part's instance), outside(row,
-// column) for every other cell of those rows.
-template <typename Inside, typename Outside>
-void visitEntryCells(const modelobject& part, const GridTableEntry& entry, Grid instances, Inside inside,
-                     Outside outside) {
-    const int firstRow = std::max(entry.firstRow, 1);
-    const int lastRow = std::min(entry.lastRow, part.nrows);
-    for (int r = firstRow; r <= lastRow; ++r) {
-        // The row's catchment columns alone need the zone and instance tests.
-        const ColumnRange columns = catchmentColumns(part, r);
-        const ZoneGridRow zone = zoneGridRow(part, r);
-        const double* own = instances ? instances[r] : nullptr;
-        const int first = std::max(columns.first, 1);
-        const int last = std::min(columns.last, part.ncols);
-        int c = 1;
-        for (; c < first && c <= part.ncols; ++c) outside(r, c);
-        for (; c <= last; ++c) {
-            if (zone.inside(c) && (!instances || (own && own[c] == part.rank)))
-                inside(r, c);
-            else
-                outside(r, c);
-        }
-        for (; c <= part.ncols; ++c) outside(r, c);
-    }
+// Writes `values` as the part's output flags ask; `masked` sets the cells
+// outside the catchment columns to nodata first. `statistic` says what an
+// aggregated grid holds ("sum of the month"), for the netCDF description.
+void writeOutputGrid(modelobject& part, const GridTableEntry& entry, const std::string& name, Grid values, bool masked,
+                     const std::string& statistic = "") {
+    const DescribedNetcdfOutput described(part, entry.gridName, statistic);
+    if (masked)
+        part.writeGridMasked(name, values, part.WriteAsciiGrids, part.WriteDoubleGrids, part.WriteNetcdfGrids);
+    else
+        part.writeGrid(name, values, part.WriteAsciiGrids, part.WriteDoubleGrids, part.WriteNetcdfGrids);
 }
 
-template <typename Inside>
-void visitValidCells(const modelobject& part, const GridTableEntry& entry, Grid instances, Inside inside) {
-    visitEntryCells(part, entry, instances, inside, [](int, int) {});
+// f(row, column, i) for every accumulation cell of the entry, i counting
+// the cells from 0 in the order of their runs.
+template <typename F>
+void forEachAccumulationCell(const GridTableEntry& entry, F f) {
+    std::size_t i = 0;
+    for (const CellRun& run : entry.accumulationCells.runs())
+        for (int c = run.first; c <= run.last; ++c) f(run.row, c, i++);
 }
 
-// Position of a cell in the per-cell counters of an entry: rows
-// firstRow..lastRow of ncols + 1 columns.
-std::size_t cellPosition(const GridTableEntry& entry, int ncols, int row, int column) {
-    return static_cast<std::size_t>(row - entry.firstRow) * (ncols + 1) + column;
+std::size_t accumulationCellCount(const GridTableEntry& entry) {
+    return static_cast<std::size_t>(entry.accumulationCells.count());
 }
 
-std::size_t cellsOfEntry(const GridTableEntry& entry, int ncols) {
-    return static_cast<std::size_t>(std::max(entry.lastRow - entry.firstRow + 1, 0)) * (ncols + 1);
+// The cells the entry accumulates over, found once per registration (the
+// zone grid, the row ranges and the instance grid do not change in a run)
+// and again should a call ask for other instances.
+void findAccumulationCells(const modelobject& part, GridTableEntry& entry, Grid instances) {
+    if (entry.accumulationCellsBuilt && entry.accumulationInstances == instances) return;
+    entry.accumulationCells.build(part, instances, entry.firstRow, entry.lastRow);
+    entry.accumulationCellsBuilt = true;
+    entry.accumulationInstances = instances;
 }
 
-// Steps with data of one cell of the sum grid.
-int& stepsWithDataAt(GridTableEntry& entry, int ncols, int row, int column) {
-    return entry.stepsWithData[cellPosition(entry, ncols, row, column)];
+bool keepsSums(const GridTableEntry& entry) { return entry.aggregation >= 1 && entry.aggregation <= 8; }
+
+// A stack stands for its cells with level 1.
+void copyStackLevelOne(GridTableEntry& entry) {
+    const Grid grid = entry.grid;
+    forEachAccumulationCell(entry, [&](int r, int c, std::size_t) {
+        if (entry.stack[r]) grid[r][c] = entry.stack[r][c][1];
+    });
 }
 
 // A new period of sums or means: no cell has data yet.
-void startSumPeriod(const modelobject& part, GridTableEntry& entry) {
-    entry.stepsWithData.assign(cellsOfEntry(entry, part.ncols), 0);
-    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
-        for (int c = 1; c <= part.ncols; ++c) entry.sumGrid[r][c] = part.nodata;
+void startSumPeriod(GridTableEntry& entry, double nodata) {
+    entry.sums.assign(accumulationCellCount(entry), nodata);
+    entry.stepsWithData.assign(accumulationCellCount(entry), 0);
+}
+
+// Adds the step's grid to the sums and the extremes in one pass over the
+// accumulation cells. Sums and means count only the steps that had data at a
+// cell; the extremes hold nodata where a cell never had any.
+void accumulateStep(GridTableEntry& entry, double nodata) {
+    double* const sums = entry.sums.empty() ? nullptr : entry.sums.data();
+    int* const steps = entry.stepsWithData.data();
+    double* const minima = entry.minima.empty() ? nullptr : entry.minima.data();
+    double* const maxima = entry.maxima.empty() ? nullptr : entry.maxima.data();
+    std::size_t i = 0;
+    for (const CellRun& run : entry.accumulationCells.runs()) {
+        const double* const row = entry.grid[run.row];
+        for (int c = run.first; c <= run.last; ++c, ++i) {
+            const double value = row[c];
+            if (!hasData(value, nodata)) continue;
+            if (sums) {
+                sums[i] = steps[i] == 0 ? value : sums[i] + value;
+                ++steps[i];
+            }
+            if (minima) minima[i] = hasData(minima[i], nodata) ? std::min(minima[i], value) : value;
+            if (maxima) maxima[i] = hasData(maxima[i], nodata) ? std::max(maxima[i], value) : value;
+        }
+    }
 }
 
 // What the grid of a sum or mean holds: "sum of the month", "mean of the run".
@@ -122,8 +143,35 @@ bool sumPeriodEnds(int aggregation, const StepDate& step) {
         case 2: case 6: return step.lastStepOfYear;
         case 3: case 7: return step.lastStepOfMonth;
         case 4: case 8: return step.lastStepOfDay;
-        default: return false;  // 9: accumulated, never written
+        default: return false;
     }
+}
+
+// Writes, masked, a grid of the entry's rows that holds value(row, column, i)
+// at accumulation cell i and nodata everywhere else.
+template <typename Value>
+void writeAccumulationCells(modelobject& part, const GridTableEntry& entry, const std::string& name,
+                            const std::string& statistic, Value value) {
+    const ScopedGrid written(part, entry.firstRow, entry.lastRow, part.ncols, std::max(part.nrows, entry.lastRow));
+    const Grid grid = written.get();
+    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
+        std::fill(grid[r] + 1, grid[r] + part.ncols + 1, part.nodata);
+    forEachAccumulationCell(entry, [&](int r, int c, std::size_t i) { grid[r][c] = value(r, c, i); });
+    writeOutputGrid(part, entry, name, grid, true, statistic);
+}
+
+// The sums or means of a period that ends with this step; the next step
+// starts a new period.
+void writeSumPeriod(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+    const bool mean = entry.aggregation >= 5;
+    writeAccumulationCells(
+        part, entry, outputName(entry.sumFileName, aggregationEnding(entry.aggregation, step.year, step.month, step.day)),
+        aggregationStatistic(entry.aggregation), [&](int, int, std::size_t i) {
+            const int steps = entry.stepsWithData[i];
+            if (steps == 0) return part.nodata;
+            return mean ? entry.sums[i] / steps : entry.sums[i];
+        });
+    entry.stepsSummed = 0;
 }
 
 // The grid "<name><layer>" that the vegetation period of an entry needs.
@@ -131,8 +179,9 @@ Grid vegetationGrid(modelobject& part, const std::string& name, const std::strin
     const std::string gridName = name + layer;
     const Grid grid = part.gridTable[part.requireGrid(gridName)].grid;
     if (!grid) {
-        writeEntry(part.diagnostics, "FATAL: ", gridName, " holds no grid; it is needed within ", part.moduleName,
-                   " for vegetation-period output");
+        if (part.diagnostics)
+            *part.diagnostics << "FATAL: " << gridName << " holds no grid; it is needed within " << part.moduleName
+                              << " for vegetation-period output" << "[end-entry]";
         throw 33;
     }
     return grid;
@@ -148,6 +197,97 @@ std::string vegetationLayer(const std::string& outName) {
     return outName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
 }
 
+// A new vegetation-period sum: 0 at the accumulation cells, nodata at the
+// other cells of the entry's rows; no cell has had data yet.
+void restartVegetationPeriod(const modelobject& part, GridTableEntry& entry) {
+    const Grid period = entry.vegetationPeriodGrid;
+    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
+        std::fill(period[r] + 1, period[r] + part.ncols + 1, part.nodata);
+    forEachAccumulationCell(entry, [&](int r, int c, std::size_t) { period[r][c] = 0.0; });
+    entry.vegetationDataSeen.assign(accumulationCellCount(entry), 0);
+}
+
+// Vegetation period: sums over the days between its start and its end,
+// written when the entry is told to (means per day of the period for mode 2)
+// and restarted when it is told to.
+void accumulateVegetationPeriod(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+    if (!entry.vegetationStartGrid || !entry.vegetationStopGrid || !entry.vegetationDurationGrid ||
+        entry.vegetationDataSeen.size() != accumulationCellCount(entry)) {
+        const std::string layer = vegetationLayer(entry.outName);
+        entry.vegetationStartGrid = vegetationGrid(part, "VegetationStart", layer);
+        entry.vegetationStopGrid = vegetationGrid(part, "VegetationStop", layer);
+        entry.vegetationDurationGrid = vegetationGrid(part, "VegetationDuration", layer);
+        restartVegetationPeriod(part, entry);
+    }
+    const Grid grid = entry.grid;
+    const Grid period = entry.vegetationPeriodGrid;
+    const Grid start = entry.vegetationStartGrid;
+    const Grid stop = entry.vegetationStopGrid;
+    forEachAccumulationCell(entry, [&](int r, int c, std::size_t i) {
+        if (!hasData(grid[r][c], part.nodata)) return;
+        entry.vegetationDataSeen[i] = 1;
+        if (start[r][c] >= 0 && stop[r][c] <= 0) period[r][c] += grid[r][c];
+    });
+    if (entry.writeVegetationPeriodNow == 1) {
+        entry.writeVegetationPeriodNow = 0;
+        // Written from a copy, so that the sum goes on unchanged: nodata
+        // where the grid never had data, nodata for a mean without a duration.
+        const Grid duration = entry.vegetationDurationGrid;
+        writeAccumulationCells(
+            part, entry,
+            outputName(entry.vegetationPeriodFileName, vegetationPeriodEnding(entry.vegetationPeriodMode, step.year)),
+            entry.vegetationPeriodMode == 2 ? "mean per day of the vegetation period" : "sum of the vegetation period",
+            [&](int r, int c, std::size_t i) {
+                if (!entry.vegetationDataSeen[i]) return part.nodata;
+                if (entry.vegetationPeriodMode != 2) return period[r][c];
+                return duration[r][c] > 0 ? period[r][c] / duration[r][c] : part.nodata;
+            });
+    }
+    if (entry.resetVegetationPeriod == 1) {
+        restartVegetationPeriod(part, entry);
+        entry.resetVegetationPeriod = 0;
+    }
+}
+
+// The grid as it stands, at the times its output mode names.
+void writeInstantaneous(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+    const Grid grid = entry.grid;
+    switch (entry.outputMode) {
+        case 1: writeOutputGrid(part, entry, entry.outName, grid, false); break;
+        case 2: writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false); break;
+        case 4:
+            if (step.lastStepOfDay) writeOutputGrid(part, entry, entry.outName, grid, false);
+            break;
+        case 5:
+            if (step.lastStepOfDay) writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false);
+            break;
+        case 6:
+            if (step.lastStepOfMonth) writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false);
+            break;
+        case 7:
+            if (step.lastStepOfYear) writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false);
+            break;
+        case 8: writeOutputGrid(part, entry, entry.outName + ".filled", grid, false); break;
+        default: break;
+    }
+    const int mode = entry.outputMode;
+    if (step.endOfRun && (mode == 2 || mode == 3 || (mode >= 5 && mode <= 8)))
+        writeOutputGrid(part, entry, entry.outName, grid, false);
+}
+
+// The extremes at the end of the run and the sums of a period that ends.
+void writeEndsOfPeriods(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+    if (step.endOfRun) {
+        if (!entry.minima.empty())
+            writeAccumulationCells(part, entry, outputName(entry.minFileName, ".min"), "minimum of the run",
+                                   [&](int, int, std::size_t i) { return entry.minima[i]; });
+        if (!entry.maxima.empty())
+            writeAccumulationCells(part, entry, outputName(entry.maxFileName, ".max"), "maximum of the run",
+                                   [&](int, int, std::size_t i) { return entry.maxima[i]; });
+    }
+    if (keepsSums(entry) && sumPeriodEnds(entry.aggregation, step)) writeSumPeriod(part, entry, step);
+}
+
 }  // namespace
 
 void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
@@ -159,8 +299,7 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
     if (!e.grid) return;
     if (registering_) {
         // The grid as registered, written once; no step is counted.
-        if (e.outputMode == 8)
-            writeGrid(e.outName + ".filled", e.grid, WriteAsciiGrids, WriteDoubleGrids, WriteNetcdfGrids);
+        if (e.outputMode == 8) writeOutputGrid(*this, e, e.outName + ".filled", e.grid, false);
         return;
     }
 
@@ -169,161 +308,25 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
         instanceGrid_ = instancesIndex > 0 ? gridTable[instancesIndex].grid : nullptr;
         instanceGridLookedUp_ = true;
     }
-    const Grid instances = ownRegion != 0 ? instanceGrid_ : nullptr;
+    findAccumulationCells(*this, e, ownRegion != 0 ? instanceGrid_ : nullptr);
     const bool periodStarts = e.stepsSummed == 0;
     e.stepsSummed += 1;
     const StepDate step = currentStep(*this);
-    const Grid grid = e.grid;
-    auto writeFlagged = [&](const std::string& name, Grid values, bool masked, const std::string& statistic = "") {
-        const DescribedNetcdfOutput described(*this, e.gridName, statistic);
-        if (masked)
-            writeGridMasked(name, values, WriteAsciiGrids, WriteDoubleGrids, WriteNetcdfGrids);
-        else
-            writeGrid(name, values, WriteAsciiGrids, WriteDoubleGrids, WriteNetcdfGrids);
-    };
 
-    // A stack stands for its cells with level 1.
-    if (e.stack && e.levels >= 1 && (e.aggregation != 0 || e.writeMinimum != 0 || e.writeMaximum != 0))
-        visitValidCells(*this, e, instances, [&](int r, int c) {
-            if (e.stack[r]) grid[r][c] = e.stack[r][c][1];
-        });
+    const bool sums = keepsSums(e);
+    const bool extremes = e.writeMinimum == 1 || e.writeMaximum == 1;
+    if (e.stack && e.levels >= 1 && (sums || extremes)) copyStackLevelOne(e);
+    if (sums && (periodStarts || e.stepsWithData.size() != accumulationCellCount(e))) startSumPeriod(e, nodata);
+    if (extremes && e.extremesStarted == 0) {
+        if (e.writeMinimum == 1) e.minima.assign(accumulationCellCount(e), nodata);
+        if (e.writeMaximum == 1) e.maxima.assign(accumulationCellCount(e), nodata);
+        e.extremesStarted = 1;
+    }
+    if (sums || extremes) accumulateStep(e, nodata);
+    if (e.vegetationPeriodMode != 0 && e.vegetationPeriodGrid) accumulateVegetationPeriod(*this, e, step);
 
-    // Sums and means count only the steps that had data at a cell.
-    if (e.aggregation != 0 && e.sumGrid) {
-        if (periodStarts || e.stepsWithData.size() != cellsOfEntry(e, ncols)) startSumPeriod(*this, e);
-        visitEntryCells(
-            *this, e, instances,
-            [&](int r, int c) {
-                const double value = grid[r][c];
-                if (!hasData(value, nodata)) return;
-                int& steps = stepsWithDataAt(e, ncols, r, c);
-                e.sumGrid[r][c] = steps == 0 ? value : e.sumGrid[r][c] + value;
-                ++steps;
-            },
-            [&](int r, int c) {
-                e.sumGrid[r][c] = nodata;
-                stepsWithDataAt(e, ncols, r, c) = 0;
-            });
-    }
-
-    // Extremes over the steps with data; nodata where a cell never had any.
-    const Grid extremes[] = {e.writeMinimum == 1 ? e.minGrid : nullptr, e.writeMaximum == 1 ? e.maxGrid : nullptr};
-    if (extremes[0] || extremes[1]) {
-        if (e.extremesStarted == 0) {
-            for (Grid extreme : extremes)
-                if (extreme)
-                    visitEntryCells(
-                        *this, e, instances,
-                        [&](int r, int c) { extreme[r][c] = hasData(grid[r][c], nodata) ? grid[r][c] : nodata; },
-                        [&](int r, int c) { extreme[r][c] = nodata; });
-            e.extremesStarted = 1;
-        } else {
-            visitValidCells(*this, e, instances, [&](int r, int c) {
-                const double value = grid[r][c];
-                if (!hasData(value, nodata)) return;
-                if (Grid minimum = extremes[0])
-                    minimum[r][c] = hasData(minimum[r][c], nodata) ? std::min(minimum[r][c], value) : value;
-                if (Grid maximum = extremes[1])
-                    maximum[r][c] = hasData(maximum[r][c], nodata) ? std::max(maximum[r][c], value) : value;
-            });
-        }
-    }
-
-    // Vegetation period: sums over the days between its start and its end.
-    if (e.vegetationPeriodMode != 0 && e.vegetationPeriodGrid) {
-        Grid period = e.vegetationPeriodGrid;
-        auto restartPeriod = [&]() {
-            e.vegetationDataSeen.assign(cellsOfEntry(e, ncols), 0);
-            visitEntryCells(
-                *this, e, instances, [&](int r, int c) { period[r][c] = 0.0; },
-                [&](int r, int c) { period[r][c] = nodata; });
-        };
-        if (!e.vegetationStartGrid || !e.vegetationStopGrid || !e.vegetationDurationGrid ||
-            e.vegetationDataSeen.size() != cellsOfEntry(e, ncols)) {
-            const std::string layer = vegetationLayer(e.outName);
-            e.vegetationStartGrid = vegetationGrid(*this, "VegetationStart", layer);
-            e.vegetationStopGrid = vegetationGrid(*this, "VegetationStop", layer);
-            e.vegetationDurationGrid = vegetationGrid(*this, "VegetationDuration", layer);
-            restartPeriod();
-        }
-        const Grid start = e.vegetationStartGrid;
-        const Grid stop = e.vegetationStopGrid;
-        visitValidCells(*this, e, instances, [&](int r, int c) {
-            if (!hasData(grid[r][c], nodata)) return;
-            e.vegetationDataSeen[cellPosition(e, ncols, r, c)] = 1;
-            if (start[r][c] >= 0 && stop[r][c] <= 0) period[r][c] += grid[r][c];
-        });
-        if (e.writeVegetationPeriodNow == 1) {
-            e.writeVegetationPeriodNow = 0;
-            const std::string name =
-                outputName(e.vegetationPeriodFileName, vegetationPeriodEnding(e.vegetationPeriodMode, step.year));
-            // Written from a copy, so that the sum goes on unchanged: nodata
-            // where the grid never had data, means per day of the period for
-            // mode 2 (nodata without a duration).
-            const ScopedGrid written(*this, e.firstRow, e.lastRow, ncols, std::max(nrows, e.lastRow));
-            const Grid duration = e.vegetationDurationGrid;
-            visitEntryCells(
-                *this, e, instances,
-                [&](int r, int c) {
-                    double& value = written.get()[r][c];
-                    if (!e.vegetationDataSeen[cellPosition(e, ncols, r, c)])
-                        value = nodata;
-                    else if (e.vegetationPeriodMode != 2)
-                        value = period[r][c];
-                    else
-                        value = duration[r][c] > 0 ? period[r][c] / duration[r][c] : nodata;
-                },
-                [&](int r, int c) { written.get()[r][c] = nodata; });
-            writeFlagged(name, written.get(), true,
-                         e.vegetationPeriodMode == 2 ? "mean per day of the vegetation period"
-                                                     : "sum of the vegetation period");
-        }
-        if (e.resetVegetationPeriod == 1) {
-            restartPeriod();
-            e.resetVegetationPeriod = 0;
-        }
-    }
-
-    // Instantaneous output.
-    switch (e.outputMode) {
-        case 1: writeFlagged(e.outName, grid, false); break;
-        case 2: writeFlagged(nextDatedName(e, e.outName, step), grid, false); break;
-        case 4:
-            if (step.lastStepOfDay) writeFlagged(e.outName, grid, false);
-            break;
-        case 5:
-            if (step.lastStepOfDay) writeFlagged(nextDatedName(e, e.outName, step), grid, false);
-            break;
-        case 6:
-            if (step.lastStepOfMonth) writeFlagged(nextDatedName(e, e.outName, step), grid, false);
-            break;
-        case 7:
-            if (step.lastStepOfYear) writeFlagged(nextDatedName(e, e.outName, step), grid, false);
-            break;
-        case 8: writeFlagged(e.outName + ".filled", grid, false); break;
-        default: break;
-    }
-    const int mode = e.outputMode;
-    if (step.endOfRun && (mode == 2 || mode == 3 || (mode >= 5 && mode <= 8))) writeFlagged(e.outName, grid, false);
-
-    if (skipEndOutputs) return;
-    if (step.endOfRun) {
-        if (extremes[0]) writeFlagged(outputName(e.minFileName, ".min"), extremes[0], true, "minimum of the run");
-        if (extremes[1]) writeFlagged(outputName(e.maxFileName, ".max"), extremes[1], true, "maximum of the run");
-    }
-    if (e.sumGrid && sumPeriodEnds(e.aggregation, step)) {
-        const bool mean = e.aggregation >= 5;
-        visitValidCells(*this, e, instances, [&](int r, int c) {
-            const int steps = stepsWithDataAt(e, ncols, r, c);
-            if (steps == 0)
-                e.sumGrid[r][c] = nodata;
-            else if (mean)
-                e.sumGrid[r][c] /= steps;
-        });
-        writeFlagged(outputName(e.sumFileName, aggregationEnding(e.aggregation, step.year, step.month, step.day)),
-                     e.sumGrid, true, aggregationStatistic(e.aggregation));
-        e.stepsSummed = 0;  // the next step starts a new period
-    }
+    writeInstantaneous(*this, e, step);
+    if (!skipEndOutputs) writeEndsOfPeriods(*this, e, step);
 }
 
 void modelobject::writeCurrentStack(int index, int, int) {
@@ -354,7 +357,9 @@ void modelobject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target
     auto gridOf = [&](int index) {
         const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
         if (!entry.grid) {
-            writeEntry(diagnostics, "FATAL: grid table entry ", index, " holds no grid to copy cells in ", moduleName);
+            if (diagnostics)
+                *diagnostics << "FATAL: grid table entry " << index << " holds no grid to copy cells in " << moduleName
+                             << "[end-entry]";
             throw 33;
         }
         return entry.grid;

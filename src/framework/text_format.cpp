@@ -25,12 +25,19 @@ double scaled(double magnitude, int exponent) {
     return shift >= 0 ? magnitude * kExactPowersOfTen[shift] : magnitude / kExactPowersOfTen[-shift];
 }
 
+// "00" to "99": two digits per division instead of one.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The six digits of `digits` (100000..999999), most significant first.
 void sixDigits(std::uint32_t digits, char* text) {
-    for (int i = kSignificant - 1; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    }
+    const std::uint32_t high = digits / 10000;
+    const std::uint32_t low = digits % 10000;
+    std::memcpy(text, kDigitPairs + 2 * high, 2);
+    std::memcpy(text + 2, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(text + 4, kDigitPairs + 2 * (low % 100), 2);
 }
 
 }  // namespace
@@ -68,10 +75,12 @@ char* writeGeneral(char* out, double value) {
         digits = 100000;
         ++exponent;
     }
-    char text[kSignificant];
+    char text[16] = {};  // six digits, room for block copies
     sixDigits(digits, text);
-    int used = kSignificant;  // digits left after dropping trailing zeros
-    while (used > 1 && text[used - 1] == '0') --used;
+    // Digits left after dropping trailing zeros (at most five of them), counted
+    // without a branch that the varied values would mispredict.
+    const int used = kSignificant - (digits % 10 == 0) - (digits % 100 == 0) - (digits % 1000 == 0) -
+                     (digits % 10000 == 0) - (digits % 100000 == 0);
 
     if (value < 0) *out++ = '-';
     if (exponent < -4 || exponent >= kSignificant) {
@@ -88,20 +97,23 @@ char* writeGeneral(char* out, double value) {
         *out++ = static_cast<char>('0' + e % 10);
         return out;
     }
+    // Whole blocks of eight bytes are copied and the end set behind the
+    // digits used: `out` has room for 32 characters.
     if (exponent >= 0) {
         // exponent + 1 digits before the point, the rest after it.
         const int integerDigits = exponent + 1;
-        for (int i = 0; i < integerDigits; ++i) *out++ = text[i];
+        std::memcpy(out, text, 8);
+        out += integerDigits;
         if (used > integerDigits) {
-            *out++ = '.';
-            for (int i = integerDigits; i < used; ++i) *out++ = text[i];
+            *out = '.';
+            std::memcpy(out + 1, text + integerDigits, 8);
+            out += 1 + used - integerDigits;
         }
         return out;
     }
-    // 0.000ddd: -exponent - 1 zeros after the point.
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = 1; i < -exponent; ++i) *out++ = '0';
-    for (int i = 0; i < used; ++i) *out++ = text[i];
-    return out;
+    // 0.000ddd: -exponent - 1 zeros after the point (at most three).
+    std::memcpy(out, "0.000", 5);
+    out += 1 - exponent;
+    std::memcpy(out, text, 8);
+    return out + used;
 }

@@ -1,5 +1,6 @@
 #include "framework/warm_start_file.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -140,6 +141,14 @@ void WarmStartFile::print(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(out_, format, arguments);
     va_end(arguments);
+}
+
+void WarmStartFile::printState(double value, char separator) {
+    if (!out_) return;
+    char text[40];
+    char* end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 17).ptr;
+    *end++ = separator;
+    std::fwrite(text, 1, static_cast<std::size_t>(end - text), out_);
 }
 
 void WarmStartFile::closeWriting() {

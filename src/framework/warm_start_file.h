@@ -107,6 +107,10 @@ public:
     void openForWriting(bool append);
     // printf into the open file.
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A state value as print("%.17g") writes it, then `separator`: formatted
+    // by std::to_chars (the bytes of printf at that precision) at a fraction
+    // of the cost, for the million values of a large catchment's cells.
+    void printState(double value, char separator);
     // Closes the written file; a write or close error: "FATAL: error writing
     // storage content file <path>", throws 18.
     void closeWriting();

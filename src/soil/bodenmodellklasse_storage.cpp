@@ -36,7 +36,7 @@ void bodenmodellklasse::writeStorageSection(bool startNewFile) {
     for (const ValueDefinition& row : soilParameterRows().rows) {
         if (!row.storedLabel) continue;
         const std::vector<double>& values = *parameterValues(parameters, row.name);
-        for (int i = 1; i <= n; ++i) file.print("%.17g\t", values[static_cast<std::size_t>(i)]);
+        for (int i = 1; i <= n; ++i) file.printState(values[static_cast<std::size_t>(i)], '\t');
         file.print("%s", row.storedText);
     }
     for (int i = 1; i <= n; ++i) {
@@ -55,7 +55,7 @@ void bodenmodellklasse::writeStorageSection(bool startNewFile) {
     }
     const auto writeCells = [&](const std::string& label, Grid grid) {
         file.print("%ld\t%s%s)\n", cells.count(), kCellValues, label.c_str());
-        cells.forEach([&](int r, int c) { file.print("%.17g\t", grid[r][c]); });
+        cells.forEach([&](int r, int c) { file.printState(grid[r][c], '\t'); });
         file.print("\n");
     };
     writeCells("soil_storage_old", SBold.get());

@@ -134,7 +134,7 @@ void infiltrationsmodellklasse::flushStatistics() {
 void infiltrationsmodellklasse::writeStorageExtras(WarmStartFile& file) {
     if (infiltrationSwitch == 0) return;
     file.print("%ld\t(cell values of infiltration_saturation)\n", cells.count());
-    cells.forEach([&](int r, int c) { file.print("%.17g\t", saturationMarker[r][c]); });
+    cells.forEach([&](int r, int c) { file.printState(saturationMarker[r][c], '\t'); });
     file.print("\n");
 }
 

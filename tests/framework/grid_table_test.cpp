@@ -94,22 +94,23 @@ TEST_F(GridTableTest, WriteCodeSplitAndAccumulationGrids) {
         EXPECT_EQ(e.grid, grid);
         EXPECT_EQ(e.fileName, "out/temp.grd");
         EXPECT_EQ(e.outName, "out/temp.grd");
-        const std::pair<Grid, const std::string*> accumulators[] = {{e.sumGrid, &e.sumFileName},
-                                                                     {e.minGrid, &e.minFileName},
-                                                                     {e.maxGrid, &e.maxFileName},
-                                                                     {e.vegetationPeriodGrid, &e.vegetationPeriodFileName}};
-        const bool wanted[] = {c.aggregation != 0, c.writeMinimum == 1, c.writeMaximum == 1,
+        // Sums (never for aggregation 9, which nothing writes), minima and
+        // maxima are kept per accumulation cell from the first accumulation
+        // on: the registration allocates no grid for them.
+        const std::string* names[] = {&e.sumFileName, &e.minFileName, &e.maxFileName, &e.vegetationPeriodFileName};
+        const bool wanted[] = {c.aggregation >= 1 && c.aggregation <= 8, c.writeMinimum == 1, c.writeMaximum == 1,
                                c.vegetationPeriodMode != 0};
-        for (int k = 0; k < 4; ++k) {
-            const auto& [accumulator, name] = accumulators[k];
-            ASSERT_EQ(accumulator != nullptr, wanted[k]) << "accumulator " << k;
-            EXPECT_EQ(*name, wanted[k] ? "out/temp.grd" : "");
-            if (!accumulator) continue;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(*names[k], wanted[k] ? "out/temp.grd" : "") << "accumulator " << k;
+        EXPECT_TRUE(e.sums.empty());
+        EXPECT_TRUE(e.minima.empty());
+        EXPECT_TRUE(e.maxima.empty());
+        ASSERT_EQ(e.vegetationPeriodGrid != nullptr, wanted[3]);
+        if (e.vegetationPeriodGrid) {
             // Rows of the registered range only (pointer slots 0..nrows), zeroed.
-            EXPECT_EQ(accumulator[1], nullptr);
-            EXPECT_EQ(accumulator[4], nullptr);
+            EXPECT_EQ(e.vegetationPeriodGrid[1], nullptr);
+            EXPECT_EQ(e.vegetationPeriodGrid[4], nullptr);
             for (int r = 2; r <= 3; ++r)
-                for (int col = 1; col <= 3; ++col) EXPECT_EQ(accumulator[r][col], 0.0);
+                for (int col = 1; col <= 3; ++col) EXPECT_EQ(e.vegetationPeriodGrid[r][col], 0.0);
         }
         EXPECT_EQ(part.findGrid("temperature", false), 7);
 
@@ -118,9 +119,9 @@ TEST_F(GridTableTest, WriteCodeSplitAndAccumulationGrids) {
         EXPECT_TRUE(e.fileName.empty());
         EXPECT_TRUE(e.outName.empty());
         EXPECT_EQ(e.grid, nullptr);
-        EXPECT_EQ(e.sumGrid, nullptr);
-        EXPECT_EQ(e.minGrid, nullptr);
-        EXPECT_EQ(e.maxGrid, nullptr);
+        EXPECT_TRUE(e.sumFileName.empty());
+        EXPECT_TRUE(e.minFileName.empty());
+        EXPECT_TRUE(e.maxFileName.empty());
         EXPECT_EQ(e.vegetationPeriodGrid, nullptr);
         EXPECT_EQ(e.outputMode, 0);
         EXPECT_EQ(e.levels, 0);
@@ -152,7 +153,7 @@ TEST_F(GridTableTest, IndexLimits) {
     EXPECT_EQ(thrownCode([&] { part.registerGrid(1000, "x.asc", grid, nullptr, 0, "x", 10, 1, 4); }), 12);
     EXPECT_EQ(diag.console(), "no free grid in memory,(max. 1000)!\n");
     EXPECT_TRUE(table[1000].gridName.empty());
-    EXPECT_EQ(table[1000].sumGrid, nullptr);
+    EXPECT_TRUE(table[1000].sumFileName.empty());
 
     for (int index : {0, -3, 1001}) {
         EXPECT_EQ(thrownCode([&] { part.registerGrid(index, "x.asc", grid, nullptr, 0, "x", 0, 1, 4); }), 12)
@@ -165,21 +166,23 @@ TEST_F(GridTableTest, IndexLimits) {
 }
 
 TEST_F(GridTableTest, UnregisterTwiceFreesOnce) {
-    part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 310, 1, 4);
+    part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 1310, 1, 4);
     part.unregisterGrid(5);
-    EXPECT_EQ(part.freedGrids, 3);
+    EXPECT_EQ(part.freedGrids, 1);  // the vegetation-period grid
     part.unregisterGrid(5);
-    EXPECT_EQ(part.freedGrids, 3);
+    EXPECT_EQ(part.freedGrids, 1);
 }
 
 TEST_F(GridTableTest, RegisteringAgainReplacesTheAccumulationGrids) {
-    part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 110, 1, 4);
-    part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 10, 2, 3);
-    EXPECT_EQ(part.freedGrids, 2);  // sum and minimum of the first registration
-    EXPECT_EQ(table[5].minGrid, nullptr);
-    EXPECT_NE(table[5].sumGrid[2], nullptr);
+    part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 1110, 1, 4);
+    part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 2010, 2, 3);
+    EXPECT_EQ(part.freedGrids, 1);  // the vegetation-period grid of the first registration
+    EXPECT_TRUE(table[5].minFileName.empty());
+    EXPECT_EQ(table[5].sumFileName, "a.asc");
+    EXPECT_EQ(table[5].vegetationPeriodGrid[1], nullptr);
+    EXPECT_NE(table[5].vegetationPeriodGrid[2], nullptr);
     part.unregisterGrid(5);
-    EXPECT_EQ(part.freedGrids, 3);
+    EXPECT_EQ(part.freedGrids, 2);
 }
 
 TEST_F(GridTableTest, OutNameFromTheControlFileIsKept) {

@@ -65,6 +65,30 @@ TEST_F(GridWriterTest, TextGridLayout) {
               "ncols\t4\nnrows\t2\nxllcorner\t500.000000\nyllcorner\t1000.000000\ncellsize\t100.000000\n"
               "nodata_value\t-99.000000\n1\t2\t3\t4\n-99\t-99\t-99\t-99\n");
     part.freeMatrix(oneRow, 1, 1, 1, 4);
+
+    // Cells holding the nodata value are written as its text; a cell of -0
+    // beside a nodata value of 0 keeps its sign, neighbours of nodata are
+    // written as they are.
+    part.nodata = 0;
+    Grid signs = part.newGrid({0, -0.0, 1e-300, -1e-300, 0, 5, -0.0, 0});
+    part.writeGrid("signs.asc", signs, true, false, false);
+    EXPECT_EQ(read("signs.asc"), "ncols\t4\nnrows\t2\nxllcorner\t500.000000\nyllcorner\t1000.000000\ncellsize\t"
+                                 "100.000000\nnodata_value\t0.000000\n0\t-0\t1e-300\t-1e-300\n0\t5\t-0\t0\n");
+    // A grid written again under the same name replaces the whole file,
+    // also when its text is shorter than before.
+    part.nodata = -9999;
+    Grid longer = part.newGrid({-1234.56, 2, 3, 4, 5, 6, 7, 8});
+    part.writeGrid("again.asc", longer, true, false, false);
+    Grid shorter = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
+    part.writeGrid("again.asc", shorter, true, false, false);
+    EXPECT_EQ(read("again.asc"), std::string(kTextHeader) + "1\t2\t3\t4\n5\t6\t7\t8\n");
+    part.writeGrid("again.asc", longer, true, false, false);
+    EXPECT_EQ(read("again.asc"), std::string(kTextHeader) + "-1234.56\t2\t3\t4\n5\t6\t7\t8\n");
+    Grid nearNodata = part.newGrid({-9999, -9999.0000001, -9998.9999999, -9999, -9999.5, 9999, -9999, -9999});
+    part.writeGrid("near_nodata.asc", nearNodata, true, false, false);
+    EXPECT_EQ(read("near_nodata.asc"), std::string(kTextHeader) +
+                                           "-9999\t-9999\t-9999\t-9999\n"
+                                           "-9999.5\t9999\t-9999\t-9999\n");
 }
 
 TEST_F(GridWriterTest, MaskedGridSetsCellsOutsideTheRowRangesToNodata) {

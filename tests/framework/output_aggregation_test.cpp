@@ -211,6 +211,12 @@ TEST(OutputAggregation, WriteCodes) {
         if (c.writeCode == 0) {
             EXPECT_EQ(entry.stepsSummed, 0);  // not even counted
         }
+        // One accumulator value per accumulation cell (six of the eight),
+        // none for a sum that nothing writes (aggregation 9).
+        const std::size_t cells = 6;
+        EXPECT_EQ(entry.sums.size(), entry.aggregation >= 1 && entry.aggregation <= 8 ? cells : 0u);
+        EXPECT_EQ(entry.minima.size(), entry.writeMinimum == 1 ? cells : 0u);
+        EXPECT_EQ(entry.maxima.size(), entry.writeMaximum == 1 ? cells : 0u);
         EXPECT_EQ(diag.console().find("FATAL"), std::string::npos);
     }
 }

@@ -40,6 +40,15 @@ TEST(AppendGeneral, WritesTheBytesOfPercentGForChosenValues) {
         std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
         std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), -4.9406564584124654e-324,
         2.2250738585072009e-308, 1e-310, -1e-320, inf, -inf, std::nan(""), -std::nan(""),
+        // rounding boundaries of the six digits and of the switch between
+        // fixed and exponent notation, both signs
+        9.9999995, -9.9999995, 9.9999994, 99.999995, 0.99999949, 0.0001, -0.0001, 0.00010000005, 1e-5, -1e-5,
+        9.9999949e-5, 9.9999951e-5, 0.000099999949, 999999.49999, -999999.5000001, 100000.5, 99999.5, 0.000123456,
+        1.5e-5, 123456.0, 1234567.0, 12345678.9, 1e14, 999999999999999.0, 1e-15, 9.999995e-16, 1e-16,
+        // tiny and huge exponents, the three-digit exponents of printf
+        1e-100, -2.5e-200, 7.7e-300, 1e100, -3.3e200, 6.02e23, 1.6e-19, 1e308,
+        // nodata values and their neighbours
+        -9999.0, -9999.000001, -9998.9999995, -99999.0, -1e30, 1e30,
         // typical model values
         273.15, -6.5e-3, 0.0065, 1.0 / 3.0, 2.0 / 3.0, 602950.0, 5200450.0, 1558.0, 403.5, 635.2, 3.14159265358979};
     for (double value : values) EXPECT_EQ(appended(value), printed(value)) << printed(value);

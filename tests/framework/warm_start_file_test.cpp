@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "framework_test_support.h"
 #include "support/test_files.h"
@@ -134,4 +141,34 @@ TEST(WarmStartFile, ValuesThatCannotBeStates) {
             EXPECT_NE(diag.console().find(c.entry), std::string::npos) << c.what << diag.console();
         }
     }
+}
+
+TEST(WarmStartFile, StateValuesHaveTheBytesOfPercent17g) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    WarmStartFile file(diag.stream(), "storage.ftz", dir.path() + "/", dir.path() + "/");
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0, -0.0, -9999.0, 0.1 + 0.2, 1.0 / 3.0, -2.0 / 3.0, 1e-5, 0.0001, 123456789012345678.0,
+                                  1e16, 1e17, 9.9999999999999995e-5, 1e-300, -5e-324, 2.2250738585072014e-308,
+                                  std::numeric_limits<double>::max(), inf, -inf, std::nan(""), -std::nan("")};
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 20000; ++i) {  // any bit pattern, and everyday storages [mm]
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        values.push_back(static_cast<double>(bits % 100000000) / 997.0);
+    }
+    std::string expected;
+    file.openForWriting(false);
+    char text[64];
+    for (double value : values) {
+        file.printState(value, '\t');
+        std::snprintf(text, sizeof text, "%.17g\t", value);
+        expected += text;
+    }
+    file.printState(1.5, '\n');
+    expected += "1.5\n";
+    file.closeWriting();
+    EXPECT_EQ(korvo_test::readFile(file.writePath()), expected);
 }
