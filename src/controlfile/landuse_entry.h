@@ -200,6 +200,13 @@ public:
     // it, -1 when it is still to be reached by forcing, nodata beyond n.
     void fillStartTimeLevels(int day, int month, int year, double altitude, double nodataValue, double* levels,
                              int levelCount) const;
+    // The key of the cell's fix-point placement: cells of one land use whose
+    // keys are equal place the fix points on the same days, so every curve
+    // gives them the same values on a day. The key holds the altitude shifts
+    // of the distinct gradients and the cell's phenology start. False for
+    // fix points placed per cell ("MultipleStartTimes") and for more than two
+    // distinct gradients: such cells are evaluated on their own.
+    bool placementKey(double altitude, int layer, int row, int column, unsigned long long& key) const;
     // y1 when x1 == x2, else the straight line through both points at x.
     static double interpolate(double x1, double y1, double x2, double y2, double x);
 

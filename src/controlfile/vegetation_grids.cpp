@@ -7,6 +7,7 @@
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/landuse_code_check.h"
 #include "controlfile/landuse_curves.h"
+#include "controlfile/landuse_day_table.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/landuse_layer_grids.h"
 #include "controlfile/number_text.h"
@@ -428,6 +429,9 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
             }
             // The day that ends now: its mean temperature drives the phenology.
             if (dynamicPhenology_) updateDynamicPhenology(dayOfYear(day, month, year), layerCount_);
+            // The curves are placed anew every day: the slots of the day before go.
+            dayTables_.resize(static_cast<std::size_t>(entryCount()) + 1);
+            for (LanduseDayTable& table : dayTables_) table.clear();
             forOwnCells([&](int r, int c, bool inside) {
                 if (inside) updateCellParameters(r, c, day, month, year);
             });
@@ -461,13 +465,29 @@ void VegetationGrids::updateMovingMean() {
     // Its output follows with the reader's other grids (writeStandardGrids).
 }
 
+LanduseDayValues& VegetationGrids::dayValues(LanduseEntry& entry, double z, int layer, int r, int c) {
+    unsigned long long key = 0;
+    if (!entry.placementKey(z, layer, r, c, key)) {
+        // Fix points of the cell's own: its values are its alone.
+        ownDayValues_ = LanduseDayValues();
+        return ownDayValues_;
+    }
+    return dayTables_[static_cast<std::size_t>(&entry - landuseTable_)].slot(key);
+}
+
 void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int year) {
     DiagnosticsStream& log = *reader_.diagnostics;
     const double z = elevation(r, c);
     if (LanduseEntry* entry = entryAt(1, r, c)) {
-        const int d = entry->computeJulianDay(day, month, year);
-        albedo_[r][c] = entry->getAlbedoAtDay(log, d, z, 1, r, c);
-        evaporationResistance_[r][c] = entry->getRsEvaporationOnDate(log, day, month, year, z, 1, r, c);
+        LanduseDayValues& v = dayValues(*entry, z, 1, r, c);
+        if (!v.surface) {
+            const int d = entry->computeJulianDay(day, month, year);
+            v.albedo = entry->getAlbedoAtDay(log, d, z, 1, r, c);
+            v.evaporationResistance = entry->getRsEvaporationOnDate(log, day, month, year, z, 1, r, c);
+            v.surface = true;
+        }
+        albedo_[r][c] = v.albedo;
+        evaporationResistance_[r][c] = v.evaporationResistance;
     } else {
         albedo_[r][c] = reader_.nodata;
         evaporationResistance_[r][c] = reader_.nodata;
@@ -490,21 +510,41 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
             deepestLayer = layer;
         }
         const int d = entry->computeJulianDay(day, month, year);
-        cell(RootDepth) = entry->getRootDepthAtDay(log, d, z, layer, r, c);
-        cell(LeafAreaIndex) = entry->getLaiAtDay(log, d, z, layer, r, c);
-        cell(CoverDegree) = entry->getVcfAtDay(log, d, z, layer, r, c);
-        cell(CanopyResistance) = entry->getRscOnDate(log, day, month, year, z, layer, r, c);
-        cell(InterceptionResistance) = entry->getRsInterceptionOnDate(log, day, month, year, z, layer, r, c);
-        cell(Roughness) = entry->getZ0AtDay(log, d, z, layer, r, c);
+        LanduseDayValues& v = dayValues(*entry, z, layer, r, c);
+        if (!v.layer) {
+            v.rootDepth = entry->getRootDepthAtDay(log, d, z, layer, r, c);
+            v.leafAreaIndex = entry->getLaiAtDay(log, d, z, layer, r, c);
+            v.coverDegree = entry->getVcfAtDay(log, d, z, layer, r, c);
+            v.canopyResistance = entry->getRscOnDate(log, day, month, year, z, layer, r, c);
+            v.interceptionResistance = entry->getRsInterceptionOnDate(log, day, month, year, z, layer, r, c);
+            v.roughness = entry->getZ0AtDay(log, d, z, layer, r, c);
+            v.layer = true;
+        }
+        cell(RootDepth) = v.rootDepth;
+        cell(LeafAreaIndex) = v.leafAreaIndex;
+        cell(CoverDegree) = v.coverDegree;
+        cell(CanopyResistance) = v.canopyResistance;
+        cell(InterceptionResistance) = v.interceptionResistance;
+        cell(Roughness) = v.roughness;
         if (d == entry->getJDVegetationResetForBalance()) {
             cell(VegetationStart) = -1.0;
             cell(VegetationStop) = -1.0;
             cell(VegetationDuration) = 0.0;
         }
-        if (cell(VegetationStart) < 0)
-            cell(VegetationStart) = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
-        if (cell(VegetationStop) < 0)
-            cell(VegetationStop) = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
+        if (cell(VegetationStart) < 0) {
+            if (!v.start) {
+                v.vegetationStart = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
+                v.start = true;
+            }
+            cell(VegetationStart) = v.vegetationStart;
+        }
+        if (cell(VegetationStop) < 0) {
+            if (!v.stop) {
+                v.vegetationStop = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
+                v.stop = true;
+            }
+            cell(VegetationStop) = v.vegetationStop;
+        }
         limitParameters(layer, r, c);
     }
     shiftRootZoneWater(r, c, deepest, grids_[RootDepth][deepestLayer][r][c]);

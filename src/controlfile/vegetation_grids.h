@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/landuse_day_table.h"
 #include "framework/grid.h"
 
 class modelobject;
@@ -143,6 +144,9 @@ private:
     void writeProgress(int hour, int day, int month, int year);
     void updateMovingMean();
     void updateCellParameters(int row, int column, int day, int month, int year);
+    // The day's values of the entry for the cell: the slot of its fix-point
+    // placement, shared with every cell placed alike, or a slot of its own.
+    LanduseDayValues& dayValues(LanduseEntry& entry, double z, int layer, int row, int column);
     void shiftRootZoneWater(int row, int column, double oldDepth, double newDepth);
     void countVegetationDuration();
     // At the end of the day: asks the grid table for its vegetation-period
@@ -186,6 +190,8 @@ private:
     int startTimesIndex_ = 0;
     int movingMeanDayCount_ = 0;  // days in the moving mean, at most 7
     int stepsOfDay_ = 0;          // model steps in the day's mean temperature so far
+    std::vector<LanduseDayTable> dayTables_;  // per land-use table position: the day's curve values
+    LanduseDayValues ownDayValues_;           // of a cell whose fix points are its own
 };
 
 #endif
