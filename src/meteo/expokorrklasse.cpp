@@ -6,7 +6,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "meteo/terrain_shading.h"
+#include "meteo/terrain_horizon.h"
 
 namespace {
 
@@ -85,6 +85,20 @@ void expokorrklasse::construct(const HandOverSettings& /*settings*/) {
             correctedTemperature = registerOwnGrid(correctedTemperatureIndex, temperatureFile_, "corr_temperature",
                                                    temperatureWriteCode, firstRow, lastRow);
         prepareCellGeometry();
+        if ((method == 1 || method == 2) && rank == 0) {
+            // The horizons of the cells replace the rays cast through the
+            // terrain in every sub-interval.
+            ShadingGrids terrain;
+            terrain.elevation = elevationModel;
+            terrain.zone = zoneGrid;
+            terrain.shadow = shadow;
+            terrain.firstRow = shadowFirstRow;
+            terrain.lastRow = shadowLastRow;
+            terrain.ncols = ncols;
+            terrain.cellsize = cellsize;
+            terrain.nodata = nodata;
+            horizon_ = std::make_unique<TerrainHorizon>(terrain);
+        }
     }
     correctionFile_.clear();
     shadowFile_.clear();
@@ -231,16 +245,6 @@ void expokorrklasse::computeRadiation(int hour, int day, int month) {
     const double stepHours = timeStepMinutes / 60.0;  // Δ [h]
     const double length = stepHours / subIntervals;   // ℓ [h]
     const double stepEnd = hour + hourShift + timeShift;
-    const bool shading = (method == 1 || method == 2) && rank == 0;
-    ShadingGrids terrain;
-    terrain.elevation = elevationModel;
-    terrain.zone = zoneGrid;
-    terrain.shadow = shadow;
-    terrain.firstRow = shadowFirstRow;
-    terrain.lastRow = shadowLastRow;
-    terrain.ncols = ncols;
-    terrain.cellsize = cellsize;
-    terrain.nodata = nodata;
 
     for (int k = 0; k < subIntervals; ++k) {
         // Middle of the sub-interval, brought onto the 0..24 h scale of
@@ -277,8 +281,11 @@ void expokorrklasse::computeRadiation(int hour, int day, int month) {
         sunAzimuthAngle = azimuth;
         horizontalTotal += beam * cosZenith;
 
-        resetShadow();
-        if (!isNight && shading) shadeTerrain(terrain, azimuth, sunElevationAngle);
+        // The horizons mark every cell the shading reaches.
+        if (!isNight && horizon_)
+            horizon_->shade(azimuth, sunElevationAngle);
+        else
+            resetShadow();
 
         if (!isNight && beam > 0.0) {
             // Incidence on the slope: sin s sin Z cos(A - a) + cos s cos Z.
