@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "framework_test_support.h"
@@ -35,6 +36,25 @@ TEST(Matrix, ThousandRowsComeInFourChunks) {
     EXPECT_TRUE(allZero(grid, 1, 1000, 1000));
     grid[1000][1000] = 5.0;  // last cell exists
     memory.freeMatrix(grid, 1, 1000, 1, 1000);  // a wrong block pointer would abort under the sanitizer
+}
+
+// Chunks of about 2 MB or more (here 4.19 and 2.09 MB) start at a huge-page
+// boundary, so that the system can back them with huge pages; every chunk
+// is zero when handed out, also when its memory was a grid's before, and
+// every cell of it can be written.
+TEST(Matrix, LargeChunksStartAtAHugePageAndComeZeroed) {
+    memory_handling memory;
+    for (int round = 0; round < 2; ++round) {
+        Grid grid = memory.matrix(1, 1000, 1, 1000, 1000);
+        EXPECT_TRUE(allZero(grid, 1, 1000, 1000)) << round;
+#if defined(__linux__)
+        for (int first : {1, 524})
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grid[first]) % (std::uintptr_t{2} << 20), 0u) << first;
+#endif
+        for (int r = 1; r <= 1000; ++r)
+            for (int c = 0; c <= 1000; ++c) grid[r][c] = r + c;
+        memory.freeMatrix(grid, 1, 1000, 1, 1000);
+    }
 }
 
 TEST(Matrix, ChunkPlans) {
