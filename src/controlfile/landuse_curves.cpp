@@ -157,21 +157,24 @@ int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double a
     return intervalOfDay(correctedDays, n, dayOfYear);
 }
 
-bool LanduseEntry::placementKey(double altitude, int layer, int row, int column, unsigned long long& key) const {
-    if (hasPerCellFixPoints()) return false;
-    // A gradient and its negative shift by the same whole days with the sign
-    // turned, and a gradient of 0 shifts by none: the shifts of the distinct
-    // gradient sizes set every fix point's day.
-    double gradients[2] = {0.0, 0.0};
-    int distinct = 0;
+LanduseEntry::PlacementGradients LanduseEntry::placementGradients() const {
+    PlacementGradients result;
+    if (hasPerCellFixPoints()) return result;
     for (int i = 1; i <= fixPointCount && i < static_cast<int>(AltDep.size()); ++i) {
         const double g = std::fabs(AltDep[static_cast<std::size_t>(i)]);
-        if (!std::isfinite(g)) return false;
-        if (g == 0.0 || (distinct > 0 && g == gradients[0]) || (distinct > 1 && g == gradients[1])) continue;
-        if (distinct == 2) return false;
-        gradients[distinct++] = g;
+        if (!std::isfinite(g)) return result;
+        if (g == 0.0 || (result.count > 0 && g == result.sizes[0]) || (result.count > 1 && g == result.sizes[1]))
+            continue;
+        if (result.count == 2) return result;
+        result.sizes[result.count++] = g;
     }
-    if (!std::isfinite(altitude)) return false;
+    result.keyed = true;
+    return result;
+}
+
+bool LanduseEntry::placementKey(const PlacementGradients& gradients, double altitude, int layer, int row,
+                                int column, unsigned long long& key) const {
+    if (!gradients.keyed || !std::isfinite(altitude)) return false;
     // 21 bits per part: the shifts stay within +-1000000 days.
     constexpr long long kOffset = 1LL << 20;
     const int start = cellPhenologyStart(layer, row, column);
@@ -179,8 +182,8 @@ bool LanduseEntry::placementKey(double altitude, int layer, int row, int column,
     const auto part = [&](long long value, int slot) {
         return static_cast<unsigned long long>(value + kOffset) << (21 * slot);
     };
-    key = part(distinct > 0 ? altitudeShift(altitude, gradients[0]) : 0, 0) |
-          part(distinct > 1 ? altitudeShift(altitude, gradients[1]) : 0, 1) | part(start, 2);
+    key = part(gradients.count > 0 ? altitudeShift(altitude, gradients.sizes[0]) : 0, 0) |
+          part(gradients.count > 1 ? altitudeShift(altitude, gradients.sizes[1]) : 0, 1) | part(start, 2);
     return true;
 }
 

@@ -14,7 +14,8 @@ std::size_t place(unsigned long long key, std::size_t mask) {
 
 }  // namespace
 
-void LanduseDayTable::clear() {
+void LanduseDayTable::clear(const LanduseEntry& entry) {
+    gradients_ = entry.placementGradients();
     if (used_ == 0) return;
     std::fill(keys_.begin(), keys_.end(), kEmpty);
     used_ = 0;

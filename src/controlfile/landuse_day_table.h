@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "controlfile/landuse_entry.h"
+
 // The curve values of a placement; each group is filled when first needed.
 struct LanduseDayValues {
     // Of the whole cell, from the first layer.
@@ -32,8 +34,10 @@ struct LanduseDayValues {
 
 class LanduseDayTable {
 public:
-    // Forgets the slots of the day before.
-    void clear();
+    // Forgets the slots of the day before; takes the gradients of the entry
+    // as they are today.
+    void clear(const LanduseEntry& entry);
+    const LanduseEntry::PlacementGradients& gradients() const { return gradients_; }
     // The slot of a placement key (LanduseEntry::placementKey), empty when new.
     LanduseDayValues& slot(unsigned long long key);
     std::size_t size() const { return used_; }
@@ -44,6 +48,7 @@ private:
     std::vector<unsigned long long> keys_;  // open addressing; kEmpty marks a free place
     std::vector<LanduseDayValues> values_;
     std::size_t used_ = 0;
+    LanduseEntry::PlacementGradients gradients_;
 };
 
 #endif

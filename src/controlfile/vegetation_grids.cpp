@@ -353,7 +353,8 @@ void VegetationGrids::forOwnCells(Visit visit) {
     ownRows(ownFirst, ownLast);
     for (int r = ownFirst; r <= ownLast; ++r) {
         const ColumnRange columns = catchmentColumns(reader_, r);
-        for (int c = columns.first; c <= columns.last; ++c) visit(r, c, insideZoneGrid(reader_, r, c));
+        const ZoneGridRow zone = zoneGridRow(reader_, r);
+        for (int c = columns.first; c <= columns.last; ++c) visit(r, c, zone.inside(c));
     }
 }
 
@@ -431,7 +432,7 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
             if (dynamicPhenology_) updateDynamicPhenology(dayOfYear(day, month, year), layerCount_);
             // The curves are placed anew every day: the slots of the day before go.
             dayTables_.resize(static_cast<std::size_t>(entryCount()) + 1);
-            for (LanduseDayTable& table : dayTables_) table.clear();
+            for (int i = 1; i <= entryCount(); ++i) dayTables_[static_cast<std::size_t>(i)].clear(landuseTable_[i]);
             forOwnCells([&](int r, int c, bool inside) {
                 if (inside) updateCellParameters(r, c, day, month, year);
             });
@@ -466,20 +467,24 @@ void VegetationGrids::updateMovingMean() {
 }
 
 LanduseDayValues& VegetationGrids::dayValues(LanduseEntry& entry, double z, int layer, int r, int c) {
+    LanduseDayTable& table = dayTables_[static_cast<std::size_t>(&entry - landuseTable_)];
     unsigned long long key = 0;
-    if (!entry.placementKey(z, layer, r, c, key)) {
+    if (!entry.placementKey(table.gradients(), z, layer, r, c, key)) {
         // Fix points of the cell's own: its values are its alone.
         ownDayValues_ = LanduseDayValues();
         return ownDayValues_;
     }
-    return dayTables_[static_cast<std::size_t>(&entry - landuseTable_)].slot(key);
+    return table.slot(key);
 }
 
 void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int year) {
     DiagnosticsStream& log = *reader_.diagnostics;
     const double z = elevation(r, c);
-    if (LanduseEntry* entry = entryAt(1, r, c)) {
-        LanduseDayValues& v = dayValues(*entry, z, 1, r, c);
+    LanduseEntry* const first = entryAt(1, r, c);
+    // The first layer's slot serves its surface values and its layer values.
+    LanduseDayValues* firstValues = first ? &dayValues(*first, z, 1, r, c) : nullptr;
+    if (LanduseEntry* entry = first) {
+        LanduseDayValues& v = *firstValues;
         if (!v.surface) {
             const int d = entry->computeJulianDay(day, month, year);
             v.albedo = entry->getAlbedoAtDay(log, d, z, 1, r, c);
@@ -498,7 +503,7 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
     int deepestLayer = 1;
     for (int layer = 1; layer <= layerCount_; ++layer) {
         auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
-        LanduseEntry* entry = entryAt(layer, r, c);
+        LanduseEntry* entry = layer == 1 ? first : entryAt(layer, r, c);
         if (!entry) {
             for (LayerGrid kind : {RootDepth, LeafAreaIndex, CoverDegree, InterceptionResistance, Roughness,
                                    VegetationStart, VegetationStop})
@@ -510,7 +515,7 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
             deepestLayer = layer;
         }
         const int d = entry->computeJulianDay(day, month, year);
-        LanduseDayValues& v = dayValues(*entry, z, layer, r, c);
+        LanduseDayValues& v = layer == 1 ? *firstValues : dayValues(*entry, z, layer, r, c);
         if (!v.layer) {
             v.rootDepth = entry->getRootDepthAtDay(log, d, z, layer, r, c);
             v.leafAreaIndex = entry->getLaiAtDay(log, d, z, layer, r, c);

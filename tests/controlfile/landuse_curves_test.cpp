@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -361,7 +362,7 @@ TEST_F(LanduseCurves, CellsOfOnePlacementKeyGetTheSameValues) {
             for (double altitude = 380.0; altitude < 1400.0; altitude += 3.7) {
                 start.row[1] = altitude < 900.0 ? 120.0 : 135.0;
                 unsigned long long key = 0;
-                ASSERT_TRUE(entry.placementKey(altitude, 1, 1, 1, key)) << c.what;
+                ASSERT_TRUE(entry.placementKey(entry.placementGradients(), altitude, 1, 1, 1, key)) << c.what;
                 std::vector<double> values;
                 for (LanduseCurve curve : curves)
                     values.push_back(entry.curveAtDay(curve, log(), day, altitude, 1, 1, 1));
@@ -386,8 +387,12 @@ TEST_F(LanduseCurves, CellsOfOnePlacementKeyGetTheSameValues) {
     // Fix points of the cell's own have no key.
     LanduseEntry own = forcingEntry(log(), "0 0 0 0", "0 150 300 0");
     unsigned long long key = 0;
-    EXPECT_FALSE(own.placementKey(400.0, 1, 1, 1, key));
+    EXPECT_FALSE(own.placementKey(own.placementGradients(), 400.0, 1, 1, 1, key));
     // Three distinct gradients are not keyed.
     LanduseEntry three = entryOf(log(), "VariableDayCount", curveItems("1 100 200 366", "1 2 3 4", "0 0.01 0.02 0.03"));
-    EXPECT_FALSE(three.placementKey(400.0, 1, 1, 1, key));
+    EXPECT_FALSE(three.placementKey(three.placementGradients(), 400.0, 1, 1, 1, key));
+    // Nor is an altitude that is no number.
+    LanduseEntry plain = entryOf(log(), "VariableDayCount", curveItems("1 100 200 366", "1 2 3 4", "0 0.01 0.01 0"));
+    EXPECT_TRUE(plain.placementKey(plain.placementGradients(), 400.0, 1, 1, 1, key));
+    EXPECT_FALSE(plain.placementKey(plain.placementGradients(), std::nan(""), 1, 1, 1, key));
 }
