@@ -222,8 +222,9 @@ void expokorrklasse::timeStep(int hour, int day, int month, int year) {
 void expokorrklasse::resetShadow() {
     for (int r = shadowFirstRow; r <= shadowLastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
+        const ZoneGridRow zone = zoneGridRow(*this, r);
         for (int c = columns.first; c <= columns.last; ++c)
-            if (insideZoneGrid(*this, r, c)) shadow[r][c] = 0.0;
+            if (zone.inside(c)) shadow[r][c] = 0.0;
     }
 }
 

@@ -22,14 +22,15 @@ TerrainHorizon::TerrainHorizon(const ShadingGrids& grids, int sectors) : grids_(
     const int columns = grids.ncols > 0 ? grids.ncols : 0;
     index_.assign(static_cast<std::size_t>(rows_) * columns, -1);
     for (int r = grids.firstRow; r <= grids.lastRow; ++r) {
+        rowStarts_.push_back(listColumns_.size());
         for (int c = 1; c <= columns; ++c) {
             if (grids.zone[r][c] == grids.nodata) continue;
             index_[static_cast<std::size_t>(r - grids.firstRow) * columns + (c - 1)] =
-                static_cast<std::int32_t>(listRows_.size());
-            listRows_.push_back(r);
+                static_cast<std::int32_t>(listColumns_.size());
             listColumns_.push_back(c);
         }
     }
+    rowStarts_.push_back(listColumns_.size());
     horizons_.resize(static_cast<std::size_t>(sectors_ > 0 ? sectors_ : 0));
 }
 
@@ -50,7 +51,7 @@ int TerrainHorizon::sectorsComputed() const {
 
 const std::vector<std::int16_t>& TerrainHorizon::sector(int k) {
     std::vector<std::int16_t>& h = horizons_[static_cast<std::size_t>(k)];
-    if (h.empty() && !listRows_.empty()) computeSector(k, h);
+    if (h.empty() && !listColumns_.empty()) computeSector(k, h);
     return h;
 }
 
@@ -62,7 +63,7 @@ double TerrainHorizon::horizon(int k, int row, int column) {
 }
 
 void TerrainHorizon::computeSector(int k, std::vector<std::int16_t>& horizons) {
-    horizons.assign(listRows_.size(), stored(-kQuarter));
+    horizons.assign(listColumns_.size(), stored(-kQuarter));
     const ShadingGrids& g = grids_;
     const double azimuth = 2.0 * kPi * k / sectors_;
     // The rays of the shading for the sun in the sector's direction; the
@@ -96,7 +97,7 @@ void TerrainHorizon::computeSector(int k, std::vector<std::int16_t>& horizons) {
 }
 
 void TerrainHorizon::shade(double azimuth, double elevation) {
-    if (listRows_.empty() || sectors_ < 1) return;
+    if (listColumns_.empty() || sectors_ < 1) return;
     // The sectors on either side of the azimuth and the weight of the second.
     double position = azimuth / (2.0 * kPi) * sectors_;
     position -= sectors_ * std::floor(position / sectors_);
@@ -107,9 +108,12 @@ void TerrainHorizon::shade(double azimuth, double elevation) {
     const std::int16_t* a = sector(first).data();
     const std::int16_t* b = sector(second).data();
     const float sun = static_cast<float>(elevation * kScale);
-    const std::size_t count = listRows_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const float h = a[i] + weight * static_cast<float>(b[i] - a[i]);
-        grids_.shadow[listRows_[i]][listColumns_[i]] = h > sun ? 1.0 : 0.0;
+    for (int r = 0; r < rows_; ++r) {
+        double* shadow = grids_.shadow[grids_.firstRow + r];
+        const std::size_t end = rowStarts_[static_cast<std::size_t>(r) + 1];
+        for (std::size_t i = rowStarts_[static_cast<std::size_t>(r)]; i < end; ++i) {
+            const float h = a[i] + weight * static_cast<float>(b[i] - a[i]);
+            shadow[listColumns_[i]] = h > sun ? 1.0 : 0.0;
+        }
     }
 }

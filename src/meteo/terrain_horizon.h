@@ -55,7 +55,8 @@ private:
     int sectors_;
     int rows_ = 0;                     // lastRow - firstRow + 1
     std::vector<std::int32_t> index_;  // per grid cell of the rows: its place in the list, -1 unlisted
-    std::vector<std::int32_t> listRows_, listColumns_;  // the listed cells, row by row
+    std::vector<std::int32_t> listColumns_;             // the columns of the listed cells, row by row
+    std::vector<std::size_t> rowStarts_;                // per row of the rows: its first listed cell, and the end
     std::vector<std::vector<std::int16_t>> horizons_;   // per sector, per listed cell; empty until needed
 };
 
