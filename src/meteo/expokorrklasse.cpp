@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/calendar.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
@@ -58,7 +59,7 @@ expokorrklasse::expokorrklasse(int& error, DiagnosticsStream* diagnostics, const
     }
 }
 
-void expokorrklasse::construct(const HandOverSettings& /*settings*/) {
+void expokorrklasse::construct(const HandOverSettings& settings) {
     const int regions = findGrid("MPIRegions", false);
     if (regions > 0) mpiRegions = gridTable[regions].grid;
     if (moduleSwitch != 0) {
@@ -98,6 +99,7 @@ void expokorrklasse::construct(const HandOverSettings& /*settings*/) {
             terrain.cellsize = cellsize;
             terrain.nodata = nodata;
             horizon_ = std::make_unique<TerrainHorizon>(terrain);
+            prepareHorizons(settings);
         }
     }
     correctionFile_.clear();
@@ -180,6 +182,31 @@ expokorrklasse::~expokorrklasse() {
         releaseOwnGrid(effectiveMax, effectiveMaxIndex);
     } catch (...) {
         // The grid table refused an index it gave out: nothing more to free.
+    }
+}
+
+void expokorrklasse::prepareHorizons(const HandOverSettings& settings) {
+    // The sun's path on every calendar day of the run (a year at most: the
+    // path repeats), sampled every quarter of an hour while it is about up.
+    // A sector the samples miss is computed when the sun first reaches it.
+    constexpr double kSampleHours = 0.25;
+    constexpr double kAboutUp = -0.05;  // [rad]: the first and last light of a day
+    int year = settings.startYear, month = settings.startMonth, day = settings.startDay;
+    if (!isCalendarDate(year, month, day, 0)) return;
+    for (int days = 0; days < 366; ++days) {
+        for (double hour = 0.0; hour < 24.0; hour += kSampleHours) {
+            double azimuth = 0.0, elevation = 0.0;
+            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, hour, azimuth, elevation);
+            if (elevation > kAboutUp) horizon_->prepare(azimuth);
+        }
+        if (year == settings.endYear && month == settings.endMonth && day == settings.endDay) break;
+        if (++day > daysInMonth(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
     }
 }
 

@@ -100,6 +100,8 @@ private:
                          int first, int last);
     void releaseOwnGrid(Grid& grid, int& index);
     void prepareCellGeometry();
+    // Computes the horizons of the sectors the sun passes in the run.
+    void prepareHorizons(const HandOverSettings& settings);
     // The radiation pass of a recompute step.
     void computeRadiation(int hour, int day, int month);
     // corr_temperature from the temperature of the step and the held ratio.

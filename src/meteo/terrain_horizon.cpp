@@ -96,15 +96,28 @@ void TerrainHorizon::computeSector(int k, std::vector<std::int16_t>& horizons) {
     });
 }
 
-void TerrainHorizon::shade(double azimuth, double elevation) {
-    if (listColumns_.empty() || sectors_ < 1) return;
-    // The sectors on either side of the azimuth and the weight of the second.
+int TerrainHorizon::sectorsBeside(double azimuth, float& weight) const {
     double position = azimuth / (2.0 * kPi) * sectors_;
     position -= sectors_ * std::floor(position / sectors_);
     int first = static_cast<int>(position);
     if (first >= sectors_) first = 0;
+    weight = static_cast<float>(position - first);
+    return first;
+}
+
+void TerrainHorizon::prepare(double azimuth) {
+    if (sectors_ < 1) return;
+    float weight = 0.0f;
+    const int first = sectorsBeside(azimuth, weight);
+    sector(first);
+    sector(first + 1 < sectors_ ? first + 1 : 0);
+}
+
+void TerrainHorizon::shade(double azimuth, double elevation) {
+    if (listColumns_.empty() || sectors_ < 1) return;
+    float weight = 0.0f;
+    const int first = sectorsBeside(azimuth, weight);
     const int second = first + 1 < sectors_ ? first + 1 : 0;
-    const float weight = static_cast<float>(position - first);
     const std::int16_t* a = sector(first).data();
     const std::int16_t* b = sector(second).data();
     const float sun = static_cast<float>(elevation * kScale);

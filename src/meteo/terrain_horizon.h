@@ -1,9 +1,9 @@
 // The horizon of the terrain around every catchment cell, per azimuth
 // sector: the elevation angle [rad] above which the sun clears the terrain
-// nearer to it. A sector is computed once, the first time the sun stands in
-// it (the terrain does not change in a run); shading a sun position then
-// costs a look-up per cell, blended between the two sectors beside the
-// sun's azimuth.
+// nearer to it. A sector is computed once (the terrain does not change in a
+// run): ahead for the sun's path of the run, or the first time the sun
+// stands beside it; shading a sun position then costs a look-up per cell,
+// blended between the two sectors beside the sun's azimuth.
 //
 // A sector's horizons come from the rays of the terrain shading
 // (terrain_shading.h) for the sun at the sector's azimuth: the same
@@ -36,6 +36,10 @@ public:
     // its `elevation` [rad], else 0.
     void shade(double azimuth, double elevation);
 
+    // Computes now the two sectors beside `azimuth`, so that shading the
+    // sun there later costs only the look-up.
+    void prepare(double azimuth);
+
     // Horizon angle [rad] of the listed cell toward a sector's azimuth
     // (computing the sector when not yet done); -pi/2 for a cell that no ray
     // reaches and at the nodata value of the grid's cells outside the list.
@@ -45,6 +49,8 @@ public:
     int sectorsComputed() const;
 
 private:
+    // The first of the two sectors beside the azimuth and the weight of the second.
+    int sectorsBeside(double azimuth, float& weight) const;
     // The stored form of an angle: a 16-bit fraction of pi/2 (0.003 degrees).
     static std::int16_t stored(double angle);
     static double angleOf(double stored);

@@ -175,7 +175,7 @@ TEST(TerrainHorizon, BetweenSectorsTheShadingStaysWithinTheAccuracyOfTheRays) {
     EXPECT_LT(worstBeam, 0.015);
 }
 
-// Sectors are computed when the sun first stands beside them; cells no ray
+// Sectors are computed ahead or when the sun first stands beside them; cells no ray
 // reaches and cells outside the zones have no horizon (-pi/2).
 TEST(TerrainHorizon, SectorsAreComputedWhenFirstNeeded) {
     Terrain t;
@@ -187,6 +187,10 @@ TEST(TerrainHorizon, SectorsAreComputedWhenFirstNeeded) {
     EXPECT_EQ(horizon.sectorsComputed(), 2);
     horizon.shade(kPi + 0.1, 0.3);
     EXPECT_EQ(horizon.sectorsComputed(), 4);
+    // Prepared ahead of the run: the two sectors beside the azimuth, here
+    // the last and the first (north).
+    horizon.prepare(2.0 * kPi - 0.1);
+    EXPECT_EQ(horizon.sectorsComputed(), 6);
     EXPECT_DOUBLE_EQ(horizon.horizon(2, 55, 25), -kPi / 2.0);  // in the hole of the zones
     // The sun in the east: the easternmost column has nothing between it and the sun.
     EXPECT_DOUBLE_EQ(horizon.horizon(2, 10, kColumns), -kPi / 2.0);
