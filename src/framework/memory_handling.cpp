@@ -1,6 +1,7 @@
 #include "framework/memory_handling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,23 +39,32 @@ constexpr std::size_t kHugePageSlack = std::size_t{64} << 10;
 std::size_t hugePagesOf(std::size_t bytes) { return (bytes + kHugePageSlack) / kHugePage; }
 
 #if defined(__linux__)
-// Bytes mapped for a block of huge pages: its whole pages of the system, at
-// least its huge pages.
+// Bytes mapped for `bytes` from a huge-page boundary: its whole pages of the
+// system, at least its huge pages.
 std::size_t mappedLength(std::size_t bytes) {
     static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return std::max((bytes + page - 1) / page * page, hugePagesOf(bytes) * kHugePage);
 }
+
+// Blocks start this far into their first huge page, by turns 0, 1, ... 15
+// times: grids all aligned alike would put the same cell of every grid into
+// the same cache sets, and a cell loop over twenty grids would evict its own
+// lines. A page and a cache line per turn spread them [bytes].
+constexpr std::size_t kColourStep = 4096 + 64;
+constexpr std::size_t kColours = 16;
+std::atomic<std::size_t> nextColour{0};
 #endif
 
 // A zeroed block for the rows of a grid chunk. A block of about a huge page
-// or more is mapped from the system at a huge-page boundary and offered for
-// huge pages: the first touch of the rows then faults 2 MB in at once
+// or more is mapped from the system near a huge-page boundary and offered
+// for huge pages: the first touch of the rows then faults 2 MB in at once
 // instead of 4 kB, and the cell loops need fewer address translations. The
 // system's pages are zero; nothing is written here.
 void* allocateBlock(std::size_t bytes) {
 #if defined(__linux__)
     if (hugePagesOf(bytes) > 0) {
-        const std::size_t length = mappedLength(bytes);
+        const std::size_t colour = nextColour.fetch_add(1, std::memory_order_relaxed) % kColours * kColourStep;
+        const std::size_t length = mappedLength(colour + bytes);
         const std::size_t mapped = length + kHugePage;
         void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) return nullptr;
@@ -63,10 +73,9 @@ void* allocateBlock(std::size_t bytes) {
         const std::size_t head = start - at;
         if (head > 0) munmap(raw, head);
         if (mapped - head > length) munmap(reinterpret_cast<char*>(start) + length, mapped - head - length);
-        void* block = reinterpret_cast<void*>(start);
         // Advice only: without transparent huge pages the block has small pages.
-        madvise(block, hugePagesOf(bytes) * kHugePage, MADV_HUGEPAGE);
-        return block;
+        madvise(reinterpret_cast<void*>(start), hugePagesOf(colour + bytes) * kHugePage, MADV_HUGEPAGE);
+        return reinterpret_cast<char*>(start) + colour;
     }
 #endif
     return std::calloc(bytes, 1);
@@ -77,7 +86,9 @@ void releaseBlock(void* block, std::size_t bytes) {
     if (!block) return;
 #if defined(__linux__)
     if (hugePagesOf(bytes) > 0) {
-        munmap(block, mappedLength(bytes));
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t start = at / kHugePage * kHugePage;
+        munmap(reinterpret_cast<void*>(start), mappedLength(at - start + bytes));
         return;
     }
 #endif
