@@ -139,6 +139,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 LargeCatchment writeLargeCatchment(const std::string& example, const std::string& directory, int days, bool hourly) {
     namespace fs = std::filesystem;
     LargeCatchment catchment;
+    catchment.gridCells = static_cast<long>(kSize) * kSize;
     for (const auto& entry : fs::directory_iterator(example)) {
         const std::string name = entry.path().filename().string();
         const std::string ext = entry.path().extension().string();

@@ -12,6 +12,7 @@
 
 struct LargeCatchment {
     long catchmentCells = 0;  // cells of the zone grid with data
+    long gridCells = 0;       // rows x columns of the grid
     int steps = 0;            // steps of the run
 };
 

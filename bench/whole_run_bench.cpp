@@ -14,8 +14,11 @@
 //                           evapotranspiration) on its own;
 //   output [ns/cell-step]   the grids, statistics and point output of the
 //                           steps and what ClearMemory writes at the end;
+//   whole step with output  the whole step and the output together;
 //   peak memory [bytes]     the largest resident set of the later run, per
-//                           catchment cell;
+//                           catchment cell and per grid cell;
+//   page faults             the minor page faults of the later run (the
+//                           first touch of a page), per catchment cell;
 //   bound                   the cell-steps per second that memory bandwidth
 //                           alone allows the vertical balance: a STREAM triad
 //                           measured here over the bytes it reads and writes
@@ -23,6 +26,7 @@
 // Usage: korvo_whole_run_bench [daily|hourly] [days] [directory]; without a
 // step length both run, without days 30, without a directory the catchment
 // is generated in a temporary one and removed at the end.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,6 +54,7 @@ struct RunTimes {
     double finish = 0.0;   // ClearMemory [s]
     StageClock stages;
     long peakBytes = 0;  // largest resident set during the run
+    long pageFaults = 0;  // minor faults from init to the end of ClearMemory
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -68,6 +73,12 @@ long peakMemory() {
     return 0;
 }
 
+long minorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // One run of `control` in the working directory; ends the program on failure.
 RunTimes runOnce(const std::string& control) {
     std::ostringstream console;
@@ -75,6 +86,7 @@ RunTimes runOnce(const std::string& control) {
     const char* argv[] = {"korvo_whole_run_bench", control.c_str()};
     RunTimes times;
     resetPeakMemory();
+    const long faults = minorPageFaults();
     auto application = std::make_unique<ModellApplication>();
     try {
         auto start = std::chrono::steady_clock::now();
@@ -93,6 +105,7 @@ RunTimes runOnce(const std::string& control) {
         std::exit(1);
     }
     times.peakBytes = peakMemory();
+    times.pageFaults = minorPageFaults() - faults;
     return times;
 }
 
@@ -191,8 +204,12 @@ void report(const char* title, const LargeCatchment& catchment, const RunTimes& 
     const double output = s.seconds(Stage::Output) + later.finish;
     std::printf("  output                      %8.1f ns/cell-step (%.3f s at the end)\n", output / cellSteps * 1e9,
                 later.finish);
-    std::printf("  peak memory                 %8.0f bytes per catchment cell (%.0f MB)\n",
-                static_cast<double>(later.peakBytes) / catchment.catchmentCells, later.peakBytes / 1048576.0);
+    std::printf("  whole step with output      %8.1f ns/cell-step\n", (whole + output) / cellSteps * 1e9);
+    std::printf("  peak memory                 %8.0f bytes per catchment cell, %.0f per grid cell (%.0f MB)\n",
+                static_cast<double>(later.peakBytes) / catchment.catchmentCells,
+                static_cast<double>(later.peakBytes) / catchment.gridCells, later.peakBytes / 1048576.0);
+    std::printf("  page faults                 %8.2f per catchment cell (%ld)\n",
+                static_cast<double>(later.pageFaults) / catchment.catchmentCells, later.pageFaults);
     const double bytes = verticalBytesPerCellStep(hourly);
     const double bound = triadBandwidth() / bytes;
     std::printf("  bandwidth bound (vertical)  %8.2f M cell-steps/s (%.0f bytes per cell-step at %.1f GB/s); "

@@ -158,6 +158,36 @@ int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double a
     return intervalOfDay(correctedDays, n, dayOfYear);
 }
 
+LanduseEntry::PlacementGradients LanduseEntry::placementGradients() const {
+    PlacementGradients result;
+    if (hasPerCellFixPoints()) return result;
+    for (int i = 1; i <= fixPointCount && i < static_cast<int>(AltDep.size()); ++i) {
+        const double g = std::fabs(AltDep[static_cast<std::size_t>(i)]);
+        if (!std::isfinite(g)) return result;
+        if (g == 0.0 || (result.count > 0 && g == result.sizes[0]) || (result.count > 1 && g == result.sizes[1]))
+            continue;
+        if (result.count == 2) return result;
+        result.sizes[result.count++] = g;
+    }
+    result.keyed = true;
+    return result;
+}
+
+bool LanduseEntry::placementKey(const PlacementGradients& gradients, double altitude, int layer, int row,
+                                int column, unsigned long long& key) const {
+    if (!gradients.keyed || !std::isfinite(altitude)) return false;
+    // 21 bits per part: the shifts stay within +-1000000 days.
+    constexpr long long kOffset = 1LL << 20;
+    const int start = cellPhenologyStart(layer, row, column);
+    if (start <= -kOffset || start >= kOffset) return false;
+    const auto part = [&](long long value, int slot) {
+        return static_cast<unsigned long long>(value + kOffset) << (21 * slot);
+    };
+    key = part(gradients.count > 0 ? altitudeShift(altitude, gradients.sizes[0]) : 0, 0) |
+          part(gradients.count > 1 ? altitudeShift(altitude, gradients.sizes[1]) : 0, 1) | part(start, 2);
+    return true;
+}
+
 bool LanduseEntry::placementKept(double altitude, int phenologyStart) const {
     const Placement& p = placement_;
     return p.valid && std::memcmp(&p.altitude, &altitude, sizeof altitude) == 0 &&

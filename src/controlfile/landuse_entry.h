@@ -200,6 +200,25 @@ public:
     // it, -1 when it is still to be reached by forcing, nodata beyond n.
     void fillStartTimeLevels(int day, int month, int year, double altitude, double nodataValue, double* levels,
                              int levelCount) const;
+    // The distinct sizes of the altitude gradients of the fix points, which
+    // with the cell's phenology start decide where the fix points lie: a
+    // gradient and its negative shift by the same whole days with the sign
+    // turned, and a gradient of 0 shifts by none. `keyed` is false for fix
+    // points placed per cell ("MultipleStartTimes"), a gradient that is no
+    // number and more than two distinct sizes.
+    struct PlacementGradients {
+        bool keyed = false;
+        int count = 0;
+        double sizes[2] = {0.0, 0.0};
+    };
+    PlacementGradients placementGradients() const;
+    // The key of the cell's fix-point placement: cells of one land use whose
+    // keys are equal place the fix points on the same days, so every curve
+    // gives them the same values on a day. False where the cell places its
+    // fix points on its own (gradients not keyed, an altitude that is no
+    // number).
+    bool placementKey(const PlacementGradients& gradients, double altitude, int layer, int row, int column,
+                      unsigned long long& key) const;
     // y1 when x1 == x2, else the straight line through both points at x.
     static double interpolate(double x1, double y1, double x2, double y2, double x);
 

@@ -7,6 +7,7 @@
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/landuse_code_check.h"
 #include "controlfile/landuse_curves.h"
+#include "controlfile/landuse_day_table.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/landuse_layer_grids.h"
 #include "controlfile/number_text.h"
@@ -352,7 +353,8 @@ void VegetationGrids::forOwnCells(Visit visit) {
     ownRows(ownFirst, ownLast);
     for (int r = ownFirst; r <= ownLast; ++r) {
         const ColumnRange columns = catchmentColumns(reader_, r);
-        for (int c = columns.first; c <= columns.last; ++c) visit(r, c, insideZoneGrid(reader_, r, c));
+        const ZoneGridRow zone = zoneGridRow(reader_, r);
+        for (int c = columns.first; c <= columns.last; ++c) visit(r, c, zone.inside(c));
     }
 }
 
@@ -419,6 +421,9 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
         if (layerCount_ > 0 && soilModelOn) {
             // The day that ends now: its mean temperature drives the phenology.
             if (dynamicPhenology_) updateDynamicPhenology(dayOfYear(day, month, year), layerCount_);
+            // The curves are placed anew every day: the slots of the day before go.
+            dayTables_.resize(static_cast<std::size_t>(entryCount()) + 1);
+            for (int i = 1; i <= entryCount(); ++i) dayTables_[static_cast<std::size_t>(i)].clear(landuseTable_[i]);
             forOwnCells([&](int r, int c, bool inside) {
                 if (inside) updateCellParameters(r, c, day, month, year);
             });
@@ -452,13 +457,33 @@ void VegetationGrids::updateMovingMean() {
     // Its output follows with the reader's other grids (writeStandardGrids).
 }
 
+LanduseDayValues& VegetationGrids::dayValues(LanduseEntry& entry, double z, int layer, int r, int c) {
+    LanduseDayTable& table = dayTables_[static_cast<std::size_t>(&entry - landuseTable_)];
+    unsigned long long key = 0;
+    if (!entry.placementKey(table.gradients(), z, layer, r, c, key)) {
+        // Fix points of the cell's own: its values are its alone.
+        ownDayValues_ = LanduseDayValues();
+        return ownDayValues_;
+    }
+    return table.slot(key);
+}
+
 void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int year) {
     DiagnosticsStream& log = *reader_.diagnostics;
     const double z = elevation(r, c);
-    if (LanduseEntry* entry = entryAt(1, r, c)) {
-        const int d = entry->computeJulianDay(day, month, year);
-        albedo_[r][c] = entry->getAlbedoAtDay(log, d, z, 1, r, c);
-        evaporationResistance_[r][c] = entry->getRsEvaporationOnDate(log, day, month, year, z, 1, r, c);
+    LanduseEntry* const first = entryAt(1, r, c);
+    // The first layer's slot serves its surface values and its layer values.
+    LanduseDayValues* firstValues = first ? &dayValues(*first, z, 1, r, c) : nullptr;
+    if (LanduseEntry* entry = first) {
+        LanduseDayValues& v = *firstValues;
+        if (!v.surface) {
+            const int d = entry->computeJulianDay(day, month, year);
+            v.albedo = entry->getAlbedoAtDay(log, d, z, 1, r, c);
+            v.evaporationResistance = entry->getRsEvaporationOnDate(log, day, month, year, z, 1, r, c);
+            v.surface = true;
+        }
+        albedo_[r][c] = v.albedo;
+        evaporationResistance_[r][c] = v.evaporationResistance;
     } else {
         albedo_[r][c] = reader_.nodata;
         evaporationResistance_[r][c] = reader_.nodata;
@@ -469,7 +494,7 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
     int deepestLayer = 1;
     for (int layer = 1; layer <= layerCount_; ++layer) {
         auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
-        LanduseEntry* entry = entryAt(layer, r, c);
+        LanduseEntry* entry = layer == 1 ? first : entryAt(layer, r, c);
         if (!entry) {
             for (LayerGrid kind : {RootDepth, LeafAreaIndex, CoverDegree, InterceptionResistance, Roughness,
                                    VegetationStart, VegetationStop})
@@ -481,21 +506,41 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
             deepestLayer = layer;
         }
         const int d = entry->computeJulianDay(day, month, year);
-        cell(RootDepth) = entry->getRootDepthAtDay(log, d, z, layer, r, c);
-        cell(LeafAreaIndex) = entry->getLaiAtDay(log, d, z, layer, r, c);
-        cell(CoverDegree) = entry->getVcfAtDay(log, d, z, layer, r, c);
-        cell(CanopyResistance) = entry->getRscOnDate(log, day, month, year, z, layer, r, c);
-        cell(InterceptionResistance) = entry->getRsInterceptionOnDate(log, day, month, year, z, layer, r, c);
-        cell(Roughness) = entry->getZ0AtDay(log, d, z, layer, r, c);
+        LanduseDayValues& v = layer == 1 ? *firstValues : dayValues(*entry, z, layer, r, c);
+        if (!v.layer) {
+            v.rootDepth = entry->getRootDepthAtDay(log, d, z, layer, r, c);
+            v.leafAreaIndex = entry->getLaiAtDay(log, d, z, layer, r, c);
+            v.coverDegree = entry->getVcfAtDay(log, d, z, layer, r, c);
+            v.canopyResistance = entry->getRscOnDate(log, day, month, year, z, layer, r, c);
+            v.interceptionResistance = entry->getRsInterceptionOnDate(log, day, month, year, z, layer, r, c);
+            v.roughness = entry->getZ0AtDay(log, d, z, layer, r, c);
+            v.layer = true;
+        }
+        cell(RootDepth) = v.rootDepth;
+        cell(LeafAreaIndex) = v.leafAreaIndex;
+        cell(CoverDegree) = v.coverDegree;
+        cell(CanopyResistance) = v.canopyResistance;
+        cell(InterceptionResistance) = v.interceptionResistance;
+        cell(Roughness) = v.roughness;
         if (d == entry->getJDVegetationResetForBalance()) {
             cell(VegetationStart) = -1.0;
             cell(VegetationStop) = -1.0;
             cell(VegetationDuration) = 0.0;
         }
-        if (cell(VegetationStart) < 0)
-            cell(VegetationStart) = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
-        if (cell(VegetationStop) < 0)
-            cell(VegetationStop) = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
+        if (cell(VegetationStart) < 0) {
+            if (!v.start) {
+                v.vegetationStart = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
+                v.start = true;
+            }
+            cell(VegetationStart) = v.vegetationStart;
+        }
+        if (cell(VegetationStop) < 0) {
+            if (!v.stop) {
+                v.vegetationStop = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
+                v.stop = true;
+            }
+            cell(VegetationStop) = v.vegetationStop;
+        }
         limitParameters(layer, r, c);
     }
     rootZoneChanges_.push_back({r, c, deepest, grids_[RootDepth][deepestLayer][r][c]});

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/landuse_day_table.h"
 #include "framework/grid.h"
 #include "framework/root_zone_change.h"
 
@@ -144,6 +145,9 @@ private:
     void writeProgress(int hour, int day, int month, int year);
     void updateMovingMean();
     void updateCellParameters(int row, int column, int day, int month, int year);
+    // The day's values of the entry for the cell: the slot of its fix-point
+    // placement, shared with every cell placed alike, or a slot of its own.
+    LanduseDayValues& dayValues(LanduseEntry& entry, double z, int layer, int row, int column);
     void countVegetationDuration();
     // At the end of the day: asks the grid table for its vegetation-period
     // outputs on the table's balance days.
@@ -180,6 +184,8 @@ private:
     int movingMeanDayCount_ = 0;  // days in the moving mean, at most 7
     int stepsOfDay_ = 0;          // model steps in the day's mean temperature so far
     bool progressDueToday_ = false;  // a step of the day was due for a progress line
+    std::vector<LanduseDayTable> dayTables_;  // per land-use table position: the day's curve values
+    LanduseDayValues ownDayValues_;           // of a cell whose fix points are its own
 };
 
 #endif

@@ -168,7 +168,10 @@ private:
     void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
     void penmanMonteithCell(int col, double x, double s, double rsn);
     // Air pressure [hPa] at elevation z [m] and temperature t [degC].
-    double barometricPressure(double z, double t);
+    // The air pressure [hPa] at elevation z [m] and temperature t [degC] for
+    // one of its uses in the cell step.
+    enum PressureUse { kRadiationPressure, kNightPressure, kDayPressure };
+    double barometricPressure(double z, double t, PressureUse use);
     double singleLayerEvaporation(int row, int col, double rg);
     void finishStep();
 
@@ -242,9 +245,13 @@ private:
     // The last results of the costly per-cell terms, for neighbours with
     // the same inputs: the decay of the daily temperature amplitude with
     // elevation, the air pressure, the aerodynamic resistance and the
-    // terms of every layer (index k).
+    // terms of every layer (index k). The air pressure is kept per use (the
+    // radiation model, the night and the day part of a cell), which take it
+    // at other temperatures one after the other; the clear-sky radiation of
+    // the step per relative pressure.
     LastResult<1> amplitudeDecay_;
-    LastResult<2> pressureOfCell_;
+    LastResult<2> pressureOfCell_[3];
+    LastResult<1> clearSky_;
     LastResult<2> aerodynamicResistance_;
     std::vector<LastResult<5, penman_monteith::LayerTerms>> layerTerms_;
 };

@@ -85,6 +85,8 @@ void verdunstungsmodellklasse::prepareStep(int hour, int day, int month, int yea
         transmissivity = a + b * std::cos(2.0 * pi * (30.5 * (month - 1) + 10 + day) / 365.0);
         logTau_ = std::log(transmissivity);
     }
+    // The sun and the air of this step.
+    clearSky_.clear();
 
     if (timeStepMinutes < 720.0) updateDailySunshine();
     if (method == 1 && timeStepMinutes > 720.0) {
@@ -121,8 +123,8 @@ void verdunstungsmodellklasse::takePotentialStatisticRows(int row) {
     cloudinessRow_ = cloudinessTable_->rowSums(row);
 }
 
-double verdunstungsmodellklasse::barometricPressure(double z, double t) {
-    return pressureOfCell_.get({z, t}, [&] { return penman_monteith::barometricPressure(z, t); });
+double verdunstungsmodellklasse::barometricPressure(double z, double t, PressureUse use) {
+    return pressureOfCell_[use].get({z, t}, [&] { return penman_monteith::barometricPressure(z, t); });
 }
 
 void verdunstungsmodellklasse::takeRows(int row) {
@@ -169,8 +171,11 @@ void verdunstungsmodellklasse::radiationModel(int col, double& x, double& s, dou
     const std::size_t n = cosZenith.size() - 1;
     double clearSky = 0.0;  // [Wh/m2 per step]
     if (!(hasRadiation && hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
-        const double p = r.airPressure ? r.airPressure[col] : barometricPressure(r.elevation[col], t);
-        clearSky = clearSkyRadiation(cosZenith, logTau_, p / penman_monteith::kStandardPressure, subStepHours);
+        const double p =
+            r.airPressure ? r.airPressure[col] : barometricPressure(r.elevation[col], t, kRadiationPressure);
+        clearSky = clearSky_.get({p}, [&] {
+            return clearSkyRadiation(cosZenith, logTau_, p / penman_monteith::kStandardPressure, subStepHours);
+        });
     }
     const double radiation = r.radiation ? r.radiation[col] : 0.0;
     if (hasSunshine) {
@@ -276,7 +281,8 @@ void verdunstungsmodellklasse::penmanMonteithCell(int col, double x, double s, d
         const double t = p == 1 ? r.temperature[col] : r.temperatureNight[col];
         const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
         const penman_monteith::Air air{t,
-                                       r.airPressure ? r.airPressure[col] : barometricPressure(z, t),
+                                       r.airPressure ? r.airPressure[col]
+                                                     : barometricPressure(z, t, p == 1 ? kDayPressure : kNightPressure),
                                        r.vapourPressure ? r.vapourPressure[col] : saturation.pressure * r.humidity[col],
                                        0.0,
                                        p == 1 ? daylightShare : nightShare,

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 template <std::size_t N, class Result = double>
@@ -18,7 +19,7 @@ public:
     // last call.
     template <class F>
     const Result& get(const std::array<double, N>& inputs, F&& compute) {
-        if (!valid_ || std::memcmp(inputs.data(), inputs_.data(), sizeof(inputs_)) != 0) {
+        if (!valid_ || !sameBits(inputs)) {
             result_ = compute();
             inputs_ = inputs;
             valid_ = true;
@@ -29,6 +30,17 @@ public:
     void clear() { valid_ = false; }
 
 private:
+    // Bit by bit, word by word: a call of memcmp costs more than the few
+    // words it compares.
+    bool sameBits(const std::array<double, N>& inputs) const {
+        std::uint64_t a[N], b[N];
+        std::memcpy(a, inputs.data(), sizeof a);
+        std::memcpy(b, inputs_.data(), sizeof b);
+        std::uint64_t differ = 0;
+        for (std::size_t i = 0; i < N; ++i) differ |= a[i] ^ b[i];
+        return differ == 0;
+    }
+
     std::array<double, N> inputs_{};
     Result result_{};
     bool valid_ = false;

@@ -1,10 +1,16 @@
 #include "framework/memory_handling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "framework/diagnostics_entry.h"
 
@@ -19,6 +25,74 @@ constexpr std::int64_t kBlockOverhead = 24;
 // fewer than lastIndex + 1, so that no allocated row is left without a slot.
 int pointerSlots(int pointerCount, int lastIndex) {
     return std::max(pointerCount > 0 ? std::max(pointerCount, lastIndex) : lastIndex, 0) + 1;
+}
+
+// A huge page of the processor [bytes].
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A block that falls short of whole huge pages by less than this is
+// rounded up to them: the chunks of a grid are sized a hair below powers of
+// two [bytes].
+constexpr std::size_t kHugePageSlack = std::size_t{64} << 10;
+
+// Whole huge pages of a block of `bytes`, rounded up within the slack.
+std::size_t hugePagesOf(std::size_t bytes) { return (bytes + kHugePageSlack) / kHugePage; }
+
+#if defined(__linux__)
+// Bytes mapped for `bytes` from a huge-page boundary: its whole pages of the
+// system, at least its huge pages.
+std::size_t mappedLength(std::size_t bytes) {
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return std::max((bytes + page - 1) / page * page, hugePagesOf(bytes) * kHugePage);
+}
+
+// Blocks start this far into their first huge page, by turns 0, 1, ... 15
+// times: grids all aligned alike would put the same cell of every grid into
+// the same cache sets, and a cell loop over twenty grids would evict its own
+// lines. A page and a cache line per turn spread them [bytes].
+constexpr std::size_t kColourStep = 4096 + 64;
+constexpr std::size_t kColours = 16;
+std::atomic<std::size_t> nextColour{0};
+#endif
+
+// A zeroed block for the rows of a grid chunk. A block of about a huge page
+// or more is mapped from the system near a huge-page boundary and offered
+// for huge pages: the first touch of the rows then faults 2 MB in at once
+// instead of 4 kB, and the cell loops need fewer address translations. The
+// system's pages are zero; nothing is written here.
+void* allocateBlock(std::size_t bytes) {
+#if defined(__linux__)
+    if (hugePagesOf(bytes) > 0) {
+        const std::size_t colour = nextColour.fetch_add(1, std::memory_order_relaxed) % kColours * kColourStep;
+        const std::size_t length = mappedLength(colour + bytes);
+        const std::size_t mapped = length + kHugePage;
+        void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return nullptr;
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t start = (at + kHugePage - 1) / kHugePage * kHugePage;
+        const std::size_t head = start - at;
+        if (head > 0) munmap(raw, head);
+        if (mapped - head > length) munmap(reinterpret_cast<char*>(start) + length, mapped - head - length);
+        // Advice only: without transparent huge pages the block has small pages.
+        madvise(reinterpret_cast<void*>(start), hugePagesOf(colour + bytes) * kHugePage, MADV_HUGEPAGE);
+        return reinterpret_cast<char*>(start) + colour;
+    }
+#endif
+    return std::calloc(bytes, 1);
+}
+
+// Returns a block of allocateBlock of the same size.
+void releaseBlock(void* block, std::size_t bytes) {
+    if (!block) return;
+#if defined(__linux__)
+    if (hugePagesOf(bytes) > 0) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t start = at / kHugePage * kHugePage;
+        munmap(reinterpret_cast<void*>(start), mappedLength(at - start + bytes));
+        return;
+    }
+#endif
+    std::free(block);
 }
 
 }  // namespace
@@ -77,14 +151,13 @@ Grid memory_handling::matrix(int firstRow, int lastRow, int /*firstColumn*/, int
 
     const std::size_t columns = static_cast<std::size_t>(lastColumn) + 1;
     for (const auto& [start, count] : chunks) {
-        // calloc takes fresh pages of the system, zero already, without
-        // writing them: the first write is then the caller's own.
-        double* block =
-            static_cast<double*>(std::calloc(columns * static_cast<std::size_t>(count), sizeof(double)));
+        // Fresh pages of the system, zero already, are not written: the first
+        // write is then the caller's own.
+        double* block = static_cast<double*>(allocateBlock(columns * static_cast<std::size_t>(count) * sizeof(double)));
         if (!block) {
             for (const auto& placed : chunks) {
                 if (placed.first == start) break;
-                std::free(rows[placed.first]);
+                releaseBlock(rows[placed.first], columns * static_cast<std::size_t>(placed.second) * sizeof(double));
             }
             delete[] rows;
             fatal("FATAL: memory allocation error 2 in matrix()", 1);
@@ -96,8 +169,9 @@ Grid memory_handling::matrix(int firstRow, int lastRow, int /*firstColumn*/, int
 
 void memory_handling::freeMatrix(Grid matrix, int firstRow, int lastRow, int /*firstColumn*/, int lastColumn) {
     if (!matrix) return;
+    const std::size_t columns = static_cast<std::size_t>(lastColumn) + 1;
     for (const auto& [start, count] : matrixChunks(firstRow, lastRow, lastColumn)) {
-        std::free(matrix[start]);
+        releaseBlock(matrix[start], columns * static_cast<std::size_t>(count) * sizeof(double));
         std::fill(matrix + start, matrix + start + count, nullptr);
     }
     delete[] matrix;

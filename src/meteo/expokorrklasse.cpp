@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/calendar.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
@@ -10,6 +11,7 @@
 #include "framework/section_rows.h"
 #include "meteo/correction_definitions.h"
 #include "meteo/terrain_shading.h"
+#include "meteo/terrain_horizon.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ expokorrklasse::expokorrklasse(int& error, DiagnosticsStream* diagnostics, const
     }
 }
 
-void expokorrklasse::construct(const HandOverSettings& /*settings*/) {
+void expokorrklasse::construct(const HandOverSettings& settings) {
     const int regions = findGrid("MPIRegions", false);
     if (regions > 0) mpiRegions = gridTable[regions].grid;
     if (moduleSwitch != 0) {
@@ -87,6 +89,21 @@ void expokorrklasse::construct(const HandOverSettings& /*settings*/) {
             correctedTemperature = registerOwnGrid(correctedTemperatureIndex, temperatureFile_, "corr_temperature",
                                                    temperatureWriteCode, firstRow, lastRow);
         prepareCellGeometry();
+        if ((method == 1 || method == 2) && rank == 0) {
+            // The horizons of the cells replace the rays cast through the
+            // terrain in every sub-interval.
+            ShadingGrids terrain;
+            terrain.elevation = elevationModel;
+            terrain.zone = zoneGrid;
+            terrain.shadow = shadow;
+            terrain.firstRow = shadowFirstRow;
+            terrain.lastRow = shadowLastRow;
+            terrain.ncols = ncols;
+            terrain.cellsize = cellsize;
+            terrain.nodata = nodata;
+            horizon_ = std::make_unique<TerrainHorizon>(terrain);
+            prepareHorizons(settings);
+        }
     }
     correctionFile_.clear();
     shadowFile_.clear();
@@ -157,6 +174,31 @@ expokorrklasse::~expokorrklasse() {
     }
 }
 
+void expokorrklasse::prepareHorizons(const HandOverSettings& settings) {
+    // The sun's path on every calendar day of the run (a year at most: the
+    // path repeats), sampled every quarter of an hour while it is about up.
+    // A sector the samples miss is computed when the sun first reaches it.
+    constexpr double kSampleHours = 0.25;
+    constexpr double kAboutUp = -0.05;  // [rad]: the first and last light of a day
+    int year = settings.startYear, month = settings.startMonth, day = settings.startDay;
+    if (!isCalendarDate(year, month, day, 0)) return;
+    for (int days = 0; days < 366; ++days) {
+        for (double hour = 0.0; hour < 24.0; hour += kSampleHours) {
+            double azimuth = 0.0, elevation = 0.0;
+            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, hour, azimuth, elevation);
+            if (elevation > kAboutUp) horizon_->prepare(azimuth);
+        }
+        if (year == settings.endYear && month == settings.endMonth && day == settings.endDay) break;
+        if (++day > daysInMonth(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+}
+
 Grid expokorrklasse::getRadiationCorrectionGrid() { return moduleSwitch == 1 ? correction : nullptr; }
 
 void expokorrklasse::prepareCellGeometry() {
@@ -196,8 +238,9 @@ void expokorrklasse::timeStep(int hour, int day, int month, int year) {
 void expokorrklasse::resetShadow() {
     for (int r = shadowFirstRow; r <= shadowLastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
+        const ZoneGridRow zone = zoneGridRow(*this, r);
         for (int c = columns.first; c <= columns.last; ++c)
-            if (insideZoneGrid(*this, r, c)) shadow[r][c] = 0.0;
+            if (zone.inside(c)) shadow[r][c] = 0.0;
     }
 }
 
@@ -219,16 +262,6 @@ void expokorrklasse::computeRadiation(int hour, int day, int month) {
     const double stepHours = timeStepMinutes / 60.0;  // Δ [h]
     const double length = stepHours / subIntervals;   // ℓ [h]
     const double stepEnd = hour + hourShift + timeShift;
-    const bool shading = (method == 1 || method == 2) && rank == 0;
-    ShadingGrids terrain;
-    terrain.elevation = elevationModel;
-    terrain.zone = zoneGrid;
-    terrain.shadow = shadow;
-    terrain.firstRow = shadowFirstRow;
-    terrain.lastRow = shadowLastRow;
-    terrain.ncols = ncols;
-    terrain.cellsize = cellsize;
-    terrain.nodata = nodata;
 
     for (int k = 0; k < subIntervals; ++k) {
         // Middle of the sub-interval, brought onto the 0..24 h scale of
@@ -265,8 +298,11 @@ void expokorrklasse::computeRadiation(int hour, int day, int month) {
         sunAzimuthAngle = azimuth;
         horizontalTotal += beam * cosZenith;
 
-        resetShadow();
-        if (!isNight && shading) shadeTerrain(terrain, azimuth, sunElevationAngle);
+        // The horizons mark every cell the shading reaches.
+        if (!isNight && horizon_)
+            horizon_->shade(azimuth, sunElevationAngle);
+        else
+            resetShadow();
 
         if (!isNight && beam > 0.0) {
             // Incidence on the slope: sin s sin Z cos(A - a) + cos s cos Z.

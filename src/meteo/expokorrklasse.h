@@ -26,11 +26,13 @@
 #ifndef KORVO_METEO_EXPOKORRKLASSE_H
 #define KORVO_METEO_EXPOKORRKLASSE_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/model_cells.h"
 #include "framework/teilmodellklasse.h"
+#include "meteo/terrain_horizon.h"
 
 // Dark hours of the sub-interval start..end [h, same 0..24 h scale as the
 // sun times; end - start = length] before sunrise and after sunset.
@@ -86,6 +88,8 @@ private:
     // Per model cell in the order of cells_: sin(slope) cos(aspect),
     // sin(slope) sin(aspect), cos(slope).
     std::vector<double> tiltNorth_, tiltEast_, tiltUp_;
+    // The terrain's horizons (methods 1 and 2, instance 0), or none.
+    std::unique_ptr<TerrainHorizon> horizon_;
 
     void construct(const HandOverSettings& settings);
     void readSection();
@@ -96,6 +100,8 @@ private:
                          int first, int last);
     void releaseOwnGrid(Grid& grid, int& index);
     void prepareCellGeometry();
+    // Computes the horizons of the sectors the sun passes in the run.
+    void prepareHorizons(const HandOverSettings& settings);
     // The radiation pass of a recompute step.
     void computeRadiation(int hour, int day, int month);
     // corr_temperature from the temperature of the step and the held ratio.

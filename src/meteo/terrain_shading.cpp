@@ -2,19 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-// Direction of the rays and the integer stepping of one sun position.
-struct RayStepping {
-    int columnSign = 1;   // rays move by -columnSign columns per column step
-    int rowSign = 1;      // and by +rowSign rows per row step
-    bool columnsMajor = true;
-    int majorCount = 0;   // cells along the major axis
-    int minorIncrement = 0;
-    double drop = 0.0;    // fall of the shadow line per major step [m]
-};
-
-RayStepping stepping(const ShadingGrids& g, double azimuth, double elevation) {
+RayStepping rayStepping(const ShadingGrids& g, double azimuth, double elevation) {
     RayStepping s;
     // Quadrant of the sun; the shadow falls to the opposite side.
     if (azimuth <= 1.570796326795) {
@@ -46,49 +34,28 @@ RayStepping stepping(const ShadingGrids& g, double azimuth, double elevation) {
     return s;
 }
 
+namespace {
+
 void castRay(const ShadingGrids& g, const RayStepping& s, int row, int col) {
     double line = g.elevation[row][col];
-    int error = -(s.majorCount / 2);
-    for (;;) {
-        line -= s.drop;
-        if (s.columnsMajor)
-            col -= s.columnSign;
-        else
-            row += s.rowSign;
-        error += s.minorIncrement;
-        if (error >= 0) {
-            error -= s.majorCount;
-            if (s.columnsMajor)
-                row += s.rowSign;
-            else
-                col -= s.columnSign;
-        }
-        if (row < g.firstRow || row > g.lastRow || col < 1 || col > g.ncols) return;
-        if (g.zone[row][col] == g.nodata) continue;
-        const double height = g.elevation[row][col];
+    int reached = 0;
+    marchRay(g, s, row, col, [&](int r, int c, int steps) {
+        // The line sinks over every step, also over cells outside the zones.
+        for (; reached < steps; ++reached) line -= s.drop;
+        const double height = g.elevation[r][c];
         if (line > height) {
-            g.shadow[row][col] = 1.0;
+            g.shadow[r][c] = 1.0;
         } else {
-            g.shadow[row][col] = 0.0;
+            g.shadow[r][c] = 0.0;
             line = height;
         }
-    }
+    });
 }
 
 }  // namespace
 
 void shadeTerrain(const ShadingGrids& g, double azimuth, double elevation) {
     if (g.lastRow < g.firstRow || g.ncols < 1) return;
-    const RayStepping s = stepping(g, azimuth, elevation);
-    // The sunward rows come last: their whole row starts rays; every other
-    // row starts one ray at its sunward edge column.
-    const int firstStart = s.rowSign == 1 ? g.lastRow : g.firstRow;
-    const int lastStart = s.rowSign == 1 ? g.firstRow : g.lastRow;
-    const int rowStep = s.rowSign == 1 ? -1 : 1;
-    const int edgeColumn = s.columnSign == 1 ? g.ncols : 1;
-    for (int row = firstStart; row != lastStart; row += rowStep) castRay(g, s, row, edgeColumn);
-    if (s.columnSign == 1)
-        for (int col = 1; col <= g.ncols; ++col) castRay(g, s, lastStart, col);
-    else
-        for (int col = g.ncols; col >= 1; --col) castRay(g, s, lastStart, col);
+    const RayStepping s = rayStepping(g, azimuth, elevation);
+    forEachRay(g, s, [&](int row, int col) { castRay(g, s, row, col); });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -326,4 +327,72 @@ TEST_F(LanduseCurves, StartTimeLevelsUseTheGregorianStartDay) {
                                      " DP4_Par_b = -10; DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4;");
     larch.fillStartTimeLevels(1, 3, 2001, 800, -9999, levels.data(), 5);
     EXPECT_EQ(levels, (std::vector<double>{0, 11, -1, 30, 300, 366}));
+}
+
+// The parameter grids evaluate the curves once per placement key and day:
+// every curve must give cells of one key the same values to the last digit,
+// and cells whose fix points lie on other days must get another key.
+TEST_F(LanduseCurves, CellsOfOnePlacementKeyGetTheSameValues) {
+    struct Case {
+        const char* what;
+        std::string method, items;
+    };
+    const Case cases[] = {
+        {"one gradient and its negative", "VariableDayCount",
+         curveItems("1 100 160 220 260 366", "0.5 1 4.5 4 0.5 0.5", "0 0.025 0.025 -0.025 -0.025 0")},
+        {"two gradients", "VariableDayCount", curveItems("1 100 200 366", "1 2 3 4", "0 0.013 -0.04 0")},
+        {"no gradient", "VariableDayCount", curveItems("1 100 200 366", "1 2 3 4", "0 0 0 0")},
+        {"phenology start", "DynamicPhenology_1",
+         curveItems("1 90 -1 30 366", "1 2 3 4 5", "0 0.02 0 0 0") + " F* = 300;" + kDp1Keys},
+    };
+    const LanduseCurve curves[] = {LanduseCurve::Rsc, LanduseCurve::Z0,        LanduseCurve::LAI,
+                                   LanduseCurve::VCF, LanduseCurve::RootDepth, LanduseCurve::Albedo};
+    CellGrid start(0);
+    for (const Case& c : cases) {
+        LanduseEntry entry = entryOf(log(), c.method, c.items);
+        entry.setPhenologyStartGrids({nullptr, start.grid()});
+        // The values of the first cell of each key, and its fix-point days.
+        struct Seen {
+            unsigned long long key;
+            std::vector<int> placed;
+            std::vector<double> values;
+        };
+        for (int day : {1, 45, 100, 131, 170, 230, 300, 366}) {
+            std::vector<Seen> seen;
+            for (double altitude = 380.0; altitude < 1400.0; altitude += 3.7) {
+                start.row[1] = altitude < 900.0 ? 120.0 : 135.0;
+                unsigned long long key = 0;
+                ASSERT_TRUE(entry.placementKey(entry.placementGradients(), altitude, 1, 1, 1, key)) << c.what;
+                std::vector<double> values;
+                for (LanduseCurve curve : curves)
+                    values.push_back(entry.curveAtDay(curve, log(), day, altitude, 1, 1, 1));
+                values.push_back(entry.getVegetationDayAtDay(log(), day, altitude, 1, 1, 1));
+                values.push_back(entry.getVegetationStopDayAtDay(log(), day, altitude, 1, 1, 1));
+                entry.correctFixPoints(log(), altitude, static_cast<int>(start.row[1]));
+                const std::vector<int> placed = entry.correctedDays;
+                bool found = false;
+                for (const Seen& s : seen) {
+                    if (s.key == key) {
+                        found = true;
+                        EXPECT_EQ(s.values, values) << c.what << ", day " << day << ", altitude " << altitude;
+                    } else {
+                        EXPECT_NE(s.placed, placed) << c.what << ": two keys for one placement at " << altitude;
+                    }
+                }
+                if (!found) seen.push_back({key, placed, values});
+            }
+            EXPECT_GT(seen.size(), std::string(c.what) == "no gradient" ? 0u : 10u) << c.what;
+        }
+    }
+    // Fix points of the cell's own have no key.
+    LanduseEntry own = forcingEntry(log(), "0 0 0 0", "0 150 300 0");
+    unsigned long long key = 0;
+    EXPECT_FALSE(own.placementKey(own.placementGradients(), 400.0, 1, 1, 1, key));
+    // Three distinct gradients are not keyed.
+    LanduseEntry three = entryOf(log(), "VariableDayCount", curveItems("1 100 200 366", "1 2 3 4", "0 0.01 0.02 0.03"));
+    EXPECT_FALSE(three.placementKey(three.placementGradients(), 400.0, 1, 1, 1, key));
+    // Nor is an altitude that is no number.
+    LanduseEntry plain = entryOf(log(), "VariableDayCount", curveItems("1 100 200 366", "1 2 3 4", "0 0.01 0.01 0"));
+    EXPECT_TRUE(plain.placementKey(plain.placementGradients(), 400.0, 1, 1, 1, key));
+    EXPECT_FALSE(plain.placementKey(plain.placementGradients(), std::nan(""), 1, 1, 1, key));
 }

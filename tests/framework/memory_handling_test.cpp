@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "framework_test_support.h"
@@ -35,6 +37,34 @@ TEST(Matrix, ThousandRowsComeInFourChunks) {
     EXPECT_TRUE(allZero(grid, 1, 1000, 1000));
     grid[1000][1000] = 5.0;  // last cell exists
     memory.freeMatrix(grid, 1, 1000, 1, 1000);  // a wrong block pointer would abort under the sanitizer
+}
+
+// Chunks of about 2 MB or more (here 4.19 and 2.09 MB) start within the
+// first 64 kB of a huge page, so that the system can back them with huge
+// pages, and not all at the same place in it (the same cell of every grid
+// would fall into the same cache sets); every chunk is zero when handed
+// out, also when its memory was a grid's before, and every cell of it can be
+// written.
+TEST(Matrix, LargeChunksStartNearAHugePageAndComeZeroed) {
+    memory_handling memory;
+    std::vector<std::uintptr_t> offsets;
+    for (int round = 0; round < 3; ++round) {
+        Grid grid = memory.matrix(1, 1000, 1, 1000, 1000);
+        EXPECT_TRUE(allZero(grid, 1, 1000, 1000)) << round;
+#if defined(__linux__)
+        for (int first : {1, 524}) {
+            offsets.push_back(reinterpret_cast<std::uintptr_t>(grid[first]) % (std::uintptr_t{2} << 20));
+            EXPECT_LT(offsets.back(), 65536u) << first;
+        }
+#endif
+        for (int r = 1; r <= 1000; ++r)
+            for (int c = 0; c <= 1000; ++c) grid[r][c] = r + c;
+        memory.freeMatrix(grid, 1, 1000, 1, 1000);
+    }
+#if defined(__linux__)
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(std::unique(offsets.begin(), offsets.end()), offsets.end());
+#endif
 }
 
 TEST(Matrix, ChunkPlans) {
