@@ -64,25 +64,23 @@ void infiltrationsmodellklasse::setUpInfiltration(const HandOverSettings& settin
         moduleName = "infiltration_model";
         excessGrid.create(*this, "infiltration_excess", excessName, excessCode, nodata);
         saturationMarker.create(*this, "infiltration_saturation", markerName, markerCode, nodata);
-        cells.forEach([&](int r, int c) { excessGrid[r][c] = saturationMarker[r][c] = 0.0; });
-        statistic.create(*this, subbasinRecords, statisticName, statisticCode, 3,
+        cells_.cells.forEach([&](int r, int c) { excessGrid[r][c] = saturationMarker[r][c] = 0.0; });
+        statistic.create(*this, subbasins_.records, statisticName, statisticCode, 3,
                          "Infiltrationueberschuss in mm je Zone  ", statisticRecords, statisticRecordCount);
-        infiltrationExcess = excessGrid.get();
+        grids_.infiltrationExcess = excessGrid.get();
         cellSuction.clear();
-        cellSuction.reserve(static_cast<std::size_t>(cells.count()));
+        cellSuction.reserve(static_cast<std::size_t>(cells_.cells.count()));
         if (moduleSwitch != 0)
-            cells.forEach([&](int r, int c) {
-                cellSuction.push_back(soilTable[static_cast<int>(soilTypes[r][c])].getSuction());
+            cells_.cells.forEach([&](int r, int c) {
+                cellSuction.push_back(soilTable[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
             });
     }
     moduleName = "infiltration_model";
     closeControlFile();
-    const int ice = findGrid("ice_firn", false);
-    iceFirn = ice > 0 ? gridTable[ice].grid : nullptr;
     (void)settings;
     // A warm start restores the saturation marker (the soil section was read
     // before the marker grid existed).
-    if (infiltrationSwitch != 0 && moduleSwitch != 0 && storageReadCode != 0) readStorageSection();
+    if (infiltrationSwitch != 0 && moduleSwitch != 0 && parameters_->storageReadCode != 0) readStorageSection();
 }
 
 void infiltrationsmodellklasse::timeStep(int hour, int day, int month, int year) {
@@ -95,30 +93,30 @@ void infiltrationsmodellklasse::timeStep(int hour, int day, int month, int year)
 void infiltrationsmodellklasse::infiltrationStep() {
     statistic.resetStep();
     std::size_t k = 0;
-    const std::size_t layers = rootDepth.size();
-    for (const CellRun& run : cells.runs()) {
+    const std::size_t layers = grids_.rootDepth.size();
+    for (const CellRun& run : cells_.cells.runs()) {
         const int r = run.row;
-        double* const input = inputGrid[r];
-        double* const ks = Ks[r];
+        double* const input = grids_.input[r];
+        double* const ks = grids_.Ks[r];
         double* const excess = excessGrid[r];
         double* const marker = saturationMarker[r];
         double* const fp = fillablePorosity[r];
         for (int c = run.first; c <= run.last; ++c, ++k) {
-            if (isGlacierCell(iceFirn, r, c, nodata)) {
+            if (isGlacierCell(grids_.iceFirn, r, c, nodata)) {
                 excess[c] = marker[c] = 0.0;
-                statistic.addCell(r, c, cellSubbasin[k], 0.0);
+                statistic.addCell(r, c, cells_.subbasin[k], 0.0);
                 continue;
             }
             // Effective fillable porosity: the unsaturated part of the soil's
             // and the free pore space of the root zone.
-            const double sd = SD[r][c];
-            double f = sd > 0.0 ? (1.0 - SUZ[r][c] / sd) * cellFillablePorosity[k] : 0.0;
-            double R = rootDepth[0][r][c];
-            for (std::size_t layer = 1; layer < layers; ++layer) R = std::max(R, rootDepth[layer][r][c]);
-            if (R > 0.0) f += (1.0 - soilStorage[r][c]) * nFK[r][c] * 0.001 / R;
+            const double sd = state_.SD[r][c];
+            double f = sd > 0.0 ? (1.0 - state_.SUZ[r][c] / sd) * cells_.fillablePorosity[k] : 0.0;
+            double R = grids_.rootDepth[0][r][c];
+            for (std::size_t layer = 1; layer < layers; ++layer) R = std::max(R, grids_.rootDepth[layer][r][c]);
+            if (R > 0.0) f += (1.0 - grids_.soilStorage[r][c]) * grids_.nFK[r][c] * 0.001 / R;
             fp[c] = f;
             excess[c] = infiltrateCell(input[c], ks[c], f, cellSuction[k], macroporeShare, marker[c]);
-            statistic.addCell(r, c, cellSubbasin[k], excess[c]);
+            statistic.addCell(r, c, cells_.subbasin[k], excess[c]);
         }
     }
     statistic.endStep(currentYear, currentMonth, currentDay, currentHour);
@@ -133,8 +131,8 @@ void infiltrationsmodellklasse::flushStatistics() {
 
 void infiltrationsmodellklasse::writeStorageExtras(WarmStartFile& file) {
     if (infiltrationSwitch == 0) return;
-    file.print("%ld\t(cell values of infiltration_saturation)\n", cells.count());
-    cells.forEach([&](int r, int c) { file.print("%.17g\t", saturationMarker[r][c]); });
+    file.print("%ld\t(cell values of infiltration_saturation)\n", cells_.cells.count());
+    cells_.cells.forEach([&](int r, int c) { file.print("%.17g\t", saturationMarker[r][c]); });
     file.print("\n");
 }
 
@@ -143,5 +141,5 @@ void infiltrationsmodellklasse::readStorageExtras(WarmStartFile& file, const std
         bodenmodellklasse::readStorageExtras(file, label);
         return;
     }
-    cells.forEach([&](int r, int c) { saturationMarker[r][c] = file.readValue(label); });
+    cells_.cells.forEach([&](int r, int c) { saturationMarker[r][c] = file.readValue(label); });
 }
