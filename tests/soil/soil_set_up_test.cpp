@@ -250,7 +250,7 @@ TEST(SoilSetUp, SwitchesAndHandOvers) {
     // Infiltration switch 2 sets up its grids but computes nothing.
     two.at("precipitation", 1, 1) = 500.0;
     two.step(1);
-    EXPECT_EQ(two.model->excessGrid[1][1], 0.0);
+    EXPECT_EQ(two.model->infiltrationGrids().excess[1][1], 0.0);
 }
 
 TEST(SoilSetUp, LakesOfTheLakeSection) {

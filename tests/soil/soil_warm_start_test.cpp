@@ -86,7 +86,9 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
         EXPECT_EQ(b.state().SUZ[r][c], w.state().SUZ[r][c]) << r << "," << c;
         EXPECT_EQ(b.state().SIF[r][c], w.state().SIF[r][c]) << r << "," << c;
         EXPECT_EQ(b.state().SBold[r][c], w.state().SBold[r][c]) << r << "," << c;
-        EXPECT_EQ(second.model->saturationMarker[r][c], whole.model->saturationMarker[r][c]) << r << "," << c;
+        EXPECT_EQ(second.model->infiltrationState().saturationMarker[r][c],
+                  whole.model->infiltrationState().saturationMarker[r][c])
+            << r << "," << c;
     });
     // The day-2 storm is still travelling at the split.
     EXPECT_GT(a.state().zones.travelling(1) + a.state().zones.travelling(2), 0.0);
