@@ -3,7 +3,6 @@
 #include <cmath>
 #include <exception>
 
-#include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
@@ -64,7 +63,7 @@ void bodenmodellklasse::setUp(StatisticFileRecord* statisticRecords, int statist
     subbasins_.count = ranking.zoneCount;
     subbasins_.codeToSubbasin = ranking.codeToZone;
     subbasins_.records = ranking.zones;
-    bindGrids();
+    grids_.lookUp(*this);
     checkCells();
     setUpFlowTimeZones();
     createStatistics(statisticNames, statisticCodes, statisticRecords, statisticRecordCount, method);
@@ -86,7 +85,7 @@ void bodenmodellklasse::setUp(StatisticFileRecord* statisticRecords, int statist
     initLakeModel("[lake_model]");
     buildCellTables();
     if (parameters_->storageReadCode != 0) readStorageSection();
-    bindStabilityGrids();
+    grids_.lookUpStability(*this);
 }
 
 int bodenmodellklasse::readControlLines(std::string* names, int* codes, std::string* statisticNames,
@@ -125,34 +124,6 @@ int bodenmodellklasse::cellSubbasinAt(int row, int column) const {
     const long code = std::lround(value);
     if (code < 0 || code >= static_cast<long>(subbasins_.codeToSubbasin.size())) return 0;
     return subbasins_.codeToSubbasin[static_cast<std::size_t>(code)];
-}
-
-void bodenmodellklasse::bindGrids() {
-    grids_.Ks = gridTable[requireGrid("hydraulic_conductivity")].grid;
-    grids_.topographicIndex = gridTable[requireGrid("topographic_faktor")].grid;
-    grids_.soilStorage = gridTable[requireGrid("soil_storage")].grid;
-    grids_.nFK = gridTable[requireGrid("available_soil_moisture")].grid;
-    const int layers = multilayerLanduseTable ? std::max(multilayerLanduseTable[1].getLayerCount(), 1) : 1;
-    grids_.rootDepth.clear();
-    for (int layer = 1; layer <= layers; ++layer)
-        grids_.rootDepth.push_back(gridTable[requireGrid("root_depth" + std::to_string(layer))].grid);
-    grids_.soilTypes = gridTable[requireGrid("soil_types")].grid;
-    const auto optional = [&](const char* name) {
-        const int index = findGrid(name, false);
-        return index > 0 ? gridTable[index].grid : nullptr;
-    };
-    grids_.solidSnow = optional("snowstorage_solid");
-    grids_.flowTimes = optional("flow_times");
-    grids_.iceFirn = optional("ice_firn");
-    // The snow model, set up before, runs static glaciers with their outflow
-    // storages exactly when it registered "melt_from_ice".
-    grids_.snowWritesGlacierRunoff = grids_.iceFirn && findGrid("melt_from_ice", false) != 0;
-    // Dynamic glaciers ("GlacierizedCells" without "ice_firn") change their
-    // cells once a year: the snow model then writes every subbasin's entry
-    // (0 without glacier) before the soil adds the runoff of its cells.
-    grids_.snowWritesAllRunoff =
-        !grids_.iceFirn && optional("GlacierizedCells") && findGrid("melt_from_ice", false) != 0;
-    grids_.flowTimesFile = grids_.flowTimes ? gridTable[findGrid("flow_times", false)].fileName : std::string();
 }
 
 void bodenmodellklasse::badCell(const std::string& text, int row, int column, double value) {
@@ -306,18 +277,6 @@ void bodenmodellklasse::createStatistics(const std::string* names, const int* co
         statistics_[static_cast<std::size_t>(s)].create(*this, subbasins_.records, names[s], codes[s], 3,
                                                         kStatisticTitles[s], records, count);
     }
-}
-
-void bodenmodellklasse::bindStabilityGrids() {
-    const char* const names[] = {"root_cohesion", "soil_cohesion", "wet_soil_density", "internal_friction_angle",
-                                 "soil_depth",    "slope_angle",   "soil_stability_index"};
-    Grid* const targets[] = {&grids_.rootCohesion, &grids_.soilCohesion, &grids_.wetSoilDensity, &grids_.frictionAngle,
-                             &grids_.soilDepth,    &grids_.slopeAngle,   &grids_.stabilityIndex};
-    int found[7] = {};
-    for (int g = 0; g < 7; ++g) found[g] = findGrid(names[g], false);
-    grids_.stabilityOn = std::all_of(std::begin(found), std::end(found), [](int index) { return index > 0; });
-    if (!grids_.stabilityOn) return;
-    for (int g = 0; g < 7; ++g) *targets[g] = gridTable[found[g]].grid;
 }
 
 void bodenmodellklasse::buildCellTables() {

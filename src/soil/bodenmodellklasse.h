@@ -166,14 +166,12 @@ private:
 
     void setUp(StatisticFileRecord* statisticRecords, int statisticRecordCount);
     int readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes);
-    void bindGrids();
     void checkCells();
     void createStateGrids(const std::string* names, const int* codes);
     void convertAndStart();
     void setUpFlowTimeZones();
     void createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count,
                           int method);
-    void bindStabilityGrids();
     void buildCellTables();
     void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
     void endStatistics();
