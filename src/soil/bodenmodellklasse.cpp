@@ -59,7 +59,7 @@ void bodenmodellklasse::setUp(StatisticFileRecord* statisticRecords, int statist
     const int method = readControlLines(names, codes, statisticNames, statisticCodes);
 
     ZoneRanking ranking;
-    rankModuleZones(grids_.subbasins, ranking);
+    rankModuleZones(grids_.subbasinCodes, ranking);
     subbasins_.count = ranking.zoneCount;
     subbasins_.codeToSubbasin = ranking.codeToZone;
     subbasins_.records = ranking.zones;
@@ -119,7 +119,7 @@ int bodenmodellklasse::readControlLines(std::string* names, int* codes, std::str
 }
 
 int bodenmodellklasse::cellSubbasinAt(int row, int column) const {
-    const double value = grids_.subbasins[row][column];
+    const double value = grids_.subbasinCodes[row][column];
     if (!(value > nodata)) return 0;
     const long code = std::lround(value);
     if (code < 0 || code >= static_cast<long>(subbasins_.codeToSubbasin.size())) return 0;
@@ -139,16 +139,16 @@ void bodenmodellklasse::checkCells() {
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             const bool inZoneGrid = zoneGrid[r][c] > nodata;
-            const bool inSubbasins = grids_.subbasins[r][c] > nodata;
+            const bool inSubbasins = grids_.subbasinCodes[r][c] > nodata;
             if (inZoneGrid != inSubbasins)
                 badCell(std::string("the grid zonegrid_soilmodel ") + (inSubbasins ? "has data" : "has no data") +
                             " where the zone grid " + gridTable[1].fileName + (inZoneGrid ? " has" : " has none"),
-                        r, c, grids_.subbasins[r][c]);
+                        r, c, grids_.subbasinCodes[r][c]);
         }
     const int soilTypeCount = soilTable ? soilTable[0].code : 0;
     cells_.cells.forEach([&](int r, int c) {
         if (cellSubbasinAt(r, c) == 0)
-            badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasins[r][c]);
+            badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasinCodes[r][c]);
         if (!(grids_.nFK[r][c] >= 0.0))
             badCell("the grid available_soil_moisture is nodata or negative", r, c, grids_.nFK[r][c]);
         if (!(grids_.Ks[r][c] >= 0.0))
@@ -214,7 +214,7 @@ void bodenmodellklasse::convertAndStart() {
     // Conductivity from [m/s] to [mm/step].
     for (int r = 1; r <= nrows; ++r)
         for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
-            grids_.Ks[r][c] = grids_.subbasins[r][c] > nodata ? grids_.Ks[r][c] * dt * 60000.0 : nodata;
+            grids_.Ks[r][c] = grids_.subbasinCodes[r][c] > nodata ? grids_.Ks[r][c] * dt * 60000.0 : nodata;
 
     // lambda: area-weighted mean of the topographic index.
     std::vector<double> sum(size, 0.0), weight(size, 0.0);

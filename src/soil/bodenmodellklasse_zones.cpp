@@ -101,7 +101,7 @@ void bodenmodellklasse::initLakeModel(const std::string& section) {
         // The lake bottom lies below the water surface of the elevation model.
         for (int r = 1; r <= nrows; ++r)
             for (int c = 1; c <= ncols; ++c)
-                if (grids_.subbasins[r][c] > nodata && grids_.lakeCodes[r][c] >= 0.0 && maxPonding[r][c] > nodata)
+                if (grids_.subbasinCodes[r][c] > nodata && grids_.lakeCodes[r][c] >= 0.0 && maxPonding[r][c] > nodata)
                     elevationModel[r][c] -= maxPonding[r][c] / 1000.0;
     }
 }

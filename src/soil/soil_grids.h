@@ -30,7 +30,7 @@ struct SoilGrids {
     // "infiltration_excess" of the infiltration model [mm/step], read (the
     // soil step sets it to 0 on glacier and lake cells: written).
     Grid infiltrationExcess = nullptr;
-    Grid subbasins = nullptr;  // "zonegrid_soilmodel": subbasin codes, read
+    Grid subbasinCodes = nullptr;  // "zonegrid_soilmodel": subbasin codes, read
     // "hydraulic_conductivity": [m/s] on reading, converted in place at the
     // set-up to [mm/step]; read in the step.
     Grid Ks = nullptr;
