@@ -173,6 +173,11 @@ private:
     void createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count,
                           int method);
     void buildCellTables();
+    // The parts of soilStep: the per-step sums and subbasin values, the
+    // vertical balance of every cell, the outflows of every subbasin.
+    void startStep();
+    void stepCells();
+    void stepSubbasins();
     void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
     void endStatistics();
 };

@@ -15,6 +15,13 @@ void bodenmodellklasse::timeStep(int hour, int day, int month, int year) {
 }
 
 void bodenmodellklasse::soilStep() {
+    startStep();
+    stepCells();
+    stepSubbasins();
+    endStatistics();
+}
+
+void bodenmodellklasse::startStep() {
     const std::size_t size = static_cast<std::size_t>(subbasins_.count) + 1;
     // Per-step sums per subbasin (weighted): deficit, interflow, drainage, QBB recharge.
     sdSum_.assign(size, 0.0);
@@ -24,10 +31,9 @@ void bodenmodellklasse::soilStep() {
     state_.zones.shift();
     for (SubmodelStatistic& statistic : statistics_) statistic.resetStep();
 
-    std::vector<SoilSubbasin>& subbasin = subbasinValues_;
-    subbasin.resize(size);
+    subbasinValues_.resize(size);
     for (std::size_t z = 1; z < size; ++z) {
-        SoilSubbasin& p = subbasin[z];
+        SoilSubbasin& p = subbasinValues_[z];
         p.SDmean = state_.SDmean[z];
         p.m = parameters_->subbasins.m[z];
         p.Kkorr = parameters_->subbasins.Kkorr[z];
@@ -39,7 +45,10 @@ void bodenmodellklasse::soilStep() {
         p.QDsnow = parameters_->subbasins.QDsnow[z];
         p.delayedBaseflow = parameters_->delayedBaseflow();
     }
+}
 
+void bodenmodellklasse::stepCells() {
+    const std::vector<SoilSubbasin>& subbasin = subbasinValues_;
     std::size_t k = 0;
     for (const CellRun& run : cells_.cells.runs()) {
         const int r = run.row;
@@ -122,7 +131,9 @@ void bodenmodellklasse::soilStep() {
             add(kSB, c, z, cell.SB);
         }
     }
+}
 
+void bodenmodellklasse::stepSubbasins() {
     const double dt = timeStepMinutes;
     for (int z = 1; z <= subbasins_.count; ++z) {
         const std::size_t zi = static_cast<std::size_t>(z);
@@ -155,7 +166,6 @@ void bodenmodellklasse::soilStep() {
         else
             grids_.runoff[0][z] = soilRunoff;
     }
-    endStatistics();
 }
 
 void bodenmodellklasse::endStatistics() {
