@@ -178,6 +178,12 @@ private:
     void startStep();
     void stepCells();
     void stepSubbasins();
+    // The deepest root depth of the cell's layers [m] (layers after the
+    // first count where they have data).
+    double deepestRoot(int r, int c) const;
+    // Slope stability of the cell with fillable porosity [-] and local
+    // deficit SD [mm].
+    double stabilityIndexAt(int r, int c, double fillablePorosity, double SD) const;
     void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
     void endStatistics();
 };

@@ -92,11 +92,9 @@ void bodenmodellklasse::stepCells() {
                 add(kSB, c, z, 1.0);
                 continue;
             }
-            double Rmax = grids_.rootDepth[0][r][c];
-            for (std::size_t layer = 1; layer < grids_.rootDepth.size(); ++layer)
-                if (grids_.rootDepth[layer][r][c] > nodata) Rmax = std::max(Rmax, grids_.rootDepth[layer][r][c]);
             const SoilSubbasin& p = subbasin[static_cast<std::size_t>(z)];
-            const double G = cells_.fillablePorosity[k] * 1000.0 * Rmax * p.Rrueck;  // capillary reach [mm]
+            const double G =
+                cells_.fillablePorosity[k] * 1000.0 * deepestRoot(r, c) * p.Rrueck;  // capillary reach [mm]
             SoilCell cell{sb[c], suz[c], sif[c], sd[c], ism[c], ifc[c], ssp[c], sbOld[c]};
             const bool onSnow = grids_.solidSnow && grids_.solidSnow[r][c] > 10.0;
             const SoilCellFlows f =
@@ -122,15 +120,25 @@ void bodenmodellklasse::stepCells() {
             inter[c] = f.interflow;
             if (f.direct > peak[c]) peak[c] = f.direct;
             if (grids_.stabilityOn)
-                grids_.stabilityIndex[r][c] =
-                    slopeStabilityIndex(grids_.slopeAngle[r][c], grids_.soilDepth[r][c], grids_.wetSoilDensity[r][c],
-                                        grids_.frictionAngle[r][c], grids_.soilCohesion[r][c],
-                                        grids_.rootCohesion[r][c], cells_.fillablePorosity[k], cell.SD);
+                grids_.stabilityIndex[r][c] = stabilityIndexAt(r, c, cells_.fillablePorosity[k], cell.SD);
             add(kSUZ, c, z, cell.SUZ);
             add(kSIF, c, z, cell.SIF);
             add(kSB, c, z, cell.SB);
         }
     }
+}
+
+double bodenmodellklasse::deepestRoot(int r, int c) const {
+    double Rmax = grids_.rootDepth[0][r][c];
+    for (std::size_t layer = 1; layer < grids_.rootDepth.size(); ++layer)
+        if (grids_.rootDepth[layer][r][c] > nodata) Rmax = std::max(Rmax, grids_.rootDepth[layer][r][c]);
+    return Rmax;
+}
+
+double bodenmodellklasse::stabilityIndexAt(int r, int c, double fillablePorosity, double SD) const {
+    return slopeStabilityIndex(grids_.slopeAngle[r][c], grids_.soilDepth[r][c], grids_.wetSoilDensity[r][c],
+                               grids_.frictionAngle[r][c], grids_.soilCohesion[r][c], grids_.rootCohesion[r][c],
+                               fillablePorosity, SD);
 }
 
 void bodenmodellklasse::stepSubbasins() {
