@@ -3,7 +3,6 @@
 #include <cmath>
 #include <exception>
 
-#include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
@@ -39,18 +38,18 @@ bodenmodellklasse::bodenmodellklasse(int& error, DiagnosticsStream* diagnostics,
 
 bodenmodellklasse::~bodenmodellklasse() {
     // Deleting a statistic writes its pending rows; it never throws.
-    for (SubmodelStatistic& statistic : statistics) statistic.reset();
-    peakflow.release();
-    interflow.release();
-    directflow.release();
-    SD.release();
-    SUZ.release();
-    SIF.release();
-    inactiveSoilMoisture.release();
-    inactiveFieldCapacity.release();
-    SSP.release();
-    SBold.release();
-    if (runoff) freeMatrix(runoff, 0, 1, 0, subbasinCount + 1);
+    for (SubmodelStatistic& statistic : statistics_) statistic.reset();
+    grids_.peakflow.release();
+    grids_.interflow.release();
+    grids_.directflow.release();
+    state_.SD.release();
+    state_.SUZ.release();
+    state_.SIF.release();
+    state_.inactiveSoilMoisture.release();
+    state_.inactiveFieldCapacity.release();
+    state_.SSP.release();
+    state_.SBold.release();
+    if (grids_.runoff) freeMatrix(grids_.runoff, 0, 1, 0, subbasins_.count + 1);
 }
 
 void bodenmodellklasse::setUp(StatisticFileRecord* statisticRecords, int statisticRecordCount) {
@@ -58,36 +57,42 @@ void bodenmodellklasse::setUp(StatisticFileRecord* statisticRecords, int statist
     int codes[kStateGridCount] = {};
     std::string statisticNames[kStatisticCount];
     int statisticCodes[kStatisticCount] = {};
-    readControlLines(names, codes, statisticNames, statisticCodes);
+    const int method = readControlLines(names, codes, statisticNames, statisticCodes);
 
     ZoneRanking ranking;
-    rankModuleZones(subbasinGrid, ranking);
-    subbasinCount = ranking.zoneCount;
-    codeToSubbasin = ranking.codeToZone;
-    subbasinRecords = ranking.zones;
-    bindGrids();
+    rankModuleZones(grids_.subbasinCodes, ranking);
+    subbasins_.count = ranking.zoneCount;
+    subbasins_.codeToSubbasin = ranking.codeToZone;
+    subbasins_.records = ranking.zones;
+    grids_.lookUp(*this);
     checkCells();
     setUpFlowTimeZones();
-    createStatistics(statisticNames, statisticCodes, statisticRecords, statisticRecordCount);
+    createStatistics(statisticNames, statisticCodes, statisticRecords, statisticRecordCount, method);
 
-    parameters = readSubbasinParameters(*this, ranking, timeStepMinutes);
+    // The parameters, complete once the section is read, stay as they are.
+    SoilParameters parameters;
+    parameters.method = method;
+    parameters.subbasins = readSubbasinParameters(*this, ranking, timeStepMinutes);
     const SectionDefinition& warmStart = soilWarmStartLines();
-    readSectionRows(*this, {{warmStart, "readcode", &storageReadCode}, {warmStart, "warm-start file", &storageFileName}});
+    readSectionRows(*this, {{warmStart, "readcode", &parameters.storageReadCode},
+                            {warmStart, "warm-start file", &parameters.storageFileName}});
     closeControlFile();
+    parameters_ = std::make_unique<const SoilParameters>(std::move(parameters));
 
     createStateGrids(names, codes);
     convertAndStart();
-    glacierSubbasin = findGlacierSubbasins(
-        cells, [&](int r, int c) { return cellSubbasinAt(r, c); }, subbasinCount, iceFirn, nodata);
+    subbasins_.glacier = findGlacierSubbasins(
+        cells_.cells, [&](int r, int c) { return cellSubbasinAt(r, c); }, subbasins_.count, grids_.iceFirn, nodata);
     initLakeModel("[lake_model]");
     buildCellTables();
-    if (storageReadCode != 0) readStorageSection();
-    bindStabilityGrids();
+    if (parameters_->storageReadCode != 0) readStorageSection();
+    grids_.lookUpStability(*this);
 }
 
-void bodenmodellklasse::readControlLines(std::string* names, int* codes, std::string* statisticNames,
-                                         int* statisticCodes) {
+int bodenmodellklasse::readControlLines(std::string* names, int* codes, std::string* statisticNames,
+                                        int* statisticCodes) {
     const SectionDefinition& rows = soilControlLines();
+    int method = 0;
     readSectionRows(*this, {{rows, "method", &method},
                             {rows, "SD grid", &names[kSDGrid]},
                             {rows, "SD code", &codes[kSDGrid]},
@@ -106,46 +111,20 @@ void bodenmodellklasse::readControlLines(std::string* names, int* codes, std::st
                             {rows, "QI grid", &names[kQIGrid]},
                             {rows, "QI code", &codes[kQIGrid]},
                             {rows, "peakflow grid", &names[kStateGridCount]}});
-    const char* const statistics[kStatisticCount] = {"QD statistic",  "QI statistic",  "QB statistic",
-                                                     "QBB statistic", "Qg statistic",  "SB statistic",
-                                                     "SUZ statistic", "SIF statistic", "SD statistic"};
+    const char* const statisticLines[kStatisticCount] = {"QD statistic",  "QI statistic",  "QB statistic",
+                                                         "QBB statistic", "Qg statistic",  "SB statistic",
+                                                         "SUZ statistic", "SIF statistic", "SD statistic"};
     for (int s = 0; s < kStatisticCount; ++s)
-        readSectionRows(*this, {{rows, statistics[s], &statisticNames[s], &statisticCodes[s]}});
+        readSectionRows(*this, {{rows, statisticLines[s], &statisticNames[s], &statisticCodes[s]}});
+    return method;
 }
 
 int bodenmodellklasse::cellSubbasinAt(int row, int column) const {
-    const double value = subbasinGrid[row][column];
+    const double value = grids_.subbasinCodes[row][column];
     if (!(value > nodata)) return 0;
     const long code = std::lround(value);
-    if (code < 0 || code >= static_cast<long>(codeToSubbasin.size())) return 0;
-    return codeToSubbasin[static_cast<std::size_t>(code)];
-}
-
-void bodenmodellklasse::bindGrids() {
-    Ks = gridTable[requireGrid("hydraulic_conductivity")].grid;
-    topographicIndex = gridTable[requireGrid("topographic_faktor")].grid;
-    soilStorage = gridTable[requireGrid("soil_storage")].grid;
-    nFK = gridTable[requireGrid("available_soil_moisture")].grid;
-    const int layers = multilayerLanduseTable ? std::max(multilayerLanduseTable[1].getLayerCount(), 1) : 1;
-    rootDepth.clear();
-    for (int layer = 1; layer <= layers; ++layer)
-        rootDepth.push_back(gridTable[requireGrid("root_depth" + std::to_string(layer))].grid);
-    soilTypes = gridTable[requireGrid("soil_types")].grid;
-    const auto optional = [&](const char* name) {
-        const int index = findGrid(name, false);
-        return index > 0 ? gridTable[index].grid : nullptr;
-    };
-    solidSnow = optional("snowstorage_solid");
-    flowTimes = optional("flow_times");
-    iceFirn = optional("ice_firn");
-    // The snow model, set up before, runs static glaciers with their outflow
-    // storages exactly when it registered "melt_from_ice".
-    snowWritesGlacierRunoff = iceFirn && findGrid("melt_from_ice", false) != 0;
-    // Dynamic glaciers ("GlacierizedCells" without "ice_firn") change their
-    // cells once a year: the snow model then writes every subbasin's entry
-    // (0 without glacier) before the soil adds the runoff of its cells.
-    snowWritesAllRunoff = !iceFirn && optional("GlacierizedCells") && findGrid("melt_from_ice", false) != 0;
-    flowTimesFile = flowTimes ? gridTable[findGrid("flow_times", false)].fileName : std::string();
+    if (code < 0 || code >= static_cast<long>(subbasins_.codeToSubbasin.size())) return 0;
+    return subbasins_.codeToSubbasin[static_cast<std::size_t>(code)];
 }
 
 void bodenmodellklasse::badCell(const std::string& text, int row, int column, double value) {
@@ -155,72 +134,79 @@ void bodenmodellklasse::badCell(const std::string& text, int row, int column, do
 
 void bodenmodellklasse::checkCells() {
     const int regions = findGrid("MPIRegions", false);
-    cells.build(*this, regions > 0 ? gridTable[regions].grid : nullptr);
+    cells_.cells.build(*this, regions > 0 ? gridTable[regions].grid : nullptr);
     // The soil model's cells are the catchment cells: a cell with data in one
     // of the two zone grids only would have no subbasin, or no place in the run.
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             const bool inZoneGrid = zoneGrid[r][c] > nodata;
-            const bool inSubbasins = subbasinGrid[r][c] > nodata;
+            const bool inSubbasins = grids_.subbasinCodes[r][c] > nodata;
             if (inZoneGrid != inSubbasins)
                 badCell(std::string("the grid zonegrid_soilmodel ") + (inSubbasins ? "has data" : "has no data") +
                             " where the zone grid " + gridTable[1].fileName + (inZoneGrid ? " has" : " has none"),
-                        r, c, subbasinGrid[r][c]);
+                        r, c, grids_.subbasinCodes[r][c]);
         }
     const int soilTypeCount = soilTable ? soilTable[0].code : 0;
-    cells.forEach([&](int r, int c) {
-        if (cellSubbasinAt(r, c) == 0) badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, subbasinGrid[r][c]);
-        if (!(nFK[r][c] >= 0.0)) badCell("the grid available_soil_moisture is nodata or negative", r, c, nFK[r][c]);
-        if (!(Ks[r][c] >= 0.0)) badCell("the grid hydraulic_conductivity is nodata or negative", r, c, Ks[r][c]);
-        if (!(topographicIndex[r][c] > nodata))
-            badCell("the grid topographic_faktor is nodata", r, c, topographicIndex[r][c]);
-        if (!(soilStorage[r][c] > nodata)) badCell("the grid soil_storage is nodata", r, c, soilStorage[r][c]);
-        if (soilStorage[r][c] < 0.0 || !isUsableValue(soilStorage[r][c]))
-            badCell("the grid soil_storage holds no relative soil moisture (0 or more)", r, c, soilStorage[r][c]);
-        const double type = soilTypes[r][c];
+    cells_.cells.forEach([&](int r, int c) {
+        if (cellSubbasinAt(r, c) == 0)
+            badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasinCodes[r][c]);
+        if (!(grids_.nFK[r][c] >= 0.0))
+            badCell("the grid available_soil_moisture is nodata or negative", r, c, grids_.nFK[r][c]);
+        if (!(grids_.Ks[r][c] >= 0.0))
+            badCell("the grid hydraulic_conductivity is nodata or negative", r, c, grids_.Ks[r][c]);
+        if (!(grids_.topographicIndex[r][c] > nodata))
+            badCell("the grid topographic_faktor is nodata", r, c, grids_.topographicIndex[r][c]);
+        if (!(grids_.soilStorage[r][c] > nodata))
+            badCell("the grid soil_storage is nodata", r, c, grids_.soilStorage[r][c]);
+        if (grids_.soilStorage[r][c] < 0.0 || !isUsableValue(grids_.soilStorage[r][c]))
+            badCell("the grid soil_storage holds no relative soil moisture (0 or more)", r, c,
+                    grids_.soilStorage[r][c]);
+        const double type = grids_.soilTypes[r][c];
         if (!(type >= 1.0 && type < soilTypeCount + 1.0))
             badCell("the grid soil_types holds no entry of the soil table", r, c, type);
     });
 }
 
 void bodenmodellklasse::createStateGrids(const std::string* names, const int* codes) {
-    OwnedGrid* const state[] = {&SD, &SUZ, &SIF, &inactiveSoilMoisture, &inactiveFieldCapacity, &SSP};
+    OwnedGrid* const state[] = {
+        &state_.SD, &state_.SUZ, &state_.SIF, &state_.inactiveSoilMoisture, &state_.inactiveFieldCapacity, &state_.SSP};
     const char* const gridNames[] = {"saturation_deficite",    "unsaturated_zone_storage", "interflow_storage",
                                      "inaktive_soil_moisture", "inaktive_field_capacity",  "saturated_soil_partition"};
     const double coldStart[] = {0.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     for (int g = 0; g < 6; ++g) {
         OwnedGrid& grid = *state[g];
-        if (storageReadCode == 1) {
+        if (parameters_->storageReadCode == 1) {
             // The saturation deficit and the saturated soil partition may lie
             // below 0; the other states are storages.
-            const bool signedState = state[g] == &SD || state[g] == &SSP;
+            const bool signedState = state[g] == &state_.SD || state[g] == &state_.SSP;
             grid.read(*this, gridNames[g], names[g], codes[g], false,
                       signedState ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
-            cells.forEach([&](int r, int c) {
-                if (!(grid[r][c] > nodata)) badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
+            cells_.cells.forEach([&](int r, int c) {
+                if (!(grid[r][c] > nodata))
+                    badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
             });
             continue;
         }
         grid.create(*this, gridNames[g], names[g], codes[g], nodata);
-        cells.forEach([&](int r, int c) {
+        cells_.cells.forEach([&](int r, int c) {
             const std::size_t z = static_cast<std::size_t>(cellSubbasinAt(r, c));
             double value = coldStart[g];
-            if (g == kSDGrid) value = parameters.SDini[z] * nFK[r][c];
-            if (g == kSIFGrid) value = parameters.SUZini[z];
+            if (g == kSDGrid) value = parameters_->subbasins.SDini[z] * grids_.nFK[r][c];
+            if (g == kSIFGrid) value = parameters_->subbasins.SUZini[z];
             grid[r][c] = value;
         });
     }
-    SBold.create(*this, "soil_storage_old", "$$sbold_grid$$", 0, nodata);
+    state_.SBold.create(*this, "soil_storage_old", "$$sbold_grid$$", 0, nodata);
     for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) SBold[r][c] = soilStorage[r][c];
-    OwnedGrid* const flows[] = {&directflow, &interflow, &peakflow};
+        for (int c = 1; c <= ncols; ++c) state_.SBold[r][c] = grids_.soilStorage[r][c];
+    OwnedGrid* const flows[] = {&grids_.directflow, &grids_.interflow, &grids_.peakflow};
     const std::string* const flowNames[] = {&names[kQDGrid], &names[kQIGrid], &names[kStateGridCount]};
     const char* const flowGridNames[] = {"directflow", "interflow", "peakflow"};
     const int flowCodes[] = {codes[kQDGrid], codes[kQIGrid], 3};
     for (int g = 0; g < 3; ++g) {
         flows[g]->create(*this, flowGridNames[g], *flowNames[g], flowCodes[g], nodata);
         OwnedGrid& grid = *flows[g];
-        cells.forEach([&](int r, int c) { grid[r][c] = 0.0; });
+        cells_.cells.forEach([&](int r, int c) { grid[r][c] = 0.0; });
     }
 }
 
@@ -232,117 +218,109 @@ double bodenmodellklasse::weightAt(int row, int column) const {
 
 void bodenmodellklasse::convertAndStart() {
     const double dt = timeStepMinutes;
-    const std::size_t size = static_cast<std::size_t>(subbasinCount) + 1;
+    const std::size_t size = static_cast<std::size_t>(subbasins_.count) + 1;
     // Conductivity from [m/s] to [mm/step].
     for (int r = 1; r <= nrows; ++r)
         for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
-            Ks[r][c] = subbasinGrid[r][c] > nodata ? Ks[r][c] * dt * 60000.0 : nodata;
+            grids_.Ks[r][c] = grids_.subbasinCodes[r][c] > nodata ? grids_.Ks[r][c] * dt * 60000.0 : nodata;
 
     // lambda: area-weighted mean of the topographic index.
     std::vector<double> sum(size, 0.0), weight(size, 0.0);
-    cells.forEach([&](int r, int c) {
+    cells_.cells.forEach([&](int r, int c) {
         const std::size_t z = static_cast<std::size_t>(cellSubbasinAt(r, c));
-        sum[z] += topographicIndex[r][c] * weightAt(r, c);
+        sum[z] += grids_.topographicIndex[r][c] * weightAt(r, c);
         weight[z] += weightAt(r, c);
     });
-    lambda.assign(size, 0.0);
-    Q0.assign(size, 0.0);
+    subbasins_.lambda.assign(size, 0.0);
+    subbasins_.Q0.assign(size, 0.0);
     for (std::size_t z = 1; z < size; ++z) {
-        lambda[z] = weight[z] > 0.0 ? sum[z] / weight[z] : -9999.0;
+        subbasins_.lambda[z] = weight[z] > 0.0 ? sum[z] / weight[z] : -9999.0;
         // exp(ln(dt x 6e7 x Tkorr) - lambda), without a logarithm of a Tkorr
         // of 0; a subbasin without weight has no baseflow.
-        Q0[z] = weight[z] > 0.0 ? dt * 6e7 * parameters.Tkorr[z] * std::exp(-lambda[z]) : 0.0;
+        subbasins_.Q0[z] =
+            weight[z] > 0.0 ? dt * 6e7 * parameters_->subbasins.Tkorr[z] * std::exp(-subbasins_.lambda[z]) : 0.0;
     }
     // Scaled index TI' = m (TI - lambda); start deficit as area-weighted mean.
     std::fill(sum.begin(), sum.end(), 0.0);
-    cells.forEach([&](int r, int c) {
+    cells_.cells.forEach([&](int r, int c) {
         const std::size_t z = static_cast<std::size_t>(cellSubbasinAt(r, c));
-        topographicIndex[r][c] = (topographicIndex[r][c] - lambda[z]) * parameters.m[z];
-        sum[z] += SD[r][c] * weightAt(r, c);
+        grids_.topographicIndex[r][c] =
+            (grids_.topographicIndex[r][c] - subbasins_.lambda[z]) * parameters_->subbasins.m[z];
+        sum[z] += state_.SD[r][c] * weightAt(r, c);
     });
-    SDmean.assign(size, 0.0);
-    QB.assign(size, 0.0);
+    state_.SDmean.assign(size, 0.0);
+    state_.QB.assign(size, 0.0);
     for (std::size_t z = 1; z < size; ++z) {
-        SDmean[z] = weight[z] > 0.0 ? sum[z] / weight[z] : 0.0;
-        QB[z] = std::exp(-SDmean[z] / parameters.m[z]) * Q0[z];
+        state_.SDmean[z] = weight[z] > 0.0 ? sum[z] / weight[z] : 0.0;
+        state_.QB[z] = std::exp(-state_.SDmean[z] / parameters_->subbasins.m[z]) * subbasins_.Q0[z];
     }
     // Local deficits and the interflow of the first step.
     std::fill(sum.begin(), sum.end(), 0.0);
-    cells.forEach([&](int r, int c) {
+    cells_.cells.forEach([&](int r, int c) {
         const std::size_t z = static_cast<std::size_t>(cellSubbasinAt(r, c));
-        SD[r][c] = SDmean[z] - topographicIndex[r][c];
-        sum[z] += (1.0 - parameters.k_ELS_QI[z]) * SIF[r][c] * weightAt(r, c);
+        state_.SD[r][c] = state_.SDmean[z] - grids_.topographicIndex[r][c];
+        sum[z] += (1.0 - parameters_->subbasins.k_ELS_QI[z]) * state_.SIF[r][c] * weightAt(r, c);
     });
-    runoff = matrix(0, 1, 0, subbasinCount + 1, 0);
-    subbasinWeight.assign(size, 0.0);
-    QBB.assign(size, 0.0);
-    QBBrechargeMean.assign(size, 0.0);
-    QD.assign(size, 0.0);
-    QDinflow.assign(size, 0.0);
-    QI.assign(size, 0.0);
-    drainageMean.assign(size, 0.0);
+    grids_.runoff = matrix(0, 1, 0, subbasins_.count + 1, 0);
+    subbasins_.weight.assign(size, 0.0);
+    state_.QBB.assign(size, 0.0);
+    state_.QBBrechargeMean.assign(size, 0.0);
+    state_.QD.assign(size, 0.0);
+    state_.QDinflow.assign(size, 0.0);
+    state_.QI.assign(size, 0.0);
+    state_.drainageMean.assign(size, 0.0);
     for (std::size_t z = 1; z < size; ++z) {
         // The QBB storage starts with its start outflow (method 2).
-        if (method == 2) QBB[z] = parameters.QBBini[z];
+        if (parameters_->delayedBaseflow()) state_.QBB[z] = parameters_->subbasins.QBBini[z];
         const double interflowMean = weight[z] > 0.0 ? sum[z] / weight[z] : 0.0;
-        runoff[0][z] = interflowMean + QB[z];
-        subbasinWeight[z] = weight[z];
+        grids_.runoff[0][z] = interflowMean + state_.QB[z];
+        subbasins_.weight[z] = weight[z];
     }
 }
 
 void bodenmodellklasse::createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records,
-                                         int count) {
+                                         int count, int method) {
     for (int s = 0; s < kStatisticCount; ++s) {
         if (s == kQBB && method != 2) continue;
-        statistics[static_cast<std::size_t>(s)].create(*this, subbasinRecords, names[s], codes[s], 3,
-                                                       kStatisticTitles[s], records, count);
+        statistics_[static_cast<std::size_t>(s)].create(*this, subbasins_.records, names[s], codes[s], 3,
+                                                        kStatisticTitles[s], records, count);
     }
 }
 
-void bodenmodellklasse::bindStabilityGrids() {
-    const char* const names[] = {"root_cohesion", "soil_cohesion", "wet_soil_density", "internal_friction_angle",
-                                 "soil_depth",    "slope_angle",   "soil_stability_index"};
-    Grid* const targets[] = {&rootCohesion, &soilCohesion, &wetSoilDensity, &frictionAngle,
-                             &soilDepth,    &slopeAngle,   &stabilityIndex};
-    int found[7] = {};
-    for (int g = 0; g < 7; ++g) found[g] = findGrid(names[g], false);
-    stabilityOn = std::all_of(std::begin(found), std::end(found), [](int index) { return index > 0; });
-    if (!stabilityOn) return;
-    for (int g = 0; g < 7; ++g) *targets[g] = gridTable[found[g]].grid;
-}
-
 void bodenmodellklasse::buildCellTables() {
-    cellSubbasin.clear();
-    cellZone.clear();
-    cellWeight.clear();
-    cellFillablePorosity.clear();
-    cellNoSoil.clear();
-    const long count = cells.count();
-    cellSubbasin.reserve(static_cast<std::size_t>(count));
-    cellZone.reserve(static_cast<std::size_t>(count));
-    cellWeight.reserve(static_cast<std::size_t>(count));
-    cellFillablePorosity.reserve(static_cast<std::size_t>(count));
-    cellNoSoil.reserve(static_cast<std::size_t>(count));
-    cells.forEach([&](int r, int c) {
-        cellSubbasin.push_back(cellSubbasinAt(r, c));
-        cellZone.push_back(flowTimes ? static_cast<int>(flowTimes[r][c]) : 1);
-        cellWeight.push_back(weightAt(r, c));
-        cellFillablePorosity.push_back(soilTable[static_cast<int>(soilTypes[r][c])].getFillablePorosity());
-        const bool lake = lakeCodes && lakeCodes[r][c] > nodata;
-        cellNoSoil.push_back(isGlacierCell(iceFirn, r, c, nodata) || lake ? 1 : 0);
+    cells_.subbasin.clear();
+    cells_.zone.clear();
+    cells_.weight.clear();
+    cells_.fillablePorosity.clear();
+    cells_.noSoil.clear();
+    const long count = cells_.cells.count();
+    cells_.subbasin.reserve(static_cast<std::size_t>(count));
+    cells_.zone.reserve(static_cast<std::size_t>(count));
+    cells_.weight.reserve(static_cast<std::size_t>(count));
+    cells_.fillablePorosity.reserve(static_cast<std::size_t>(count));
+    cells_.noSoil.reserve(static_cast<std::size_t>(count));
+    cells_.cells.forEach([&](int r, int c) {
+        cells_.subbasin.push_back(cellSubbasinAt(r, c));
+        cells_.zone.push_back(grids_.flowTimes ? static_cast<int>(grids_.flowTimes[r][c]) : 1);
+        cells_.weight.push_back(weightAt(r, c));
+        cells_.fillablePorosity.push_back(soilTable[static_cast<int>(grids_.soilTypes[r][c])].getFillablePorosity());
+        const bool lake = grids_.lakeCodes && grids_.lakeCodes[r][c] > nodata;
+        cells_.noSoil.push_back(isGlacierCell(grids_.iceFirn, r, c, nodata) || lake ? 1 : 0);
     });
 }
 
-std::string bodenmodellklasse::getStorageFileName() { return moduleSwitch != 0 ? storageFileName : std::string(); }
+std::string bodenmodellklasse::getStorageFileName() {
+    return moduleSwitch != 0 ? parameters_->storageFileName : std::string();
+}
 
-Grid bodenmodellklasse::getSubbasinRunoff() { return moduleSwitch == 1 ? runoff : nullptr; }
+Grid bodenmodellklasse::getSubbasinRunoff() { return moduleSwitch == 1 ? grids_.runoff : nullptr; }
 
 void bodenmodellklasse::selectInputGrid(bool interceptionBeforeSnow) {
-    if (moduleSwitch == 0 || inputGrid) return;
+    if (moduleSwitch == 0 || grids_.input) return;
     const int index = interceptionBeforeSnow
                           ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
                           : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
-    inputGrid = gridTable[index].grid;
+    grids_.input = gridTable[index].grid;
 }
 
 void bodenmodellklasse::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
@@ -361,12 +339,12 @@ void bodenmodellklasse::freeTracers() { teilmodellklasse::freeTracers(); }
 
 void bodenmodellklasse::flushStatistics() {
     if (moduleSwitch == 0) return;
-    for (SubmodelStatistic& statistic : statistics) statistic.flush();
+    for (SubmodelStatistic& statistic : statistics_) statistic.flush();
 }
 
 void bodenmodellklasse::finishRun(bool& warmStartStarted) {
     if (moduleSwitch <= 0 || active == 0) return;
-    accumulateOutputGrids(peakflow.index(), 1, false);
+    accumulateOutputGrids(grids_.peakflow.index(), 1, false);
     writeStorageSection(!warmStartStarted);
     warmStartStarted = true;
 }

@@ -24,6 +24,11 @@
 // Glacier and lake cells take no part: their water is the snow model's and
 // the routing's.
 //
+// What the model keeps, reads and writes: its parameters (soil_parameters.h,
+// fixed after the set-up), its state (soil_state.h, what a warm start
+// restores) and its grids (soil_grids.h, each with unit and whether it is
+// read or written). The cell kernels are the pure functions of soil_cell.h.
+//
 // The class is spread over bodenmodellklasse.cpp (set-up, small
 // operations, end of run), bodenmodellklasse_zones.cpp (flow-travel-time
 // zones and lakes), bodenmodellklasse_step.cpp (the step) and
@@ -33,19 +38,20 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/model_cells.h"
-#include "framework/owned_grid.h"
 #include "framework/root_zone_change.h"
-#include "framework/teilmodellklasse.h"
-#include "soil/flow_time_zones.h"
-#include "soil/soil_cell.h"
 #include "framework/submodel_statistic.h"
-#include "soil/subbasin_parameters.h"
+#include "framework/teilmodellklasse.h"
+#include "soil/soil_cell.h"
+#include "soil/soil_grids.h"
+#include "soil/soil_parameters.h"
+#include "soil/soil_state.h"
 
 class WarmStartFile;
 
@@ -93,72 +99,36 @@ public:
     // section (started anew unless warmStartStarted).
     virtual void finishRun(bool& warmStartStarted);
 
-    int getStorageReadCode() const { return storageReadCode; }
-
-    // Settings.
-    int method = 0;  // 2: delayed baseflow QBB
-    int storageReadCode = 0;
-    std::string storageFileName;
-
-    int subbasinCount = 0;  // n
-    std::vector<int> codeToSubbasin;          // subbasin index of every code, 0 for none
-    std::vector<ZoneRecord> subbasinRecords;  // the ranking's records 0..n
-    std::vector<double> subbasinWeight;       // W: summed weight of the subbasin's cells
-    SubbasinParameters parameters;
-    // Per subbasin 1..n.
-    std::vector<double> lambda;  // mean topographic index [-]
-    std::vector<double> Q0;      // saturated-zone outflow at zero deficit [mm/step]
-    std::vector<double> SDmean;  // [mm]
-    std::vector<double> QB, QBB, QBBrechargeMean, QD, QDinflow, QI, drainageMean;  // [mm/step]
-    std::vector<int> glacierSubbasin;  // 1: a subbasin with glacier cells
-    bool snowWritesGlacierRunoff = false;  // the snow model puts glacier outflow into the entries first
-    bool snowWritesAllRunoff = false;      // ... into every entry (dynamic glaciers)
-    FlowTimeZones zones;
-    Grid runoff = nullptr;  // rows 0..1, columns 0..n+1: row 0 Q per subbasin [mm/step]
-
-    // Grids bound by name (not owned).
-    Grid subbasinGrid = nullptr;      // "zonegrid_soilmodel"
-    Grid Ks = nullptr;                // "hydraulic_conductivity", [mm/step] after the set-up
-    Grid topographicIndex = nullptr;  // "topographic_faktor", m (TI - lambda) [mm] after the set-up
-    Grid soilStorage = nullptr;       // "soil_storage" SB [-]
-    Grid nFK = nullptr;               // "available_soil_moisture" [mm]
-    std::vector<Grid> rootDepth;      // "root_depth1".."root_depthL" [m]
-    Grid soilTypes = nullptr;         // "soil_types": soil-table positions
-    Grid solidSnow = nullptr;         // "snowstorage_solid" [mm], optional
-    Grid flowTimes = nullptr;         // "flow_times" [s], the zone number after the set-up; optional
-    std::string flowTimesFile;
-    Grid iceFirn = nullptr;           // "ice_firn", optional
-    Grid lakeCodes = nullptr;         // "lake_codes" while the lake switch is on
-    Grid inputGrid = nullptr;         // chosen by selectInputGrid
-    Grid infiltrationExcess = nullptr;  // set by the infiltration model
-    // Slope stability (all seven or none).
-    bool stabilityOn = false;
-    Grid rootCohesion = nullptr, soilCohesion = nullptr, wetSoilDensity = nullptr, frictionAngle = nullptr,
-         soilDepth = nullptr, slopeAngle = nullptr, stabilityIndex = nullptr;
-    int lakeSwitch = 0;
-    int lakeMethod = 0;
-
-    // Grids the soil model owns, in the order of their registration.
-    OwnedGrid SD, SUZ, SIF, inactiveSoilMoisture, inactiveFieldCapacity, SSP, SBold, directflow, interflow, peakflow;
-
     // Statistics: QD, QI, QB, QBB, Qg, SB, SUZ, SIF, SD.
     enum Statistic { kQD, kQI, kQB, kQBB, kQg, kSB, kSUZ, kSIF, kSD, kStatisticCount };
-    std::array<SubmodelStatistic, kStatisticCount> statistics;
-    std::array<zonalstatistic::RowSums, kStatisticCount> statisticRows;  // their sums of the row being stepped
+
+    int getStorageReadCode() const { return parameters_->storageReadCode; }
+
+    // What the model keeps, reads and writes (read-only outside the set-up).
+    const SoilParameters& parameters() const { return *parameters_; }
+    const SoilSubbasins& subbasins() const { return subbasins_; }
+    const SoilState& state() const { return state_; }
+    const SoilGrids& grids() const { return grids_; }
 
     // The model cells (every cell with a subbasin) and, in their order, what
     // the step reads of each besides the grids.
-    ModelCells cells;
-    std::vector<int> cellSubbasin;       // subbasin index 1..n
-    std::vector<int> cellZone;           // flow-travel-time zone 1..maxzeit
-    std::vector<double> cellWeight;      // relative cell area, 1 without "RelCellArea"
-    std::vector<double> cellFillablePorosity;  // of the cell's soil type [-]
-    std::vector<char> cellNoSoil;        // 1: glacier or lake cell
-    // Per-step sums per subbasin (weighted): deficit, interflow, drainage, QBB recharge.
-    std::vector<double> sdSum, interflowSum, drainageSum, rechargeSum;
-    std::vector<SoilSubbasin> subbasinValues;  // what a cell step reads of its subbasin
+    struct CellTable {
+        ModelCells cells;
+        std::vector<int> subbasin;             // subbasin index 1..n
+        std::vector<int> zone;                 // flow-travel-time zone 1..maxzeit
+        std::vector<double> weight;            // relative cell area, 1 without "RelCellArea"
+        std::vector<double> fillablePorosity;  // of the cell's soil type [-]
+        std::vector<char> noSoil;              // 1: glacier or lake cell
+    };
+    const CellTable& cellTable() const { return cells_; }
 
 protected:
+    std::unique_ptr<const SoilParameters> parameters_ = std::make_unique<SoilParameters>();
+    SoilSubbasins subbasins_;
+    SoilState state_;
+    SoilGrids grids_;
+    CellTable cells_;
+
     // Runs a part of the set-up: 0, the code it threw, or 103 for any other
     // failure (after its FATAL entry).
     template <class SetUp>
@@ -188,21 +158,36 @@ protected:
     [[noreturn]] void badCell(const std::string& text, int row, int column, double value);
 
 private:
+    int lakeSwitch_ = 0;
+    int lakeMethod_ = 0;
+    std::array<SubmodelStatistic, kStatisticCount> statistics_;
+    std::array<zonalstatistic::RowSums, kStatisticCount> statisticRows_;  // their sums of the row being stepped
+    // Scratch of the step: per-subbasin sums (weighted) of deficit,
+    // interflow, drainage and QBB recharge, and what a cell step reads of
+    // its subbasin.
+    std::vector<double> sdSum_, interflowSum_, drainageSum_, rechargeSum_;
+    std::vector<SoilSubbasin> subbasinValues_;
+
     void setUp(StatisticFileRecord* statisticRecords, int statisticRecordCount);
-    void readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes);
-    void bindGrids();
+    int readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes);
     void checkCells();
     void createStateGrids(const std::string* names, const int* codes);
     void convertAndStart();
     void setUpFlowTimeZones();
-    void createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count);
-    void bindStabilityGrids();
+    void createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count,
+                          int method);
     void buildCellTables();
-    // The parts of soilStep: the subbasin values of the step, the vertical
-    // balance of every cell, the flows of every subbasin.
-    void setSubbasinValues();
+    // The parts of soilStep: the per-step sums and subbasin values, the
+    // vertical balance of every cell, the outflows of every subbasin.
+    void startStep();
     void stepCells();
     void stepSubbasins();
+    // The deepest root depth of the cell's layers [m] (layers after the
+    // first count where they have data).
+    double deepestRoot(int r, int c) const;
+    // Slope stability of the cell with fillable porosity [-] and local
+    // deficit SD [mm].
+    double stabilityIndexAt(int r, int c, double fillablePorosity, double SD) const;
     void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
     void endStatistics();
 };

@@ -13,15 +13,15 @@ void bodenmodellklasse::shiftRootZoneWater(const RootZoneChanges& changes) {
     if (moduleSwitch == 0) return;
     for (const RootZoneChange& change : changes) {
         const int r = change.row, c = change.column;
-        RootZoneCell cell{soilStorage[r][c], nFK[r][c], inactiveFieldCapacity[r][c], inactiveSoilMoisture[r][c],
-                          SSP[r][c], SBold[r][c]};
+        RootZoneCell cell{grids_.soilStorage[r][c],           grids_.nFK[r][c], state_.inactiveFieldCapacity[r][c],
+                          state_.inactiveSoilMoisture[r][c], state_.SSP[r][c], state_.SBold[r][c]};
         if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, nodata)) continue;
-        soilStorage[r][c] = cell.SB;
-        nFK[r][c] = cell.nFK;
-        inactiveFieldCapacity[r][c] = cell.IFC;
-        inactiveSoilMoisture[r][c] = cell.ISM;
-        SSP[r][c] = cell.SSP;
-        SBold[r][c] = cell.SBold;
+        grids_.soilStorage[r][c] = cell.SB;
+        grids_.nFK[r][c] = cell.nFK;
+        state_.inactiveFieldCapacity[r][c] = cell.IFC;
+        state_.inactiveSoilMoisture[r][c] = cell.ISM;
+        state_.SSP[r][c] = cell.SSP;
+        state_.SBold[r][c] = cell.SBold;
     }
 }
 
@@ -32,78 +32,76 @@ void bodenmodellklasse::timeStep(int hour, int day, int month, int year) {
 }
 
 void bodenmodellklasse::soilStep() {
-    const std::size_t size = static_cast<std::size_t>(subbasinCount) + 1;
-    // Per-step sums per subbasin (weighted): deficit, interflow, drainage, QBB recharge.
-    sdSum.assign(size, 0.0);
-    interflowSum.assign(size, 0.0);
-    drainageSum.assign(size, 0.0);
-    rechargeSum.assign(size, 0.0);
-    zones.shift();
-    for (SubmodelStatistic& statistic : statistics) statistic.resetStep();
-
-    setSubbasinValues();
+    startStep();
     stepCells();
     stepSubbasins();
     endStatistics();
 }
 
-void bodenmodellklasse::setSubbasinValues() {
-    const std::size_t size = static_cast<std::size_t>(subbasinCount) + 1;
-    std::vector<SoilSubbasin>& subbasin = subbasinValues;
-    subbasin.resize(size);
+void bodenmodellklasse::startStep() {
+    const std::size_t size = static_cast<std::size_t>(subbasins_.count) + 1;
+    // Per-step sums per subbasin (weighted): deficit, interflow, drainage, QBB recharge.
+    sdSum_.assign(size, 0.0);
+    interflowSum_.assign(size, 0.0);
+    drainageSum_.assign(size, 0.0);
+    rechargeSum_.assign(size, 0.0);
+    state_.zones.shift();
+    for (SubmodelStatistic& statistic : statistics_) statistic.resetStep();
+
+    subbasinValues_.resize(size);
     for (std::size_t z = 1; z < size; ++z) {
-        SoilSubbasin& p = subbasin[z];
-        p.SDmean = SDmean[z];
-        p.m = parameters.m[z];
-        p.Kkorr = parameters.Kkorr[z];
-        p.SHmax = parameters.SHmax[z];
-        p.kQI = parameters.k_ELS_QI[z];
-        p.alpha = parameters.alpha[z];
-        p.Pgrenz = parameters.Pgrenz[z];
-        p.Rrueck = parameters.Rrueck[z];
-        p.QDsnow = parameters.QDsnow[z];
-        p.delayedBaseflow = method == 2;
+        SoilSubbasin& p = subbasinValues_[z];
+        p.SDmean = state_.SDmean[z];
+        p.m = parameters_->subbasins.m[z];
+        p.Kkorr = parameters_->subbasins.Kkorr[z];
+        p.SHmax = parameters_->subbasins.SHmax[z];
+        p.kQI = parameters_->subbasins.k_ELS_QI[z];
+        p.alpha = parameters_->subbasins.alpha[z];
+        p.Pgrenz = parameters_->subbasins.Pgrenz[z];
+        p.Rrueck = parameters_->subbasins.Rrueck[z];
+        p.QDsnow = parameters_->subbasins.QDsnow[z];
+        p.delayedBaseflow = parameters_->delayedBaseflow();
     }
 }
 
 void bodenmodellklasse::stepCells() {
-    const std::vector<SoilSubbasin>& subbasin = subbasinValues;
+    const std::vector<SoilSubbasin>& subbasin = subbasinValues_;
     std::size_t k = 0;
-    for (const CellRun& run : cells.runs()) {
+    for (const CellRun& run : cells_.cells.runs()) {
         const int r = run.row;
-        double* const sb = soilStorage[r];
-        double* const nfk = nFK[r];
-        double* const sd = SD[r];
-        double* const suz = SUZ[r];
-        double* const sif = SIF[r];
-        double* const ism = inactiveSoilMoisture[r];
-        double* const ifc = inactiveFieldCapacity[r];
-        double* const ssp = SSP[r];
-        double* const sbOld = SBold[r];
-        double* const ti = topographicIndex[r];
-        double* const ks = Ks[r];
-        double* const input = inputGrid[r];
-        double* const direct = directflow[r];
-        double* const inter = interflow[r];
-        double* const peak = peakflow[r];
-        double* const excessRow = infiltrationExcess ? infiltrationExcess[r] : nullptr;
-        for (int s : {kSUZ, kSIF, kSB}) statisticRows[s] = statistics[s].rowSums(r);
+        double* const sb = grids_.soilStorage[r];
+        double* const nfk = grids_.nFK[r];
+        double* const sd = state_.SD[r];
+        double* const suz = state_.SUZ[r];
+        double* const sif = state_.SIF[r];
+        double* const ism = state_.inactiveSoilMoisture[r];
+        double* const ifc = state_.inactiveFieldCapacity[r];
+        double* const ssp = state_.SSP[r];
+        double* const sbOld = state_.SBold[r];
+        double* const ti = grids_.topographicIndex[r];
+        double* const ks = grids_.Ks[r];
+        double* const input = grids_.input[r];
+        double* const direct = grids_.directflow[r];
+        double* const inter = grids_.interflow[r];
+        double* const peak = grids_.peakflow[r];
+        double* const excessRow = grids_.infiltrationExcess ? grids_.infiltrationExcess[r] : nullptr;
+        for (int s : {kSUZ, kSIF, kSB}) statisticRows_[s] = statistics_[s].rowSums(r);
         const auto add = [&](int s, int c, int z, double value) {
-            zonalstatistic::addToRow(statisticRows[s], c, z, value, 1.0);
+            zonalstatistic::addToRow(statisticRows_[s], c, z, value, 1.0);
         };
         for (int c = run.first; c <= run.last; ++c, ++k) {
-            const int z = cellSubbasin[k];
-            const double w = cellWeight[k];
-            FlowTimeZone& zone = zones.zone(z, cellZone[k]);
-            if (cellNoSoil[k]) {
+            const int z = cells_.subbasin[k];
+            const double w = cells_.weight[k];
+            FlowTimeZone& zone = state_.zones.zone(z, cells_.zone[k]);
+            if (cells_.noSoil[k]) {
                 // Glacier and lake cells: their water is the snow model's or the
                 // routing's. The saturated zone below keeps its local deficit in
                 // the subbasin mean, so the mean does not jump.
                 if (excessRow) excessRow[c] = 0.0;
                 direct[c] = peak[c] = inter[c] = suz[c] = sd[c] = sif[c] = 0.0;
                 sb[c] = sbOld[c] = ism[c] = ifc[c] = ssp[c] = 1.0;
-                if (stabilityOn) stabilityIndex[r][c] = 0.0;
-                sdSum[static_cast<std::size_t>(z)] += (SDmean[static_cast<std::size_t>(z)] - ti[c]) * w;
+                if (grids_.stabilityOn) grids_.stabilityIndex[r][c] = 0.0;
+                sdSum_[static_cast<std::size_t>(z)] += (state_.SDmean[static_cast<std::size_t>(z)] - ti[c]) * w;
                 zone.n += 1.0;
                 zone.RelCellSum += w;
                 add(kSUZ, c, z, 0.0);
@@ -111,13 +109,11 @@ void bodenmodellklasse::stepCells() {
                 add(kSB, c, z, 1.0);
                 continue;
             }
-            double Rmax = rootDepth[0][r][c];
-            for (std::size_t layer = 1; layer < rootDepth.size(); ++layer)
-                if (rootDepth[layer][r][c] > nodata) Rmax = std::max(Rmax, rootDepth[layer][r][c]);
             const SoilSubbasin& p = subbasin[static_cast<std::size_t>(z)];
-            const double G = cellFillablePorosity[k] * 1000.0 * Rmax * p.Rrueck;  // capillary reach [mm]
+            const double G =
+                cells_.fillablePorosity[k] * 1000.0 * deepestRoot(r, c) * p.Rrueck;  // capillary reach [mm]
             SoilCell cell{sb[c], suz[c], sif[c], sd[c], ism[c], ifc[c], ssp[c], sbOld[c]};
-            const bool onSnow = solidSnow && solidSnow[r][c] > 10.0;
+            const bool onSnow = grids_.solidSnow && grids_.solidSnow[r][c] > 10.0;
             const SoilCellFlows f =
                 stepSoilCell(cell, p, nfk[c], ti[c], ks[c], G, input[c], onSnow, excessRow ? excessRow[c] : 0.0);
             if (f.capillaryFailure) reportCapillaryFailure(r, c, cell, nfk[c], G);
@@ -130,20 +126,18 @@ void bodenmodellklasse::stepCells() {
             ssp[c] = cell.SSP;
             sbOld[c] = cell.SBold;
             const std::size_t zi = static_cast<std::size_t>(z);
-            sdSum[zi] += cell.SD * w;
-            interflowSum[zi] += f.interflow * w;
-            drainageSum[zi] += f.drainage * w;
-            rechargeSum[zi] += f.recharge * w;
+            sdSum_[zi] += cell.SD * w;
+            interflowSum_[zi] += f.interflow * w;
+            drainageSum_[zi] += f.drainage * w;
+            rechargeSum_[zi] += f.recharge * w;
             zone.sx += f.direct * w;
             zone.n += 1.0;
             zone.RelCellSum += w;
             direct[c] = f.direct;
             inter[c] = f.interflow;
             if (f.direct > peak[c]) peak[c] = f.direct;
-            if (stabilityOn)
-                stabilityIndex[r][c] = slopeStabilityIndex(slopeAngle[r][c], soilDepth[r][c], wetSoilDensity[r][c],
-                                                           frictionAngle[r][c], soilCohesion[r][c],
-                                                           rootCohesion[r][c], cellFillablePorosity[k], cell.SD);
+            if (grids_.stabilityOn)
+                grids_.stabilityIndex[r][c] = stabilityIndexAt(r, c, cells_.fillablePorosity[k], cell.SD);
             add(kSUZ, c, z, cell.SUZ);
             add(kSIF, c, z, cell.SIF);
             add(kSB, c, z, cell.SB);
@@ -151,55 +145,68 @@ void bodenmodellklasse::stepCells() {
     }
 }
 
+double bodenmodellklasse::deepestRoot(int r, int c) const {
+    double Rmax = grids_.rootDepth[0][r][c];
+    for (std::size_t layer = 1; layer < grids_.rootDepth.size(); ++layer)
+        if (grids_.rootDepth[layer][r][c] > nodata) Rmax = std::max(Rmax, grids_.rootDepth[layer][r][c]);
+    return Rmax;
+}
+
+double bodenmodellklasse::stabilityIndexAt(int r, int c, double fillablePorosity, double SD) const {
+    return slopeStabilityIndex(grids_.slopeAngle[r][c], grids_.soilDepth[r][c], grids_.wetSoilDensity[r][c],
+                               grids_.frictionAngle[r][c], grids_.soilCohesion[r][c], grids_.rootCohesion[r][c],
+                               fillablePorosity, SD);
+}
+
 void bodenmodellklasse::stepSubbasins() {
     const double dt = timeStepMinutes;
-    for (int z = 1; z <= subbasinCount; ++z) {
+    for (int z = 1; z <= subbasins_.count; ++z) {
         const std::size_t zi = static_cast<std::size_t>(z);
-        const double W = subbasinWeight[zi];
-        const FlowTimeZone& arriving = zones.zone(z, 1);
+        const double W = subbasins_.weight[zi];
+        const FlowTimeZone& arriving = state_.zones.zone(z, 1);
         // Without weight (relative areas 0) the subbasin keeps its state.
         if (arriving.RelCellSum > 0.0) {
-            QDinflow[zi] = arriving.sx / arriving.RelCellSum;
-            const double A = std::exp(-dt / parameters.k_ELS_QD[zi]);
-            QD[zi] = (1.0 - A) * QDinflow[zi] + A * QD[zi];
+            state_.QDinflow[zi] = arriving.sx / arriving.RelCellSum;
+            const double A = std::exp(-dt / parameters_->subbasins.k_ELS_QD[zi]);
+            state_.QD[zi] = (1.0 - A) * state_.QDinflow[zi] + A * state_.QD[zi];
         }
         if (!(W > 0.0)) continue;
-        QI[zi] = interflowSum[zi] / W;
-        drainageMean[zi] = drainageSum[zi] / W;
-        QB[zi] = std::exp(-SDmean[zi] / parameters.m[zi]) * Q0[zi];
-        if (method == 2) {
-            QBBrechargeMean[zi] = rechargeSum[zi] / W;
-            const double B = std::exp(-dt / parameters.k_ELS_QBB[zi]);
-            QBB[zi] = (1.0 - B) * QBBrechargeMean[zi] + B * QBB[zi];
+        state_.QI[zi] = interflowSum_[zi] / W;
+        state_.drainageMean[zi] = drainageSum_[zi] / W;
+        state_.QB[zi] = std::exp(-state_.SDmean[zi] / parameters_->subbasins.m[zi]) * subbasins_.Q0[zi];
+        if (parameters_->delayedBaseflow()) {
+            state_.QBBrechargeMean[zi] = rechargeSum_[zi] / W;
+            const double B = std::exp(-dt / parameters_->subbasins.k_ELS_QBB[zi]);
+            state_.QBB[zi] = (1.0 - B) * state_.QBBrechargeMean[zi] + B * state_.QBB[zi];
         } else {
-            QBB[zi] = QBBrechargeMean[zi] = 0.0;
+            state_.QBB[zi] = state_.QBBrechargeMean[zi] = 0.0;
         }
-        SDmean[zi] = sdSum[zi] / W + QB[zi] - drainageMean[zi] + QBBrechargeMean[zi];
+        state_.SDmean[zi] = sdSum_[zi] / W + state_.QB[zi] - state_.drainageMean[zi] + state_.QBBrechargeMean[zi];
         // A glacier subbasin's entry holds the outflow of its glacier storages,
         // written by the snow model's post-step earlier in this step; the
         // runoff of its soil cells joins it.
-        const double soilRunoff = QI[zi] + QD[zi] + QB[zi] + QBB[zi];
-        if ((glacierSubbasin[zi] && snowWritesGlacierRunoff) || snowWritesAllRunoff)
-            runoff[0][z] += soilRunoff;
+        const double soilRunoff = state_.QI[zi] + state_.QD[zi] + state_.QB[zi] + state_.QBB[zi];
+        if ((subbasins_.glacier[zi] && grids_.snowWritesGlacierRunoff) || grids_.snowWritesAllRunoff)
+            grids_.runoff[0][z] += soilRunoff;
         else
-            runoff[0][z] = soilRunoff;
+            grids_.runoff[0][z] = soilRunoff;
     }
 }
 
 void bodenmodellklasse::endStatistics() {
-    for (int z = 1; z <= subbasinCount; ++z) {
+    for (int z = 1; z <= subbasins_.count; ++z) {
         const std::size_t zi = static_cast<std::size_t>(z);
-        statistics[kQD].addSubbasin(z, QD[zi]);
-        statistics[kQI].addSubbasin(z, QI[zi] + QB[zi] + QBB[zi]);
-        statistics[kQB].addSubbasin(z, QBB[zi] + QB[zi]);
-        statistics[kQBB].addSubbasin(z, QBB[zi]);
-        statistics[kQg].addSubbasin(z, runoff[0][z]);
-        statistics[kSD].addSubbasin(z, SDmean[zi]);
+        statistics_[kQD].addSubbasin(z, state_.QD[zi]);
+        statistics_[kQI].addSubbasin(z, state_.QI[zi] + state_.QB[zi] + state_.QBB[zi]);
+        statistics_[kQB].addSubbasin(z, state_.QBB[zi] + state_.QB[zi]);
+        statistics_[kQBB].addSubbasin(z, state_.QBB[zi]);
+        statistics_[kQg].addSubbasin(z, grids_.runoff[0][z]);
+        statistics_[kSD].addSubbasin(z, state_.SDmean[zi]);
     }
     for (int s : {kQD, kQI, kQB, kQBB, kQg, kSUZ, kSIF, kSD, kSB})
-        statistics[static_cast<std::size_t>(s)].endStep(currentYear, currentMonth, currentDay, currentHour);
-    for (OwnedGrid* grid : {&SUZ, &SIF, &SSP, &SD, &directflow, &interflow, &inactiveSoilMoisture,
-                            &inactiveFieldCapacity})
+        statistics_[static_cast<std::size_t>(s)].endStep(currentYear, currentMonth, currentDay, currentHour);
+    for (OwnedGrid* grid : {&state_.SUZ, &state_.SIF, &state_.SSP, &state_.SD, &grids_.directflow, &grids_.interflow,
+                            &state_.inactiveSoilMoisture, &state_.inactiveFieldCapacity})
         accumulateOutputGrids(grid->index(), 1, false);
 }
 

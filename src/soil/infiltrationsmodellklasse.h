@@ -11,12 +11,21 @@
 // the statistic without ever running it; 0 does neither. A non-zero switch
 // with the soil model switched off ends the run (exit 47), and so does a
 // time step other than the soil model's (exit 63).
+//
+// Besides the soil model's objects it keeps its parameters
+// (infiltration_parameters.h), its state (infiltration_state.h) and the
+// grids it reads and writes (infiltration_grids.h); the cell kernel is the
+// pure function of infiltration_cell.h.
 #ifndef KORVO_SOIL_INFILTRATIONSMODELLKLASSE_H
 #define KORVO_SOIL_INFILTRATIONSMODELLKLASSE_H
 
 #include <string>
+#include <vector>
 
 #include "soil/bodenmodellklasse.h"
+#include "soil/infiltration_grids.h"
+#include "soil/infiltration_parameters.h"
+#include "soil/infiltration_state.h"
 
 class infiltrationsmodellklasse : public bodenmodellklasse {
 public:
@@ -32,20 +41,22 @@ public:
     // The infiltration step alone (the soil step follows in timeStep).
     void infiltrationStep();
 
-    int infiltrationSwitch = 0;
-    double macroporeShare = 0.0;  // P [-]
-    double infiltrationTimeStep = 0.0;  // [min]
-    Grid fillablePorosity = nullptr;    // "fillable_porosity": effective values of the last step [-]
-    OwnedGrid excessGrid;               // "infiltration_excess" [mm/step]
-    OwnedGrid saturationMarker;         // "infiltration_saturation": 1 saturated at the end of the last step
-    SubmodelStatistic statistic;            // infiltration excess per subbasin
-    std::vector<double> cellSuction;    // per model cell: suction of its soil type [mm]
+    // What the step keeps, reads and writes besides the soil model's.
+    const InfiltrationParameters& infiltrationParameters() const { return infiltration_; }
+    const InfiltrationState& infiltrationState() const { return infiltrationState_; }
+    const InfiltrationGrids& infiltrationGrids() const { return infiltrationGrids_; }
 
 protected:
     void writeStorageExtras(WarmStartFile& file) override;
     void readStorageExtras(WarmStartFile& file, const std::string& label) override;
 
 private:
+    InfiltrationParameters infiltration_;  // fixed after the set-up
+    InfiltrationState infiltrationState_;
+    InfiltrationGrids infiltrationGrids_;
+    SubmodelStatistic statistic_;      // infiltration excess per subbasin
+    std::vector<double> cellSuction_;  // per model cell: suction of its soil type [mm]
+
     void setUpInfiltration(const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
                            int statisticRecordCount);
 };

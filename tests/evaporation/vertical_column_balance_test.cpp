@@ -77,9 +77,9 @@ struct Column {
     void forCells(F&& f) {
         bodenmodellklasse& m = *t.model;
         std::size_t k = 0;
-        m.cells.forEach([&](int r, int c) {
+        m.cellTable().cells.forEach([&](int r, int c) {
             const std::size_t cell = k++;
-            if (!m.cellNoSoil[cell]) f(r, c, m.cellSubbasin[cell], m.cellWeight[cell]);
+            if (!m.cellTable().noSoil[cell]) f(r, c, m.cellTable().subbasin[cell], m.cellTable().weight[cell]);
         });
     }
     double grid(const char* name, int r, int c) {
@@ -135,7 +135,8 @@ TEST(VerticalColumn, WaterIsConservedForEveryInterceptionOrder) {
             bodenmodellklasse& m = *col.t.model;
             for (int z = 1; z <= 2; ++z) {
                 const std::size_t zi = static_cast<std::size_t>(z);
-                const double runoff = m.subbasinWeight[zi] * (m.QD[zi] + m.QI[zi] + m.QB[zi] + m.QBB[zi]);
+                const double runoff = m.subbasins().weight[zi] *
+                                      (m.state().QD[zi] + m.state().QI[zi] + m.state().QB[zi] + m.state().QBB[zi]);
                 const double evaporated = col.sumOf(z, {"interception_evaporation0", "Snow_canopy_sublim",
                                                         "real_transpiration1", "real_evaporation"});
                 const double change = subbasinStorage(col.t, z) + col.canopyStorage(z) - before[z];

@@ -34,8 +34,8 @@ std::unique_ptr<schneemodellklasse> startSnowAndSoil(SoilCatchment& t, const std
     if (error != 0) return nullptr;
     model->bindInputGrids(false);
     EXPECT_EQ(t.create(sections), 0) << t.console();
-    EXPECT_EQ(t.model->inputGrid, model->outflow.get());
-    model->setSubbasinRunoff(t.model->runoff);
+    EXPECT_EQ(t.model->grids().input, model->outflow.get());
+    model->setSubbasinRunoff(t.model->grids().runoff);
     model->setActive(1);
     return model;
 }
@@ -95,7 +95,7 @@ void expectDynamicGlacierBalance(int method) {
         input += 4.0 * runDay(t, *model, day);
         iceMelt += g * model->meltFromIce[1][1];
         firnMelt += g * model->meltFromFirn[1][1];
-        out += t.model->subbasinWeight[1] * t.model->runoff[0][1];
+        out += t.model->subbasins().weight[1] * t.model->grids().runoff[0][1];
     }
     ASSERT_GT(iceMelt + firnMelt, 1.0);
     ASSERT_GT(out, 10.0);
@@ -124,7 +124,7 @@ TEST(SnowWithSoil, GlacierSubbasinClosesItsWaterBalance) {
     for (int day = 1; day <= 120; ++day) {
         input += 4.0 * runDay(t, *model, day);
         glacierMelt += model->meltFromFirn[1][1] + model->meltFromIce[1][1];
-        out += t.model->subbasinWeight[1] * t.model->runoff[0][1];
+        out += t.model->subbasins().weight[1] * t.model->grids().runoff[0][1];
     }
     ASSERT_GT(glacierMelt, 1.0);
     ASSERT_GT(out, 10.0);

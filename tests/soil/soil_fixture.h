@@ -202,17 +202,18 @@ inline double subbasinStorage(SoilCatchment& t, int z) {
     const std::size_t zi = static_cast<std::size_t>(z);
     double storage = 0.0;
     std::size_t k = 0;
-    m.cells.forEach([&](int r, int c) {
+    m.cellTable().cells.forEach([&](int r, int c) {
         const std::size_t cell = k++;
-        if (m.cellSubbasin[cell] != z || m.cellNoSoil[cell]) return;
-        storage += m.cellWeight[cell] * (m.soilStorage[r][c] * m.nFK[r][c] + m.SUZ[r][c] + m.SIF[r][c] -
-                                         (1.0 - m.inactiveSoilMoisture[r][c]) * m.inactiveFieldCapacity[r][c]);
+        if (m.cellTable().subbasin[cell] != z || m.cellTable().noSoil[cell]) return;
+        storage += m.cellTable().weight[cell] *
+                   (m.grids().soilStorage[r][c] * m.grids().nFK[r][c] + m.state().SUZ[r][c] + m.state().SIF[r][c] -
+                    (1.0 - m.state().inactiveSoilMoisture[r][c]) * m.state().inactiveFieldCapacity[r][c]);
     });
-    const double W = m.subbasinWeight[zi];
-    const double A = std::exp(-m.timeStepMinutes / m.parameters.k_ELS_QD[zi]);
-    const double B = std::exp(-m.timeStepMinutes / m.parameters.k_ELS_QBB[zi]);
-    return storage - W * m.SDmean[zi] + m.zones.travelling(z) + W * m.QD[zi] * A / (1.0 - A) +
-           W * m.QBB[zi] * B / (1.0 - B);
+    const double W = m.subbasins().weight[zi];
+    const double A = std::exp(-m.timeStepMinutes / m.parameters().subbasins.k_ELS_QD[zi]);
+    const double B = std::exp(-m.timeStepMinutes / m.parameters().subbasins.k_ELS_QBB[zi]);
+    return storage - W * m.state().SDmean[zi] + m.state().zones.travelling(z) + W * m.state().QD[zi] * A / (1.0 - A) +
+           W * m.state().QBB[zi] * B / (1.0 - B);
 }
 
 }  // namespace soil_test

@@ -126,25 +126,26 @@ TEST(SoilSetUp, StartStateOfTwoCells) {
     ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
     bodenmodellklasse& m = *t.model;
     const double lambda = (5.0 + 3 * 8.0) / 4.0;  // area-weighted
-    EXPECT_DOUBLE_EQ(m.lambda[1], lambda);
-    EXPECT_DOUBLE_EQ(m.Q0[1], 1440.0 * 6e7 * 0.0002 * std::exp(-lambda));
+    EXPECT_DOUBLE_EQ(m.subbasins().lambda[1], lambda);
+    EXPECT_DOUBLE_EQ(m.subbasins().Q0[1], 1440.0 * 6e7 * 0.0002 * std::exp(-lambda));
     const double SDmean = (1.5 * 120.0 + 3 * 1.5 * 200.0) / 4.0;  // SDini x nFK, area-weighted
-    EXPECT_DOUBLE_EQ(m.SDmean[1], SDmean);
-    EXPECT_DOUBLE_EQ(m.topographicIndex[1][1], (5.0 - lambda) * 30.0);
-    EXPECT_DOUBLE_EQ(m.SD[1][1], SDmean - (5.0 - lambda) * 30.0);
-    EXPECT_DOUBLE_EQ(m.SD[1][2], SDmean - (8.0 - lambda) * 30.0);
-    EXPECT_DOUBLE_EQ(m.QB[1], std::exp(-SDmean / 30.0) * m.Q0[1]);
-    EXPECT_DOUBLE_EQ(m.SIF[1][2], 5.0);  // SUZini
+    EXPECT_DOUBLE_EQ(m.state().SDmean[1], SDmean);
+    EXPECT_DOUBLE_EQ(m.grids().topographicIndex[1][1], (5.0 - lambda) * 30.0);
+    EXPECT_DOUBLE_EQ(m.state().SD[1][1], SDmean - (5.0 - lambda) * 30.0);
+    EXPECT_DOUBLE_EQ(m.state().SD[1][2], SDmean - (8.0 - lambda) * 30.0);
+    EXPECT_DOUBLE_EQ(m.state().QB[1], std::exp(-SDmean / 30.0) * m.subbasins().Q0[1]);
+    EXPECT_DOUBLE_EQ(m.state().SIF[1][2], 5.0);  // SUZini
     const double interflow = (1.0 - std::exp(-1440.0 / (48.0 * 60.0))) * 5.0;
-    EXPECT_DOUBLE_EQ(m.runoff[0][1], interflow + m.QB[1]);
-    EXPECT_DOUBLE_EQ(m.Ks[1][1], 1e-6 * 1440.0 * 60000.0);  // [mm/step]
-    EXPECT_EQ(m.QBB[1], 0.1);  // QBBini
-    EXPECT_EQ(m.inactiveSoilMoisture[1][1], 1.0);
-    EXPECT_EQ(m.SBold[1][2], 0.5);
+    EXPECT_DOUBLE_EQ(m.grids().runoff[0][1], interflow + m.state().QB[1]);
+    EXPECT_DOUBLE_EQ(m.grids().Ks[1][1], 1e-6 * 1440.0 * 60000.0);  // [mm/step]
+    EXPECT_EQ(m.state().QBB[1], 0.1);  // QBBini
+    EXPECT_EQ(m.state().inactiveSoilMoisture[1][1], 1.0);
+    EXPECT_EQ(m.state().SBold[1][2], 0.5);
     // The mean deficit does not jump at the first step of a dry day.
-    const double before = m.SDmean[1];
+    const double before = m.state().SDmean[1];
     t.step(1);
-    EXPECT_NEAR(m.SDmean[1], before + m.QB[1] - m.drainageMean[1] + m.QBBrechargeMean[1], 1e-9);
+    EXPECT_NEAR(m.state().SDmean[1],
+                before + m.state().QB[1] - m.state().drainageMean[1] + m.state().QBBrechargeMean[1], 1e-9);
 }
 
 TEST(SoilSetUp, FlowTravelTimeZones) {
@@ -156,11 +157,11 @@ TEST(SoilSetUp, FlowTravelTimeZones) {
     t.at("flow_times", 1, 3) = 0.0;
     ASSERT_EQ(t.create(soilSection({{2, "60"}}) + infiltrationSection("0")), 0) << t.console();
     bodenmodellklasse& m = *t.model;
-    EXPECT_EQ(m.zones.maxzeit(1), 2);
-    EXPECT_EQ(m.cellZone, (std::vector<int>{1, 2, 1}));
-    EXPECT_EQ(m.zones.zone(1, 1).RelCellSum, 3.0);  // pre-filled with the later zone
-    EXPECT_EQ(m.zones.zone(1, 2).RelCellSum, 1.0);
-    EXPECT_NEAR(m.zones.zone(1, 1).rel, 2.0 / 3.0, 1e-15);
+    EXPECT_EQ(m.state().zones.maxzeit(1), 2);
+    EXPECT_EQ(m.cellTable().zone, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(m.state().zones.zone(1, 1).RelCellSum, 3.0);  // pre-filled with the later zone
+    EXPECT_EQ(m.state().zones.zone(1, 2).RelCellSum, 1.0);
+    EXPECT_NEAR(m.state().zones.zone(1, 1).rel, 2.0 / 3.0, 1e-15);
     const std::string log = korvo_test::readFile(t.dir.file("modell.log"));
     EXPECT_NE(log.find("Fliesszeitverteilung:\nTG\t   1\t(  2\tZonen):\t0.667\t0.333\n"), std::string::npos) << log;
 }
@@ -252,7 +253,7 @@ TEST(SoilSetUp, SwitchesAndHandOvers) {
     // Infiltration switch 2 sets up its grids but computes nothing.
     two.at("precipitation", 1, 1) = 500.0;
     two.step(1);
-    EXPECT_EQ(two.model->excessGrid[1][1], 0.0);
+    EXPECT_EQ(two.model->infiltrationGrids().excess[1][1], 0.0);
 }
 
 TEST(SoilSetUp, LakesOfTheLakeSection) {
@@ -268,13 +269,13 @@ TEST(SoilSetUp, LakesOfTheLakeSection) {
     EXPECT_EQ(maxPonding.at(2, 3), N);
     EXPECT_EQ(t.at("elevation", 1, 2), 499.5);
     EXPECT_EQ(t.at("elevation", 1, 1), 500.0);
-    EXPECT_EQ(t.model->cellNoSoil, (std::vector<char>{0, 1, 0, 0, 0}));
+    EXPECT_EQ(t.model->cellTable().noSoil, (std::vector<char>{0, 1, 0, 0, 0}));
     // Lake switch 0: "lake_codes" is not bound and no cell is a lake cell.
     SoilCatchment off({{1, 1, 2}, {2, 2, N}});
     off.add("lake_codes", 1.0);
     ASSERT_EQ(off.create(soilSection() + infiltrationSection() + "[lake_model]\n0\n2\n"), 0) << off.console();
-    EXPECT_EQ(off.model->lakeCodes, nullptr);
-    EXPECT_EQ(off.model->cellNoSoil, (std::vector<char>(5, 0)));
+    EXPECT_EQ(off.model->grids().lakeCodes, nullptr);
+    EXPECT_EQ(off.model->cellTable().noSoil, (std::vector<char>(5, 0)));
 }
 
 // A glacier subbasin keeps the runoff of its soil cells: alone when no snow
@@ -286,21 +287,21 @@ TEST(SoilSetUp, GlacierSubbasinKeepsTheRunoffOfItsSoilCells) {
         t.add("ice_firn", N).at(2, 1) = 20.0;
         if (snowGlaciers) t.add("melt_from_ice", 0.0);
         ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
-        EXPECT_EQ(t.model->glacierSubbasin, (std::vector<int>{0, 0, 1}));
-        t.model->runoff[0][2] = 42.0;  // as the snow model's post-step writes it
+        EXPECT_EQ(t.model->subbasins().glacier, (std::vector<int>{0, 0, 1}));
+        t.model->grids().runoff[0][2] = 42.0;  // as the snow model's post-step writes it
         for (int c = 1; c <= 3; ++c) t.at("precipitation", 1, c) = 80.0;
         t.at("precipitation", 2, 1) = 80.0;
         t.at("precipitation", 2, 2) = 80.0;
         t.step(1);
         bodenmodellklasse& m = *t.model;
-        const double soil = m.QI[2] + m.QD[2] + m.QB[2] + m.QBB[2];
+        const double soil = m.state().QI[2] + m.state().QD[2] + m.state().QB[2] + m.state().QBB[2];
         EXPECT_GT(soil, 0.0);
-        EXPECT_DOUBLE_EQ(m.runoff[0][2], (snowGlaciers ? 42.0 : 0.0) + soil);
-        EXPECT_GT(m.runoff[0][1], 0.0);
+        EXPECT_DOUBLE_EQ(m.grids().runoff[0][2], (snowGlaciers ? 42.0 : 0.0) + soil);
+        EXPECT_GT(m.grids().runoff[0][1], 0.0);
         // The glacier cell takes no part in the soil.
-        EXPECT_EQ(m.directflow[2][1], 0.0);
-        EXPECT_EQ(m.soilStorage[2][1], 1.0);
-        EXPECT_EQ(m.infiltrationExcess[2][1], 0.0);
+        EXPECT_EQ(m.grids().directflow[2][1], 0.0);
+        EXPECT_EQ(m.grids().soilStorage[2][1], 1.0);
+        EXPECT_EQ(m.grids().infiltrationExcess[2][1], 0.0);
     }
 }
 
@@ -312,8 +313,9 @@ TEST(SoilSetUp, SubbasinWithoutWeightStaysFinite) {
     for (int day = 1; day <= 3; ++day) {
         for (int c = 1; c <= 3; ++c) t.at("precipitation", 1, c) = 50.0;
         t.step(day);
-        for (int z = 1; z <= 2; ++z) EXPECT_TRUE(std::isfinite(t.model->runoff[0][z])) << z;
-        t.model->cells.forEach([&](int r, int c) { EXPECT_TRUE(std::isfinite(t.model->SUZ[r][c])); });
+        for (int z = 1; z <= 2; ++z) EXPECT_TRUE(std::isfinite(t.model->grids().runoff[0][z])) << z;
+        t.model->cellTable().cells.forEach(
+            [&](int r, int c) { EXPECT_TRUE(std::isfinite(t.model->state().SUZ[r][c])); });
     }
 }
 
@@ -332,7 +334,7 @@ TEST(SoilSetUp, StatisticsTables) {
               0u)
         << qd;
     char row[64];
-    std::snprintf(row, sizeof row, "2020\t 1\t 1\t24\t%.3f\t%.3f", t.model->QD[1], t.model->QD[2]);
+    std::snprintf(row, sizeof row, "2020\t 1\t 1\t24\t%.3f\t%.3f", t.model->state().QD[1], t.model->state().QD[2]);
     EXPECT_NE(qd.find(row), std::string::npos) << qd << row;
     EXPECT_NE(korvo_test::readFile(t.dir.file("sb.stat")).find("Bodenspeicher in 1/1 je Zone _submodel:soil_model"),
               std::string::npos);
@@ -350,8 +352,8 @@ TEST(SoilSetUp, InputGridFollowsTheOrderOfInterceptionAndSnow) {
         infiltrationsmodellklasse model(error, t.diag.stream(), t.settings, nullptr, 0);
         ASSERT_EQ(error, 0) << t.console();
         model.selectInputGrid(interceptionFirst);
-        EXPECT_EQ(model.inputGrid, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));
+        EXPECT_EQ(model.grids().input, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));
         model.selectInputGrid(!interceptionFirst);  // chosen once
-        EXPECT_EQ(model.inputGrid, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));
+        EXPECT_EQ(model.grids().input, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));
     }
 }

@@ -55,7 +55,9 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
     first.model->finishRun(started);
     EXPECT_TRUE(started);
     bodenmodellklasse& a = *first.model;
-    OwnedGrid* const grids[] = {&a.SD, &a.SUZ, &a.SIF, &a.inactiveSoilMoisture, &a.inactiveFieldCapacity, &a.SSP};
+    const SoilState& state = a.state();
+    const OwnedGrid* const grids[] = {&state.SD, &state.SUZ, &state.SIF, &state.inactiveSoilMoisture,
+                                      &state.inactiveFieldCapacity, &state.SSP};
     for (int g = 0; g < 6; ++g) a.writeGrid(kStateGrids[g], grids[g]->get(), false, true, false);  // binary doubles
 
     SoilCatchment second(kSubbasins);
@@ -74,20 +76,22 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
     bodenmodellklasse& w = *whole.model;
     bodenmodellklasse& b = *second.model;
     for (int z = 1; z <= 2; ++z) {
-        EXPECT_EQ(b.runoff[0][z], w.runoff[0][z]) << z;
-        EXPECT_EQ(b.SDmean[static_cast<std::size_t>(z)], w.SDmean[static_cast<std::size_t>(z)]) << z;
-        EXPECT_EQ(b.QD[static_cast<std::size_t>(z)], w.QD[static_cast<std::size_t>(z)]) << z;
-        EXPECT_EQ(b.QBB[static_cast<std::size_t>(z)], w.QBB[static_cast<std::size_t>(z)]) << z;
+        EXPECT_EQ(b.grids().runoff[0][z], w.grids().runoff[0][z]) << z;
+        EXPECT_EQ(b.state().SDmean[static_cast<std::size_t>(z)], w.state().SDmean[static_cast<std::size_t>(z)]) << z;
+        EXPECT_EQ(b.state().QD[static_cast<std::size_t>(z)], w.state().QD[static_cast<std::size_t>(z)]) << z;
+        EXPECT_EQ(b.state().QBB[static_cast<std::size_t>(z)], w.state().QBB[static_cast<std::size_t>(z)]) << z;
     }
-    w.cells.forEach([&](int r, int c) {
-        EXPECT_EQ(b.soilStorage[r][c], w.soilStorage[r][c]) << r << "," << c;
-        EXPECT_EQ(b.SUZ[r][c], w.SUZ[r][c]) << r << "," << c;
-        EXPECT_EQ(b.SIF[r][c], w.SIF[r][c]) << r << "," << c;
-        EXPECT_EQ(b.SBold[r][c], w.SBold[r][c]) << r << "," << c;
-        EXPECT_EQ(second.model->saturationMarker[r][c], whole.model->saturationMarker[r][c]) << r << "," << c;
+    w.cellTable().cells.forEach([&](int r, int c) {
+        EXPECT_EQ(b.grids().soilStorage[r][c], w.grids().soilStorage[r][c]) << r << "," << c;
+        EXPECT_EQ(b.state().SUZ[r][c], w.state().SUZ[r][c]) << r << "," << c;
+        EXPECT_EQ(b.state().SIF[r][c], w.state().SIF[r][c]) << r << "," << c;
+        EXPECT_EQ(b.state().SBold[r][c], w.state().SBold[r][c]) << r << "," << c;
+        EXPECT_EQ(second.model->infiltrationState().saturationMarker[r][c],
+                  whole.model->infiltrationState().saturationMarker[r][c])
+            << r << "," << c;
     });
     // The day-2 storm is still travelling at the split.
-    EXPECT_GT(a.zones.travelling(1) + a.zones.travelling(2), 0.0);
+    EXPECT_GT(a.state().zones.travelling(1) + a.state().zones.travelling(2), 0.0);
 }
 
 TEST(SoilWarmStart, SectionLayoutAndRefusedFiles) {

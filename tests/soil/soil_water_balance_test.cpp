@@ -16,9 +16,10 @@ double subbasinInput(SoilCatchment& t, int z) {
     bodenmodellklasse& m = *t.model;
     double input = 0.0;
     std::size_t k = 0;
-    m.cells.forEach([&](int r, int c) {
+    m.cellTable().cells.forEach([&](int r, int c) {
         const std::size_t cell = k++;
-        if (m.cellSubbasin[cell] == z && !m.cellNoSoil[cell]) input += m.cellWeight[cell] * m.inputGrid[r][c];
+        if (m.cellTable().subbasin[cell] == z && !m.cellTable().noSoil[cell])
+            input += m.cellTable().weight[cell] * m.grids().input[r][c];
     });
     return input;
 }
@@ -50,7 +51,7 @@ TEST(SoilWaterBalance, EverySubbasinClosesItsBalanceEveryStep) {
                        "[lake_model]\n1\n1\n"),
               0)
         << t.console();
-    ASSERT_EQ(t.model->zones.maxzeit(1), 3);
+    ASSERT_EQ(t.model->state().zones.maxzeit(1), 3);
 
     for (int day = 1; day <= 60; ++day) {
         // Storms, drizzle and dry days.
@@ -67,15 +68,17 @@ TEST(SoilWaterBalance, EverySubbasinClosesItsBalanceEveryStep) {
         bodenmodellklasse& m = *t.model;
         for (int z = 1; z <= 2; ++z) {
             const std::size_t zi = static_cast<std::size_t>(z);
-            const double outflow = m.subbasinWeight[zi] * (m.QD[zi] + m.QI[zi] + m.QB[zi] + m.QBB[zi]);
+            const double outflow =
+                m.subbasins().weight[zi] * (m.state().QD[zi] + m.state().QI[zi] + m.state().QB[zi] + m.state().QBB[zi]);
             const double change = subbasinStorage(t, z) - before[z];
             EXPECT_NEAR(input[z], change + outflow, 1e-9 * (std::fabs(input[z]) + std::fabs(before[z]) + std::fabs(outflow)))
                 << "day " << day << ", subbasin " << z;
-            EXPECT_EQ(m.runoff[0][z], m.QD[zi] + m.QI[zi] + m.QB[zi] + m.QBB[zi]);
-            EXPECT_TRUE(std::isfinite(m.SDmean[zi]));
+            EXPECT_EQ(m.grids().runoff[0][z],
+                      m.state().QD[zi] + m.state().QI[zi] + m.state().QB[zi] + m.state().QBB[zi]);
+            EXPECT_TRUE(std::isfinite(m.state().SDmean[zi]));
         }
     }
     // The storms filled the soil beyond its macropore threshold.
-    EXPECT_GT(t.model->QD[1], 0.0);
-    EXPECT_GT(t.model->QBB[2], 0.0);
+    EXPECT_GT(t.model->state().QD[1], 0.0);
+    EXPECT_GT(t.model->state().QBB[2], 0.0);
 }

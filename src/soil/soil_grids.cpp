@@ -1,0 +1,48 @@
+#include "soil/soil_grids.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "controlfile/multilayer_landuse_entry.h"
+#include "framework/grid_table_entry.h"
+#include "framework/modelobject.h"
+
+void SoilGrids::lookUp(modelobject& part) {
+    Ks = part.gridTable[part.requireGrid("hydraulic_conductivity")].grid;
+    topographicIndex = part.gridTable[part.requireGrid("topographic_faktor")].grid;
+    soilStorage = part.gridTable[part.requireGrid("soil_storage")].grid;
+    nFK = part.gridTable[part.requireGrid("available_soil_moisture")].grid;
+    const int layers = part.multilayerLanduseTable ? std::max(part.multilayerLanduseTable[1].getLayerCount(), 1) : 1;
+    rootDepth.clear();
+    for (int layer = 1; layer <= layers; ++layer)
+        rootDepth.push_back(part.gridTable[part.requireGrid("root_depth" + std::to_string(layer))].grid);
+    soilTypes = part.gridTable[part.requireGrid("soil_types")].grid;
+    const auto optional = [&](const char* name) {
+        const int index = part.findGrid(name, false);
+        return index > 0 ? part.gridTable[index].grid : nullptr;
+    };
+    solidSnow = optional("snowstorage_solid");
+    flowTimes = optional("flow_times");
+    iceFirn = optional("ice_firn");
+    // The snow model, set up before, runs static glaciers with their outflow
+    // storages exactly when it registered "melt_from_ice".
+    snowWritesGlacierRunoff = iceFirn && part.findGrid("melt_from_ice", false) != 0;
+    // Dynamic glaciers ("GlacierizedCells" without "ice_firn") change their
+    // cells once a year: the snow model then writes every subbasin's entry
+    // (0 without glacier) before the soil adds the runoff of its cells.
+    snowWritesAllRunoff = !iceFirn && optional("GlacierizedCells") && part.findGrid("melt_from_ice", false) != 0;
+    flowTimesFile = flowTimes ? part.gridTable[part.findGrid("flow_times", false)].fileName : std::string();
+}
+
+void SoilGrids::lookUpStability(modelobject& part) {
+    const char* const names[] = {"root_cohesion", "soil_cohesion", "wet_soil_density", "internal_friction_angle",
+                                 "soil_depth",    "slope_angle",   "soil_stability_index"};
+    Grid* const targets[] = {&rootCohesion, &soilCohesion, &wetSoilDensity, &frictionAngle,
+                             &soilDepth,    &slopeAngle,   &stabilityIndex};
+    int found[7] = {};
+    for (int g = 0; g < 7; ++g) found[g] = part.findGrid(names[g], false);
+    stabilityOn = std::all_of(std::begin(found), std::end(found), [](int index) { return index > 0; });
+    if (!stabilityOn) return;
+    for (int g = 0; g < 7; ++g) *targets[g] = part.gridTable[found[g]].grid;
+}
