@@ -8,6 +8,7 @@
 
 #include "framework/calendar.h"
 #include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/memory_handling.h"
@@ -178,12 +179,9 @@ void writeSumPeriod(modelobject& part, GridTableEntry& entry, const StepDate& st
 Grid vegetationGrid(modelobject& part, const std::string& name, const std::string& layer) {
     const std::string gridName = name + layer;
     const Grid grid = part.gridTable[part.requireGrid(gridName)].grid;
-    if (!grid) {
-        if (part.diagnostics)
-            *part.diagnostics << "FATAL: " << gridName << " holds no grid; it is needed within " << part.moduleName
-                              << " for vegetation-period output" << "[end-entry]";
-        throw 33;
-    }
+    if (!grid)
+        failWithEntry(part.diagnostics, 33, "FATAL: ", gridName, " holds no grid; it is needed within ",
+                      part.moduleName, " for vegetation-period output");
     return grid;
 }
 
@@ -356,12 +354,9 @@ void modelobject::writeCurrentStack(int index, int, int) {
 void modelobject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
     auto gridOf = [&](int index) {
         const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
-        if (!entry.grid) {
-            if (diagnostics)
-                *diagnostics << "FATAL: grid table entry " << index << " holds no grid to copy cells in " << moduleName
-                             << "[end-entry]";
-            throw 33;
-        }
+        if (!entry.grid)
+            failWithEntry(diagnostics, 33, "FATAL: grid table entry ", index, " holds no grid to copy cells in ",
+                          moduleName);
         return entry.grid;
     };
     const Grid source = gridOf(sourceIndex);
