@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
@@ -319,7 +321,7 @@ void meteointerpol::releaseAll() {
     delete statistic;  // writes its pending rows
     statistic = nullptr;
     releaseGrid(secondResultGrid, 0, firstRow, lastRow);
-    releaseGrid(noDataGrid_, 0, method == 9 ? 1 : firstRow, method == 9 ? nrows : lastRow);
+    noDataGrid_.reset();
     for (Grid* mesh :
          {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives, &meshValues2, &meshSecondDerivatives2}) {
         freeMatrix(*mesh, 1, meshRows, 1, meshColumns);
@@ -351,6 +353,26 @@ void meteointerpol::flushStatistics() {
     if (statistic) statistic->flushRows();
 }
 
+std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nodata) {
+    static std::mutex guard;
+    static std::weak_ptr<NodataGrid> lastMade;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<NodataGrid> grid = lastMade.lock();
+    if (grid && grid->rowCount == rowCount && grid->ncols == ncols &&
+        std::memcmp(&grid->nodata, &nodata, sizeof nodata) == 0)
+        return grid;
+    grid = std::make_shared<NodataGrid>();
+    grid->rowCount = rowCount;
+    grid->ncols = ncols;
+    grid->nodata = nodata;
+    const std::size_t columns = static_cast<std::size_t>(ncols) + 1;
+    grid->values.assign((static_cast<std::size_t>(rowCount) + 1) * columns, nodata);
+    grid->rows.resize(static_cast<std::size_t>(rowCount) + 1);
+    for (std::size_t row = 0; row < grid->rows.size(); ++row) grid->rows[row] = grid->values.data() + row * columns;
+    lastMade = grid;
+    return grid;
+}
+
 void meteointerpol::writeResultGrid() {
     if (!keptPreviousGrid_ || !gridTable || gridTable[ownIndex].grid != resultGrid) {
         accumulateOutputGrids(ownIndex, 1, false);
@@ -359,20 +381,16 @@ void meteointerpol::writeResultGrid() {
     // The kept grid is old data: the outputs of this step see a grid without
     // data (files hold nodata, sums, means and extremes leave the step out),
     // while the model parts go on with the kept values. The stand-in grid is
-    // made at the first such step and serves every later one.
-    const int first = method == 9 ? 1 : firstRow;
+    // taken at the first such step and serves every later one; it is shared
+    // with the other interpolators, as it is only read.
     const int last = method == 9 ? nrows : lastRow;
-    if (!noDataGrid_) {
-        noDataGrid_ = matrix(first, last, 1, ncols, nrows);
-        for (int row = first; row <= last; ++row)
-            for (int col = 1; col <= ncols; ++col) noDataGrid_[row][col] = nodata;
-    }
+    if (!noDataGrid_) noDataGrid_ = sharedNodataGrid(std::max(last, nrows), ncols, nodata);
     struct Restore {
         GridTableEntry& entry;
         Grid grid;
         ~Restore() { entry.grid = grid; }
     } restore{gridTable[ownIndex], resultGrid};
-    gridTable[ownIndex].grid = noDataGrid_;
+    gridTable[ownIndex].grid = noDataGrid_->rows.data();
     accumulateOutputGrids(ownIndex, 1, false);
 }
 

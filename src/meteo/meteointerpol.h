@@ -50,6 +50,7 @@
 #include <functional>
 #include <ios>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,17 @@ struct StatisticFileRecord;
 
 // Rows of one input file held in memory: a block of about two megabytes
 // that is refilled from the file's saved offset when it is used up.
+// A grid of rows 0..rowCount and columns 0..ncols holding nodata everywhere.
+struct NodataGrid {
+    int rowCount = 0, ncols = 0;
+    double nodata = 0.0;
+    std::vector<double> values;
+    std::vector<double*> rows;
+};
+// The nodata grid of that size and value: the one still held by another
+// interpolator when there is one, else a new one (freed with its last holder).
+std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nodata);
+
 struct MeteoRowBlock {
     struct Row {
         int year = 0;  // 1900 added below 100 (station, list) or 1000 (regression)
@@ -372,7 +384,9 @@ private:
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
     bool keptPreviousGrid_ = false;  // the step had no valid input: the grid is the previous one
-    Grid noDataGrid_ = nullptr;      // stands in for a kept grid in the outputs of its step
+    // Stands in for a kept grid in the outputs of its step: one nodata grid,
+    // only read, shared by every interpolator of the same grid size.
+    std::shared_ptr<NodataGrid> noDataGrid_;
     std::vector<ZoneRecord> statisticZones_;    // the statistic's own copy of the zone table
     ZoneRecord* statisticZoneTable_ = nullptr;  // statisticZones_.data()
 

@@ -538,3 +538,17 @@ TEST(MeteoStep, CellsOutsideTheOwnArea) {
     expectDays(m, {{{-9999, 20, 30, 10, 20, -9999}, "day 1"}});
     EXPECT_DOUBLE_EQ(m.getStatistic()->latestValues().back(), (20 + 30 + 10 + 20) / 4.0);
 }
+
+// The stand-in for kept grids: nodata on every row and column, one grid for
+// every holder of the same size and value, a new one for another size or value.
+TEST(MeteoStep, SharedNodataGrid) {
+    const std::shared_ptr<NodataGrid> first = sharedNodataGrid(4, 3, -9999.0);
+    for (int r = 0; r <= 4; ++r)
+        for (int c = 0; c <= 3; ++c) EXPECT_EQ(first->rows[r][c], -9999.0) << r << " " << c;
+    EXPECT_EQ(sharedNodataGrid(4, 3, -9999.0), first);
+    const std::shared_ptr<NodataGrid> other = sharedNodataGrid(4, 3, -1.0);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->rows[4][3], -1.0);
+    EXPECT_EQ(first->rows[4][3], -9999.0);
+    EXPECT_NE(sharedNodataGrid(5, 3, -1.0), other);
+}
