@@ -167,6 +167,20 @@ TEST(ExampleBadValues, InterpolationSections) {
     runCases(std::begin(cases), std::end(cases));
 }
 
+TEST(ExampleBadValues, LanduseAndSoilTables) {
+    const BadValue cases[] = {
+        {"Albedo = 0.25 0.22 0.2 0.2 0.22 0.25;", "Albedo = 0.25 0.22 1.25 0.2 0.22 0.25;", 29,
+         "[landuse_table] land use 10 key Albedo: 1.25 is outside the accepted range 0..1 [1/1]"},
+        {"TReduWet = 0.95;", "TReduWet = nan;", 29,
+         "parameter \"TReduWet\" of land use 10 holds \"nan\", which is not a number; accepted: 0..1 [1/1]"},
+        {"2 loamy_slope    25  42 8e-6 250", "2 loamy_slope    25  142 8e-6 250", 29,
+         "soil type loamy_slope, key \"mSB\": 142 is outside the accepted range 0..100 [vol-%]"},
+        {"2 loamy_slope    25  42 8e-6 250", "2 loamy_slope    25  42 -8e-6 250", 29,
+         "soil type loamy_slope, key \"ksat_topmodel\": -8e-06 is outside the accepted range above 0 [m/s]"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
 TEST(ExampleBadValues, GeneralSections) {
     const BadValue cases[] = {
         {"47.0   geographic latitude", "95     geographic latitude", 17,

@@ -1,0 +1,171 @@
+#include "controlfile/table_definitions.h"
+
+namespace {
+
+using A = AcceptedValues;
+
+// Every failure while a table is read ends the run with this code.
+constexpr int kTableError = 29;
+
+ValueDefinition tableValue(const char* format, const char* name, const char* unit, AcceptedValues accepted,
+                           const char* defaultValue, const char* meaning, const char* note = "") {
+    return {name, format, name, unit, accepted, defaultValue, meaning, note, kTableError};
+}
+
+ValueDefinition number(const char* name, const char* unit, AcceptedValues accepted, const char* defaultValue,
+                       const char* meaning, const char* note = "") {
+    return tableValue("%lf", name, unit, accepted, defaultValue, meaning, note);
+}
+
+ValueDefinition whole(const char* name, const char* unit, AcceptedValues accepted, const char* defaultValue,
+                      const char* meaning, const char* note = "") {
+    return tableValue("%d", name, unit, accepted, defaultValue, meaning, note);
+}
+
+// A list of one value per fix day (per horizon in the soil table).
+ValueDefinition list(const char* name, const char* unit, AcceptedValues accepted, const char* defaultValue,
+                     const char* meaning, const char* note = "") {
+    return tableValue("list", name, unit, accepted, defaultValue, meaning, note);
+}
+
+// A day of the year; beyond -366..366 a shift added to it could overflow.
+const A kDay = A::between(-366.0, 366.0);
+
+}  // namespace
+
+const SectionDefinition& landuseTableKeys() {
+    static const SectionDefinition section{
+        "[landuse_table]",
+        0,
+        {
+            number("RootDist", "", A::any(), "", "root distribution parameter (line form: with model variant 2 only)"),
+            number("TReduWet", "1/1", A::share(), "", "share of transpiration left when the soil is wet"),
+            tableValue("%s", "useInternalParameters", "", A::described("eight switches 0 or 1"), "11111111",
+                       "whether the start values of Z0, RootDepth, VCF, LAI, rs_interception, rsc, rs_evaporation "
+                       "and Albedo (in this order) come from the entry's curves"),
+            number("LimitReduWet", "1/1", A::share(), "0", "limit of the wetness reduction"),
+            number("ETPHamonFactor", "", A::atLeast(0.0), "1", "factor of the Hamon evapotranspiration"),
+            number("HReduDry", "m", A::atLeast(0.0), "", "suction from which transpiration is reduced by dryness"),
+            whole("StartVegetationPeriodForBalance", "", A::atLeast(0.0), "0",
+                  "fix point at which the vegetation period of the balance begins", "0: none"),
+            whole("StopVegetationPeriodForBalance", "", A::atLeast(0.0), "0",
+                  "fix point at which the vegetation period of the balance ends", "0: none"),
+            whole("JDVegetationResetForBalance", "d", kDay, "-1",
+                  "day of the year on which the vegetation-period balances start anew (the first entry with a "
+                  "positive day sets it for the table; 1 when none does)",
+                  "0 or below: none"),
+            whole("JDVegetationWriteForBalance", "d", kDay, "-1",
+                  "day of the year on which the vegetation-period balances are written (as above; 365 when none "
+                  "does)",
+                  "0 or below: none"),
+            number("IntercepCap", "mm", A::any(), "-1", "interception capacity per unit of leaf area index",
+                   "negative: the interception model's own capacity"),
+            number("StressFactorDynPhen", "", A::atLeast(0.0), "0", "stress factor of the forcing units"),
+            tableValue("list", "JulDays", "d", kDay, "",
+                       "fix days of the year, one per value of the curves (DynamicPhenology_3: from 1 to 366)",
+                       "negative (dynamic phenology): the start of the growing season"),
+            number("F*", "", A::any(), "", "forcing sum that starts the growing season (DynamicPhenology_1, _2, _4)"),
+            whole("DP1_t1_dorm", "d", A::any(), "", "day of the year from which forcing units are summed"),
+            number("DP1_T_Bf", "degC", A::any(), "", "base temperature of the forcing units"),
+            whole("JDReset_TStart", "d", kDay, "", "day of the year on which forcing sum and phenology start reset"),
+            whole("maxStartJDforDP1", "d", kDay, "", "latest day of the year on which the growing season starts"),
+            whole("DP2_t0_dorm", "d", A::any(), "", "DynamicPhenology_2: day from which chilling is counted"),
+            whole("DP2_t1_dorm", "d", A::any(), "", "DynamicPhenology_2: day from which forcing is counted"),
+            number("DP2_T_Bf", "degC", A::any(), "", "DynamicPhenology_2: base temperature of forcing"),
+            number("DP2_T_Bc", "degC", A::any(), "", "DynamicPhenology_2: base temperature of chilling"),
+            number("DP2_Par_a", "", A::any(), "", "DynamicPhenology_2: a of the forcing threshold a exp(b chilling)"),
+            number("DP2_Par_b", "", A::any(), "", "DynamicPhenology_2: b of the forcing threshold"),
+            number("DP2_Offset_1", "degC", A::any(), "-3.4", "DynamicPhenology_2: lower limit of chilling units"),
+            number("DP2_Offset_2", "degC", A::any(), "12", "DynamicPhenology_2: upper limit of chilling units"),
+            whole("DP4_t0_dorm", "d", A::any(), "", "DynamicPhenology_4: first day of dormancy"),
+            whole("DP4_t1_dorm", "d", A::any(), "", "DynamicPhenology_4: end of dormancy"),
+            number("DP4_T0", "degC", A::any(), "", "DynamicPhenology_4: temperature T0"),
+            number("DP4_T1", "degC", A::any(), "", "DynamicPhenology_4: temperature T1"),
+            number("DP4_Par_a", "", A::any(), "", "DynamicPhenology_4: parameter a"),
+            number("DP4_Par_b", "", A::any(), "", "DynamicPhenology_4: parameter b"),
+            number("DP4_T_xylstop", "degC", A::any(), "", "DynamicPhenology_4: temperature that stops the xylem"),
+            whole("DP4_t_xs1", "d", A::any(), "", "DynamicPhenology_4: parameter t_xs1"),
+            whole("DP4_SPSLF", "", A::any(), "", "DynamicPhenology_4: parameter SPSLF"),
+            list("ForcingThreshold", "", A::any(), "", "DynamicPhenology_3: forcing sum at which each fix point is "
+                 "reached", "0 or below: a fix point on its fixed day"),
+            list("Albedo", "1/1", A::share(), "", "albedo at each fix day (line form: one value)"),
+            list("rsc", "s/m", A::any(), "", "surface canopy resistance (line form: 12 monthly values)",
+                 "below 0: 0 in the parameter grids"),
+            list("LAI", "m2/m2", A::any(), "", "leaf area index", "below 0: 0 in the parameter grids"),
+            list("Z0", "m", A::any(), "", "roughness length", "below 0.01: 0.01 in the parameter grids"),
+            list("VCF", "1/1", A::any(), "", "vegetation cover fraction", "taken into 0..1 in the parameter grids"),
+            list("RootDepth", "m", A::any(), "", "root depth", "below 0.01: 0.01 in the parameter grids"),
+            list("AltDep", "d/m", A::any(), "", "shift of each fix day with the elevation above 400 m",
+                 "negative: earlier with elevation"),
+            list("rs_interception", "s/m", A::any(), "20", "resistance of interception evaporation",
+                 "below 0: 0 in the parameter grids"),
+            list("rs_evaporation", "s/m", A::any(), "200",
+                 "resistance of soil evaporation (line form: the canopy resistances)",
+                 "below 0: 0 in the parameter grids"),
+            tableValue("list", "SoilTillage", "d", kDay, "none", "days of the year of soil tillage"),
+            tableValue("%s", "SR_cultivation", "", A::described("conserving, nonconserving or other"), "other",
+                       "cultivation (soil erosion)"),
+            number("SR_CropDistX", "m", A::atLeast(0.0), "0.3", "crop distance across (soil erosion)"),
+            number("SR_CropDistY", "m", A::atLeast(0.0), "0.3", "crop distance along (soil erosion)"),
+            number("SR_K_ST", "", A::atLeast(0.0), "10", "soil-erosion parameter K_ST"),
+            number("SR_C_WR", "", A::atLeast(0.0), "1.5", "soil-erosion parameter C_WR"),
+            list("SR_rough_coeff1", "", A::any(), "0.0198 0.712 0.142", "three roughness coefficients (soil erosion)"),
+            list("SR_rough_coeff2", "", A::any(), "0.0198 0.712 0.142", "three roughness coefficients (soil erosion)"),
+            list("SR_StemDiameter", "m", A::atLeast(0.0), "0.01", "stem diameter at each fix day (soil erosion)"),
+            list("SR_ResidCovrg", "1/1", A::share(), "0.01", "residue coverage at each fix day (soil erosion)"),
+            list("n-factor", "", A::any(), "-9999.9", "permafrost n-factor at each fix day", "-9999.9: none"),
+            number("nf_freezing", "", A::any(), "-9999.9", "permafrost n-factor of freezing", "-9999.9: none"),
+            number("nf_thawing", "", A::any(), "-9999.9", "permafrost n-factor of thawing", "-9999.9: none"),
+        }};
+    return section;
+}
+
+const SectionDefinition& soilTableKeys() {
+    static const SectionDefinition section{
+        "[soil_table]",
+        0,
+        {
+            number("FCap", "vol-%", A::between(0.0, 100.0), "25 (block)",
+                   "field capacity (line form: the third value)"),
+            number("mSB", "vol-%", A::between(0.0, 100.0), "35 (block)",
+                   "maximum soil water content (line form: the fourth value)"),
+            number("ksat_topmodel", "m/s", A::aboveZero(), "1e-5 (block)",
+                   "saturated conductivity of the TOPMODEL soil (line form: the fifth value)"),
+            number("suction", "mm", A::atLeast(0.0), "300 (block)",
+                   "suction at the wetting front of the infiltration (line form: the sixth value)"),
+            tableValue("list", "layers", "", A::described("whole numbers, at least 1"), "",
+                       "number of layers of each horizon; the same total in every soil type (exit 30)"),
+            list("ksat", "m/s", A::aboveZero(), "", "saturated conductivity of each horizon"),
+            list("theta_sat", "1/1", A::share(), "", "saturated water content of each horizon"),
+            list("theta_res", "1/1", A::share(), "", "residual water content of each horizon"),
+            list("alpha", "1/m", A::atLeast(0.0), "", "van Genuchten alpha of each horizon"),
+            list("Par_n", "", A::aboveZero(), "", "van Genuchten n of each horizon"),
+            list("thickness", "m", A::aboveZero(), "", "thickness of the layers of each horizon"),
+            number("EvapMaxDepth", "m", A::atLeast(0.0), "thickness of layer 1", "greatest depth of soil evaporation"),
+            number("ThicknessScaling", "", A::aboveZero(), "1", "factor of every layer thickness"),
+            tableValue("list", "GrainSizeDist", "1/1",
+                       A::described("seven shares (sand above 0) that sum to 1"), "0.3333 0.3333 0.3334 0 0 0 0",
+                       "shares of sand, silt, clay and stones 1 to 4"),
+            number("SU_PAR00 .. SU_PAR10", "", A::any(), "0", "additional soil parameters, read and kept"),
+            list("Par_tau", "", A::any(), "0.5", "Mualem tortuosity exponent of each horizon"),
+            list("k_recession", "", A::atLeast(0.0), "1",
+                 "recession of the conductivity with depth: ksat times k to the power of the depth [m] in the "
+                 "horizon"),
+            number("PMacroThresh", "mm/h", A::atLeast(0.0), "1000", "precipitation intensity that fills macropores"),
+            number("MacroCapacity", "mm/h", A::atLeast(0.0), "0", "capacity of the macropores"),
+            number("CapacityRedu", "", A::atLeast(0.0), "1", "reduction of the macropore capacity"),
+            number("MacroDepth", "m", A::atLeast(0.0), "1", "depth of the macropores"),
+            list("DryHeatCapacity", "", A::any(), "-1", "heat capacity of the dry soil of each horizon",
+                 "negative: not given"),
+            list("DryDensity", "", A::any(), "-1", "dry density of each horizon", "negative: not given"),
+            list("DryThermalConduct", "", A::any(), "-1", "thermal conductivity of the dry soil of each horizon",
+                 "negative: not given"),
+            number("KMinFrozenSoil", "m/s", A::any(), "-1", "least conductivity of frozen soil",
+                   "0 or below: not given"),
+            number("maxratio", "", A::any(), "1000", "read and kept"),
+            list("Par_m", "", A::aboveZero(), "1 - 1/Par_n", "van Genuchten m of each horizon"),
+            number("MaxInterflowDepth", "m", A::atLeast(0.0), "2", "depth below which the conductivity recedes no "
+                   "more"),
+        }};
+    return section;
+}
