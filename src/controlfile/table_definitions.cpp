@@ -8,8 +8,9 @@ using A = AcceptedValues;
 constexpr int kTableError = 29;
 
 ValueDefinition tableValue(const char* format, const char* name, const char* unit, AcceptedValues accepted,
-                           const char* defaultValue, const char* meaning, const char* note = "") {
-    return {name, format, name, unit, accepted, defaultValue, meaning, note, kTableError};
+                           const char* defaultValue, const char* meaning, const char* note = "",
+                           int exitCode = kTableError) {
+    return {name, format, name, unit, accepted, defaultValue, meaning, note, exitCode};
 }
 
 ValueDefinition number(const char* name, const char* unit, AcceptedValues accepted, const char* defaultValue,
@@ -166,6 +167,25 @@ const SectionDefinition& soilTableKeys() {
             list("Par_m", "", A::aboveZero(), "1 - 1/Par_n", "van Genuchten m of each horizon"),
             number("MaxInterflowDepth", "m", A::atLeast(0.0), "2", "depth below which the conductivity recedes no "
                    "more"),
+        }};
+    return section;
+}
+
+const SectionDefinition& multilayerLanduseKeys() {
+    // Every failure while a multilayer type is read ends the run with this code.
+    constexpr int kTypeError = 110;
+    static const SectionDefinition section{
+        "[multilayer_landuse]",
+        0,
+        {
+            tableValue("list", "Landuse_Layers", "", A::described("codes of [landuse_table] (otherwise exit 312)"), "",
+                       "land use of each layer, layer 1 (the top) first; the same number of layers in every type "
+                       "(exit 111)",
+                       "-9999: no land use in that layer", kTypeError),
+            tableValue("%lf", "k_extinct", "", A::atLeast(0.0), "0.3",
+                       "extinction of the radiation passing a layer: exp(-k_extinct LAI)", "", kTypeError),
+            tableValue("%lf", "LAI_scale", "s/m", A::atLeast(0.0), "10",
+                       "aerodynamic resistance added per unit of leaf area index above a layer", "", kTypeError),
         }};
     return section;
 }

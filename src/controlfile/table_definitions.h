@@ -1,7 +1,8 @@
-// The declared values of the parameter tables "[landuse_table]" and
-// "[soil_table]": the keys of their blocks (and the values of their one-line
-// forms, which share the keys' definitions). A value outside its range ends
-// the run at start-up with exit 29, the code of every failure of the tables.
+// The declared values of the parameter tables "[landuse_table]",
+// "[soil_table]" and "[multilayer_landuse]": the keys of their blocks (and the
+// values of their one-line forms, which share the keys' definitions). A value
+// outside its range ends the run at start-up with the code of every failure
+// of its table: 29 for land uses and soil types, 110 for multilayer types.
 #ifndef KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
 #define KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
 
@@ -9,5 +10,6 @@
 
 const SectionDefinition& landuseTableKeys();
 const SectionDefinition& soilTableKeys();
+const SectionDefinition& multilayerLanduseKeys();
 
 #endif

@@ -167,7 +167,7 @@ TEST(ExampleBadValues, InterpolationSections) {
     runCases(std::begin(cases), std::end(cases));
 }
 
-TEST(ExampleBadValues, LanduseAndSoilTables) {
+TEST(ExampleBadValues, LanduseSoilAndMultilayerTables) {
     const BadValue cases[] = {
         {"Albedo = 0.25 0.22 0.2 0.2 0.22 0.25;", "Albedo = 0.25 0.22 1.25 0.2 0.22 0.25;", 29,
          "[landuse_table] land use 10 key Albedo: 1.25 is outside the accepted range 0..1 [1/1]"},
@@ -177,6 +177,10 @@ TEST(ExampleBadValues, LanduseAndSoilTables) {
          "soil type loamy_slope, key \"mSB\": 142 is outside the accepted range 0..100 [vol-%]"},
         {"2 loamy_slope    25  42 8e-6 250", "2 loamy_slope    25  42 -8e-6 250", 29,
          "soil type loamy_slope, key \"ksat_topmodel\": -8e-06 is outside the accepted range above 0 [m/s]"},
+        {"k_extinct = 0.4;", "k_extinct = -0.4;", 110,
+         "parameter \"k_extinct\": -0.4 is outside the accepted range at least 0"},
+        {"LAI_scale = 10;", "LAI_scale = inf;", 110,
+         "parameter \"LAI_scale\" holds \"inf\", which is not a number; accepted: at least 0 [s/m]"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
