@@ -14,4 +14,13 @@ SectionDefinition interpolationMethodLine(const std::string& section);
 // Lines firstLine (4, or 5 with two station files) to firstLine + 14.
 SectionDefinition interpolationValues(const std::string& section, int firstLine);
 
+// The values of the method line (line 3, or 4 with two station files), in
+// their order on the line: method 9 maps radar pixels, methods 10 and 11 fit
+// the elevation regression, method 12 gives the lapse rate. A failure names
+// the section and the line; a value outside its range ends the run with
+// exit 49, as a line that cannot be read does.
+const SectionDefinition& gifMappingValues();
+const SectionDefinition& regressionFitValues();
+const SectionDefinition& lapseRateValues();
+
 #endif

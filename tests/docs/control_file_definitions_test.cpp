@@ -52,7 +52,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
         &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
-        &soilTableKeys(), &multilayerLanduseKeys()};
+        &soilTableKeys(), &multilayerLanduseKeys(), &gifMappingValues(), &regressionFitValues(),
+        &lapseRateValues()};
     return sections;
 }
 

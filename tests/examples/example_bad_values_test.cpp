@@ -163,6 +163,10 @@ TEST(ExampleBadValues, InterpolationSections) {
          "[temperature] line 11 (maximum distance): -20000 is outside the accepted range above 0 [m]"},
         {"2      idw weight", "nan    idw weight", 17, "[temperature] line 9 (idw weight) holds \"nan\" where a number belongs"},
         {"1.0    scaling factor", "one    scaling factor", 17, "[temperature] line 6 (scaling factor) holds \"one\""},
+        {"-9999 -9999 0.5 0 100", "-9999 -9999 0.5 0 -100", 49,
+         "[temperature] line 3 (cluster range): -100 is outside the accepted range at least 0 [m]"},
+        {"-9999 -9999 0.5 0 100", "-9999 -9999 nan 0 100", 49,
+         "for interpolation of temperature; tolerance holds \"nan\"; accepted: at least 0 [m]"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
