@@ -53,7 +53,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
         &soilTableKeys(), &multilayerLanduseKeys(), &gifMappingValues(), &regressionFitValues(),
-        &lapseRateValues(), &dynamicGlacierValues()};
+        &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues()};
     return sections;
 }
 
