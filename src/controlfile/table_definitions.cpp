@@ -189,3 +189,45 @@ const SectionDefinition& multilayerLanduseKeys() {
         }};
     return section;
 }
+
+const SectionDefinition& substanceCountLine() {
+    static const SectionDefinition section{
+        "[substance_transport]",
+        1,
+        {
+            {" number of tracers in ", "%d", "count", "", A::described("at most 9 (otherwise exit 58)"), "",
+             "number of substances carried with the water, one line each after this one (a run carries none)",
+             "0 or below: none"},
+        }};
+    return section;
+}
+
+const SectionDefinition& substanceKeys() {
+    // A value of a substance line that cannot be read or lies outside its range.
+    constexpr int kTracerError = 56;
+    const auto value = [](const char* format, const char* name, const char* unit, AcceptedValues accepted,
+                          const char* meaning, const char* note = "") {
+        return tableValue(format, name, unit, accepted, "", meaning, note, kTracerError);
+    };
+    static const SectionDefinition section{
+        "[substance_transport]",
+        0,
+        {
+            value("%s", "radioactive", "", A::described("radioactive or non_radioactive"),
+                  "whether the substance decays"),
+            value("%lf", "half_time", "d", A::aboveZero(), "half time of a radioactive substance, followed by `d`"),
+            value("%s", "evaporating", "", A::described("evaporating or non_evaporating"),
+                  "whether the substance evaporates with the water"),
+            value("%lf", "min_conc", "", A::atLeast(0.0), "least concentration (in the unit of max_conc)"),
+            value("%lf", "max_conc", "", A::atLeast(0.0),
+                  "greatest concentration, followed by its unit mg/l, g/l or kg/kg (none: kg/kg)"),
+            value("%lf", "soilini", "", A::atLeast(0.0), "start concentration in the soil"),
+            value("%lf", "gwini", "", A::atLeast(0.0), "start concentration in the groundwater"),
+            value("%d", "statcode", "", A::described("statistics code"), "statistics code of the substance's files"),
+            value("%d", "gridcode", "", A::described("write code"), "write code of its grids"),
+            value("%s", "path", "", A::described("a directory"), "directory of its files"),
+            value("%s", "statext", "", A::described("a word"), "ending of its statistics files"),
+            value("%s", "gridext", "", A::described("a word"), "ending of its grids"),
+        }};
+    return section;
+}

@@ -11,5 +11,9 @@
 const SectionDefinition& landuseTableKeys();
 const SectionDefinition& soilTableKeys();
 const SectionDefinition& multilayerLanduseKeys();
+// "[substance_transport]": the count on line 1 and the keys of each
+// substance line after it (exit 56 for a value outside its range).
+const SectionDefinition& substanceCountLine();
+const SectionDefinition& substanceKeys();
 
 #endif

@@ -52,7 +52,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
         &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
-        &soilTableKeys(), &multilayerLanduseKeys(), &gifMappingValues(), &regressionFitValues(),
+        &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(), &gifMappingValues(), &regressionFitValues(),
         &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues()};
     return sections;
 }

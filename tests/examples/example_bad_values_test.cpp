@@ -193,6 +193,19 @@ TEST(ExampleBadValues, LanduseSoilAndMultilayerTables) {
     runCases(std::begin(cases), std::end(cases));
 }
 
+TEST(ExampleBadValues, SubstanceTransport) {
+    const char* tracer = "1      number of tracers\nchloride non_radioactive non_evaporating min_conc = 0 "
+                         "max_conc = 10 mg/l soilini = 0 gwini = -1 statcode = 0 gridcode = 0 path = x "
+                         "statext = .txt gridext = .asc";
+    const BadValue cases[] = {
+        {"0      number of tracers", tracer, 56,
+         "[substance_transport] tracer 1 key gwini: -1 is outside the accepted range at least 0"},
+        {"0      number of tracers", "none   number of tracers", 17,
+         "[substance_transport] line 1 (count) holds \"none\" where a number belongs; accepted: at most 9"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
 TEST(ExampleBadValues, GeneralSections) {
     const BadValue cases[] = {
         {"47.0   geographic latitude", "95     geographic latitude", 17,
