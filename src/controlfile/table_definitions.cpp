@@ -231,3 +231,35 @@ const SectionDefinition& substanceKeys() {
         }};
     return section;
 }
+
+const SectionDefinition& variableGridCountLine() {
+    static const SectionDefinition section{
+        "[variable_grids]",
+        1,
+        {
+            {" number of variable grids ", "%d", "count", "", A::any(), "",
+             "number of grids read anew during the run, three lines each after this one", "0 or below: none"},
+        }};
+    return section;
+}
+
+const SectionDefinition& variableGridValues() {
+    static const SectionDefinition section{
+        "[variable_grids]",
+        0,
+        {
+            {"file", "%s", "file", "", A::described("file name"), "", "first line of a grid: the grid file"},
+            {"identifier", "%s", "identifier", "", A::described("a word"), "",
+             "the grid's name for the submodels (\"soil_storage\": the soil storage read anew)"},
+            {"fillcode", "%d", "fillcode", "", A::codes({0, 1, 2}), "",
+             "0 leave nodata holes inside the catchment, 1 fill them from the nearest cells, 2 fill them with the "
+             "default value"},
+            {"default value", "%lf", "default value", "", A::any(), "",
+             "value of the cells inside the catchment when the grid is not read"},
+            {"Writegrid for a variable grid ", "%d", "write code", "", A::described("write code"), "",
+             "second line: write code of the grid"},
+            {"Readgrid for a variable grid ", "%d", "read flag", "", A::any(), "",
+             "third line: 1 reads the file (anew whenever it changes); any other value: the default value"},
+        }};
+    return section;
+}

@@ -3,6 +3,8 @@
 // values of their one-line forms, which share the keys' definitions). A value
 // outside its range ends the run at start-up with the code of every failure
 // of its table: 29 for land uses and soil types, 110 for multilayer types.
+// Beside them the sections of counted lines that follow the tables,
+// "[substance_transport]" and "[variable_grids]".
 #ifndef KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
 #define KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
 
@@ -15,5 +17,10 @@ const SectionDefinition& multilayerLanduseKeys();
 // substance line after it (exit 56 for a value outside its range).
 const SectionDefinition& substanceCountLine();
 const SectionDefinition& substanceKeys();
+// "[variable_grids]": the count on line 1 and the values of each grid after
+// it (a line of file name, identifier, fill code and default value, a line
+// with the write code, a line with the read flag).
+const SectionDefinition& variableGridCountLine();
+const SectionDefinition& variableGridValues();
 
 #endif

@@ -52,7 +52,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
         &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
-        &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(), &gifMappingValues(), &regressionFitValues(),
+        &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
+        &variableGridCountLine(), &variableGridValues(), &gifMappingValues(), &regressionFitValues(),
         &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues()};
     return sections;
 }

@@ -216,6 +216,10 @@ TEST(ExampleBadValues, GeneralSections) {
          "[model_time] line 1 (start hour): 25 is outside the accepted range 0..24 [h]"},
         {"landuse.asc     landuse              1", "landuse.asc     landuse              3", 17,
          "[standard_grids] grid 1 (landuse) key fillcode: 3 is outside the accepted range 0, 1 or 2"},
+        {"0      number of variable grids", "1      number of variable grids\nlanduse.asc  extra 3 0\n0\n1", 17,
+         "[variable_grids] line 2 (fillcode): 3 is outside the accepted range 0, 1 or 2"},
+        {"0      number of variable grids", "many   number of variable grids", 17,
+         "[variable_grids] line 1 (count) holds \"many\" where a number belongs; accepted: any number"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
