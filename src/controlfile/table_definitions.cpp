@@ -263,3 +263,23 @@ const SectionDefinition& variableGridValues() {
         }};
     return section;
 }
+
+const SectionDefinition& irrigationTableValues() {
+    static const SectionDefinition section{
+        "[irrigation_table]",
+        0,
+        {
+            whole("code", "", A::any(), "", "irrigation type as in the grid \"irrigation_codes\""),
+            tableValue("%s", "name", "", A::described("a word of at most 50 characters"), "", "name of the type"),
+            whole("method", "", A::described("1, 2, 3 or 4"), "",
+                  "1 a table of dates, 2 schedule rules, 3 by suction, 4 by the ratio of real to potential "
+                  "evapotranspiration"),
+            whole("origin", "", A::any(), "", "where the water comes from (kept, not used)"),
+            number("psi_dry", "", A::atLeast(0.0), "20 (method 4)", "suction at which irrigation starts (methods 1 to 3)"),
+            number("psi_wet", "", A::atLeast(0.0), "3.45 (method 4)", "suction at which it ends (methods 1 to 3)"),
+            number("min(ETR/ETP)", "1/1", A::share(), "", "method 4: ratio below which irrigation starts"),
+            whole("tabcnt", "", A::atLeast(0.0), "", "method 1: number of dates, each month, day and amount"),
+            number("amount", "mm/d", A::atLeast(0.0), "", "water of one irrigation date (methods 1 and 2)"),
+        }};
+    return section;
+}

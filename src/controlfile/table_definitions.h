@@ -22,5 +22,7 @@ const SectionDefinition& substanceKeys();
 // with the write code, a line with the read flag).
 const SectionDefinition& variableGridCountLine();
 const SectionDefinition& variableGridValues();
+// "[irrigation_table]": the values of a row (read only with model variant 2).
+const SectionDefinition& irrigationTableValues();
 
 #endif

@@ -53,7 +53,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
         &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
-        &variableGridCountLine(), &variableGridValues(), &gifMappingValues(), &regressionFitValues(),
+        &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &gifMappingValues(), &regressionFitValues(),
         &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues()};
     return sections;
 }
