@@ -113,3 +113,24 @@ const SectionDefinition& lapseRateValues() {
         }};
     return section;
 }
+
+const SectionDefinition& regionalSuperpositionKeys() {
+    static const SectionDefinition section{
+        "[RegionalSuperposition]",
+        0,
+        {
+            {"NumberOfEntities", "%d", "NumberOfEntities", "", A::atLeast(0.0), "",
+             "line 3, `NumberOfEntities = <n>;`: number of entity blocks that follow", "", 133},
+            {"entityinputgrid", "%s", "entityinputgrid", "", A::described("a grid name"), "",
+             "an input grid of the entity; each is followed by its regions and weights"},
+            {"regions", "list", "regions", "", A::described("the region codes in ascending order (exit 134)"), "",
+             "the regions of the region grid"},
+            {"weights", "list", "weights", "", A::any(), "",
+             "one weight per region: the input grid counts times the weight of the cell's region", "", 135},
+            {"outputgrid", "%s", "outputgrid", "", A::described("file name"), "", "the entity's grid"},
+            {"writecode", "%d", "writecode", "", A::described("write code"), "", "its write code"},
+            {"outputtable", "%s", "outputtable", "", A::described("file name"), "", "the entity's statistic"},
+            {"statcode", "%d", "statcode", "", A::described("statistics code"), "", "its statistics code"},
+        }};
+    return section;
+}

@@ -23,4 +23,8 @@ const SectionDefinition& gifMappingValues();
 const SectionDefinition& regressionFitValues();
 const SectionDefinition& lapseRateValues();
 
+// The keys of "[RegionalSuperposition]" after its switch and time step: the
+// entity count and the items of each entity block.
+const SectionDefinition& regionalSuperpositionKeys();
+
 #endif

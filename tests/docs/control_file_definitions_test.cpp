@@ -54,7 +54,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
         &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
         &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &gifMappingValues(), &regressionFitValues(),
-        &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues()};
+        &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues(), &regionalSuperpositionKeys()};
     return sections;
 }
 
