@@ -283,3 +283,39 @@ const SectionDefinition& irrigationTableValues() {
         }};
     return section;
 }
+
+const SectionDefinition& externalCouplingValues() {
+    // Every value of the section that cannot be read or lies outside its range.
+    constexpr int kCouplingSettingsError = 10;
+    const auto value = [](const char* format, const char* name, const char* unit, AcceptedValues accepted,
+                          const char* defaultValue, const char* meaning, const char* note = "") {
+        return tableValue(format, name, unit, accepted, defaultValue, meaning, note, kCouplingSettingsError);
+    };
+    static const SectionDefinition section{
+        "[ExternalCoupling]",
+        0,
+        {
+            value("%d", "coupling mode", "", A::codes({0, 1}), "0 (without the section)",
+                  "line 1: 1 exchanges grids with another model; 0 reads nothing more"),
+            value("%s", "semaphore file", "", A::described("file name"), "", "line 2: file that signals new grids"),
+            value("%ld", "wait interval", "", A::atLeast(0.0), "100 (without the section)",
+                  "line 3: wait interval for scanning for the other model's grids"),
+            value("%c", "grid mode", "", A::described("I, H, D, M or Y"), "I (without the section)",
+                  "line 4: coupling mode of the grids"),
+            value("%d", "external time step", "min", A::aboveZero(), "", "line 5: the other model's time step"),
+            value("%d", "grids to read", "", A::atLeast(0.0), "",
+                  "a count, then one entry each: external file, internal grid name, fill code, rename code"),
+            value("%d", "fill code", "", A::codes({0, 1, 2}), "",
+                  "of a grid to read: 0 leave nodata holes, 1 fill them from the nearest cells, 2 with the default"),
+            value("%d", "rename code", "", A::any(), "",
+                  "of a grid to read: 1 rename the file after reading, 0 delete it, any other value keep it"),
+            value("%d", "grids to write", "", A::atLeast(0.0), "",
+                  "a count, then one entry each: external name, internal grid name, write code"),
+            value("%d", "statistics to write", "", A::atLeast(0.0), "",
+                  "a count, then one entry each: file, statistic name, write code"),
+            value("%s", "inform semaphore file", "", A::described("file name"), "",
+                  "file written to tell the other model that grids are ready"),
+            value("%s", "inform semaphore content", "", A::described("a word"), "", "its content"),
+        }};
+    return section;
+}

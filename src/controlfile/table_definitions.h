@@ -24,5 +24,7 @@ const SectionDefinition& variableGridCountLine();
 const SectionDefinition& variableGridValues();
 // "[irrigation_table]": the values of a row (read only with model variant 2).
 const SectionDefinition& irrigationTableValues();
+// "[ExternalCoupling]": its values in the order of the section (exit 10).
+const SectionDefinition& externalCouplingValues();
 
 #endif
