@@ -319,3 +319,35 @@ const SectionDefinition& externalCouplingValues() {
         }};
     return section;
 }
+
+const SectionDefinition& spinUpLines() {
+    static const SectionDefinition section{
+        "[SpinUp]",
+        1,
+        {
+            {"SpinUp-switch not found", "%d", "switch", "", A::any(), "0 (without the section)",
+             "0 off (nothing more is read); any other value on"},
+            {"doTemperaturePreSpinUp not found", "%d", "pre-spin-up", "", A::any(), "0",
+             "temperature pre-spin-up flag (kept, not used)"},
+            {"repeatCnt not found", "%d", "repeat count", "", A::atLeast(0.0), "0",
+             "number of spin-up repetitions (kept, not used)"},
+            {"numGrids not found", "%d", "grid count", "", A::atLeast(0.0), "0",
+             "number of classification grids, one line each after this one (0: one response unit per zone)", "",
+             17, "FATAL: error in control file, [SpinUp]: the number of classification grids is ",
+             "; it must not be negative"},
+        }};
+    return section;
+}
+
+const SectionDefinition& spinUpGridValues() {
+    static const SectionDefinition section{
+        "[SpinUp]",
+        0,
+        {
+            {"grid", "%s", "grid", "", A::described("a grid name"), "", "a classification grid (read by name)"},
+            {"class width", "%lf", "class width", "", A::aboveZero(), "",
+             "width of a class of the grid's values (in the unit of the grid)"},
+            {"spacing", "%s", "spacing", "", A::described("a word"), "", "kept, not used"},
+        }};
+    return section;
+}

@@ -26,5 +26,8 @@ const SectionDefinition& variableGridValues();
 const SectionDefinition& irrigationTableValues();
 // "[ExternalCoupling]": its values in the order of the section (exit 10).
 const SectionDefinition& externalCouplingValues();
+// "[SpinUp]": lines 1 to 4 and the values of each classification grid line.
+const SectionDefinition& spinUpLines();
+const SectionDefinition& spinUpGridValues();
 
 #endif
