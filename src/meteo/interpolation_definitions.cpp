@@ -62,6 +62,20 @@ SectionDefinition interpolationValues(const std::string& section, int firstLine)
             }};
 }
 
+const SectionDefinition& stationLineValues() {
+    static const SectionDefinition section{
+        "station line",
+        0,
+        {
+            methodValue("%s", "station file", "", A::described("file name"), "",
+                        "station data file (methods 6 and 8: a second line with the second file; method 9: the list "
+                        "of input grids; method 2: may stay empty)"),
+            methodValue("%d", "AdditionalColumns", "", A::between(0.0, 1000.0), "0",
+                        "`AdditionalColumns=<n>` anywhere on the line: columns of the file to skip"),
+        }};
+    return section;
+}
+
 const SectionDefinition& gifMappingValues() {
     static const SectionDefinition section{
         "method 9: f1 x1 threshold f2 x2",

@@ -14,6 +14,10 @@ SectionDefinition interpolationMethodLine(const std::string& section);
 // Lines firstLine (4, or 5 with two station files) to firstLine + 14.
 SectionDefinition interpolationValues(const std::string& section, int firstLine);
 
+// The values of a station line (line 2, methods 6 and 8 also line 3): the
+// station file and "AdditionalColumns=<n>" anywhere in its comment (exit 49).
+const SectionDefinition& stationLineValues();
+
 // The values of the method line (line 3, or 4 with two station files), in
 // their order on the line: method 9 maps radar pixels, methods 10 and 11 fit
 // the elevation regression, method 12 gives the lapse rate. A failure names

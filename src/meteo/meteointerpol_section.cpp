@@ -89,10 +89,15 @@ void meteointerpol::readStationLine(int file, bool required) {
     const char* begin = line.c_str() + at + key.size();
     char* end = nullptr;
     const long count = std::strtol(begin, &end, 10);
-    if (end == begin || count < 0 || count > 1000) {
+    const ValueDefinition& definition = stationLineValues().at("AdditionalColumns");
+    if (end == begin || !definition.accepted.admits(static_cast<double>(count))) {
+        std::istringstream words(begin);
+        std::string word;
+        words >> word;
         *diagnostics << "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
                         "file nr. "
-                     << file << " for interpolation of " << moduleName << "[end-entry]";
+                     << file << " for interpolation of " << moduleName << ": \"" << word
+                     << "\"; accepted: " << acceptedText(definition) << "[end-entry]";
         throw 49;
     }
     additionalColumns[file] = static_cast<int>(count);

@@ -53,7 +53,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
         &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
-        &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &externalCouplingValues(), &spinUpLines(), &spinUpGridValues(), &gifMappingValues(), &regressionFitValues(),
+        &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &externalCouplingValues(), &spinUpLines(), &spinUpGridValues(), &stationLineValues(), &gifMappingValues(), &regressionFitValues(),
         &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues(), &regionalSuperpositionKeys()};
     return sections;
 }
