@@ -8,11 +8,13 @@
 #include <string>
 
 #include "controlfile/block_items.h"
+#include "controlfile/table_definitions.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/modelobject.h"
+#include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 
 ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
@@ -23,7 +25,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
     reader_.findSection("[variable_grids]", true);
     std::string line;
     int count = 0;
-    reader_.readValue(file, "%d", &count, " number of variable grids ", line);
+    readSectionRows(reader_, {{variableGridCountLine(), "count", &count}});
 
     variableGridCount_ = 0;
     firstVariableGridIndex_ = 0;
@@ -58,6 +60,9 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                                         " or the identifier or the fillcode or the defaultvalue (which is new in "
                                         "version 7.7) in ",
                                     reader_.moduleName);
+            // The grid's first line is line 3j - 1 of the section.
+            checkDefinedValue(reader_.diagnostics, "[variable_grids]", 3 * j - 1, variableGridValues().at("fillcode"),
+                              fillCode);
             int writeCode = 0, readFlag = 0;
             reader_.readValue(file, "%d", &writeCode, "Writegrid for a variable grid ", line);
             reader_.readValue(file, "%d", &readFlag, "Readgrid for a variable grid ", line);

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstring>
+#include <sstream>
 #include <type_traits>
 
+#include "controlfile/table_definitions.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
@@ -75,6 +77,16 @@ void ExternalCoupling::readSettings(modelobject& reader) {
         if (count < 0) fail(errorText, "\npossible reason: the number must not be negative");
         return count;
     };
+    // A value outside the range its declaration gives.
+    const SectionDefinition& values = externalCouplingValues();
+    auto check = [&](const char* name, double value, const char* errorText) {
+        const ValueDefinition& definition = values.at(name);
+        if (definition.accepted.admits(value)) return;
+        std::ostringstream reason;
+        reason << "\npossible reason: " << name << " " << value << " is outside the accepted range "
+               << acceptedText(definition);
+        fail(errorText, reason.str());
+    };
 
     read("%d", &mode, "Coupling mode ", "error reading coupling mode for ");
     if (mode != 0 && mode != 1) {
@@ -93,12 +105,15 @@ void ExternalCoupling::readSettings(modelobject& reader) {
     read("%ld", &wait, "wait interval for scanning for external grids ", waitText);
     if (wait < INT_MIN || wait > INT_MAX) fail(waitText, "\npossible reason: the number is too large");
     waitInterval = static_cast<int>(wait);
+    check("wait interval", waitInterval, waitText);
     // Like every positional value the mode character may stand after blanks.
     const char* modeText = "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid ";
     read(" %c", &gridMode, "Coupling mode for external grids (I, H, D, M or Y) ", modeText);
     if (gridMode == '\0' || !std::strchr("IHDMY", gridMode)) fail(modeText, kMissingReason);
-    read("%d", &externalTimeStep, "the external model's timestep in minutes ",
-         "error reading time step of the external model (should be given in minutes after coupling mode) ");
+    const char* stepText =
+        "error reading time step of the external model (should be given in minutes after coupling mode) ";
+    read("%d", &externalTimeStep, "the external model's timestep in minutes ", stepText);
+    check("external time step", externalTimeStep, stepText);
 
     // A list: its count, then that many entries on one line or several.
     auto readList = [&](auto& entries, const char* countLabel, const char* countText, const char* entryText,
@@ -124,6 +139,7 @@ void ExternalCoupling::readSettings(modelobject& reader) {
              readText, [&](ExternalReadEntry& e) {
                  if (scanStream(in, "%s%s%d%d", {&e.externalName, &e.internalName, &e.fillCode, &e.renameCode}) != 4)
                      return false;
+                 check("fill code", e.fillCode, readText);
                  limit(readText, e.internalName, kCouplingNameLength, "internal name");
                  return true;
              });

@@ -5,9 +5,11 @@
 #include <map>
 
 #include "controlfile/derived_grid_files.h"
+#include "controlfile/table_definitions.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/modelobject.h"
+#include "framework/section_rows.h"
 
 namespace {
 
@@ -141,15 +143,12 @@ void readSpinUpSettings(modelobject& reader, SpinUpSettings& settings, int& read
     std::string rest;
     int gridCount = 0;
     if (reader.findSection("[SpinUp]", false)) {
-        reader.readValue(in, "%d", &settings.spinUpSwitch, "SpinUp-switch not found", rest);
-        if (settings.spinUpSwitch != 0) {
-            reader.readValue(in, "%d", &settings.preSpinUp, "doTemperaturePreSpinUp not found", rest);
-            reader.readValue(in, "%d", &settings.repeatCount, "repeatCnt not found", rest);
-            reader.readValue(in, "%d", &gridCount, "numGrids not found", rest);
-            if (gridCount < 0)
-                failWithEntry(reader.diagnostics, 17, "FATAL: error in control file, [SpinUp]: the number of "
-                              "classification grids is ", gridCount, "; it must not be negative");
-        }
+        const SectionDefinition& lines = spinUpLines();
+        readSectionRows(reader, {{lines, "switch", &settings.spinUpSwitch}});
+        if (settings.spinUpSwitch != 0)
+            readSectionRows(reader, {{lines, "pre-spin-up", &settings.preSpinUp},
+                                     {lines, "repeat count", &settings.repeatCount},
+                                     {lines, "grid count", &gridCount}});
     }
     std::vector<ClassificationGrid> grids(static_cast<std::size_t>(gridCount));
     for (ClassificationGrid& g : grids) {
@@ -157,7 +156,7 @@ void readSpinUpSettings(modelobject& reader, SpinUpSettings& settings, int& read
             reader.keyNotFound(" error reading HRU defintions ", reader.moduleName);
         readLine(in, rest);
         // Classes need a width: 0 would put every cell into a class of its own or none.
-        if (!(g.width > 0.0) || !std::isfinite(g.width))
+        if (!spinUpGridValues().at("class width").accepted.admits(g.width))
             failWithEntry(reader.diagnostics, 17, "FATAL: error in control file, [SpinUp]: the class width of ",
                           g.name, " is ", g.width, "; it must be above 0");
     }

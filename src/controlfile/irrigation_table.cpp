@@ -2,6 +2,7 @@
 #include <string>
 
 #include "controlfile/irrigation_entry.h"
+#include "controlfile/table_definitions.h"
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/modelobject.h"
@@ -15,6 +16,11 @@ void readIrrigationRow(modelobject& reader, int i, IrrigationEntry& entry) {
     auto fail = [&](const auto&... what) {
         failWithEntry(diag, kIrrigationTableError, "FATAL: for irrigation code ", i, what...);
     };
+    // A number outside the range its value declares.
+    auto check = [&](const char* name, double value) {
+        checkDefinedValue(diag, "[irrigation_table] irrigation type " + std::to_string(i), 0,
+                          irrigationTableValues().at(name), value);
+    };
 
     if (scanStream(in, "%d%s%d%d", {&entry.code, &entry.name, &entry.method, &entry.origin}) != 4)
         fail(": code, name, method, or origin could not be read correctly\n");
@@ -26,11 +32,14 @@ void readIrrigationRow(modelobject& reader, int i, IrrigationEntry& entry) {
 
     if (entry.method == 4) {
         if (scanStream(in, "%lf", {&entry.minEtrEtp}) != 1) fail(": min(ETR/ETP) could not be read correctly\n");
+        check("min(ETR/ETP)", entry.minEtrEtp);
         entry.psiDry = 20.0;
         entry.psiWet = 3.45;
     } else if (scanStream(in, "%lf%lf", {&entry.psiDry, &entry.psiWet}) != 2) {
         fail(": psi_dry or psi_wet could not be read correctly\n");
     }
+    check("psi_dry", entry.psiDry);
+    check("psi_wet", entry.psiWet);
 
     if (entry.method == 1) {
         int count = 0;
@@ -53,6 +62,7 @@ void readIrrigationRow(modelobject& reader, int i, IrrigationEntry& entry) {
         readLine(in, rules);
         expandIrrigationSchedule(*diag, rules, i, reader.monthLength, entry);
     }
+    for (int k = 1; k <= entry.scheduleCount; ++k) check("amount", entry.amounts[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "controlfile/block_items.h"
 #include "framework/diagnostics_entry.h"
+#include "controlfile/table_definitions.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -42,8 +43,15 @@ bool itemText(const std::string& items, const char* key, std::string& value) {
 [[noreturn]] void rejectValue(DiagnosticsStream& log, const char* key, int code, const std::string& text,
                               bool whole) {
     writeEntry(&log, "FATAL: parameter \"", key, "\" of land use ", code, " holds \"", trimBlanks(text),
-               (whole ? "\", which is not a whole number" : "\", which is not a number"));
+               (whole ? "\", which is not a whole number" : "\", which is not a number"),
+               "; accepted: ", acceptedText(landuseTableKeys().at(key)));
     throw kLanduseTableError;
+}
+
+// A number outside the declared range of its key ends the run.
+void checkKeyValue(DiagnosticsStream& log, const char* key, int code, double value) {
+    checkDefinedValue(&log, "[landuse_table] land use " + std::to_string(code), 0, landuseTableKeys().at(key),
+                      value);
 }
 
 // A required parameter that the entry does not hold ends the run.
@@ -292,6 +300,7 @@ bool LanduseEntry::readNumber(DiagnosticsStream& log, const std::string& items, 
     std::string text;
     if (!itemText(items, key, text)) return false;
     if (!parseNumber(text, field)) rejectValue(log, key, code, text, false);
+    checkKeyValue(log, key, code, field);
     return true;
 }
 
@@ -299,6 +308,7 @@ bool LanduseEntry::readWhole(DiagnosticsStream& log, const std::string& items, c
     std::string text;
     if (!itemText(items, key, text)) return false;
     if (!parseWholeNumber(text, field)) rejectValue(log, key, code, text, true);
+    checkKeyValue(log, key, code, field);
     return true;
 }
 
@@ -333,6 +343,7 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
     values.assign(count + 1, 0.0);
     for (int i = 1; i <= count; ++i) {
         if (!parseNumber(words[i - 1], values[i])) rejectValue(log, key, code, words[i - 1], false);
+        checkKeyValue(log, key, code, values[i]);
     }
     values[0] = values[count];
 }
@@ -371,6 +382,12 @@ void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, in
     }
     for (int i = 1; i <= 4; ++i)
         if (!isDayOfYear(JulDays[i])) rejectDay(log, "JulDays", code, JulDays[i]);
+    // The curves the parameter grids limit take any number; the albedo does not.
+    checkKeyValue(log, "Albedo", code, Albedo[1]);
+    if (modelVariant == 2) {
+        checkKeyValue(log, "RootDist", code, RootDist);
+        checkKeyValue(log, "HReduDry", code, HReduDry);
+    }
 
     const double albedo = Albedo[1];
     Albedo.assign(5, albedo);

@@ -1,9 +1,11 @@
 #include "controlfile/multilayer_landuse_entry.h"
 
 #include <memory>
+#include <sstream>
 
 #include "controlfile/block_items.h"
 #include "framework/diagnostics_entry.h"
+#include "controlfile/table_definitions.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/modelobject.h"
 #include "framework/stream_scan.h"
@@ -14,18 +16,31 @@ constexpr int kTypeError = 110;
 constexpr int kLayerCountError = 111;
 constexpr int kNoLayerList = 112;
 
-// An optional number item: absent keeps the default; false when the item is
-// there but holds no number or has no closing ";".
-bool readOptionalNumber(const std::string& block, const char* key, double& field) {
+// An optional number item: absent keeps the default; an item that holds no
+// number, nan, inf or a value outside the key's declared range, or that has no
+// closing ";", gives the reason in `problem`.
+bool readOptionalNumber(const std::string& block, const char* key, double& field, std::string& problem) {
     std::string text;
     switch (findBlockItem(block, key, text)) {
         case BlockItem::Absent:
             return true;
         case BlockItem::Found:
-            return parseNumber(text, field);
-        case BlockItem::Unterminated:
             break;
+        case BlockItem::Unterminated:
+            return false;
     }
+    const ValueDefinition& definition = multilayerLanduseKeys().at(key);
+    double value = 0.0;
+    std::ostringstream reason;
+    if (!parseNumber(text, value)) {
+        reason << "parameter \"" << key << "\" holds \"" << trimBlanks(text) << "\", which is not a number; accepted: ";
+    } else if (!definition.accepted.admits(value)) {
+        reason << "parameter \"" << key << "\": " << value << " is outside the accepted range ";
+    } else {
+        field = value;
+        return true;
+    }
+    problem = reason.str() + acceptedText(definition) + "\n";
     return false;
 }
 
@@ -59,12 +74,13 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
     codeAsRead = code;
     std::vector<int> codes;
     int count = 0;
+    std::string problem;
     const bool complete = parseIntList(blockText, "Landuse_Layers", codes, count) && count > 0 &&
-                          readOptionalNumber(blockText, "k_extinct", k_extinct) &&
-                          readOptionalNumber(blockText, "LAI_scale", LAI_scale);
+                          readOptionalNumber(blockText, "k_extinct", k_extinct, problem) &&
+                          readOptionalNumber(blockText, "LAI_scale", LAI_scale, problem);
     if (!complete) {
         writeEntry(&log, "FATAL: multilayer_landuse_table code ", code, ": some parameters could not be read\n",
-                   blockText);
+                   problem, blockText);
         throw kTypeError;
     }
     layerCodes = codes;

@@ -6,9 +6,11 @@
 #include <memory>
 #include <cstdio>
 #include <new>
+#include <sstream>
 
 #include "controlfile/block_items.h"
 #include "controlfile/number_text.h"
+#include "controlfile/table_definitions.h"
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
@@ -56,13 +58,32 @@ std::string valueTextAt(const std::string& text, const std::string& key, std::si
     return text.substr(equals + 1, end == std::string::npos ? std::string::npos : end - equals - 1);
 }
 
+// The declared definition of a key; nullptr for the additional parameters
+// SU_PAR00..SU_PAR10, which take any number.
+const ValueDefinition* keyDefinition(const std::string& key) {
+    for (const ValueDefinition& row : soilTableKeys().rows)
+        if (key == row.name) return &row;
+    return nullptr;
+}
+
+// One number of the key: no number, nan, inf or a value outside the key's
+// range is a failure that names the value and the accepted range.
+double readKeyNumber(const std::string& item, const std::string& key) {
+    const ValueDefinition* definition = keyDefinition(key);
+    const std::string accepted = definition ? "; accepted: " + acceptedText(*definition) : std::string();
+    double value = 0.0;
+    if (!parseNumber(item, value)) throw EntryReadFailure{key, "\"" + item + "\" is not a number" + accepted};
+    if (definition && !definition->accepted.admits(value)) {
+        std::ostringstream problem;
+        problem << value << " is outside the accepted range " << acceptedText(*definition);
+        throw EntryReadFailure{key, problem.str()};
+    }
+    return value;
+}
+
 std::vector<double> readNumbers(const std::string& valueText, const std::string& key) {
     std::vector<double> numbers;
-    for (const std::string& item : splitList(valueText)) {
-        double value = 0.0;
-        if (!parseNumber(item, value)) throw EntryReadFailure{key, "\"" + item + "\" is not a number"};
-        numbers.push_back(value);
-    }
+    for (const std::string& item : splitList(valueText)) numbers.push_back(readKeyNumber(item, key));
     if (numbers.empty()) throw EntryReadFailure{key, "no number after \"=\""};
     return numbers;
 }
@@ -112,8 +133,7 @@ void SoilEntry::parseLine(DiagnosticsStream& diag, const std::string& line, int 
         double* fields[] = {&FCap, &mSB, &ksat_topmodel, &suction};
         for (std::size_t k = 0; k < 4; ++k) {
             if (words.size() < k + 3) throw EntryReadFailure{keys[k], "missing"};
-            if (!parseNumber(words[k + 2], *fields[k]))
-                throw EntryReadFailure{keys[k], "\"" + words[k + 2] + "\" is not a number"};
+            *fields[k] = readKeyNumber(words[k + 2], keys[k]);
         }
     } catch (const EntryReadFailure& failure) {
         reportReadFailure(diag, code, name, failure, line);
@@ -199,13 +219,10 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
             {"ksat", &ksat},   {"theta_sat", &theta_sat}, {"theta_res", &theta_res},
             {"alpha", &alpha}, {"Par_n", &Par_n},         {"thickness", &thickness}};
         for (const auto& [key, target] : required) parseValueList(body, key, target, horizonCount);
-        for (int l = 0; l <= layers; ++l)
-            if (!(thickness[l] > 0.0)) throw EntryReadFailure{"thickness", "layer thicknesses must be above 0"};
 
         EvapMaxDepth = thickness[1];
         readOptionalValue(body, "EvapMaxDepth", EvapMaxDepth);
         if (readOptionalValue(body, "ThicknessScaling", ThicknessScaling)) {
-            if (!(ThicknessScaling > 0.0)) throw EntryReadFailure{"ThicknessScaling", "must be above 0"};
             if (ThicknessScaling != 1.0)
                 writeEntry(&diag, "INFO: Soil layers for soil type ", code, " will be scaled by a factor of ",
                            ThicknessScaling);
@@ -263,12 +280,9 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
         readOptionalValue(body, "suction", suction);
         fillablePorosity = (mSB - FCap) * 0.01;
 
-        // The retention curve (1 + (alpha psi)^n)^-m has no real value for a
-        // negative alpha [1/cm]; alpha 0 means no retention (Se = 1).
-        for (int l = 0; l <= layers; ++l) {
-            if (!(Par_n[l] > 0.0)) throw EntryReadFailure{"Par_n", "must be above 0"};
-            if (!(alpha[l] >= 0.0)) throw EntryReadFailure{"alpha", "must not be negative"};
-        }
+        // The declared ranges keep alpha at 0 or above (the retention curve
+        // (1 + (alpha psi)^n)^-m has no real value for a negative one; 0 means
+        // no retention, Se = 1) and Par_n above 0.
         if (findKey(body, "Par_m", false) != std::string::npos) {
             parseValueList(body, "Par_m", &Par_m, horizonCount);
         } else {

@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
+#include "controlfile/table_definitions.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 
 namespace {
@@ -45,7 +47,7 @@ void tracer_ini_class::readSection() {
     if (!controlFile.is_open()) fatal(("FATAL: error opening " + controlFileName).c_str(), 28);
     findSection("[substance_transport]", true);
     int count = 0;
-    readValue(controlFile, "%d", &count, " number of tracers in ", lineBuffer);
+    readSectionRows(*this, {{substanceCountLine(), "count", &count}});
     tracerCount = count;
     if (count > kMaxTracers)
         fatal("FATAL: not more than 9 tracer species are allowed at one time (they need a very lot of memory!)",
@@ -110,10 +112,16 @@ void tracer_ini_class::readTracer(int k, const std::string& line) {
             fail("FATAL: error reading " + keyword + tracerText + ": no \"" + keyword + " =\" found!");
         return text;
     };
+    // A number outside the range its key declares ends the reading.
+    auto checkKey = [&](const char* keyword, double value) {
+        checkDefinedValue(diagnostics, "[substance_transport] tracer " + std::to_string(k), 0,
+                          substanceKeys().at(keyword), value);
+    };
     auto readNumber = [&](const std::string& keyword, const std::string& unreadable) {
         std::istringstream in(valueText(keyword, parametersText + ":\nneed a key word \"" + keyword + " = xxxx\""));
         double value = 0.0;
         if (scanStream(in, "%lf", {&value}) != 1) fail(unreadable);
+        checkKey(keyword.c_str(), value);
         return value;
     };
 
@@ -140,6 +148,7 @@ void tracer_ini_class::readTracer(int k, const std::string& line) {
         std::string unit;
         const int items = scanStream(in, "%lf%s", {&tracer.max_conc, &unit});
         if (items < 1) fail("FATAL: error reading max_conc" + tracerText);
+        checkKey("max_conc", tracer.max_conc);
         if (items < 2) unit = "kg/kg";
         if (unit != "mg/l" && unit != "g/l" && unit != "kg/kg" && unit != "Kg/Kg")
             fail("FATAL: error reading max_conc" + tracerText +

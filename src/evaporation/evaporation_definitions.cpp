@@ -66,6 +66,34 @@ const SectionDefinition& evapotranspirationSection() {
     return section;
 }
 
+const SectionDefinition& evapotranspirationLineValues() {
+    // The code of the section's own checks of these values.
+    constexpr int kSectionValueError = 10;
+    static const SectionDefinition section{
+        "[evapotranspiration]",
+        0,
+        {
+            {"c0", "%lf", "c0", "1/1", A::described("0.05..0.5 (exit 10)"), "",
+             "line 26: diffuse share of the clear-sky radiation", "", kSectionValueError},
+            {"c1", "%lf", "c1", "", A::any(), "0", "line 26: factor of s (c0 + c1 + c2 + c3 = 1 within 0.01, exit 10)"},
+            {"c2", "%lf", "c2", "", A::any(), "0", "line 26: factor of s^2"},
+            {"c3", "%lf", "c3", "", A::any(), "0", "line 26: factor of s^3"},
+            {"CS0", "%lf", "CS0", "", A::any(), "0",
+             "line 27: relative sunshine CS0 + CS1 x + CS2 x^2 + CS3 x^3 from the radiation ratio x (a root between "
+             "0 and 1 needed, exit 10)"},
+            {"CS1", "%lf", "CS1", "", A::any(), "0", "line 27: factor of x"},
+            {"CS2", "%lf", "CS2", "", A::any(), "0", "line 27: factor of x^2"},
+            {"CS3", "%lf", "CS3", "", A::any(), "0", "line 27: factor of x^3"},
+            {"a", "%lf", "a", "1/1", A::any(), "0", "line 28: clear-sky transmissivity a + b cos(day of the year)"},
+            {"b", "%lf", "b", "1/1", A::any(), "0", "line 28: its seasonal amplitude"},
+            {"dayFraction", "%lf", "dayFraction", "1/1", A::described("0..1 (exit 10)"), "",
+             "line 31: share of the amplitude by day", "", kSectionValueError},
+            {"annualVariability", "%lf", "annualVariability", "", A::any(), "",
+             "line 31: annual variability of the amplitude"},
+        }};
+    return section;
+}
+
 const SectionDefinition& interceptionSection() {
     static const SectionDefinition section{
         "[interception_model]",

@@ -1,6 +1,7 @@
 // Reading the section "[evapotranspiration]": lines 3 to 33 after the switch
 // and the time step, each value at the start of its line.
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -31,6 +32,24 @@ int leadingNumbers(const std::string& line, double* values, int count) {
         values[n++] = v;
     }
     return n;
+}
+
+// The word at position `index` of the line, when it is "nan", "inf" or
+// another number that is not finite, ends the run; any other word there is
+// left as the comment.
+void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, int index, const std::string& section, int lineNumber,
+                     const ValueDefinition& definition) {
+    std::istringstream words(line);
+    std::string word;
+    for (int i = 0; i <= index; ++i)
+        if (!(words >> word)) return;
+    const char* begin = word.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end != begin && *end == '\0' && !std::isfinite(value))
+        failWithEntry(diagnostics, definition.exitCode, "FATAL: error in control file, ",
+                      definedPlace(section, lineNumber, definition), " holds \"", word,
+                      "\" where a number belongs; accepted: ", acceptedText(definition));
 }
 
 // Index 0 repeats December and index 13 January, so that the interpolation
@@ -96,20 +115,38 @@ void verdunstungsmodellklasse::readSection() {
         if (!readLine(controlFile, line)) line.clear();
         return line;
     };
-    leadingNumbers(nextLine(), c, 4);
-    leadingNumbers(nextLine(), cs, 4);
+    // The values of a line of several, each against its declaration; "nan"
+    // or "inf" where one belongs ends the run (another word starts the comment).
+    const SectionDefinition& lineValues = evapotranspirationLineValues();
+    const auto readLineValues = [&](const char* lineName, double* values,
+                                    std::initializer_list<const char*> names) {
+        const int count = static_cast<int>(names.size());
+        const int read = leadingNumbers(nextLine(), values, count);
+        const int lineNumber = rows.lineOf(lineName);
+        int i = 0;
+        for (const char* name : names) {
+            if (i < read) checkDefinedValue(diagnostics, rows.section, lineNumber, lineValues.at(name), values[i]);
+            if (i == read) checkNumberWord(diagnostics, line, read, rows.section, lineNumber, lineValues.at(name));
+            ++i;
+        }
+        return read;
+    };
+    readLineValues("c0 c1 c2 c3", c, {"c0", "c1", "c2", "c3"});
+    readLineValues("CS0 CS1 CS2 CS3", cs, {"CS0", "CS1", "CS2", "CS3"});
     double ab[2] = {};
-    leadingNumbers(nextLine(), ab, 2);
+    readLineValues("a b", ab, {"a", "b"});
     a = ab[0];
     b = ab[1];
     leadingNumbers(nextLine(), &amplitudeScaleHeight, 1);
+    checkNumberWord(diagnostics, line, 0, rows.section, rows.lineOf("scale height"), rows.at("scale height"));
     checkValues(rows, "scale height", &amplitudeScaleHeight, 1);
-    leadingNumbers(nextLine(), amplitude + 1, 12);
+    const int amplitudes = leadingNumbers(nextLine(), amplitude + 1, 12);
+    checkNumberWord(diagnostics, line, amplitudes, rows.section, rows.lineOf("amplitudes"), rows.at("amplitudes"));
     checkValues(rows, "amplitudes", amplitude + 1, 12);
     wrapMonths(amplitude);
 
     double fractions[2] = {};
-    if (leadingNumbers(nextLine(), fractions, 2) < 2)
+    if (readLineValues("dayFraction annualVariability", fractions, {"dayFraction", "annualVariability"}) < 2)
         fail("FATAL: error reading fraction for temperature amplitude for day/night\nor the annual variability\n",
              kSectionValueError);
     dayFraction = fractions[0];

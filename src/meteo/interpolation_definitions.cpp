@@ -4,6 +4,14 @@ namespace {
 
 using A = AcceptedValues;
 
+// A method line that cannot be read, or a value of it outside its range.
+constexpr int kMethodLineError = 49;
+
+ValueDefinition methodValue(const char* format, const char* name, const char* unit, AcceptedValues accepted,
+                            const char* defaultValue, const char* meaning, const char* note = "") {
+    return {name, format, name, unit, accepted, defaultValue, meaning, note, kMethodLineError};
+}
+
 }  // namespace
 
 SectionDefinition interpolationMethodLine(const std::string& section) {
@@ -52,4 +60,91 @@ SectionDefinition interpolationValues(const std::string& section, int firstLine)
                 {"SzenUse in ", "%d", "scenarios", "", A::any(), "",
                  "1: a scenario method and its values follow (exit 48); any other value: none"},
             }};
+}
+
+const SectionDefinition& stationLineValues() {
+    static const SectionDefinition section{
+        "station line",
+        0,
+        {
+            methodValue("%s", "station file", "", A::described("file name"), "",
+                        "station data file (methods 6 and 8: a second line with the second file; method 9: the list "
+                        "of input grids; method 2: may stay empty)"),
+            methodValue("%d", "AdditionalColumns", "", A::between(0.0, 1000.0), "0",
+                        "`AdditionalColumns=<n>` anywhere on the line: columns of the file to skip"),
+        }};
+    return section;
+}
+
+const SectionDefinition& gifMappingValues() {
+    static const SectionDefinition section{
+        "method 9: f1 x1 threshold f2 x2",
+        0,
+        {
+            methodValue("%lf", "f1", "", A::aboveZero(), "", "factor of the pixel values up to the threshold: f1 exp(x1 v)"),
+            methodValue("%lf", "x1", "", A::any(), "", "exponent factor of the pixel values up to the threshold"),
+            methodValue("%d", "threshold", "", A::any(), "", "largest pixel value of the first mapping"),
+            methodValue("%lf", "f2", "", A::aboveZero(), "", "factor of the pixel values above it, up to 250: f2 exp(x2 v)"),
+            methodValue("%lf", "x2", "", A::any(), "", "exponent factor of the pixel values above the threshold"),
+        }};
+    return section;
+}
+
+const SectionDefinition& regressionFitValues() {
+    static const SectionDefinition section{
+        "methods 10 and 11: the fit of the elevation regression",
+        0,
+        {
+            methodValue("%lf", "lower inversion", "m", A::any(), "",
+                        "stations at or below it form the lower group, the others the upper group"),
+            methodValue("%lf", "upper inversion", "m", A::any(), "",
+                        "upper end of the middle band when the lines meet outside the inversion"),
+            methodValue("%lf", "tolerance", "m", A::atLeast(0.0), "",
+                        "how far the meeting point of the two lines may lie outside the inversion"),
+            methodValue("%d", "overlap", "", A::any(), "",
+                        "above 0: the nearest stations across the lower inversion join both groups"),
+            methodValue("%lf", "cluster range", "m", A::atLeast(0.0), "",
+                        "a group whose elevations span less collapses into its mean point"),
+            methodValue("%lf", "upper lapse rate", "", A::any(), "-9999 (none)",
+                        "slope above the upper band (in the unit of the variable per m)", "-9999: none"),
+        }};
+    return section;
+}
+
+const SectionDefinition& lapseRateValues() {
+    static const SectionDefinition section{
+        "method 12: the lapse rate",
+        0,
+        {
+            methodValue("%lf", "lapse rate", "", A::any(), "",
+                        "change of the nearest station's value with elevation (in the unit of the variable per m)"),
+            methodValue("%lf", "inversion height", "m", A::any(), "-9999 (none)",
+                        "elevation above which the upper lapse rate holds (given with it)", "-9999: none"),
+            methodValue("%lf", "upper lapse rate", "", A::any(), "-9999 (none)", "lapse rate above the inversion",
+                        "-9999: none"),
+            methodValue("%s", "option", "", A::described("P-type or none"), "none",
+                        "P-type: a station without precipitation gives 0 whatever the elevation"),
+        }};
+    return section;
+}
+
+const SectionDefinition& regionalSuperpositionKeys() {
+    static const SectionDefinition section{
+        "[RegionalSuperposition]",
+        0,
+        {
+            {"NumberOfEntities", "%d", "NumberOfEntities", "", A::atLeast(0.0), "",
+             "line 3, `NumberOfEntities = <n>;`: number of entity blocks that follow", "", 133},
+            {"entityinputgrid", "%s", "entityinputgrid", "", A::described("a grid name"), "",
+             "an input grid of the entity; each is followed by its regions and weights"},
+            {"regions", "list", "regions", "", A::described("the region codes in ascending order (exit 134)"), "",
+             "the regions of the region grid"},
+            {"weights", "list", "weights", "", A::any(), "",
+             "one weight per region: the input grid counts times the weight of the cell's region", "", 135},
+            {"outputgrid", "%s", "outputgrid", "", A::described("file name"), "", "the entity's grid"},
+            {"writecode", "%d", "writecode", "", A::described("write code"), "", "its write code"},
+            {"outputtable", "%s", "outputtable", "", A::described("file name"), "", "the entity's statistic"},
+            {"statcode", "%d", "statcode", "", A::described("statistics code"), "", "its statistics code"},
+        }};
+    return section;
 }

@@ -40,6 +40,29 @@ int scanLine(const std::string& line, const char* format, std::initializer_list<
     return count < 0 ? 0 : count;
 }
 
+// The first `count` numbers of a method line against their definitions, in
+// the order of the line.
+void checkMethodValues(DiagnosticsStream* diagnostics, const std::string& section, int line,
+                       const SectionDefinition& definitions, std::initializer_list<double> values, int count) {
+    int i = 0;
+    for (double value : values) {
+        if (i >= count) break;
+        checkDefinedValue(diagnostics, section, line, definitions.rows[static_cast<std::size_t>(i++)], value);
+    }
+}
+
+// The value of a method line that could not be read (the `count`-th, from
+// 0), as the failure entry names it: "; <name> holds "<word>"; accepted:
+// <range>", empty when the line ends before it.
+std::string unreadMethodValue(const std::string& line, const SectionDefinition& definitions, int count) {
+    std::istringstream words(line);
+    std::string word;
+    for (int i = 0; i <= count; ++i)
+        if (!(words >> word)) return "";
+    const ValueDefinition& definition = definitions.rows[static_cast<std::size_t>(count)];
+    return std::string("; ") + definition.name + " holds \"" + word + "\"; accepted: " + acceptedText(definition);
+}
+
 }  // namespace
 
 std::string meteointerpol::inputFileName(const std::string& name) const {
@@ -67,11 +90,15 @@ void meteointerpol::readStationLine(int file, bool required) {
     const char* begin = line.c_str() + at + key.size();
     char* end = nullptr;
     const long count = std::strtol(begin, &end, 10);
-    if (end == begin || count < 0 || count > 1000) {
+    const ValueDefinition& definition = stationLineValues().at("AdditionalColumns");
+    if (end == begin || !definition.accepted.admits(static_cast<double>(count))) {
+        std::istringstream words(begin);
+        std::string word;
+        words >> word;
         writeEntry(diagnostics,
                    "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
                    "file nr. ",
-                   file, " for interpolation of ", moduleName);
+                   file, " for interpolation of ", moduleName, ": \"", word, "\"; accepted: ", acceptedText(definition));
         throw 49;
     }
     additionalColumns[file] = static_cast<int>(count);
@@ -79,15 +106,20 @@ void meteointerpol::readStationLine(int file, bool required) {
 
 void meteointerpol::readMethodLine() {
     std::string line;
+    const std::string section = "[" + moduleName + "]";
+    const int lineNumber = 2 + stationFileCount;
     if (method == 9) {
         readLine(controlFile, line);
-        if (scanLine(line, "%lf%lf%d%lf%lf", {&gifF1, &gifX1, &gifThreshold, &gifF2, &gifX2}) != 5) {
+        const int count = scanLine(line, "%lf%lf%d%lf%lf", {&gifF1, &gifX1, &gifThreshold, &gifF2, &gifX2});
+        if (count != 5) {
             writeEntry(diagnostics,
                        "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
                        "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of ",
-                       moduleName);
+                       moduleName, unreadMethodValue(line, gifMappingValues(), count));
             throw 49;
         }
+        checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
+                          {gifF1, gifX1, static_cast<double>(gifThreshold), gifF2, gifX2}, 5);
     } else if (method == 10 || method == 11) {
         readLine(controlFile, line);
         const int count = scanLine(line, "%lf%lf%lf%d%lf%lf",
@@ -97,10 +129,14 @@ void meteointerpol::readMethodLine() {
                        "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
                        "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
                        "interpolation of ",
-                       moduleName);
+                       moduleName, unreadMethodValue(line, regressionFitValues(), count));
             throw 49;
         }
         if (count == 5) lapseRate = -9999.0;
+        checkMethodValues(diagnostics, section, lineNumber, regressionFitValues(),
+                          {lowerInversion, upperInversion, tolerance, static_cast<double>(overlap), clusterRange,
+                           lapseRate},
+                          count);
     } else if (method == 12) {
         readLine(controlFile, line);
         const int count = scanLine(line, "%lf%lf%lf%s", {&lapseRate, &upperInversion, &upperLapseRate, &lapseOption});
@@ -108,10 +144,12 @@ void meteointerpol::readMethodLine() {
             writeEntry(diagnostics,
                        "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
                        "inversion_hight and fix upper lapse rate for interpolation of ",
-                       moduleName);
+                       moduleName, unreadMethodValue(line, lapseRateValues(), count));
             throw 49;
         }
         if (count == 1) upperInversion = upperLapseRate = -9999.0;
+        checkMethodValues(diagnostics, section, lineNumber, lapseRateValues(),
+                          {lapseRate, upperInversion, upperLapseRate}, count);
         precipitationMode = lapseOption.find("P-type") != std::string::npos ? 1 : 0;
     } else {
         std::string name;

@@ -9,6 +9,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/stream_scan.h"
 #include "framework/zonalstatistic.h"
+#include "meteo/interpolation_definitions.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void RegionalSuperposition::readEntities() {
     int count = -1;
     readEntryLine(controlFile, line);
     if (findBlockItem(line, "NumberOfEntities", value) != BlockItem::Found || !parseWholeNumber(value, count) ||
-        count < 0) {
+        !regionalSuperpositionKeys().at("NumberOfEntities").accepted.admits(count)) {
         writeEntry(diagnostics, "FATAL: could not read \"NumberOfEntities\" keyword in section [", moduleName, "]\n\n");
         throw kNoEntityCount;
     }
@@ -205,7 +206,8 @@ void cSuperposition::parse(const std::string& blockText) {
         bool numbers = weights.size() == regions.size();
         for (const std::string& item : weights) {
             double weight = 0.0;
-            numbers = numbers && parseNumber(item, weight);
+            numbers = numbers && parseNumber(item, weight) &&
+                      regionalSuperpositionKeys().at("weights").accepted.admits(weight);
             group.weights.push_back(weight);
         }
         if (!numbers) {

@@ -207,16 +207,31 @@ void schneemodellklasse::readDynamicGlacierLines() {
         if (!read && text) failWithEntry(diagnostics, kGlacierError, text);
         return read;
     };
+    // The values of a line of several against their declarations.
+    const SectionDefinition& values = dynamicGlacierValues();
+    const auto checkValues = [&](const char* lineName, std::initializer_list<std::pair<const char*, double>> read) {
+        for (const auto& [name, value] : read)
+            checkDefinedValue(diagnostics, rows.section, rows.lineOf(lineName), values.at(name), value);
+    };
     freeValues(" %d %lf %lf", {&firnLevels, &firnBase, &deltaFirnPer100m},
                "FATAL: \n------------- Fatal Error: -------------\nCould not read the three parameters firn_levels "
                "(int),\nfirn_base (double), and deltafirnper100m (double)  \nfor dynamic glacier modelling ");
+    checkValues("firn_levels firn_base deltafirnper100m", {{"firn_levels", firnLevels},
+                                                            {"firn_base", firnBase},
+                                                            {"deltafirnper100m", deltaFirnPer100m}});
     freeValues(" %d %d", {&GMBEvalDay, &GMBEvalMonth},
                "FATAL: \n------------- Fatal Error: -------------\nCould not read the two parameters GMBEvalDay (int "
                "1...31)\nand GMBEvalMonth (int 1..12) for dynamic glacier modelling ");
+    checkValues("GMBEvalDay GMBEvalMonth", {{"GMBEvalDay", GMBEvalDay}, {"GMBEvalMonth", GMBEvalMonth}});
     freeValues(" %lf %lf %d %d", {&VAscaling, &VAexponent, &numElevBands, &extraWeightFactorBand0},
                "FATAL: \n------------- Fatal Error: -------------\nCould not read the four parameters VAscaling, "
                "VAexponent, numElevBands and extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier "
                "modelling ");
+    checkValues("VAscaling VAexponent numElevBands extraWeightFactorBand0",
+                {{"VAscaling", VAscaling},
+                 {"VAexponent", VAexponent},
+                 {"numElevBands", numElevBands},
+                 {"extraWeightFactorBand0", extraWeightFactorBand0}});
     readSectionRows(*this, {
         {rows, "firn stack", &f[kFirnStack]},
         {rows, "firn stack code", &c[kFirnStack]},
@@ -246,6 +261,8 @@ void schneemodellklasse::readDynamicGlacierLines() {
     });
     double maxSnowPack = 0.0, relSize = 0.0;
     if (freeValues(" %lf %lf", {&maxSnowPack, &relSize}, nullptr)) {
+        checkValues("maxSnowPackToCreateGlacier relSizeNewGlacier",
+                    {{"maxSnowPackToCreateGlacier", maxSnowPack}, {"relSizeNewGlacier", relSize}});
         maxSnowPackToCreateGlacier = maxSnowPack;
         relSizeNewGlacier = relSize;
     } else {

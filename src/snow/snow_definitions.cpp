@@ -188,11 +188,11 @@ const SectionDefinition& dynamicGlacierLinesSection() {
              "snow method its temperatures) from the files of lines 28, 31, 33, 39, 41, 43, 47 and 49; any other "
              "value starts with the firn of line 25 and empty storages"},
             {"", "%d %lf %lf", "firn_levels firn_base deltafirnper100m", "-, m, mm per 100 m",
-             A::described("three numbers (exit 80 when short)"), "", "firn layers, firn base, firn gradient"},
-            {"", "%d %d", "GMBEvalDay GMBEvalMonth", "", A::described("two numbers (exit 80 when short)"), "",
+             A::described("three numbers, each as below (exit 80)"), "", "firn layers, firn base, firn gradient"},
+            {"", "%d %d", "GMBEvalDay GMBEvalMonth", "", A::described("two numbers, each as below (exit 80)"), "",
              "day and month of the mass-balance evaluation"},
             {"", "%lf %lf %d %d", "VAscaling VAexponent numElevBands extraWeightFactorBand0", "",
-             A::described("four numbers (exit 80 when short)"), "", "volume-area scaling and elevation bands"},
+             A::described("four numbers, each as below (exit 80)"), "", "volume-area scaling and elevation bands"},
             fileNameValue("name of the firn stack for ", "firn stack",
                           "firn stack [mm] (the whole stack, all layers, is written; read code 1 reads it back)"),
             writeCodeValue("write code for the firn stack in ", "firn stack code", "write code of the firn stack"),
@@ -247,8 +247,40 @@ const SectionDefinition& dynamicGlacierLinesSection() {
                 "write code for snow evaporation grid (incl. rain, total on glacierized fraction of cell) in ",
                 "evaporation on glacier code", "its write code"),
             {"", "%lf %lf", "maxSnowPackToCreateGlacier relSizeNewGlacier", "mm, 1/1",
-             A::described("two numbers, optional"), "1000 0.25",
+             A::described("two numbers, optional, each as below"), "1000 0.25",
              "snow kept on a cell before a new glacier forms, and the new glacier's share of the cell"},
+        }};
+    return section;
+}
+
+const SectionDefinition& dynamicGlacierValues() {
+    // A value outside its range ends the run as a line that cannot be read.
+    constexpr int kGlacierError = 80;
+    static const SectionDefinition section{
+        "[ice_firn]",
+        0,
+        {
+            {"", "%d", "firn_levels", "", A::atLeast(1.0), "", "line 25: number of firn layers", "", kGlacierError},
+            {"", "%lf", "firn_base", "m", A::any(), "", "line 25: elevation below which a glacier starts without firn",
+             "", kGlacierError},
+            {"", "%lf", "deltafirnper100m", "mm per 100 m", A::atLeast(0.0), "",
+             "line 25: start firn of each layer per 100 m above firn_base", "", kGlacierError},
+            {"", "%d", "GMBEvalDay", "", A::between(1.0, 31.0), "",
+             "line 26: day of the month on which the glacier mass balance is evaluated", "", kGlacierError},
+            {"", "%d", "GMBEvalMonth", "", A::between(1.0, 12.0), "", "line 26: month of that evaluation", "",
+             kGlacierError},
+            {"", "%lf", "VAscaling", "", A::aboveZero(), "", "line 27: volume = VAscaling area^VAexponent", "",
+             kGlacierError},
+            {"", "%lf", "VAexponent", "", A::aboveZero(), "", "line 27: exponent of the volume-area relation", "",
+             kGlacierError},
+            {"", "%d", "numElevBands", "", A::atLeast(1.0), "", "line 27: elevation bands of a glacier", "",
+             kGlacierError},
+            {"", "%d", "extraWeightFactorBand0", "", A::atLeast(0.0), "",
+             "line 27: how many extra times the lowest band takes a change", "", kGlacierError},
+            {"", "%lf", "maxSnowPackToCreateGlacier", "mm", A::atLeast(0.0), "1000",
+             "line 53 (optional): snow kept on a cell before the rest forms a glacier", "", kGlacierError},
+            {"", "%lf", "relSizeNewGlacier", "1/1", A::aboveAndAtMost(0.0, 1.0), "0.25",
+             "line 53 (optional): glacierized share of a cell on which a new glacier forms", "", kGlacierError},
         }};
     return section;
 }

@@ -11,6 +11,9 @@ const SectionDefinition& snowModelSection();
 const SectionDefinition& snowExtraLinesSection();
 const SectionDefinition& iceFirnSection();
 const SectionDefinition& dynamicGlacierLinesSection();
+// The values of the lines of several values among them (25 to 27 and 53),
+// one by one in their order on the lines.
+const SectionDefinition& dynamicGlacierValues();
 const SectionDefinition& permafrostSection();
 
 #endif

@@ -140,6 +140,19 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
          "semaphore file name for informing the external model "},
         {"no count of grids to write", upToCounts + "0\n",
          head + "error reading number of external grids to write in " + reason, "number external grids (to write)"},
+        // Values read but outside their declared ranges.
+        {"negative wait interval", "[ExternalCoupling]\n1\nsem.txt\n-5\nH\n60\n",
+         head + "error reading of wait interval for scanning for external gw table grid defaults\npossible reason: "
+                "wait interval -5 is outside the accepted range at least 0\n",
+         ""},
+        {"time step 0", upToMode + "H\n0\n",
+         head + "error reading time step of the external model (should be given in minutes after coupling mode) "
+                "defaults\npossible reason: external time step 0 is outside the accepted range above 0 [min]\n",
+         ""},
+        {"fill code 3", upToCounts + "1\ngw.asc GWTableExtern 3 1\n",
+         head + "error reading external (read) grid name/entity/fill code/rename code defaults\npossible reason: "
+                "fill code 3 is outside the accepted range 0, 1 or 2\n",
+         ""},
         {"no semaphore content", upToCounts + "0\n0\n0\ninform.sem\n",
          head + "error reading semaphore Content for file to be written by korvo " + reason,
          "semaphore Content for informing the external model "},

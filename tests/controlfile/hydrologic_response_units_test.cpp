@@ -136,7 +136,14 @@ TEST_F(HruTest, Failures) {
          "10'000 Classes are allowed for each grid. Choose a larger class width or use lg2 spacing to reduce the "
          "amount of HRUs."},
         {"no repeat count", "[SpinUp]\n1\n0\n", 17,
-         "FATAL: error in control file, repeatCnt not found; defaultsnot found!"},
+         "FATAL: error in control file, repeatCnt not found; defaultsnot found! [SpinUp] line 3 (repeat count) holds "
+         "\"\" where a number belongs; accepted: at least 0"},
+        {"negative repeat count", "[SpinUp]\n1\n0\n-2\n0\n", 17,
+         "FATAL: error in control file, [SpinUp] line 3 (repeat count): -2 is outside the accepted range at least 0"},
+        {"negative grid count", "[SpinUp]\n1\n0\n1\n-1\n", 17,
+         "FATAL: error in control file, [SpinUp]: the number of classification grids is -1; it must not be negative"},
+        {"class width nan", "[SpinUp]\n1\n0\n1\n1\nelevation nan linear\n", 17,
+         "FATAL: error in control file,  error reading HRU defintions ; defaultsnot found!"},
         {"definition cut short", "[SpinUp]\n1\n0\n1\n1\nelevation 100\n", 17,
          "FATAL: error in control file,  error reading HRU defintions ; defaultsnot found!"},
         {"class width 0", "[SpinUp]\n1\n0\n1\n1\nelevation 0 linear\n", 17,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controlfile/general_section_definitions.h"
+#include "controlfile/table_definitions.h"
 #include "evaporation/evaporation_definitions.h"
 #include "framework/lake_model_section.h"
 #include "framework/teilmodellklasse.h"
@@ -50,7 +51,10 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
         &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
-        &zoneGridSection(), &elevationModelSection(), &meteoNamesSection()};
+        &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
+        &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
+        &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &externalCouplingValues(), &spinUpLines(), &spinUpGridValues(), &stationLineValues(), &gifMappingValues(), &regressionFitValues(),
+        &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues(), &regionalSuperpositionKeys()};
     return sections;
 }
 

@@ -125,6 +125,10 @@ TEST(ExampleBadValues, EvapotranspirationAndInterceptionSections) {
          "[evapotranspiration] line 5 (Haude factors): -0.3 is outside the accepted range at least 0"},
         {"4 5 6 7 7 7 7 7 6 5 4 4   daily", "4 5 6 7 7 -7 7 7 6 5 4 4  daily", 17,
          "[evapotranspiration] line 30 (amplitudes): -7 is outside the accepted range at least 0 [K]"},
+        {"0.23 0.52 0.25 0      global", "0.23 nan 0.25 0       global", 17,
+         "[evapotranspiration] line 26 (c1) holds \"nan\" where a number belongs; accepted: any number"},
+        {"4 5 6 7 7 7 7 7 6 5 4 4   daily", "4 5 6 inf 7 7 7 7 6 5 4 4 daily", 17,
+         "[evapotranspiration] line 30 (amplitudes) holds \"inf\" where a number belongs; accepted: at least 0 [K]"},
         {"1      method: after the snow model", "13     method: after the snow model", 1161,
          "method 13 is not supported in interception model"},
         {"0.2    interception capacity", "-0.2   interception capacity", 17,
@@ -163,6 +167,41 @@ TEST(ExampleBadValues, InterpolationSections) {
          "[temperature] line 11 (maximum distance): -20000 is outside the accepted range above 0 [m]"},
         {"2      idw weight", "nan    idw weight", 17, "[temperature] line 9 (idw weight) holds \"nan\" where a number belongs"},
         {"1.0    scaling factor", "one    scaling factor", 17, "[temperature] line 6 (scaling factor) holds \"one\""},
+        {"-9999 -9999 0.5 0 100", "-9999 -9999 0.5 0 -100", 49,
+         "[temperature] line 3 (cluster range): -100 is outside the accepted range at least 0 [m]"},
+        {"-9999 -9999 0.5 0 100", "-9999 -9999 nan 0 100", 49,
+         "for interpolation of temperature; tolerance holds \"nan\"; accepted: at least 0 [m]"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, LanduseSoilAndMultilayerTables) {
+    const BadValue cases[] = {
+        {"Albedo = 0.25 0.22 0.2 0.2 0.22 0.25;", "Albedo = 0.25 0.22 1.25 0.2 0.22 0.25;", 29,
+         "[landuse_table] land use 10 key Albedo: 1.25 is outside the accepted range 0..1 [1/1]"},
+        {"TReduWet = 0.95;", "TReduWet = nan;", 29,
+         "parameter \"TReduWet\" of land use 10 holds \"nan\", which is not a number; accepted: 0..1 [1/1]"},
+        {"2 loamy_slope    25  42 8e-6 250", "2 loamy_slope    25  142 8e-6 250", 29,
+         "soil type loamy_slope, key \"mSB\": 142 is outside the accepted range 0..100 [vol-%]"},
+        {"2 loamy_slope    25  42 8e-6 250", "2 loamy_slope    25  42 -8e-6 250", 29,
+         "soil type loamy_slope, key \"ksat_topmodel\": -8e-06 is outside the accepted range above 0 [m/s]"},
+        {"k_extinct = 0.4;", "k_extinct = -0.4;", 110,
+         "parameter \"k_extinct\": -0.4 is outside the accepted range at least 0"},
+        {"LAI_scale = 10;", "LAI_scale = inf;", 110,
+         "parameter \"LAI_scale\" holds \"inf\", which is not a number; accepted: at least 0 [s/m]"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}
+
+TEST(ExampleBadValues, SubstanceTransport) {
+    const char* tracer = "1      number of tracers\nchloride non_radioactive non_evaporating min_conc = 0 "
+                         "max_conc = 10 mg/l soilini = 0 gwini = -1 statcode = 0 gridcode = 0 path = x "
+                         "statext = .txt gridext = .asc";
+    const BadValue cases[] = {
+        {"0      number of tracers", tracer, 56,
+         "[substance_transport] tracer 1 key gwini: -1 is outside the accepted range at least 0"},
+        {"0      number of tracers", "none   number of tracers", 17,
+         "[substance_transport] line 1 (count) holds \"none\" where a number belongs; accepted: at most 9"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
@@ -177,6 +216,10 @@ TEST(ExampleBadValues, GeneralSections) {
          "[model_time] line 1 (start hour): 25 is outside the accepted range 0..24 [h]"},
         {"landuse.asc     landuse              1", "landuse.asc     landuse              3", 17,
          "[standard_grids] grid 1 (landuse) key fillcode: 3 is outside the accepted range 0, 1 or 2"},
+        {"0      number of variable grids", "1      number of variable grids\nlanduse.asc  extra 3 0\n0\n1", 17,
+         "[variable_grids] line 2 (fillcode): 3 is outside the accepted range 0, 1 or 2"},
+        {"0      number of variable grids", "many   number of variable grids", 17,
+         "[variable_grids] line 1 (count) holds \"many\" where a number belongs; accepted: any number"},
     };
     runCases(std::begin(cases), std::end(cases));
 }

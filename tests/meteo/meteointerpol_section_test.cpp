@@ -216,7 +216,11 @@ TEST(MeteoSection, BadSections) {
          "error reading station data file name nr. 1 for interpolation of temperature", nullptr},
         {"additional columns no number", "[temperature]\n1\nstations.txt AdditionalColumns=two\nnone\n" + tail, 49,
          "error reading the number of additional columns (AdditionalColumns=) of station data file nr. 0 for "
-         "interpolation of temperature",
+         "interpolation of temperature: \"two\"; accepted: 0..1000",
+         nullptr},
+        {"additional columns negative", "[temperature]\n1\nstations.txt AdditionalColumns=-2\nnone\n" + tail, 49,
+         "error reading the number of additional columns (AdditionalColumns=) of station data file nr. 0 for "
+         "interpolation of temperature: \"-2\"; accepted: 0..1000",
          nullptr},
         {"four GIF parameters", "[temperature]\n9\nlist.txt\n8.9e-5 0.077 127 6e-6\n" + tail, 49,
          "error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 (0.0767528404), threshold "
