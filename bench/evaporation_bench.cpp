@@ -28,12 +28,12 @@
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
-#include "evaporation/interzeptionsmodellklasse.h"
-#include "evaporation/verdunstungsmodellklasse.h"
+#include "evaporation/interception.h"
+#include "evaporation/evapotranspiration.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "soil/infiltrationsmodellklasse.h"
+#include "soil/infiltration.h"
 
 namespace {
 
@@ -118,13 +118,13 @@ public:
 
         int error = 0;
         try {
-            model_ = std::make_unique<verdunstungsmodellklasse>(error, &diagnostics_, settings_, nullptr, 0);
+            model_ = std::make_unique<Evapotranspiration>(error, &diagnostics_, settings_, nullptr, 0);
             if (vertical) {
                 const std::filesystem::path previous = std::filesystem::current_path();
                 std::filesystem::current_path(directory_);  // "modell.log" goes here
                 interception_ =
-                    std::make_unique<interzeptionsmodellklasse>(error, &diagnostics_, settings_, nullptr, 0);
-                soil_model_ = std::make_unique<infiltrationsmodellklasse>(error, &diagnostics_, settings_, nullptr, 0);
+                    std::make_unique<Interception>(error, &diagnostics_, settings_, nullptr, 0);
+                soil_model_ = std::make_unique<Infiltration>(error, &diagnostics_, settings_, nullptr, 0);
                 std::filesystem::current_path(previous);
                 if (error != 0) throw error;
                 soil_model_->selectInputGrid(false);
@@ -144,7 +144,7 @@ public:
         std::filesystem::remove_all(directory_, ignored);
     }
 
-    verdunstungsmodellklasse& model() { return *model_; }
+    Evapotranspiration& model() { return *model_; }
 
     // One daily step of the whole vertical column, a storm every second day.
     void verticalStep(int day) {
@@ -186,9 +186,9 @@ private:
     HandOverSettings& settings_ = oneZone_.settings();
     std::ostringstream console_;
     DiagnosticsStream diagnostics_;
-    std::unique_ptr<verdunstungsmodellklasse> model_;
-    std::unique_ptr<interzeptionsmodellklasse> interception_;
-    std::unique_ptr<infiltrationsmodellklasse> soil_model_;
+    std::unique_ptr<Evapotranspiration> model_;
+    std::unique_ptr<Interception> interception_;
+    std::unique_ptr<Infiltration> soil_model_;
 };
 
 void PenmanMonteithStep(benchmark::State& state) {

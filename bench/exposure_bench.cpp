@@ -18,7 +18,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "meteo/expokorrklasse.h"
+#include "meteo/exposure_correction.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ public:
         std::ofstream(settings_.internFileName) << section.str();
         diagnostics_ = std::make_unique<DiagnosticsStream>(console_, directory_ + "/d.xml", 0);
         int error = 0;
-        correction_ = std::make_unique<expokorrklasse>(error, diagnostics_.get(), settings_);
+        correction_ = std::make_unique<ExposureCorrection>(error, diagnostics_.get(), settings_);
         if (error != 0) std::abort();
     }
     ~Terrain() {
@@ -84,7 +84,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(directory_, ignored);
     }
-    expokorrklasse& correction() { return *correction_; }
+    ExposureCorrection& correction() { return *correction_; }
 
 private:
     template <class F>
@@ -114,7 +114,7 @@ private:
     HandOverSettings settings_;
     std::ostringstream console_;
     std::unique_ptr<DiagnosticsStream> diagnostics_;
-    std::unique_ptr<expokorrklasse> correction_;
+    std::unique_ptr<ExposureCorrection> correction_;
 };
 
 void report(benchmark::State& state) {

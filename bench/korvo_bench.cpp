@@ -25,8 +25,8 @@
 
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modell_application.h"
-#include "framework/modelobject.h"
+#include "framework/application.h"
+#include "framework/model_object.h"
 #include "triad_bandwidth.h"
 
 namespace {
@@ -139,7 +139,7 @@ double runInterpolation(benchmark::State& state, int method, const std::string& 
     double seconds = 0.0;  // in run()
     for (auto _ : state) {
         state.PauseTiming();
-        auto application = std::make_unique<ModellApplication>();
+        auto application = std::make_unique<Application>();
         try {
             application->init(&diag, 2, argv, 1);
         } catch (int code) {
@@ -227,9 +227,9 @@ void ElevationRegression(benchmark::State& state) {
 }
 
 // A model part that only reads and writes grids.
-class GridFiles : public modelobject {
+class GridFiles : public ModelObject {
 public:
-    explicit GridFiles(DiagnosticsStream* diag) : modelobject(diag, "") {
+    explicit GridFiles(DiagnosticsStream* diag) : ModelObject(diag, "") {
         moduleName = "bench";
         gridTable = table_.entries();
         ncols = nrows = kSize;

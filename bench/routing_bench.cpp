@@ -19,7 +19,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/hand_over_settings.h"
 #include "framework/statistic_file_record.h"
-#include "routing/abflussmodellklasse.h"
+#include "routing/routing_model.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ public:
         settings_.DefaultOutputDirectory = directory_ + "/";
         settings_.internFileName = directory_ + "/run.ctl.intern";
         std::ofstream(settings_.internFileName) << controlText();
-        routing_ = std::make_unique<abflussmodellklasse>(&diagnostics_, settings_, records_.data(),
+        routing_ = std::make_unique<RoutingModel>(&diagnostics_, settings_, records_.data(),
                                                          kStatisticFileRecordNumber);
         runoff_.assign(2, std::vector<double>(kSubbasins + 2, 1.0));
         for (auto& row : runoff_) runoffRows_.push_back(row.data());
@@ -56,7 +56,7 @@ public:
         for (int i = 1; i <= kSubbasins; ++i)
             runoff_[0][static_cast<std::size_t>(i)] = 0.5 + 4.0 * std::pow(std::sin(0.01 * step + 0.003 * i), 8);
     }
-    abflussmodellklasse& routing() { return *routing_; }
+    RoutingModel& routing() { return *routing_; }
 
 private:
     static std::string newDirectory() {
@@ -91,7 +91,7 @@ private:
     korvo_test::SubbasinRow row_{subbasinCodes()};
     HandOverSettings settings_;
     std::vector<StatisticFileRecord> records_ = std::vector<StatisticFileRecord>(kStatisticFileRecordTableSize);
-    std::unique_ptr<abflussmodellklasse> routing_;
+    std::unique_ptr<RoutingModel> routing_;
     std::vector<std::vector<double>> runoff_;
     std::vector<double*> runoffRows_;
 };

@@ -20,7 +20,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "snow/schneemodellklasse.h"
+#include "snow/snow_model.h"
 #include "bench_grids.h"
 #include "triad_bandwidth.h"
 
@@ -61,7 +61,7 @@ public:
         std::ofstream(settings_.internFileName) << snowSection(method);
         int error = 0;
         try {
-            model_ = std::make_unique<schneemodellklasse>(error, &diagnostics_, settings_, nullptr, 0);
+            model_ = std::make_unique<SnowModel>(error, &diagnostics_, settings_, nullptr, 0);
             if (error == 0) {
                 model_->bindInputGrids(false);
                 model_->setActive(1);
@@ -108,7 +108,7 @@ private:
     HandOverSettings& settings_ = oneZone_.settings();
     std::ostringstream console_;
     DiagnosticsStream diagnostics_;
-    std::unique_ptr<schneemodellklasse> model_;
+    std::unique_ptr<SnowModel> model_;
     bool energyBalance_ = false;
 };
 

@@ -23,7 +23,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "soil/infiltrationsmodellklasse.h"
+#include "soil/infiltration.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ public:
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(directory_);  // "modell.log" goes here
         int error = 0;
-        model_ = std::make_unique<infiltrationsmodellklasse>(error, diagnostics_.get(), settings_, nullptr, 0);
+        model_ = std::make_unique<Infiltration>(error, diagnostics_.get(), settings_, nullptr, 0);
         std::filesystem::current_path(previous);
         if (error != 0) {
             std::fprintf(stderr, "soil model set-up failed with %d:\n%s\n", error, console_.str().c_str());
@@ -146,7 +146,7 @@ private:
     HandOverSettings settings_;
     std::ostringstream console_;
     std::unique_ptr<DiagnosticsStream> diagnostics_;
-    std::unique_ptr<infiltrationsmodellklasse> model_;
+    std::unique_ptr<Infiltration> model_;
 };
 
 void SoilStepWithInfiltration(benchmark::State& state) {

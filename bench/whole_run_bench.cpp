@@ -40,7 +40,7 @@
 #include <string>
 
 #include "framework/diagnostics_stream.h"
-#include "framework/modell_application.h"
+#include "framework/application.h"
 #include "framework/stage_clock.h"
 #include "large_catchment.h"
 #include "triad_bandwidth.h"
@@ -87,7 +87,7 @@ RunTimes runOnce(const std::string& control) {
     RunTimes times;
     resetPeakMemory();
     const long faults = minorPageFaults();
-    auto application = std::make_unique<ModellApplication>();
+    auto application = std::make_unique<Application>();
     try {
         auto start = std::chrono::steady_clock::now();
         application->init(&diag, 2, argv, 1);

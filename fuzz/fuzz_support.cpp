@@ -15,7 +15,7 @@
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
-#include "framework/modell_application.h"
+#include "framework/application.h"
 
 namespace korvo_fuzz {
 
@@ -235,7 +235,7 @@ int runControlFile(const std::string& text, bool checkInside) {
     const char* argv[] = {"korvo", "run.ctl"};
     int code = 0;
     try {
-        ModellApplication application;
+        Application application;
         application.init(diag.get(), 2, argv, 1);
         code = application.run();
         application.ClearMemory();

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "meteo/meteointerpol.h"
+#include "meteo/interpolator.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvo_fuzz::FreshDirectory directory("station");
     korvo_fuzz::writeToyCatchment();
     korvo_fuzz::writeBytes(std::string("input/") + kind.fileName, korvo_fuzz::asText(data + 2, size - 2));
-    meteointerpol::setBlockBytes(1 + 16 * data[1]);
+    Interpolator::setBlockBytes(1 + 16 * data[1]);
     korvo_fuzz::runControlFile(korvo_fuzz::toyControlHead() +
                                korvo_fuzz::interpolationSection("temperature", kind.method, kind.fileLines) +
                                korvo_fuzz::interpolationSection("precipitation", 4, "precipitation.txt\nnone\n"));
-    meteointerpol::setBlockBytes(meteointerpol::kStationBlockBytes);
+    Interpolator::setBlockBytes(Interpolator::kStationBlockBytes);
     return 0;
 }

@@ -5,7 +5,7 @@
 #define KORVO_FUZZ_TOY_GRID_PART_H
 
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace korvo_fuzz {
 
@@ -49,7 +49,7 @@ struct GridReadingPart {
     GridReadingPart& operator=(const GridReadingPart&) = delete;
 
     GridTable table;
-    modelobject part;
+    ModelObject part;
     Grid zone = nullptr;
     Grid grid = nullptr;
     Stack stack = nullptr;

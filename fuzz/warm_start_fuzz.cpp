@@ -19,7 +19,7 @@
 #include "framework/statistic_file_record.h"
 #include "framework/tracer_substance.h"
 #include "fuzz_support.h"
-#include "routing/abflussmodellklasse.h"
+#include "routing/routing_model.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct RoutingRun {
         settings.internFileName = "run.ctl.intern";
         runoffRows.assign(2, std::vector<double>(kSubbasins + 2, 1.5));
         for (auto& r : runoffRows) runoff.push_back(r.data());
-        routing = std::make_unique<abflussmodellklasse>(diagnostics, settings, records.data(),
+        routing = std::make_unique<RoutingModel>(diagnostics, settings, records.data(),
                                                         kStatisticFileRecordNumber, 0, tracers.data());
         routing->initLakeGrids(false);
         routing->setSubbasinRunoff(runoff.data());
@@ -65,7 +65,7 @@ struct RoutingRun {
     std::vector<TracerSpec> tracers = std::vector<TracerSpec>(1);
     std::vector<std::vector<double>> runoffRows;
     std::vector<double*> runoff;
-    std::unique_ptr<abflussmodellklasse> routing;
+    std::unique_ptr<RoutingModel> routing;
 };
 
 }  // namespace

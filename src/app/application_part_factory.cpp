@@ -3,15 +3,15 @@
 // switch them on, and the application skips an empty place.
 #include "framework/application_part_factory.h"
 
-#include "controlfile/defaultini_part.h"
-#include "controlfile/tracer_ini_class.h"
+#include "controlfile/control_file_reader_part.h"
+#include "controlfile/tracer_setup.h"
 #include "evaporation/evapotranspiration_part.h"
 #include "evaporation/interception_part.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object_part.h"
-#include "meteo/expokorrklasse_part.h"
-#include "meteo/meteointerpol_part.h"
-#include "meteo/precicorrclass_part.h"
+#include "meteo/exposure_correction_part.h"
+#include "meteo/interpolator_part.h"
+#include "meteo/precipitation_correction_part.h"
 #include "meteo/regional_superposition_part.h"
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
@@ -22,27 +22,27 @@
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
     StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable) {
-    auto reader = std::make_unique<defaultini>(error, diagnostics, controlFileName, statisticRecords,
+    auto reader = std::make_unique<ControlFileReader>(error, diagnostics, controlFileName, statisticRecords,
                                                statisticRecordCount, gridTable);
-    return std::make_unique<DefaultiniPart>(std::move(reader));
+    return std::make_unique<ControlFileReaderModelPart>(std::move(reader));
 }
 
 std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(int& error,
                                                                              const PartArguments& arguments,
                                                                              const std::string& name, int gridIndex) {
-    auto interpolator = std::make_unique<meteointerpol>(error, arguments.diagnostics, name,
+    auto interpolator = std::make_unique<Interpolator>(error, arguments.diagnostics, name,
                                                        arguments.settings->internFileName, gridIndex,
                                                        *arguments.settings, arguments.statisticRecords,
                                                        arguments.statisticRecordCount);
-    return std::make_unique<MeteointerpolPart>(std::move(interpolator));
+    return std::make_unique<InterpolatorModelPart>(std::move(interpolator));
 }
 
 std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& error,
                                                                            const PartArguments& arguments,
                                                                            int& tracerCount, TracerSpec*& tracers) {
-    auto setup = std::make_unique<tracer_ini_class>(error, arguments.diagnostics, arguments.settings->internFileName,
+    auto setup = std::make_unique<TracerSetup>(error, arguments.diagnostics, arguments.settings->internFileName,
                                                     0, tracerCount, tracers, *arguments.settings);
-    return std::make_unique<ModelObjectPart<TracerSetupPart, tracer_ini_class>>(std::move(setup));
+    return std::make_unique<ModelObjectPart<TracerSetupPart, TracerSetup>>(std::move(setup));
 }
 
 std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegionalSuperposition(
@@ -56,46 +56,46 @@ std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegiona
 std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(
     int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) {
     // The correction reads and corrects the interpolators' station values.
-    std::vector<meteointerpol*> objects;
+    std::vector<Interpolator*> objects;
     for (InterpolatorPart* part : interpolators) {
-        auto* interpolator = dynamic_cast<MeteointerpolPart*>(part);
+        auto* interpolator = dynamic_cast<InterpolatorModelPart*>(part);
         objects.push_back(interpolator ? &interpolator->object() : nullptr);
     }
-    auto correction = std::make_unique<precicorrclass>(error, arguments.diagnostics, objects,
+    auto correction = std::make_unique<PrecipitationCorrection>(error, arguments.diagnostics, objects,
                                                        arguments.settings->meteoNames, *arguments.settings);
-    return std::make_unique<PrecicorrPart>(std::move(correction));
+    return std::make_unique<PrecipitationCorrectionModelPart>(std::move(correction));
 }
 
 std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(
     int& error, const PartArguments& arguments) {
-    auto correction = std::make_unique<expokorrklasse>(error, arguments.diagnostics, *arguments.settings);
-    return std::make_unique<ExpokorrPart>(std::move(correction));
+    auto correction = std::make_unique<ExposureCorrection>(error, arguments.diagnostics, *arguments.settings);
+    return std::make_unique<ExposureCorrectionModelPart>(std::move(correction));
 }
 
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(
     int& error, const PartArguments& arguments) {
-    auto model = std::make_unique<verdunstungsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+    auto model = std::make_unique<Evapotranspiration>(error, arguments.diagnostics, *arguments.settings,
                                                             arguments.statisticRecords,
                                                             arguments.statisticRecordCount);
     return std::make_unique<EvapotranspirationModelPart>(std::move(model));
 }
 
 std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments& arguments) {
-    auto model = std::make_unique<schneemodellklasse>(error, arguments.diagnostics, *arguments.settings,
+    auto model = std::make_unique<SnowModel>(error, arguments.diagnostics, *arguments.settings,
                                                       arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<SnowModelPart>(std::move(model));
 }
 
 std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error,
                                                                              const PartArguments& arguments) {
-    auto model = std::make_unique<interzeptionsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+    auto model = std::make_unique<Interception>(error, arguments.diagnostics, *arguments.settings,
                                                              arguments.statisticRecords,
                                                              arguments.statisticRecordCount);
     return std::make_unique<InterceptionModelPart>(std::move(model));
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {
-    auto soil = std::make_unique<infiltrationsmodellklasse>(error, arguments.diagnostics, *arguments.settings,
+    auto soil = std::make_unique<Infiltration>(error, arguments.diagnostics, *arguments.settings,
                                                             arguments.statisticRecords,
                                                             arguments.statisticRecordCount);
     return std::make_unique<SoilModelPart>(std::move(soil));
@@ -103,7 +103,7 @@ std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const P
 
 std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {
     error = 0;
-    auto routing = std::make_unique<abflussmodellklasse>(arguments.diagnostics, *arguments.settings,
+    auto routing = std::make_unique<RoutingModel>(arguments.diagnostics, *arguments.settings,
                                                          arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<RoutingModelPart>(std::move(routing));
 }
@@ -119,7 +119,7 @@ std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimila
                                                                                      const PartArguments& arguments,
                                                                                      ReservoirList& reservoirs) {
     auto assimilation =
-        std::make_unique<data_assimilation>(error, arguments.diagnostics, *arguments.settings, reservoirs);
+        std::make_unique<DataAssimilation>(error, arguments.diagnostics, *arguments.settings, reservoirs);
     if (assimilation->getModuleSwitch() == 0) return nullptr;
-    return std::make_unique<DataAssimilationClassPart>(std::move(assimilation));
+    return std::make_unique<DataAssimilationModelPart>(std::move(assimilation));
 }

@@ -8,22 +8,22 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
 // A grid derived from the zone grid: the control file's or created here.
-DerivedGrid findOrCreate(modelobject& reader, const char* gridName, const char* suffix, int& readerGridCount) {
+DerivedGrid findOrCreate(ModelObject& reader, const char* gridName, const char* suffix, int& readerGridCount) {
     return findOrCreateDerivedGrid(reader, gridName, reader.gridTable[1].fileName, suffix, kNoFreeGrid,
                                    readerGridCount);
 }
 
-const std::string& fileOf(const modelobject& reader, const DerivedGrid& size) {
+const std::string& fileOf(const ModelObject& reader, const DerivedGrid& size) {
     return reader.gridTable[size.index].fileName;
 }
 
 // A given cell size (direction "x" or "y") must be above 0.
-void requirePositiveSize(modelobject& reader, const DerivedGrid& size, const char* direction, int row, int column) {
+void requirePositiveSize(ModelObject& reader, const DerivedGrid& size, const char* direction, int row, int column) {
     const double value = size.grid[row][column];
     if (value > 0) return;
     if (reader.diagnostics) {
@@ -39,7 +39,7 @@ void requirePositiveSize(modelobject& reader, const DerivedGrid& size, const cha
     throw kCellSizeError;
 }
 
-void requirePositiveArea(modelobject& reader, const DerivedGrid& area, int row, int column) {
+void requirePositiveArea(ModelObject& reader, const DerivedGrid& area, int row, int column) {
     const double value = area.grid[row][column];
     if (value > 0) return;
     writeEntry(reader.diagnostics, "FATAL: relative cell area is not above zero (", value, ") at row ", row,
@@ -49,7 +49,7 @@ void requirePositiveArea(modelobject& reader, const DerivedGrid& area, int row, 
 
 }  // namespace
 
-void checkCellSizes(modelobject& reader, int& readerGridCount) {
+void checkCellSizes(ModelObject& reader, int& readerGridCount) {
     const DerivedGrid x = findOrCreate(reader, "CellSizeX", ".intern.csx", readerGridCount);
     const DerivedGrid y = findOrCreate(reader, "CellSizeY", ".intern.csy", readerGridCount);
     const DerivedGrid a = findOrCreate(reader, "RelCellArea", ".intern.rca", readerGridCount);
@@ -100,7 +100,7 @@ void checkCellSizes(modelobject& reader, int& readerGridCount) {
     reader.relCellArea = a.grid;
 }
 
-void makeCoordinateGrids(modelobject& reader, int& readerGridCount) {
+void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {
     const DerivedGrid x = findOrCreate(reader, "CoordX", ".intern.cx", readerGridCount);
     const DerivedGrid y = findOrCreate(reader, "CoordY", ".intern.cy", readerGridCount);
     const Grid coordX = x.grid;

@@ -9,7 +9,7 @@
 #ifndef KORVO_CONTROLFILE_CELL_GEOMETRY_GRIDS_H
 #define KORVO_CONTROLFILE_CELL_GEOMETRY_GRIDS_H
 
-class modelobject;
+class ModelObject;
 
 // Exit code of inconsistent or invalid cell sizes.
 constexpr int kCellSizeError = 66;
@@ -24,7 +24,7 @@ constexpr int kCellSizeError = 66;
 // above 0 in a catchment cell, and a disagreement of the three, end the run
 // (FATAL, exit 66). Writes the created grids in the order A, X, Y and sets
 // reader.relCellArea to "RelCellArea".
-void checkCellSizes(modelobject& reader, int& readerGridCount);
+void checkCellSizes(ModelObject& reader, int& readerGridCount);
 
 // "CoordX" and "CoordY" at the cell centres: x = xll + (j - 0.5) c and
 // y = yll + (nrows - i + 0.5) c on a regular grid. With variable cell sizes
@@ -32,6 +32,6 @@ void checkCellSizes(modelobject& reader, int& readerGridCount);
 // width, and y the sum of the heights of the cells south of it plus half its
 // own height (a cell size not above nodata counts as c). A given grid is used
 // as it is.
-void makeCoordinateGrids(modelobject& reader, int& readerGridCount);
+void makeCoordinateGrids(ModelObject& reader, int& readerGridCount);
 
 #endif

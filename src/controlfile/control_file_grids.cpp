@@ -13,7 +13,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 

@@ -37,7 +37,7 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 struct StatisticFileRecord;
 
 class ControlFileGrids {
@@ -46,7 +46,7 @@ public:
 
     // reader: the control-file reader; its grid table, geometry, zone tables,
     // directories, output list and relCellArea are used as they are at each call.
-    explicit ControlFileGrids(modelobject& reader) : reader_(reader) {}
+    explicit ControlFileGrids(ModelObject& reader) : reader_(reader) {}
     // Ends the statistics that are still open (finishStatistics).
     ~ControlFileGrids();
     ControlFileGrids(const ControlFileGrids&) = delete;
@@ -113,7 +113,7 @@ private:
     void readPeriodicGrid(int index, int hour, int day, int month, int year);
     void restoreOriginalGrid(int index);
 
-    modelobject& reader_;
+    ModelObject& reader_;
     int variableGridCount_ = 0;
     int firstVariableGridIndex_ = 0;
     std::vector<int> readFlags_{0};

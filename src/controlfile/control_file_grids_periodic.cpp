@@ -5,7 +5,7 @@
 
 #include "controlfile/control_file_grids.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
-#include "framework/zonalstatistic.h"
+#include "framework/model_object.h"
+#include "framework/zone_statistic.h"
 
 int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount) {
     GridTableEntry* table = reader_.gridTable;
@@ -28,7 +28,7 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
         }
         statisticEntries_.push_back(index);
         int error = 0;
-        entry.zonalStatistic = new zonalstatistic(
+        entry.zonalStatistic = new ZoneStatistic(
             error, reader_.diagnostics, reader_.relCellArea, reader_.nrows, reader_.ncols, entry.zoneTable, zoneCount,
             entry.statCode, kStatisticPrecision, entry.statFile, reader_.DefaultOutputDirectory,
             reader_.outputListCount, reader_.outputList);
@@ -40,7 +40,7 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
 
 void ControlFileGrids::resetStatistics() {
     for (int index : statisticEntries_)
-        if (zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic) statistic->resetStep();
+        if (ZoneStatistic* statistic = reader_.gridTable[index].zonalStatistic) statistic->resetStep();
 }
 
 void ControlFileGrids::accumulateStatistics() {
@@ -68,13 +68,13 @@ void ControlFileGrids::accumulateStatistics() {
 
 void ControlFileGrids::evaluateStatistics(int hour, int day, int month, int year) {
     for (int index : statisticEntries_)
-        if (zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic)
+        if (ZoneStatistic* statistic = reader_.gridTable[index].zonalStatistic)
             statistic->endStep(year, month, day, hour);
 }
 
 void ControlFileGrids::writeStatistics() {
     for (int index : statisticEntries_) {
-        zonalstatistic* statistic = reader_.gridTable[index].zonalStatistic;
+        ZoneStatistic* statistic = reader_.gridTable[index].zonalStatistic;
         if (!statistic || !statistic->isActive() || statistic->bufferedRows() == 0) continue;
         // The interrupt handler is installed again once the rows are written.
         CtrlCIgnored ctrlC(installCtrlCHandler);
@@ -82,7 +82,7 @@ void ControlFileGrids::writeStatistics() {
         DiagnosticsStream* diag = reader_.diagnostics;
         writeEntry(diag, "write ", statistic->fileName());
         statistic->appendBufferedRows();
-        writeEntry(diag, "(", bytes, " of ", zonalstatistic::kBufferBytes, " buffer-bytes)");
+        writeEntry(diag, "(", bytes, " of ", ZoneStatistic::kBufferBytes, " buffer-bytes)");
     }
 }
 

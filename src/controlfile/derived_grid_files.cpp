@@ -7,7 +7,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_reader.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 std::string internFileName(const std::string& sourceFileName, const std::string& suffix) {
     std::string name = sourceFileName;
@@ -20,7 +20,7 @@ std::string internFileName(const std::string& sourceFileName, const std::string&
     return name + suffix;
 }
 
-std::string derivedGridPath(const modelobject& reader, const std::string& fileName) {
+std::string derivedGridPath(const ModelObject& reader, const std::string& fileName) {
     std::string path = fileName;
     prefixPath(reader.InitialStateDirectory, path);
     std::error_code error;
@@ -29,7 +29,7 @@ std::string derivedGridPath(const modelobject& reader, const std::string& fileNa
     return path;
 }
 
-int freeGridIndex(modelobject& reader, const FullTableMessage& message) {
+int freeGridIndex(ModelObject& reader, const FullTableMessage& message) {
     const int index = firstFreeGridIndex(reader.gridTable);
     if (index >= kGridTableLimit) {
         writeEntry(reader.diagnostics, message.start, index, message.end);
@@ -38,7 +38,7 @@ int freeGridIndex(modelobject& reader, const FullTableMessage& message) {
     return index;
 }
 
-int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
+int createDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& fileName,
                       const FullTableMessage& message, int& readerGridCount) {
     const int index = freeGridIndex(reader, message);
     Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
@@ -47,13 +47,13 @@ int createDerivedGrid(modelobject& reader, const std::string& gridName, const st
     return index;
 }
 
-Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* index) {
+Grid findDerivedGrid(ModelObject& reader, const std::string& gridName, int* index) {
     const int found = reader.findGrid(gridName, false);
     if (index) *index = found;
     return found > 0 ? reader.gridTable[found].grid : nullptr;
 }
 
-DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& gridName,
+DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& gridName,
                                     const std::string& sourceFileName, const char* suffix,
                                     const FullTableMessage& message, int& readerGridCount) {
     DerivedGrid result;
@@ -67,7 +67,7 @@ DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& grid
     return result;
 }
 
-void writeDerivedGrid(modelobject& reader, int index) {
+void writeDerivedGrid(ModelObject& reader, int index) {
     const GridTableEntry& entry = reader.gridTable[index];
     // Computed again on every run: a file that holds the same text already is not written again.
     reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, reader.WriteAsciiGrids,

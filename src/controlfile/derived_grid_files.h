@@ -14,7 +14,7 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 
 // The text of the FATAL entry when the grid table has no free entry: start,
 // the index reached, end.
@@ -41,21 +41,21 @@ std::string internFileName(const std::string& sourceFileName, const std::string&
 // i.e. with the input directory in front of a relative name as the source was
 // read, so that the directory exists; made absolute (with the working
 // directory) so that the output directory is not put in front as well.
-std::string derivedGridPath(const modelobject& reader, const std::string& fileName);
+std::string derivedGridPath(const ModelObject& reader, const std::string& fileName);
 
 // The first free grid-table entry; none below 1000 ends the run with the
 // FATAL entry `message` and the index reached (exit 12).
-int freeGridIndex(modelobject& reader, const FullTableMessage& message);
+int freeGridIndex(ModelObject& reader, const FullTableMessage& message);
 
 // Creates the grid `gridName`: takes freeGridIndex(reader, message), registers it
 // with `fileName`, write code 0 and rows 1..nrows, allocates a zero-filled
 // grid (rows 1..nrows, all columns) and counts it in readerGridCount.
 // Returns the index.
-int createDerivedGrid(modelobject& reader, const std::string& gridName, const std::string& fileName,
+int createDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& fileName,
                       const FullTableMessage& message, int& readerGridCount);
 
 // The grid of entry `index`, or none when no entry of that name holds a grid.
-Grid findDerivedGrid(modelobject& reader, const std::string& gridName, int* index = nullptr);
+Grid findDerivedGrid(ModelObject& reader, const std::string& gridName, int* index = nullptr);
 
 // A derived grid with its entry: the control file's own, or created here.
 struct DerivedGrid {
@@ -66,13 +66,13 @@ struct DerivedGrid {
 
 // The grid `gridName` as findDerivedGrid finds it; when there is none, one made
 // by createDerivedGrid with the file name internFileName(sourceFileName, suffix).
-DerivedGrid findOrCreateDerivedGrid(modelobject& reader, const std::string& gridName,
+DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& gridName,
                                     const std::string& sourceFileName, const char* suffix,
                                     const FullTableMessage& message, int& readerGridCount);
 
 // Writes the grid of entry `index` once, in the format of the reader's write
 // flags, to derivedGridPath of the entry's file name; a text file that holds
 // exactly that text already (from an earlier run) is left as it is.
-void writeDerivedGrid(modelobject& reader, int index);
+void writeDerivedGrid(ModelObject& reader, int index);
 
 #endif

@@ -9,7 +9,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
 namespace {
@@ -45,7 +45,7 @@ bool ExternalCoupling::hasExternalGroundwaterTable() const {
     return false;
 }
 
-void ExternalCoupling::readSettings(modelobject& reader) {
+void ExternalCoupling::readSettings(ModelObject& reader) {
     release();
     mode = 0;
     DiagnosticsStream& diag = *reader.diagnostics;

@@ -37,7 +37,7 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 struct StatisticFileRecord;
 
 // Exit codes of the coupling settings.
@@ -104,7 +104,7 @@ public:
     // invalid (the entry names the value and reader.moduleName), also an
     // internal grid or statistic name of more than 50 characters or a write
     // code of more than 49.
-    void readSettings(modelobject& reader);
+    void readSettings(ModelObject& reader);
     // Frees the accumulation grids and empties the lists.
     void release();
 
@@ -113,13 +113,13 @@ public:
     // matches each statistic entry with the first of the records 0..count-1
     // whose title, blanks read as "_", contains its name (none: FATAL, exit
     // 1005). Also looks up "MPIRegions" when present.
-    void resolveExternalNames(modelobject& reader, StatisticFileRecord* statistics, int statisticCount);
+    void resolveExternalNames(ModelObject& reader, StatisticFileRecord* statistics, int statisticCount);
     // One step into the accumulations of the write codes "Mean", "Sum" and
     // "SumTotal...": each catchment cell of this instance gains the grid's
     // value; a cell without data makes the accumulated cell nodata (until the
     // next write resets a "Mean" or "Sum"); cells outside stay nodata. The
     // statistics' second values gain their latest values. Counts the step.
-    void accumulateExternalGrids(modelobject& reader);
+    void accumulateExternalGrids(ModelObject& reader);
     // Writes every write entry under its external name with the reader's
     // write flags: "Mean" the accumulation divided by the steps counted
     // (without any: the current grid), "Sum" and "SumTotal..." the
@@ -130,7 +130,7 @@ public:
     // "Sum" start again from 0, and the step count with them. Last of all the
     // inform semaphore file is written with its content.
     // Failures: those of the grid writer; 1007 a file that cannot be written.
-    void writeExternalGrids(modelobject& reader, int hour, int day, int month, int year, bool endOfDay,
+    void writeExternalGrids(ModelObject& reader, int hour, int day, int month, int year, bool endOfDay,
                             bool endOfMonth, bool endOfYear);
     // Waits (every getCouplingWaitInterval() ms, at least 1) until the other
     // model's semaphore file exists and each read entry's file is complete
@@ -140,7 +140,7 @@ public:
     // "<name>_YYYY_MM_DD_HH_<processor clock>", 0 deletes it (failure: FATAL,
     // exit 1002); then the semaphore file is deleted, tried twice 100 ms
     // apart (failure: FATAL, exit 1001).
-    void readExternalGrids(modelobject& reader, int year, int month, int day, int hour);
+    void readExternalGrids(ModelObject& reader, int year, int month, int day, int hour);
 
     bool isCouplingOn() const { return mode == 1; }
     const std::string& getSemaphoreFileName() const { return semaphoreFileName; }
@@ -166,7 +166,7 @@ public:
     int waitLimit = kExternalGridWaitLimit;  // [ms]
 
 private:
-    modelobject* owner_ = nullptr;  // allocated the accumulation grids
+    ModelObject* owner_ = nullptr;  // allocated the accumulation grids
     Grid regions_ = nullptr;        // "MPIRegions" when present
     int rows_ = 0;
     int columns_ = 0;

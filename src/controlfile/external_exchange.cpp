@@ -12,7 +12,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/statistic_file_record.h"
 
 namespace {
@@ -21,11 +21,11 @@ constexpr const char* kErrorHead = "FATAL: -----------------error------------\n"
 constexpr int kTitleLength = 150;  // characters of a statistic's name in its file
 
 // A name as the reader's input or output files are found.
-std::string inputPath(const modelobject& reader, std::string name) {
+std::string inputPath(const ModelObject& reader, std::string name) {
     prefixPath(reader.InitialStateDirectory, name);
     return name;
 }
-std::string outputPath(const modelobject& reader, std::string name) {
+std::string outputPath(const ModelObject& reader, std::string name) {
     prefixPath(reader.DefaultOutputDirectory, name);
     return name;
 }
@@ -58,7 +58,7 @@ bool hasPeriodLetter(const std::string& writeCode, char letter) {
 
 }  // namespace
 
-void ExternalCoupling::resolveExternalNames(modelobject& reader, StatisticFileRecord* statistics, int statisticCount) {
+void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRecord* statistics, int statisticCount) {
     // The grid an entry exchanges: its internal name must be registered.
     auto resolve = [&](auto& entry, int code, const char* what, const char* separator) {
         entry.index = reader.findGrid(entry.internalName, false);
@@ -90,7 +90,7 @@ void ExternalCoupling::resolveExternalNames(modelobject& reader, StatisticFileRe
     }
 }
 
-void ExternalCoupling::accumulateExternalGrids(modelobject& reader) {
+void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
     const double nodata = reader.nodata;
     for (ExternalWriteEntry& entry : writeEntries) {
         if (!entry.accumulation || !entry.grid) continue;
@@ -116,7 +116,7 @@ void ExternalCoupling::accumulateExternalGrids(modelobject& reader) {
     ++stepCounter;
 }
 
-void ExternalCoupling::writeExternalGrids(modelobject& reader, int hour, int day, int month, int year, bool endOfDay,
+void ExternalCoupling::writeExternalGrids(ModelObject& reader, int hour, int day, int month, int year, bool endOfDay,
                                           bool endOfMonth, bool endOfYear) {
     const double nodata = reader.nodata;
     const bool text = reader.WriteAsciiGrids;
@@ -209,7 +209,7 @@ void ExternalCoupling::writeExternalGrids(modelobject& reader, int hour, int day
         failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot write semaphore file ", semaphore);
 }
 
-void ExternalCoupling::readExternalGrids(modelobject& reader, int year, int month, int day, int hour) {
+void ExternalCoupling::readExternalGrids(ModelObject& reader, int year, int month, int day, int hour) {
     const std::string semaphore = inputPath(reader, semaphoreFileName);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitLimit, 0));
     const int interval = std::max(waitInterval, 1);

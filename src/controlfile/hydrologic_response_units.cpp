@@ -8,7 +8,7 @@
 #include "controlfile/table_definitions.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/section_rows.h"
 
 namespace {
@@ -50,7 +50,7 @@ private:
 // from the first column of its range, inside the zone grid and, where
 // "MPIRegions" exists, of this instance.
 template <typename Visit>
-void forOwnCells(modelobject& reader, Visit visit) {
+void forOwnCells(ModelObject& reader, Visit visit) {
     const int regionsIndex = reader.findGrid("MPIRegions", false);
     const Grid regions = regionsIndex > 0 ? reader.gridTable[regionsIndex].grid : nullptr;
     for (int r = std::max(reader.firstRow, 1); r <= std::min(reader.lastRow, reader.nrows); ++r) {
@@ -61,7 +61,7 @@ void forOwnCells(modelobject& reader, Visit visit) {
 }
 
 // A created grid, nodata everywhere to begin with.
-Grid createHruGrid(modelobject& reader, const std::string& name, const std::string& sourceFile, const char* suffix,
+Grid createHruGrid(ModelObject& reader, const std::string& name, const std::string& sourceFile, const char* suffix,
                    const FullTableMessage& message, int& readerGridCount, int& index) {
     const DerivedGrid created =
         findOrCreateDerivedGrid(reader, name, sourceFile, suffix, message, readerGridCount);
@@ -72,7 +72,7 @@ Grid createHruGrid(modelobject& reader, const std::string& name, const std::stri
 }
 
 // "HydrologicResponseUnits" renumbered by first appearance.
-void renumberHruGrid(modelobject& reader, SpinUpSettings& settings, int& readerGridCount) {
+void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount) {
     const int hruIndex = reader.findGrid("HydrologicResponseUnits", false);
     if (hruIndex == 0)
         failWithEntry(reader.diagnostics, kHruGridMissing, "FATAL: standard grid with identifier ",
@@ -98,7 +98,7 @@ void renumberHruGrid(modelobject& reader, SpinUpSettings& settings, int& readerG
 }
 
 // HRUs from the classes of the classification grids.
-void classifyHrus(modelobject& reader, const std::vector<ClassificationGrid>& grids, SpinUpSettings& settings,
+void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& grids, SpinUpSettings& settings,
                   int& readerGridCount) {
     const std::string zoneFile = reader.gridTable[1].fileName;
     int allIndex = 0;
@@ -135,7 +135,7 @@ void classifyHrus(modelobject& reader, const std::vector<ClassificationGrid>& gr
 
 }  // namespace
 
-void readSpinUpSettings(modelobject& reader, SpinUpSettings& settings, int& readerGridCount) {
+void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount) {
     settings = SpinUpSettings{};
     writeEntry(reader.diagnostics, "DEBUG: Creating HRUs");
     reader.openControlFile(reader.controlFileName, "FATAL: Error opening ", 28);

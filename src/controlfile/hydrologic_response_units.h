@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-class modelobject;
+class ModelObject;
 
 // Exit codes of the HRU set-up.
 constexpr int kHruGridMissing = 1030;  // no grid "HydrologicResponseUnits"
@@ -58,6 +58,6 @@ struct SpinUpSettings {
 // value; 33 a classification grid that does not exist; 1030 no grid
 // "HydrologicResponseUnits"; 1031 a class above 9999; 12 no free grid-table
 // entry.
-void readSpinUpSettings(modelobject& reader, SpinUpSettings& settings, int& readerGridCount);
+void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount);
 
 #endif

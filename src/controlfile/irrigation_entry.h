@@ -32,7 +32,7 @@
 #include <vector>
 
 class DiagnosticsStream;
-class modelobject;
+class ModelObject;
 
 // Exit codes of the irrigation set-up.
 constexpr int kIrrigationTableError = 29;  // a row or schedule of the table cannot be read
@@ -80,7 +80,7 @@ void expandIrrigationSchedule(DiagnosticsStream& diag, const std::string& text, 
 // 0, the required "[irrigation_table]" from reader.controlFile; returns the new
 // table (free it with deleteIrrigationTable) or null.
 // Failures: 17 a missing section or count; 29 a row that cannot be read.
-IrrigationEntry* readIrrigationTable(modelobject& reader, int modelVariant, int& irrigationSwitch);
+IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int& irrigationSwitch);
 
 // Frees a table made by readIrrigationTable; null is ignored.
 void deleteIrrigationTable(IrrigationEntry* table);
@@ -89,6 +89,6 @@ void deleteIrrigationTable(IrrigationEntry* table);
 // than 0: nothing is done) against the table and replaces every code by the
 // position of its entry. Cells of 0 or less carry no irrigation and are left
 // as they are. A code missing from the table: FATAL, exit 31.
-void checkIrrigationCodes(modelobject& reader, int gridIndex, const IrrigationEntry* table);
+void checkIrrigationCodes(ModelObject& reader, int gridIndex, const IrrigationEntry* table);
 
 #endif

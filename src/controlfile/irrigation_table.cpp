@@ -5,12 +5,12 @@
 #include "controlfile/table_definitions.h"
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
 // One row i of the table from the current position of the intern file.
-void readIrrigationRow(modelobject& reader, int i, IrrigationEntry& entry) {
+void readIrrigationRow(ModelObject& reader, int i, IrrigationEntry& entry) {
     DiagnosticsStream* diag = reader.diagnostics;
     std::istream& in = reader.controlFile;
     auto fail = [&](const auto&... what) {
@@ -67,7 +67,7 @@ void readIrrigationRow(modelobject& reader, int i, IrrigationEntry& entry) {
 
 }  // namespace
 
-IrrigationEntry* readIrrigationTable(modelobject& reader, int modelVariant, int& irrigationSwitch) {
+IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int& irrigationSwitch) {
     irrigationSwitch = 0;
     if (modelVariant < 2) return nullptr;
     std::string rest;
@@ -95,7 +95,7 @@ IrrigationEntry* readIrrigationTable(modelobject& reader, int modelVariant, int&
 
 void deleteIrrigationTable(IrrigationEntry* table) { delete[] table; }
 
-void checkIrrigationCodes(modelobject& reader, int gridIndex, const IrrigationEntry* table) {
+void checkIrrigationCodes(ModelObject& reader, int gridIndex, const IrrigationEntry* table) {
     if (gridIndex == 0 || reader.rank != 0) return;
     const CodeCheckTexts texts{"1.: checking codes in irrigation grid", "2.:replacing codes in irrigation grid ",
                                "irrigation type", "is not present in the irrigation table in the control file \n",

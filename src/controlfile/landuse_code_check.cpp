@@ -8,7 +8,7 @@
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool isLanduseCode(const LanduseEntry* table, int code) {
 
 // Every layer code above nodata must be a land-use code, and every type needs
 // a first layer.
-void checkLayerCodes(modelobject& reader, const LanduseEntry* landuseTable,
+void checkLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable,
                      const MultilayerLanduseEntry* multilayerTable) {
     DiagnosticsStream& diag = *reader.diagnostics;
     for (int j = 1; j <= multilayerTable[0].code; ++j) {
@@ -48,7 +48,7 @@ void checkLayerCodes(modelobject& reader, const LanduseEntry* landuseTable,
 
 // Layer codes as read become land-use positions; comparing with the codes as
 // read replaces each layer code at most once.
-void replaceLayerCodes(modelobject& reader, const LanduseEntry* landuseTable, MultilayerLanduseEntry* multilayerTable) {
+void replaceLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable, MultilayerLanduseEntry* multilayerTable) {
     DiagnosticsStream& diag = *reader.diagnostics;
     const int count = landuseTable ? landuseTable[0].code : 0;
     for (int i = 1; i <= count; ++i) {
@@ -68,7 +68,7 @@ void replaceLayerCodes(modelobject& reader, const LanduseEntry* landuseTable, Mu
 
 }  // namespace
 
-void replaceLanduseGridCodes(modelobject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable) {
     if (landuseGridIndex == 0 || reader.rank != 0) return;
     const bool multilayer = multilayerTable != nullptr;
@@ -81,7 +81,7 @@ void replaceLanduseGridCodes(modelobject& reader, int landuseGridIndex, const La
                             multilayer ? tableCodes(multilayerTable) : tableCodes(landuseTable), texts);
 }
 
-void checkLanduseCodes(modelobject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void checkLanduseCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                        MultilayerLanduseEntry* multilayerTable) {
     if (landuseGridIndex == 0 || reader.rank != 0) return;
     replaceLanduseGridCodes(reader, landuseGridIndex, landuseTable, multilayerTable);
@@ -90,7 +90,7 @@ void checkLanduseCodes(modelobject& reader, int landuseGridIndex, const LanduseE
     replaceLayerCodes(reader, landuseTable, multilayerTable);
 }
 
-void refreshLanduseGrid(modelobject& reader, int gridIndex, const LanduseLayers& layers,
+void refreshLanduseGrid(ModelObject& reader, int gridIndex, const LanduseLayers& layers,
                         const LanduseEntry* landuseTable, const MultilayerLanduseEntry* multilayerTable) {
     if (layers.layerCount < 1 || layers.indices.empty() || gridIndex != layers.indices[0]) return;
     replaceLanduseGridCodes(reader, gridIndex, landuseTable, multilayerTable);

@@ -7,7 +7,7 @@
 #ifndef KORVO_CONTROLFILE_LANDUSE_CODE_CHECK_H
 #define KORVO_CONTROLFILE_LANDUSE_CODE_CHECK_H
 
-class modelobject;
+class ModelObject;
 class LanduseEntry;
 class MultilayerLanduseEntry;
 struct LanduseLayers;
@@ -26,14 +26,14 @@ constexpr int kMultilayerLayerCodeError = 312;  // a layer code not in the land-
 // above nodata must be a land-use code and every first layer must have one
 // (FATAL, exit 312); the layer codes are then replaced by land-use positions.
 // The tables may be null (no entries).
-void checkLanduseCodes(modelobject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void checkLanduseCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                        MultilayerLanduseEntry* multilayerTable);
 
 // For a land-use grid that has just been read again from a file (a periodic
 // grid): replaces its codes by table positions once more, with the same check
 // and exit codes, before anything uses the grid. The layer codes of the
 // multilayer table were replaced at start-up and are left as they are.
-void replaceLanduseGridCodes(modelobject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable);
 
 // For the periodic re-reading of control-file grids: after the grid at
@@ -41,7 +41,7 @@ void replaceLanduseGridCodes(modelobject& reader, int landuseGridIndex, const La
 // the land-use grid of the layers (layers.indices[0]), replaces its codes by
 // table positions and, with a multilayer table, writes the layer grids again.
 // Other grids are left alone. Fatal: 31, 311 as above.
-void refreshLanduseGrid(modelobject& reader, int gridIndex, const LanduseLayers& layers,
+void refreshLanduseGrid(ModelObject& reader, int gridIndex, const LanduseLayers& layers,
                         const LanduseEntry* landuseTable, const MultilayerLanduseEntry* multilayerTable);
 
 #endif

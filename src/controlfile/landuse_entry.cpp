@@ -7,7 +7,7 @@
 #include "framework/diagnostics_entry.h"
 #include "controlfile/table_definitions.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
 namespace {
@@ -441,7 +441,7 @@ const char* blockMethod(const std::string& line) {
 
 }  // namespace
 
-LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant) {
+LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant) {
     DiagnosticsStream& log = *reader.diagnostics;
     std::istream& in = reader.controlFile;
     reader.findSection("[landuse_table]", true);

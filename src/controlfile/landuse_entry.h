@@ -33,7 +33,7 @@
 #include "framework/grid.h"
 
 class DiagnosticsStream;
-class modelobject;
+class ModelObject;
 
 // The curves that can be evaluated for a cell and a day.
 enum class LanduseCurve {
@@ -453,7 +453,7 @@ private:
 // file) into a new table of count + 1 entries and returns it; release it with
 // deleteLanduseTable. The section is required (exit 17); bad entries and a code
 // given twice end the run with exit 29. modelVariant 2 reads RootDist and HReduDry in the line form.
-LanduseEntry* readLanduseTable(modelobject& reader, int modelVariant);
+LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant);
 // Destroys a table made by readLanduseTable; a null table is ignored.
 void deleteLanduseTable(LanduseEntry* table);
 

@@ -6,13 +6,13 @@
 #include "controlfile/multilayer_landuse_entry.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
 // Table position of the cell's multilayer type; the run ends when the cell
 // holds none (the code check leaves whole positions in every inside cell).
-int typePosition(modelobject& reader, double value, int typeCount, int row, int column) {
+int typePosition(ModelObject& reader, double value, int typeCount, int row, int column) {
     const int position = static_cast<int>(value);
     if (position == value && position >= 1 && position <= typeCount) return position;
     writeEntry(reader.diagnostics, "FATAL: landuse grid cell (row ", row, ", column ", column, ") holds ", value,
@@ -24,7 +24,7 @@ int typePosition(modelobject& reader, double value, int typeCount, int row, int 
 // this instance, with the table position of its multilayer type, and
 // other(row, column) for every other cell.
 template <typename Inside, typename Outside>
-void forEachCell(modelobject& reader, Grid landuse, int typeCount, Inside visit, Outside other) {
+void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other) {
     const Grid zones = reader.gridTable[1].grid;
     const int regionsIndex = reader.findGrid("MPIRegions", false);
     const Grid regions = regionsIndex ? reader.gridTable[regionsIndex].grid : nullptr;
@@ -42,7 +42,7 @@ void forEachCell(modelobject& reader, Grid landuse, int typeCount, Inside visit,
 
 }  // namespace
 
-LanduseLayers setUpLanduseLayers(modelobject& reader, const MultilayerLanduseEntry* multilayerTable) {
+LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEntry* multilayerTable) {
     LanduseLayers layers;
     const int landuseIndex = reader.findGrid("landuse", false);
     if (landuseIndex == 0) return layers;
@@ -76,7 +76,7 @@ LanduseLayers setUpLanduseLayers(modelobject& reader, const MultilayerLanduseEnt
     return layers;
 }
 
-void refillLanduseLayers(modelobject& reader, const LanduseLayers& layers,
+void refillLanduseLayers(ModelObject& reader, const LanduseLayers& layers,
                          const MultilayerLanduseEntry* multilayerTable) {
     if (!multilayerTable || layers.layerCount < 1) return;
     const int typeCount = multilayerTable[0].code;

@@ -7,7 +7,7 @@
 #include "framework/diagnostics_entry.h"
 #include "controlfile/table_definitions.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
 namespace {
@@ -88,7 +88,7 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
     layerCount = count;
 }
 
-MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader) {
+MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader) {
     if (!reader.findSection("[multilayer_landuse]", false)) return nullptr;
     DiagnosticsStream& log = *reader.diagnostics;
     std::istream& in = reader.controlFile;

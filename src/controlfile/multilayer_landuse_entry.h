@@ -16,7 +16,7 @@
 #include <vector>
 
 class DiagnosticsStream;
-class modelobject;
+class ModelObject;
 
 class MultilayerLanduseEntry {
 public:
@@ -67,7 +67,7 @@ bool parseIntList(const std::string& text, const std::string& key, std::vector<i
 // deleteMultilayerLanduseTable. Exit codes: 110 a type that cannot be read (or a
 // count below 1, a missing type, an unclosed block, a code given twice), 111 types with different
 // layer counts, 112 a type without "Landuse_Layers", 17 an unreadable count.
-MultilayerLanduseEntry* readMultilayerLanduseTable(modelobject& reader);
+MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader);
 // Destroys a table made by readMultilayerLanduseTable; a null table is ignored.
 void deleteMultilayerLanduseTable(MultilayerLanduseEntry* table);
 

@@ -8,14 +8,14 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
 constexpr double kFirstInvalidLink = 2147483648.0;  // 2^31
 
 // Registers gridName without a grid yet (empty file name, write code 0, rows 1..nrows).
-int registerEmptyGrid(modelobject& reader, const char* gridName, int& readerGridCount) {
+int registerEmptyGrid(ModelObject& reader, const char* gridName, int& readerGridCount) {
     const int index = freeGridIndex(
         reader, {"FATAL: when trying to create MPI-Regions: no free grid found in memory (at position ", ")"});
     reader.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, reader.nrows);
@@ -23,7 +23,7 @@ int registerEmptyGrid(modelobject& reader, const char* gridName, int& readerGrid
     return index;
 }
 
-Grid filledGrid(modelobject& reader, int lastColumn, double value) {
+Grid filledGrid(ModelObject& reader, int lastColumn, double value) {
     Grid grid = reader.matrix(1, reader.nrows, 1, lastColumn, reader.nrows);
     for (int i = 1; i <= reader.nrows; ++i) std::fill(grid[i], grid[i] + lastColumn + 1, value);
     return grid;
@@ -32,7 +32,7 @@ Grid filledGrid(modelobject& reader, int lastColumn, double value) {
 // Link number of a river cell (the integer part of its "river_links" value
 // above 0), or -1 for a regular cell (no "river_links" grid, or a value not
 // above 0 there).
-int linkNumber(modelobject& reader, Grid riverLinks, const std::string& fileName, int row, int column) {
+int linkNumber(ModelObject& reader, Grid riverLinks, const std::string& fileName, int row, int column) {
     if (!riverLinks) return -1;
     const double value = riverLinks[row][column];
     if (!(value > 0)) return -1;
@@ -44,7 +44,7 @@ int linkNumber(modelobject& reader, Grid riverLinks, const std::string& fileName
 
 // Number of runs of one row of "MPIRegions" after its leading nodata cells,
 // and the number of those cells.
-int countRuns(const modelobject& reader, const double* row, int& leading) {
+int countRuns(const ModelObject& reader, const double* row, int& leading) {
     leading = 0;
     while (leading < reader.ncols && row[leading + 1] == reader.nodata) ++leading;
     int runs = 0;
@@ -55,7 +55,7 @@ int countRuns(const modelobject& reader, const double* row, int& leading) {
 
 }  // namespace
 
-void ParallelRegions::create(modelobject& reader, int& readerGridCount) {
+void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
     DiagnosticsStream* diag = reader.diagnostics;
     const int instances = std::max(reader.instanceCount, 1);
     const int me = reader.rank;
@@ -196,7 +196,7 @@ void ParallelRegions::create(modelobject& reader, int& readerGridCount) {
     reader.cellListB = cellListB.get();
 }
 
-void ParallelRegions::release(modelobject& reader) {
+void ParallelRegions::release(ModelObject& reader) {
     if (!helper) return;
     reader.freeMatrix(helper, 1, reader.nrows, 1, helperWidth);
     if (reader.gridTable && helperIndex > 0 && reader.gridTable[helperIndex].grid == helper)

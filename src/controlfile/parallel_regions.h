@@ -20,7 +20,7 @@
 #include "controlfile/river_link.h"
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 
 class ParallelRegions {
 public:
@@ -38,14 +38,14 @@ public:
     // entries.
     // Failures: no free entry below 1000: FATAL, exit 12; a "river_links"
     // value above 0 that is no link number (not below 2^31): FATAL, exit 3.
-    void create(modelobject& reader, int& readerGridCount);
+    void create(ModelObject& reader, int& readerGridCount);
 
     // Frees "MPIHelper", whose rows are as long as their run-length codes
     // need (2 x runs + 1 positions, at least ncols + 1), and clears the grid
     // of its entry, so that the reader's release of its grids skips it. The
     // control-file reader calls it first in its destructor, before it
     // releases its grids. Safe to call twice.
-    void release(modelobject& reader);
+    void release(ModelObject& reader);
 
     int regionsIndex = 0;  // grid-table entries of "MPIRegions", "MPIHelper", "MPIHalo"
     int helperIndex = 0;

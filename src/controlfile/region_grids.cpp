@@ -10,12 +10,12 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/section_rows.h"
 
 namespace {
 
-double readTransitionDistance(modelobject& reader) {
+double readTransitionDistance(ModelObject& reader) {
     reader.openControlFile(reader.controlFileName);
     reader.findSection("[region_transition_distance]", true);
     double distance = 0.0;
@@ -35,7 +35,7 @@ struct RegionSearch {
 
 }  // namespace
 
-void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables) {
+void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables) {
     const GridTableEntry& entry = reader.gridTable[regionGridIndex];
     Grid region = entry.grid;
     DiagnosticsStream* diag = reader.diagnostics;
@@ -95,7 +95,7 @@ void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables)
     reader.maxRegionCode = maxCode;
 }
 
-void generateRegionWeights(modelobject& reader, double transitionDistance, const RegionWeightGrids& grids) {
+void generateRegionWeights(ModelObject& reader, double transitionDistance, const RegionWeightGrids& grids) {
     DiagnosticsStream* diag = reader.diagnostics;
     writeEntry(diag, "generating region weight grids");
     const double T = transitionDistance > 0 ? transitionDistance : 0.01;
@@ -195,7 +195,7 @@ void generateRegionWeights(modelobject& reader, double transitionDistance, const
     writeEntry(diag);
 }
 
-double makeRegionWeightGrids(modelobject& reader, RegionTables& tables, int& readerGridCount) {
+double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& readerGridCount) {
     DerivedGrid r1 = findOrCreateDerivedGrid(reader, "regression_regions", reader.gridTable[1].fileName, ".intern.r1",
                                              kNoFreeGridLine, readerGridCount);
     if (r1.created)

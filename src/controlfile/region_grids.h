@@ -16,7 +16,7 @@
 #include "framework/grid.h"
 #include "framework/zone_tables.h"
 
-class modelobject;
+class ModelObject;
 
 constexpr int kMaxRegionCode = 32767;
 constexpr int kMaxRegions = 30;
@@ -46,14 +46,14 @@ struct RegionWeightGrids {
 // ".w3") and counted in the reader's grid count.
 // Failures: 28 the intern file cannot be opened, 11 not closed, 17 no
 // "[region_transition_distance]" or no value; those of rankRegions.
-double makeRegionWeightGrids(modelobject& reader, RegionTables& tables, int& readerGridCount);
+double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& readerGridCount);
 
 // Ranks the region grid at `regionGridIndex` into `tables` and sets the
 // reader's regionTable, regionCodeMap, regionCount and maxRegionCode. The
 // code of a catchment cell is the integer part of its value.
 // Failures: 3 a catchment cell without a code in 1..32767 (also nodata);
 // 4 more than 30 regions.
-void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables);
+void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables);
 
 // Fills the weight grids of the catchment cells from the ranked region grid
 // (reader.regionCount regions) and sets nodata outside the catchment in every
@@ -65,6 +65,6 @@ void rankRegions(modelobject& reader, int regionGridIndex, RegionTables& tables)
 //   3 or more: as for 2 while no third region is near; otherwise the inverse
 //              distances to the three regions, damped towards the centre of
 //              the transition zone, give W1, W2, W3 (summing to 1).
-void generateRegionWeights(modelobject& reader, double transitionDistance, const RegionWeightGrids& grids);
+void generateRegionWeights(ModelObject& reader, double transitionDistance, const RegionWeightGrids& grids);
 
 #endif

@@ -14,7 +14,7 @@
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
 const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0,  0.0005, 0.001, 0.002, 0.005, 0.007, 0.01, 0.02, 0.03, 0.05,
@@ -595,7 +595,7 @@ bool isBlockStart(const std::string& line) {
 
 }  // namespace
 
-SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
+SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
     DiagnosticsStream& diag = *reader.diagnostics;
     reader.findSection("[soil_table]", true);
     std::string countText, rest;
@@ -651,7 +651,7 @@ SoilEntry* readSoilTable(modelobject& reader, int modelVariant) {
 
 void deleteSoilTable(SoilEntry* table) { delete[] table; }
 
-void checkSoilCodes(modelobject& reader, int gridIndex, const SoilEntry* table) {
+void checkSoilCodes(ModelObject& reader, int gridIndex, const SoilEntry* table) {
     if (gridIndex == 0) return;
     const CodeCheckTexts texts{"1.: checking soil type codes", "2.:replacing soil type codes ", "soil type",
                                "is not present in the control file \n", kSoilCodeError};

@@ -24,7 +24,7 @@
 #include <vector>
 
 class DiagnosticsStream;
-class modelobject;
+class ModelObject;
 
 // Exit codes of the soil table.
 constexpr int kSoilTableError = 29;       // an entry cannot be read
@@ -216,7 +216,7 @@ private:
 // Failures: 17 no section or no count; 29 an entry cannot be read (also a
 // negative count, a soil code given twice, the control file ending before the
 // n-th entry or inside a block); 30 entries with different numbers of layers.
-SoilEntry* readSoilTable(modelobject& reader, int modelVariant);
+SoilEntry* readSoilTable(ModelObject& reader, int modelVariant);
 
 // Frees a table made by readSoilTable; null is ignored.
 void deleteSoilTable(SoilEntry* table);
@@ -225,6 +225,6 @@ void deleteSoilTable(SoilEntry* table);
 // table and replaces every code by the position of its entry. Every cell whose
 // zone-grid cell (grid-table entry 1) is above nodata must hold a whole number
 // that is a code of the table; otherwise FATAL, exit 32.
-void checkSoilCodes(modelobject& reader, int gridIndex, const SoilEntry* table);
+void checkSoilCodes(ModelObject& reader, int gridIndex, const SoilEntry* table);
 
 #endif

@@ -8,12 +8,12 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
 // The soil-table entry of a catchment cell.
-const SoilEntry& entryAt(modelobject& reader, const SoilEntry* table, const GridTableEntry& soilTypes, int row,
+const SoilEntry& entryAt(ModelObject& reader, const SoilEntry* table, const GridTableEntry& soilTypes, int row,
                          int column) {
     const double position = soilTypes.grid[row][column];
     const int count = table[0].code;
@@ -24,7 +24,7 @@ const SoilEntry& entryAt(modelobject& reader, const SoilEntry* table, const Grid
 }
 
 // The rows of "root_depth1", or none (with a WARNING) when it is missing.
-Grid rootDepthOfLayer1(modelobject& reader, int& firstRow, int& lastRow) {
+Grid rootDepthOfLayer1(ModelObject& reader, int& firstRow, int& lastRow) {
     int index = 0;
     Grid rootDepth = findDerivedGrid(reader, "root_depth1", &index);
     if (!rootDepth) {
@@ -40,7 +40,7 @@ Grid rootDepthOfLayer1(modelobject& reader, int& firstRow, int& lastRow) {
 
 }  // namespace
 
-void makeSoilGrids(modelobject& reader, const SoilEntry* soilTable, int& readerGridCount) {
+void makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount) {
     int soilIndex = 0;
     if (!findDerivedGrid(reader, "soil_types", &soilIndex) || !soilTable) return;
     const GridTableEntry& soilTypes = reader.gridTable[soilIndex];

@@ -11,7 +11,7 @@
 #ifndef KORVO_CONTROLFILE_SOIL_GRIDS_H
 #define KORVO_CONTROLFILE_SOIL_GRIDS_H
 
-class modelobject;
+class ModelObject;
 class SoilEntry;
 
 // Does nothing without a grid "soil_types" or without a soil table.
@@ -21,6 +21,6 @@ class SoilEntry;
 // reports the missing grid itself. A catchment cell whose root depth is not
 // above nodata gets nodata. A "soil_types" cell that is no position of the
 // table ends the run (FATAL, exit 32).
-void makeSoilGrids(modelobject& reader, const SoilEntry* soilTable, int& readerGridCount);
+void makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount);
 
 #endif

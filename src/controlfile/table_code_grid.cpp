@@ -6,11 +6,11 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 const char kCodeCheckRule[] = "-----------------------------------------------------------------------";
 
-void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vector<int>& codes,
+void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly) {
     DiagnosticsStream& diag = *reader.diagnostics;
     const GridTableEntry& entry = reader.gridTable[gridIndex];

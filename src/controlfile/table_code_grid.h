@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class modelobject;
+class ModelObject;
 
 // The rule line that frames the failure entries of the code checks.
 extern const char kCodeCheckRule[];
@@ -43,7 +43,7 @@ struct CodeCheckTexts {
 // gets i; a value written by the replacement is never replaced again. With
 // positiveCodesOnly cells of 0 or less hold no code: they are neither checked
 // nor replaced.
-void replaceCodesByPositions(modelobject& reader, int gridIndex, const std::vector<int>& codes,
+void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly = false);
 
 #endif

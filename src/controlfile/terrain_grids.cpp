@@ -6,7 +6,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Neighbourhood {
     double centre, north, south, west, east;
     bool hasCentre, hasNorth, hasSouth, hasWest, hasEast;
 
-    Neighbourhood(const modelobject& reader, Grid elevation, int i, int j) {
+    Neighbourhood(const ModelObject& reader, Grid elevation, int i, int j) {
         auto at = [&](int row, int column, double& value) {
             const bool inside = row >= 1 && row <= reader.nrows && column >= 1 && column <= reader.ncols;
             value = inside ? elevation[row][column] : reader.nodata;
@@ -55,7 +55,7 @@ double axisGradient(double behind, bool hasBehind, double centre, double ahead, 
 
 }  // namespace
 
-double findGridMaximum(modelobject& reader, int index) {
+double findGridMaximum(ModelObject& reader, int index) {
     Grid grid = reader.gridTable[index].grid;
     double maximum = reader.nodata;
     if (!grid) return maximum;
@@ -69,7 +69,7 @@ double findGridMaximum(modelobject& reader, int index) {
     return maximum;
 }
 
-double fillFromNeighbours(const modelobject& reader, Grid grid, int row, int column, bool angles) {
+double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int column, bool angles) {
     static const int kOffsets[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
     double sum = 0.0;
     double east = 0.0;   // direction sums of angles
@@ -98,7 +98,7 @@ double fillFromNeighbours(const modelobject& reader, Grid grid, int row, int col
     return mean;
 }
 
-void makeSlopeAndAspect(modelobject& reader, int& readerGridCount) {
+void makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
     Grid elevation = reader.gridTable[2].grid;
     if (!elevation) return;
     const std::string& elevationFile = reader.gridTable[2].fileName;
@@ -158,7 +158,7 @@ void makeSlopeAndAspect(modelobject& reader, int& readerGridCount) {
     if (slopeGrid.created) writeDerivedGrid(reader, slopeGrid.index);
 }
 
-Grid findIceFirnGrid(modelobject& reader) {
+Grid findIceFirnGrid(ModelObject& reader) {
     Grid grid = findDerivedGrid(reader, "ice_firn");
     if (!grid && reader.diagnostics)
         writeEntry(reader.diagnostics, "INFO: ice-grid not found in memory (at position ",

@@ -6,12 +6,12 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 
 // The largest value of the grid at `index` over the catchment columns of each
 // row (RowRange; every column while the reader has none), starting from the
 // nodata value: a grid without any value above nodata gives nodata.
-double findGridMaximum(modelobject& reader, int index);
+double findGridMaximum(ModelObject& reader, int index);
 
 // "slope_angle" [deg, 0 = flat] and "slope_aspect" [deg: 0 north-facing, 90
 // east, 180 south, 270 west] from the elevation model, when it exists. When
@@ -25,7 +25,7 @@ double findGridMaximum(modelobject& reader, int index);
 // data) get the mean of their valid neighbours in two sweeps; a cell still
 // without one after that (a strip of the catchment one or two cells wide)
 // gets one-sided differences towards its valid direct neighbours.
-void makeSlopeAndAspect(modelobject& reader, int& readerGridCount);
+void makeSlopeAndAspect(ModelObject& reader, int& readerGridCount);
 
 // Mean of the up to eight neighbours of the cell that are above nodata
 // (north-east, east, south-east, south, south-west, west, north-west, north;
@@ -33,10 +33,10 @@ void makeSlopeAndAspect(modelobject& reader, int& readerGridCount);
 // averaged as directions, so that 350 and 10 give 0, not 180. With at least
 // one valid neighbour the cell gets the mean and the mean is returned;
 // otherwise the cell is unchanged and 0 is returned.
-double fillFromNeighbours(const modelobject& reader, Grid grid, int row, int column, bool angles);
+double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int column, bool angles);
 
 // The glacier grid "ice_firn", or none after the entry "INFO: ice-grid not
 // found in memory (at position <first free entry>)".
-Grid findIceFirnGrid(modelobject& reader);
+Grid findIceFirnGrid(ModelObject& reader);
 
 #endif

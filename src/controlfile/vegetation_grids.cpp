@@ -15,7 +15,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ struct VegetationGrids::CellPhenology {
     double stress;            // 0..1
 };
 
-VegetationGrids::VegetationGrids(modelobject& reader) : reader_(reader) {}
+VegetationGrids::VegetationGrids(ModelObject& reader) : reader_(reader) {}
 
 int VegetationGrids::getLayerGridIndex(LayerGrid grid, int layer) const {
     const std::vector<int>& list = indices_[grid];

@@ -36,7 +36,7 @@
 #include "framework/grid.h"
 #include "framework/root_zone_change.h"
 
-class modelobject;
+class ModelObject;
 class LanduseEntry;
 struct LanduseLayers;
 
@@ -68,7 +68,7 @@ public:
     // reader: the control-file reader, whose grid table, geometry, own rows,
     // row ranges, instance number, hour shift, log interval and current date
     // are used.
-    explicit VegetationGrids(modelobject& reader);
+    explicit VegetationGrids(ModelObject& reader);
 
     // Start-up, once the land-use codes are table positions and the layer grids
     // exist: creates or adopts the grids and fills them for the start date.
@@ -155,7 +155,7 @@ private:
     void applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
     void leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
 
-    modelobject& reader_;
+    ModelObject& reader_;
     LanduseEntry* landuseTable_ = nullptr;
     int layerCount_ = 0;        // 0: no land-use layers, no grids
     int maxFixPoints_ = 0;      // m: the largest fix-point count of the land-use entries

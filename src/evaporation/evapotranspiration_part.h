@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "evaporation/verdunstungsmodellklasse.h"
+#include "evaporation/evapotranspiration.h"
 #include "framework/application_parts.h"
 #include "framework/model_object_part.h"
 
-class EvapotranspirationModelPart final : public ModelObjectPart<EvapotranspirationPart, verdunstungsmodellklasse> {
+class EvapotranspirationModelPart final : public ModelObjectPart<EvapotranspirationPart, Evapotranspiration> {
 public:
     using ModelObjectPart::ModelObjectPart;
 

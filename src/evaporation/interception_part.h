@@ -2,11 +2,11 @@
 #ifndef KORVO_EVAPORATION_INTERCEPTION_PART_H
 #define KORVO_EVAPORATION_INTERCEPTION_PART_H
 
-#include "evaporation/interzeptionsmodellklasse.h"
+#include "evaporation/interception.h"
 #include "framework/application_parts.h"
 #include "framework/model_object_part.h"
 
-class InterceptionModelPart final : public TracerCarrierPart<InterceptionPart, interzeptionsmodellklasse> {
+class InterceptionModelPart final : public TracerCarrierPart<InterceptionPart, Interception> {
 public:
     using TracerCarrierPart::TracerCarrierPart;
 

@@ -20,13 +20,13 @@
 #include "framework/root_zone_change.h"
 
 class DiagnosticsStream;
-class SP_class;  // a reservoir or lake of the routing
+class Reservoir;  // a reservoir or lake of the routing
 struct HandOverSettings;
 struct StatisticFileRecord;
 struct TracerSpec;
 
 // The routing's reservoirs and lakes, collected for the data assimilation.
-using ReservoirList = std::vector<SP_class*>;
+using ReservoirList = std::vector<Reservoir*>;
 
 // What the application gives every part it creates besides the part's own
 // arguments: the common construction arguments.

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
-ColumnRange catchmentColumns(const modelobject& part, int row) {
+ColumnRange catchmentColumns(const ModelObject& part, int row) {
     if (row < 1 || row > part.nrows) return {};
     if (!part.rowRange) return {1, part.ncols};
     const RowRange& range = part.rowRange[row];
     return {std::max(range.first, 1), std::min(range.last, part.ncols)};
 }
 
-ZoneGridRow zoneGridRow(const modelobject& part, int row) {
+ZoneGridRow zoneGridRow(const ModelObject& part, int row) {
     ZoneGridRow result;
     const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
     if (!zone) return result;
@@ -21,4 +21,4 @@ ZoneGridRow zoneGridRow(const modelobject& part, int row) {
     return result;
 }
 
-bool insideZoneGrid(const modelobject& part, int row, int column) { return zoneGridRow(part, row).inside(column); }
+bool insideZoneGrid(const ModelObject& part, int row, int column) { return zoneGridRow(part, row).inside(column); }

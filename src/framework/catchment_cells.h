@@ -4,7 +4,7 @@
 #ifndef KORVO_FRAMEWORK_CATCHMENT_CELLS_H
 #define KORVO_FRAMEWORK_CATCHMENT_CELLS_H
 
-class modelobject;
+class ModelObject;
 
 // Columns first..last of one row; empty when last < first.
 struct ColumnRange {
@@ -15,11 +15,11 @@ struct ColumnRange {
 // Columns of `row` inside the catchment: the row's range of valid columns,
 // limited to 1..ncols; every column when the part has no row ranges yet;
 // none for a row outside 1..nrows.
-ColumnRange catchmentColumns(const modelobject& part, int row);
+ColumnRange catchmentColumns(const ModelObject& part, int row);
 
 // True when the zone grid (grid-table entry 1) holds a value greater than the
 // model nodata value at the cell, or when no zone grid is registered.
-bool insideZoneGrid(const modelobject& part, int row, int column);
+bool insideZoneGrid(const ModelObject& part, int row, int column);
 
 // The zone grid's row, looked up once for testing the cells of one row:
 // inside(column) is insideZoneGrid(part, row, column).
@@ -29,7 +29,7 @@ struct ZoneGridRow {
     double nodata = 0.0;
     bool inside(int column) const { return all || (values && values[column] > nodata); }
 };
-ZoneGridRow zoneGridRow(const modelobject& part, int row);
+ZoneGridRow zoneGridRow(const ModelObject& part, int row);
 
 // A value counts as data when it is greater than the nodata value (NaN does not).
 inline bool hasData(double value, double nodata) { return value > nodata; }

@@ -5,13 +5,13 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "framework/modell_application.h"
+#include "framework/application.h"
 
 namespace {
 
 // Read inside the signal handler, so it must be lock-free.
-std::atomic<ModellApplication*> running{nullptr};
-static_assert(std::atomic<ModellApplication*>::is_always_lock_free, "running application must be lock-free");
+std::atomic<Application*> running{nullptr};
+static_assert(std::atomic<Application*>::is_always_lock_free, "running application must be lock-free");
 
 void setSignalAction(int signalNumber, void (*action)(int)) {
     struct sigaction sa {};
@@ -34,14 +34,14 @@ void writeConsole(const char* text, std::size_t length) {
 void handleCtrlC(int) {
     const int savedErrno = errno;
     setSigintAction(SIG_IGN);
-    ModellApplication* application = running.load();
+    Application* application = running.load();
     if (application == nullptr) {
         // No run to interrupt: end the process as the default action would. The
         // signal stays blocked until this handler returns and is then delivered.
         setSigintAction(SIG_DFL);
         raise(SIGINT);
-    } else if (application->interruptState == ModellApplication::kNoInterrupt) {
-        application->interruptState = ModellApplication::kInterruptPending;
+    } else if (application->interruptState == Application::kNoInterrupt) {
+        application->interruptState = Application::kInterruptPending;
         static const char message[] = "\nCntr-C pressed! please wait...\n\n";
         writeConsole(message, sizeof message - 1);
     }
@@ -50,13 +50,13 @@ void handleCtrlC(int) {
 
 void handleTermination(int) {
     const int savedErrno = errno;
-    ModellApplication* application = running.load();
+    Application* application = running.load();
     if (application == nullptr) {
         setSignalAction(SIGTERM, SIG_DFL);
         raise(SIGTERM);
-    } else if (application->interruptState != ModellApplication::kTerminationPending &&
-               application->interruptState != ModellApplication::kStopWithSaving) {
-        application->interruptState = ModellApplication::kTerminationPending;
+    } else if (application->interruptState != Application::kTerminationPending &&
+               application->interruptState != Application::kStopWithSaving) {
+        application->interruptState = Application::kTerminationPending;
         static const char message[] = "\nSIGTERM received: the run stops after this step, writing its results...\n\n";
         writeConsole(message, sizeof message - 1);
     }
@@ -82,4 +82,4 @@ CtrlCIgnored::~CtrlCIgnored() {
     sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-void setRunningApplication(ModellApplication* application) { running.store(application); }
+void setRunningApplication(Application* application) { running.store(application); }

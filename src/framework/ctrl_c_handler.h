@@ -9,7 +9,7 @@
 
 #include <csignal>
 
-class ModellApplication;
+class Application;
 
 // The SIGINT handler: ignores further Ctrl-C until it is installed again and
 // marks a pending interrupt in the running application, with one console message.
@@ -24,7 +24,7 @@ void installCtrlCHandler();
 void restoreDefaultCtrlC();
 
 // The application whose time loop may be interrupted; nullptr while none runs.
-void setRunningApplication(ModellApplication* application);
+void setRunningApplication(Application* application);
 
 // Defers Ctrl-C while a grid or statistics file is read or written, so that
 // none is left half done: SIGINT is blocked, not lost. Afterwards (also when

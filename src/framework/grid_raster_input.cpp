@@ -3,20 +3,20 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/gif_raster_reader.h"
 #include "framework/grid_resample.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/netcdf_grid_reader.h"
 
 namespace {
 
 constexpr double kModelGeometryMark = 9999.0;  // georeference meaning "the model's own geometry"
 
-GridGeometry modelGeometry(const modelobject& part) {
+GridGeometry modelGeometry(const ModelObject& part) {
     return {part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata};
 }
 
 }  // namespace
 
-void readNetcdfIntoGrid(modelobject& part, const std::string& fullName, Grid target) {
+void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid target) {
     std::string name = fullName;
     const NetcdfGrid grid = part.netcdfReader().readTimeStep(name);
     const std::size_t rows = static_cast<std::size_t>(grid.nrows);
@@ -56,7 +56,7 @@ void readNetcdfIntoGrid(modelobject& part, const std::string& fullName, Grid tar
     resampleBilinear(source.get(), file, target, modelGeometry(part), part.rasterMask);
 }
 
-void readGifIntoGrid(modelobject& part, const std::string& fileName, Grid target) {
+void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target) {
     if (part.rasterX == 0) part.rasterX = 255000;
     if (part.rasterY == 0) part.rasterY = -160000;
     if (part.rasterCellsize == 0) part.rasterCellsize = 1000;

@@ -1,5 +1,5 @@
 // Grid files that carry no georeference of their own, put onto the model
-// grid by modelobject::readGrid: one record of a netCDF variable and a GIF
+// grid by ModelObject::readGrid: one record of a netCDF variable and a GIF
 // radar image. Both use the part's raster georeference (setRasterGeoreference).
 #ifndef KORVO_FRAMEWORK_GRID_RASTER_INPUT_H
 #define KORVO_FRAMEWORK_GRID_RASTER_INPUT_H
@@ -8,14 +8,14 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 struct GridGeometry;
 
 // A grid resampled from a file must cover the centre of every catchment cell
 // (a cell of the zone grid with data): a file moved away from the catchment
 // would otherwise be read without a word. Otherwise "FATAL: the grid <name>
 // does not cover the catchment: ...", 22.
-void requireCatchmentCovered(const modelobject& part, const std::string& fileName, const GridGeometry& source,
+void requireCatchmentCovered(const ModelObject& part, const std::string& fileName, const GridGeometry& source,
                              const GridGeometry& model);
 
 // Reads "filename<varname>timestep" into target (rows 1..nrows of the model).
@@ -24,7 +24,7 @@ void requireCatchmentCovered(const modelobject& part, const std::string& fileNam
 // copied, cells where the raster mask holds nodata becoming nodata; otherwise
 // the georeference is the centre of the record's south-western cell and its
 // cell size, and the record is resampled bilinearly.
-void readNetcdfIntoGrid(modelobject& part, const std::string& fullName, Grid target);
+void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid target);
 
 // Decodes the GIF `fileName`, resamples its pixel indices bilinearly onto
 // the model grid (the georeference is the raster's lower-left corner; a value
@@ -35,6 +35,6 @@ void readNetcdfIntoGrid(modelobject& part, const std::string& fullName, Grid tar
 // file's image data can fill. A file that cannot be decoded, holds no image
 // or a screen larger than its data: "FATAL: error reading GIF <name>
 // (<reason>)", 22.
-void readGifIntoGrid(modelobject& part, const std::string& fileName, Grid target);
+void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target);
 
 #endif

@@ -23,7 +23,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_raster_input.h"
 #include "framework/grid_resample.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/stream_scan.h"
 #include "framework/text_format.h"
 
@@ -365,7 +365,7 @@ bool nearestData(const double* const* grid, int nrows, int ncols, double nodata,
     return false;
 }
 
-void fillHoles(modelobject& part, const std::string& name, Grid grid, int fillMode, bool verbose, double fillValue,
+void fillHoles(ModelObject& part, const std::string& name, Grid grid, int fillMode, bool verbose, double fillValue,
                bool reportFill) {
     DiagnosticsStream* diagnostics = part.diagnostics;
     const int nrows = part.nrows;
@@ -479,7 +479,7 @@ void prefixPath(const std::string& directory, std::string& name) {
     name.insert(0, directory);
 }
 
-void requireCatchmentCovered(const modelobject& part, const std::string& fileName, const GridGeometry& source,
+void requireCatchmentCovered(const ModelObject& part, const std::string& fileName, const GridGeometry& source,
                              const GridGeometry& model) {
     const Grid zones = part.gridTable ? part.gridTable[1].grid : nullptr;
     if (!zones) return;
@@ -493,14 +493,14 @@ void requireCatchmentCovered(const modelobject& part, const std::string& fileNam
     }
 }
 
-void modelobject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
+void ModelObject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
     rasterX = x;
     rasterY = y;
     rasterCellsize = cellsize;
     rasterMask = mask;
 }
 
-void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
+void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
                            double fillValue, bool reportFill, bool readAll, bool /*unused*/, bool halo) {
     CtrlCIgnored ctrlC(installCtrlCHandler);
     if (ncols < 1 || nrows < 1)
@@ -622,7 +622,7 @@ void modelobject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     if (allocated) grid = allocated->release();
 }
 
-int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows*/) {
+int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows*/) {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);
     InputFile file;
     file.name = name;
@@ -678,7 +678,7 @@ int modelobject::readStack(const std::string& name, Stack& stack, bool /*allRows
 
     Stack values = matrix3d(1, nrows, 1, ncols, n, nrows);
     struct Release {
-        modelobject& owner;
+        ModelObject& owner;
         Stack& values;
         int nrows;
         ~Release() {

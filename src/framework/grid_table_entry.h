@@ -1,7 +1,7 @@
 // The grid table: the data interface between all model parts. Every grid that
 // one part produces and another reads, or that is written to files, lives in
 // one GridTableEntry of the single table of the run (owned by the
-// application, reached by every modelobject through its gridTable pointer).
+// application, reached by every ModelObject through its gridTable pointer).
 //
 // Indices: 0 is never used; 1..1000 can be registered, but index 1000 is
 // refused by registerGrid; names are searched in 1..999. Entry 1 holds the
@@ -20,7 +20,7 @@
 #include "framework/model_cells.h"
 #include "framework/zone_tables.h"
 
-class zonalstatistic;
+class ZoneStatistic;
 
 constexpr int kGridTableSize = 1001;       // records 0..1000
 constexpr int kGridTableLimit = 1000;      // first index that no grid may take
@@ -91,7 +91,7 @@ struct GridTableEntry {
     int statCode = 0;
     std::string statFile;
     ZoneRecord* zoneTable = nullptr;
-    zonalstatistic* zonalStatistic = nullptr;  // created and deleted by the control-file reader
+    ZoneStatistic* zonalStatistic = nullptr;  // created and deleted by the control-file reader
     Grid statZoneGrid = nullptr;
     int* statZoneIndex = nullptr;
 
@@ -118,7 +118,7 @@ struct GridTableEntry {
 };
 
 // The table of one run: kGridTableSize records, entries 1..1000 created.
-// modelobject::gridTable points to entries().
+// ModelObject::gridTable points to entries().
 class GridTable {
 public:
     GridTable();

@@ -15,7 +15,7 @@
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/netcdf_grid_output.h"
 #include "framework/text_format.h"
 
@@ -37,7 +37,7 @@ public:
     // file is overwritten in place instead of emptied first, so that a grid
     // written anew under the same name every step keeps the blocks the file
     // system gave it; close() cuts off what the new text does not cover.
-    OutputFile(modelobject& part, const std::string& path, const char* mode, const char* lead, const char* tail,
+    OutputFile(ModelObject& part, const std::string& path, const char* mode, const char* lead, const char* tail,
                bool inPlace = false)
         : part_(part), path_(path), file_(inPlace ? openRegularForUpdate(path) : nullptr), cutAtEnd_(file_ != nullptr) {
         if (!file_) file_ = std::fopen(path.c_str(), mode);
@@ -76,7 +76,7 @@ private:
         return std::fopen(path.c_str(), "r+");
     }
 
-    modelobject& part_;
+    ModelObject& part_;
     std::string path_;
     std::FILE* file_;
     bool cutAtEnd_;
@@ -130,7 +130,7 @@ private:
 // megabyte: rows are formatted straight into one buffer; a cell takes at
 // most 32 characters with its separator.
 template <class Emit>
-void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
+void formatTextGrid(const ModelObject& part, Grid grid, Emit emit) {
     const std::string header =
         formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
                    part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata);
@@ -173,13 +173,13 @@ void formatTextGrid(const modelobject& part, Grid grid, Emit emit) {
 }
 
 // The header a text grid leaves in fileHeader.
-void setTextGridHeader(modelobject& part) {
+void setTextGridHeader(ModelObject& part) {
     const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
                                part.nodata};
     std::memcpy(part.fileHeader, header, sizeof header);
 }
 
-void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
+void writeTextGrid(ModelObject& part, const std::string& path, Grid grid) {
     OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.", true);
     formatTextGrid(part, grid, [&file](const char* bytes, std::size_t count) { file.write(bytes, count); });
     file.close();
@@ -187,7 +187,7 @@ void writeTextGrid(modelobject& part, const std::string& path, Grid grid) {
 }
 
 // True when the file `path` exists and holds exactly the text of the grid.
-bool textGridFileHolds(const modelobject& part, const std::string& path, Grid grid) {
+bool textGridFileHolds(const ModelObject& part, const std::string& path, Grid grid) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     bool same = true;
@@ -203,7 +203,7 @@ bool textGridFileHolds(const modelobject& part, const std::string& path, Grid gr
 
 // Adds the catchment cells with data of one row to the part's running
 // statistic and returns how many it added.
-int addRowToStatistics(modelobject& part, Grid grid, int row) {
+int addRowToStatistics(ModelObject& part, Grid grid, int row) {
     int counted = 0;
     const ColumnRange columns = catchmentColumns(part, row);
     const ZoneGridRow zone = zoneGridRow(part, row);
@@ -219,7 +219,7 @@ int addRowToStatistics(modelobject& part, Grid grid, int row) {
     return counted;
 }
 
-void writeBinaryGrid(modelobject& part, const std::string& path, Grid grid, bool doublePrecision) {
+void writeBinaryGrid(ModelObject& part, const std::string& path, Grid grid, bool doublePrecision) {
     OutputFile file(part, path, "wb", "FATAL: error creating ", " for writing in binary mode.");
     double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize, part.nodata};
     BinaryValues values(doublePrecision);
@@ -251,7 +251,7 @@ void writeBinaryGrid(modelobject& part, const std::string& path, Grid grid, bool
     std::memcpy(part.fileHeader, header, sizeof header);
 }
 
-void writeGridFile(modelobject& part, const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+void writeGridFile(ModelObject& part, const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
                    bool netcdfFlag) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
@@ -266,7 +266,7 @@ void writeGridFile(modelobject& part, const std::string& name, Grid grid, bool t
 
 // Levels 0..highestLevel of a cell; nodata for a missing row.
 template <typename Emit>
-void forEachStackValue(const modelobject& part, Stack stack, int highestLevel, Emit emit) {
+void forEachStackValue(const ModelObject& part, Stack stack, int highestLevel, Emit emit) {
     for (int r = 1; r <= part.nrows; ++r)
         for (int c = 1; c <= part.ncols; ++c)
             for (int k = 0; k <= highestLevel; ++k) emit(stack && stack[r] ? stack[r][c][k] : part.nodata);
@@ -274,11 +274,11 @@ void forEachStackValue(const modelobject& part, Stack stack, int highestLevel, E
 
 }  // namespace
 
-void modelobject::writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag) {
+void ModelObject::writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag) {
     writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
 }
 
-void modelobject::writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
                                            bool netcdfFlag) {
     if (chooseFormat(textFlag, doubleFlag, netcdfFlag) == GridFileFormat::Text) {
         std::string path = name;
@@ -291,7 +291,7 @@ void modelobject::writeGridUnlessUnchanged(const std::string& name, Grid grid, b
     writeGrid(name, grid, textFlag, doubleFlag, netcdfFlag);
 }
 
-void modelobject::writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+void ModelObject::writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
                                   bool netcdfFlag) {
     // The netCDF output is written as it is.
     for (int r = 1; r <= nrows && grid && !netcdfFlag; ++r) {
@@ -303,7 +303,7 @@ void modelobject::writeGridMasked(const std::string& name, Grid grid, bool textF
     writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
 }
 
-void modelobject::writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag,
+void ModelObject::writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag,
                              bool doubleFlag, bool netcdfFlag) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;

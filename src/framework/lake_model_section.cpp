@@ -1,7 +1,7 @@
 #include "framework/lake_model_section.h"
 
 #include "framework/diagnostics_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/section_rows.h"
 
 const SectionDefinition& lakeModelLines() {
@@ -21,7 +21,7 @@ const SectionDefinition& lakeModelLines() {
     return section;
 }
 
-LakeModelSection LakeModelSection::read(modelobject& part, const std::string& section, int lines) {
+LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& section, int lines) {
     LakeModelSection lake;
     if (part.findGrid("lake_codes", false) == 0) {
         writeEntry(part.diagnostics, "INFO: no LAKE-grid was found in ", part.moduleName,
@@ -55,7 +55,7 @@ LakeModelSection LakeModelSection::read(modelobject& part, const std::string& se
     return lake;
 }
 
-void LakeModelSection::checkInitializationMethod(modelobject& part, const std::string& section) const {
+void LakeModelSection::checkInitializationMethod(ModelObject& part, const std::string& section) const {
     if (initializationMethod == 1 || initializationMethod == 2) return;
     failWithEntry(part.diagnostics, 211,
                   "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n "

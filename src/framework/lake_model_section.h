@@ -9,7 +9,7 @@
 
 #include <string>
 
-class modelobject;
+class ModelObject;
 
 struct SectionDefinition;
 
@@ -36,10 +36,10 @@ struct LakeModelSection {
     // "z0_OpenWater for ", "readgrids for "; exit 17 when unreadable), then
     // closes the control file ("FATAL: error closing <file>after reading
     // initialization method for <section>", exit 11).
-    static LakeModelSection read(modelobject& part, const std::string& section, int lines);
+    static LakeModelSection read(ModelObject& part, const std::string& section, int lines);
 
     // A method other than 1 or 2 ends the run with its FATAL entry, exit 211.
-    void checkInitializationMethod(modelobject& part, const std::string& section) const;
+    void checkInitializationMethod(ModelObject& part, const std::string& section) const;
 };
 
 #endif

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "framework/catchment_cells.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
-ModelCells::ModelCells(const modelobject& part, Grid mpiRegions) { build(part, mpiRegions); }
+ModelCells::ModelCells(const ModelObject& part, Grid mpiRegions) { build(part, mpiRegions); }
 
-void ModelCells::build(const modelobject& part, Grid mpiRegions) {
+void ModelCells::build(const ModelObject& part, Grid mpiRegions) {
     build(part, mpiRegions, part.firstRow > 0 ? part.firstRow : 1, part.lastRow > 0 ? part.lastRow : part.nrows);
 }
 
-void ModelCells::build(const modelobject& part, Grid mpiRegions, int firstRow, int lastRow) {
+void ModelCells::build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow) {
     runs_.clear();
     count_ = 0;
     const int first = std::max(firstRow, 1);
@@ -35,7 +35,7 @@ void ModelCells::build(const modelobject& part, Grid mpiRegions, int firstRow, i
     for (const CellRun& run : runs_) count_ += run.last - run.first + 1;
 }
 
-std::vector<int> ModelCells::zoneIndices(const modelobject& part, Grid zoneGrid, int unknown) const {
+std::vector<int> ModelCells::zoneIndices(const ModelObject& part, Grid zoneGrid, int unknown) const {
     std::vector<int> zones;
     zones.reserve(static_cast<std::size_t>(count_));
     forEach([&](int row, int col) {

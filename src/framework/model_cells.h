@@ -11,7 +11,7 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 
 // Columns first..last of one row, all of them model cells.
 struct CellRun {
@@ -26,17 +26,17 @@ public:
     // The model cells of `part`: its rows firstRow..lastRow, the row's column
     // range, a zone-grid value with data, and mpiRegions (may be null) equal
     // to the part's rank.
-    ModelCells(const modelobject& part, Grid mpiRegions);
-    void build(const modelobject& part, Grid mpiRegions);
+    ModelCells(const ModelObject& part, Grid mpiRegions);
+    void build(const ModelObject& part, Grid mpiRegions);
     // The same for rows firstRow..lastRow (limited to 1..nrows) instead of
     // the part's rows.
-    void build(const modelobject& part, Grid mpiRegions, int firstRow, int lastRow);
+    void build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow);
 
     const std::vector<CellRun>& runs() const { return runs_; }
     // The zone index of every model cell in the order of forEach: the index
     // that the part's code-to-zone map gives the cell's code in `zoneGrid`,
     // `unknown` for a code outside the map.
-    std::vector<int> zoneIndices(const modelobject& part, Grid zoneGrid, int unknown) const;
+    std::vector<int> zoneIndices(const ModelObject& part, Grid zoneGrid, int unknown) const;
     long count() const { return count_; }
 
     // f(row, column) for every model cell, row by row from the north, columns

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "framework/calendar.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/netcdf_grid_writer.h"
 #include "framework/netcdf_names.h"
 #include "framework/output_grid_description.h"
@@ -14,7 +14,7 @@ namespace {
 // The cells in x-major order (columns from the west, each from the north);
 // value(r, c) is asked only where rowExists(r).
 template <typename RowExists, typename Value>
-std::vector<double> xMajor(const modelobject& part, RowExists rowExists, Value value) {
+std::vector<double> xMajor(const ModelObject& part, RowExists rowExists, Value value) {
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(part.ncols) * static_cast<std::size_t>(part.nrows));
     for (int c = 1; c <= part.ncols; ++c)
@@ -22,7 +22,7 @@ std::vector<double> xMajor(const modelobject& part, RowExists rowExists, Value v
     return values;
 }
 
-std::vector<double> gridValues(const modelobject& part, Grid grid) {
+std::vector<double> gridValues(const ModelObject& part, Grid grid) {
     return xMajor(part, [grid](int r) { return grid && grid[r]; }, [grid](int r, int c) { return grid[r][c]; });
 }
 
@@ -30,7 +30,7 @@ std::vector<double> gridValues(const modelobject& part, Grid grid) {
 // the data time stamp of the part's current step, both as the station data
 // stamp them (hour 24 is 0 h of the next day). No time before the first step
 // or for the levels of a stack.
-void setRecordTime(NetcdfGridWriter& writer, const modelobject& part, bool recordsAreTimes) {
+void setRecordTime(NetcdfGridWriter& writer, const ModelObject& part, bool recordsAreTimes) {
     writer.timeUnits.clear();
     writer.recordTime = 0.0;
     if (!recordsAreTimes ||
@@ -56,7 +56,7 @@ void setRecordTime(NetcdfGridWriter& writer, const modelobject& part, bool recor
 }
 
 // Appends one record of x-major values to the file and variable of `path`.
-void appendRecord(modelobject& part, const std::string& path, const std::vector<double>& values,
+void appendRecord(ModelObject& part, const std::string& path, const std::vector<double>& values,
                   bool doublePrecision, bool recordsAreTimes) {
     NetcdfGridWriter& writer = part.netcdfWriter();
     setRecordTime(writer, part, recordsAreTimes);
@@ -82,11 +82,11 @@ void appendRecord(modelobject& part, const std::string& path, const std::vector<
 
 }  // namespace
 
-void appendNetcdfGrid(modelobject& part, const std::string& path, Grid grid, bool doublePrecision) {
+void appendNetcdfGrid(ModelObject& part, const std::string& path, Grid grid, bool doublePrecision) {
     appendRecord(part, path, gridValues(part, grid), doublePrecision, true);
 }
 
-void appendNetcdfStack(modelobject& part, const std::string& path, Stack stack, int highestLevel,
+void appendNetcdfStack(ModelObject& part, const std::string& path, Stack stack, int highestLevel,
                        bool doublePrecision) {
     for (int level = 0; level <= highestLevel; ++level)
         appendRecord(part, path,
@@ -95,7 +95,7 @@ void appendNetcdfStack(modelobject& part, const std::string& path, Stack stack, 
                      doublePrecision, false);
 }
 
-DescribedNetcdfOutput::DescribedNetcdfOutput(modelobject& part, const std::string& gridName,
+DescribedNetcdfOutput::DescribedNetcdfOutput(ModelObject& part, const std::string& gridName,
                                              const std::string& statistic) {
     if (!part.WriteNetcdfGrids) return;
     const OutputGridDescription description = describeOutputGrid(gridName);

@@ -8,13 +8,13 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 
 // Appends rows 1..nrows of `grid` (a missing row as nodata) as one record,
 // in double or single precision, to the file of `path` (directory included).
 // With "latitude"/"longitude" standard grids they go into "lat"/"lon" of a
 // file that is created now.
-void appendNetcdfGrid(modelobject& part, const std::string& path, Grid grid, bool doublePrecision);
+void appendNetcdfGrid(ModelObject& part, const std::string& path, Grid grid, bool doublePrecision);
 
 // While it lives, the netCDF grid variables that `part` adds carry the
 // description of the grid `gridName` (see describeOutputGrid), its long name
@@ -22,17 +22,17 @@ void appendNetcdfGrid(modelobject& part, const std::string& path, Grid grid, boo
 // nothing when the part writes no netCDF grids.
 class DescribedNetcdfOutput {
 public:
-    DescribedNetcdfOutput(modelobject& part, const std::string& gridName, const std::string& statistic);
+    DescribedNetcdfOutput(ModelObject& part, const std::string& gridName, const std::string& statistic);
     ~DescribedNetcdfOutput();
     DescribedNetcdfOutput(const DescribedNetcdfOutput&) = delete;
     DescribedNetcdfOutput& operator=(const DescribedNetcdfOutput&) = delete;
 
 private:
-    modelobject* part_ = nullptr;  // none when nothing was described
+    ModelObject* part_ = nullptr;  // none when nothing was described
 };
 
 // Appends levels 0..highestLevel of `stack` as successive records.
-void appendNetcdfStack(modelobject& part, const std::string& path, Stack stack, int highestLevel,
+void appendNetcdfStack(ModelObject& part, const std::string& path, Stack stack, int highestLevel,
                        bool doublePrecision);
 
 #endif

@@ -10,8 +10,8 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
-#include "framework/memory_handling.h"
+#include "framework/model_object.h"
+#include "framework/grid_memory.h"
 #include "framework/netcdf_grid_output.h"
 #include "framework/output_names.h"
 
@@ -30,7 +30,7 @@ struct StepDate {
     bool lastStepOfYear = false;
 };
 
-StepDate currentStep(const modelobject& part) {
+StepDate currentStep(const ModelObject& part) {
     StepDate step;
     step.year = part.currentYear;
     step.month = part.currentMonth;
@@ -59,7 +59,7 @@ std::string nextDatedName(GridTableEntry& entry, const std::string& base, const 
 // Writes `values` as the part's output flags ask; `masked` sets the cells
 // outside the catchment columns to nodata first. `statistic` says what an
 // aggregated grid holds ("sum of the month"), for the netCDF description.
-void writeOutputGrid(modelobject& part, const GridTableEntry& entry, const std::string& name, Grid values, bool masked,
+void writeOutputGrid(ModelObject& part, const GridTableEntry& entry, const std::string& name, Grid values, bool masked,
                      const std::string& statistic = "") {
     const DescribedNetcdfOutput described(part, entry.gridName, statistic);
     if (masked)
@@ -84,7 +84,7 @@ std::size_t accumulationCellCount(const GridTableEntry& entry) {
 // The cells the entry accumulates over, found once per registration (the
 // zone grid, the row ranges and the instance grid do not change in a run)
 // and again should a call ask for other instances.
-void findAccumulationCells(const modelobject& part, GridTableEntry& entry, Grid instances) {
+void findAccumulationCells(const ModelObject& part, GridTableEntry& entry, Grid instances) {
     if (entry.accumulationCellsBuilt && entry.accumulationInstances == instances) return;
     entry.accumulationCells.build(part, instances, entry.firstRow, entry.lastRow);
     entry.accumulationCellsBuilt = true;
@@ -151,7 +151,7 @@ bool sumPeriodEnds(int aggregation, const StepDate& step) {
 // Writes, masked, a grid of the entry's rows that holds value(row, column, i)
 // at accumulation cell i and nodata everywhere else.
 template <typename Value>
-void writeAccumulationCells(modelobject& part, const GridTableEntry& entry, const std::string& name,
+void writeAccumulationCells(ModelObject& part, const GridTableEntry& entry, const std::string& name,
                             const std::string& statistic, Value value) {
     const ScopedGrid written(part, entry.firstRow, entry.lastRow, part.ncols, std::max(part.nrows, entry.lastRow));
     const Grid grid = written.get();
@@ -163,7 +163,7 @@ void writeAccumulationCells(modelobject& part, const GridTableEntry& entry, cons
 
 // The sums or means of a period that ends with this step; the next step
 // starts a new period.
-void writeSumPeriod(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+void writeSumPeriod(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
     const bool mean = entry.aggregation >= 5;
     writeAccumulationCells(
         part, entry, outputName(entry.sumFileName, aggregationEnding(entry.aggregation, step.year, step.month, step.day)),
@@ -176,7 +176,7 @@ void writeSumPeriod(modelobject& part, GridTableEntry& entry, const StepDate& st
 }
 
 // The grid "<name><layer>" that the vegetation period of an entry needs.
-Grid vegetationGrid(modelobject& part, const std::string& name, const std::string& layer) {
+Grid vegetationGrid(ModelObject& part, const std::string& name, const std::string& layer) {
     const std::string gridName = name + layer;
     const Grid grid = part.gridTable[part.requireGrid(gridName)].grid;
     if (!grid)
@@ -197,7 +197,7 @@ std::string vegetationLayer(const std::string& outName) {
 
 // A new vegetation-period sum: 0 at the accumulation cells, nodata at the
 // other cells of the entry's rows; no cell has had data yet.
-void restartVegetationPeriod(const modelobject& part, GridTableEntry& entry) {
+void restartVegetationPeriod(const ModelObject& part, GridTableEntry& entry) {
     const Grid period = entry.vegetationPeriodGrid;
     for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
         std::fill(period[r] + 1, period[r] + part.ncols + 1, part.nodata);
@@ -208,7 +208,7 @@ void restartVegetationPeriod(const modelobject& part, GridTableEntry& entry) {
 // Vegetation period: sums over the days between its start and its end,
 // written when the entry is told to (means per day of the period for mode 2)
 // and restarted when it is told to.
-void accumulateVegetationPeriod(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+void accumulateVegetationPeriod(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
     if (!entry.vegetationStartGrid || !entry.vegetationStopGrid || !entry.vegetationDurationGrid ||
         entry.vegetationDataSeen.size() != accumulationCellCount(entry)) {
         const std::string layer = vegetationLayer(entry.outName);
@@ -248,7 +248,7 @@ void accumulateVegetationPeriod(modelobject& part, GridTableEntry& entry, const 
 }
 
 // The grid as it stands, at the times its output mode names.
-void writeInstantaneous(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
     const Grid grid = entry.grid;
     switch (entry.outputMode) {
         case 1: writeOutputGrid(part, entry, entry.outName, grid, false); break;
@@ -274,7 +274,7 @@ void writeInstantaneous(modelobject& part, GridTableEntry& entry, const StepDate
 }
 
 // The extremes at the end of the run and the sums of a period that ends.
-void writeEndsOfPeriods(modelobject& part, GridTableEntry& entry, const StepDate& step) {
+void writeEndsOfPeriods(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
     if (step.endOfRun) {
         if (!entry.minima.empty())
             writeAccumulationCells(part, entry, outputName(entry.minFileName, ".min"), "minimum of the run",
@@ -288,7 +288,7 @@ void writeEndsOfPeriods(modelobject& part, GridTableEntry& entry, const StepDate
 
 }  // namespace
 
-void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
+void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
     if (!gridTable || index < 1 || index > kGridTableLimit) return;
     GridTableEntry& e = gridTable[index];
     if (e.outputMode == 0 && e.aggregation == 0 && e.writeMinimum == 0 && e.writeMaximum == 0 &&
@@ -327,7 +327,7 @@ void modelobject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
     if (!skipEndOutputs) writeEndsOfPeriods(*this, e, step);
 }
 
-void modelobject::writeCurrentStack(int index, int, int) {
+void ModelObject::writeCurrentStack(int index, int, int) {
     if (!gridTable || index < 1 || index > kGridTableLimit) return;
     GridTableEntry& e = gridTable[index];
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;
@@ -351,7 +351,7 @@ void modelobject::writeCurrentStack(int index, int, int) {
     if (step.endOfRun && (e.outputMode == 2 || e.outputMode == 5)) write(e.fileName);
 }
 
-void modelobject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
+void ModelObject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
     auto gridOf = [&](int index) {
         const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
         if (!entry.grid)

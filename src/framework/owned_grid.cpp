@@ -4,18 +4,18 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_table_entry.h"
-#include "framework/memory_handling.h"
-#include "framework/modelobject.h"
+#include "framework/grid_memory.h"
+#include "framework/model_object.h"
 #include "framework/value_range.h"
 
-int OwnedGrid::freeIndex(modelobject& owner) const {
+int OwnedGrid::freeIndex(ModelObject& owner) const {
     const int index = firstFreeGridIndex(owner.gridTable);
     if (index >= kGridTableLimit)
         failWithEntry(owner.diagnostics, 12, "FATAL: no free grid left in memory at position ", kGridTableLimit);
     return index;
 }
 
-void OwnedGrid::create(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+void OwnedGrid::create(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
                        double value) {
     release();
     const int index = freeIndex(owner);
@@ -30,7 +30,7 @@ void OwnedGrid::create(modelobject& owner, const std::string& gridName, const st
     grid_ = grid.release();
 }
 
-void OwnedGrid::checkStateValues(const modelobject& owner, const std::string& gridName, const std::string& fileName,
+void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind) {
     // A state of 1e308 runs to inf after the first step, a storage below 0
     // to water that was never there.
@@ -50,7 +50,7 @@ void OwnedGrid::checkStateValues(const modelobject& owner, const std::string& gr
     }
 }
 
-void OwnedGrid::read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+void OwnedGrid::read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
                      bool fillHoles, StateKind kind) {
     release();
     const int index = freeIndex(owner);

@@ -15,7 +15,7 @@
 
 #include "framework/grid.h"
 
-class modelobject;
+class ModelObject;
 
 class OwnedGrid {
 public:
@@ -27,8 +27,8 @@ public:
     // Allocates the grid with every cell `value` and registers it as
     // `gridName` with `fileName` (base of its output files) and `writeCode`.
     // No free entry: "FATAL: no free grid left in memory at position 1000",
-    // throws 12; allocation failures as memory_handling::matrix.
-    void create(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+    // throws 12; allocation failures as GridMemory::matrix.
+    void create(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
                 double value);
     // As create, with the grid read from the file `fileName` (InitialStateDirectory
     // in front of a relative name; the grid reader's failures, exits 5, 21-25).
@@ -40,7 +40,7 @@ public:
     // holds <value> at row <r> and col <c> (...)", throws 22.
     enum class StateKind { Number, Amount };
     static constexpr int kUnusableState = 22;
-    void read(modelobject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+    void read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
               bool fillHoles = false, StateKind kind = StateKind::Number);
     // Unregisters and frees the grid; a second call does nothing.
     void release() noexcept;
@@ -51,12 +51,12 @@ public:
     int index() const { return index_; }
 
 private:
-    static void checkStateValues(const modelobject& owner, const std::string& gridName, const std::string& fileName,
+    static void checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind);
     // The first free entry; none: FATAL entry, throws 12.
-    int freeIndex(modelobject& owner) const;
+    int freeIndex(ModelObject& owner) const;
 
-    modelobject* owner_ = nullptr;
+    ModelObject* owner_ = nullptr;
     Grid grid_ = nullptr;
     int index_ = 0;
     int rows_ = 0;

@@ -11,7 +11,7 @@
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modell_application.h"
+#include "framework/application.h"
 
 namespace {
 
@@ -114,13 +114,13 @@ void writeBanner(DiagnosticsStream& diag) {
 }
 
 int korvoMain(int argc, const char* const* argv) {
-    return korvoMain(argc, argv, [] { return std::make_unique<ModellApplication>(); });
+    return korvoMain(argc, argv, [] { return std::make_unique<Application>(); });
 }
 
 int korvoMain(int argc, const char* const* argv,
-              const std::function<std::unique_ptr<ModellApplication>()>& makeApplication) {
+              const std::function<std::unique_ptr<Application>()>& makeApplication) {
     std::unique_ptr<DiagnosticsStream> diag;
-    std::unique_ptr<ModellApplication> application;
+    std::unique_ptr<Application> application;
     // Ends the process with code after the two closing entries; the
     // diagnostics file is completed.
     auto endWith = [&](int code) {

@@ -1,4 +1,4 @@
-// The program entry: command-line options, banner, one ModellApplication per
+// The program entry: command-line options, banner, one Application per
 // control file, and the top level at which every fatal error ends the process.
 #ifndef KORVO_FRAMEWORK_PROGRAM_ENTRY_H
 #define KORVO_FRAMEWORK_PROGRAM_ENTRY_H
@@ -8,7 +8,7 @@
 #include <string>
 
 class DiagnosticsStream;
-class ModellApplication;
+class Application;
 
 // What the command line asks for: runs of its control files, or only the
 // help text ("--help", "-h") or the version ("--version").
@@ -50,7 +50,7 @@ void writeBanner(DiagnosticsStream& diag);
 int korvoMain(int argc, const char* const* argv);
 // The same with the application of each run made by makeApplication.
 int korvoMain(int argc, const char* const* argv,
-              const std::function<std::unique_ptr<ModellApplication>()>& makeApplication);
+              const std::function<std::unique_ptr<Application>()>& makeApplication);
 
 // Process exit status of an exit code: 0 to 255 as it stands, anything else 255.
 int processStatus(int exitCode);

@@ -1,7 +1,7 @@
 #include "framework/section_rows.h"
 
 #include "framework/diagnostics_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool holdsNumber(const ScanTarget& target) {
 }
 
 // A defined row of one number: read, then checked against its range.
-void readDefinedValue(modelobject& part, const SectionRow& row) {
+void readDefinedValue(ModelObject& part, const SectionRow& row) {
     const ValueDefinition& definition = *row.definition;
     std::string found;
     if (!scanValueOrWord(part.controlFile, row.format, row.first, found)) {
@@ -52,7 +52,7 @@ bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, st
     return false;
 }
 
-void readSectionRows(modelobject& part, std::initializer_list<SectionRow> rows) {
+void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows) {
     for (const SectionRow& row : rows) {
         if (row.second)
             part.readTwoValues(part.controlFile, row.format, row.first, *row.second, row.label, part.lineBuffer);

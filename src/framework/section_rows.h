@@ -9,7 +9,7 @@
 //       {"Name des QDstatfiles fuer ", "%s%d", &qdStatFile, &qdStatCode},
 //   });
 //
-// Every row is read with modelobject::readValue, or readTwoValues when it has
+// Every row is read with ModelObject::readValue, or readTwoValues when it has
 // two targets, from the part's open control file; a failed read ends the run
 // there with "FATAL: error in control file, <label>; <module>not found!",
 // exit 17.
@@ -32,7 +32,7 @@
 #include "framework/stream_scan.h"
 #include "framework/value_definition.h"
 
-class modelobject;
+class ModelObject;
 
 struct SectionRow {
     SectionRow(const char* label, const char* format, ScanTarget target) : label(label), format(format), first(target) {}
@@ -64,6 +64,6 @@ struct SectionRow {
 bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found);
 
 // Reads the rows in order from part.controlFile (see above).
-void readSectionRows(modelobject& part, std::initializer_list<SectionRow> rows);
+void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows);
 
 #endif

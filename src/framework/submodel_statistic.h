@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/zonalstatistic.h"
+#include "framework/zone_statistic.h"
 
-class modelobject;
+class ModelObject;
 struct StatisticFileRecord;
 
 class SubmodelStatistic {
@@ -19,7 +19,7 @@ public:
     // The table `fileName` with `code` and `decimals` over the records
     // `zones` (0..n), its header written with `title` and the part's module
     // name. A failure of the table is thrown (its code).
-    void create(modelobject& part, const std::vector<ZoneRecord>& zones, std::string fileName, int code,
+    void create(ModelObject& part, const std::vector<ZoneRecord>& zones, std::string fileName, int code,
                 int decimals, const std::string& title, StatisticFileRecord* records, int recordCount);
     bool exists() const { return table_ != nullptr; }
     void resetStep() {
@@ -30,10 +30,10 @@ public:
     void addCell(int row, int column, int z, double value, double weight = 1.0) {
         if (table_) table_->addCell(row, column, z, value, weight);
     }
-    // The table's sums of `row`, for zonalstatistic::addToRow in a cell
+    // The table's sums of `row`, for ZoneStatistic::addToRow in a cell
     // loop (a statistic that is off gives none).
-    zonalstatistic::RowSums rowSums(int row) const {
-        return table_ ? table_->rowSums(row) : zonalstatistic::RowSums{};
+    ZoneStatistic::RowSums rowSums(int row) const {
+        return table_ ? table_->rowSums(row) : ZoneStatistic::RowSums{};
     }
     // A per-zone value: adds weight 1 in zone z.
     void addSubbasin(int z, double value) {
@@ -59,12 +59,12 @@ public:
     }
     // Deletes the table (its pending rows are written).
     void reset() { table_.reset(); }
-    const zonalstatistic* table() const { return table_.get(); }
+    const ZoneStatistic* table() const { return table_.get(); }
 
 private:
     std::vector<ZoneRecord> zones_;
     ZoneRecord* zoneTable_ = nullptr;  // the table keeps a reference to it
-    std::unique_ptr<zonalstatistic> table_;
+    std::unique_ptr<ZoneStatistic> table_;
 };
 
 #endif

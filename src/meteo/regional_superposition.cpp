@@ -8,7 +8,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "framework/stream_scan.h"
-#include "framework/zonalstatistic.h"
+#include "framework/zone_statistic.h"
 #include "meteo/interpolation_definitions.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::string firstWord(const std::string& text) {
 
 RegionalSuperposition::RegionalSuperposition(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                              StatisticFileRecord* statisticRecords, int statisticRecordCount)
-    : teilmodellklasse(diagnostics, settings, "RegionalSuperposition", true),
+    : Submodel(diagnostics, settings, "RegionalSuperposition", true),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
@@ -66,7 +66,7 @@ void RegionalSuperposition::readEntities() {
     }
     closeControlFile();
     if (entityCount_ > 0) bindRegionGrids();
-    for (const std::string& block : blocks) entities_.push_back(std::make_unique<cSuperposition>(*this, block));
+    for (const std::string& block : blocks) entities_.push_back(std::make_unique<SuperpositionEntity>(*this, block));
 }
 
 void RegionalSuperposition::bindRegionGrids() {
@@ -116,7 +116,7 @@ void RegionalSuperposition::flushStatistics() {
 
 // ---- One entity --------------------------------------------------------------
 
-cSuperposition::cSuperposition(RegionalSuperposition& owner, const std::string& blockText) : owner_(owner) {
+SuperpositionEntity::SuperpositionEntity(RegionalSuperposition& owner, const std::string& blockText) : owner_(owner) {
     parse(blockText);
     try {
         createOutput();
@@ -126,7 +126,7 @@ cSuperposition::cSuperposition(RegionalSuperposition& owner, const std::string& 
     }
 }
 
-cSuperposition::~cSuperposition() {
+SuperpositionEntity::~SuperpositionEntity() {
     try {
         finish();
     } catch (...) {
@@ -134,16 +134,16 @@ cSuperposition::~cSuperposition() {
     }
 }
 
-std::string cSuperposition::requiredValue(const std::string& body, const std::string& key, std::size_t from) {
+std::string SuperpositionEntity::requiredValue(const std::string& body, const std::string& key, std::size_t from) {
     std::string value;
     std::size_t end = 0;
     if (findBlockItemFrom(body, key, from, value, end) == BlockItem::Found) return value;
     writeEntry(owner_.diagnostics, "FATAL: error in control file, section [", owner_.moduleName, "], entity ", name_,
                ": the key \"", key, "\" (", key, " = <value>;) is missing");
-    throw teilmodellklasse::kControlFileError;
+    throw Submodel::kControlFileError;
 }
 
-void cSuperposition::regionError(const std::string& input, int position, int expected, int code) {
+void SuperpositionEntity::regionError(const std::string& input, int position, int expected, int code) {
     DiagnosticsStream& log = *owner_.diagnostics;
     log << "FATAL: \nerror reading regions in " << owner_.moduleName << " entity: " << name_ << ", inputgrid " << input
         << "\nregion on position " << position;
@@ -157,7 +157,7 @@ void cSuperposition::regionError(const std::string& input, int position, int exp
     throw RegionalSuperposition::kBadRegions;
 }
 
-void cSuperposition::parse(const std::string& blockText) {
+void SuperpositionEntity::parse(const std::string& blockText) {
     const std::size_t brace = blockText.find('{');
     name_ = firstWord(blockText.substr(0, brace));
     const std::string body = brace == std::string::npos ? std::string() : blockText.substr(brace + 1);
@@ -225,11 +225,11 @@ void cSuperposition::parse(const std::string& blockText) {
         if (parseWholeNumber(requiredValue(body, key, at), *target)) continue;
         writeEntry(owner_.diagnostics, "FATAL: error in control file, section [", owner_.moduleName, "], entity ",
                    name_, ": the value of \"", key, "\" is no whole number");
-        throw teilmodellklasse::kControlFileError;
+        throw Submodel::kControlFileError;
     }
 }
 
-void cSuperposition::createOutput() {
+void SuperpositionEntity::createOutput() {
     RegionalSuperposition& o = owner_;
     const int index = firstFreeGridIndex(o.gridTable);
     if (index >= kGridTableLimit) {
@@ -252,7 +252,7 @@ void cSuperposition::createOutput() {
     if (o.zoneTable) zoneRecords_.assign(o.zoneTable, o.zoneTable + o.zoneCount + 1);
     zoneTable_ = zoneRecords_.empty() ? nullptr : zoneRecords_.data();
     int error = 0;
-    statistic_ = new zonalstatistic(error, o.diagnostics, o.relCellArea, o.nrows, o.ncols,
+    statistic_ = new ZoneStatistic(error, o.diagnostics, o.relCellArea, o.nrows, o.ncols,
                                     zoneTable_, o.zoneCount,
                                     statisticCode_, 4, statisticFile_, o.DefaultOutputDirectory, o.outputListCount,
                                     o.outputList);
@@ -260,7 +260,7 @@ void cSuperposition::createOutput() {
     statistic_->writeHeader(name_, o.moduleName, o.statisticRecords(), o.statisticRecordCount());
 }
 
-void cSuperposition::compute(int hour, int day, int month, int year) {
+void SuperpositionEntity::compute(int hour, int day, int month, int year) {
     hour_ = hour;
     day_ = day;
     month_ = month;
@@ -292,7 +292,7 @@ void cSuperposition::compute(int hour, int day, int month, int year) {
     });
 }
 
-void cSuperposition::writeOutput() {
+void SuperpositionEntity::writeOutput() {
     RegionalSuperposition& o = owner_;
     o.accumulateOutputGrids(outputIndex_, 1, false);
     if (!statistic_) return;
@@ -306,11 +306,11 @@ void cSuperposition::writeOutput() {
     statistic_->endStep(year_, month_, day_, hour_);
 }
 
-void cSuperposition::flushStatistics() {
+void SuperpositionEntity::flushStatistics() {
     if (statistic_) statistic_->flushRows();
 }
 
-void cSuperposition::finish() {
+void SuperpositionEntity::finish() {
     RegionalSuperposition& o = owner_;
     if (outputGrid_) {
         const GridTableEntry& entry = o.gridTable[outputIndex_];

@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "framework/model_cells.h"
-#include "framework/teilmodellklasse.h"
+#include "framework/submodel.h"
 
 class RegionalSuperposition;
-class zonalstatistic;
+class ZoneStatistic;
 struct StatisticFileRecord;
 
 // One input grid of an entity with its weight per region position 1..n.
@@ -50,13 +50,13 @@ struct SuperpositionInput {
 };
 
 // One entity: its output grid, input groups and statistic.
-class cSuperposition {
+class SuperpositionEntity {
 public:
     // Parses the block and sets the entity up; failures are thrown as exit codes.
-    cSuperposition(RegionalSuperposition& owner, const std::string& blockText);
-    virtual ~cSuperposition();
-    cSuperposition(const cSuperposition&) = delete;
-    cSuperposition& operator=(const cSuperposition&) = delete;
+    SuperpositionEntity(RegionalSuperposition& owner, const std::string& blockText);
+    virtual ~SuperpositionEntity();
+    SuperpositionEntity(const SuperpositionEntity&) = delete;
+    SuperpositionEntity& operator=(const SuperpositionEntity&) = delete;
 
     virtual void writeOutput();
     virtual void flushStatistics();
@@ -85,7 +85,7 @@ private:
     std::string outputGridFile_;
     std::vector<ZoneRecord> zoneRecords_;
     ZoneRecord* zoneTable_ = nullptr;  // zoneRecords_.data(): the statistic reads through it
-    zonalstatistic* statistic_ = nullptr;
+    ZoneStatistic* statistic_ = nullptr;
     int statisticCode_ = 0;
     std::string statisticFile_;
 
@@ -95,7 +95,7 @@ private:
     void createOutput();
 };
 
-class RegionalSuperposition : public teilmodellklasse {
+class RegionalSuperposition : public Submodel {
 public:
     static constexpr int kNoEntityCount = 133;
     static constexpr int kBadRegions = 134;
@@ -111,7 +111,7 @@ public:
     virtual void writeOutput();
     virtual void flushStatistics();
 
-    const std::vector<std::unique_ptr<cSuperposition>>& entities() const { return entities_; }
+    const std::vector<std::unique_ptr<SuperpositionEntity>>& entities() const { return entities_; }
     // The cells the entities compute, the region and transition-weight grids
     // of layers 1..3 (none beyond the region count), for the entities.
     const ModelCells& cells() const { return cells_; }
@@ -127,7 +127,7 @@ private:
     ModelCells cells_;
     Grid regionGrids_[4] = {};
     Grid weightGrids_[4] = {};
-    std::vector<std::unique_ptr<cSuperposition>> entities_;
+    std::vector<std::unique_ptr<SuperpositionEntity>> entities_;
 
     void readEntities();
     void bindRegionGrids();

@@ -25,9 +25,9 @@ std::string ruleKind(const std::string& text) {
 
 }  // namespace
 
-data_assimilation::data_assimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+DataAssimilation::DataAssimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                      ReservoirList& reservoirs)
-    : teilmodellklasse(diagnostics, settings, "data_assimilation", false) {
+    : Submodel(diagnostics, settings, "data_assimilation", false) {
     error = 0;
     if (moduleSwitch == 0) return;
     try {
@@ -47,9 +47,9 @@ data_assimilation::data_assimilation(int& error, DiagnosticsStream* diagnostics,
     }
 }
 
-data_assimilation::~data_assimilation() = default;
+DataAssimilation::~DataAssimilation() = default;
 
-void data_assimilation::readRules(ReservoirList& reservoirs) {
+void DataAssimilation::readRules(ReservoirList& reservoirs) {
     if (findGrid("MPIRegions", true) > 0) {
         mpiRegions_ = gridTable[requireGrid("MPIRegions")].grid;
         mpiHelper_ = gridTable[requireGrid("MPIHelper")].grid;
@@ -75,15 +75,15 @@ void data_assimilation::readRules(ReservoirList& reservoirs) {
     }
 }
 
-void data_assimilation::addReservoirRule(const std::string& text, int number, ReservoirList& reservoirs) {
+void DataAssimilation::addReservoirRule(const std::string& text, int number, ReservoirList& reservoirs) {
     if (pondingStorageIndex_ == 0) {
         pondingStorageIndex_ = requireGrid("ponding_storage");
         lakeCodesIndex_ = requireGrid("lake_codes");
     }
     const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(number), kRuleError);
     const ReservoirRuleItems rule = readReservoirRuleItems(text, items);
-    SP_class* reservoir = nullptr;
-    for (SP_class* candidate : reservoirs)
+    Reservoir* reservoir = nullptr;
+    for (Reservoir* candidate : reservoirs)
         if (candidate && candidate->number() == rule.lakeId) {
             reservoir = candidate;
             break;
@@ -96,9 +96,9 @@ void data_assimilation::addReservoirRule(const std::string& text, int number, Re
         rule, *lakeTargets_.back(), diagnostics, nodata, utcHours(startYear, startMonth, startDay, startHour)));
 }
 
-void data_assimilation::timeStep(int hour, int day, int month, int year) {
+void DataAssimilation::timeStep(int hour, int day, int month, int year) {
     if (moduleSwitch == 0) return;
-    teilmodellklasse::timeStep(hour, day, month, year);
+    Submodel::timeStep(hour, day, month, year);
     for (auto& rule : gridRules_) rule->apply(hour, day, month, year);
     for (auto& rule : reservoirRules_) rule->apply(hour, day, month, year);
 }

@@ -19,20 +19,20 @@
 
 #include "framework/application_parts.h"
 #include "framework/model_cells.h"
-#include "framework/teilmodellklasse.h"
+#include "framework/submodel.h"
 #include "output/assimilation_rule.h"
 #include "output/reservoir_assimilation_rule.h"
 
-class data_assimilation : public teilmodellklasse {
+class DataAssimilation : public Submodel {
 public:
     static constexpr int kRuleError = 1299;  // a missing or unreadable item, too few rule blocks
 
     // Reads the section and builds every rule; error receives 0 or the code
     // that is also thrown. A reservoir rule sets the lake of its lake-ID
     // among the routing's reservoirs (none of that number: exit 1220).
-    data_assimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    DataAssimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                       ReservoirList& reservoirs);
-    ~data_assimilation() override;
+    ~DataAssimilation() override;
 
     // The step entry, then every grid rule, then every reservoir rule, each in rule order.
     void timeStep(int hour, int day, int month, int year) override;

@@ -6,7 +6,7 @@
 #include "framework/model_object_part.h"
 #include "output/data_assimilation.h"
 
-class DataAssimilationClassPart final : public ModelObjectPart<DataAssimilationPart, data_assimilation> {
+class DataAssimilationModelPart final : public ModelObjectPart<DataAssimilationPart, DataAssimilation> {
 public:
     using ModelObjectPart::ModelObjectPart;
 

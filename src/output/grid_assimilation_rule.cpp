@@ -5,7 +5,7 @@
 
 #include "framework/block_text.h"
 #include "framework/diagnostics_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/value_range.h"
 #include "output/rule_items.h"
 
@@ -46,7 +46,7 @@ bool readSwitch(const RuleItems& items, const std::string& options, const char* 
 
 }  // namespace
 
-GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleItems& items, modelobject& owner,
+GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleItems& items, ModelObject& owner,
                                            const ModelCells& cells, long long startTime)
     : AssimilationRule(owner.diagnostics), owner_(owner), cells_(cells) {
     std::string rest = text;

@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "framework/memory_handling.h"
+#include "framework/grid_memory.h"
 #include "framework/model_cells.h"
 #include "output/assimilation_rule.h"
 
-class modelobject;
+class ModelObject;
 class RuleItems;
 struct GridTableEntry;
 
@@ -31,7 +31,7 @@ public:
     // snow storage missing (split), 1214-1216 a glacier grid missing
     // (weighing), 1200 list not opened, a missing item or a liquid
     // percentage outside 0..100: the code of `items`.
-    GridAssimilationRule(const std::string& text, const RuleItems& items, modelobject& owner, const ModelCells& cells,
+    GridAssimilationRule(const std::string& text, const RuleItems& items, ModelObject& owner, const ModelCells& cells,
                          long long startTime);
 
     bool splits() const { return split_; }
@@ -41,7 +41,7 @@ private:
     void applyRecord(const AssimilationRecord& record) override;
     GridTableEntry* requireStateGrid(const char* name, const char* ending, int code) const;
 
-    modelobject& owner_;
+    ModelObject& owner_;
     const ModelCells& cells_;
     std::string gridId_;
     double liquidPercentage_ = 0.0;  // [%] of a new storage that is liquid where no solid storage was

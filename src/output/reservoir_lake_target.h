@@ -4,17 +4,17 @@
 #define KORVO_OUTPUT_RESERVOIR_LAKE_TARGET_H
 
 #include "output/reservoir_assimilation_rule.h"
-#include "routing/sp_class.h"
+#include "routing/reservoir.h"
 
 class ReservoirLakeTarget final : public LakeLevelTarget {
 public:
-    explicit ReservoirLakeTarget(SP_class& reservoir) : reservoir_(reservoir) {}
+    explicit ReservoirLakeTarget(Reservoir& reservoir) : reservoir_(reservoir) {}
     bool hasLevelVolumeTable() const override { return reservoir_.isLake(); }
     double levelToVolume(double level) override { return reservoir_.levelToVolume(level); }
     void setLevelAndVolume(double level, double volume) override { reservoir_.setLevelAndVolume(level, volume); }
 
 private:
-    SP_class& reservoir_;
+    Reservoir& reservoir_;
 };
 
 #endif

@@ -11,7 +11,7 @@ const char kSection[] = "[special_output]";
 }
 
 SpecialOutputClass::SpecialOutputClass(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings)
-    : teilmodellklasse(diagnostics, settings, "special_output", false) {
+    : Submodel(diagnostics, settings, "special_output", false) {
     error = 0;
     if (moduleSwitch == 0) return;
     try {

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "framework/teilmodellklasse.h"
+#include "framework/submodel.h"
 #include "output/special_output_file.h"
 
-class SpecialOutputClass : public teilmodellklasse {
+class SpecialOutputClass : public Submodel {
 public:
     static constexpr int kSectionError = 104;  // a missing or unreadable item, too few file blocks
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/diagnostics_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "output/rule_items.h"
 
 namespace {
@@ -16,7 +16,7 @@ const char kSectionError[] = "FATAL: Error in section [special_output]: ";
 
 }  // namespace
 
-SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItems& items, const modelobject& part,
+SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItems& items, const ModelObject& part,
                                          Grid mpiRegions)
     : part_(part) {
     items.requireString(text, "ID", id_);

@@ -6,7 +6,7 @@
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "output/rule_items.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // The entities of a file block, read from the block's inside only, so that
 // the file's own items are no entity's items.
 std::vector<SpecialOutputEntity> readEntities(const std::string& text, const RuleItems& items,
-                                              const modelobject& part, Grid mpiRegions) {
+                                              const ModelObject& part, Grid mpiRegions) {
     std::vector<SpecialOutputEntity> entities;
     const std::size_t open = text.find('{');
     std::string rest = open == std::string::npos ? std::string() : text.substr(open + 1);
@@ -42,7 +42,7 @@ int pointsOf(const std::vector<SpecialOutputEntity>& entities) {
 
 }  // namespace
 
-SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& items, const modelobject& part,
+SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& items, const ModelObject& part,
                                      Grid mpiRegions)
     : part_(part) {
     items.requireString(text, "header", header_);

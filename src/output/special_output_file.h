@@ -14,7 +14,7 @@
 #include "framework/grid.h"
 #include "output/special_output_entity.h"
 
-class modelobject;
+class ModelObject;
 class RuleItems;
 
 class SpecialOutputFile {
@@ -22,7 +22,7 @@ public:
     // Reads "header" and "filename" (required; a relative name goes behind
     // DefaultOutputDirectory) and every "entity" block of the file block
     // text, then creates the file with its header lines (failure: exit 1007).
-    SpecialOutputFile(const std::string& text, const RuleItems& items, const modelobject& part, Grid mpiRegions);
+    SpecialOutputFile(const std::string& text, const RuleItems& items, const ModelObject& part, Grid mpiRegions);
     // Writes the rows still buffered; a failure has its FATAL entry and is not thrown.
     ~SpecialOutputFile();
     SpecialOutputFile(const SpecialOutputFile&) = delete;
@@ -41,7 +41,7 @@ public:
 private:
     void writeHeader() const;
 
-    const modelobject& part_;
+    const ModelObject& part_;
     std::string header_;
     std::string fileName_;
     std::vector<SpecialOutputEntity> entities_;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "routing/wqtab.h"
+#include "routing/channel_discharge_table.h"
 
 // Inflow modes of a ZL element.
 constexpr int kInflowConstant = 1;

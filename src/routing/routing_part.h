@@ -4,9 +4,9 @@
 
 #include "framework/application_parts.h"
 #include "framework/model_object_part.h"
-#include "routing/abflussmodellklasse.h"
+#include "routing/routing_model.h"
 
-class RoutingModelPart final : public ModelObjectPart<RoutingPart, abflussmodellklasse> {
+class RoutingModelPart final : public ModelObjectPart<RoutingPart, RoutingModel> {
 public:
     using ModelObjectPart::ModelObjectPart;
 

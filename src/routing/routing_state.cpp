@@ -4,8 +4,8 @@
 //   per OL and SUMTRIB channel k, per subbasin i entering it, per tracer row m:
 //     <m> <i> (tracer/flow index and tributary subbasin)
 //     the nSub + E values of its translation buffer, ten per line
-//     per sub-channel s: its nSub outflows (wqtab[local tributary k].Qaus[subchannel s][1..nSub])
-//                        its flood-plain share (wqtab[local tributary k].qvzuq[subchannel s])
+//     per sub-channel s: its nSub outflows (ChannelDischargeTable[local tributary k].Qaus[subchannel s][1..nSub])
+//                        its flood-plain share (ChannelDischargeTable[local tributary k].qvzuq[subchannel s])
 //   per inflow j: the same with (tracer/flow index and external inflow), and
 //     the sub-channel lines of the inflow's own channel
 //   <reservoirs> (number of reservoirs)
@@ -23,8 +23,8 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/value_range.h"
 #include "framework/warm_start_file.h"
-#include "routing/abflussmodellklasse.h"
-#include "routing/routingclass.h"
+#include "routing/routing_model.h"
+#include "routing/routing_section.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void writeValues(WarmStartFile& file, const double* values, int first, int last)
 
 }  // namespace
 
-void routingclass::writeState(WarmStartFile& file) const {
+void RoutingSection::writeState(WarmStartFile& file) const {
     file.print("%d (routing subbasin with tributaries", tgCode_);
     for (int k = 1; k <= nOL_; ++k) file.print(" %d", channels_[static_cast<std::size_t>(k)].code);
     file.print("\n");
@@ -65,7 +65,7 @@ void routingclass::writeState(WarmStartFile& file) const {
     }
     file.print("%d (number of reservoirs)\n", reservoirCount());
     for (int r = 1; r <= reservoirCount(); ++r) {
-        const SP_class& sp = reservoir(r);
+        const Reservoir& sp = reservoir(r);
         for (double v : sp.stateValues()) file.print("%.17g ", v);
         file.print(" (reservoir %d)\n", r);
         file.print("%d (useRunningAvg reservoir %d)\n", sp.runningAverageHours(), r);
@@ -77,7 +77,7 @@ void routingclass::writeState(WarmStartFile& file) const {
     file.print("\n\n");
 }
 
-void routingclass::readState(WarmStartFile& file) {
+void RoutingSection::readState(WarmStartFile& file) {
     const std::string path = file.readPath();
     const std::string where = " in file " + path + " (position ";
     int position = 1;
@@ -138,7 +138,7 @@ void routingclass::readState(WarmStartFile& file) {
         failWithEntry(diagnostics, kContentError, "FATAL: error reading reservoir code", where, position + 1, ")");
     for (int r = 1; r <= reservoirCount(); ++r) {
         ++position;
-        SP_class& sp = reservoir(r);
+        Reservoir& sp = reservoir(r);
         std::vector<double> state(static_cast<std::size_t>(rows_));
         for (double& v : state) v = number("reservoir state");
         expectLabel("(reservoir " + std::to_string(r) + ")");
@@ -154,18 +154,18 @@ void routingclass::readState(WarmStartFile& file) {
     }
 }
 
-void routingclass::splitOutflowsByShare() {
+void RoutingSection::splitOutflowsByShare() {
     for (int k = 1; k <= channelCount(); ++k) {
-        wqtab& w = channels_[static_cast<std::size_t>(k)].table;
+        ChannelDischargeTable& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s)
             for (int j = 1; j <= nSub_; ++j)
                 w.floodOutflow(s, j) = w.qvzuq[static_cast<std::size_t>(s)] * w.outflow(s, j);
     }
 }
 
-void routingclass::writeChannelState(WarmStartFile& file, int section) const {
+void RoutingSection::writeChannelState(WarmStartFile& file, int section) const {
     for (int k = 1; k <= channelCount(); ++k) {
-        const wqtab& w = channels_[static_cast<std::size_t>(k)].table;
+        const ChannelDischargeTable& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s) {
             file.print("%d %d %d %d", section, k, s, w.readPosition[static_cast<std::size_t>(s)]);
             for (int m = 0; m < rows_; ++m)
@@ -176,10 +176,10 @@ void routingclass::writeChannelState(WarmStartFile& file, int section) const {
     }
 }
 
-void routingclass::readChannelState(WarmStartFile& file, int section) {
+void RoutingSection::readChannelState(WarmStartFile& file, int section) {
     std::string rest;
     for (int k = 1; k <= channelCount(); ++k) {
-        wqtab& w = channels_[static_cast<std::size_t>(k)].table;
+        ChannelDischargeTable& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s) {
             const int stored[3] = {file.readWholeNumber("routing section"), file.readWholeNumber("channel"),
                                    file.readWholeNumber("sub-channel")};
@@ -205,7 +205,7 @@ void routingclass::readChannelState(WarmStartFile& file, int section) {
     }
 }
 
-void abflussmodellklasse::readInflowsInTransit(WarmStartFile& file) {
+void RoutingModel::readInflowsInTransit(WarmStartFile& file) {
     // A file written without these lines leaves what the warm-up delivered.
     std::string line;
     for (int t = 0; t < flows_.rows && file.readLine(line);) {
@@ -232,7 +232,7 @@ void abflussmodellklasse::readInflowsInTransit(WarmStartFile& file) {
     }
 }
 
-void abflussmodellklasse::writeStorageSection(bool append) {
+void RoutingModel::writeStorageSection(bool append) {
     WarmStartFile file(diagnostics, storageFile_.empty() ? "storage.ftz" : storageFile_, InitialStateDirectory,
                        DefaultOutputDirectory);
     file.openForWriting(append);
@@ -254,7 +254,7 @@ void abflussmodellklasse::writeStorageSection(bool append) {
     file.closeWriting();
 }
 
-void abflussmodellklasse::readStorageSection(const std::string& storageFile, int readCode) {
+void RoutingModel::readStorageSection(const std::string& storageFile, int readCode) {
     if (moduleSwitch == 0) return;
     storageFile_ = storageFile;
     if (storageFile.empty() || !WarmStartFile::readsSection(WarmStartModel::Routing, readCode)) return;

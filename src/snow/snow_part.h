@@ -6,9 +6,9 @@
 
 #include "framework/application_parts.h"
 #include "framework/model_object_part.h"
-#include "snow/schneemodellklasse.h"
+#include "snow/snow_model.h"
 
-class SnowModelPart final : public TracerCarrierPart<SnowPart, schneemodellklasse> {
+class SnowModelPart final : public TracerCarrierPart<SnowPart, SnowModel> {
 public:
     using TracerCarrierPart::TracerCarrierPart;
 

@@ -6,9 +6,9 @@
 
 #include "controlfile/multilayer_landuse_entry.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
-void SoilGrids::lookUp(modelobject& part) {
+void SoilGrids::lookUp(ModelObject& part) {
     Ks = part.gridTable[part.requireGrid("hydraulic_conductivity")].grid;
     topographicIndex = part.gridTable[part.requireGrid("topographic_faktor")].grid;
     soilStorage = part.gridTable[part.requireGrid("soil_storage")].grid;
@@ -35,7 +35,7 @@ void SoilGrids::lookUp(modelobject& part) {
     flowTimesFile = flowTimes ? part.gridTable[part.findGrid("flow_times", false)].fileName : std::string();
 }
 
-void SoilGrids::lookUpStability(modelobject& part) {
+void SoilGrids::lookUpStability(ModelObject& part) {
     const char* const names[] = {"root_cohesion", "soil_cohesion", "wet_soil_density", "internal_friction_angle",
                                  "soil_depth",    "slope_angle",   "soil_stability_index"};
     Grid* const targets[] = {&rootCohesion, &soilCohesion, &wetSoilDensity, &frictionAngle,

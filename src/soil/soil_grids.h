@@ -11,7 +11,7 @@
 #include "framework/grid.h"
 #include "framework/owned_grid.h"
 
-class modelobject;
+class ModelObject;
 
 struct SoilGrids {
     // Looks up the grids of the set-up by name in the part's grid table: the
@@ -19,9 +19,9 @@ struct SoilGrids {
     // whether the snow model writes into the runoff array. The input, the
     // lake codes, the infiltration excess and the owned grids are bound
     // where they are chosen or made.
-    void lookUp(modelobject& part);
+    void lookUp(ModelObject& part);
     // The seven slope-stability grids, when every one is registered.
-    void lookUpStability(modelobject& part);
+    void lookUpStability(ModelObject& part);
 
     // Input of the step, chosen by selectInputGrid: "throughfall0",
     // "snowcover_outflow" or "precipitation" [mm/step], read (the share that

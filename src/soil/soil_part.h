@@ -4,9 +4,9 @@
 
 #include "framework/application_parts.h"
 #include "framework/model_object_part.h"
-#include "soil/infiltrationsmodellklasse.h"
+#include "soil/infiltration.h"
 
-class SoilModelPart final : public TracerCarrierPart<SoilPart, infiltrationsmodellklasse> {
+class SoilModelPart final : public TracerCarrierPart<SoilPart, Infiltration> {
 public:
     using TracerCarrierPart::TracerCarrierPart;
 

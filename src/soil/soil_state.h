@@ -2,7 +2,7 @@
 // one step to the next, and the subbasin outflows of the last step. A warm
 // start restores it: the cell storages SD..SSP from the state grids (read
 // code 1); SBold, SDmean, QD, QDinflow, QBB and the flow-travel-time zones
-// from the soil section of the warm-start file (bodenmodellklasse_storage.cpp).
+// from the soil section of the warm-start file (soil_model_storage.cpp).
 // QI, QB, QBBrechargeMean and drainageMean are worked out anew every step.
 #ifndef KORVO_SOIL_SOIL_STATE_H
 #define KORVO_SOIL_SOIL_STATE_H

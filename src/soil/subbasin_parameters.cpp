@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "framework/diagnostics_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 #include "soil/soil_definitions.h"
@@ -33,7 +33,7 @@ double convertedToStep(SubbasinParameters& p, const std::vector<double>* row, do
 
 }  // namespace
 
-SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& ranking, double dt) {
+SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& ranking, double dt) {
     const int n = ranking.zoneCount;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     const int smallest = static_cast<int>(ranking.zones[1].code);

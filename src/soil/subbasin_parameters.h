@@ -17,7 +17,7 @@
 
 #include "framework/zone_ranking.h"
 
-class modelobject;
+class ModelObject;
 
 // Arrays of subbasin indices 0..n (index 0 unused).
 struct SubbasinParameters {
@@ -49,6 +49,6 @@ const std::vector<double>* parameterValues(const SubbasinParameters& p, const st
 //   10  a code that is no subbasin, an unreadable code or parameter
 //    1  m not above 0 ("recession parameter m for subbasin ... is negative!")
 //   17  another parameter outside its declared range
-SubbasinParameters readSubbasinParameters(modelobject& part, const ZoneRanking& ranking, double dt);
+SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& ranking, double dt);
 
 #endif

@@ -17,7 +17,7 @@
 
 #include "controlfile/control_file_grids.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/test_grid.h"
 #include "framework/zone_ranking.h"
 #include "support/test_files.h"
@@ -26,13 +26,13 @@ namespace korvo_test {
 
 using GridRows = std::initializer_list<std::initializer_list<double>>;
 
-class RecordingReader : public modelobject {
+class RecordingReader : public ModelObject {
 public:
-    using modelobject::modelobject;
+    using ModelObject::ModelObject;
     void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose, double fillValue,
                   bool reportFill, bool readAll, bool unused, bool halo) override {
         gridsRead.push_back(name);
-        modelobject::readGrid(name, grid, fillMode, allocate, verbose, fillValue, reportFill, readAll, unused, halo);
+        ModelObject::readGrid(name, grid, fillMode, allocate, verbose, fillValue, reportFill, readAll, unused, halo);
     }
     void accumulateOutputGrids(int index, int /*ownRegion*/, bool /*skipEndOutputs*/) override {
         gridsWritten.push_back(index);

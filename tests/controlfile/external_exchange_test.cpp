@@ -61,7 +61,7 @@ protected:
         groundwater = fixture.addGrid(4, "GWTableExtern", "", {{0, 0, 0}, {0, 0, 0}});
         rain = fixture.addGrid(5, "rain", "", {{0, 0, 0}, {0, 0, 0}});
         snow = fixture.addGrid(6, "snow", "", {{0, 0, 0}, {0, 0, 0}});
-        modelobject& reader = fixture.reader;
+        ModelObject& reader = fixture.reader;
         reader.cellsize = 100.0;
         reader.WriteAsciiGrids = true;
         reader.InitialStateDirectory = fixture.dir.path() + "/";

@@ -23,7 +23,7 @@ class HruTest : public ::testing::Test {
 protected:
     HruTest() {
         fixture.useGridTable(3, 4);
-        modelobject& reader = fixture.reader;
+        ModelObject& reader = fixture.reader;
         reader.firstRow = 1;
         reader.lastRow = 3;
         reader.InitialStateDirectory = fixture.dir.path() + "/";
@@ -162,12 +162,12 @@ TEST_F(HruTest, Failures) {
 
 // The reader's own operation after the staged reading of the toy catchment,
 // whose soil grid serves as the HRU grid.
-TEST(DefaultiniSpinUp, ReaderBuildsHrusFromItsGrids) {
+TEST(ControlFileReaderSpinUp, ReaderBuildsHrusFromItsGrids) {
     korvo_test::ToyRun run(korvo_test::replaced(korvo_test::ToyRun::toyControlText(), "$soilgrid   soil_types   1",
                                                 "$soilgrid   HydrologicResponseUnits   1") +
                            "\n[SpinUp]\n1\n0\n2\n0\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    defaultini& reader = *run.reader;
+    ControlFileReader& reader = *run.reader;
     const int before = reader.standardGridCount;
     int spinUpSwitch = 0;
     int preSpinUp = -1;

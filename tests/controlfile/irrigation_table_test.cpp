@@ -260,7 +260,7 @@ TEST_F(IrrigationTableTest, CodeCheckReplacesCodesByPositions) {
 
 // The reader of a run is of model variant 1: stage 5 reads no irrigation
 // section, even a present one, and hands over no table.
-TEST(DefaultiniIrrigation, RunReaderReadsNoIrrigation) {
+TEST(ControlFileReaderIrrigation, RunReaderReadsNoIrrigation) {
     korvo_test::ToyRun run(korvo_test::ToyRun::toyControlText() + "\n[irrigation]\n1\n[irrigation_table]\nbroken\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
     EXPECT_EQ(run.reader->irrigationSwitch, 0);
@@ -269,7 +269,7 @@ TEST(DefaultiniIrrigation, RunReaderReadsNoIrrigation) {
 }
 
 // Variant 2 through the reader's own operations.
-TEST(DefaultiniIrrigation, VariantTwoReadsAndChecksTheTable) {
+TEST(ControlFileReaderIrrigation, VariantTwoReadsAndChecksTheTable) {
     korvo_test::ReaderOnFile file;
     file.open(kFourMethods);
     file.reader.readIrrigation(2);

@@ -43,7 +43,7 @@ protected:
             file.reader.unregisterGrid(i);
         }
     }
-    modelobject& reader() { return file.reader; }
+    ModelObject& reader() { return file.reader; }
     Grid add(int index, const std::string& name, const std::string& fileName, const Values& values) {
         Grid grid = file.reader.matrix(1, 2, 1, 3, 2);
         file.reader.registerGrid(index, fileName, grid, nullptr, 0, name, 0, 1, 2);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/framework_test_support.h"
 #include "framework/test_grid.h"
 #include "support/test_files.h"
@@ -75,7 +75,7 @@ public:
     TempDir dir;
     std::ostringstream console;
     DiagnosticsStream diag;
-    modelobject reader;
+    ModelObject reader;
     std::vector<GridTableEntry> gridTable;
     std::vector<Grid> grids;  // made by addGrid
 };

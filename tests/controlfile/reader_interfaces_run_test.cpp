@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/diagnostics_stream.h"
-#include "framework/modell_application.h"
+#include "framework/application.h"
 #include "framework/toy_run.h"
 #include "support/test_files.h"
 
@@ -36,7 +36,7 @@ RunResult runToy(const std::string& controlText) {
     RunResult run;
     {
         DiagnosticsStream diag(console, dir.file("d.xml"), 4);
-        ModellApplication application;
+        Application application;
         const char* argv[] = {"korvo", control.c_str()};
         try {
             application.init(&diag, 2, argv, 1);

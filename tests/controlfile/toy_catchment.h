@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "controlfile/defaultini.h"
+#include "controlfile/control_file_reader.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/grid_table_entry.h"
 #include "support/test_files.h"
@@ -43,7 +43,7 @@ public:
         : working_(copyFixture(dir_)), diag_(console_, dir_.file("diag.xml"), 4) {
         writeFile(controlFile(), controlText.empty() ? toyControlText() : controlText);
         int error = -1;
-        reader = std::make_unique<defaultini>(error, &diag_, controlFile(), nullptr, 200, table.entries());
+        reader = std::make_unique<ControlFileReader>(error, &diag_, controlFile(), nullptr, 200, table.entries());
         EXPECT_EQ(error, 0);
     }
 
@@ -55,7 +55,7 @@ public:
 
     // Calls readNextStage until the reader reports done, at most `calls` times;
     // returns the integer thrown, or 0.
-    int runStages(int calls = defaultini::kLastStage + 1) {
+    int runStages(int calls = ControlFileReader::kLastStage + 1) {
         try {
             bool done = false;
             for (int i = 0; i < calls && !done; ++i) EXPECT_EQ(reader->readNextStage(done), 0);
@@ -66,7 +66,7 @@ public:
     }
 
     GridTable table;
-    std::unique_ptr<defaultini> reader;
+    std::unique_ptr<ControlFileReader> reader;
 
 private:
     static std::string copyFixture(const TempDir& dir) {
@@ -83,7 +83,7 @@ struct ReaderOnFile {
     DiagnosticsStream diag{console, dir.file("diag.xml"), 4};
     GridTable table;
     int error = -1;
-    defaultini reader{error, &diag, dir.file("run.ctl.intern"), nullptr, 200, table.entries()};
+    ControlFileReader reader{error, &diag, dir.file("run.ctl.intern"), nullptr, 200, table.entries()};
 
     // Writes the control file and opens it as the reader's intern file.
     void open(const std::string& text) {

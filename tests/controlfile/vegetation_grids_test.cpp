@@ -14,7 +14,7 @@
 #include "controlfile/landuse_layer_grids.h"
 #include "framework/framework_test_support.h"
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ public:
 
     GridTable table;
     CapturedDiagnostics diag;
-    modelobject reader;
+    ModelObject reader;
     std::unique_ptr<LanduseEntry[]> landuse;
     int readerGridCount = 0;
     bool soilModelOn = false;

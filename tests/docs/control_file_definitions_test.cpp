@@ -15,7 +15,7 @@
 #include "controlfile/table_definitions.h"
 #include "evaporation/evaporation_definitions.h"
 #include "framework/lake_model_section.h"
-#include "framework/teilmodellklasse.h"
+#include "framework/submodel.h"
 #include "framework/value_definition.h"
 #include "meteo/correction_definitions.h"
 #include "meteo/interpolation_definitions.h"

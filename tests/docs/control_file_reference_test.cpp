@@ -27,7 +27,7 @@ std::string fileText(const std::filesystem::path& path) {
 // name a submodel hands its base class, which reads the section "[name]".
 std::set<std::string> sectionNamesInSources() {
     const std::regex literal(R"re("\[([A-Za-z][A-Za-z0-9_%]{3,})\]")re");
-    const std::regex submodel(R"re(teilmodellklasse\([^,()]*,[^,()]*,\s*"([A-Za-z][A-Za-z0-9_]*)")re");
+    const std::regex submodel(R"re(Submodel\([^,()]*,[^,()]*,\s*"([A-Za-z][A-Za-z0-9_]*)")re");
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kRepository / "src")) {
         const std::string extension = entry.path().extension().string();
@@ -62,7 +62,7 @@ TEST(ControlFileReference, WarningSwitchNamesTheWarningItWrites) {
     // The text of the section with its lines joined.
     std::string described = text.substr(section, text.find("### ", section + 1) - section);
     std::replace(described.begin(), described.end(), '\n', ' ');
-    const std::string source = fileText(kRepository / "src" / "meteo" / "meteointerpol_step.cpp");
+    const std::string source = fileText(kRepository / "src" / "meteo" / "interpolator_step.cpp");
     for (const char* message : {"no station within the specified search radius!", "no valid input data for ",
                                 "the grid keeps the values of the previous step"}) {
         EXPECT_NE(source.find(message), std::string::npos) << message;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "controlfile/landuse_entry.h"
-#include "evaporation/verdunstungsmodellklasse.h"
+#include "evaporation/evapotranspiration.h"
 #include "framework/framework_test_support.h"
 #include "framework/grid_table_entry.h"
 #include "../support/one_row_grid_table.h"
@@ -136,7 +136,7 @@ public:
         int error = -1;
         int code = 0;
         try {
-            model = std::make_unique<verdunstungsmodellklasse>(error, diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<Evapotranspiration>(error, diag.stream(), settings, nullptr, 0);
         } catch (int thrown) {
             code = thrown;
             if (error != -1) {
@@ -161,7 +161,7 @@ public:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     HandOverSettings settings;
-    std::unique_ptr<verdunstungsmodellklasse> model;
+    std::unique_ptr<Evapotranspiration> model;
 };
 
 }  // namespace evaporation_test

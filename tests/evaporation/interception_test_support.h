@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "evaporation/evaporation_test_support.h"
-#include "evaporation/interzeptionsmodellklasse.h"
+#include "evaporation/interception.h"
 
 namespace interception_test {
 
@@ -79,7 +79,7 @@ public:
         settings.internFileName = directory.write("interception.ctl.intern", text);
         int error = -1;
         try {
-            interception = std::make_unique<interzeptionsmodellklasse>(error, diag.stream(), settings, nullptr, 0);
+            interception = std::make_unique<Interception>(error, diag.stream(), settings, nullptr, 0);
         } catch (int thrown) {
             // -1: the base failed before the submodel's own part began.
             if (error != -1) {
@@ -95,7 +95,7 @@ public:
     }
     void interceptionStep(int hour, int day, int month) { interception->timeStep(hour, day, month, 2020); }
 
-    std::unique_ptr<interzeptionsmodellklasse> interception;
+    std::unique_ptr<Interception> interception;
 };
 
 }  // namespace interception_test

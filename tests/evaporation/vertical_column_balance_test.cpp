@@ -15,8 +15,8 @@
 #include "controlfile/landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
 #include "evaporation/interception_test_support.h"
-#include "evaporation/interzeptionsmodellklasse.h"
-#include "evaporation/verdunstungsmodellklasse.h"
+#include "evaporation/interception.h"
+#include "evaporation/evapotranspiration.h"
 #include "soil/soil_fixture.h"
 
 using namespace soil_test;
@@ -26,8 +26,8 @@ namespace {
 struct Column {
     SoilCatchment t{{{1, 1, 2}, {1, 2, 2}}};
     std::vector<LanduseEntry> landuse = std::vector<LanduseEntry>(2);
-    std::unique_ptr<verdunstungsmodellklasse> evaporation;
-    std::unique_ptr<interzeptionsmodellklasse> interception;
+    std::unique_ptr<Evapotranspiration> evaporation;
+    std::unique_ptr<Interception> interception;
 
     explicit Column(int method) {
         landuse[0].code = 1;
@@ -60,8 +60,8 @@ struct Column {
                                      infiltrationSection();
         t.settings.internFileName = t.dir.write("run.ctl.intern", sections);
         int error = 0;
-        evaporation = std::make_unique<verdunstungsmodellklasse>(error, t.diag.stream(), t.settings, nullptr, 0);
-        interception = std::make_unique<interzeptionsmodellklasse>(error, t.diag.stream(), t.settings, nullptr, 0);
+        evaporation = std::make_unique<Evapotranspiration>(error, t.diag.stream(), t.settings, nullptr, 0);
+        interception = std::make_unique<Interception>(error, t.diag.stream(), t.settings, nullptr, 0);
         interception->setSnowThresholds(0.0, 1.0);
         EXPECT_EQ(t.create(sections), 0) << t.console();
         evaporation->connectSoilStorage();
@@ -75,7 +75,7 @@ struct Column {
     // f(row, column, subbasin, weight) for every soil cell.
     template <class F>
     void forCells(F&& f) {
-        bodenmodellklasse& m = *t.model;
+        SoilModel& m = *t.model;
         std::size_t k = 0;
         m.cellTable().cells.forEach([&](int r, int c) {
             const std::size_t cell = k++;
@@ -132,7 +132,7 @@ TEST(VerticalColumn, WaterIsConservedForEveryInterceptionOrder) {
             col.t.model->timeStep(24, day, 6, 2020);
             col.evaporation->computeRealEvapotranspiration(24, day, 6, 2020);
 
-            bodenmodellklasse& m = *col.t.model;
+            SoilModel& m = *col.t.model;
             for (int z = 1; z <= 2; ++z) {
                 const std::size_t zi = static_cast<std::size_t>(z);
                 const double runoff = m.subbasins().weight[zi] *

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/stream_scan.h"
 #include "framework_test_support.h"
 
@@ -20,7 +20,7 @@ protected:
         return value;
     }
     InternFileReader intern;
-    modelobject& part = intern.reader;
+    ModelObject& part = intern.reader;
     CapturedDiagnostics& diag = intern.diag;
     std::string line;
 };

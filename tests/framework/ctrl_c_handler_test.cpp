@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "framework/modell_application.h"
+#include "framework/application.h"
 
 namespace {
 
@@ -33,21 +33,21 @@ TEST_F(CtrlC, InstallAndRestore) {
 }
 
 TEST_F(CtrlC, MarksTheRunningApplicationOnce) {
-    ModellApplication application;
+    Application application;
     setRunningApplication(&application);
     installCtrlCHandler();
     raise(SIGINT);
-    EXPECT_EQ(application.interruptState, ModellApplication::kInterruptPending);
+    EXPECT_EQ(application.interruptState, Application::kInterruptPending);
     // A further Ctrl-C is ignored until the time loop installs the handler again.
     EXPECT_EQ(currentSigintAction(), SIG_IGN);
     raise(SIGINT);
-    EXPECT_EQ(application.interruptState, ModellApplication::kInterruptPending);
+    EXPECT_EQ(application.interruptState, Application::kInterruptPending);
 }
 
 TEST_F(CtrlC, SecondInterruptBeforeTheMenuChangesNothing) {
-    ModellApplication application;
+    Application application;
     setRunningApplication(&application);
-    for (std::sig_atomic_t state : {ModellApplication::kInterruptPending, ModellApplication::kStopWithSaving}) {
+    for (std::sig_atomic_t state : {Application::kInterruptPending, Application::kStopWithSaving}) {
         application.interruptState = state;
         handleCtrlC(SIGINT);
         EXPECT_EQ(application.interruptState, state);
@@ -66,26 +66,26 @@ TEST_F(CtrlC, EndsTheProcessWhileNoApplicationRuns) {
 }
 
 TEST_F(CtrlC, AnInterruptDuringAFileOperationIsDeferredNotLost) {
-    ModellApplication application;
+    Application application;
     setRunningApplication(&application);
     installCtrlCHandler();
     {
         CtrlCIgnored writing(installCtrlCHandler);
         raise(SIGINT);
-        EXPECT_EQ(application.interruptState, ModellApplication::kNoInterrupt);
+        EXPECT_EQ(application.interruptState, Application::kNoInterrupt);
     }
     // After the write the handler gets it: the menu comes at the next step.
-    EXPECT_EQ(application.interruptState, ModellApplication::kInterruptPending);
+    EXPECT_EQ(application.interruptState, Application::kInterruptPending);
 }
 
 TEST_F(CtrlC, TerminationMarksTheRunningApplication) {
-    ModellApplication application;
+    Application application;
     setRunningApplication(&application);
     installCtrlCHandler();
     raise(SIGTERM);
-    EXPECT_EQ(application.interruptState, ModellApplication::kTerminationPending);
+    EXPECT_EQ(application.interruptState, Application::kTerminationPending);
     // A later Ctrl-C does not turn it into a question.
     raise(SIGINT);
-    EXPECT_EQ(application.interruptState, ModellApplication::kTerminationPending);
+    EXPECT_EQ(application.interruptState, Application::kTerminationPending);
     signal(SIGTERM, SIG_DFL);
 }

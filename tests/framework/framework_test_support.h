@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/diagnostics_stream.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "support/test_files.h"
 
 // A diagnostics stream writing its console output into `console`.
@@ -59,7 +59,7 @@ public:
 
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
-    modelobject reader;
+    ModelObject reader;
 };
 
 // The integer thrown by `call`, or -1 when it returns normally.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework_test_support.h"
 #include "gif_test_encoder.h"
 #include "grid_output_fixture.h"

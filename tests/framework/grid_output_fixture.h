@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework_test_support.h"
 
 constexpr double N = -9999.0;
 
-class OutputPart : public modelobject {
+class OutputPart : public ModelObject {
 public:
-    explicit OutputPart(DiagnosticsStream* diag) : modelobject(diag, "") {
+    explicit OutputPart(DiagnosticsStream* diag) : ModelObject(diag, "") {
         moduleName = "test_module";
         gridTable = table.entries();
         ncols = 4;

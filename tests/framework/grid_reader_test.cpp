@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/ctrl_c_handler.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework_test_support.h"
 #include "support/test_files.h"
 
@@ -160,7 +160,7 @@ protected:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     GridTable table;
-    modelobject part;
+    ModelObject part;
     korvo_test::WorkingDir workingDir;  // the model log goes to the working directory
     std::vector<Grid> grids;
     Grid zone = nullptr;

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework_test_support.h"
 
 namespace {
 
 // A model part on a 4 x 3 grid that records the output calls of registerGrid
 // and the accumulation grids it frees.
-class RecordingPart : public modelobject {
+class RecordingPart : public ModelObject {
 public:
-    RecordingPart(DiagnosticsStream* diag, GridTable& table) : modelobject(diag, "") {
+    RecordingPart(DiagnosticsStream* diag, GridTable& table) : ModelObject(diag, "") {
         moduleName = "snow_model";
         gridTable = table.entries();
         ncols = 3;
@@ -26,7 +26,7 @@ public:
     }
     void freeMatrix(Grid matrix, int first, int last, int firstColumn, int lastColumn) override {
         if (matrix) ++freedGrids;
-        modelobject::freeMatrix(matrix, first, last, firstColumn, lastColumn);
+        ModelObject::freeMatrix(matrix, first, last, firstColumn, lastColumn);
     }
     std::vector<std::vector<int>> outputCalls;
     int freedGrids = 0;

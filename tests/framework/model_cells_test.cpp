@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/grid_table_entry.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "test_grid.h"
 
 namespace {
@@ -35,7 +35,7 @@ protected:
     }
     TestGrid zone;
     std::vector<GridTableEntry> table;
-    modelobject part{nullptr, ""};
+    ModelObject part{nullptr, ""};
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ struct Case {
 };
 
 // The current date of a part whose steps are days stamped at their start.
-void startDailySteps(modelobject& part, const int end[4], int year, int month, int day) {
+void startDailySteps(ModelObject& part, const int end[4], int year, int month, int day) {
     part.hourShift = 24;
     part.setEndTime(end[0], end[1], end[2], end[3]);
     part.currentYear = year;

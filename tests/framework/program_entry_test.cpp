@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../support/test_files.h"
-#include "framework/modell_application.h"
+#include "framework/application.h"
 #include "stand_in_parts.h"
 
 namespace {
@@ -79,9 +79,9 @@ namespace {
 using korvo_test::StandInFactory;
 using korvo_test::StandInScript;
 
-class FailingClearMemory : public ModellApplication {
+class FailingClearMemory : public Application {
 public:
-    explicit FailingClearMemory(StandInScript& script) : ModellApplication(std::make_unique<StandInFactory>(script)) {}
+    explicit FailingClearMemory(StandInScript& script) : Application(std::make_unique<StandInFactory>(script)) {}
     void ClearMemory() override { throw std::runtime_error("no memory for the statistics buffer"); }
 };
 

@@ -414,8 +414,8 @@ public:
     void collectReservoirs(ReservoirList& reservoirs) override {
         note("collectReservoirs");
         // Two reservoirs, only told apart by their addresses.
-        reservoirs.push_back(reinterpret_cast<SP_class*>(&reservoirs_[0]));
-        reservoirs.push_back(reinterpret_cast<SP_class*>(&reservoirs_[1]));
+        reservoirs.push_back(reinterpret_cast<Reservoir*>(&reservoirs_[0]));
+        reservoirs.push_back(reinterpret_cast<Reservoir*>(&reservoirs_[1]));
     }
     void timeStep(int hour, int day, int month, int year) override {
         noteStep("timeStep", hour, day, month, year, true);

@@ -7,7 +7,7 @@
 #include "framework/buffered_table_writer.h"
 #include "framework/grid_table_entry.h"
 #include "framework/lake_model_section.h"
-#include "framework/modelobject.h"
+#include "framework/model_object.h"
 #include "framework/owned_grid.h"
 #include "framework/section_rows.h"
 #include "framework_test_support.h"
@@ -26,7 +26,7 @@ struct PartOnTable {
     }
     CapturedDiagnostics diag;
     GridTable table;
-    modelobject part;
+    ModelObject part;
 };
 
 }  // namespace

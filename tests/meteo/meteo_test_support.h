@@ -17,7 +17,7 @@
 #include "framework/framework_test_support.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "meteo/meteointerpol.h"
+#include "meteo/interpolator.h"
 
 namespace meteo_test {
 
@@ -136,14 +136,14 @@ public:
         int code = 0;
         try {
             interpolators.emplace_back(
-                new meteointerpol(error, diag.stream(), name, control, index, settings, nullptr, 0));
+                new Interpolator(error, diag.stream(), name, control, index, settings, nullptr, 0));
         } catch (int thrown) {
             code = thrown;
         }
         EXPECT_EQ(error, code);
         return code;
     }
-    meteointerpol& last() { return *interpolators.back(); }
+    Interpolator& last() { return *interpolators.back(); }
 
     GridTable& table() { return table_; }
     TestGrid& elevation() { return elevation_; }
@@ -156,11 +156,11 @@ public:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     HandOverSettings settings;
-    std::vector<std::unique_ptr<meteointerpol>> interpolators;
+    std::vector<std::unique_ptr<Interpolator>> interpolators;
 };
 
 // "d.m.y h" of the interpolator's data date.
-inline std::string dataDate(meteointerpol& interpolator) {
+inline std::string dataDate(Interpolator& interpolator) {
     int hour = 0, day = 0, month = 0, year = 0;
     interpolator.getDataDate(hour, day, month, year);
     return std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year) + " " +

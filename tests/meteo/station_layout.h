@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "meteo/meteointerpol.h"
+#include "meteo/interpolator.h"
 
 namespace meteo_test {
 
@@ -39,7 +39,7 @@ inline std::string stationFileOf(const std::vector<Station>& stations) {
 }
 
 // Replaces the first file's stations of `m` (positions, elevations, values).
-inline void setStations(meteointerpol& m, const std::vector<Station>& stations) {
+inline void setStations(Interpolator& m, const std::vector<Station>& stations) {
     const std::size_t size = stations.size() + 1;
     m.stationCount[0] = static_cast<int>(stations.size());
     m.stationX[0].assign(size, 0.0);

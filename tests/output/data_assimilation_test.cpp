@@ -48,7 +48,7 @@ protected:
         part.reset();
         return thrownCode([&] {
             int error = 0;
-            part = std::make_unique<data_assimilation>(error, run.diag.stream(), run.settings, reservoirs);
+            part = std::make_unique<DataAssimilation>(error, run.diag.stream(), run.settings, reservoirs);
             EXPECT_EQ(error, 0);
         });
     }
@@ -59,7 +59,7 @@ protected:
     OutputRun run;
     SnowStates snow{run};
     ReservoirList reservoirs;
-    std::unique_ptr<data_assimilation> part;
+    std::unique_ptr<DataAssimilation> part;
 };
 
 }  // namespace
@@ -315,7 +315,7 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
         fresh.dir.write("year_list.txt", std::string(kListHeader) + "-2147483648 1 1 24 day1.asc\n");
         fresh.control("[data_assimilation]\n1\n1440\n" + rules);
         int error = 0;
-        const int code = thrownCode([&] { data_assimilation da(error, fresh.diag.stream(), fresh.settings, reservoirs); });
+        const int code = thrownCode([&] { DataAssimilation da(error, fresh.diag.stream(), fresh.settings, reservoirs); });
         EXPECT_EQ(code, c.code) << c.what << fresh.console();
         EXPECT_EQ(error, c.code) << c.what;
         const std::string text = korvo_test::replacedAll(c.text, run.dir.path(), fresh.dir.path());
@@ -329,7 +329,7 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
 TEST_F(DataAssimilationTest, StaysOffWithoutItsSection) {
     run.control("[other]\n1\n");
     int error = 0;
-    data_assimilation off(error, run.diag.stream(), run.settings, reservoirs);
+    DataAssimilation off(error, run.diag.stream(), run.settings, reservoirs);
     EXPECT_EQ(off.getModuleSwitch(), 0);
     off.timeStep(24, 1, 1, 2020);
     EXPECT_FALSE(contains(run.console(), "time of meteo data"));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "routing/al_class.h"
+#include "routing/abstraction.h"
 #include "routing_fixture.h"
 
 using korvo_test::channelValues;
@@ -64,13 +64,13 @@ TEST(RoutingAbstraction, ExternThresholdFractionMaximum) {
 // Thresholds and maxima in m3/s are converted with the section's area: 1
 // m3/s over 1 km2 in an hour is 3.6 mm.
 TEST(RoutingAbstraction, UnitWordConvertsDischarges) {
-    AL_class::Context c;
+    Abstraction::Context c;
     c.tgArea = 1.0;
-    const AL_class a(c, 1, "(mode = intern 1 0.5 2 m3/s)");
+    const Abstraction a(c, 1, "(mode = intern 1 0.5 2 m3/s)");
     EXPECT_NEAR(a.threshold(), 3.6, 1e-6);
     EXPECT_NEAR(a.maximum(), 7.2, 1e-6);
     EXPECT_EQ(a.fraction(), 0.5);
-    const AL_class mm(c, 2, "(mode = intern 1 0.5 2 mm)");
+    const Abstraction mm(c, 2, "(mode = intern 1 0.5 2 mm)");
     EXPECT_EQ(mm.threshold(), 1.0);
 }
 
@@ -92,7 +92,7 @@ TEST(RoutingAbstraction, FromFileSeries) {
         EXPECT_NEAR(f.routing->section(1).getAbstractedAmount(), taken[h], 1e-6) << h;
         EXPECT_NEAR(f.routing->flows().I(0, 1), 2.0 - taken[h], 1e-6) << h;
     }
-    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(3, 1, 1, 2020); }), AL_class::kTableDateError);
+    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(3, 1, 1, 2020); }), Abstraction::kTableDateError);
     EXPECT_EQ(countOf(f.console(), "q.txt (abstraction 1):\n     read: 2020.1.1, 4. h,\nshould be: 2020.1.1, 3. h."),
               1)
         << f.console();
@@ -124,7 +124,7 @@ TEST(RoutingAbstraction, RuleWithTargetCap) {
                              "TG 3 (AE = 2, AT = 1)\nOL 2 " + ch + "\nZL 1 (mode = intern) " + ch + "\n\n" +
                              "[abstraction_rule_abstraction_1]\n2\n0 0\n100 100\nTargetCap = 1.5\n\n";
     ASSERT_EQ(f.start(text), -1) << f.console();
-    AL_class& a = f.routing->section(1).abstraction(1);
+    Abstraction& a = f.routing->section(1).abstraction(1);
     // Rule: the abstraction equals the discharge; 1 m3/s at the tributary
     // (counted over the receiving section's 2 km2) leaves 0.5 m3/s below the cap.
     f.routing->flows().I(0, 2) = 1.8;

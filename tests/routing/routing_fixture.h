@@ -16,7 +16,7 @@
 #include "framework/hand_over_settings.h"
 #include "framework/statistic_file_record.h"
 #include "framework/tracer_substance.h"
-#include "routing/abflussmodellklasse.h"
+#include "routing/routing_model.h"
 #include "support/subbasin_row.h"
 #include "support/test_files.h"
 
@@ -67,7 +67,7 @@ public:
         writeFile(settings.internFileName, text);
         routing.reset();
         return thrownCode([&] {
-            routing = std::make_unique<abflussmodellklasse>(diag.stream(), settings, records.data(),
+            routing = std::make_unique<RoutingModel>(diag.stream(), settings, records.data(),
                                                             kStatisticFileRecordNumber,
                                                             static_cast<int>(tracers.size()) - 1, tracers.data());
         });
@@ -96,7 +96,7 @@ public:
     std::vector<StatisticFileRecord> records = std::vector<StatisticFileRecord>(kStatisticFileRecordTableSize);
     // Element 0 unused; tracers 1.. (none unless a test adds them).
     std::vector<TracerSpec> tracers = std::vector<TracerSpec>(1);
-    std::unique_ptr<abflussmodellklasse> routing;
+    std::unique_ptr<RoutingModel> routing;
 
 private:
     WorkingDir working_;

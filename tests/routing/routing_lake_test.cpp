@@ -93,7 +93,7 @@ TEST(RoutingLakes, OneBalanceStepOfALake) {
     LakeFixture l;
     l.bind();
     ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
-    SP_class& lake = l.f.routing->section(1).reservoir(1);
+    Reservoir& lake = l.f.routing->section(1).reservoir(1);
     ASSERT_TRUE(lake.isLake());
     // 2e6 m3: 1.5 m over the lower cell, 0.5 m over the upper one.
     EXPECT_NEAR(lake.level(), 501.5, 1e-9);
@@ -135,7 +135,7 @@ TEST(RoutingLakes, EvaporationOfDryCellsButNotOfTheOtherStorages) {
         l.f.table[19].grid = snowRows.data();
         l.f.table[19].gridName = "snow_evaporation";
         ASSERT_EQ(l.f.start(l.text("0.5e6")), -1) << l.f.console();
-        SP_class& lake = l.f.routing->section(1).reservoir(1);
+        Reservoir& lake = l.f.routing->section(1).reservoir(1);
         ASSERT_NEAR(lake.level(), 500.5, 1e-9);
         const double before = lake.volume();
         l.f.routing->timeStep(10, 6, 1, 2020);
@@ -194,8 +194,8 @@ TEST(RoutingLakes, WaterOfALongRunWithALake) {
     LakeFixture l;
     l.bind();
     ASSERT_EQ(l.f.start(l.text("1.5e6")), -1) << l.f.console();
-    abflussmodellklasse& r = *l.f.routing;
-    const SP_class& lake = r.section(1).reservoir(1);
+    RoutingModel& r = *l.f.routing;
+    const Reservoir& lake = r.section(1).reservoir(1);
     const double before = r.storedVolume();
     double in = 0.0, out = 0.0, evaporated = 0.0;
     for (int s = 0; s < 3000; ++s) {
@@ -241,8 +241,8 @@ TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
                         "[abstraction_rule_reservoir_2]\n0\n\n"),
               -1)
         << l.f.console();
-    SP_class& upper = l.f.routing->section(1).reservoir(1);
-    SP_class& lower = l.f.routing->section(2).reservoir(1);
+    Reservoir& upper = l.f.routing->section(1).reservoir(1);
+    Reservoir& lower = l.f.routing->section(2).reservoir(1);
     ASSERT_TRUE(upper.hasConnection());
     EXPECT_NEAR(lower.level(), 495.0, 1e-9);
     l.f.routing->timeStep(10, 6, 1, 2020);
@@ -259,7 +259,7 @@ TEST(RoutingLakes, RestoredVolumeSetsThePonding) {
     LakeFixture l;
     l.bind();
     ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
-    SP_class& lake = l.f.routing->section(1).reservoir(1);
+    Reservoir& lake = l.f.routing->section(1).reservoir(1);
     lake.restoreState({3e6}, {});
     EXPECT_NEAR(lake.level(), 502.0, 1e-9);
     EXPECT_NEAR(l.ponding[1][2], 1000.0, 1e-6);

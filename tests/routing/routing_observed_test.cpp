@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "framework/routstatistic.h"
+#include "framework/routed_discharge_statistic.h"
 #include "routing_fixture.h"
 
 using korvo_test::channelValues;
@@ -53,11 +53,11 @@ TEST(RoutingObserved, LaggedComparisonWithNashSutcliffeByHand) {
     EXPECT_EQ(lag0[6], 6.0);      // pairs: the hours 0..5 only
     EXPECT_EQ(lag0[6 + 2], 4.0);  // sum of squared differences 1 + 0 + 1 + 1 + 1 + 0
     // Nash-Sutcliffe 1 - 4 / (140 - 26^2 / 6) = 35 / 41.
-    EXPECT_NEAR(routstatistic::goodnessOfFit(lag0.data() + 6, false), 35.0 / 41.0, 1e-12);
+    EXPECT_NEAR(RoutedDischargeStatistic::goodnessOfFit(lag0.data() + 6, false), 35.0 / 41.0, 1e-12);
     // Lag +1: (3,4) (4,6) (5,8) (7,4) (5,2): 1 - 32 / (136 - 24^2 / 5).
     const std::vector<double>& lag1 = f.routing->lagSums(false, 11);
     EXPECT_EQ(lag1[6], 5.0);
-    EXPECT_NEAR(routstatistic::goodnessOfFit(lag1.data() + 6, false), 1.0 - 32.0 / 20.8, 1e-12);
+    EXPECT_NEAR(RoutedDischargeStatistic::goodnessOfFit(lag1.data() + 6, false), 1.0 - 32.0 / 20.8, 1e-12);
     EXPECT_EQ(f.routing->lagSums(true, 10)[6], 6.0);
     // Subbasins without a column are never compared.
     EXPECT_EQ(lag0[12], 0.0);

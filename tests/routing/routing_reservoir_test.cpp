@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "framework/calendar.h"
-#include "routing/al_class.h"
+#include "routing/abstraction.h"
 #include "routing/level_volume_table.h"
 #include "routing/rule_table.h"
-#include "routing/sp_class.h"
+#include "routing/reservoir.h"
 #include "routing_fixture.h"
 
 using korvo_test::channelValues;
@@ -75,9 +75,9 @@ TEST(RoutingReservoir, WeekdayWindowAndTargetCap) {
 }
 
 TEST(RoutingReservoir, ManningStricklerFlow) {
-    EXPECT_NEAR(SP_class::manningStrickler(10.0, 1.0, 0.001, 30.0), 8.40105, 1e-5);
-    EXPECT_NEAR(SP_class::manningStrickler(10.0, 1.0, -0.001, 30.0), -8.40105, 1e-5);
-    EXPECT_EQ(SP_class::manningStrickler(10.0, 0.0, 0.001, 30.0), 0.0);
+    EXPECT_NEAR(Reservoir::manningStrickler(10.0, 1.0, 0.001, 30.0), 8.40105, 1e-5);
+    EXPECT_NEAR(Reservoir::manningStrickler(10.0, 1.0, -0.001, 30.0), -8.40105, 1e-5);
+    EXPECT_EQ(Reservoir::manningStrickler(10.0, 0.0, 0.001, 30.0), 0.0);
 }
 
 // Depths of 2.5, 4.1, 14.2 and 20 m give 251, 405, 905 and 1021 entries;
@@ -105,17 +105,17 @@ TEST(RoutingReservoir, LevelVolumeTable) {
 // reservoir-fed abstraction of 0.1 m3/s; the balance closes.
 TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     korvo_test::TempDir dir;
-    SP_class::Context c;
+    Reservoir::Context c;
     c.outputDirectory = dir.path() + "/";
-    SP_class sp(c, 1, "(file = sp1.txt V0 = 1000 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 60)");
+    Reservoir sp(c, 1, "(file = sp1.txt V0 = 1000 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 60)");
     std::istringstream rules("2\n0 0.2\n1e9 0.2\n");
     sp.readRules(rules, "[abstraction_rule_reservoir_1]");
-    AL_class::Context ac;
+    Abstraction::Context ac;
     ac.tgArea = 1.0;
-    AL_class al(ac, 1, "(mode = intern_with_rule_from_reservoir)");
+    Abstraction al(ac, 1, "(mode = intern_with_rule_from_reservoir)");
     std::istringstream alRules("1\n0 0.1\n");
     al.rules().read(alRules, "[abstraction_rule_abstraction_1]", nullptr);
-    AL_class* list[] = {&al};
+    Abstraction* list[] = {&al};
     sp.computeBalance(60.0, 0.0, 100.0, nullptr, 0.5, list, 1, 2020, 1, 6, 10);
     EXPECT_NEAR(sp.release(), 0.2, 1e-12);
     EXPECT_NEAR(al.deliveredRate(), 0.1, 1e-12);
@@ -131,7 +131,7 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     EXPECT_EQ(countOf(table, "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]"), 2);
 
     // An empty reservoir with no inflow releases and delivers nothing.
-    SP_class dry(c, 2, "(file = sp2.txt V0 = 0 C0 = 0 0 0 0 0 0 0 0 0)");
+    Reservoir dry(c, 2, "(file = sp2.txt V0 = 0 C0 = 0 0 0 0 0 0 0 0 0)");
     std::istringstream dryRules("1\n0 0.2\n");
     dry.readRules(dryRules, "[abstraction_rule_reservoir_2]");
     dry.computeBalance(60.0, 0.0, 50.0, nullptr, 0.0, list, 1, 2020, 1, 6, 10);
@@ -140,7 +140,7 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     EXPECT_EQ(dry.volume(), 0.0);
     EXPECT_EQ(dry.abstractionVolume(), 0.0);
     // A rule section with neither rules nor a connection releases nothing.
-    SP_class still(c, 3, "(file = sp3.txt V0 = 500 C0 = 0 0 0 0 0 0 0 0 0)");
+    Reservoir still(c, 3, "(file = sp3.txt V0 = 500 C0 = 0 0 0 0 0 0 0 0 0)");
     std::istringstream none("0\n");
     still.readRules(none, "[abstraction_rule_reservoir_3]");
     still.computeBalance(60.0, 0.0, 0.0, nullptr, 0.1, nullptr, 0, 2020, 1, 6, 10);
@@ -154,10 +154,10 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
 TEST(RoutingReservoir, TableRowsAreAsWideAsTheirHeader) {
     for (const std::vector<std::string>& tracers : {std::vector<std::string>{}, std::vector<std::string>{"Cl", "O18"}}) {
         korvo_test::TempDir dir;
-        SP_class::Context c;
+        Reservoir::Context c;
         c.outputDirectory = dir.path() + "/";
         c.tracerNames = tracers;
-        SP_class sp(c, 1, "(file = sp1.txt V0 = 1000 C0 = 1 2 0 0 0 0 0 0 0 dTmin = 60)");
+        Reservoir sp(c, 1, "(file = sp1.txt V0 = 1000 C0 = 1 2 0 0 0 0 0 0 0 dTmin = 60)");
         std::istringstream rules("1\n0 0.2\n");
         sp.readRules(rules, "[abstraction_rule_reservoir_1]");
         const double inflowConcentrations[3] = {0.0, 3.0, 4.0};  // tracers 1 and 2
@@ -202,7 +202,7 @@ TEST(RoutingReservoir, WaterOfALongRunWithAbstractions) {
     RoutingFixture f({1, 2});
     ASSERT_EQ(f.start(chainText("3 1 200\n0 0 0\n20000 0.5 0.2\n100000 3 1\nTargetCap = 2 -1\n")), -1)
         << f.console();
-    abflussmodellklasse& r = *f.routing;
+    RoutingModel& r = *f.routing;
     // [mm over the 2 km2 catchment]
     const double before = r.storedVolume();
     double in = 0.0, out = 0.0, abstracted = 0.0, delivered = 0.0;
@@ -369,10 +369,10 @@ TEST(RoutingReservoir, WarmStartContinuesExactly) {
 TEST(RoutingReservoir, TableFlushAndItsFailure) {
     korvo_test::TempDir dir;
     CapturedDiagnostics diag;
-    SP_class::Context c;
+    Reservoir::Context c;
     c.diagnostics = diag.stream();
     c.outputDirectory = dir.path() + "/";
-    SP_class sp(c, 4, "(file = sp4.txt V0 = 10 C0 = 0 0 0 0 0 0 0 0 0)");
+    Reservoir sp(c, 4, "(file = sp4.txt V0 = 10 C0 = 0 0 0 0 0 0 0 0 0)");
     sp.addOutputRow(2020, 1, 1, 1);
     sp.flushBuffer();
     EXPECT_EQ(countOf(diag.console(), "flushing to disk: " + dir.file("sp4.txt") + " (2097152 buffersize)"), 1)

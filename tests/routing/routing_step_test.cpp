@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "routing/wqtab.h"
+#include "routing/channel_discharge_table.h"
 #include "routing_fixture.h"
 
 using korvo_test::channelValues;
@@ -24,7 +24,7 @@ TEST(RoutingStep, SingleLinearStorageAgainstItsClosedForm) {
         const std::string text = head.text() + "TG 2 (AE = 2, AT = 1)\nOL 1 " +
                                  channelValues(10, 10, 5, 5, 100, 30, 30, 0.01, 1, 1) + "\n\n";
         ASSERT_EQ(f.start(text), -1) << f.console();
-        routingclass& section = f.routing->section(1);
+        RoutingSection& section = f.routing->section(1);
         ASSERT_EQ(section.channel(1).table.u, 1.0);
         ASSERT_EQ(section.channel(1).table.delay[1], 0);
         const double r = std::exp(-dt / 60.0 / 10.0);
@@ -47,7 +47,7 @@ TEST(RoutingStep, PureTranslationByTheTableDelay) {
     c.slope = 0.0025;
     c.L = 1;
     c.AE = 1e6;
-    const wqtab probe = buildChannelTable(c, 0.001, 0.0011, 1, 1, 60.0, 1.0, 1);
+    const ChannelDischargeTable probe = buildChannelTable(c, 0.001, 0.0011, 1, 1, 60.0, 1.0, 1);
     const double length = 3.5 * 3600 * probe.v[2];  // 3.5 h at the top row
 
     RoutingFixture f({1, 2});
@@ -57,7 +57,7 @@ TEST(RoutingStep, PureTranslationByTheTableDelay) {
                              channelValues(0, 0, 5, 5, 100, 30, 30, 0.0025, length, 1e6) + "\n\n";
     f.runoffOf(1) = 1.0;
     ASSERT_EQ(f.start(text), -1) << f.console();
-    const wqtab& w = f.routing->section(1).channel(1).table;
+    const ChannelDischargeTable& w = f.routing->section(1).channel(1).table;
     ASSERT_EQ(w.u, 1.0);
     ASSERT_EQ(w.delay[2], 3);
     std::vector<double> input;
@@ -82,8 +82,8 @@ TEST(RoutingStep, AreaWeightsOfOlAndSumtribChannels) {
         RoutingFixture f({1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5});
         ASSERT_EQ(f.start(RoutingHead().text() + descriptions + "\n"), -1) << f.console();
         const int first = descriptions == tg4 + tg5 ? 1 : 2;
-        routingclass& s4 = f.routing->section(first);
-        routingclass& s5 = f.routing->section(3 - first);
+        RoutingSection& s4 = f.routing->section(first);
+        RoutingSection& s5 = f.routing->section(3 - first);
         ASSERT_EQ(s4.tgCode(), 4);
         EXPECT_NEAR(s4.weight(0), 4.0 / 6.0, 1e-12);
         EXPECT_NEAR(s4.weight(1), 2.0 / 6.0, 1e-12);
@@ -111,7 +111,7 @@ TEST(RoutingStep, WaterIsConservedOverALongRun) {
                              ch + "\nSUMTRIB 3 & 5 " + ch + "\nZL 1 (mode = constant 0.5) " +
                              channelValues(1, 3, 4, 20, 0.3, 30, 15, 0.01, 20000, 3) + "\n\n";
     ASSERT_EQ(f.start(text), -1) << f.console();
-    abflussmodellklasse& r = *f.routing;
+    RoutingModel& r = *f.routing;
     // Channels of several sub-channels, each reading its own segment.
     EXPECT_GT(r.section(1).channel(1).table.u, 1.0);
     const double before = r.storedVolume();

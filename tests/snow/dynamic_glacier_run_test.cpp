@@ -16,7 +16,7 @@
 #include "snow/snow_test_support.h"
 
 using snow_test::GlacierSection;
-using snow_test::SnowModel;
+using snow_test::SnowRun;
 using snow_test::SnowSection;
 
 namespace {
@@ -33,7 +33,7 @@ public:
     // settings before the start.
     explicit DynamicGlacierRun(
         int method, int snowMethod = 1,
-        const std::function<void(SnowModel&, SnowSection&, GlacierSection&)>& adjust = nullptr) {
+        const std::function<void(SnowRun&, SnowSection&, GlacierSection&)>& adjust = nullptr) {
         m.settings.cellsize = 1000.0;
         const double fraction[3] = {1.0, 0.5, 0.0};
         const double codes[3] = {1.0, 1.0, 0.0};  // 0: no glacier
@@ -59,7 +59,7 @@ public:
     // Water of the subbasin [mm x km2]: snow of both parts, firn and the
     // outflow storages.
     double storedWater() {
-        schneemodellklasse& s = *m.model;
+        SnowModel& s = *m.model;
         double water = 0.0;
         for (int c = 1; c <= 3; ++c) {
             const double g = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
@@ -108,7 +108,7 @@ public:
                 }
     }
 
-    SnowModel m{3};
+    SnowRun m{3};
     bool started = false;
 };
 
@@ -119,12 +119,12 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
     // for glacier method 13; 5 is the energy balance, with sublimation).
     for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}, std::pair{13, 5}}) {
         SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
-        DynamicGlacierRun run(method, snowMethod, [](SnowModel&, SnowSection& snow, GlacierSection&) {
+        DynamicGlacierRun run(method, snowMethod, [](SnowRun&, SnowSection& snow, GlacierSection&) {
             snow.set(65, "2.0    EnBalScaling");  // energy enough to bare the ice in summer
         });
         ASSERT_TRUE(run.started) << run.m.console();
-        SnowModel& m = run.m;
-        schneemodellklasse& s = *m.model;
+        SnowRun& m = run.m;
+        SnowModel& s = *m.model;
         ASSERT_NE(s.geometry, nullptr);
         ASSERT_EQ(s.geometry->glaciers().size(), 1u);
         double stored = run.storedWater();
@@ -204,7 +204,7 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
 }
 
 TEST(DynamicGlacierRun, WritesTheStatisticsOfFirnAndMassBalance) {
-    SnowModel m(3);
+    SnowRun m(3);
     m.add("GlacierizedCells", 0.0);
     m.add("GlacierCodes", -9999.0);
     m.at("GlacierizedCells", 1) = 1.0;
@@ -244,7 +244,7 @@ TEST(DynamicGlacierRun, TheMassBalanceIsEvaluatedOnceForEveryStampingOfTheSteps)
         {"hourly 0..23, end of the hour", 60, 0.0, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        SnowModel m(3);
+        SnowRun m(3);
         m.settings.intervalMinutes = c.shiftMinutes;
         m.add("GlacierizedCells", 0.0);
         m.add("GlacierCodes", -9999.0);
@@ -295,7 +295,7 @@ TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
     for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}, std::pair{13, 5}}) {
         SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
         const auto part = [&](int firstYear, int lastYear, bool fromFiles) {
-            return [=](SnowModel& m, SnowSection& snow, GlacierSection& glacier) {
+            return [=](SnowRun& m, SnowSection& snow, GlacierSection& glacier) {
                 for (const auto& line : stateLines) {
                     if (line[1])
                         glacier.set(line[0], "3");
@@ -332,7 +332,7 @@ TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
         // Both evaluations change the glacier.
         EXPECT_NE(first.m.at("GlacierizedCells", 2), 0.5);
 
-        DynamicGlacierRun second(method, snowMethod, [&](SnowModel& m, SnowSection& snow, GlacierSection& glacier) {
+        DynamicGlacierRun second(method, snowMethod, [&](SnowRun& m, SnowSection& snow, GlacierSection& glacier) {
             part(2021, 2021, true)(m, snow, glacier);
             m.settings.InitialStateDirectory = first.m.directory.path() + "/";
             for (const char* grid : {"GlacierizedCells", "GlacierCodes"})
@@ -366,7 +366,7 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     // Four cells: 1 and 2 in the catchment, 3 and 4 outside it. The files
     // are written by a first model in its directory.
     const double nd = -9999.0;
-    const auto catchment = [&](SnowModel& m) {
+    const auto catchment = [&](SnowRun& m) {
         m.add("GlacierizedCells", 0.0);
         m.add("GlacierCodes", nd);
         m.at("GlacierizedCells", 1) = 1.0;
@@ -374,10 +374,10 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
         m.at("GlacierCodes", 1) = m.at("GlacierCodes", 2) = 1.0;
         for (int c = 3; c <= 4; ++c) m.at("zones", c) = m.at("zonegrid_soilmodel", c) = nd;
     };
-    SnowModel files(4);
+    SnowRun files(4);
     catchment(files);
     ASSERT_EQ(files.start(SnowSection().text() + GlacierSection().dynamic(11).text()), 0) << files.console();
-    schneemodellklasse& w = *files.model;
+    SnowModel& w = *files.model;
     const auto write = [&](const char* name, std::vector<double> values) {
         Grid grid = w.matrix(1, 1, 1, 4, 1);
         for (int c = 1; c <= 4; ++c) grid[1][c] = values[static_cast<std::size_t>(c - 1)];
@@ -400,14 +400,14 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     for (int c = 1; c <= 4; ++c) std::copy_n(layers[c - 1], 3, firn.cell(1, c));
     w.writeStack("firnstack.asc", firn.stack(), 2, true, false, false);
 
-    SnowModel m(4);
+    SnowRun m(4);
     catchment(m);
     m.settings.InitialStateDirectory = files.directory.path() + "/";
     m.settings.WriteAsciiGrids = true;
     GlacierSection section;
     section.dynamic(11).set(24, "1   read grid parameter").set(29, "1");  // the firn stack written every step
     ASSERT_EQ(m.start(SnowSection().text() + section.text()), 0) << m.console();
-    schneemodellklasse& s = *m.model;
+    SnowModel& s = *m.model;
     EXPECT_EQ(s.firnLevels, 2);
     ASSERT_EQ(s.firnStack.levels(), 2);
     for (int c = 1; c <= 4; ++c) {
@@ -443,7 +443,7 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
 // stack the run starts with and in the file it writes.
 TEST(DynamicGlacierRun, FirnLayersHoldNodataWhereNoGlacierIs) {
     const double nd = -9999.0;
-    SnowModel m(4);
+    SnowRun m(4);
     m.add("GlacierizedCells", 0.0);
     m.add("GlacierCodes", nd);
     m.at("GlacierizedCells", 1) = 1.0;
@@ -455,7 +455,7 @@ TEST(DynamicGlacierRun, FirnLayersHoldNodataWhereNoGlacierIs) {
     GlacierSection glacier;
     glacier.dynamic(11).set(29, "1");  // the firn stack written every step
     ASSERT_EQ(m.start(SnowSection().text() + glacier.text()), 0) << m.console();
-    schneemodellklasse& s = *m.model;
+    SnowModel& s = *m.model;
     ASSERT_EQ(s.firnStack.levels(), 3);
     const double expected[4][4] = {{900, 300, 300, 300}, {900, 300, 300, 300}, {nd, nd, nd, nd}, {nd, nd, nd, nd}};
     for (int c = 1; c <= 4; ++c)

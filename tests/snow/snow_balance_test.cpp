@@ -8,7 +8,7 @@
 #include "snow/snow_test_support.h"
 
 using snow_test::GlacierSection;
-using snow_test::SnowModel;
+using snow_test::SnowRun;
 using snow_test::SnowSection;
 
 namespace {
@@ -22,7 +22,7 @@ struct Sums {
 };
 
 // Global radiation as the step's sum [Wh/m2]: x 60 / dt gives W/m2.
-void setWeather(SnowModel& m, int i, int columns, int stepMinutes = 60) {
+void setWeather(SnowRun& m, int i, int columns, int stepMinutes = 60) {
     for (int c = 1; c <= columns; ++c) {
         m.at("temperature", c) = temperatureAt(i, c);
         m.at("temperature_night", c) = temperatureAt(i, c) - 3.0;
@@ -34,7 +34,7 @@ void setWeather(SnowModel& m, int i, int columns, int stepMinutes = 60) {
 }
 
 // Runs `steps` steps and checks every cell's balance at the end.
-void expectCellBalances(SnowModel& m, int columns, int steps, int stepMinutes) {
+void expectCellBalances(SnowRun& m, int columns, int steps, int stepMinutes) {
     std::vector<Sums> sums(static_cast<std::size_t>(columns) + 1);
     std::vector<double> start(static_cast<std::size_t>(columns) + 1);
     for (int c = 1; c <= columns; ++c) start[c] = m.model->solid[1][c] + m.model->liquid[1][c];
@@ -74,7 +74,7 @@ TEST(SnowBalance, EveryMethodFamilyOnGlacierFreeCells) {
     };
     for (const Case& c : {Case{1, 60}, Case{2, 60}, Case{3, 60}, Case{4, 60}, Case{5, 60}, Case{10, 60},
                           Case{11, 60}, Case{13, 60}, Case{1, 1440}, Case{5, 1440}, Case{10, 1440}}) {
-        SnowModel m;
+        SnowRun m;
         m.add("deposition_index", 0.3);
         SnowSection section = SnowSection().method(c.method);
         section.stepMinutes = c.stepMinutes;
@@ -86,7 +86,7 @@ TEST(SnowBalance, EveryMethodFamilyOnGlacierFreeCells) {
 
 TEST(SnowBalance, StaticGlacierCellsKeepTheirWater) {
     for (const char* method : {"1", "2"}) {
-        SnowModel m;
+        SnowRun m;
         m.add("ice_firn", -9999.0);
         m.at("ice_firn", 2) = 2.0;
         m.at("ice_firn", 3) = 1.0;
@@ -99,12 +99,12 @@ TEST(SnowBalance, StaticGlacierCellsKeepTheirWater) {
 // melt = change of W x (storage of the three linear stores) + outflow into
 // the runoff array; a store with outflow Q holds Q e / (1 - e), e = exp(-1/k).
 TEST(SnowBalance, GlacierSubbasinClosesWithItsOutflowStorages) {
-    SnowModel m(4);
+    SnowRun m(4);
     m.add("ice_firn", -9999.0);
     m.at("ice_firn", 3) = 2.0;
     m.at("ice_firn", 4) = 1.0;
     ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
-    const schneemodellklasse& s = *m.model;
+    const SnowModel& s = *m.model;
     const double W = 0.5;
     const auto stored = [&] {
         double sum = 0.0;

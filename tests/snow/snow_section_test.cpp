@@ -7,7 +7,7 @@
 #include "snow/snow_test_support.h"
 
 using snow_test::GlacierSection;
-using snow_test::SnowModel;
+using snow_test::SnowRun;
 using snow_test::SnowSection;
 
 namespace {
@@ -24,7 +24,7 @@ int countOf(const std::string& text, const std::string& part) {
 // would make a glacier cell that never melts.
 TEST(SnowSection, IceFirnCodesOutsideTheirList) {
     for (double code : {1.0, 2.0, 0.0, 3.0, 1.5}) {
-        SnowModel m;
+        SnowRun m;
         m.add("ice_firn", -9999.0);
         m.at("ice_firn", 2) = code;
         const bool known = code == 1.0 || code == 2.0;
@@ -77,7 +77,7 @@ TEST(SnowSection, BadSectionsEndTheSetUpWithTheirCode) {
         {methodSeven, false, -33, ""},
     };
     for (const Case& c : cases) {
-        SnowModel m;
+        SnowRun m;
         if (c.glacier) m.add("ice_firn", -9999.0);
         const bool permafrost = c.text.find("[permafrost]") != std::string::npos || c.code == -17;
         if (permafrost) {
@@ -149,7 +149,7 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
          "Could not read the two optional parameters maxSnowPackToCreateGlacier (double),"},
     };
     for (const Case& c : cases) {
-        SnowModel m;
+        SnowRun m;
         Grid fraction = m.add("GlacierizedCells", 0.0);
         for (int col = 1; col <= 3; ++col) fraction[1][col] = c.fraction[static_cast<std::size_t>(col - 1)];
         if (!c.codes.empty()) {
@@ -166,7 +166,7 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
 
 TEST(SnowSection, SwitchedOffOrNegativeRegistersNothing) {
     for (int switchValue : {0, -1}) {
-        SnowModel m;
+        SnowRun m;
         SnowSection section;
         section.switchValue = switchValue;
         ASSERT_EQ(m.start(section.text()), 0) << m.console();
@@ -178,7 +178,7 @@ TEST(SnowSection, SwitchedOffOrNegativeRegistersNothing) {
 }
 
 TEST(SnowSection, RegistersItsGridsAndChecksTheThresholds) {
-    SnowModel m;
+    SnowRun m;
     SnowSection section;
     section.set(6, "2   T0");  // above T0R
     ASSERT_EQ(m.start(section.text()), 0) << m.console();
@@ -193,37 +193,37 @@ TEST(SnowSection, RegistersItsGridsAndChecksTheThresholds) {
 
 TEST(SnowSection, BoundStateGridsAndTheInputsOfEachMethod) {
     // A standard grid of the control file takes the place of a state grid.
-    SnowModel m;
+    SnowRun m;
     const Grid solid = m.add("snowstorage_solid", 7.0);
     ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
     EXPECT_EQ(m.model->solid.grid, solid);
     EXPECT_EQ(m.model->solid.owned.index(), 0);
 
     // Method 4 needs the vapour pressure, method 2 a wind grid, method 1 none.
-    SnowModel noVapour;
+    SnowRun noVapour;
     noVapour.remove("vapor_pressure");
     EXPECT_EQ(noVapour.create(SnowSection().method(4).text()), 33);
-    SnowModel noWind;
+    SnowRun noWind;
     noWind.remove("wind_speed");
     EXPECT_EQ(noWind.start(SnowSection().method(2).text()), 33);
-    SnowModel calm;
+    SnowRun calm;
     calm.remove("wind_speed");
     EXPECT_EQ(calm.start(SnowSection().method(1).text()), 0) << calm.console();
 
     // A step above 720 minutes needs the night temperature.
-    SnowModel daily;
+    SnowRun daily;
     daily.remove("temperature_night");
     SnowSection section;
     section.stepMinutes = 1440;
     EXPECT_EQ(daily.create(section.text()), 33);
     section.stepMinutes = 720;
-    SnowModel halfDay;
+    SnowRun halfDay;
     halfDay.remove("temperature_night");
     EXPECT_EQ(halfDay.create(section.text()), 0);
 }
 
 TEST(SnowSection, LakeGridWithoutPondGridHasItsOwnCode) {
-    SnowModel m;
+    SnowRun m;
     m.add("lake_codes", 1.0);
     const std::string lake = "[lake_model]\n1\n1\n0.1\n0.01\n0\n";
     ASSERT_EQ(m.create(SnowSection().text() + lake), 0) << m.console();
@@ -232,12 +232,12 @@ TEST(SnowSection, LakeGridWithoutPondGridHasItsOwnCode) {
 }
 
 TEST(SnowSection, StaticGlacierSubbasinsAndOutflows) {
-    SnowModel m(4);
+    SnowRun m(4);
     m.add("ice_firn", -9999.0);
     m.at("ice_firn", 4) = 1.0;
     m.at("zonegrid_soilmodel", 1) = 2.0;  // a second subbasin without glacier
     ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
-    const schneemodellklasse& s = *m.model;
+    const SnowModel& s = *m.model;
     ASSERT_EQ(s.subbasinCount, 2);
     EXPECT_EQ(s.glacierSubbasin, (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(s.Qice, (std::vector<double>{0.0, 0.5, 0.5}));
@@ -249,7 +249,7 @@ TEST(SnowSection, StaticGlacierSubbasinsAndOutflows) {
 }
 
 TEST(SnowSection, PermafrostDayCountersAreBoundOrCreated) {
-    SnowModel m;
+    SnowRun m;
     m.add("ThawCoeffPermaFrost", 0.05);
     m.add("PermafrostThawDepth", 0.0);
     m.add("root_depth1", 1.0);
@@ -262,7 +262,7 @@ TEST(SnowSection, PermafrostDayCountersAreBoundOrCreated) {
 // Read code 1: the state grids come from their files; a hole in a storage
 // takes its neighbour's value, a hole in a snow temperature 273.16 K.
 TEST(SnowSection, StateGridsReadFromFilesFillTheirHoles) {
-    SnowModel m;
+    SnowRun m;
     const std::string header = "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n";
     for (const char* name : {"solid.asc", "liquid.asc", "total.asc", "days.asc", "age.asc"})
         m.directory.write(name, header + "5 -9999 7\n");

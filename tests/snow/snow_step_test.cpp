@@ -9,11 +9,11 @@
 #include "snow/snow_test_support.h"
 
 using snow_test::GlacierSection;
-using snow_test::SnowModel;
+using snow_test::SnowRun;
 using snow_test::SnowSection;
 
 TEST(SnowStep, DegreeDayMeltOnAnHourlyStep) {
-    SnowModel m;
+    SnowRun m;
     ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
     m.model->solid[1][2] = 10.0;
     m.model->total[1][2] = 10.0;
@@ -37,7 +37,7 @@ TEST(SnowStep, DegreeDayMeltOnAnHourlyStep) {
 }
 
 TEST(SnowStep, DailyStepInANightAndADayPart) {
-    SnowModel m;
+    SnowRun m;
     SnowSection section;
     section.stepMinutes = 1440;
     section.set(9, "3   C0").set(7, "0   CWH");
@@ -59,7 +59,7 @@ TEST(SnowStep, DailyStepInANightAndADayPart) {
 // input of the step, once a step, for the parts and outputs after them.
 TEST(SnowStep, DepositionRaisesThePrecipitationInputOnce) {
     for (const int stepMinutes : {60, 1440}) {
-        SnowModel m;
+        SnowRun m;
         m.add("deposition_index", 0.3);
         SnowSection section = SnowSection().method(10);
         section.stepMinutes = stepMinutes;
@@ -76,7 +76,7 @@ TEST(SnowStep, DepositionRaisesThePrecipitationInputOnce) {
 }
 
 TEST(SnowStep, SeasonalRadiationMeltFactorOverTheYear) {
-    SnowModel m;
+    SnowRun m;
     ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
     struct Case {
         int day, month;
@@ -93,7 +93,7 @@ TEST(SnowStep, SeasonalRadiationMeltFactorOverTheYear) {
 // Three cells down a 40 degree slope to the east (elevations 900, 800, 700),
 // every cell sending its slides to the right.
 TEST(SnowStep, SlidesConserveMassOnASlopeOfThreeCells) {
-    SnowModel m;
+    SnowRun m;
     m.at("elevation", 1) = 900.0;
     m.at("elevation", 2) = 800.0;
     m.at("elevation", 3) = 700.0;
@@ -120,7 +120,7 @@ TEST(SnowStep, SlidesConserveMassOnASlopeOfThreeCells) {
 // A glacier subbasin of three cells, the third an ice cell without snow:
 // ice melt 6 x 5 / 24 = 1.25 mm on a third of the subbasin.
 TEST(SnowStep, IceMeltFeedsTheOutflowStoragesOfItsSubbasin) {
-    SnowModel m;
+    SnowRun m;
     m.add("ice_firn", -9999.0);
     m.at("ice_firn", 3) = 1.0;
     m.add("temperature", 5.0);
@@ -136,7 +136,7 @@ TEST(SnowStep, IceMeltFeedsTheOutflowStoragesOfItsSubbasin) {
     EXPECT_NEAR(m.model->Qsnow[1], c * 0.125, 1e-12);
     EXPECT_NEAR(m.runoff()[0][1], (qice + b * 0.25 + c * 0.125) * W, 1e-12);
     // Firn melts by its own factor; snow on the glacier first protects it.
-    SnowModel firn;
+    SnowRun firn;
     firn.add("ice_firn", -9999.0);
     firn.at("ice_firn", 3) = 2.0;
     firn.add("temperature", 5.0);
@@ -152,7 +152,7 @@ TEST(SnowStep, IceMeltFeedsTheOutflowStoragesOfItsSubbasin) {
 }
 
 TEST(SnowStep, PermafrostThawsWhileSnowFreeAndResetsUnderLastingSnow) {
-    SnowModel m;
+    SnowRun m;
     m.add("ThawCoeffPermaFrost", 0.05);
     m.add("PermafrostThawDepth", 0.0);
     m.add("root_depth1", 1.0);

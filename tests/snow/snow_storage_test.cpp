@@ -9,13 +9,13 @@
 #include "snow/snow_test_support.h"
 
 using snow_test::GlacierSection;
-using snow_test::SnowModel;
+using snow_test::SnowRun;
 using snow_test::SnowSection;
 
 namespace {
 
 // Two subbasins with a glacier cell each.
-void glacierModel(SnowModel& m) {
+void glacierModel(SnowRun& m) {
     m.add("ice_firn", -9999.0);
     m.at("ice_firn", 1) = 1.0;
     m.at("ice_firn", 3) = 1.0;
@@ -26,7 +26,7 @@ void glacierModel(SnowModel& m) {
 }  // namespace
 
 TEST(SnowStorage, WrittenSectionIsReadBackExactly) {
-    SnowModel first;
+    SnowRun first;
     glacierModel(first);
     first.model->readStorageSection("storage.ftz", 1);  // no file yet: cold start with warnings
     EXPECT_NE(first.console().find("glacier model will be run with cold start initialization values"),
@@ -45,7 +45,7 @@ TEST(SnowStorage, WrittenSectionIsReadBackExactly) {
     EXPECT_EQ(text.substr(text.size() - 3), ")\n\n");
 
     // A soil line that mentions snow_model before the section is not taken.
-    SnowModel second;
+    SnowRun second;
     glacierModel(second);
     second.directory.write("storage.ftz", "[soil_model]\n1 snow_model melt enters here\n" + text);
     second.model->readStorageSection("storage.ftz", 3);
@@ -55,7 +55,7 @@ TEST(SnowStorage, WrittenSectionIsReadBackExactly) {
 
 TEST(SnowStorage, ReadCodesAndMismatches) {
     // Read code 2: neither read nor written.
-    SnowModel off;
+    SnowRun off;
     glacierModel(off);
     off.model->readStorageSection("storage.ftz", 2);
     bool started = false;
@@ -63,7 +63,7 @@ TEST(SnowStorage, ReadCodesAndMismatches) {
     EXPECT_FALSE(started);
 
     // A section of three subbasins for a control file with two: exit 71.
-    SnowModel m;
+    SnowRun m;
     glacierModel(m);
     m.directory.write("storage.ftz", "[snow_model]\n3 (number of subasins)\n");
     EXPECT_EQ(thrownCode([&] { m.model->readStorageSection("storage.ftz", 1); }), 71);
@@ -72,13 +72,13 @@ TEST(SnowStorage, ReadCodesAndMismatches) {
               std::string::npos)
         << m.console();
     // An index line that holds another subbasin.
-    SnowModel index;
+    SnowRun index;
     glacierModel(index);
     index.directory.write("storage.ftz", "[snow_model]\n2\n1\t0.1\n2\t0.1\n");
     EXPECT_EQ(thrownCode([&] { index.model->readStorageSection("storage.ftz", 1); }), 71);
 
     // Without glaciers the section holds zeros.
-    SnowModel plain;
+    SnowRun plain;
     ASSERT_EQ(plain.start(SnowSection().text()), 0);
     plain.model->readStorageSection("storage.ftz", 1);
     started = true;
@@ -89,7 +89,7 @@ TEST(SnowStorage, ReadCodesAndMismatches) {
 }
 
 TEST(SnowStorage, FileThatCannotBeWrittenEndsTheRun) {
-    SnowModel m;
+    SnowRun m;
     glacierModel(m);
     m.model->readStorageSection("missing_directory/storage.ftz", 1);
     bool started = true;
@@ -98,14 +98,14 @@ TEST(SnowStorage, FileThatCannotBeWrittenEndsTheRun) {
 }
 
 TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
-    const auto dynamicModel = [](SnowModel& m) {
+    const auto dynamicModel = [](SnowRun& m) {
         m.add("GlacierizedCells", 0.0);
         m.add("GlacierCodes", -9999.0);
         m.at("GlacierizedCells", 1) = 1.0;
         m.at("GlacierCodes", 1) = 7.0;
         ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().dynamic(11).text()), 0) << m.console();
     };
-    SnowModel first;
+    SnowRun first;
     dynamicModel(first);
     first.model->readStorageSection("storage.ftz", 0);
     Glacier& glacier = first.model->geometry->glaciers().at(0);
@@ -121,7 +121,7 @@ TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
 
     // Read back; a section without the volumes leaves those of the areas.
     for (bool withVolumes : {true, false}) {
-        SnowModel second;
+        SnowRun second;
         dynamicModel(second);
         const Glacier start = second.model->geometry->glaciers().at(0);
         second.directory.write("storage.ftz", withVolumes ? text : text.substr(0, text.find("1 (number of glaciers)")));

@@ -17,7 +17,7 @@
 #include "framework/grid_table_entry.h"
 #include "../support/one_row_grid_table.h"
 #include "framework/hand_over_settings.h"
-#include "snow/schneemodellklasse.h"
+#include "snow/snow_model.h"
 
 namespace snow_test {
 
@@ -105,7 +105,7 @@ inline std::string permafrostSection(int method = 1) {
            "   Permafrost-Method\n3   Min_Snow_Age_Refreeze\n5   Max_SWE_SnowFree\nthaw.txt 0\n1e-6   reduced k_sat\n";
 }
 
-class SnowModel {
+class SnowRun {
     // Declared first: the submodel unregisters its grids when it is destroyed.
     korvo_test::OneRowGridTable table_;
     std::vector<ZoneRecord> zoneTable_;
@@ -116,7 +116,7 @@ class SnowModel {
     std::vector<double*> runoffRows_;
 
 public:
-    explicit SnowModel(int columns = 3) : table_(columns), columns_(columns) {
+    explicit SnowRun(int columns = 3) : table_(columns), columns_(columns) {
         zoneTable_ = {{0, 0, 1, static_cast<double>(columns), 0},
                       {static_cast<double>(columns), static_cast<double>(columns), 1, 1.0,
                        static_cast<double>(columns)}};
@@ -168,7 +168,7 @@ public:
         settings.internFileName = directory.write("run.ctl.intern", text);
         int error = -1;
         try {
-            model = std::make_unique<schneemodellklasse>(error, diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<SnowModel>(error, diag.stream(), settings, nullptr, 0);
         } catch (int thrown) {
             return thrown;
         }
@@ -197,7 +197,7 @@ public:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     HandOverSettings settings;
-    std::unique_ptr<schneemodellklasse> model;
+    std::unique_ptr<SnowModel> model;
 
 private:
     int columns_;

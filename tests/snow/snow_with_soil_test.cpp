@@ -17,7 +17,7 @@ namespace {
 
 // Snow with `glacierSection` and soil over subbasin 1 ((1..2, 1..2)) and
 // subbasin 2, daily steps; the glacier grids are added by the caller.
-std::unique_ptr<schneemodellklasse> startSnowAndSoil(SoilCatchment& t, const std::string& glacierSection) {
+std::unique_ptr<SnowModel> startSnowAndSoil(SoilCatchment& t, const std::string& glacierSection) {
     t.add("albedo", 0.2);
     t.add("landuse1", N);
     t.add("temperature", 0.0);
@@ -29,7 +29,7 @@ std::unique_ptr<schneemodellklasse> startSnowAndSoil(SoilCatchment& t, const std
         snow.text() + glacierSection + soil_test::soilSection() + soil_test::infiltrationSection();
     t.settings.internFileName = t.dir.write("run.ctl.intern", sections);
     int error = -1;
-    auto model = std::make_unique<schneemodellklasse>(error, t.diag.stream(), t.settings, nullptr, 0);
+    auto model = std::make_unique<SnowModel>(error, t.diag.stream(), t.settings, nullptr, 0);
     EXPECT_EQ(error, 0) << t.console();
     if (error != 0) return nullptr;
     model->bindInputGrids(false);
@@ -41,7 +41,7 @@ std::unique_ptr<schneemodellklasse> startSnowAndSoil(SoilCatchment& t, const std
 }
 
 // Water held in the glacier outflow storages of subbasin 1 [mm over its glacier part].
-double outflowStorages(const schneemodellklasse& m) {
+double outflowStorages(const SnowModel& m) {
     double content = 0.0;
     for (auto [Q, k] : {std::pair{m.Qice[1], m.kice_els}, std::pair{m.Qfirn[1], m.kfirn_els},
                         std::pair{m.Qsnow[1], m.ksnow_els}}) {
@@ -52,7 +52,7 @@ double outflowStorages(const schneemodellklasse& m) {
 }
 
 // Day 1..120 from 1 April: snow, then soil. Returns the precipitation [mm].
-double runDay(SoilCatchment& t, schneemodellklasse& model, int day) {
+double runDay(SoilCatchment& t, SnowModel& model, int day) {
     const int month = 4 + (day - 1) / 30, dayOfMonth = 1 + (day - 1) % 30;
     const double T = 8.0 * std::sin(0.2 * day) + 2.0;
     const double P = day % 4 == 0 ? 25.0 : (day % 3 == 0 ? 4.0 : 0.0);

@@ -19,7 +19,7 @@
 #include "framework/framework_test_support.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "soil/infiltrationsmodellklasse.h"
+#include "soil/infiltration.h"
 #include "support/test_files.h"
 
 namespace soil_test {
@@ -164,7 +164,7 @@ public:
         settings.internFileName = dir.write("run.ctl.intern", sections);
         int error = 0;
         try {
-            model = std::make_unique<infiltrationsmodellklasse>(error, diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<Infiltration>(error, diag.stream(), settings, nullptr, 0);
         } catch (int code) {
             return code;
         }
@@ -182,7 +182,7 @@ public:
     korvo_test::WorkingDir working{dir.path()};
     CapturedDiagnostics diag;
     HandOverSettings settings;
-    std::unique_ptr<infiltrationsmodellklasse> model;
+    std::unique_ptr<Infiltration> model;
 
 private:
     std::vector<std::vector<double>> codes_;
@@ -198,7 +198,7 @@ private:
 // saturated zone (-W x SDmean), the direct runoff travelling in the zones and
 // the two linear stores.
 inline double subbasinStorage(SoilCatchment& t, int z) {
-    bodenmodellklasse& m = *t.model;
+    SoilModel& m = *t.model;
     const std::size_t zi = static_cast<std::size_t>(z);
     double storage = 0.0;
     std::size_t k = 0;

@@ -124,7 +124,7 @@ TEST(SoilSetUp, StartStateOfTwoCells) {
     t.at("RelCellArea", 1, 2) = 3.0;
     t.at("available_soil_moisture", 1, 2) = 200.0;
     ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0) << t.console();
-    bodenmodellklasse& m = *t.model;
+    SoilModel& m = *t.model;
     const double lambda = (5.0 + 3 * 8.0) / 4.0;  // area-weighted
     EXPECT_DOUBLE_EQ(m.subbasins().lambda[1], lambda);
     EXPECT_DOUBLE_EQ(m.subbasins().Q0[1], 1440.0 * 6e7 * 0.0002 * std::exp(-lambda));
@@ -156,7 +156,7 @@ TEST(SoilSetUp, FlowTravelTimeZones) {
     t.at("flow_times", 1, 2) = 90 * 60.0;
     t.at("flow_times", 1, 3) = 0.0;
     ASSERT_EQ(t.create(soilSection({{2, "60"}}) + infiltrationSection("0")), 0) << t.console();
-    bodenmodellklasse& m = *t.model;
+    SoilModel& m = *t.model;
     EXPECT_EQ(m.state().zones.maxzeit(1), 2);
     EXPECT_EQ(m.cellTable().zone, (std::vector<int>{1, 2, 1}));
     EXPECT_EQ(m.state().zones.zone(1, 1).RelCellSum, 3.0);  // pre-filled with the later zone
@@ -293,7 +293,7 @@ TEST(SoilSetUp, GlacierSubbasinKeepsTheRunoffOfItsSoilCells) {
         t.at("precipitation", 2, 1) = 80.0;
         t.at("precipitation", 2, 2) = 80.0;
         t.step(1);
-        bodenmodellklasse& m = *t.model;
+        SoilModel& m = *t.model;
         const double soil = m.state().QI[2] + m.state().QD[2] + m.state().QB[2] + m.state().QBB[2];
         EXPECT_GT(soil, 0.0);
         EXPECT_DOUBLE_EQ(m.grids().runoff[0][2], (snowGlaciers ? 42.0 : 0.0) + soil);
@@ -349,7 +349,7 @@ TEST(SoilSetUp, InputGridFollowsTheOrderOfInterceptionAndSnow) {
         t.add("throughfall0", 2.0);
         t.settings.internFileName = t.dir.write("run.ctl.intern", soilSection() + infiltrationSection());
         int error = 0;
-        infiltrationsmodellklasse model(error, t.diag.stream(), t.settings, nullptr, 0);
+        Infiltration model(error, t.diag.stream(), t.settings, nullptr, 0);
         ASSERT_EQ(error, 0) << t.console();
         model.selectInputGrid(interceptionFirst);
         EXPECT_EQ(model.grids().input, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));

@@ -54,7 +54,7 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
     bool started = false;
     first.model->finishRun(started);
     EXPECT_TRUE(started);
-    bodenmodellklasse& a = *first.model;
+    SoilModel& a = *first.model;
     const SoilState& state = a.state();
     const OwnedGrid* const grids[] = {&state.SD, &state.SUZ, &state.SIF, &state.inactiveSoilMoisture,
                                       &state.inactiveFieldCapacity, &state.SSP};
@@ -73,8 +73,8 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
         second.step(day);
     }
 
-    bodenmodellklasse& w = *whole.model;
-    bodenmodellklasse& b = *second.model;
+    SoilModel& w = *whole.model;
+    SoilModel& b = *second.model;
     for (int z = 1; z <= 2; ++z) {
         EXPECT_EQ(b.grids().runoff[0][z], w.grids().runoff[0][z]) << z;
         EXPECT_EQ(b.state().SDmean[static_cast<std::size_t>(z)], w.state().SDmean[static_cast<std::size_t>(z)]) << z;

@@ -13,7 +13,7 @@ namespace {
 
 // The input of the soil cells of subbasin z [mm x area] before the step.
 double subbasinInput(SoilCatchment& t, int z) {
-    bodenmodellklasse& m = *t.model;
+    SoilModel& m = *t.model;
     double input = 0.0;
     std::size_t k = 0;
     m.cellTable().cells.forEach([&](int r, int c) {
@@ -65,7 +65,7 @@ TEST(SoilWaterBalance, EverySubbasinClosesItsBalanceEveryStep) {
             input[z] = subbasinInput(t, z);
         }
         t.step(day % 28 + 1);
-        bodenmodellklasse& m = *t.model;
+        SoilModel& m = *t.model;
         for (int z = 1; z <= 2; ++z) {
             const std::size_t zi = static_cast<std::size_t>(z);
             const double outflow =

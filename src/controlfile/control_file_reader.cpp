@@ -1,0 +1,352 @@
+// Construction, the stage sequence, the hand-over and the release of the
+// control-file reader. The sections themselves are read in
+// control_file_reader_general_sections.cpp and control_file_reader_grid_sections.cpp.
+#include "controlfile/control_file_reader.h"
+
+#include <algorithm>
+
+#include "controlfile/control_file_symbols.h"
+#include "controlfile/cell_geometry_grids.h"
+#include "controlfile/irrigation_entry.h"
+#include "controlfile/landuse_code_check.h"
+#include "controlfile/landuse_entry.h"
+#include "controlfile/multilayer_landuse_entry.h"
+#include "controlfile/soil_entry.h"
+#include "controlfile/soil_grids.h"
+#include "controlfile/terrain_grids.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+
+ControlFileReader::ControlFileReader(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
+                       StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable)
+    : ModelObject(diagnostics, controlFileName) {
+    error = 0;
+    try {
+        this->statisticRecords = statisticRecords;
+        this->statisticRecordCount = statisticRecordCount;
+        writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
+        moduleName = "defaults";
+        this->gridTable = gridTable;
+        // A land-use grid read again holds codes: positions again before it is used.
+        controlFileGrids_.periodicGridChanged = [this](int index) {
+            refreshLanduseGrid(*this, index, landuseLayers_, landuseTable, multilayerLanduseTable);
+        };
+    } catch (int code) {
+        error = code;
+    } catch (...) {
+        error = 103;
+    }
+}
+
+ControlFileReader::~ControlFileReader() {
+    // Release order: the external-coupling state; the parallel-region and
+    // river-link containers; the multilayer, land-use, soil and irrigation
+    // tables; the land-use layer list and the parameter-grid work arrays (and
+    // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
+    // the variable grids. Each is released here by the code that sets it up.
+    coupling.release();
+    // "MPIHelper" rows may be longer than the model grid's: freed by the code
+    // that sized them, before the reader's own grids go.
+    parallelRegions_.release(*this);
+    // The fix points of the phenology for a later start, unless the run broke off.
+    try {
+        if (active) vegetationGrids_.writeFinalStartTimes();
+    } catch (int) {
+        // The writer has written its FATAL entry; the release goes on.
+    }
+    // The statistics of the control-file grids end before their grids go.
+    finishGridStatistics();
+    releaseGrids();
+    deleteMultilayerLanduseTable(multilayerLanduseTable);
+    multilayerLanduseTable = nullptr;
+    deleteLanduseTable(landuseTable);
+    landuseTable = nullptr;
+    deleteSoilTable(soilTable);
+    soilTable = nullptr;
+    deleteIrrigationTable(irrigationTable);
+    irrigationTable = nullptr;
+    rowRange = nullptr;
+    codeToZone = nullptr;
+    zoneTable = nullptr;
+    rowRangeStorage_.clear();
+    codeToZoneStorage_.clear();
+    zoneTableStorage_.clear();
+    // The region map and region table are released here by the region set-up.
+    outputList = nullptr;
+    outputListCodes.clear();
+    InitialStateDirectory.clear();
+    DefaultOutputDirectory.clear();
+}
+
+void ControlFileReader::releaseGrids() {
+    if (!gridTable) return;
+    const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
+    // The zonal statistics of the entries 2 to N+2 with a "statfile" have
+    // ended before (finishGridStatistics).
+    for (int i = 1; i <= last; ++i) {
+        GridTableEntry& entry = gridTable[i];
+        freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
+        freeMatrix(entry.originalGrid, entry.firstRow, entry.lastRow, 1, ncols);
+        freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
+        entry.originalGrid = nullptr;
+        unregisterGrid(i);
+        entry.outName.clear();
+        entry.statFile.clear();
+        entry.periodUnit.clear();
+        entry.periodicFileName.clear();
+    }
+    zoneGrid = nullptr;
+    elevationModel = nullptr;
+}
+
+int ControlFileReader::readNextStage(bool& done) {
+    done = false;
+    switch (stage) {
+        case 0: stageSymbolsAndGeneralSections(); break;
+        case 1: stageGridSections(); break;
+        case 2: stageModelTime(); break;
+        case 3: stageLanduseTables(); break;
+        case 4: stageSoilTable(); break;
+        case 5: stageIrrigationAndRadiation(); break;
+        case 6: stageModelGrid(); break;
+        case 7: stageZoneRanking(); break;
+        case 8: stageStandardGrids(); break;
+        case 9: stageRelativeCellArea(); break;
+        case 10: stageCellSizes(); break;
+        case 11: stageCoordinateGrids(); break;
+        case 12: stageMaximumElevation(); break;
+        case 13: stageLanduseLayers(); break;
+        case 14: stageLanduseParameterGrids(); break;
+        case 15: stageIrrigationCodes(); break;
+        case 16: stageSoilCodes(); break;
+        case 17: stageSoilGrids(); break;
+        case 18: stageSlopeAndAspect(); break;
+        case 19: stageIceFirnGrid(); break;
+        case 20: stageRegionWeights(); break;
+        case 21: break;
+        case 22: stageExternalCoupling(); break;
+        default: finishReading(done); return 0;
+    }
+    ++stage;
+    return 0;
+}
+
+void ControlFileReader::stageSymbolsAndGeneralSections() {
+    internFileName = controlFileName;
+    controlFileName = compileSymbols(*diagnostics, internFileName);
+    internFileName = controlFileName;
+    readOutputAndMeteoSections(controlFileName);
+    minToIntEnd = intervalMinutes;
+    hourShift = intervalMinutes / 60.0;
+}
+
+void ControlFileReader::stageGridSections() {
+    // The intern file stays open up to stage 5.
+    openControlFile(controlFileName);
+    readGridSections();
+}
+
+void ControlFileReader::stageModelTime() {
+    readModelTime();
+    setEndTime(endYear, endMonth, endDay, endHour);
+}
+
+void ControlFileReader::stageLanduseTables() {
+    // The multilayer table first: its layer codes refer to the land-use table.
+    readMultilayerLanduseTable(modelVariant);
+    readLanduseTable(modelVariant);
+}
+
+void ControlFileReader::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
+    deleteMultilayerLanduseTable(multilayerLanduseTable);
+    multilayerLanduseTable = nullptr;
+    multilayerLanduseTable = ::readMultilayerLanduseTable(*this);
+}
+
+void ControlFileReader::readLanduseTable(int variant) {
+    deleteLanduseTable(landuseTable);
+    landuseTable = nullptr;
+    landuseTable = ::readLanduseTable(*this, variant);
+}
+
+void ControlFileReader::stageSoilTable() {
+    soilTable = readSoilTable(*this, modelVariant);
+}
+
+void ControlFileReader::stageIrrigationAndRadiation() {
+    irrigationSwitch = 0;
+    // A run's reader is of model variant 1: no irrigation is read, the switch stays 0.
+    readIrrigation(modelVariant);
+    readRadiationCorrection();
+    closeControlFile();
+}
+
+void ControlFileReader::stageRelativeCellArea() {
+    const int index = findGrid("RelCellArea", false);
+    relCellArea = index > 0 ? gridTable[index].grid : nullptr;
+}
+
+void ControlFileReader::stageCellSizes() {
+    // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.
+    checkCellSizes(*this, standardGridCount);
+}
+
+void ControlFileReader::stageCoordinateGrids() {
+    makeCoordinateGrids(*this, standardGridCount);  // "CoordX", "CoordY" at cell centres [m]
+}
+
+void ControlFileReader::stageMaximumElevation() {
+    elevationModel = gridTable[2].grid;
+    maximumElevation = findGridMaximum(*this, 2);
+}
+
+void ControlFileReader::stageLanduseLayers() {
+    // Without a grid "landuse" there are no layers and nothing is done.
+    checkLanduseCodes(findGrid("landuse", false));
+    landuseLayers_ = setUpLanduseLayers(*this, multilayerLanduseTable);
+    landuseLayerCount = landuseLayers_.layerCount;
+    // The layer grids made for a multilayer table are the reader's own.
+    standardGridCount += static_cast<int>(landuseLayers_.createdIndices.size());
+}
+
+void ControlFileReader::stageLanduseParameterGrids() {
+    if (landuseLayerCount < 1) return;
+    writeEntry(diagnostics, "generateMultiLayerParameterGrids...");
+    generateMultiLayerParameterGrids(landuseLayerCount);
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::checkLanduseCodes(int landuseGridIndex) {
+    ::checkLanduseCodes(*this, landuseGridIndex, landuseTable, multilayerLanduseTable);
+}
+
+void ControlFileReader::generateMultiLayerParameterGrids(int /*layerCount: that of the layers of stage 13*/) {
+    vegetationGrids_.generate(landuseLayers_, landuseTable, startDay, startMonth, startYear, standardGridCount);
+}
+
+void ControlFileReader::updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
+                                         bool soilModelOn) {
+    vegetationGrids_.update(hour, day, month, year, stepMinutes, soilModelOn);
+}
+
+void ControlFileReader::stageIrrigationCodes() {
+    if (irrigationSwitch == 0) {
+        // The reader hands over no irrigation table.
+        irrigationTable = nullptr;
+        return;
+    }
+    writeEntry(diagnostics, "check_irrig_Codes");
+    check_irrig_Codes(findGrid("irrigation_codes", false));
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::stageSoilCodes() {
+    // From here on the "soil_types" grid holds soil-table positions, not codes.
+    writeEntry(diagnostics, "check_SOIL_Codes...");
+    checkSoilCodes(*this, findGrid("soil_types", false), soilTable);
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::stageSoilGrids() {
+    // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
+    if (modelVariant != 1) return;
+    writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
+    makeSoilGrids(*this, soilTable, standardGridCount);
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::stageSlopeAndAspect() {
+    writeEntry(diagnostics, "make_Slope_and_Aspect...");
+    makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::stageIceFirnGrid() {
+    writeEntry(diagnostics, "check_ice_firn_grid...");
+    iceFirnGrid = findIceFirnGrid(*this);  // glacier ice and firn cells, when given
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::stageRegionWeights() {
+    // Region and region-weight grids of the regression regions (opens the intern file itself).
+    writeEntry(diagnostics, "MakeRegionWeightGrids...");
+    transitionDistance = makeRegionWeightGrids(*this, regionTables_, standardGridCount);
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::stageExternalCoupling() {
+    writeEntry(diagnostics, "GetCouplingParameters...");
+    coupling.readSettings(*this);  // reopens the intern file into controlFile
+    writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::finishReading(bool& done) {
+    if (controlFile.is_open()) closeControlFile();
+    logInterval = 1;
+    done = true;
+}
+
+double ControlFileReader::getMaximumElevation() { return maximumElevation; }
+
+int ControlFileReader::handOverSettings(HandOverSettings& settings) {
+    settings.internFileName = internFileName;
+    settings.outputControl = outputControl;
+    settings.warningSwitch = warningSwitch;
+    settings.outputValue3 = outputValue3;
+    settings.intervalMinutes = intervalMinutes;
+    settings.meteoCount = meteoCount;
+    settings.latitude = latitude;
+    settings.longitude = longitude;
+    settings.referenceMeridian = referenceMeridian;
+    settings.timeShift = timeShift;
+    settings.meteoNames = meteoNames;
+    settings.outputListCount = outputListCount;
+    settings.outputList = outputList;
+    settings.standardGridCount = standardGridCount;
+    settings.codeToZone = codeToZone;
+    settings.zoneTable = zoneTable;
+    settings.rowRange = rowRange;
+    settings.zoneCount = zoneCount;
+    settings.maxZoneCode = maxZoneCode;
+    settings.regionTable = regionTable;
+    settings.regionCount = regionCount;
+    settings.maxRegionCode = maxRegionCode;
+    settings.regionCodeMap = regionCodeMap;
+    settings.ncols = ncols;
+    settings.nrows = nrows;
+    settings.firstRow = firstRow;
+    settings.lastRow = lastRow;
+    settings.xll = xll;
+    settings.yll = yll;
+    settings.cellsize = cellsize;
+    settings.nodata = nodata;
+    settings.startHour = startHour;
+    settings.startDay = startDay;
+    settings.startMonth = startMonth;
+    settings.startYear = startYear;
+    settings.endHour = endHour;
+    settings.endDay = endDay;
+    settings.endMonth = endMonth;
+    settings.endYear = endYear;
+    settings.landuseTable = landuseTable;
+    settings.soilTable = soilTable;
+    settings.irrigationTable = modelVariant == 2 ? irrigationTable : nullptr;
+    settings.multilayerLanduseTable = multilayerLanduseTable;
+    settings.WriteAsciiGrids = WriteAsciiGrids;
+    settings.WriteDoubleGrids = WriteDoubleGrids;
+    settings.WriteNetcdfGrids = WriteNetcdfGrids;
+    settings.InitialStateDirectory = InitialStateDirectory;
+    settings.DefaultOutputDirectory = DefaultOutputDirectory;
+    settings.cellsPerInstance = cellsPerInstance;
+    settings.cellListA = cellListA;
+    settings.cellListB = cellListB;
+    internFileName.clear();
+    return 0;
+}
+
+void ControlFileReader::requireCount(const char* section, const char* what, long value, long minimum, long maximum) {
+    if (value >= minimum && value <= maximum) return;
+    writeEntry(diagnostics, "FATAL: error in control file, ", section, ": ", what, " is ", value,
+               "; it must lie between ", minimum, " and ", maximum);
+    throw 17;
+}

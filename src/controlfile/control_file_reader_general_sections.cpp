@@ -1,0 +1,210 @@
+// The general sections of the control file: output settings, output list,
+// coordinates, meteorological variables, model time, radiation correction switch
+// and the soil sub-step count.
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+#include "controlfile/control_file_reader.h"
+#include "controlfile/general_section_definitions.h"
+#include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/section_rows.h"
+#include "framework/zone_ranking.h"
+
+namespace {
+
+constexpr const char kOutputInterval[] = "[output_interval]";
+
+// Output list codes are zone codes, so no list can be longer than this.
+constexpr long kMaxOutputListCount = kMaxZoneCode + 1L;
+
+std::string trimmedStart(const std::string& line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+// Years below 1000 are two-digit years of the 20th century; months are clamped
+// to 1..12 and days to the length of their month.
+void completeDate(int& day, int& month, int& year) {
+    if (year < 1000) year += 1900;
+    if (month < 1) month = 1;
+    if (month > 12) month = 12;
+    if (day < 1) day = 1;
+    if (day > daysInMonth(year, month)) day = daysInMonth(year, month);
+}
+
+}  // namespace
+
+void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) {
+    openControlFile(fileName, "FATAL: Error opening ");
+    std::string line;
+
+    // "[output_interval]": four positional values, then the key block.
+    findSection(kOutputInterval, true);
+    const SectionDefinition& settings = outputIntervalLines();
+    auto readSetting = [&](const char* name, ScanTarget target) {
+        const ValueDefinition& value = settings.at(name);
+        if (scanStream(controlFile, value.format, {target}) != 1) keyNotFound(value.label, "");
+        readLine(controlFile, line);
+    };
+    readSetting("output control", &outputControl);
+    readSetting("warning switch", &warningSwitch);
+    readSetting("routing output unit", &outputValue3);
+    readSetting("min_to_int_end", &intervalMinutes);
+    // Every part divides its step count by the output control.
+    requireCount(kOutputInterval, "output control (steps between progress lines)", outputControl, 1, INT_MAX);
+    if (warningSwitch != 0 && warningSwitch != 1) warningSwitch = 1;
+    if (outputValue3 != 0 && outputValue3 != 1) outputValue3 = 0;
+    if (!std::isfinite(intervalMinutes)) {
+        writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": min_to_int_end is ",
+                   intervalMinutes, "; it must be a number of minutes");
+        throw 17;
+    }
+    if (intervalMinutes < 0) intervalMinutes = 0;
+    readOutputKeyBlock();
+
+    // "[output_list]": subbasin codes in strictly rising order.
+    findSection("[output_list]", true);
+    const SectionDefinition& list = outputListSection();
+    readValue(controlFile, list.at("count").format, &outputListCount, list.at("count").label, line);
+    requireCount("[output_list]", "number of subbasins in output list", outputListCount, 0, kMaxOutputListCount);
+    outputListCodes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
+    outputListCodes[0] = outputListCount;
+    for (int i = 1; i <= outputListCount; ++i)
+        readValue(controlFile, list.at("codes").format, &outputListCodes[static_cast<std::size_t>(i)],
+                  list.at("codes").label, line);
+    for (int i = 1; i < outputListCount; ++i) {
+        if (outputListCodes[static_cast<std::size_t>(i)] >= outputListCodes[static_cast<std::size_t>(i) + 1]) {
+            writeEntry(diagnostics,
+                       "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
+                       "if output should be written for a specified set of subbasins,\n"
+                       "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
+                       "than the codes has to be arranged in ascendend order\n.look in [output_list]\n");
+            throw 97;
+        }
+    }
+    outputList = outputListCodes.data();
+
+    findSection("[coordinates]", true);
+    const SectionDefinition& coordinates = coordinatesSection();
+    readSectionRows(*this, {{coordinates, "latitude", &latitude},
+                            {coordinates, "longitude", &longitude},
+                            {coordinates, "reference meridian", &referenceMeridian},
+                            {coordinates, "time shift", &timeShift}});
+
+    // One interpolator, and one grid-table entry, per meteorological variable.
+    findSection("[meteo_data_count]", true);
+    readSectionRows(*this, {{meteoDataCountSection(), "count", &meteoCount}});
+    requireCount("[meteo_data_count]", "number of meteorological variables", meteoCount, 1, kLastSearchedGridIndex);
+
+    findSection("[meteo_names]", true);
+    meteoNames.assign(static_cast<std::size_t>(meteoCount) + 1, std::string());
+    for (int i = 1; i <= meteoCount; ++i) {
+        std::string& name = meteoNames[static_cast<std::size_t>(i)];
+        const ValueDefinition& names = meteoNamesSection().at("names");
+        readValue(controlFile, names.format, &name, names.label, line);
+        // One name is one grid and one section: a second one would be interpolated twice.
+        for (int k = 1; k < i; ++k)
+            if (meteoNames[static_cast<std::size_t>(k)] == name) {
+                writeEntry(diagnostics, "FATAL: error in control file, [meteo_names]: the name ", name,
+                           " stands there twice (", k, " and ", i, ")");
+                throw 17;
+            }
+    }
+
+    closeControlFile();
+}
+
+// The lines after value 4 of "[output_interval]" up to the first empty line, the
+// next section head or the end of the file; each line may set one key, the first
+// of the keys below that it contains, with the text after its "=".
+void ControlFileReader::readOutputKeyBlock() {
+    struct Key {
+        const char* name;
+        bool* flag;         // a switch 0 or 1
+        std::string* word;  // or a directory
+    };
+    const SectionDefinition& declared = outputIntervalKeys();
+    const Key keys[] = {
+        {declared.at("WriteAsciiGrids").name, &WriteAsciiGrids, nullptr},
+        {declared.at("WriteDoubleGrids").name, &WriteDoubleGrids, nullptr},
+        {declared.at("WriteNetcdfGrids").name, &WriteNetcdfGrids, nullptr},
+        {declared.at("InitialStateDirectory").name, nullptr, &InitialStateDirectory},
+        {declared.at("DefaultOutputDirectory").name, nullptr, &DefaultOutputDirectory},
+    };
+    std::string line;
+    while (readLine(controlFile, line)) {
+        // An empty line ends the block. A line of blanks is what an indented
+        // comment leaves in the intern file: it is skipped like any line without key.
+        if (line.empty()) break;
+        line = trimmedStart(line);
+        if (!line.empty() && line[0] == '[') break;
+        for (const Key& key : keys) {
+            if (line.find(key.name) == std::string::npos) continue;
+            const std::size_t equals = line.find('=');
+            std::istringstream value(equals == std::string::npos ? std::string() : line.substr(equals + 1));
+            int number = -1;
+            std::string word;
+            const bool ok = key.flag ? (value >> number) && (number == 0 || number == 1)
+                                     : static_cast<bool>(value >> word);
+            if (!ok) {
+                writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": no valid value for ",
+                           key.name, " in the line: ", line,
+                           (key.flag ? " (expected 0 or 1)" : " (expected a directory)"));
+                throw 17;
+            }
+            if (key.flag)
+                *key.flag = number == 1;
+            else
+                *key.word = word;
+            break;
+        }
+    }
+    controlFile.clear();
+}
+
+void ControlFileReader::readModelTime() {
+    findSection("[model_time]", true);
+    const SectionDefinition& rows = modelTimeSection();
+    readSectionRows(*this, {{rows, "start hour", &startHour},
+                            {rows, "start day", &startDay},
+                            {rows, "start month", &startMonth},
+                            {rows, "start year", &startYear},
+                            {rows, "end hour", &endHour},
+                            {rows, "end day", &endDay},
+                            {rows, "end month", &endMonth},
+                            {rows, "end year", &endYear}});
+    completeDate(startDay, startMonth, startYear);
+    completeDate(endDay, endMonth, endYear);
+    // Years beyond four digits overflow the time key of every date.
+    requireCount("[model_time]", "the start year", startYear, 1, 9999);
+    requireCount("[model_time]", "the end year", endYear, 1, 9999);
+    if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
+        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", endDay, ".", endMonth, ".",
+                   endYear, " ", endHour, " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ",
+                   startHour, " h");
+        throw 17;
+    }
+}
+
+int ControlFileReader::readRadiationCorrection() {
+    findSection("[radiation_correction]", true);
+    std::string line;
+    return readValue(controlFile, "%d", &radiationCorrectionSwitch, "radiation correction switch ", line);
+}
+
+int ControlFileReader::readSubstepCount() {
+    const bool opened = !controlFile.is_open();
+    if (opened) openControlFile(controlFileName);
+    substepCount = 1;
+    if (findSection("[soil_surface_groundwater_substeps]", false)) {
+        const ValueDefinition& substeps = substepSection().at("sub-steps");
+        if (scanStream(controlFile, substeps.format, {&substepCount}) != 1) keyNotFound(substeps.label, "");
+        // The soil model divides its time step by the count.
+        requireCount("[soil_surface_groundwater_substeps]", "sub step counter", substepCount, 1, INT_MAX);
+    }
+    if (opened) closeControlFile();
+    return substepCount;
+}

@@ -1,0 +1,331 @@
+// The grid sections of the control file ("[zone_grid]", "[elevation_model]",
+// "[standard_grids]"), the geometry of the model grid from the zone grid's
+// header, and the zone tables ranked from the zone grid.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "controlfile/block_items.h"
+#include "controlfile/control_file_reader.h"
+#include "controlfile/general_section_definitions.h"
+#include "framework/catchment_cells.h"
+#include "framework/ctrl_c_handler.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
+#include "framework/section_rows.h"
+#include "framework/zone_statistic.h"
+#include "framework/zone_ranking.h"
+
+namespace {
+
+std::string formatted(const char* format, int number) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+// Position of the value of key in the rest of a standard grid line: the key must
+// begin a word (at the start or after a blank, tab, ";" or ",") and be followed by
+// "=", blanks allowed between; npos when the key is not given.
+std::size_t keyValuePosition(const std::string& rest, const std::string& key) {
+    for (std::size_t at = rest.find(key); at != std::string::npos; at = rest.find(key, at + 1)) {
+        if (at > 0 && std::strchr(" \t;,", rest[at - 1]) == nullptr) continue;
+        std::size_t next = rest.find_first_not_of(" \t", at + key.size());
+        if (next != std::string::npos && rest[next] == '=') return next + 1;
+    }
+    return std::string::npos;
+}
+
+// Every catchment cell (a zone code in the zone grid) needs its elevation:
+// a nodata cell of the elevation model would enter the lapse rates and
+// regressions as an elevation of -9999 m. The elevation model is read
+// without filling, so such a cell ends the run (exit 25).
+void requireElevationInCatchment(DiagnosticsStream* diagnostics, const std::string& fileName, Grid zones,
+                                 Grid elevation, int rows, int columns, double nodata) {
+    if (!zones || !elevation) return;
+    for (int r = 1; r <= rows; ++r) {
+        if (!zones[r] || !elevation[r]) continue;
+        for (int c = 1; c <= columns; ++c) {
+            if (!hasData(zones[r][c], nodata) || hasData(elevation[r][c], nodata)) continue;
+            failWithEntry(diagnostics, 25, "FATAL: the elevation model ", fileName,
+                          " holds no value at row ", r, ", column ", c, " inside the catchment (zone ",
+                          zones[r][c], ")");
+        }
+    }
+}
+
+}  // namespace
+
+void ControlFileReader::readGridSections() {
+    std::string line;
+    GridTableEntry& zoneEntry = gridTable[1];
+    findSection("[zone_grid]", true);
+    readSectionRows(*this, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
+    zoneEntry.gridName = "[zone_grid]";
+
+    GridTableEntry& elevationEntry = gridTable[2];
+    findSection("[elevation_model]", true);
+    readSectionRows(*this, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
+    elevationEntry.gridName = "[elevation_model]";
+
+    findSection("[standard_grids]", true);
+    int count = 0;
+    readValue(controlFile, "%d", &count, "counter/number of grids ", line);
+    // Entries 3..N+2 must stay inside the searched part of the grid table.
+    requireCount("[standard_grids]", "counter/number of grids", count, 0, kLastSearchedGridIndex - 2);
+    standardGridCount = count;
+    for (int t = 1; t <= count; ++t) readStandardGridLine(t);
+}
+
+// A line holds file name, identifier and, in the old style, the fill code; the
+// rest of the line may give keys with "=". A line never continues on the next one.
+void ControlFileReader::readStandardGridLine(int t) {
+    std::string line;
+    readEntryLine(controlFile, line);  // empty at the end of the file
+    controlFile.clear();
+
+    GridTableEntry& entry = gridTable[t + 2];
+    std::istringstream items(line);
+    std::string fileName, identifier;
+    int fillCode = 0;
+    const bool oldStyle = scanStream(items, "%s%s%d", {&fileName, &identifier, &fillCode}) == 3;
+    if (!oldStyle) {
+        items.clear();
+        items.str(line);
+        if (scanStream(items, "%s%s", {&fileName, &identifier}) != 2)
+            keyNotFound(formatted("\nerror reading a grid name or identifier %d in\n", t), moduleName);
+    }
+    std::string rest;
+    items.clear();
+    std::getline(items, rest);
+
+    // Reads the value of key into the targets; false when the key is not given.
+    auto keyValue = [&](const char* name, auto&... targets) {
+        const char* key = standardGridKeys().at(name).name;
+        const std::size_t position = keyValuePosition(rest, key);
+        if (position == std::string::npos) return false;
+        std::istringstream value(rest.substr(position));
+        if (!(value >> ... >> targets))
+            keyNotFound(formatted((std::string("\nerror reading the value of ") + key +
+                                   " for standard grid %d in\n").c_str(),
+                                  t),
+                        moduleName);
+        return true;
+    };
+
+    entry.fileName = fileName;
+    entry.gridName = identifier;
+    const SectionDefinition& keys = standardGridKeys();
+    if (!keyValue("fillcode", entry.fillCode)) {
+        if (!oldStyle)
+            keyNotFound(formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "
+                                  "new style standard grid definition) in\n",
+                                  t),
+                        moduleName);
+        entry.fillCode = fillCode;
+    }
+    checkDefinedValue(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", 0,
+                      keys.at("fillcode"), entry.fillCode);
+    if (!keyValue("readcode", entry.readCode)) entry.readCode = 1;
+    if (!keyValue("defaultValue", entry.defaultValue)) entry.defaultValue = 0.0;
+    if (!keyValue("writecode", entry.outputMode)) entry.outputMode = 0;
+    if (!keyValue("outname", entry.outName)) entry.outName = entry.fileName;
+    if (!keyValue("statfile", entry.statFile)) entry.statFile.clear();
+    if (!keyValue("statcode", entry.statCode)) entry.statCode = 0;
+    if (!entry.statFile.empty()) requireStatisticCode(diagnostics, "the grid " + identifier, entry.statCode);
+    entry.persistent = true;
+    entry.persistenceSteps = 0;
+    if (!keyValue("periodicity", entry.periodLength, entry.periodUnit, entry.periodPhase)) {
+        entry.periodLength = -1;
+        entry.periodPhase = -1;
+        entry.periodUnit.clear();
+        entry.periodicFileName.clear();
+    } else if (!keyValue("persistent", entry.persistent, entry.persistenceSteps)) {
+        entry.persistent = true;
+    }
+    entry.temporaryGridActive = false;
+    entry.periodCounter = 0;
+    entry.phaseCounter = 0;
+    entry.lastUnitValue = 9999;
+
+    // The netCDF output takes the coordinates of its cells from these grids.
+    if (identifier == "latitude") {
+        writeEntry(diagnostics, "found latitude grid on position: ", t);
+        gridTable[1].latitudeGridFound = true;
+        gridTable[1].latitudeGridIndex = t + 2;
+    } else if (identifier == "longitude") {
+        writeEntry(diagnostics, "found longitude grid on position: ", t);
+        gridTable[1].longitudeGridFound = true;
+        gridTable[1].longitudeGridIndex = t + 2;
+    }
+}
+
+void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner, double& cellSize,
+                                  double& nodataValue) {
+    const std::string name = inputFileName(gridTable[1].fileName);
+    // Start-up: no interrupt handler is installed yet.
+    CtrlCIgnored ignored(restoreDefaultCtrlC);
+    std::ifstream file(name, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        writeEntry(diagnostics, "FATAL: error opening ", name);
+        throw 21;
+    }
+    // The formats that carry their own header, recognised as readGrid does.
+    double header[12] = {};
+    unsigned char start[kFormatProbeBytes] = {};
+    file.read(reinterpret_cast<char*>(start), sizeof start);
+    const std::size_t got = static_cast<std::size_t>(file.gcount());
+    file.clear();
+    file.seekg(0);
+    const GridFileFormat format = detectGridFileFormat(start, got);
+    if (format == GridFileFormat::Text) {
+        // Six lines of a keyword and a number; the keywords are not interpreted.
+        for (int i = 0; i < 6; ++i) {
+            if (scanStream(file, "%*s%lf", {&header[i]}) != 1) {
+                writeEntry(diagnostics, "FATAL: error reading ", name);
+                throw 22;
+            }
+        }
+    } else if (format == GridFileFormat::BinaryDouble) {
+        if (got < 12 * sizeof(double)) {
+            writeEntry(diagnostics, "FATAL: error reading double value from the header of ", name);
+            throw 22;
+        }
+        std::memcpy(header, start, 12 * sizeof(double));  // little-endian IEEE, as the host
+    } else if (format == GridFileFormat::BinaryFloat) {
+        for (std::size_t i = 0; i < 12; ++i) {
+            if (got < sizeof(float) * (i + 1)) {
+                writeEntry(diagnostics, "FATAL: error reading double value #", static_cast<int>(i) + 1,
+                           " from the header of ", name);
+                throw 22;
+            }
+            float value = 0.0f;
+            std::memcpy(&value, start + sizeof(float) * i, sizeof(float));
+            header[i] = value;
+        }
+    } else {
+        writeEntry(diagnostics, "FATAL: could not recognise file format (ascii, float or double) for ", name);
+        throw 22;
+    }
+    file.clear();
+    file.close();
+    if (file.fail()) {
+        writeEntry(diagnostics, "FATAL: error closing grid ", name);
+        throw 23;
+    }
+
+    // Every grid of the run is allocated with this geometry; cell sizes divide.
+    const double maxCount = static_cast<double>(INT_MAX) - 1.0;
+    if (!(header[0] >= 1 && header[0] < maxCount && header[1] >= 1 && header[1] < maxCount && header[4] > 0 &&
+          std::isfinite(header[2]) && std::isfinite(header[3]) && std::isfinite(header[4]) &&
+          std::isfinite(header[5]))) {
+        writeEntry(diagnostics, "FATAL: the header of ", name, " gives no usable grid geometry (ncols ", header[0],
+                   ", nrows ", header[1], ", xllcorner ", header[2], ", yllcorner ", header[3], ", cellsize ",
+                   header[4], ", nodata ", header[5], ")");
+        throw 22;
+    }
+    // The zone grid's nodata value becomes that of every grid of the run, and
+    // many parts take a value above it as data: a nodata value among
+    // plausible values (a negative temperature, coordinate or flux) would
+    // turn valid data into missing data.
+    if (header[5] > kHighestModelNodata) {
+        writeEntry(diagnostics, "FATAL: the nodata value ", header[5], " of ", name,
+                   " could be taken by valid data; it must be ", kHighestModelNodata, " or below (-9999 is usual)");
+        throw 22;
+    }
+    columns = static_cast<int>(std::floor(header[0]));
+    rows = static_cast<int>(std::floor(header[1]));
+    xllCorner = header[2];
+    yllCorner = header[3];
+    cellSize = header[4];
+    nodataValue = header[5];
+    std::copy(header, header + 12, fileHeader);
+}
+
+void ControlFileReader::rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows, double nodataValue) {
+    if (rank != 0) return;
+    ZoneGridSource source;
+    source.cells = table[1].grid;
+    source.nrows = rows;
+    source.ncols = columns;
+    source.nodata = nodataValue;
+    source.relativeCellArea = relativeCellArea;
+    source.cellSize = cellsize;
+    source.fileName = table[1].fileName;
+    source.moduleName = moduleName;
+    ZoneRanking ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::ZoneGrid);
+    zoneTableStorage_ = std::move(ranking.zones);
+    codeToZoneStorage_ = std::move(ranking.codeToZone);
+    rowRangeStorage_ = std::move(ranking.rowRange);
+    zoneTable = zoneTableStorage_.data();
+    codeToZone = codeToZoneStorage_.data();
+    rowRange = rowRangeStorage_.data();
+    zoneCount = ranking.zoneCount;
+    maxZoneCode = ranking.maxZoneCode;
+}
+
+void ControlFileReader::stageModelGrid() {
+    zoneGrid = nullptr;
+    elevationModel = nullptr;
+    readGridGeometry(ncols, nrows, xll, yll, cellsize, nodata);
+    firstRow = 1;
+    lastRow = nrows;
+    readAndRegisterGrid(1, 0, false);
+    zoneGrid = gridTable[1].grid;
+    readAndRegisterGrid(2, 0, true);
+    elevationModel = gridTable[2].grid;
+    requireElevationInCatchment(diagnostics, gridTable[2].fileName, zoneGrid, elevationModel, nrows, ncols, nodata);
+    const int riverLinks = findGrid("river_links", true);
+    if (riverLinks > 0) readAndRegisterGrid(riverLinks, 0, true);
+    createParallelRegions();
+}
+
+void ControlFileReader::createParallelRegions() {
+    // "MPIRegions", "MPIHelper", "MPIHalo", the river links and the cell counts
+    // per instance; sets the own rows to 1..nrows.
+    parallelRegions_.create(*this, standardGridCount);
+}
+
+void ControlFileReader::stageZoneRanking() { rankZones(gridTable, nullptr, ncols, nrows, nodata); }
+
+void ControlFileReader::stageStandardGrids() {
+    for (int index = 3; index <= standardGridCount + 2; ++index) {
+        GridTableEntry& entry = gridTable[index];
+        if (entry.grid || entry.gridName == "river_links") continue;
+        if (entry.readCode >= 1) {
+            readAndRegisterGrid(index, entry.fillCode, true);
+        } else {
+            // A grid of the default value wherever the zone grid has a zone.
+            Grid grid = matrix(1, nrows, 1, ncols, nrows);
+            for (int r = 1; r <= nrows; ++r)
+                for (int c = 1; c <= ncols; ++c) grid[r][c] = zoneGrid[r][c] == nodata ? nodata : entry.defaultValue;
+            registerGrid(index, entry.gridName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, nrows);
+        }
+        if (!entry.persistent) {
+            // A periodic grid that does not persist falls back to this copy.
+            entry.originalGrid = matrix(1, nrows, 1, ncols, nrows);
+            for (int r = 1; r <= nrows; ++r)
+                std::copy(entry.grid[r] + 1, entry.grid[r] + ncols + 1, entry.originalGrid[r] + 1);
+        }
+    }
+    writeEntry(diagnostics, "before reading variable grids", 0);
+    readVariableGrids();
+}
+
+void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool reportFill) {
+    GridTableEntry& entry = gridTable[index];
+    Grid grid = nullptr;
+    readGrid(entry.fileName, grid, fillMode, true, true, entry.defaultValue, reportFill, true, true, true);
+    registerGrid(index, entry.fileName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, nrows);
+}
+
+std::string ControlFileReader::inputFileName(const std::string& name) const {
+    std::string path = name;
+    prefixPath(InitialStateDirectory, path);
+    return path;
+}

@@ -1,0 +1,13 @@
+// The irrigation set-up of the control-file reader (model variant 2).
+#include "controlfile/control_file_reader.h"
+#include "controlfile/irrigation_entry.h"
+
+void ControlFileReader::reportIrrigationRuleError(int row) { ::reportIrrigationRuleError(*diagnostics, row); }
+
+void ControlFileReader::readIrrigation(int variant) {
+    deleteIrrigationTable(irrigationTable);
+    irrigationTable = nullptr;
+    irrigationTable = readIrrigationTable(*this, variant, irrigationSwitch);
+}
+
+void ControlFileReader::check_irrig_Codes(int gridIndex) { checkIrrigationCodes(*this, gridIndex, irrigationTable); }

@@ -1,0 +1,13 @@
+// The spin-up settings of the control-file reader.
+#include "controlfile/control_file_reader.h"
+
+void ControlFileReader::readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repeatCount, std::vector<HruRecord>& hrus) {
+    rank = 0;
+    instanceCount = 1;
+    SpinUpSettings settings;
+    readSpinUpSettings(*this, settings, standardGridCount);
+    spinUpSwitch = settings.spinUpSwitch;
+    preSpinUp = settings.preSpinUp;
+    repeatCount = settings.repeatCount;
+    hrus = std::move(settings.hrus);
+}

@@ -1,0 +1,116 @@
+// Construction, wiring and destruction of the evapotranspiration submodel.
+#include "evaporation/evapotranspiration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "controlfile/multilayer_landuse_entry.h"
+#include "evaporation/penman_monteith.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/zone_statistic.h"
+
+Evapotranspiration::Evapotranspiration(int& error, DiagnosticsStream* diagnostics,
+                                                   const HandOverSettings& settings,
+                                                   StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : Submodel(diagnostics, settings, "evapotranspiration", true),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    try {
+        construct(settings);
+    } catch (int code) {
+        error = code;
+        releaseAll();
+        throw;
+    } catch (...) {
+        error = 103;
+        releaseAll();
+        throw 103;
+    }
+}
+
+void Evapotranspiration::construct(const HandOverSettings&) {
+    writeEntry(diagnostics, "file ", "etpetr", ", compiled at ", __DATE__, ", ", __TIME__);
+    mpiRegions_ = bindOptional("MPIRegions");
+    layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
+    readSection();
+    cells_.build(*this, mpiRegions_);
+    cellZones_ = cells_.zoneIndices(*this, zoneGrid, -1);
+    bindInputGrids();
+    checkLanduseCells();
+    checkTransmissivity();
+    createOwnGrids();
+    sigmaStep_ = penman_monteith::kStefanBoltzmann * timeStepMinutes / 60.0;
+}
+
+void Evapotranspiration::checkTransmissivity() {
+    // The clear-sky transmissivity a + b cos(...) is raised to a power: it
+    // must lie within (0, 1] on every day where the radiation model runs.
+    const bool radiationModel = (method == 1 || method == 3) && !(hasRadiation && hasSunshine);
+    if (!radiationModel || (a - std::fabs(b) > 0.0 && a + std::fabs(b) <= 1.0)) return;
+    std::ostringstream text;
+    text << "FATAL: the clear-sky transmissivity a + b cos(day) of " << headingBuffer << " (a = " << a
+         << ", b = " << b << ") leaves the range above 0 up to 1 on some days of the year";
+    fail(text.str(), kSectionValueError);
+}
+
+Evapotranspiration::~Evapotranspiration() { releaseAll(); }
+
+void Evapotranspiration::releaseAll() noexcept {
+    // Deleting a statistic writes its pending rows; it reports failures itself.
+    statistics_.clear();
+    etpTables_.clear();
+    etrTables_.clear();
+    eipTables_.clear();
+    for (auto& grid : ownGrids_) grid->release();
+    ownGrids_.clear();
+    potTranspiration.clear();
+    realTranspiration.clear();
+    potInterception.clear();
+}
+
+void Evapotranspiration::connectSoilStorage() {
+    if (moduleSwitch == 0) return;
+    // Real evapotranspiration draws on them; the soil model registers them
+    // when it runs.
+    soilStorage_ = bindOptional("soil_storage");
+    availableSoilMoisture_ = bindOptional("available_soil_moisture");
+}
+
+void Evapotranspiration::setRadiationCorrectionGrid(Grid grid) {
+    if (moduleSwitch != 0) radiationCorrection_ = grid;
+}
+
+void Evapotranspiration::setSnowStorageGrid(Grid grid) {
+    if (moduleSwitch != 0) snowStorage_ = grid;
+}
+
+void Evapotranspiration::setSnowModelMethod(int number) { snowMethod = number; }
+
+void Evapotranspiration::initLakeModel(const std::string& section) {
+    lake = LakeModelSection::read(*this, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    if (!lake.lakeGridFound || lake.lakeSwitch == 0) return;
+    lakeCodes_ = bindRequired("lake_codes");
+    ponding_ = bindOptional("ponding_storage");
+    if (!ponding_) ponding_ = bindOptional("ponding_storage_top");
+    if (!ponding_)
+        fail(std::string("FATAL: \n=======================================\n") + "!!!! ERROR !!!! \n\n" +
+                 "\nLAKE-grid was found, but no POND-Grid. For using lakes," +
+                 "\nboth grids as well as the MAXPOND grid must be present." +
+                 "\n\n=======================================\n",
+             28);
+    lake.checkInitializationMethod(*this, section);
+}
+
+void Evapotranspiration::flushStatistics() {
+    if (moduleSwitch == 0) return;
+    for (const std::vector<ZoneStatistic*>* tables : {&etpTables_, &eipTables_, &etrTables_})
+        for (ZoneStatistic* table : *tables) table->flushRows();
+    for (ZoneStatistic* table : {radiationTable_, cloudinessTable_, realEvaporationTable_,
+                                  potentialEvaporationTable_, snowEvaporationTable_})
+        if (table) table->flushRows();
+}

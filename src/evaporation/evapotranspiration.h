@@ -1,0 +1,259 @@
+// The evapotranspiration submodel: per time step the radiation model (clear-sky
+// radiation, relative sunshine duration, global radiation corrected for
+// exposure, net short-wave radiation, cloudiness) and the potential
+// evapotranspiration by one of four methods:
+//   1 Penman-Monteith per vegetation layer (potential transpiration,
+//     interception evaporation and soil evaporation separately),
+//   2 Hamon, 3 Wendling, 4 Haude (one layer, daily steps).
+// Results are depths [mm per step] in the grids "pot_transpiration<k>",
+// "potential_InterceptionEvap<k>" (k = 1..L from the top, 0 the cell total)
+// and "potential_evaporation"; lake cells evaporate as open water.
+//
+// The class is spread over: evapotranspiration.cpp (construction,
+// wiring, destruction), evapotranspiration_section.cpp (the section
+// "[evapotranspiration]"), evapotranspiration_grids.cpp (input grids,
+// own grids and statistics) and evapotranspiration_step.cpp (the step).
+#ifndef KORVO_EVAPORATION_EVAPOTRANSPIRATION_H
+#define KORVO_EVAPORATION_EVAPOTRANSPIRATION_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "evaporation/penman_monteith.h"
+#include "framework/grid.h"
+#include "framework/lake_model_section.h"
+#include "framework/last_result.h"
+#include "framework/model_cells.h"
+#include "framework/owned_grid.h"
+#include "framework/submodel.h"
+#include "framework/zone_statistic.h"
+struct StatisticFileRecord;
+
+struct SectionDefinition;
+
+class Evapotranspiration : public Submodel {
+public:
+    // Exit codes of the submodel.
+    static constexpr int kSectionValueError = 10;  // coefficients, fractions, method
+    static constexpr int kLayeredSingleLayerMethod = 44;
+    static constexpr int kMonthlyValuesMissing = 45;
+    static constexpr int kInputMissing = 46;
+    static constexpr int kLanduseMissing = 31;  // a catchment cell without land use where one is needed
+
+    // Reads "[evapotranspiration]" and, when switched on, binds the input
+    // grids and creates its own grids and statistics. error: 0, or the exit
+    // code, which is thrown as well (103 for a failure without a code).
+    Evapotranspiration(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                             StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    // Deletes the statistics (pending rows written), unregisters and frees
+    // the own grids. Never throws.
+    ~Evapotranspiration() override;
+
+    // Wiring (the application calls them in this order after construction).
+    // Binds "soil_storage" and "available_soil_moisture" where they exist.
+    void connectSoilStorage();
+    void setRadiationCorrectionGrid(Grid grid);
+    void setSnowStorageGrid(Grid grid);
+    void setSnowModelMethod(int method);
+    // Reads "[lake_model]" when "lake_codes" exists and binds the lake and
+    // ponding grids with the lake switch on.
+    void initLakeModel(const std::string& section);
+
+    // The step (evapotranspiration_step.cpp).
+    void computePotentialEvapotranspiration(int hour, int day, int month, int year);
+    // Right after the potentials: snow evaporates from the snow model's
+    // solid storage (and the glacier snow) within the potentials, which lose
+    // that amount (evapotranspiration_actual.cpp).
+    void computeSnowEvaporation(int hour, int day, int month, int year);
+    // After the soil model: transpiration of every layer and soil
+    // evaporation withdrawn from the relative soil moisture (lake cells:
+    // from the ponding water), and the total in "real_transpiration0"
+    // (evapotranspiration_actual.cpp).
+    void computeRealEvapotranspiration(int hour, int day, int month, int year);
+    void flushStatistics();
+
+    // Settings read from the section.
+    int method = 0;
+    int layerCount = 1;
+    double pec[14] = {};        // Hamon factors; 1..12 the months, 0 December, 13 January
+    double fh[14] = {};         // Haude factors, laid out like pec
+    double fk = 0.0;            // Wendling's coast factor
+    double amplitude[14] = {};  // daily temperature amplitude [K], laid out like pec
+    double amplitudeScaleHeight = 0.0;  // [m]
+    double dayFraction = 0.0;
+    double nightFraction = 1.0;
+    double annualVariability = 0.0;
+    double c[4] = {};   // global / clear-sky radiation from relative sunshine
+    double cs[4] = {};  // relative sunshine from global / clear-sky radiation
+    double threshold = 0.0;
+    double a = 0.0, b = 0.0;  // clear-sky transmissivity a + b cos(day of the year)
+    double hamonCorrectionOpenWater = 1.0;
+    LakeModelSection lake;
+    int snowMethod = 0;
+
+    // Output names and codes read from the section; per-layer names for k > 0
+    // are derived from these (layerFileName).
+    struct OutputSettings {
+        std::string gridFile;
+        int writeCode = 0;
+        std::string statisticFile;
+        int statisticCode = 0;
+    };
+    OutputSettings etp, etr, eip, potentialEvaporationOut, realEvaporationOut, snowEvaporationOut;
+    std::string radiationStatisticFile = "correctedradiation";
+    int radiationStatisticCode = 0;
+    std::string cloudinessStatisticFile = "cloudiness";
+    int cloudinessStatisticCode = 0;
+
+    // Input flags.
+    bool hasAirPressure = false, hasRadiation = false, hasSunshine = false, hasHumidity = false,
+         hasVapourPressure = false, hasNetRadiation = false;
+
+    // Month interpolation of a monthly list (pec, fh or amplitude layout) to
+    // a day: from mid-month to mid-month; `lowStart` the x of the previous
+    // month's value, `highOffset` added to the month length for the next one.
+    double monthValueOfDay(const double* values, int day, int month, double lowStart, double highOffset);
+
+    // Own grids (rows 1..nrows), per layer k = 0..L.
+    std::vector<Grid> potTranspiration, realTranspiration, potInterception;
+    Grid potentialEvaporation = nullptr, realEvaporation = nullptr, snowEvaporation = nullptr;
+    Grid correctedRadiation = nullptr, cloudiness = nullptr, ssdTemp = nullptr;
+
+    // Sub-steps of the daylight part of the current step (working state).
+    std::vector<double> cosZenith;  // 1..n
+    double subStepHours = 0.0;
+    double transmissivity = 0.0;
+    int julianDay = 0;
+
+private:
+    // A statistics table with its own zone records, which it uses as step accumulators.
+    struct Statistic {
+        std::vector<ZoneRecord> zones;
+        ZoneRecord* zoneTable = nullptr;
+        std::unique_ptr<ZoneStatistic> table;
+    };
+
+    void construct(const HandOverSettings& settings);
+    void releaseAll() noexcept;
+
+    // evapotranspiration_section.cpp
+    void readSection();
+    void readMonthlyFactors();
+    void checkCoefficients();
+    // Each of the count values read for the declared line `name` in its range.
+    void checkValues(const SectionDefinition& rows, const char* name, const double* values, int count);
+    [[noreturn]] void fail(const std::string& text, int code);
+
+    // evapotranspiration_grids.cpp
+    void bindInputGrids();
+    Grid bindOptional(const std::string& name);
+    Grid bindRequired(const std::string& name);
+    void checkLanduseCells();
+    void checkTransmissivity();
+    void createOwnGrids();
+    Grid createGrid(const std::string& fileName, const std::string& gridName, int writeCode, double insideValue);
+    ZoneStatistic* createStatistic(const std::string& fileName, int code, int precision, const std::string& title,
+                                    const std::string& module);
+
+    // evapotranspiration_step.cpp
+    void prepareStep(int hour, int day, int month, int year);
+    // The statistics' sums of `row` for the cells of a run (rowSums).
+    void takePotentialStatisticRows(int row);
+    void updateDailySunshine();
+    void computeCell(int row, int col, int zone);
+    // The row pointers of every grid of the cell step for the row of a run.
+    void takeRows(int row);
+    // On the row taken by takeRows.
+    void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
+    void penmanMonteithCell(int col, double x, double s, double rsn);
+    // Air pressure [hPa] at elevation z [m] and temperature t [degC].
+    // The air pressure [hPa] at elevation z [m] and temperature t [degC] for
+    // one of its uses in the cell step.
+    enum PressureUse { kRadiationPressure, kNightPressure, kDayPressure };
+    double barometricPressure(double z, double t, PressureUse use);
+    double singleLayerEvaporation(int row, int col, double rg);
+    void finishStep();
+
+    // evapotranspiration_actual.cpp
+    void bindGlacierSnowGrids();
+    void snowEvaporationCell(int row, int col);
+    double glacierShare(int row, int col) const;
+    // Takes up to `amount` [mm] from the relative soil moisture; returns
+    // what it took.
+    double withdrawFromSoil(int row, int col, double amount);
+    void realEvapotranspirationCell(int row, int col, int zone);
+
+    StatisticFileRecord* statisticRecords_ = nullptr;
+    int statisticRecordCount_ = 0;
+    std::vector<std::unique_ptr<Statistic>> statistics_;
+    std::vector<ZoneStatistic*> etpTables_, etrTables_, eipTables_;
+    ZoneStatistic* potentialEvaporationTable_ = nullptr;
+    ZoneStatistic* realEvaporationTable_ = nullptr;
+    ZoneStatistic* snowEvaporationTable_ = nullptr;
+    ZoneStatistic* radiationTable_ = nullptr;
+    ZoneStatistic* cloudinessTable_ = nullptr;
+    // Their sums of the row the cell loop is in.
+    std::vector<ZoneStatistic::RowSums> etpRows_, eipRows_, etrRows_;
+    ZoneStatistic::RowSums potentialEvaporationRow_, radiationRow_, cloudinessRow_, realEvaporationRow_;
+
+    // The own grids, in registration order.
+    std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;
+    std::vector<int> etpIndex_, eipIndex_, etrIndex_;
+    int potentialEvaporationIndex_ = 0, realEvaporationIndex_ = 0, snowEvaporationIndex_ = 0;
+
+    // Bound input grids.
+    Grid temperature_ = nullptr, temperatureNight_ = nullptr;
+    std::vector<Grid> landuse_, lai_, rootDepth_, cover_, rsc_, ri_, z0_;  // 0..L (landuse_[0] the multilayer grid)
+    Grid wind_ = nullptr, evaporationResistance_ = nullptr, albedo_ = nullptr;
+    Grid radiation_ = nullptr, sunshine_ = nullptr, vapourPressure_ = nullptr, humidity_ = nullptr,
+         airPressure_ = nullptr, glacier_ = nullptr, mpiRegions_ = nullptr;
+    Grid soilStorage_ = nullptr, availableSoilMoisture_ = nullptr, radiationCorrection_ = nullptr,
+         snowStorage_ = nullptr, lakeCodes_ = nullptr, ponding_ = nullptr;
+
+    ModelCells cells_;
+    std::vector<int> cellZones_;  // zone index of every model cell, in the order of cells_
+
+    // Grids of the snow on glaciers, bound at the first snow-evaporation step.
+    bool glacierSnowLookedUp_ = false;
+    bool interceptionLookedUp_ = false;
+    Grid glacierSolidSnow_ = nullptr, glacierSnowEvaporation_ = nullptr;
+    // The interception model's total evaporation, looked up until found.
+    Grid interceptionEvaporation_ = nullptr;
+
+    // Working state of the step.
+    int solarHour_ = 0;
+    double sigmaStep_ = 0.0;
+    double dayAmplitude_ = 0.0;
+    double annualTerm_ = 0.0;
+    int ssdCounter_ = 0;
+    bool ssdDaylightPhase_ = false;
+    double logTau_ = 0.0;
+    // The grids of the cell step at the row of the current run (null where a
+    // grid is absent): the cells of a run look up no grid and no row.
+    struct CellRows {
+        double *temperature = nullptr, *temperatureNight = nullptr, *elevation = nullptr, *radiation = nullptr,
+               *sunshine = nullptr, *radiationCorrection = nullptr, *ssd = nullptr, *lakeCodes = nullptr,
+               *ponding = nullptr, *albedo = nullptr, *cloudiness = nullptr, *correctedRadiation = nullptr,
+               *potentialEvaporation = nullptr, *realEvaporation = nullptr, *snowEvaporation = nullptr,
+               *airPressure = nullptr, *vapourPressure = nullptr, *humidity = nullptr,
+               *evaporationResistance = nullptr, *wind = nullptr;
+        std::vector<double*> potTranspiration, potInterception, realTranspiration;  // 0..L
+        std::vector<double*> landuse, lai, cover, rsc, ri, z0;                        // 0..L
+    };
+    CellRows rows_;
+    // The last results of the costly per-cell terms, for neighbours with
+    // the same inputs: the decay of the daily temperature amplitude with
+    // elevation, the air pressure, the aerodynamic resistance and the
+    // terms of every layer (index k). The air pressure is kept per use (the
+    // radiation model, the night and the day part of a cell), which take it
+    // at other temperatures one after the other; the clear-sky radiation of
+    // the step per relative pressure.
+    LastResult<1> amplitudeDecay_;
+    LastResult<2> pressureOfCell_[3];
+    LastResult<1> clearSky_;
+    LastResult<2> aerodynamicResistance_;
+    std::vector<LastResult<5, penman_monteith::LayerTerms>> layerTerms_;
+};
+
+#endif

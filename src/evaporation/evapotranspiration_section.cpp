@@ -1,0 +1,270 @@
+// Reading the section "[evapotranspiration]": lines 3 to 33 after the switch
+// and the time step, each value at the start of its line.
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "controlfile/number_text.h"
+#include "evaporation/potential_evaporation_formulas.h"
+#include "evaporation/evapotranspiration.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "evaporation/evaporation_definitions.h"
+#include "framework/section_rows.h"
+#include "framework/stream_scan.h"
+
+namespace {
+
+const char kRule[] = "\n-----------------------------------------------------------------------\n";
+const char kModelError[] = "\n---------------------- error in evapotranspiration model ------------------- \n";
+
+// The numbers at the start of `line`, at most `count` of them, into
+// values[0..]; what follows the first word that is no number is a comment.
+// Returns how many were read; the others keep their values.
+int leadingNumbers(const std::string& line, double* values, int count) {
+    std::istringstream words(line);
+    std::string word;
+    int n = 0;
+    while (n < count && words >> word) {
+        double v = 0.0;
+        if (!parseNumber(word, v)) break;
+        values[n++] = v;
+    }
+    return n;
+}
+
+// The word at position `index` of the line, when it is "nan", "inf" or
+// another number that is not finite, ends the run; any other word there is
+// left as the comment.
+void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, int index, const std::string& section, int lineNumber,
+                     const ValueDefinition& definition) {
+    std::istringstream words(line);
+    std::string word;
+    for (int i = 0; i <= index; ++i)
+        if (!(words >> word)) return;
+    const char* begin = word.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end != begin && *end == '\0' && !std::isfinite(value))
+        failWithEntry(diagnostics, definition.exitCode, "FATAL: error in control file, ",
+                      definedPlace(section, lineNumber, definition), " holds \"", word,
+                      "\" where a number belongs; accepted: ", acceptedText(definition));
+}
+
+// Index 0 repeats December and index 13 January, so that the interpolation
+// between mid-month values crosses the ends of the year.
+void wrapMonths(double* values) {
+    values[0] = values[12];
+    values[13] = values[1];
+}
+
+}  // namespace
+
+void Evapotranspiration::fail(const std::string& text, int code) {
+    // As a C string, so that the stream takes the level word off for its file.
+    writeEntry(diagnostics, text.c_str());
+    throw code;
+}
+
+void Evapotranspiration::readSection() {
+    std::string& line = lineBuffer;
+    const SectionDefinition& rows = evapotranspirationSection();
+    readSectionRows(*this, {{rows, "method", &method}});
+    if (method >= 2 && layerCount > 1) {
+        std::ostringstream text;
+        text << "FATAL: " << kModelError
+             << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
+                "Vegetation. Actual parameters: method: "
+             << method << ", number of layers: " << layerCount << "\n" << kRule;
+        fail(text.str(), kLayeredSingleLayerMethod);
+    }
+    if (method >= 2 && timeStepMinutes < 1440.0 && diagnostics)
+        writeEntry(diagnostics, "WARNING: ", kModelError,
+                   "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE should only be used\nfor daily "
+                   "time steps or larger. The actual time step is less than 1440 min.\nactual parameters: "
+                   "method: ",
+                   method, ", timestep: ", timeStepMinutes, " minutes\n", kRule);
+
+    readMonthlyFactors();
+    readSectionRows(*this, {
+        {rows, "fk", &fk},
+        {rows, "ETP grid", &etp.gridFile},
+        {rows, "ETP code", &etp.writeCode},
+        {rows, "ETP statistic", &etp.statisticFile, &etp.statisticCode},
+        {rows, "ETR grid", &etr.gridFile},
+        {rows, "ETR code", &etr.writeCode},
+        {rows, "ETR statistic", &etr.statisticFile, &etr.statisticCode},
+        {rows, "EVAP grid", &potentialEvaporationOut.gridFile},
+        {rows, "EVAP code", &potentialEvaporationOut.writeCode},
+        {rows, "EVAP statistic", &potentialEvaporationOut.statisticFile, &potentialEvaporationOut.statisticCode},
+        {rows, "EVAPR grid", &realEvaporationOut.gridFile},
+        {rows, "EVAPR code", &realEvaporationOut.writeCode},
+        {rows, "EVAPR statistic", &realEvaporationOut.statisticFile, &realEvaporationOut.statisticCode},
+        {rows, "ETS grid", &snowEvaporationOut.gridFile},
+        {rows, "ETS code", &snowEvaporationOut.writeCode},
+        {rows, "ETS statistic", &snowEvaporationOut.statisticFile, &snowEvaporationOut.statisticCode},
+        {rows, "EIP grid", &eip.gridFile},
+        {rows, "EIP code", &eip.writeCode},
+        {rows, "EIP statistic", &eip.statisticFile, &eip.statisticCode},
+        {rows, "RGEX statistic", &radiationStatisticFile, &radiationStatisticCode},
+    });
+
+    // Lines 26 to 30: a number that cannot be read keeps 0.
+    const auto nextLine = [&]() {
+        if (!readLine(controlFile, line)) line.clear();
+        return line;
+    };
+    // The values of a line of several, each against its declaration; "nan"
+    // or "inf" where one belongs ends the run (another word starts the comment).
+    const SectionDefinition& lineValues = evapotranspirationLineValues();
+    const auto readLineValues = [&](const char* lineName, double* values,
+                                    std::initializer_list<const char*> names) {
+        const int count = static_cast<int>(names.size());
+        const int read = leadingNumbers(nextLine(), values, count);
+        const int lineNumber = rows.lineOf(lineName);
+        int i = 0;
+        for (const char* name : names) {
+            if (i < read) checkDefinedValue(diagnostics, rows.section, lineNumber, lineValues.at(name), values[i]);
+            if (i == read) checkNumberWord(diagnostics, line, read, rows.section, lineNumber, lineValues.at(name));
+            ++i;
+        }
+        return read;
+    };
+    readLineValues("c0 c1 c2 c3", c, {"c0", "c1", "c2", "c3"});
+    readLineValues("CS0 CS1 CS2 CS3", cs, {"CS0", "CS1", "CS2", "CS3"});
+    double ab[2] = {};
+    readLineValues("a b", ab, {"a", "b"});
+    a = ab[0];
+    b = ab[1];
+    leadingNumbers(nextLine(), &amplitudeScaleHeight, 1);
+    checkNumberWord(diagnostics, line, 0, rows.section, rows.lineOf("scale height"), rows.at("scale height"));
+    checkValues(rows, "scale height", &amplitudeScaleHeight, 1);
+    const int amplitudes = leadingNumbers(nextLine(), amplitude + 1, 12);
+    checkNumberWord(diagnostics, line, amplitudes, rows.section, rows.lineOf("amplitudes"), rows.at("amplitudes"));
+    checkValues(rows, "amplitudes", amplitude + 1, 12);
+    wrapMonths(amplitude);
+
+    double fractions[2] = {};
+    if (readLineValues("dayFraction annualVariability", fractions, {"dayFraction", "annualVariability"}) < 2)
+        fail("FATAL: error reading fraction for temperature amplitude for day/night\nor the annual variability\n",
+             kSectionValueError);
+    dayFraction = fractions[0];
+    annualVariability = fractions[1];
+
+    // Line 32: the cloudiness statistic; a line of less than 3 characters: none.
+    nextLine();
+    if (line.size() >= 3) {
+        std::istringstream words(line);
+        std::string name, code;
+        words >> name >> code;
+        cloudinessStatisticFile = name;
+        int value = 0;
+        cloudinessStatisticCode = parseWholeNumber(code, value) ? value : 0;
+    }
+    // Line 33: optional "HamonCorrectionOpenWater = <factor>".
+    nextLine();
+    const std::size_t equals = line.find('=');
+    if (line.find("HamonCorrectionOpenWater") != std::string::npos && equals != std::string::npos) {
+        leadingNumbers(line.substr(equals + 1), &hamonCorrectionOpenWater, 1);
+        checkValues(rows, "HamonCorrectionOpenWater", &hamonCorrectionOpenWater, 1);
+    }
+
+    checkCoefficients();
+    closeControlFile();
+}
+
+void Evapotranspiration::readMonthlyFactors() {
+    // 12 Hamon factors, then 12 Haude factors, spread over lines in any way.
+    // After a list's last number the rest of its line may be a comment; a
+    // comment inside a list means that numbers are missing.
+    double* lists[2] = {pec, fh};
+    const char* names[2][2] = {{"PEC-parameter", "HAMON-evaporation"}, {"fh-parameter", "HAUDE-evaporation"}};
+    int list = 0, count = 0;
+    const auto missing = [&]() {
+        std::ostringstream text;
+        text << "FATAL: " << kModelError << "there have to be 12 (monthly) values for the " << names[list][0]
+             << " for \n" << names[list][1] << " in the control file.\n" << kRule;
+        fail(text.str(), kMonthlyValuesMissing);
+    };
+    std::string line;
+    while (list < 2) {
+        if (!readLine(controlFile, line)) missing();
+        std::istringstream words(line);
+        std::string word;
+        bool listEndedOnLine = false;
+        while (list < 2 && words >> word) {
+            double v = 0.0;
+            if (!parseNumber(word, v)) {
+                if (count == 0 && listEndedOnLine) break;  // a comment behind a complete list
+                missing();
+            }
+            lists[list][++count] = v;
+            if (count == 12) {
+                ++list;
+                count = 0;
+                listEndedOnLine = true;
+            }
+        }
+    }
+    const SectionDefinition& rows = evapotranspirationSection();
+    checkValues(rows, "Hamon factors", pec + 1, 12);
+    checkValues(rows, "Haude factors", fh + 1, 12);
+    wrapMonths(pec);
+    wrapMonths(fh);
+}
+
+void Evapotranspiration::checkValues(const SectionDefinition& rows, const char* name, const double* values,
+                                           int count) {
+    for (int i = 0; i < count; ++i)
+        checkDefinedValue(diagnostics, rows.section, rows.lineOf(name), rows.at(name), values[i]);
+}
+
+void Evapotranspiration::checkCoefficients() {
+    if (dayFraction < 0.0 || dayFraction > 1.0) {
+        std::ostringstream text;
+        text << "FATAL: \n---------------------------- error in control file --------------------\n\nThe splitting "
+                "of the temperature amplitude between day and night\nhas to be done in a way that the fraction for "
+                "the bright day is between 0..1\nread: amplitude_fraction_day: "
+             << dayFraction << "\n" << kRule;
+        fail(text.str(), kSectionValueError);
+    }
+    nightFraction = 1.0 - dayFraction;
+    if (c[0] < 0.05 || c[0] > 0.5) {
+        std::ostringstream text;
+        text << "FATAL: fraction of diffuse radiation is too " << (c[0] < 0.05 ? "small: " : "large: ") << c[0]
+             << " (should be 0.05 ... 0.5)\n";
+        fail(text.str(), kSectionValueError);
+    }
+    const double sum = c[0] + c[1] + c[2] + c[3];
+    if (std::fabs(sum - 1.0) > 0.01) {
+        std::ostringstream text;
+        text << "FATAL: die Koeffizienten fuer die Modellierung der Globalstrahlung muessen in ihrer Summe 1 "
+                "ergeben\n"
+             << " derzeitige Summe: " << c[0] << " + " << c[1] << " + " << c[2] << " + " << c[3] << " = " << sum;
+        fail(text.str(), kSectionValueError);
+    }
+    const ThresholdStatus status = sunshineThreshold(cs, threshold);
+    if (status != ThresholdStatus::Found) {
+        std::ostringstream values;
+        values << "CS[0]=" << cs[0] << ", CS[1]=" << cs[1] << ", CS[2]=" << cs[2] << ", CS[3]=" << cs[3] << "\n\n";
+        if (status == ThresholdStatus::NoRelation)
+            fail("FATAL: The coefficients for sunshine duration modelling are wrong!\nThere must be at minimum a "
+                 "linear relationship\nbetween radiation and sunshine duration\n" +
+                     values.str(),
+                 kSectionValueError);
+        fail("FATAL: \n----------------------------!! Error !! -----------------------\nThe coefficients for "
+             "sunshine duration modelling are wrong!\nNo null point (root) was found between 0 and 1!\n" +
+                 values.str() +
+                 "use e.g.: CS[0]=0.072, CS[1]=-0.808, CS[2]=1.749, CS[3]=-0.239\n"
+                 "----------------------------------------------------------------",
+             kSectionValueError);
+    }
+    // The daily amplitude shrinks with elevation by exp(-z / scale height).
+    if (method == 1 && timeStepMinutes > 720.0 && !(amplitudeScaleHeight > 0.0)) {
+        std::ostringstream text;
+        text << "FATAL: the scale height of the daily temperature amplitude in " << headingBuffer << " is "
+             << amplitudeScaleHeight << " m; Penman-Monteith on steps longer than 720 minutes needs it above 0";
+        fail(text.str(), kSectionValueError);
+    }
+}

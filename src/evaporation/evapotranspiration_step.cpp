@@ -1,0 +1,382 @@
+// The potential-evapotranspiration step: the step's solar geometry, then per
+// model cell the radiation model and the potential evapotranspiration of the
+// configured method, then statistics and grid output.
+#include <algorithm>
+#include <cmath>
+
+#include "controlfile/landuse_entry.h"
+#include "controlfile/multilayer_landuse_entry.h"
+#include "evaporation/penman_monteith.h"
+#include "evaporation/potential_evaporation_formulas.h"
+#include "evaporation/evapotranspiration.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/zone_statistic.h"
+
+namespace {
+
+constexpr double kLowSun = 0.017;              // cosine of the zenith angle below which no clear-sky radiation is counted
+constexpr double kMaximumIrradiance = 1260.0;  // cap of global radiation [W/m2] of daylight
+
+void addCell(const ZoneStatistic::RowSums& sums, int col, int zone, double value) {
+    ZoneStatistic::addToRow(sums, col, zone, value, 1.0);
+}
+
+}  // namespace
+
+double Evapotranspiration::monthValueOfDay(const double* values, int day, int month, double lowStart,
+                                                 double highOffset) {
+    if (day >= 16)
+        return interpolateLinear(16.0, values[month], monthLength[month] + highOffset, values[month + 1], day);
+    return interpolateLinear(lowStart, values[month - 1], 15.0, values[month], day);
+}
+
+void Evapotranspiration::computePotentialEvapotranspiration(int hour, int day, int month, int year) {
+    if (moduleSwitch == 0) return;
+    prepareStep(hour, day, month, year);
+    std::size_t i = 0;
+    for (const CellRun& run : cells_.runs()) {
+        takePotentialStatisticRows(run.row);
+        takeRows(run.row);
+        for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
+    }
+    currentHour = hour;
+    finishStep();
+}
+
+void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
+    // Solar geometry runs in local time.
+    solarHour_ = static_cast<int>(hour + timeShift);
+    currentHour = solarHour_;
+    currentDay = day;
+    currentMonth = month;
+    currentYear = year;
+    writeProgressLine("pot. evaptranspir.", hour, day, month, year);
+
+    julianDay = day;
+    for (int m = 1; m < month && m <= 12; ++m) julianDay += monthLength[m];
+
+    for (int k = 0; k <= layerCount; ++k) {
+        etpTables_[static_cast<std::size_t>(k)]->resetStep();
+        eipTables_[static_cast<std::size_t>(k)]->resetStep();
+    }
+    for (ZoneStatistic* table : {potentialEvaporationTable_, radiationTable_, cloudinessTable_}) table->resetStep();
+
+    daylightFraction();
+    // Hamon and Haude need no radiation model.
+    if (method == 2 || method == 4) isNight = 1;
+    cosZenith.assign(1, 0.0);
+    if (!isNight && !(hasRadiation && hasSunshine)) {
+        // Daylight sub-steps; for steps of several days each falls into the
+        // daylight of one day (the period of one day's daylight).
+        const double stepHours = timeStepMinutes / 60.0;
+        const double windowHours = std::min(timeStepMinutes, 1440.0) / 60.0;
+        const int n = std::max(1, static_cast<int>(std::ceil(stepHours * daylightShare - 0.001)));
+        subStepHours = stepHours * daylightShare / n;
+        const double daylightHours = windowHours * daylightShare;
+        const double start = currentHour + hourShift - windowHours + darkBeforeSunrise;
+        cosZenith.resize(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i) {
+            const double t = start + std::fmod((i - 0.5) * subStepHours, daylightHours);
+            double azimuth = 0.0, elevation = 0.0;
+            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, t, azimuth, elevation);
+            // A sun at or below the horizon gives no clear-sky radiation.
+            cosZenith[static_cast<std::size_t>(i)] = std::max(0.0, std::sin(elevation));
+        }
+        transmissivity = a + b * std::cos(2.0 * pi * (30.5 * (month - 1) + 10 + day) / 365.0);
+        logTau_ = std::log(transmissivity);
+    }
+    // The sun and the air of this step.
+    clearSky_.clear();
+
+    if (timeStepMinutes < 720.0) updateDailySunshine();
+    if (method == 1 && timeStepMinutes > 720.0) {
+        dayAmplitude_ = monthValueOfDay(amplitude, day, month, -15.5, 15.0);
+        annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * annualVariability;
+    }
+}
+
+void Evapotranspiration::updateDailySunshine() {
+    // "SSDTemp" sums the relative sunshine of the day's daylight steps and,
+    // from the first dark step on, holds their mean.
+    if (daylightShare <= 0.05 && ssdDaylightPhase_) {
+        const double counter = ssdCounter_;
+        cells_.forEach([&](int r, int c) { ssdTemp[r][c] = counter < 1 ? 0.5 : ssdTemp[r][c] / counter; });
+        ssdDaylightPhase_ = false;
+    } else if (daylightShare > 0.05 && !ssdDaylightPhase_) {
+        cells_.forEach([&](int r, int c) { ssdTemp[r][c] = 0.0; });
+        ssdDaylightPhase_ = true;
+        ssdCounter_ = 1;
+    } else if (daylightShare > 0.05) {
+        ++ssdCounter_;
+    }
+}
+
+void Evapotranspiration::takePotentialStatisticRows(int row) {
+    etpRows_.resize(etpTables_.size());
+    eipRows_.resize(eipTables_.size());
+    for (std::size_t k = 0; k < etpTables_.size(); ++k) {
+        etpRows_[k] = etpTables_[k]->rowSums(row);
+        eipRows_[k] = eipTables_[k]->rowSums(row);
+    }
+    potentialEvaporationRow_ = potentialEvaporationTable_->rowSums(row);
+    radiationRow_ = radiationTable_->rowSums(row);
+    cloudinessRow_ = cloudinessTable_->rowSums(row);
+}
+
+double Evapotranspiration::barometricPressure(double z, double t, PressureUse use) {
+    return pressureOfCell_[use].get({z, t}, [&] { return penman_monteith::barometricPressure(z, t); });
+}
+
+void Evapotranspiration::takeRows(int row) {
+    const auto rowOf = [row](Grid grid) { return grid ? grid[row] : nullptr; };
+    const auto rowsOf = [&](const std::vector<Grid>& grids, std::vector<double*>& rows) {
+        rows.resize(grids.size());
+        for (std::size_t k = 0; k < grids.size(); ++k) rows[k] = rowOf(grids[k]);
+    };
+    CellRows& r = rows_;
+    r.temperature = rowOf(temperature_);
+    r.temperatureNight = rowOf(temperatureNight_);
+    r.elevation = rowOf(elevationModel);
+    r.radiation = rowOf(radiation_);
+    r.sunshine = rowOf(sunshine_);
+    r.radiationCorrection = rowOf(radiationCorrection_);
+    r.ssd = rowOf(ssdTemp);
+    r.lakeCodes = rowOf(lakeCodes_);
+    r.ponding = rowOf(ponding_);
+    r.albedo = rowOf(albedo_);
+    r.cloudiness = rowOf(cloudiness);
+    r.correctedRadiation = rowOf(correctedRadiation);
+    r.potentialEvaporation = rowOf(potentialEvaporation);
+    r.realEvaporation = rowOf(realEvaporation);
+    r.snowEvaporation = rowOf(snowEvaporation);
+    r.airPressure = rowOf(airPressure_);
+    r.vapourPressure = rowOf(vapourPressure_);
+    r.humidity = rowOf(humidity_);
+    r.evaporationResistance = rowOf(evaporationResistance_);
+    r.wind = rowOf(wind_);
+    rowsOf(potTranspiration, r.potTranspiration);
+    rowsOf(potInterception, r.potInterception);
+    rowsOf(realTranspiration, r.realTranspiration);
+    rowsOf(landuse_, r.landuse);
+    rowsOf(lai_, r.lai);
+    rowsOf(cover_, r.cover);
+    rowsOf(rsc_, r.rsc);
+    rowsOf(ri_, r.ri);
+    rowsOf(z0_, r.z0);
+}
+
+void Evapotranspiration::radiationModel(int col, double& x, double& s, double& rsn, double& rg) {
+    const CellRows& r = rows_;
+    const double t = r.temperature[col];
+    const std::size_t n = cosZenith.size() - 1;
+    double clearSky = 0.0;  // [Wh/m2 per step]
+    if (!(hasRadiation && hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
+        const double p =
+            r.airPressure ? r.airPressure[col] : barometricPressure(r.elevation[col], t, kRadiationPressure);
+        clearSky = clearSky_.get({p}, [&] {
+            return clearSkyRadiation(cosZenith, logTau_, p / penman_monteith::kStandardPressure, subStepHours);
+        });
+    }
+    const double radiation = r.radiation ? r.radiation[col] : 0.0;
+    if (hasSunshine) {
+        s = r.sunshine[col];
+        x = cubic(c, s);
+    } else if (clearSky > 0.0) {
+        x = std::clamp(radiation / clearSky, 0.0, 1.0);
+        s = x <= threshold ? 0.0 : std::clamp(cubic(cs, x), 0.0, 1.0);
+    } else {
+        s = 0.0;
+        x = 0.0;
+    }
+    if (!hasRadiation) {
+        rg = r.radiationCorrection ? (c[0] + (cubic(c, s) - c[0]) * r.radiationCorrection[col]) * clearSky
+                                   : x * clearSky;
+    } else if (!r.radiationCorrection) {
+        rg = radiation;
+    } else {
+        rg = ((1.0 - c[0]) * s * (r.radiationCorrection[col] - 1.0) + 1.0) * radiation;
+        r.radiation[col] = rg;
+    }
+    r.ssd[col] += s;
+    rg = std::min(rg, kMaximumIrradiance * timeStepMinutes / 60.0 * daylightShare);
+    const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
+    const double albedo = lakeCell ? lake.albedoOpenWater : r.albedo[col];
+    rsn = (1.0 - albedo) * rg;
+    r.cloudiness[col] = cloudinessOfRatio(x);
+}
+
+void Evapotranspiration::computeCell(int row, int col, int zone) {
+    const CellRows& r = rows_;
+    double x = 0.0, s = 0.0, rsn = 0.0, rg = 0.0;
+    if (!isNight) {
+        radiationModel(col, x, s, rsn, rg);
+    } else {
+        s = r.ssd[col];
+        r.cloudiness[col] = 0.5;
+    }
+    r.correctedRadiation[col] = rg;
+    r.potentialEvaporation[col] = 0.0;
+    r.realEvaporation[col] = 0.0;
+    r.snowEvaporation[col] = 0.0;
+
+    if (method == 1) {
+        penmanMonteithCell(col, x, s, rsn);
+        for (int k = 1; k <= layerCount; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            addCell(etpRows_[i], col, zone, r.potTranspiration[i][col]);
+            addCell(eipRows_[i], col, zone, r.potInterception[i][col]);
+        }
+    } else {
+        const double e = singleLayerEvaporation(row, col, rg);
+        double* const pot0 = r.potTranspiration[0];
+        double* const eip0 = r.potInterception[0];
+        pot0[col] = std::max(0.0, e);
+        r.potentialEvaporation[col] = (1.0 - r.cover[1][col]) * e;
+        eip0[col] = pot0[col];
+        r.realTranspiration[0][col] = 0.0;
+        r.realTranspiration[1][col] = 0.0;
+        r.potTranspiration[1][col] = pot0[col];
+        r.potInterception[1][col] = eip0[col];
+    }
+    addCell(etpRows_[0], col, zone, r.potTranspiration[0][col]);
+    addCell(eipRows_[0], col, zone, r.potInterception[0][col]);
+    addCell(potentialEvaporationRow_, col, zone, r.potentialEvaporation[col]);
+    addCell(radiationRow_, col, zone, rg);
+    addCell(cloudinessRow_, col, zone, r.cloudiness[col]);
+}
+
+void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double rsn) {
+    const CellRows& r = rows_;
+    const double z = r.elevation[col];
+    if (timeStepMinutes > 720.0) {
+        // The daily temperature cycle: warmer by day, cooler by night, by the
+        // amplitude of the day scaled with the radiation ratio and elevation.
+        const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / amplitudeScaleHeight); });
+        const double dy = decay * x * dayAmplitude_;
+        r.temperature[col] += (dayFraction + annualTerm_) * dy;
+        r.temperatureNight[col] -= (nightFraction - annualTerm_) * dy;
+    }
+    double* const pot0 = r.potTranspiration[0];
+    double* const eip0 = r.potInterception[0];
+    pot0[col] = 0.0;
+    eip0[col] = 0.0;
+    r.realTranspiration[0][col] = 0.0;
+
+    double kExtinct = 0.3, laiScale = 10.0;
+    if (layerCount > 1) {
+        const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(r.landuse[0][col])];
+        kExtinct = entry.k_extinct;
+        laiScale = entry.LAI_scale;
+    }
+    const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
+
+    // What the layers share of the two parts of the step: the air, its
+    // saturation deficit and net radiation; one exp for the saturation
+    // pressure and its slope.
+    penman_monteith::PartTerms parts[2];  // 0 night, 1 day
+    double netRadiation[2] = {};
+    const bool computed[2] = {nightShare >= 0.01, daylightShare >= 0.01};
+    for (int p = 0; p < 2; ++p) {
+        if (!computed[p]) continue;
+        const double t = p == 1 ? r.temperature[col] : r.temperatureNight[col];
+        const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
+        const penman_monteith::Air air{t,
+                                       r.airPressure ? r.airPressure[col]
+                                                     : barometricPressure(z, t, p == 1 ? kDayPressure : kNightPressure),
+                                       r.vapourPressure ? r.vapourPressure[col] : saturation.pressure * r.humidity[col],
+                                       0.0,
+                                       p == 1 ? daylightShare : nightShare,
+                                       timeStepMinutes,
+                                       p == 1};
+        parts[p] = penman_monteith::partTerms(air, saturation);
+        netRadiation[p] = penman_monteith::netRadiationOfPart(hasNetRadiation, r.radiation ? r.radiation[col] : 0.0,
+                                                              air, s, c[0], rsn, sigmaStep_);
+    }
+
+    penman_monteith::LayerCarry carry[2];
+    double laiAbove = 0.0;
+    for (int k = 1; k <= layerCount; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        if (r.landuse[i][col] == nodata) {
+            r.potTranspiration[i][col] = 0.0;
+            r.potInterception[i][col] = 0.0;
+            continue;
+        }
+        if (k > 1 && r.landuse[i - 1][col] != nodata) laiAbove += r.lai[i - 1][col];
+        penman_monteith::Layer layer;
+        layer.number = k;
+        layer.lowest = k == layerCount || r.lai[i + 1][col] == nodata;
+        layer.openWater = layer.lowest && lakeCell;
+        layer.lai = r.lai[i][col];
+        layer.cover = r.cover[i][col];
+        layer.rsc = r.rsc[i][col];
+        layer.ri = r.ri[i][col];
+        layer.rse = r.evaporationResistance[col];
+        layer.kExtinct = kExtinct;
+        layer.laiScale = laiScale;
+        layer.laiAbove = laiAbove;
+        if (k == 1) {
+            // Both parts see the same roughness and wind.
+            const double z0 = layer.openWater ? lake.z0OpenWater : r.z0[1][col];
+            const double wind = r.wind[col];
+            const double ra = aerodynamicResistance_.get(
+                {z0, wind}, [&] { return penman_monteith::aerodynamicResistance(z0, wind); });
+            carry[0].ra = carry[1].ra = ra;
+        }
+        const penman_monteith::LayerTerms& terms = layerTerms_[i].get(
+            {layer.openWater ? 1.0 : 0.0, layer.lai, layer.cover, layer.rsc, layer.kExtinct},
+            [&] { return penman_monteith::layerTerms(layer); });
+
+        penman_monteith::LayerEvaporation sum;
+        for (int p = 0; p < 2; ++p) {
+            if (!computed[p]) continue;
+            const penman_monteith::LayerEvaporation part =
+                penman_monteith::evaporateLayer(parts[p], layer, terms, netRadiation[p], carry[p]);
+            sum.transpiration += part.transpiration;
+            sum.interception += part.interception;
+            sum.soil += part.soil;
+        }
+        r.potTranspiration[i][col] = std::max(0.0, sum.transpiration);
+        r.potInterception[i][col] = std::max(0.0, sum.interception);
+        r.realTranspiration[i][col] = 0.0;
+        r.potentialEvaporation[col] += sum.soil;
+        // The cell total holds the transpiration of every layer and the soil evaporation.
+        pot0[col] += r.potTranspiration[i][col] + sum.soil;
+        eip0[col] += r.potInterception[i][col];
+    }
+}
+
+double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
+    const double t = temperature_[row][col];
+    const double stepMinutes = timeStepMinutes;
+    if (method == 2) {
+        double e = hamonEvaporation(t, daylightShare, monthValueOfDay(pec, currentDay, currentMonth, -15.0, 16.0),
+                                    stepMinutes);
+        const int position = static_cast<int>(landuse_[1][row][col]);
+        const double factor = landuseTable[position].getEtpHamonFactor();
+        if (factor != 1.0)
+            e *= factor;
+        else if (lake.lakeSwitch != 0 && lakeCodes_ && ponding_ && ponding_[row][col] > 5.0 &&
+                 lakeCodes_[row][col] != nodata)
+            e *= hamonCorrectionOpenWater;
+        return e;
+    }
+    if (method == 3) return wendlingEvaporation(rg, albedo_[row][col], fk, t, stepMinutes);
+    const double rh = humidity_ ? humidity_[row][col]
+                                : std::clamp(vapourPressure_[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
+    return haudeEvaporation(t, rh, fh[currentMonth], stepMinutes);
+}
+
+void Evapotranspiration::finishStep() {
+    for (int k = 0; k <= layerCount; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        etpTables_[i]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        accumulateOutputGrids(etpIndex_[i], 1, false);
+        eipTables_[i]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        accumulateOutputGrids(eipIndex_[i], 1, false);
+    }
+    potentialEvaporationTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+    accumulateOutputGrids(potentialEvaporationIndex_, 1, false);
+    radiationTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+    cloudinessTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+}

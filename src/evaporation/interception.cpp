@@ -1,0 +1,392 @@
+// Construction, section, grids, statistics, wiring and destruction of the
+// interception submodel.
+#include "evaporation/interception.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <sstream>
+
+#include "controlfile/landuse_entry.h"
+#include "controlfile/multilayer_landuse_entry.h"
+#include "evaporation/evaporation_definitions.h"
+#include "evaporation/potential_evaporation_formulas.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/section_rows.h"
+#include "framework/tracer_substance.h"
+#include "framework/zone_statistic.h"
+
+namespace {
+
+const char kModule[] = "interception_model";
+
+std::string withLayer(const std::string& base, int layer) { return base + std::to_string(layer); }
+
+// Section lines 15 to 44, in the order of the section: which grid, and the
+// start of the names of its three declared lines.
+struct CanopyLines {
+    Interception::CanopyGrid grid;
+    const char* what;
+};
+const CanopyLines kCanopyLines[] = {
+    {Interception::kSubCanopyTemperature, "sub-canopy temperature"},
+    {Interception::kSubCanopyHumidity, "sub-canopy humidity"},
+    {Interception::kSubCanopyRadiation, "sub-canopy radiation"},
+    {Interception::kSubCanopyWind, "sub-canopy wind"},
+    {Interception::kLoad, "canopy load"},
+    {Interception::kAge, "canopy snow age"},
+    {Interception::kAlbedo, "canopy albedo"},
+    {Interception::kSublimation, "canopy sublimation"},
+    {Interception::kUnloadSolid, "unload solid"},
+    {Interception::kUnloadLiquid, "unload liquid"},
+};
+
+const Interception::CanopyGrid kBalanceGrids[] = {
+    Interception::kEnergyBalance, Interception::kCanopyTemperature,
+    Interception::kCanopyTemperatureOld, Interception::kSpare};
+
+// Grid-table names, statistics titles and whether the grid is a state read
+// with readgrid 1, by CanopyGrid.
+struct CanopyGridInfo {
+    const char* gridName;
+    const char* title;  // nullptr: no statistics table
+    bool state;
+    double initial;  // inside the catchment on a cold start
+};
+const CanopyGridInfo kCanopyInfo[Interception::kCanopyGridCount] = {
+    {"Snow_canopy_load", "SCN_LOAD_in_mm", true, 0.0},
+    {"Snow_canopy_albedo", "SCN_ALBEDO_Dimensionless", true, 0.2},
+    {"Snow_canopy_age", "SCN_AGE_Number_of_time_steps_per_day", true, 0.0},
+    {"Snow_canopy_sublim", "SCN_SUBLIMATION_mm_per_time_step", false, 0.0},
+    {"Snow_canopy_unload_solid", "SCN_SNOW_Throughfall_mm_per_time_step", false, 0.0},
+    {"Snow_canopy_unload_liquid", "SCN_Output_rain_mm_per_time_step", false, 0.0},
+    {"Snow_canopy_temperature", "SCN_sub-canopy_temperature", false, 0.0},
+    {"Snow_canopy_rh", "SCN_sub-canopy_relative_humidity", false, 0.0},
+    {"Snow_canopy_rad", "SCN_sub-canopy_shortwave_radiation", false, 0.0},
+    {"Snow_canopy_wind", "SCN_sub-canopy_windspeed", false, 0.0},
+    {"Snow_canopy_IR_radiation", nullptr, false, 0.0},
+    {"Canopy_Energy_balance", "CEB_canopy_energy_balance", false, 0.0},
+    {"CEB_Canopy_Temperature", "CEB_canopy_temperature", false, 0.0},
+    {"CEB_Canopy_Temperature_Old", "CEB_canopy_temperature_old", true, 0.0},
+    {"CEB_DUMMY", "CEB_dummy", false, 0.0},
+};
+
+// The order in which the statistics tables are created.
+const Interception::CanopyGrid kTableOrder[] = {
+    Interception::kLoad,
+    Interception::kAge,
+    Interception::kAlbedo,
+    Interception::kSublimation,
+    Interception::kUnloadSolid,
+    Interception::kUnloadLiquid,
+    Interception::kSubCanopyTemperature,
+    Interception::kSubCanopyHumidity,
+    Interception::kSubCanopyRadiation,
+    Interception::kSubCanopyWind,
+    Interception::kEnergyBalance,
+    Interception::kCanopyTemperature,
+    Interception::kCanopyTemperatureOld,
+    Interception::kSpare,
+};
+
+}  // namespace
+
+Interception::Interception(int& error, DiagnosticsStream* diagnostics,
+                                                     const HandOverSettings& settings,
+                                                     StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : Submodel(diagnostics, settings, kModule, true),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    try {
+        construct();
+    } catch (int code) {
+        error = code;
+        releaseAll();
+        throw;
+    } catch (const std::exception& failure) {
+        writeEntry(diagnostics, "FATAL: ", failure.what());
+        error = 103;
+        releaseAll();
+        throw 103;
+    }
+}
+
+Interception::~Interception() { releaseAll(); }
+
+void Interception::releaseAll() noexcept {
+    // Deleting a statistic writes its pending rows; it never throws.
+    statistics_.clear();
+    evaporationTables_.clear();
+    storageTables_.clear();
+    throughfallTables_.clear();
+    canopyTables_.fill(nullptr);
+    dayTemperatures_.reset();
+    for (auto& grid : ownGrids_) grid->release();
+    ownGrids_.clear();
+    storage.clear();
+    evaporation.clear();
+    throughfall.clear();
+    canopy.fill(nullptr);
+}
+
+void Interception::fail(const std::string& text, int code) {
+    writeEntry(diagnostics, text.c_str());
+    throw code;
+}
+
+void Interception::construct() {
+    writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
+    mpiRegions_ = bindOptional("MPIRegions");
+    layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
+    landuseEntries_ = landuseTable ? landuseTable[0].getCode() : 0;
+    readSection();
+    closeControlFile();
+    cells_.build(*this, mpiRegions_);
+    cellZones_ = cells_.zoneIndices(*this, zoneGrid, 0);
+    bindInputGrids();
+    if (zoneTable) {
+        zoneRecords_.assign(zoneTable, zoneTable + std::max(zoneCount, 0) + 1);
+        for (ZoneRecord& record : zoneRecords_) record.cellCount = record.area = record.zoneArea = 0.0;
+    }
+    createLayerGrids();
+    if (snowCanopy) createCanopyGrids();
+    glacier_ = bindOptional("GlacierizedCells");
+    if (!glacier_) glacier_ = bindOptional("ice_firn");
+}
+
+void Interception::readSection() {
+    const SectionDefinition& rows = interceptionSection();
+    readSectionRows(*this, {
+        {rows, "method", &method},
+        {rows, "throughfall grid", &throughfallOut.gridFile},
+        {rows, "throughfall code", &throughfallOut.writeCode},
+        {rows, "throughfall statistic", &throughfallOut.statisticFile, &throughfallOut.statisticCode},
+        {rows, "evaporation grid", &evaporationOut.gridFile},
+        {rows, "evaporation code", &evaporationOut.writeCode},
+        {rows, "evaporation statistic", &evaporationOut.statisticFile, &evaporationOut.statisticCode},
+        {rows, "storage grid", &storageOut.gridFile},
+        {rows, "storage code", &storageOut.writeCode},
+        {rows, "storage statistic", &storageOut.statisticFile, &storageOut.statisticCode},
+        {rows, "capacity per LAI", &capacityPerLai},
+        {rows, "readgrid", &readGridParameter},
+    });
+    snowCanopy = method >= 21;
+    canopyEnergyBalance = method >= 31;
+    T0R = transzone = 0.0;
+    if (!snowCanopy) return;
+    const SectionDefinition& canopyGrids = snowCanopyGridLines();
+    for (const CanopyLines& lines : kCanopyLines) {
+        OutputSettings& out = canopyOut[lines.grid];
+        const std::string what = lines.what;
+        readSectionRows(*this, {
+            {canopyGrids, (what + " grid").c_str(), &out.gridFile},
+            {canopyGrids, (what + " code").c_str(), &out.writeCode},
+            {canopyGrids, (what + " statistic").c_str(), &out.statisticFile, &out.statisticCode},
+        });
+    }
+    const SectionDefinition& canopy = snowCanopyValues();
+    readSectionRows(*this, {
+        {canopy, "minimum LAI", &minLai},
+        {canopy, "minimum z0", &minZ0},
+        {canopy, "LAI scaling factor", &laiScale},
+    });
+    if (!canopyEnergyBalance) return;
+    const SectionDefinition& balanceLines = canopyEnergyBalanceLines();
+    for (std::size_t g = 0; g < std::size(kBalanceGrids); ++g) {
+        OutputSettings& out = canopyOut[kBalanceGrids[g]];
+        const ValueDefinition* const lines = &balanceLines.rows[3 * g];
+        readSectionRows(*this, {
+            {balanceLines, lines[0].name, &out.gridFile},
+            {balanceLines, lines[1].name, &out.writeCode},
+            {balanceLines, lines[2].name, &out.statisticFile, &out.statisticCode},
+        });
+    }
+}
+
+Grid Interception::bindOptional(const std::string& name) {
+    const int index = findGrid(name, false);
+    return index > 0 ? gridTable[index].grid : nullptr;
+}
+
+Grid Interception::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
+
+void Interception::bindInputGrids() {
+    const std::size_t layers = static_cast<std::size_t>(layerCount) + 1;
+    for (std::vector<Grid>* list : {&landuse_, &lai_, &cover_, &z0_, &potTranspiration_, &potInterception_})
+        list->assign(layers, nullptr);
+    for (int l = 1; l <= layerCount; ++l) {
+        const std::size_t i = static_cast<std::size_t>(l);
+        landuse_[i] = bindRequired(withLayer("landuse", l));
+        lai_[i] = bindRequired(withLayer("leaf_area_index", l));
+        cover_[i] = bindRequired(withLayer("vegetation_coverage_degree", l));
+        z0_[i] = bindRequired(withLayer("RoughnessLength", l));
+        bindRequired(withLayer("SurfaceCanopyResistance", l));
+        bindRequired(withLayer("SurfaceIntercepResistance", l));
+    }
+    for (int l = 0; l <= layerCount; ++l) {
+        const std::size_t i = static_cast<std::size_t>(l);
+        potTranspiration_[i] = bindRequired(withLayer("pot_transpiration", l));
+        potInterception_[i] = bindRequired(withLayer("potential_InterceptionEvap", l));
+        bindRequired(withLayer("real_transpiration", l));
+    }
+    input_ = method <= 2 ? gridTable[requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name")].grid
+                         : bindRequired("precipitation");
+    if (snowCanopy) {
+        temperature_ = gridTable[requireGridOf3("corr_temperature", "temperature", "temperature_14")].grid;
+        radiation_ = bindRequired("AspectCorrectedGlobalRadiation");
+        wind_ = bindRequired("wind_speed");
+        humidity_ = bindRequired("air_humidity");
+        cloudiness_ = bindRequired("cloudiness");
+        dayTemperatures_ =
+            std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes), nrows, ncols);
+        // A running snow model (constructed before this one) takes the
+        // snow that the canopy unloads.
+        snowModelTakesSnow = findGrid("snowcover_outflow", false) > 0;
+    }
+    if (canopyEnergyBalance) {
+        albedo_ = bindOptional("albedo");
+        if (!albedo_)
+            fail("FATAL: Albedo not available in advanced snow interception model with canopy energy balance "
+                 "(should be available when an extended snow model is used)",
+                 kCanopyEnergyGridMissing);
+        snowStorageTotal_ = bindOptional("snow_storage_total");
+        if (!snowStorageTotal_)
+            fail("FATAL: total snow storage not available in advanced snow interception model with canopy energy "
+                 "balance (use any snow model to have this grid been created for you)",
+                 kCanopyEnergyGridMissing);
+        surfaceTemperature_ = bindOptional("surftemp");
+        if (!surfaceTemperature_)
+            fail("FATAL: snow surface temperatur not available in advanced snow interception model with canopy "
+                 "energy balance (in snow model, an energy balance approach should be used)",
+                 kCanopyEnergyGridMissing);
+    }
+    if (!elevationModel) bindRequired("[elevation_model]");
+}
+
+Grid Interception::createGrid(const std::string& gridName, const OutputSettings& out,
+                                           const std::string& fileName, double insideValue) {
+    ownGrids_.push_back(std::make_unique<OwnedGrid>());
+    OwnedGrid& owned = *ownGrids_.back();
+    owned.create(*this, gridName, fileName, out.writeCode, nodata);
+    const Grid grid = owned.get();
+    cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
+    return grid;
+}
+
+SubmodelStatistic& Interception::createStatistic(const std::string& fileName, int code,
+                                                         const std::string& title) {
+    statistics_.push_back(std::make_unique<SubmodelStatistic>());
+    SubmodelStatistic& statistic = *statistics_.back();
+    statistic.create(*this, zoneRecords_, fileName, code, 3, title, statisticRecords_, statisticRecordCount_);
+    return statistic;
+}
+
+void Interception::createLayerGrids() {
+    const auto nameOf = [](const std::string& base, int l) { return l == 0 ? base : layerFileName(base, l); };
+    for (int l = 0; l <= layerCount; ++l) {
+        // The storage is a state: read from its file with readgrid 1.
+        const std::string storageName = withLayer("interception_storage", l);
+        if (readGridParameter == 1) {
+            ownGrids_.push_back(std::make_unique<OwnedGrid>());
+            ownGrids_.back()->read(*this, storageName, nameOf(storageOut.gridFile, l), storageOut.writeCode, false,
+                                   OwnedGrid::StateKind::Amount);
+            const Grid grid = ownGrids_.back()->get();
+            // A nodata cell of the file starts empty.
+            cells_.forEach([&](int row, int col) {
+                if (grid[row][col] == nodata) grid[row][col] = 0.0;
+            });
+            storage.push_back(grid);
+        } else {
+            storage.push_back(createGrid(storageName, storageOut, nameOf(storageOut.gridFile, l), 0.0));
+        }
+        storageIndex_.push_back(ownGrids_.back()->index());
+        evaporation.push_back(createGrid(withLayer("interception_evaporation", l), evaporationOut,
+                                         nameOf(evaporationOut.gridFile, l), 0.0));
+        evaporationIndex_.push_back(ownGrids_.back()->index());
+        throughfall.push_back(createGrid(withLayer("throughfall", l), throughfallOut,
+                                         nameOf(throughfallOut.gridFile, l), 0.0));
+        throughfallIndex_.push_back(ownGrids_.back()->index());
+
+        const auto title = [l](const char* format) {
+            char buffer[80];
+            std::snprintf(buffer, sizeof buffer, format, l);
+            return std::string(buffer);
+        };
+        evaporationTables_.push_back(&createStatistic(nameOf(evaporationOut.statisticFile, l),
+                                                      evaporationOut.statisticCode,
+                                                      title("interception_evaporation_in_mm_layer_%d_")));
+        storageTables_.push_back(&createStatistic(nameOf(storageOut.statisticFile, l), storageOut.statisticCode,
+                                                  title("interception_storage_in_mm_layer_%d_")));
+        throughfallTables_.push_back(&createStatistic(nameOf(throughfallOut.statisticFile, l),
+                                                      throughfallOut.statisticCode,
+                                                      title("throughfall_in_mm_layer_%d_")));
+    }
+}
+
+void Interception::createCanopyGrids() {
+    const int last = canopyEnergyBalance ? kSpare : kLongwave;
+    canopyOut[kLongwave] = OutputSettings{"SCN_IR", 0, "", 0};
+    for (int g = 0; g <= last; ++g) {
+        const CanopyGridInfo& info = kCanopyInfo[g];
+        const OutputSettings& out = canopyOut[static_cast<std::size_t>(g)];
+        if (info.state && readGridParameter == 1) {
+            ownGrids_.push_back(std::make_unique<OwnedGrid>());
+            ownGrids_.back()->read(*this, info.gridName, out.gridFile, out.writeCode);
+            const Grid grid = ownGrids_.back()->get();
+            cells_.forEach([&](int row, int col) {
+                if (grid[row][col] == nodata) grid[row][col] = info.initial;
+            });
+            canopy[static_cast<std::size_t>(g)] = grid;
+        } else {
+            canopy[static_cast<std::size_t>(g)] = createGrid(info.gridName, out, out.gridFile, info.initial);
+        }
+        canopyIndex_[static_cast<std::size_t>(g)] = ownGrids_.back()->index();
+    }
+    for (CanopyGrid g : kTableOrder) {
+        if (g > last) break;
+        const OutputSettings& out = canopyOut[g];
+        canopyTables_[g] = &createStatistic(out.statisticFile, out.statisticCode, kCanopyInfo[g].title);
+    }
+}
+
+void Interception::initTracers(int& error, int count, TracerSpec* tracers,
+                                            StatisticFileRecord* statisticRecords, int recordCount) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    try {
+        Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
+        if (error != 0) return;
+        for (int t = 1; t <= tracerCount; ++t) {
+            const std::string prefix = "concflux_tracer_" + std::to_string(t) + "_";
+            const int index = requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");
+            tracerRecords[static_cast<std::size_t>(t)].inputGrid = gridTable[index].grid;
+        }
+    } catch (int code) {
+        error = code;
+    } catch (...) {
+        error = 103;
+    }
+}
+
+void Interception::freeTracers() {
+    if (moduleSwitch != 0) Submodel::freeTracers();
+}
+
+void Interception::flushStatistics() {
+    if (moduleSwitch == 0) return;
+    for (auto& statistic : statistics_) statistic->flush();
+    for (std::size_t t = 1; t < tracerRecords.size(); ++t)
+        if (tracerRecords[t].tracerStatistic) tracerRecords[t].tracerStatistic->flushRows();
+}
+
+int Interception::getInterceptionMethod() { return moduleSwitch > 0 ? method : 0; }
+
+void Interception::setSnowThresholds(double rainSnowThreshold, double transitionZone) {
+    T0R = rainSnowThreshold;
+    transzone = transitionZone;
+}

@@ -1,0 +1,314 @@
+// The interception step: per model cell the snow canopy (methods 21 and
+// above), the layer storages from the top down and the glacierised share of
+// the cell; then statistics and grid output.
+//
+// Water of a cell [mm per step]: the input I reaches the ground as
+// "throughfall0", evaporates as "interception_evaporation0" or stays in the
+// storages: I = T0 + E0 + change of S0 (per unit of the vegetated share 1 - H;
+// the glacierised share H passes its input straight to the ground).
+#include <algorithm>
+#include <cmath>
+
+#include "controlfile/landuse_entry.h"
+#include "evaporation/interception.h"
+#include "evaporation/snow_canopy_record.h"
+
+namespace {
+
+constexpr double kFullyGlacierised = 0.99999;
+constexpr double kMeltingPoint = 273.16;  // [K]
+
+}  // namespace
+
+void Interception::timeStep(int hour, int day, int month, int year) {
+    if (moduleSwitch == 0) return;
+    beginStep(hour, day, month, year);
+    std::size_t i = 0;
+    for (const CellRun& run : cells_.runs()) {
+        takeStatisticRows(run.row);
+        for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
+    }
+    finishStep();
+}
+
+void Interception::takeStatisticRows(int row) {
+    evaporationRows_.resize(evaporationTables_.size());
+    storageRows_.resize(storageTables_.size());
+    throughfallRows_.resize(throughfallTables_.size());
+    for (std::size_t l = 0; l < evaporationTables_.size(); ++l) {
+        evaporationRows_[l] = evaporationTables_[l]->rowSums(row);
+        storageRows_[l] = storageTables_[l]->rowSums(row);
+        throughfallRows_[l] = throughfallTables_[l]->rowSums(row);
+    }
+}
+
+void Interception::beginStep(int hour, int day, int month, int year) {
+    Submodel::timeStep(hour, day, month, year);
+    for (auto& statistic : statistics_) statistic->resetStep();
+    if (snowCanopy && (hour != lastHour || day != lastDay || month != lastMonth || year != lastYear))
+        dayTemperatures_->push(temperature_, cells_);
+}
+
+bool Interception::hasLanduse(int layer, int row, int col) const {
+    // The land-use table position of the layer; nodata or a position
+    // outside the table: the layer has no vegetation here.
+    const double value = landuse_[static_cast<std::size_t>(layer)][row][col];
+    return value >= 1.0 && value <= landuseEntries_;
+}
+
+double Interception::layerCapacity(int layer, int row, int col) const {
+    const std::size_t l = static_cast<std::size_t>(layer);
+    const double lai = lai_[l][row][col];
+    const double perLai = landuseTable[static_cast<int>(landuse_[l][row][col])].getIntercepCap();
+    // A missing (nodata) leaf area holds nothing.
+    return std::max(0.0, lai * (perLai >= 0.0 ? perLai : capacityPerLai));
+}
+
+double Interception::evaporate(int layer, int row, int col) {
+    // Evaporation from the storage within the layer's potential; the
+    // potential transpiration loses what the storage evaporates.
+    const std::size_t l = static_cast<std::size_t>(layer);
+    double& S = storage[l][row][col];
+    double& E = evaporation[l][row][col];
+    double& P = potTranspiration_[l][row][col];
+    const double before = P;
+    if (method % 10 == 1) {
+        if (P < S) {
+            E = P;
+            P = 0.0;
+            S -= E;
+        } else {
+            E = S;
+            P -= E;
+            S = 0.0;
+        }
+    } else {
+        const double Q = potInterception_[l][row][col];
+        if (Q < S) {
+            E = Q;
+            S -= E;
+        } else {
+            E = S;
+            S = 0.0;
+        }
+        P -= std::min(P, E);
+    }
+    return before - P;
+}
+
+void Interception::singleLayer(int row, int col, double input) {
+    double& S = storage[1][row][col];
+    double& T = throughfall[1][row][col];
+    if (!hasLanduse(1, row, col)) {
+        // No vegetation: the input and what the storage held reach the ground.
+        T = input + S;
+        S = 0.0;
+        evaporation[1][row][col] = 0.0;
+    } else {
+        const double cap = layerCapacity(1, row, col);
+        const double V = std::clamp(cover_[1][row][col], 0.0, 1.0);
+        T = (1.0 - V) * input;
+        S += input * V;
+        if (S > cap) {
+            T += S - cap;
+            S = cap;
+        }
+        evaporate(1, row, col);
+    }
+    evaporation[0][row][col] = evaporation[1][row][col];
+    potTranspiration_[0][row][col] = potTranspiration_[1][row][col];
+    storage[0][row][col] = S;
+    throughfall[0][row][col] = T;
+}
+
+void Interception::severalLayers(int row, int col, double input, int zone, double weight) {
+    double E0 = 0.0, S0 = 0.0;
+    double G = input;  // input of the next layer
+    for (int layer = 1; layer <= layerCount; ++layer) {
+        const std::size_t l = static_cast<std::size_t>(layer);
+        double& S = storage[l][row][col];
+        double& T = throughfall[l][row][col];
+        double& E = evaporation[l][row][col];
+        if (!hasLanduse(layer, row, col)) {
+            // A layer without vegetation passes its input on.
+            T = G + S;
+            S = 0.0;
+            E = 0.0;
+        } else {
+            const double cap = layerCapacity(layer, row, col);
+            const double V = std::clamp(cover_[l][row][col], 0.0, 1.0);
+            T = (1.0 - V) * G;
+            S += G * V;
+            if (S > cap) {
+                T += S - cap;
+                S = cap;
+            }
+            potTranspiration_[0][row][col] -= evaporate(layer, row, col);
+        }
+        E0 += E;
+        S0 += S;
+        G = T;
+        ZoneStatistic::addToRow(evaporationRows_[l], col, zone, E, weight);
+        ZoneStatistic::addToRow(storageRows_[l], col, zone, S, weight);
+        ZoneStatistic::addToRow(throughfallRows_[l], col, zone, T, weight);
+    }
+    evaporation[0][row][col] = E0;
+    storage[0][row][col] = S0;
+    throughfall[0][row][col] = G;
+}
+
+void Interception::setBareCanopy(int row, int col, double input) {
+    // No snow is held where the canopy is too sparse or too smooth.
+    const double t = temperature_[row][col];
+    canopy[kUnloadLiquid][row][col] = input;
+    canopy[kSubCanopyTemperature][row][col] = t;
+    canopy[kSubCanopyHumidity][row][col] = humidity_[row][col];
+    canopy[kSubCanopyRadiation][row][col] = radiation_[row][col];
+    canopy[kSubCanopyWind][row][col] = wind_[row][col];
+    canopy[kLongwave][row][col] = 0.0;
+    canopy[kUnloadSolid][row][col] = 0.0;
+    canopy[kAlbedo][row][col] = 0.2;
+    canopy[kLoad][row][col] = 0.0;
+    canopy[kAge][row][col] = 0.0;
+    canopy[kSublimation][row][col] = 0.0;
+    if (canopyEnergyBalance) {
+        canopy[kEnergyBalance][row][col] = 0.0;
+        canopy[kCanopyTemperature][row][col] = canopy[kCanopyTemperatureOld][row][col] = t + 273.15;
+        canopy[kSpare][row][col] = 0.0;
+    }
+}
+
+double Interception::canopyPart(int row, int col, int zone, double weight, double input) {
+    double laiSum = 0.0, z0Max = 0.0;
+    for (int layer = 1; layer <= layerCount; ++layer) {
+        const std::size_t l = static_cast<std::size_t>(layer);
+        const double lai = lai_[l][row][col];
+        if (lai > nodata) laiSum += lai;
+        z0Max = std::max(z0Max, z0_[l][row][col]);
+    }
+    double water = input;
+    if (laiSum <= minLai || z0Max <= minZ0) {
+        setBareCanopy(row, col, input);
+    } else {
+        SnowCanopyRecord r;
+        const double t = temperature_[row][col];
+        r.P = input;
+        r.T = t + kMeltingPoint;
+        r.Tm = dayTemperatures_->averageCell(row, col) + kMeltingPoint;
+        r.dTm = std::clamp((r.Tm - kMeltingPoint) / 3.0, -2.0, 2.0);
+        r.rh = humidity_[row][col] * 100.0;
+        r.SW = radiation_[row][col];
+        r.u = wind_[row][col];
+        r.n = cloudiness_[row][col];
+        r.dt = timeStepMinutes * 60.0;
+        r.LAI = laiSum * laiScale;
+        r.a = canopy[kAlbedo][row][col];
+        r.I0 = canopy[kLoad][row][col];
+        r.age = canopy[kAge][row][col];
+        const double f = snowFraction(t, T0R, transzone);
+        r.Sf = f * input;
+        r.Rf = (1.0 - f) * input;
+        const double albedoBefore = r.a;
+        r.computeSnowInterception();
+        // Rain and melt water go on to the layer storages; the unloaded snow
+        // to the snow model, or, without one, to the ground as water.
+        water = snowModelTakesSnow ? r.Rf : r.Rf + r.Sf;
+        if (canopyEnergyBalance) {
+            r.Ts = surfaceTemperature_[row][col];
+            r.SWa = radiation_[row][col];
+            r.as = albedo_[row][col];
+            r.ac = albedoBefore;
+            const double old = canopy[kCanopyTemperatureOld][row][col];
+            r.Tco = old != 0.0 ? old : r.T + 0.5;
+            if (snowStorageTotal_[row][col] > 0.0) {
+                r.solveCanopyTemperature();
+                canopy[kEnergyBalance][row][col] = r.Rc;
+                canopy[kCanopyTemperature][row][col] = canopy[kCanopyTemperatureOld][row][col] = r.Tc;
+            } else {
+                canopy[kEnergyBalance][row][col] = 0.0;
+                canopy[kCanopyTemperature][row][col] = canopy[kCanopyTemperatureOld][row][col] = r.T;
+            }
+            canopy[kSpare][row][col] = r.dTc;
+        }
+        canopy[kUnloadLiquid][row][col] = r.Rf;
+        canopy[kUnloadSolid][row][col] = r.Sf;
+        canopy[kSubCanopyTemperature][row][col] = r.T - kMeltingPoint;
+        canopy[kSubCanopyHumidity][row][col] = r.rh / 100.0;
+        canopy[kSubCanopyRadiation][row][col] = r.SW;
+        canopy[kSubCanopyWind][row][col] = r.u;
+        canopy[kLongwave][row][col] = r.L;
+        canopy[kAlbedo][row][col] = r.a;
+        canopy[kLoad][row][col] = r.I;
+        canopy[kAge][row][col] = r.age;
+        canopy[kSublimation][row][col] = r.Qsub;
+    }
+    for (CanopyGrid g : {kLoad, kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kSubCanopyTemperature,
+                         kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kEnergyBalance, kCanopyTemperature,
+                         kCanopyTemperatureOld, kSpare})
+        if (canopyTables_[g]) canopyTables_[g]->addCell(row, col, zone, canopy[g][row][col], weight);
+    return water;
+}
+
+void Interception::computeCell(int row, int col, int zone) {
+    double H = glacier_ ? std::clamp(glacier_[row][col], 0.0, 1.0) : 0.0;
+    const double input = input_[row][col];
+    if (H >= kFullyGlacierised) {
+        // The glacier takes the whole cell: the input and whatever the
+        // storages still hold reach the ground.
+        throughfall[0][row][col] = input + storage[0][row][col];
+        for (int layer = 0; layer <= layerCount; ++layer) {
+            const std::size_t l = static_cast<std::size_t>(layer);
+            storage[l][row][col] = evaporation[l][row][col] = 0.0;
+            if (layer > 0) throughfall[l][row][col] = 0.0;
+        }
+        H = 1.0;
+    } else {
+        const double weight = 1.0 - H;
+        const double water = snowCanopy ? canopyPart(row, col, zone, weight, input) : input;
+        if (layerCount < 2) {
+            singleLayer(row, col, water);
+            ZoneStatistic::addToRow(evaporationRows_[1], col, zone, evaporation[1][row][col], weight);
+            ZoneStatistic::addToRow(storageRows_[1], col, zone, storage[1][row][col], weight);
+            ZoneStatistic::addToRow(throughfallRows_[1], col, zone, throughfall[1][row][col], weight);
+        } else {
+            severalLayers(row, col, water, zone, weight);
+        }
+        ZoneStatistic::addToRow(evaporationRows_[0], col, zone, evaporation[0][row][col], weight);
+        ZoneStatistic::addToRow(storageRows_[0], col, zone, storage[0][row][col], weight);
+        ZoneStatistic::addToRow(throughfallRows_[0], col, zone, throughfall[0][row][col], weight);
+        if (H <= 0.0) return;
+        throughfall[0][row][col] = H * input + (1.0 - H) * throughfall[0][row][col];
+    }
+    for (int layer = 0; layer <= layerCount; ++layer) {
+        const std::size_t l = static_cast<std::size_t>(layer);
+        ZoneStatistic::addToRow(evaporationRows_[l], col, zone, 0.0, H);
+        ZoneStatistic::addToRow(storageRows_[l], col, zone, 0.0, H);
+        ZoneStatistic::addToRow(throughfallRows_[l], col, zone, 0.0, H);
+    }
+}
+
+void Interception::finishStep() {
+    if (snowCanopy) {
+        for (CanopyGrid g : {kSubCanopyTemperature, kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kAge,
+                             kAlbedo, kLoad, kSublimation, kUnloadSolid, kUnloadLiquid, kEnergyBalance,
+                             kCanopyTemperature, kCanopyTemperatureOld, kSpare})
+            if (canopy[g]) accumulateOutputGrids(canopyIndex_[g], 1, false);
+        for (CanopyGrid g : {kSubCanopyTemperature, kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kLoad,
+                             kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kEnergyBalance,
+                             kCanopyTemperature, kCanopyTemperatureOld, kSpare})
+            if (canopyTables_[g]) canopyTables_[g]->endStep(currentYear, currentMonth, currentDay, currentHour);
+    }
+    for (int layer = 0; layer <= layerCount; ++layer) {
+        const std::size_t l = static_cast<std::size_t>(layer);
+        evaporationTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        storageTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        throughfallTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        accumulateOutputGrids(throughfallIndex_[l], 1, false);
+        accumulateOutputGrids(evaporationIndex_[l], 1, false);
+        accumulateOutputGrids(storageIndex_[l], 1, false);
+    }
+    lastHour = currentHour;
+    lastDay = currentDay;
+    lastMonth = currentMonth;
+    lastYear = currentYear;
+}

@@ -1,0 +1,431 @@
+// Start-up and shutdown of a run. The time loop is in
+// application_step.cpp.
+#include "framework/application.h"
+
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "framework/application_part_factory.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/output_directories.h"
+
+namespace {
+
+const char kLakeSection[] = "[lake_model]";
+
+// A part reported a failure at its construction: its code ends the run.
+void throwIfFailed(int error) {
+    if (error != 0) throw error;
+}
+
+// Runs one operation of a part; result 0, or the integer it threw after
+// writing its FATAL entry. A failure that is not an integer (no memory, a
+// library error) gets its FATAL entry here and the code 103, so that the
+// parts after it are still flushed and released.
+template <class Operation>
+int attempt(DiagnosticsStream* diagnostics, Operation operation) {
+    try {
+        operation();
+        return 0;
+    } catch (int code) {
+        return code;
+    } catch (const std::exception& failure) {
+        writeEntry(diagnostics, "FATAL: ", failure.what());
+        return 103;
+    }
+}
+
+void keepFirstFailure(int& failure, int code) {
+    if (failure == 0) failure = code;
+}
+
+}  // namespace
+
+Application::Application() : Application(std::make_unique<ApplicationPartFactory>()) {}
+
+Application::Application(std::unique_ptr<ApplicationPartFactory> factory)
+    : factory_(std::move(factory)), consoleInput_(&std::cin) {
+    moduleName = "ModellApplication";
+}
+
+Application::~Application() {
+    // Only a run that ended through ClearMemory saves its state.
+    setActiveOfAllParts(0);
+    releaseParts();
+}
+
+Application* Application::init(DiagnosticsStream* diag, int argc, const char* const* argv,
+                                           int position) {
+    diagnostics = diag;
+    interruptState = kNoInterrupt;
+    finished_ = false;
+    active = 0;
+    writeEntry(diagnostics, "file ", "modappli", ", compiled at ", __DATE__, ", ", __TIME__);
+    try {
+        try {
+            if (argc < 2 || position < 1 || position >= argc) {
+                writeEntry(diagnostics,
+                           "FATAL: \nusage: korvovcz<32|64> <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]] "
+                           "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n");
+                throw 2;
+            }
+            controlFileName_ = argv[position];
+            createGridTable();
+            readControlFile();
+            createInterpolators();
+            createTracerSetup();
+            createRegionalSuperposition();
+            createPrecipitationCorrection();
+            createRadiationCorrection();
+            createEvapotranspiration();
+            createSnow();
+            createInterception();
+            createSoil();
+            createRouting();
+            createSpecialOutput();
+            createDataAssimilation();
+            requireOutputDirectories(diagnostics, gridTable_->entries(), settings_.DefaultOutputDirectory);
+        } catch (const std::exception& failure) {
+            // A failure that is not an integer (no memory, a library error).
+            writeEntry(diagnostics, "FATAL: ", failure.what());
+            throw 103;
+        }
+    } catch (int code) {
+        writeEntry(diagnostics, "FATAL: exceptions in ModellApplication::init() caught!");
+        // Nothing has been computed yet: there is nothing to flush.
+        shutDownAfterFailure(false);
+        throw;
+    }
+    active = 1;
+    return this;
+}
+
+void Application::createGridTable() {
+    try {
+        gridTable_ = std::make_unique<GridTable>();
+        statisticRecords_.assign(kStatisticFileRecordTableSize, StatisticFileRecord{});
+    } catch (const std::bad_alloc&) {
+        writeEntry(diagnostics, "FATAL: no free grid found in memory(1) \n");
+        throw 1;
+    }
+}
+
+PartArguments Application::partArguments(const char* name) {
+    PartArguments arguments;
+    arguments.diagnostics = diagnostics;
+    arguments.settings = &settings_;
+    arguments.statisticRecords = statisticRecords_.data();
+    arguments.statisticRecordCount = kStatisticFileRecordNumber;
+    arguments.moduleName = name;
+    return arguments;
+}
+
+void Application::readControlFile() {
+    int error = 0;
+    reader_ = factory_->createControlFileReader(error, diagnostics, controlFileName_, statisticRecords_.data(),
+                                                kStatisticFileRecordNumber, gridTable_->entries());
+    throwIfFailed(error);
+    if (!reader_) {
+        // The factory of a run always has one.
+        writeEntry(diagnostics, "FATAL: no control-file reader for ", controlFileName_);
+        throw 103;
+    }
+    for (bool done = false; !done;) reader_->readNextStage(done);
+    reader_->createGridStatistics();
+    reader_->handOverSettings(settings_);
+    settings_.gridTable = gridTable_->entries();
+    // Every part writes its progress line when the step count is a multiple
+    // of the output control: 0 would divide by zero.
+    if (settings_.outputControl < 1) {
+        writeEntry(diagnostics,
+                   "FATAL: error in control file, [output_interval]; the output control (steps between "
+                   "progress lines) must be 1 or more, not ",
+                   settings_.outputControl);
+        throw 17;
+    }
+    reader_->setActive(1);
+}
+
+void Application::createInterpolators() {
+    const int count = settings_.meteoCount > 0 ? settings_.meteoCount : 0;
+    interpolators_.clear();
+    interpolators_.resize(static_cast<std::size_t>(count) + 1);
+    for (int i = 1; i <= count; ++i) {
+        // The interpolator registers its result grid in the first free entry.
+        const int index = firstFreeGridIndex(gridTable_->entries());
+        if (index >= kGridTableLimit) {
+            writeEntry(diagnostics, "FATAL: no more free grids in memeory, (max. ", kGridTableLimit, ")!\n");
+            throw 12;
+        }
+        const std::string& name = settings_.meteoNames.at(static_cast<std::size_t>(i));
+        int error = 0;
+        interpolators_[i] = factory_->createInterpolator(error, partArguments(name.c_str()), name, index);
+        throwIfFailed(error);
+        if (InterpolatorPart* interpolator = interpolators_[i].get()) {
+            interpolator->setWarningSwitch(settings_.warningSwitch);
+            interpolator->setHourShift(settings_.intervalMinutes / 60.0);
+            interpolator->setActive(1);
+        }
+    }
+}
+
+void Application::createTracerSetup() {
+    int error = 0;
+    int count = 0;
+    TracerSpec* tracers = nullptr;
+    tracerSetup_ = factory_->createTracerSetup(error, partArguments("tracer_ini"), count, tracers);
+    throwIfFailed(error);
+    tracers_ = tracers;
+    // The section is read and checked, but no submodel carries tracers in
+    // this system: they all receive the count 0.
+    tracerCount_ = 0;
+    if (tracerSetup_) tracerSetup_->setActive(1);
+}
+
+void Application::createRegionalSuperposition() {
+    int error = 0;
+    superposition_ = factory_->createRegionalSuperposition(error, partArguments("RegionalSuperposition"));
+    throwIfFailed(error);
+}
+
+void Application::createPrecipitationCorrection() {
+    std::vector<InterpolatorPart*> interpolators;
+    for (const auto& interpolator : interpolators_) interpolators.push_back(interpolator.get());
+    int error = 0;
+    precipitationCorrection_ =
+        factory_->createPrecipitationCorrection(error, partArguments("precipitation_correction"), interpolators);
+    throwIfFailed(error);
+    if (!precipitationCorrection_) return;
+    precipitationCorrection_->setMaxElevation(reader_->getMaximumElevation());
+    precipitationCorrection_->setActive(1);
+}
+
+void Application::createRadiationCorrection() {
+    int error = 0;
+    radiationCorrection_ = factory_->createRadiationCorrection(error, partArguments("radiation_correction"));
+    throwIfFailed(error);
+    if (radiationCorrection_) radiationCorrection_->setActive(1);
+}
+
+void Application::createEvapotranspiration() {
+    int error = 0;
+    evapotranspiration_ = factory_->createEvapotranspiration(error, partArguments("evapotranspiration"));
+    throwIfFailed(error);
+    if (!evapotranspiration_) return;
+    evapotranspiration_->connectSoilStorage();
+    evapotranspiration_->setRadiationCorrectionGrid(
+        radiationCorrection_ ? radiationCorrection_->getRadiationCorrectionGrid() : nullptr);
+}
+
+void Application::createSnow() {
+    int error = 0;
+    snow_ = factory_->createSnow(error, partArguments("snow_model"));
+    throwIfFailed(error);
+    if (snow_)
+        snow_->setRadiationCorrectionGrid(radiationCorrection_ ? radiationCorrection_->getRadiationCorrectionGrid()
+                                                               : nullptr);
+    if (!evapotranspiration_) return;
+    evapotranspiration_->setSnowStorageGrid(snow_ ? snow_->getSolidSnowStorageGrid() : nullptr);
+    evapotranspiration_->setSnowModelMethod(snow_ ? snow_->getSnowMethod() : 0);
+    evapotranspiration_->setActive(1);
+}
+
+void Application::createInterception() {
+    int error = 0;
+    interception_ = factory_->createInterception(error, partArguments("interception_model"));
+    throwIfFailed(error);
+    interceptionMethod_ = interception_ ? interception_->getInterceptionMethod() : 0;
+    // From method 11 on interception runs before snow and splits rain and
+    // snow itself, with the snow model's threshold temperature.
+    interceptionFirst_ = interceptionMethod_ > 10;
+    if (interceptionFirst_ && snow_)
+        interception_->setSnowThresholds(snow_->getRainSnowThreshold(), snow_->getTransitionZone());
+    if (snow_) snow_->bindInputGrids(interceptionFirst_);
+}
+
+void Application::createSoil() {
+    int error = 0;
+    soil_ = factory_->createSoil(error, partArguments("infiltration_model"));
+    throwIfFailed(error);
+    if (soil_) soil_->selectInputGrid(interceptionFirst_);
+    // The submodels receive no tracers (count 0), see createTracerSetup.
+    const auto initTracers = [&](TracerCarrier& carrier) {
+        carrier.initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
+        throwIfFailed(error);
+    };
+    if (snow_) initTracers(*snow_);
+    if (interception_) {
+        initTracers(*interception_);
+        interception_->setActive(1);
+    }
+    if (soil_) {
+        initTracers(*soil_);
+        soil_->setActive(1);
+    }
+    if (evapotranspiration_) evapotranspiration_->initLakeModel(kLakeSection);
+    if (snow_) snow_->initLakeModel(kLakeSection);
+}
+
+void Application::createRouting() {
+    int error = 0;
+    // The model's step is known when evapotranspiration runs.
+    settings_.modelStepMinutes =
+        evapotranspiration_ && evapotranspiration_->getModuleSwitch() != 0 ? evapotranspiration_->getTimeStep() : 0;
+    routing_ = factory_->createRouting(error, partArguments("routing_model"));
+    throwIfFailed(error);
+    const Grid runoff = soil_ ? soil_->getSubbasinRunoff() : nullptr;
+    const std::string storageFile = soil_ ? soil_->getStorageFileName() : std::string();
+    const int readCode = soil_ ? soil_->getStorageReadCode() : 0;
+    if (routing_) {
+        routing_->initLakeGrids(interceptionFirst_);
+        if (routing_->getModuleSwitch() > 0) {
+            // The routing receives no river-flow table.
+            routing_->setSubbasinRunoff(runoff);
+            routing_->initRouting();
+            routing_->readStorageSection(storageFile, readCode);
+            routing_->setActive(1);
+        }
+    }
+    if (snow_ && snow_->getModuleSwitch() > 0) {
+        snow_->setSubbasinRunoff(runoff);
+        snow_->readStorageSection(storageFile, readCode);
+        snow_->setActive(1);
+    }
+}
+
+void Application::createSpecialOutput() {
+    int error = 0;
+    specialOutput_ = factory_->createSpecialOutput(error, partArguments("special_output"));
+    throwIfFailed(error);
+    if (routing_ && routing_->getModuleSwitch() != 0) routing_->collectReservoirs(reservoirs_);
+}
+
+void Application::createDataAssimilation() {
+    int error = 0;
+    dataAssimilation_ = factory_->createDataAssimilation(error, partArguments("data_assimilation"), reservoirs_);
+    throwIfFailed(error);
+}
+
+void Application::ClearMemory() {
+    if (!diagnostics) return;  // never initialised: nothing was built
+    try {
+        writeEntry(diagnostics, "end of simulation reached successfully!");
+        writeEntry(diagnostics, "free memory ...");
+        int failure = 0;
+        if (active == 1) {
+            failure = flushAllOutputs();
+            keepFirstFailure(failure, finishParts());
+        } else
+            setActiveOfAllParts(0);  // a run not completely set up saves nothing
+        // The run has completed: its end state is sound even when a table
+        // could not be written, so the warm-start sections are written.
+        int releaseFailure = 0;
+        releaseParts(&releaseFailure);
+        keepFirstFailure(failure, releaseFailure);
+        if (failure != 0) throw failure;
+        gridTable_.reset();
+        statisticRecords_.clear();
+        writeEntry(diagnostics, "o.k.");
+        writeEntry(diagnostics, "now removing modules...");
+        active = 0;
+        writeEntry(diagnostics, "o.k.\n\nthe end.");
+    } catch (int) {
+        writeEntry(diagnostics, "FATAL: Exception in Modellapplication::ClearMemory() caught!");
+        active = 0;
+        throw;
+    }
+}
+
+int Application::flushAllOutputs() {
+    int failure = 0;
+    const auto flush = [&](auto operation) { keepFirstFailure(failure, attempt(diagnostics, operation)); };
+    for (auto& interpolator : interpolators_)
+        if (interpolator) flush([&] { interpolator->flushStatistics(); });
+    if (evapotranspiration_) flush([&] { evapotranspiration_->flushStatistics(); });
+    if (snow_) flush([&] { snow_->flushStatistics(); });
+    if (interception_) flush([&] { interception_->flushStatistics(); });
+    if (soil_) flush([&] { soil_->flushStatistics(); });
+    if (routing_) flush([&] { routing_->flushOutputs(); });
+    if (superposition_) flush([&] { superposition_->flushStatistics(); });
+    if (specialOutput_) flush([&] { specialOutput_->flushFiles(); });
+    if (reader_) flush([&] { reader_->writeGridStatistics(); });
+    return failure;
+}
+
+int Application::finishParts() {
+    int failure = 0;
+    bool warmStartStarted = false;
+    ApplicationPart* const parts[] = {routing_.get(), soil_.get(), snow_.get()};
+    for (ApplicationPart* part : parts)
+        if (part) keepFirstFailure(failure, attempt(diagnostics, [&] { part->finishRun(warmStartStarted); }));
+    return failure;
+}
+
+void Application::setActiveOfAllParts(int flag) {
+    for (auto& interpolator : interpolators_)
+        if (interpolator) interpolator->setActive(flag);
+    ApplicationPart* const parts[] = {evapotranspiration_.get(), snow_.get(),
+                                      interception_.get(),       soil_.get(),
+                                      routing_.get(),            radiationCorrection_.get(),
+                                      superposition_.get(),      precipitationCorrection_.get(),
+                                      specialOutput_.get(),      dataAssimilation_.get(),
+                                      reader_.get()};
+    for (ApplicationPart* part : parts)
+        if (part) part->setActive(flag);
+}
+
+void Application::releaseParts(int* failure) {
+    if (!interpolators_.empty()) {
+        for (std::size_t i = interpolators_.size() - 1; i >= 1; --i) interpolators_[i].reset();
+        interpolators_.clear();
+        writeEntry(diagnostics, "meteointerpolators are freed...");
+    }
+    int code = 0;
+    const auto release = [&](auto operation) { keepFirstFailure(code, attempt(diagnostics, operation)); };
+    if (snow_ && snow_->getModuleSwitch() != 0) release([&] { snow_->freeTracers(); });
+    if (interception_ && interception_->getModuleSwitch() != 0) release([&] { interception_->freeTracers(); });
+    if (soil_) release([&] { soil_->freeTracers(); });
+    if (failure) *failure = code;
+    // The warm-start sections were written by finishParts.
+    routing_.reset();
+    soil_.reset();
+    interception_.reset();
+    snow_.reset();
+    evapotranspiration_.reset();
+    radiationCorrection_.reset();
+    superposition_.reset();
+    precipitationCorrection_.reset();
+    tracerSetup_.reset();
+    specialOutput_.reset();
+    dataAssimilation_.reset();
+    // Last: the reader owns the tables and grids the others were lent.
+    reader_.reset();
+}
+
+void Application::shutDownAfterFailure(bool flush) {
+    if (flush) flushAllOutputs();
+    setActiveOfAllParts(0);
+    releaseParts(nullptr);
+}
+
+void Application::abandonParts() {
+    setActiveOfAllParts(0);
+    // The process ends right after. Deleting the parts would write their
+    // buffered rows, which the user chose not to save.
+    for (auto& interpolator : interpolators_) (void)interpolator.release();
+    interpolators_.clear();
+    (void)tracerSetup_.release();
+    (void)superposition_.release();
+    (void)precipitationCorrection_.release();
+    (void)radiationCorrection_.release();
+    (void)evapotranspiration_.release();
+    (void)snow_.release();
+    (void)interception_.release();
+    (void)soil_.release();
+    (void)routing_.release();
+    (void)specialOutput_.release();
+    (void)dataAssimilation_.release();
+    (void)reader_.release();
+}

@@ -1,0 +1,96 @@
+// Base of every model part, of Application and of the spline class:
+// the active flag, the diagnostics stream, the module name, and the
+// allocation of the two- and three-dimensional arrays in which grids live.
+#ifndef KORVO_FRAMEWORK_GRID_MEMORY_H
+#define KORVO_FRAMEWORK_GRID_MEMORY_H
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/grid.h"
+
+class DiagnosticsStream;
+
+class GridMemory {
+public:
+    explicit GridMemory(DiagnosticsStream* diagnostics = nullptr) : diagnostics(diagnostics) {}
+    virtual ~GridMemory() = default;
+
+    GridMemory(const GridMemory&) = delete;
+    GridMemory& operator=(const GridMemory&) = delete;
+
+    // Virtual operations in their fixed order.
+
+    // Top array of (pointerCount if positive, else lastIndex) + 1 entries; for
+    // each first index i in firstIndex..lastIndex an array of lastSecond + 1
+    // row pointers into one zeroed block of (lastSecond + 1) x (lastThird + 1)
+    // doubles. Row pointers are set for firstSecond..lastSecond; element 0 of
+    // each row-pointer array holds the block itself. A stack is
+    // matrix3d(1, nrows, 1, ncols, levels, nrows).
+    // Failures: "FATAL: memory allocation error (1|2|3) in 3_d_matrix()", exit 1.
+    virtual Stack matrix3d(int firstIndex, int lastIndex, int firstSecond, int lastSecond, int lastThird,
+                           int pointerCount);
+    // Frees what matrix3d allocated for firstIndex..lastIndex, then the top
+    // array; a null matrix is ignored.
+    virtual void freeMatrix3d(Stack matrix, int firstIndex, int lastIndex);
+    // Row-pointer array of (pointerCount if positive, else lastRow) + 1 null
+    // entries (never fewer than lastRow + 1); rows firstRow..lastRow point to
+    // lastColumn + 1 zeroed doubles (columns 0..lastColumn; firstColumn is not
+    // used), carved from a few chunks (see the .cpp). A grid of the model is
+    // matrix(1, nrows, 1, ncols, nrows). Rows with lastRow < firstRow give
+    // the pointer array only.
+    // Failures: "FATAL: too long matrix rows", "FATAL: memory allocation error
+    // 1 in matrix()" / "... 2 in matrix()", exit 1.
+    virtual Grid matrix(int firstRow, int lastRow, int firstColumn, int lastColumn, int pointerCount);
+    // Frees what matrix allocated with the same row and column bounds; a null
+    // matrix is ignored.
+    virtual void freeMatrix(Grid matrix, int firstRow, int lastRow, int firstColumn, int lastColumn);
+    // A zeroed block of at least one byte, to be released with std::free;
+    // when none can be had: allocationError(code).
+    virtual void* allocZeroed(std::size_t bytes, int code);
+    // "FATAL: memory allocation error in <moduleName> (<code>", throws 81.
+    [[noreturn]] virtual void allocationError(int code);
+    // How often x can be halved while it is above 1: the smallest n with
+    // 2^n >= x for x > 1, else 0.
+    virtual double log2Ceil(double x);
+
+    // Chunks of a matrix(firstRow, lastRow, *, lastColumn) as (first row,
+    // row count) pairs, in order. matrix and freeMatrix both use it.
+    std::vector<std::pair<int, int>> matrixChunks(int firstRow, int lastRow, int lastColumn);
+
+    int active = 0;
+    DiagnosticsStream* diagnostics = nullptr;  // not owned
+    std::string moduleName;                    // "evapotranspiration", "snow_model", ...
+
+protected:
+    // Writes text as one whole entry (when there is a stream) and throws code.
+    [[noreturn]] void fatal(const char* text, int code);
+
+private:
+    void checkMatrixBounds(int firstRow, int lastRow, int lastColumn);
+};
+
+// A grid from owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount),
+// freed again when the scope ends unless released to the caller.
+class ScopedGrid {
+public:
+    ScopedGrid(GridMemory& owner, int firstRow, int lastRow, int lastColumn, int pointerCount)
+        : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), lastColumn_(lastColumn),
+          grid_(owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount)) {}
+    ~ScopedGrid() {
+        if (grid_) owner_.freeMatrix(grid_, firstRow_, lastRow_, 1, lastColumn_);
+    }
+    ScopedGrid(const ScopedGrid&) = delete;
+    ScopedGrid& operator=(const ScopedGrid&) = delete;
+    Grid get() const { return grid_; }
+    Grid release() { return std::exchange(grid_, nullptr); }
+
+private:
+    GridMemory& owner_;
+    int firstRow_, lastRow_, lastColumn_;
+    Grid grid_;
+};
+
+#endif

@@ -1,0 +1,381 @@
+#include "framework/model_object.h"
+
+#include <cmath>
+#include <ctime>
+#include <istream>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/netcdf_grid_reader.h"
+#include "framework/netcdf_grid_writer.h"
+#include "framework/value_range.h"
+
+ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
+    : GridMemory(diagnostics), controlFileName(controlFileName) {}
+
+ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
+                         const HandOverSettings& settings)
+    : ModelObject(diagnostics, controlFileName) {
+    takeConstructionSettings(settings);
+}
+
+ModelObject::~ModelObject() {
+    writeEntry(diagnostics, "DEBUG: deleting module ", moduleName);
+}
+
+NetcdfGridWriter& ModelObject::netcdfWriter() {
+    if (!netcdfWriter_) netcdfWriter_ = std::make_unique<NetcdfGridWriter>(diagnostics);
+    return *netcdfWriter_;
+}
+
+NetcdfGridReader& ModelObject::netcdfReader() {
+    if (!netcdfReader_) netcdfReader_ = std::make_unique<NetcdfGridReader>(diagnostics);
+    return *netcdfReader_;
+}
+
+void ModelObject::takeConstructionSettings(const HandOverSettings& settings) {
+    WriteAsciiGrids = settings.WriteAsciiGrids;
+    WriteDoubleGrids = settings.WriteDoubleGrids;
+    WriteNetcdfGrids = settings.WriteNetcdfGrids;
+    InitialStateDirectory = settings.InitialStateDirectory;
+    DefaultOutputDirectory = settings.DefaultOutputDirectory;
+    cellsPerInstance = settings.cellsPerInstance;
+    cellListA = settings.cellListA;
+    cellListB = settings.cellListB;
+}
+
+void ModelObject::takeHandOver(const HandOverSettings& settings) {
+    takeConstructionSettings(settings);
+    logInterval = settings.outputControl;
+    minToIntEnd = settings.intervalMinutes;
+    hourShift = minToIntEnd / 60.0;
+    outputListCount = settings.outputListCount;
+    outputList = settings.outputList;
+    if (outputList) outputList[0] = outputListCount;
+    gridTable = settings.gridTable;
+    codeToZone = settings.codeToZone;
+    zoneTable = settings.zoneTable;
+    rowRange = settings.rowRange;
+    zoneCount = settings.zoneCount;
+    maxZoneCode = settings.maxZoneCode;
+    regionTable = settings.regionTable;
+    regionCount = settings.regionCount;
+    maxRegionCode = settings.maxRegionCode;
+    regionCodeMap = settings.regionCodeMap;
+    ncols = settings.ncols;
+    nrows = settings.nrows;
+    firstRow = settings.firstRow;
+    lastRow = settings.lastRow;
+    xll = settings.xll;
+    yll = settings.yll;
+    cellsize = settings.cellsize;
+    nodata = settings.nodata;
+    ModelObject::setEndTime(settings.endYear, settings.endMonth, settings.endDay, settings.endHour);
+    runStartYear = settings.startYear;
+    runStartMonth = settings.startMonth;
+    runStartDay = settings.startDay;
+    runStartHour = settings.startHour;
+    landuseTable = settings.landuseTable;
+    soilTable = settings.soilTable;
+    irrigationTable = settings.irrigationTable;
+    multilayerLanduseTable = settings.multilayerLanduseTable;
+    const int relCellAreaIndex = findGrid("RelCellArea", false);
+    relCellArea = relCellAreaIndex > 0 ? gridTable[relCellAreaIndex].grid : nullptr;
+}
+
+void ModelObject::writeModelLog(const std::string& message) {
+    if (rank != 0) return;
+    const std::string name = "modell_" + std::to_string(rank) + ".log";
+    std::ofstream log(name, std::ios::out | std::ios::app);
+    if (log) {
+        const std::time_t now = std::time(nullptr);
+        char stamp[64] = {};
+        if (!ctime_r(&now, stamp)) stamp[0] = '\n';  // ctime text ends with a line end
+        log << stamp << ": " << message << "\n";
+        log.close();
+    }
+    if (!log && diagnostics) writeEntry(diagnostics, "WARNING: cannot write the model log ", name);
+}
+
+void ModelObject::setEndTime(int year, int month, int day, int hour) {
+    endYear = year;
+    endMonth = month;
+    endDay = day;
+    endHour = hour;
+    endKey = year * yearWeight + month * monthWeight + day * dayWeight + hour * hourWeight;
+}
+
+void ModelObject::setLogInterval(int steps) { logInterval = steps; }
+
+int ModelObject::getLogInterval() { return logInterval; }
+
+bool ModelObject::progressLineDue(int hour, int day, int month, int year) {
+    const long long key = ((static_cast<long long>(year) * 13 + month) * 32 + day) * 25 + hour;
+    if (key != progressStepKey_) {
+        progressStepKey_ = key;
+        ++progressSteps_;
+    }
+    return logInterval >= 1 && (progressSteps_ - 1) % logInterval == 0;
+}
+
+double ModelObject::getHourShift() { return hourShift; }
+
+int ModelObject::findGrid(const std::string& name, bool includeWithoutGrid) {
+    return findGridIndex(gridTable, name, includeWithoutGrid);
+}
+
+int ModelObject::requireGrid(const std::string& name) {
+    const int index = findGrid(name, true);
+    if (index > 0) return index;
+    writeEntry(diagnostics, "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n", name,
+               " not found in memory,\nThese data are needed within ", moduleName,
+               " \nif they are interpolated data, please specify an interpolator for\n", name,
+               " in the control file or read it in as a standardfile,\n"
+               "-----------------------------------------------------------\n");
+    throw 33;
+}
+
+int ModelObject::requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
+    const std::string names[] = {name1, name2, name3};
+    return requireFirstGrid(names, 3);
+}
+
+int ModelObject::requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
+                                const std::string& name4) {
+    const std::string names[] = {name1, name2, name3, name4};
+    return requireFirstGrid(names, 4);
+}
+
+int ModelObject::requireFirstGrid(const std::string* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (const int index = findGrid(names[i], true)) return index;
+    if (diagnostics) {
+        // "a, b or c" / "a, b, c or d"
+        auto list = [&]() {
+            for (int i = 0; i < count; ++i) {
+                if (i > 0) *diagnostics << (i == count - 1 ? " or " : ", ");
+                *diagnostics << names[i];
+            }
+        };
+        *diagnostics << "FATAL: \n---------------- !!! ERROR !!!  ------------------------------------\n"
+                     << "Wether ";
+        list();
+        *diagnostics << " \nwhere found in memory,\n"
+                     << "One of these data sets has to be present within " << moduleName << " \n"
+                     << "If the data are to be interpolated, please specify an interpolatior for\n";
+        list();
+        writeEntry(diagnostics, " in the control file,\n", "or read it as a standard grid \n",
+                   "-----------------------------------------------------------------------\n");
+    }
+    throw 33;
+}
+
+void ModelObject::keyNotFound(const std::string& label, const std::string& name) {
+    writeEntry(diagnostics, "FATAL: error in control file, ", label, "; ", name, "not found!");
+    throw 17;
+}
+
+void ModelObject::writeError(const std::string& fileName, int code) {
+    writeEntry(diagnostics, "FATAL: write error ", fileName, " ! (", code, ")");
+    throw 18;
+}
+
+void ModelObject::readError(const std::string& fileName, int code) {
+    writeEntry(diagnostics, "FATAL: read error ", fileName, " ! (", code, ")");
+    throw 19;
+}
+
+int ModelObject::readTwoValues(std::istream& stream, const char* format, ScanTarget first, ScanTarget second,
+                               const std::string& label, std::string& line) {
+    if (scanStream(stream, format, {first, second}) != 2) keyNotFound(label, moduleName);
+    readLine(stream, line);
+    return 2;
+}
+
+int ModelObject::readValue(std::istream& stream, const char* format, ScanTarget target, const std::string& label,
+                           std::string& line) {
+    if (scanStream(stream, format, {target}) == 1) {
+        readLine(stream, line);
+        return 1;
+    }
+    stream.clear();
+    std::string token;
+    stream >> token;
+    if (diagnostics) {
+        writeEntry(diagnostics, "--> In .\n  Next line in Korvo control file: ");
+        writeEntry(diagnostics, token);
+    }
+    keyNotFound(label, moduleName);
+    return 0;  // not reached: keyNotFound throws
+}
+
+void ModelObject::openControlFile(const std::string& fileName, const char* message, int exitCode) {
+    controlFile.close();
+    controlFile.clear();
+    controlFile.open(fileName, std::ios::in | std::ios::binary);
+    if (!controlFile.is_open()) {
+        writeEntry(diagnostics, message, fileName);
+        throw exitCode;
+    }
+}
+
+void ModelObject::closeControlFile() {
+    controlFile.clear();
+    controlFile.close();
+    if (controlFile.fail()) {
+        writeEntry(diagnostics, "FATAL: error closing ", controlFileName);
+        throw 11;
+    }
+}
+
+bool ModelObject::findSection(const std::string& name, bool required) {
+    if (name.empty()) return true;
+    controlFile.clear();
+    controlFile.seekg(0, std::ios::beg);
+    std::string line;
+    while (readLine(controlFile, line)) {
+        const std::size_t start = line.find_first_not_of(" \t\v\f\r");
+        if (start == std::string::npos) continue;
+        const std::size_t end = line.find_first_of(" \t\v\f\r", start);
+        if (line.compare(start, end == std::string::npos ? std::string::npos : end - start, name) == 0) return true;
+    }
+    controlFile.clear();
+    if (required) keyNotFound(name, "(EOF)");
+    return false;
+}
+
+int ModelObject::resetStats(double nodataValue) {
+    statsNodata = nodataValue;
+    statsWeight = statsMin = statsMax = statsSum = statsSumOfSquares = 0.0;
+    statsStarted = false;
+    return 0;
+}
+
+void ModelObject::addToStats(double value, double weight) {
+    if (!(value > statsNodata + 1)) return;
+    statsWeight += weight;
+    statsSum += value * weight;
+    statsSumOfSquares += value * value * weight;
+    widenRange(!statsStarted, value, statsMin, statsMax);
+    statsStarted = true;
+}
+
+void ModelObject::getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
+                           double& standardDeviation) {
+    weight = statsWeight;
+    minimum = statsMin;
+    maximum = statsMax;
+    sum = statsSum;
+    mean = statsWeight > 0 ? statsSum / statsWeight : -9999.0;
+    standardDeviation = -9999.0;
+    if (statsWeight > 2) {
+        const double variance = (statsSumOfSquares - statsSum * statsSum / statsWeight) / (statsWeight - 1);
+        // Rounding can leave a tiny negative variance for equal values.
+        standardDeviation = variance > 0 ? std::sqrt(variance) : 0.0;
+    }
+}
+
+void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
+                               const std::string& gridName, int writeCode, int firstRow, int lastRow) {
+    if (index >= kGridTableLimit) {
+        writeEntry(diagnostics, "FATAL: no free grid in memory,(max. ", kGridTableLimit, ")!");
+        throw 12;
+    }
+    GridTableEntry& entry = checkedEntry(index, kLastSearchedGridIndex);
+    entry.fileName = fileName;
+    if (entry.outName.empty()) {
+        entry.outName = fileName;
+        entry.ownsOutName = 1;
+    }
+    entry.gridName = gridName;
+    entry.grid = grid;
+    entry.stack = stack;
+    entry.levels = levels;
+    // A second registration of the same entry replaces its accumulation grids.
+    releaseAccumulationGrids(entry);
+
+    entry.outputMode = writeCode % 10;
+    entry.aggregation = writeCode % 100 / 10;
+    const int extremes = writeCode % 1000 / 100;
+    entry.vegetationPeriodMode = writeCode % 10000 / 1000;
+    entry.firstRow = firstRow;
+    entry.lastRow = lastRow;
+    entry.stepsSummed = 0.0;
+    entry.extremesStarted = 0;
+    entry.writeMinimum = extremes == 1 || extremes == 3 ? 1 : 0;
+    entry.writeMaximum = extremes == 2 || extremes == 3 ? 1 : 0;
+
+    // Sums, minima and maxima live per accumulation cell and are set up at
+    // the first accumulation; a sum that is never written (aggregation 9)
+    // is not kept at all.
+    if (entry.aggregation >= 1 && entry.aggregation <= 8) entry.sumFileName = entry.fileName;
+    if (entry.writeMinimum == 1) entry.minFileName = entry.fileName;
+    if (entry.writeMaximum == 1) entry.maxFileName = entry.fileName;
+    if (entry.vegetationPeriodMode != 0) {
+        entry.vegetationPeriodGrid = matrix(firstRow, lastRow, 1, ncols, nrows);
+        entry.vegetationPeriodFileName = entry.fileName;
+    }
+
+    // Write code 8: the grid as registered goes out once at once, as
+    // "<outName>.filled". A registration is no time step: this call adds
+    // nothing to sums, means or extremes and ends no period.
+    if (entry.outputMode == 8) {
+        registering_ = true;
+        try {
+            accumulateOutputGrids(index, 1, false);
+        } catch (...) {
+            registering_ = false;
+            throw;
+        }
+        registering_ = false;
+    }
+}
+
+void ModelObject::unregisterGrid(int index) {
+    GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
+    entry.fileName.clear();
+    entry.gridName.clear();
+    entry.outputMode = 0;
+    entry.levels = 0;
+    entry.grid = nullptr;
+    entry.stack = nullptr;
+    entry.stepsSummed = 0.0;
+    releaseAccumulationGrids(entry);
+    if (entry.ownsOutName == 1) entry.outName.clear();
+}
+
+GridTableEntry& ModelObject::checkedEntry(int index, int limit) {
+    if (gridTable && index >= 1 && index <= limit) return gridTable[index];
+    if (diagnostics) {
+        if (gridTable)
+            writeEntry(diagnostics, "FATAL: grid index ", index, " outside the grid table (1 to ", limit, ") in ",
+                       moduleName);
+        else
+            writeEntry(diagnostics, "FATAL: no grid table in ", moduleName);
+    }
+    throw 12;
+}
+
+void ModelObject::releaseAccumulationGrids(GridTableEntry& entry) {
+    freeMatrix(entry.vegetationPeriodGrid, entry.firstRow, entry.lastRow, 1, ncols);
+    entry.vegetationPeriodGrid = nullptr;
+    entry.vegetationPeriodFileName.clear();
+    entry.sumFileName.clear();
+    entry.minFileName.clear();
+    entry.maxFileName.clear();
+    entry.accumulationCells = ModelCells();
+    entry.accumulationCellsBuilt = false;
+    entry.accumulationInstances = nullptr;
+    entry.sums = {};
+    entry.stepsWithData = {};
+    entry.minima = {};
+    entry.maxima = {};
+    entry.vegetationDataSeen = {};
+}
+
+double ModelObject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {
+    if (x2 == x1) return y1;
+    return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;
+}
+
+void ModelObject::setActive(int flag) { active = flag; }

@@ -1,0 +1,294 @@
+// Base of every model part (control-file reader, interpolators, corrections,
+// submodels): grid geometry and the settings handed over from the control
+// file, access to the control file, grid-table look-up and registration, a
+// running statistic and the model log.
+#ifndef KORVO_FRAMEWORK_MODEL_OBJECT_H
+#define KORVO_FRAMEWORK_MODEL_OBJECT_H
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "framework/grid.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+#include "framework/grid_memory.h"
+#include "framework/stream_scan.h"
+#include "framework/zone_tables.h"
+
+class NetcdfGridWriter;
+class NetcdfGridReader;
+
+class ModelObject : public GridMemory {
+public:
+    // Everything zero, empty or absent except the defaults listed with the fields.
+    ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName);
+    // As above, and takes the write flags, the two directories and the
+    // parallel-region values from the hand-over.
+    ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
+                const HandOverSettings& settings);
+    // Writes "DEBUG: deleting module <moduleName>". Neither closes controlFile
+    // explicitly nor touches the grid table: derived destructors unregister
+    // their grids first.
+    ~ModelObject() override;
+
+    // Stores what every part takes from the hand-over: logInterval,
+    // minToIntEnd and hourShift, the output list (its element 0 receives the
+    // count), gridTable, the zone and region tables, the geometry, the end
+    // date and endKey, the start date, the parameter tables, the write flags, the
+    // directories, the parallel-region values and relCellArea (the grid
+    // "RelCellArea" when registered).
+    void takeHandOver(const HandOverSettings& settings);
+
+    // Virtual operations in their fixed order (after those of GridMemory).
+
+    // Appends "<ctime text>: <message>\n" to "modell_<rank>.log" in the working
+    // directory (rank 0 only).
+    virtual void writeModelLog(const std::string& message);
+    virtual void setEndTime(int year, int month, int day, int hour);
+    virtual void setLogInterval(int steps);
+    virtual int getLogInterval();
+    virtual double getHourShift();
+    // Index 1..999 of the entry named `name` (exact, case-sensitive), or 0.
+    // Every entry is searched, so a gap left by unregisterGrid hides nothing;
+    // with includeWithoutGrid false an entry without a grid (a stack only)
+    // does not match.
+    virtual int findGrid(const std::string& name, bool includeWithoutGrid);
+    // Index of the entry named `name`; missing: FATAL entry naming the grid and
+    // the module, throws 33.
+    virtual int requireGrid(const std::string& name);
+    // Index of the first of the names that is registered, tried in order; an
+    // empty name is never found. None: FATAL entry, throws 33.
+    virtual int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3);
+    virtual int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
+                               const std::string& name4);
+    // "FATAL: error in control file, <label>; <name>not found!", throws 17.
+    [[noreturn]] virtual void keyNotFound(const std::string& label, const std::string& name);
+    // "FATAL: write error <fileName> ! (<code>)", throws 18.
+    [[noreturn]] virtual void writeError(const std::string& fileName, int code);
+    // "FATAL: read error <fileName> ! (<code>)", throws 19.
+    [[noreturn]] virtual void readError(const std::string& fileName, int code);
+    // Reads two values with a format of two conversions (e.g. "%s%d"), then the
+    // rest of the line into `line`; returns 2. Failure: keyNotFound(label,
+    // moduleName).
+    virtual int readTwoValues(std::istream& stream, const char* format, ScanTarget first, ScanTarget second,
+                              const std::string& label, std::string& line);
+    // Reads one value ("%d", "%lf", "%s", ...), then the rest of its line,
+    // whatever its length, into `line` (without the line end); returns 1.
+    // Failure: two entries ("--> In ." with the next token of the stream),
+    // then keyNotFound(label, moduleName): exit 17.
+    virtual int readValue(std::istream& stream, const char* format, ScanTarget target, const std::string& label,
+                          std::string& line);
+    // Rewinds controlFile and positions it at the start of the line after the
+    // first line whose first token equals `name` (e.g. "[soil_model]"). Not
+    // found: false, or with `required` keyNotFound(name, "(EOF)"). An empty
+    // name is found at once.
+    virtual bool findSection(const std::string& name, bool required);
+    // Opens the file (the control file or its intern copy) into controlFile
+    // from its start, closing what it held. A file that cannot be opened ends
+    // the run with "<message><fileName>" and exitCode.
+    void openControlFile(const std::string& fileName, const char* message = "FATAL: error opening ",
+                         int exitCode = 28);
+    // Closes controlFile; a failure ends the run with "FATAL: error closing
+    // <controlFileName>", exit 11.
+    void closeControlFile();
+    virtual int resetStats(double nodataValue);
+    // Counts value x weight when value > statsNodata + 1 (nodata and NaN are skipped).
+    virtual void addToStats(double value, double weight);
+    // Mean -9999 without weight; standard deviation -9999 up to a weight of 2.
+    virtual void getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
+                          double& standardDeviation);
+    // Grid and stack files (grid_reader.cpp).
+    // Reads the stack file `name` (InitialStateDirectory in front of a relative
+    // name; text, double or float) of exactly the model geometry into a new
+    // stack, rows 1..nrows, levels 0..n; returns n. allRows is kept for the
+    // callers: the own rows of a run are all rows. Exit codes 21 to 24.
+    virtual int readStack(const std::string& name, Stack& stack, bool allRows);
+    // Reads the grid file `name` (text, double or float; a part from "<" on
+    // names a netCDF variable and record; a GIF radar image) into `grid`,
+    // resampling a file of another geometry bilinearly onto the model grid;
+    // cells holding the file's nodata value get the model's. netCDF records
+    // and GIF images take the raster georeference (grid_raster_input.h). allocate: a new grid, preset with nodata
+    // (otherwise `grid` must hold the rows read). fillMode 1 fills holes
+    // inside the zone grid from the nearest data (reportFill: report each,
+    // a hole without data within 10 cells is fatal; otherwise fillValue),
+    // fillMode 2 with fillValue. A regular binary file with fillMode 0 and
+    // readAll 0 is read for the own rows only (halo: one row more on each
+    // side). Exit codes 5, 21 to 25.
+    virtual void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
+                          double fillValue, bool reportFill, bool readAll, bool unused, bool halo);
+    // Writing grid and stack files (grid_writer.cpp). The format follows the three
+    // flags: netCDF when netcdfFlag is set, else text when textFlag is set,
+    // else binary double when doubleFlag is set, else binary float. A name
+    // that is not absolute gets DefaultOutputDirectory in front.
+    // Failures: cannot create 26, value or header not written 18 (writeError),
+    // cannot close 27.
+    // Writes levels 0..highestLevel of every cell (text: "stack" header of
+    // twelve values; binary: twelve-value header, twelfth = highestLevel).
+    virtual void writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag, bool doubleFlag,
+                            bool netcdfFlag);
+    // Writes the grid unchanged; a missing row is written as nodata. Binary
+    // files get count, minimum, maximum, sum, mean and standard deviation of
+    // the catchment cells with data in their header (weighted by relCellArea
+    // when the part has it; the count is a number of cells).
+    virtual void writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag);
+    // writeGrid, except that a text grid whose file already holds exactly
+    // its text is left as it is (a grid computed again on every run).
+    void writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                                  bool netcdfFlag);
+    // Sets the cells of existing rows outside the row's catchment columns to
+    // nodata (in `grid` itself), then writes like writeGrid.
+    virtual void writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
+                                 bool netcdfFlag);
+    // Instantaneous output of the stack of entry `index` (1..1000; others do
+    // nothing) by the units digit of its write code: 1 and 2 every step, 3 at
+    // the end of the run, 4 and 5 at the last step of a day; 2 and 5 under a
+    // dated name and at the end of the run also under the file name. The two
+    // further arguments are not used.
+    virtual void writeCurrentStack(int index, int, int);
+    // Per-step output of entry `index` (1..1000; others do nothing) by its
+    // write code (output_aggregation.cpp): instantaneous grids, sums and means
+    // over run, year, month or day, minima, maxima and vegetation-period sums.
+    // ownRegion != 0 limits the accumulation to the cells of this instance
+    // ("MPIRegions"); skipEndOutputs keeps extremes, sums and means from being
+    // written in this call (they are still accumulated).
+    virtual void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs);
+    // Copies the grid of entry sourceIndex into `target` at the catchment
+    // cells of every row (its range of valid columns) where the grid of
+    // entry maskIndex holds data; rows missing in any of the three are
+    // skipped. An index outside 1..1000: throws 12; an entry without a
+    // grid: throws 33.
+    void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target);
+    // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
+    // accumulation grids the write code asks for.
+    virtual void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
+                              const std::string& gridName, int writeCode, int firstRow, int lastRow);
+    // Frees what registerGrid allocated and makes the entry free (1..1000;
+    // others: FATAL, throws 12). The grid and stack themselves stay. A
+    // destructor passes only indices its part has registered.
+    virtual void unregisterGrid(int index);
+    // Straight line through (x1, y1) and (x2, y2) at x, extrapolating outside;
+    // y1 when x1 == x2.
+    virtual double interpolateLinear(double x1, double y1, double x2, double y2, double x);
+    virtual void setActive(int flag);
+
+    // Fields, in their order.
+    int outputListCount = 0;
+    int* outputList = nullptr;  // codes from index 1; element 0 holds the count
+    double minToIntEnd = 0.0;   // data hour stamp to the end of the step [min]
+    double hourShift = 0.0;     // minToIntEnd / 60 [h]
+    int monthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // February always 28
+    std::string lineBuffer;     // scratch line
+    std::string headingBuffer;  // section heading while a submodel reads its section
+    std::string controlFileName;
+    std::ifstream controlFile;
+    double statsWeight = 0.0;
+    double statsMin = 0.0;
+    double statsMax = 0.0;
+    double statsSum = 0.0;
+    double statsSumOfSquares = 0.0;
+    double statsNodata = 0.0;
+    int ncols = 0;
+    int nrows = 0;
+    int firstRow = 0;
+    int lastRow = 0;
+    double xll = 0.0;
+    double yll = 0.0;
+    double cellsize = 0.0;
+    double nodata = 0.0;
+    Grid relCellArea = nullptr;  // "RelCellArea": weights of header statistics
+    // GIF radar images: value = f * exp(x * pixel index), f1/x1 up to the threshold index
+    double gifX1 = 0.0767528404;
+    double gifF1 = 8.916787e-05;
+    double gifX2 = 0.0767528404;
+    double gifF2 = 8.916787e-05;
+    int gifThreshold = 127;
+    // ncols, nrows, xll, yll, cellsize, nodata, count, minimum, maximum, sum,
+    // mean, standard deviation of the grid file last read or written
+    double fileHeader[12] = {};
+    ZoneRecord* zoneTable = nullptr;  // records 0..zoneCount
+    int* codeToZone = nullptr;        // zone index of every code 0..maxZoneCode
+    int* regionCodeMap = nullptr;     // region index of every code 0..maxRegionCode
+    RowRange* rowRange = nullptr;     // rows 1..nrows
+    int zoneCount = 0;
+    int maxZoneCode = 0;
+    int regionCount = 0;
+    int maxRegionCode = 0;
+    RegionRecord* regionTable = nullptr;  // records 0..regionCount
+    int currentHour = 0;
+    int currentDay = 0;
+    int currentMonth = 0;
+    int currentYear = 0;
+    int endHour = 0;
+    int endDay = 0;
+    int endMonth = 0;
+    int endYear = 0;
+    int yearWeight = kYearWeight;
+    int monthWeight = kMonthWeight;
+    int dayWeight = kDayWeight;
+    int hourWeight = kHourWeight;
+    int endKey = 0;  // time key of the end date; the run ends when the current key reaches it
+    // Data time stamp of the first step ("[model_time]"); 0 before the hand-over.
+    int runStartYear = 0, runStartMonth = 0, runStartDay = 0, runStartHour = 0;
+    MultilayerLanduseEntry* multilayerLanduseTable = nullptr;  // not owned
+    LanduseEntry* landuseTable = nullptr;                      // not owned
+    SoilEntry* soilTable = nullptr;                            // not owned
+    IrrigationEntry* irrigationTable = nullptr;                // not owned
+    bool WriteAsciiGrids = false;
+    bool WriteDoubleGrids = false;
+    bool WriteNetcdfGrids = false;
+    std::string DefaultOutputDirectory;
+    std::string InitialStateDirectory;
+    GridTableEntry* gridTable = nullptr;  // the application's table, entries 0..1000
+    int rank = 0;                         // instance number; a run is one instance
+    int instanceCount = 1;
+    int* cellsPerInstance = nullptr;
+    CellList* cellListA = nullptr;
+    CellList* cellListB = nullptr;
+    int logInterval = 0;  // steps between progress lines
+    // Whether the step stamped hour/day.month.year gets its progress lines:
+    // the first step of the run and every logInterval-th step after it (none
+    // for an interval below 1). Steps are told apart by their dates, so a
+    // part that writes several lines in a step writes all or none of them.
+    bool progressLineDue(int hour, int day, int month, int year);
+    long long progressStepKey_ = -1;  // date of the step counted last
+    long long progressSteps_ = 0;     // steps counted so far
+
+    // Georeference of rasters that carry none (radar images, netCDF grids of
+    // interpolators) and the mask of every resampling: mask cells of -9999
+    // or less keep the mask's value.
+    void setRasterGeoreference(double x, double y, double cellsize, Grid mask);
+    double rasterX = 0.0;
+    double rasterY = 0.0;
+    double rasterCellsize = 0.0;
+    Grid rasterMask = nullptr;  // not owned
+
+    // The part's netCDF writer and reader, made on first use: the files a
+    // writer has created and the files a reader holds open belong to the
+    // part and last as long as it does.
+    NetcdfGridWriter& netcdfWriter();
+    NetcdfGridReader& netcdfReader();
+
+protected:
+    // True once addToStats counted a value (it then sets minimum and maximum).
+    bool statsStarted = false;
+
+private:
+    // "MPIRegions" (instance of each cell), looked up on the first accumulation.
+    Grid instanceGrid_ = nullptr;
+    bool instanceGridLookedUp_ = false;
+    // Set while registerGrid writes the grid of write code 8 once.
+    bool registering_ = false;
+    std::unique_ptr<NetcdfGridWriter> netcdfWriter_;
+    std::unique_ptr<NetcdfGridReader> netcdfReader_;
+
+    void takeConstructionSettings(const HandOverSettings& settings);
+    // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.
+    GridTableEntry& checkedEntry(int index, int limit);
+    void releaseAccumulationGrids(GridTableEntry& entry);
+    // Index of the first of names[0..count-1] that is registered; none:
+    // FATAL entry listing them all, throws 33.
+    int requireFirstGrid(const std::string* names, int count);
+};
+
+#endif

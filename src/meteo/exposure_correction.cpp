@@ -1,0 +1,356 @@
+#include "meteo/exposure_correction.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/calendar.h"
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/section_rows.h"
+#include "meteo/correction_definitions.h"
+#include "meteo/terrain_shading.h"
+#include "meteo/terrain_horizon.h"
+
+namespace {
+
+// Clear-sky beam: solar constant [W/m2] and transmissivity of the air mass 1.
+const double kSolarConstant = 1367.0;
+const double kTransmissivity = 0.86;
+// Below this elevation [rad] the sun gives no direct beam.
+const double kLowestSun = 0.017;
+// -ln(0.2): the temperature change at the lowest ratio counted.
+const double kLowestRatioLog = 1.6094;
+// Steps longer than this [min] keep the uncorrected temperature as
+// "temperature_night".
+const double kNightCopyStep = 720.0;
+
+}  // namespace
+
+void subIntervalDarkness(double s, double e, double R, double T, double& D, double& G) {
+    const double length = e - s;
+    D = (s <= R && R < e) ? R - s : 0.0;
+    if (T > R) {
+        if (T > e && e > R)
+            G = 0.0;
+        else if (T <= s || e <= T)
+            G = length;
+        else
+            G = e - T;
+    } else {
+        if (T > e)
+            G = 0.0;
+        else if (T > s)
+            G = e - T;
+        else if (R <= e)
+            G = 0.0;
+        else
+            G = length;
+    }
+}
+
+ExposureCorrection::ExposureCorrection(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings)
+    : Submodel(diagnostics, settings, "radiation_correction", true) {
+    error = 0;
+    try {
+        construct(settings);
+    } catch (int code) {
+        error = code;
+    } catch (...) {
+        error = 103;
+    }
+}
+
+void ExposureCorrection::construct(const HandOverSettings& settings) {
+    const int regions = findGrid("MPIRegions", false);
+    if (regions > 0) mpiRegions = gridTable[regions].grid;
+    if (moduleSwitch != 0) {
+        readSection();
+        closeControlFile();
+        // The rays of the shading cross the whole grid.
+        shadowFirstRow = (rank == 0 && (method == 1 || method == 2)) ? 1 : firstRow;
+        shadowLastRow = (rank == 0 && (method == 1 || method == 2)) ? nrows : lastRow;
+        slopeAspect = gridTable[requireGrid("slope_aspect")].grid;
+        slopeAngle = gridTable[requireGrid("slope_angle")].grid;
+        requireGrid("[elevation_model]");
+        const int sunshine = findGrid("sunshine_duration", false);
+        if (sunshine > 0) sunshineDuration = gridTable[sunshine].grid;
+    }
+    bindTemperature();
+    cells_.build(*this, mpiRegions);
+    if (moduleSwitch != 0) {
+        correction = registerOwnGrid(correctionIndex, correctionFile_, "radiation_correction", correctionWriteCode,
+                                     firstRow, lastRow);
+        shadow = registerOwnGrid(shadowIndex, shadowFile_, "Shadow", shadowWriteCode, shadowFirstRow, shadowLastRow);
+        effectiveMax = registerOwnGrid(effectiveMaxIndex, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
+        countdown = recomputeInterval;
+        if ((method == 2 || method == 4) && temperature)
+            correctedTemperature = registerOwnGrid(correctedTemperatureIndex, temperatureFile_, "corr_temperature",
+                                                   temperatureWriteCode, firstRow, lastRow);
+        prepareCellGeometry();
+        if ((method == 1 || method == 2) && rank == 0) {
+            // The horizons of the cells replace the rays cast through the
+            // terrain in every sub-interval.
+            ShadingGrids terrain;
+            terrain.elevation = elevationModel;
+            terrain.zone = zoneGrid;
+            terrain.shadow = shadow;
+            terrain.firstRow = shadowFirstRow;
+            terrain.lastRow = shadowLastRow;
+            terrain.ncols = ncols;
+            terrain.cellsize = cellsize;
+            terrain.nodata = nodata;
+            horizon_ = std::make_unique<TerrainHorizon>(terrain);
+            prepareHorizons(settings);
+        }
+    }
+    correctionFile_.clear();
+    shadowFile_.clear();
+    temperatureFile_.clear();
+    if (timeStepMinutes > kNightCopyStep && temperature)
+        temperatureNight = registerOwnGrid(temperatureNightIndex, "$$temperature_night$$", "temperature_night", 0,
+                                           firstRow, lastRow);
+}
+
+void ExposureCorrection::readSection() {
+    const SectionDefinition& rows = radiationCorrectionSection();
+    readSectionRows(*this, {{rows, "method", &method},
+                            {rows, "temperature grid", &temperatureFile_},
+                            {rows, "temperature code", &temperatureWriteCode},
+                            {rows, "Tkorr", &temperatureFactor},
+                            {rows, "ratio grid", &correctionFile_},
+                            {rows, "ratio code", &correctionWriteCode},
+                            {rows, "shadow grid", &shadowFile_},
+                            {rows, "shadow code", &shadowWriteCode},
+                            {rows, "recompute interval", &recomputeInterval},
+                            {rows, "sub-intervals", &subIntervals}});
+}
+
+void ExposureCorrection::bindTemperature() {
+    int index = findGrid("temperature", false);
+    if (index == 0) index = findGrid("temperature_14", false);
+    if (index > 0) temperature = gridTable[index].grid;
+}
+
+Grid ExposureCorrection::registerOwnGrid(int& index, const std::string& fileName, const std::string& gridName,
+                                     int writeCode, int first, int last) {
+    const int free = firstFreeGridIndex(gridTable);
+    if (free >= kGridTableLimit) {
+        writeEntry(diagnostics, "FATAL: no free grid left", kGridTableLimit);
+        throw 12;
+    }
+    Grid grid = matrix(first, last, 1, ncols, nrows);
+    for (int r = first; r <= last; ++r)
+        for (int c = 1; c <= ncols; ++c) grid[r][c] = insideZoneGrid(*this, r, c) ? 0.0 : nodata;
+    try {
+        registerGrid(free, fileName, grid, nullptr, 0, gridName, writeCode, first, last);
+    } catch (...) {
+        freeMatrix(grid, first, last, 1, ncols);
+        throw;
+    }
+    index = free;
+    return grid;
+}
+
+void ExposureCorrection::releaseOwnGrid(Grid& grid, int& index) {
+    if (!grid || index <= 0) return;
+    GridTableEntry& entry = gridTable[index];
+    freeMatrix(grid, entry.firstRow, entry.lastRow, 1, ncols);
+    unregisterGrid(index);
+    grid = nullptr;
+    index = 0;
+}
+
+ExposureCorrection::~ExposureCorrection() {
+    try {
+        releaseOwnGrid(temperatureNight, temperatureNightIndex);
+        releaseOwnGrid(correctedTemperature, correctedTemperatureIndex);
+        releaseOwnGrid(shadow, shadowIndex);
+        releaseOwnGrid(correction, correctionIndex);
+        releaseOwnGrid(effectiveMax, effectiveMaxIndex);
+    } catch (...) {
+        // The grid table refused an index it gave out: nothing more to free.
+    }
+}
+
+void ExposureCorrection::prepareHorizons(const HandOverSettings& settings) {
+    // The sun's path on every calendar day of the run (a year at most: the
+    // path repeats), sampled every quarter of an hour while it is about up.
+    // A sector the samples miss is computed when the sun first reaches it.
+    constexpr double kSampleHours = 0.25;
+    constexpr double kAboutUp = -0.05;  // [rad]: the first and last light of a day
+    int year = settings.startYear, month = settings.startMonth, day = settings.startDay;
+    if (!isCalendarDate(year, month, day, 0)) return;
+    for (int days = 0; days < 366; ++days) {
+        for (double hour = 0.0; hour < 24.0; hour += kSampleHours) {
+            double azimuth = 0.0, elevation = 0.0;
+            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, hour, azimuth, elevation);
+            if (elevation > kAboutUp) horizon_->prepare(azimuth);
+        }
+        if (year == settings.endYear && month == settings.endMonth && day == settings.endDay) break;
+        if (++day > daysInMonth(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+}
+
+Grid ExposureCorrection::getRadiationCorrectionGrid() { return moduleSwitch == 1 ? correction : nullptr; }
+
+void ExposureCorrection::prepareCellGeometry() {
+    const double toRadians = pi / 180.0;
+    const std::size_t count = static_cast<std::size_t>(cells_.count());
+    tiltNorth_.assign(count, 0.0);
+    tiltEast_.assign(count, 0.0);
+    tiltUp_.assign(count, 1.0);
+    std::size_t i = 0;
+    cells_.forEach([&](int r, int c) {
+        const double slope = slopeAngle[r][c] * toRadians;
+        const double aspect = slopeAspect[r][c] * toRadians;
+        tiltNorth_[i] = std::sin(slope) * std::cos(aspect);
+        tiltEast_[i] = std::sin(slope) * std::sin(aspect);
+        tiltUp_[i] = std::cos(slope);
+        ++i;
+    });
+}
+
+void ExposureCorrection::timeStep(int hour, int day, int month, int year) {
+    if (temperature && temperatureNight)
+        cells_.forEach([&](int r, int c) { temperatureNight[r][c] = temperature[r][c]; });
+    if (moduleSwitch == 0) return;
+    if (countdown < recomputeInterval) {
+        // Between recomputes the ratio is held; the temperature is new.
+        ++countdown;
+        correctTemperature();
+        return;
+    }
+    countdown = 1;
+    Submodel::timeStep(hour, day, month, year);
+    computeRadiation(hour, day, month);
+    accumulateOutputGrids(correctionIndex, 1, false);
+    correctTemperature();
+}
+
+void ExposureCorrection::resetShadow() {
+    for (int r = shadowFirstRow; r <= shadowLastRow; ++r) {
+        const ColumnRange columns = catchmentColumns(*this, r);
+        const ZoneGridRow zone = zoneGridRow(*this, r);
+        for (int c = columns.first; c <= columns.last; ++c)
+            if (zone.inside(c)) shadow[r][c] = 0.0;
+    }
+}
+
+void ExposureCorrection::computeRadiation(int hour, int day, int month) {
+    double rise = 0.0;
+    double set = 0.0;
+    sunriseSunset(day, month, siteLatitude, siteLongitude, rise, set);
+    rise = std::fmod(rise + 24.0, 24.0);
+    set = std::fmod(set + 24.0, 24.0);
+    sunrise = rise;
+    sunset = set;
+
+    cells_.forEach([&](int r, int c) {
+        correction[r][c] = 0.0;
+        effectiveMax[r][c] = 0.0;
+    });
+    horizontalTotal = 0.0;
+
+    const double stepHours = timeStepMinutes / 60.0;  // Δ [h]
+    const double length = stepHours / subIntervals;   // ℓ [h]
+    const double stepEnd = hour + hourShift + timeShift;
+
+    for (int k = 0; k < subIntervals; ++k) {
+        // Middle of the sub-interval, brought onto the 0..24 h scale of
+        // sunrise and sunset: a step stamped at hour 0 is the day before.
+        double middle = stepEnd - stepHours + (k + 0.5) * length;
+        middle = std::fmod(std::fmod(middle, 24.0) + 24.0, 24.0);
+        const double start = middle - 0.5 * length;
+        const double end = middle + 0.5 * length;
+        double before = 0.0;
+        double after = 0.0;
+        subIntervalDarkness(start, end, rise, set, before, after);
+        double dark = (before + after) / length;
+        if (dark > 1.0) dark -= 1.0;
+        if (dark > 0.95) dark = 1.0;
+        daylightShare = 1.0 - dark;
+        nightShare = dark;
+        darkBeforeSunrise = before;
+        darkAfterSunset = after;
+        isNight = daylightShare < 0.05 ? 1 : 0;
+
+        double beam = 0.0;  // g [Wh/m2 on a surface normal to the sun]
+        double cosZenith = 1.0;
+        double azimuth = 0.0;
+        if (!isNight) {
+            double elevation = 0.0;
+            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, middle - dark * length / 2.0 + before,
+                                azimuth, elevation);
+            sunElevationAngle = elevation;
+            sunZenithAngle = pi / 2.0 - elevation;
+            cosZenith = std::cos(sunZenithAngle);
+            if (elevation > kLowestSun)
+                beam = kSolarConstant * daylightShare * length * std::pow(kTransmissivity, 0.9 / cosZenith);
+        }
+        sunAzimuthAngle = azimuth;
+        horizontalTotal += beam * cosZenith;
+
+        // The horizons mark every cell the shading reaches.
+        if (!isNight && horizon_)
+            horizon_->shade(azimuth, sunElevationAngle);
+        else
+            resetShadow();
+
+        if (!isNight && beam > 0.0) {
+            // Incidence on the slope: sin s sin Z cos(A - a) + cos s cos Z.
+            const double sinZenith = std::sin(sunZenithAngle);
+            const double north = sinZenith * std::cos(azimuth);
+            const double east = sinZenith * std::sin(azimuth);
+            const double cap = 5.0 * cosZenith;
+            std::size_t i = 0;
+            for (const CellRun& run : cells_.runs()) {
+                const double* shade = shadow[run.row];
+                const double* sunshine = sunshineDuration ? sunshineDuration[run.row] : nullptr;
+                double* sum = correction[run.row];
+                for (int c = run.first; c <= run.last; ++c, ++i) {
+                    if (shade[c] >= 0.5) continue;
+                    double f = north * tiltNorth_[i] + east * tiltEast_[i] + cosZenith * tiltUp_[i];
+                    if (f <= 0.0) continue;
+                    // Under clouds the light is diffuse: the slope sees what the flat sees.
+                    if (sunshine && sunshine[c] < 0.1) f = cosZenith;
+                    sum[c] += beam * std::min(f, cap);
+                }
+            }
+        }
+        accumulateOutputGrids(shadowIndex, 1, k + 1 < subIntervals);
+    }
+
+    const double total = horizontalTotal;
+    cells_.forEach([&](int r, int c) {
+        effectiveMax[r][c] = correction[r][c];
+        correction[r][c] = total > 0.0 ? correction[r][c] / total : 0.0;
+    });
+}
+
+void ExposureCorrection::correctTemperature() {
+    if (!correctedTemperature || !temperature || !(method == 2 || method == 4)) return;
+    const bool sunny = horizontalTotal > 0.0;
+    cells_.forEach([&](int r, int c) {
+        const double t = temperature[r][c];
+        const double ratio = correction[r][c];
+        const double share = sunshineDuration ? sunshineDuration[r][c] : 0.5;  // L
+        double value = t;
+        // A missing temperature stays missing.
+        if (hasData(t, nodata)) {
+            if (ratio > 0.2)
+                value = t + temperatureFactor * share * std::log(ratio);
+            else if (sunny)
+                value = t - temperatureFactor * kLowestRatioLog * share;
+        }
+        correctedTemperature[r][c] = value;
+    });
+    accumulateOutputGrids(correctedTemperatureIndex, 1, false);
+}

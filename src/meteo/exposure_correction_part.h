@@ -1,0 +1,17 @@
+// The exposure correction in its place in the run.
+#ifndef KORVO_METEO_EXPOSURE_CORRECTION_PART_H
+#define KORVO_METEO_EXPOSURE_CORRECTION_PART_H
+
+#include "framework/application_parts.h"
+#include "framework/model_object_part.h"
+#include "meteo/exposure_correction.h"
+
+class ExposureCorrectionModelPart final : public ModelObjectPart<RadiationCorrectionPart, ExposureCorrection> {
+public:
+    using ModelObjectPart::ModelObjectPart;
+
+    Grid getRadiationCorrectionGrid() override { return object_->getRadiationCorrectionGrid(); }
+    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+};
+
+#endif

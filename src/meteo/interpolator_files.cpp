@@ -1,0 +1,874 @@
+// The input files of an interpolator: station data files, the regression
+// file and the input list of method 9.
+//
+// Station data file (text; tokens separated by blanks or tabs; a = the
+// additional columns of the file, n = the number of stations):
+//   line 1      free text
+//   line 2      4 + a leading columns, then the n station elevations [m]
+//   line 3      4 + a leading columns, then the n station x coordinates [m]
+//   line 4      4 + a leading columns, then the n station y coordinates [m]
+//   line 5      free text (station names)
+//   line 6...   year month day hour, a further columns, then n values
+// n is the number of consecutive numbers on line 2 after its leading
+// columns. Every row is one line: an absent value or a field that is no
+// number is missing (with a WARNING naming file and line), values outside
+// [-N, N] are missing without a message, anything after the n values is a
+// comment. A year below 100 gets 1900 added; a row with year, month and day
+// 0 ends the data; blank lines are skipped.
+//
+// Regression file: one row per date with year, month, day, hour and the
+// eleven coefficients a1 b1 h_low a2 b2 h_up a3 b3 c0 cx cy. Text when its
+// first five bytes read "jr?mo" (a header line, then one row per line),
+// otherwise binary: records of 104 bytes, four little-endian int32 and
+// eleven little-endian doubles. A year below 1000 gets 1900 added.
+//
+// Input list (method 9): lines 1 to 5 as in a station file (the first value
+// of lines 2, 3 and 4 gives the cell size and the lower-left corner of the
+// input grids), then rows of year, month, day, hour, a further columns and
+// the name of the grid file of that date ("-9999": none, the last grid is
+// used again).
+//
+// Each file is read from its start row on in blocks (station and regression
+// files; the file is closed between blocks and reopened at the saved
+// offset) or row by row (the input list). The dates of the rows taken must
+// increase; a file that ends before the end of the model period ends the
+// input of the interpolator.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "framework/calendar.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/value_range.h"
+#include "meteo/interpolator.h"
+#include "meteo/text_fields.h"
+
+namespace {
+
+constexpr int kStationYearLimit = 100;      // two-digit years of station and list files
+constexpr int kRegressionYearLimit = 1000;  // years of regression files
+constexpr int kRegressionRecordBytes = 104;
+constexpr int kRegressionCoefficients = 11;
+
+std::int32_t littleEndianInt32(const unsigned char* bytes) {
+    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                static_cast<std::uint32_t>(bytes[3]) << 24;
+    std::int32_t result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+double littleEndianDouble(const unsigned char* bytes) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    double result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+// Date fields beyond this cannot be dates (and would overflow the time key).
+constexpr int kDateFieldLimit = 9999;
+
+bool plausibleDate(const MeteoRowBlock::Row& row) {
+    for (int field : {row.year, row.month, row.day, row.hour})
+        if (field < -kDateFieldLimit || field > kDateFieldLimit) return false;
+    return true;
+}
+
+// A shortened copy of a line for messages.
+std::string excerpt(const std::string& line) { return line.size() <= 80 ? line : line.substr(0, 80) + "..."; }
+
+// A row of year, month and day 0 ends the data; a year below `yearLimit`
+// gets 1900 added.
+void completeRowDate(MeteoRowBlock::Row& row, int yearLimit) {
+    if (row.year == 0 && row.month == 0 && row.day == 0)
+        row.endMarker = true;
+    else if (row.year >= 0 && row.year < yearLimit)
+        row.year += 1900;
+}
+
+bool isRegressionText(const unsigned char* bytes, std::streamsize count) {
+    return count >= 5 && bytes[0] == 'j' && bytes[1] == 'r' && bytes[3] == 'm' && bytes[4] == 'o';
+}
+
+}  // namespace
+
+void MeteoRowBlock::allocate(int rowsPerBlock, int valuesPerRow) {
+    capacity = rowsPerBlock;
+    width = valuesPerRow;
+    rows.assign(static_cast<std::size_t>(rowsPerBlock) + 1, Row());
+    values.assign((static_cast<std::size_t>(rowsPerBlock) + 1) * static_cast<std::size_t>(valuesPerRow), 0.0);
+    count = 0;
+    position = 1;
+    fileEnded = false;
+}
+
+// ---- Rows ---------------------------------------------------------------
+
+bool Interpolator::parseRowDate(const std::string& fileName, const std::string& line, int lineNumber,
+                                 int yearLimit, MeteoRowBlock::Row& row, TextFields& fields) {
+    fields.split(line);
+    if (fields.count() == 0) return false;
+    row = MeteoRowBlock::Row();
+    row.line = lineNumber;
+    if (!fields.integer(0, row.year) || !fields.integer(1, row.month) || !fields.integer(2, row.day) ||
+        !fields.integer(3, row.hour) || !plausibleDate(row)) {
+        endProgressEntry();
+        writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", line ", lineNumber,
+                   ": no date (year, month, day, hour) in \"", excerpt(line), "\"");
+        throw 52;
+    }
+    completeRowDate(row, yearLimit);
+    if (!row.endMarker) requireCalendarDate(fileName, row, "line ");
+    return true;
+}
+
+void Interpolator::requireCalendarDate(const std::string& fileName, const MeteoRowBlock::Row& row,
+                                        const char* lineWord) {
+    if (isCalendarDate(row.year, row.month, row.day, row.hour)) return;
+    endProgressEntry();
+    writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", ", lineWord, row.line, ": ", row.day,
+               ".", row.month, ".", row.year, " ", row.hour,
+               " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
+    throw 52;
+}
+
+void Interpolator::parseStationValues(const TextFields& fields, int file, double* values, int& badFields) {
+    const int lead = 4 + additionalColumns[file];
+    const double marker = missingMarker();
+    badFields = 0;
+    values[0] = marker;
+    for (int i = 1; i <= stationCount[file]; ++i) {
+        double value = 0.0;
+        if (!fields.number(lead + i - 1, value)) {
+            values[i] = marker;
+            ++badFields;
+        } else {
+            values[i] = value < -nodataBound || value > nodataBound ? marker : value;
+        }
+    }
+}
+
+void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values) {
+    rowYear[file] = row.year;
+    rowMonth[file] = row.month;
+    rowDay[file] = row.day;
+    rowHour[file] = row.hour;
+    std::vector<double>& current = stationValues[file];
+    for (int i = 1; i <= stationCount[file]; ++i) current[static_cast<std::size_t>(i)] = values[i];
+    if (row.badFields > 0)
+        writeEntry(diagnostics, "WARNING: file ", stationFileNames[file], ", line ", row.line, ": ", row.badFields,
+                   " of ", stationCount[file], " station values absent or not numbers, taken as missing");
+    updateAllValuesEqual(file);
+}
+
+void Interpolator::updateAllValuesEqual(int file) {
+    bool found = false;
+    double lowest = 0.0;
+    double highest = 0.0;
+    for (int i = 1; i <= stationCount[file]; ++i) {
+        const double value = stationValues[file][static_cast<std::size_t>(i)];
+        if (value < -nodataBound) continue;
+        widenRange(!found, value, lowest, highest);
+        found = true;
+    }
+    allValuesEqual[file] = lowest == highest ? 1 : 0;
+}
+
+void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last) {
+    const int key = timeKey(row.year, row.month, row.day, row.hour);
+    if (last.key != kNoRowKey) {
+        // A gap would merge the outputs of two periods, a repeated date
+        // would count one twice: rows follow each other by the data's step.
+        const long long hours = hoursSinceYearOne(row.year, row.month, row.day, row.hour) -
+                                hoursSinceYearOne(last.year, last.month, last.day, last.hour);
+        if (key <= last.key || hours <= 0 || (last.step != 0 && hours != last.step)) {
+            *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", line " << row.line
+                         << ": the date " << row.day << "." << row.month << "." << row.year << " " << row.hour
+                         << " h does not follow the date " << last.day << "." << last.month << "." << last.year
+                         << " " << last.hour << " h of the row before";
+            if (key <= last.key || hours <= 0)
+                *diagnostics << " (not later)";
+            else
+                *diagnostics << " by the time step of the data (" << last.step << " h; a gap of " << hours
+                             << " h)";
+            writeEntry(diagnostics);
+            throw 52;
+        }
+        if (last.step == 0) last.step = hours;
+    }
+    last.key = key;
+    last.year = row.year;
+    last.month = row.month;
+    last.day = row.day;
+    last.hour = row.hour;
+}
+
+void Interpolator::trackStartRow(RowTrack& track) const {
+    track.key = startKey();
+    track.year = startYear;
+    track.month = startMonth;
+    track.day = startDay;
+    track.hour = startHour;
+}
+
+// The row at the block's position, the block refilled by `refill` first
+// when it is used up, checked to come after the row before; none when the
+// input ends here (end of file or end marker).
+const MeteoRowBlock::Row* Interpolator::nextBlockRow(MeteoRowBlock& block, const std::string& fileName,
+                                                      const char* lineWord, void (Interpolator::*refill)(int),
+                                                      int file, RowTrack& last) {
+    if (block.position > block.count) {
+        (this->*refill)(file);
+        if (block.count == 0) {
+            reportEndOfInput(fileName, "end of file");
+            return nullptr;
+        }
+    }
+    const MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.position)];
+    if (row.endMarker) {
+        reportEndOfInput(fileName, "end marker in " + std::string(lineWord) + std::to_string(row.line));
+        return nullptr;
+    }
+    checkRowOrder(fileName, row, last);
+    return &row;
+}
+
+void Interpolator::fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit,
+                                  std::streamoff& nextOffset, int& nextLine, const RowValueParser& parseValues) {
+    LineReader reader;
+    if (!reader.open(fileName, nextOffset, nextLine)) {
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
+        throw 49;
+    }
+    std::string line;
+    TextFields fields;
+    while (block.count < block.capacity && !block.fileEnded) {
+        if (!reader.next(line)) {
+            block.fileEnded = true;
+            break;
+        }
+        MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
+        if (!parseRowDate(fileName, line, reader.lineNumber(), yearLimit, row, fields)) continue;
+        if (!row.endMarker) parseValues(fields, block.valuesOf(block.count + 1), row);
+        ++block.count;
+        if (row.endMarker) block.fileEnded = true;
+    }
+    nextOffset = reader.offset();
+    nextLine = reader.nextLineNumber();
+    closeOrFail(reader, fileName);
+}
+
+void Interpolator::reportEndOfInput(const std::string& fileName, const std::string& reason) {
+    endOfData = 1;
+    announceEndOfInput(fileName, reason);
+}
+
+void Interpolator::announceEndOfInput(const std::string& fileName, const std::string& reason) {
+    if (endOfInputAnnounced_) return;
+    endOfInputAnnounced_ = true;
+    writeEntry(diagnostics, "WARNING: the input of ", moduleName, " ends in ", fileName, " (", reason,
+               "): the last date read is ", currentDay, ".", currentMonth, ".", currentYear, " ", currentHour,
+               " h, before the model end ", endDay, ".", endMonth, ".", endYear, " ", endHour,
+               " h; the run ends with this step");
+}
+
+std::string Interpolator::blockEndReason(MeteoRowBlock& block, const char* lineWord,
+                                          void (Interpolator::*refill)(int), int file) {
+    // Refilling now is what the next advance would do first anyway.
+    if (block.position > block.count) {
+        (this->*refill)(file);
+        if (block.count == 0) return "end of file";
+    }
+    const MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.position)];
+    return row.endMarker ? "end marker in " + std::string(lineWord) + std::to_string(row.line) : std::string();
+}
+
+std::string Interpolator::inputListEndReason() {
+    // A second reader looks at the lines after the current row; the list
+    // itself stays where it is.
+    const std::string& fileName = stationFileNames[0];
+    const bool open = inputList.isOpen();
+    LineReader ahead;
+    if (!ahead.open(fileName, open ? inputList.offset() : stationNextOffset[0],
+                    open ? inputList.nextLineNumber() : stationNextLine[0]))
+        return std::string();  // the next advance reports the failure
+    std::string line;
+    MeteoRowBlock::Row row;
+    TextFields fields;
+    for (;;) {
+        if (!ahead.next(line)) return "end of file";
+        if (parseRowDate(fileName, line, ahead.lineNumber(), kStationYearLimit, row, fields)) break;
+    }
+    return row.endMarker ? "end marker in line " + std::to_string(row.line) : std::string();
+}
+
+bool Interpolator::inputEndsAfterThisStep() {
+    if (endOfInputAnnounced_) return true;
+    // At the end date the run ends by itself, and with it every output of the end of the run.
+    if (endOfData || dataKey() >= endKey) return false;
+    if (usesStationFiles()) {
+        for (int file = 0; file < stationFileCount; ++file) {
+            const std::string reason =
+                blockEndReason(stationRows[file], "line ", &Interpolator::fillStationBuffer, file);
+            if (!reason.empty()) {
+                announceEndOfInput(stationFileNames[file], reason);
+                return true;
+            }
+        }
+    }
+    if (usesRegressionFile()) {
+        const std::string reason = blockEndReason(regressionRows[1], regressionTextMode[1] ? "line " : "record ",
+                                                  &Interpolator::fillRegressionBuffer, 1);
+        if (!reason.empty()) {
+            announceEndOfInput(regressionFileNames[1], reason);
+            return true;
+        }
+    }
+    if (method == 9) {
+        const std::string reason = inputListEndReason();
+        if (!reason.empty()) {
+            announceEndOfInput(stationFileNames[0], reason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Interpolator::closeOrFail(LineReader& reader, const std::string& fileName) {
+    if (!reader.close()) {
+        endProgressEntry();
+        writeEntry(diagnostics, "FATAL: error closing ", fileName);
+        throw 50;
+    }
+}
+
+void Interpolator::closeOrFail(std::ifstream& in, const std::string& fileName) {
+    in.clear();
+    in.close();
+    if (in.fail()) {
+        endProgressEntry();
+        writeEntry(diagnostics, "FATAL: error closing ", fileName);
+        throw 50;
+    }
+}
+
+void Interpolator::startProgressEntry(const std::string& fileName) {
+    *diagnostics << "looking for starting date " << startDay << "." << startMonth << "." << startYear << " for "
+                 << moduleName << " in " << fileName;
+    progressEntryOpen_ = true;
+}
+
+void Interpolator::endProgressEntry() {
+    if (!progressEntryOpen_) return;
+    writeEntry(diagnostics);
+    progressEntryOpen_ = false;
+}
+
+bool Interpolator::isStartRow(const MeteoRowBlock::Row& row) {
+    if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
+    return row.year == startYear && row.month == startMonth && row.day == startDay && row.hour == startHour;
+}
+
+// Reads rows of `reader` until the one of the model start date; false when
+// the file (or its data, at an end marker) ends first. A progress dot marks
+// every first day of a month passed on the way.
+bool Interpolator::searchStartRow(LineReader& reader, const std::string& fileName, int yearLimit,
+                                   MeteoRowBlock::Row& row, TextFields& fields, std::streamoff& rowOffset) {
+    std::string line;
+    for (;;) {
+        rowOffset = reader.offset();
+        if (!reader.next(line)) return false;
+        if (!parseRowDate(fileName, line, reader.lineNumber(), yearLimit, row, fields)) continue;
+        if (row.endMarker) return false;
+        if (isStartRow(row)) return true;
+    }
+}
+
+// ---- Station data files -------------------------------------------------
+
+void Interpolator::readStationHeader(int file) {
+    const std::string& fileName = stationFileNames[file];
+    writeEntry(diagnostics, "reading station description for ", moduleName, " from ", fileName, " ...");
+    LineReader reader;
+    if (!reader.open(fileName)) {
+        writeEntry(diagnostics, "FATAL: \nerror opening ", fileName);
+        throw 49;
+    }
+    std::string lines[5];
+    for (int i = 1; i <= 4; ++i) {
+        if (!reader.next(lines[i])) {
+            writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName,
+                       ": the file ends before line ", i);
+            throw 49;
+        }
+    }
+    const int lead = 4 + additionalColumns[file];
+    const TextFields elevations(lines[2]);
+    int n = 0;
+    double value = 0.0;
+    while (elevations.number(lead + n, value)) ++n;
+    if (n == 0) {
+        writeEntry(diagnostics, "FATAL: \nno station in ", fileName, ": line 2 holds no number after its first ", lead,
+                   " columns");
+        throw 49;
+    }
+    writeEntry(diagnostics, " (", n, ") Stationen ");
+
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    stationCount[file] = n;
+    stationElevation[file].assign(size, 0.0);
+    stationX[file].assign(size, 0.0);
+    stationY[file].assign(size, 0.0);
+    stationAux[file].assign(size, 0.0);
+    stationValues[file].assign(size, missingMarker());
+    std::vector<double>* targets[5] = {nullptr, nullptr, &stationElevation[file], &stationX[file], &stationY[file]};
+    for (int lineIndex = 2; lineIndex <= 4; ++lineIndex) {
+        const TextFields fields(lines[lineIndex]);
+        for (int i = 1; i <= n; ++i) {
+            if (!fields.number(lead + i - 1, value)) {
+                writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName, ": line ",
+                           lineIndex, " holds ", i - 1, " numbers after its first ", lead, " columns, line 2 holds ", n,
+                           " station elevations");
+                throw 49;
+            }
+            (*targets[lineIndex])[static_cast<std::size_t>(i)] = value;
+        }
+    }
+    closeOrFail(reader, fileName);
+}
+
+// Finds the row of the model start date in station file or input list
+// `file` and notes where it and the row after it begin; `fields` then hold
+// the start row.
+void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& fields) {
+    const std::string& fileName = stationFileNames[file];
+    startProgressEntry(fileName);
+    LineReader reader;
+    if (!reader.open(fileName)) {
+        endProgressEntry();
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
+        throw 49;
+    }
+    std::string line;
+    for (int i = 1; i <= 5; ++i) reader.next(line);
+    std::streamoff rowOffset = 0;
+    const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
+    endProgressEntry();
+    if (!found) {
+        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", startDay, ".", startMonth, ".",
+                   startYear, ", hour ", startHour, "(feof)!");
+        throw 51;
+    }
+    trackStartRow(lastRow_[file]);
+    stationStartOffset[file] = rowOffset;
+    stationStartLine[file] = row.line;
+    stationNextOffset[file] = reader.offset();
+    stationNextLine[file] = reader.nextLineNumber();
+    closeOrFail(reader, fileName);
+}
+
+void Interpolator::findStartInStationFile(int file) {
+    std::fill(stationValues[file].begin(), stationValues[file].end(), missingMarker());
+    MeteoRowBlock::Row row;
+    TextFields fields;
+    findStartRow(file, row, fields);
+    std::vector<double> values(static_cast<std::size_t>(stationCount[file]) + 1);
+    parseStationValues(fields, file, values.data(), row.badFields);
+    takeStationRow(file, row, values.data());
+}
+
+void Interpolator::fillStationBuffer(int file) {
+    const std::string& fileName = stationFileNames[file];
+    MeteoRowBlock& block = stationRows[file];
+    block.count = 0;
+    block.position = 1;
+    if (block.fileEnded) return;
+    fillTextBlock(fileName, block, kStationYearLimit, stationNextOffset[file], stationNextLine[file],
+                  [&](const TextFields& fields, double* values, MeteoRowBlock::Row& row) {
+                      parseStationValues(fields, file, values, row.badFields);
+                  });
+}
+
+void Interpolator::nextStationRow(int file) {
+    if (endOfData) return;
+    if (timeKey(rowYear[file], rowMonth[file], rowDay[file], rowHour[file]) >= endKey) {
+        endOfData = 1;
+        return;
+    }
+    MeteoRowBlock& block = stationRows[file];
+    const MeteoRowBlock::Row* row =
+        nextBlockRow(block, stationFileNames[file], "line ", &Interpolator::fillStationBuffer, file,
+                     lastRow_[file]);
+    if (!row) return;
+    takeStationRow(file, *row, block.valuesOf(block.position));
+    ++block.position;
+}
+
+// ---- Input list (method 9) ----------------------------------------------
+
+void Interpolator::findStartInInputList() {
+    MeteoRowBlock::Row row;
+    TextFields fields;
+    findStartRow(0, row, fields);
+    takeListRow(row, fields);
+}
+
+void Interpolator::takeListRow(const MeteoRowBlock::Row& row, const TextFields& fields) {
+    rowYear[0] = row.year;
+    rowMonth[0] = row.month;
+    rowDay[0] = row.day;
+    rowHour[0] = row.hour;
+    const int nameField = 4 + additionalColumns[0];
+    if (nameField < fields.count()) {
+        currentGridFile = fields.text(nameField);
+    } else {
+        currentGridFile = "-9999";
+        writeEntry(diagnostics, "WARNING: file ", stationFileNames[0], ", line ", row.line,
+                   ": no grid file name, taken as -9999 (the last grid read is used again)");
+    }
+}
+
+void Interpolator::takeRowDate() {
+    currentHour = rowHour[0];
+    currentDay = rowDay[0];
+    currentMonth = rowMonth[0];
+    currentYear = rowYear[0];
+}
+
+void Interpolator::nextInputListRow() {
+    const std::string& fileName = stationFileNames[0];
+    if (timeKey(rowYear[0], rowMonth[0], rowDay[0], rowHour[0]) >= endKey) {
+        endOfData = 1;
+        inputList.close();
+        return;
+    }
+    if (endOfData) return;
+    if (!inputList.isOpen() && !inputList.open(fileName, stationNextOffset[0], stationNextLine[0])) {
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
+        throw 49;
+    }
+    std::string line;
+    MeteoRowBlock::Row row;
+    TextFields fields;
+    for (;;) {
+        if (!inputList.next(line)) {
+            inputList.close();
+            reportEndOfInput(fileName, "end of file");
+            return;
+        }
+        if (parseRowDate(fileName, line, inputList.lineNumber(), kStationYearLimit, row, fields)) break;
+    }
+    if (row.endMarker) {
+        inputList.close();
+        reportEndOfInput(fileName, "end marker in line " + std::to_string(row.line));
+        return;
+    }
+    checkRowOrder(fileName, row, lastRow_[0]);
+    takeListRow(row, fields);
+}
+
+// ---- Regression files ---------------------------------------------------
+
+void Interpolator::checkRegressionGaps(const bool* missing, double* coefficients, MeteoRowBlock::Row& row) {
+    const double marker = missingMarker();
+    row.badFields = 0;
+    row.gaps = 0;
+    for (int i = 1; i <= kRegressionCoefficients; ++i) {
+        if (!missing[i]) continue;
+        coefficients[i] = marker;
+        ++row.badFields;
+        // Without every band coefficient the bands are unknown: a1 marks the
+        // row as one without regression. Without cx or cy the trend plane is
+        // unknown: c0 switches it off.
+        if (i <= 8) row.gaps |= MeteoRowBlock::kNoRegression;
+        if (i >= 10) row.gaps |= MeteoRowBlock::kNoTrend;
+    }
+    if (row.gaps & MeteoRowBlock::kNoRegression) coefficients[1] = marker;
+    if (row.gaps & MeteoRowBlock::kNoTrend) coefficients[9] = marker;
+}
+
+void Interpolator::parseRegressionText(const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row) {
+    bool missing[kRegressionCoefficients + 1] = {};
+    coefficients[0] = 0.0;
+    for (int i = 1; i <= kRegressionCoefficients; ++i) missing[i] = !fields.number(3 + i, coefficients[i]);
+    checkRegressionGaps(missing, coefficients, row);
+}
+
+// Reads the record `recordNumber` (from 1) at the position of `in`; false at
+// the end of the file. An incomplete last record is ignored with a WARNING.
+bool Interpolator::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& row, double* coefficients,
+                                         int recordNumber, const std::string& fileName) {
+    unsigned char bytes[kRegressionRecordBytes];
+    in.read(reinterpret_cast<char*>(bytes), kRegressionRecordBytes);
+    const std::streamsize got = in.gcount();
+    if (got == 0) return false;
+    if (got < kRegressionRecordBytes) {
+        endProgressEntry();
+        writeEntry(diagnostics, "WARNING: file ", fileName, " ends with an incomplete record of ", got,
+                   " bytes after record ", recordNumber - 1, "; it is ignored");
+        return false;
+    }
+    row = MeteoRowBlock::Row();
+    row.line = recordNumber;
+    row.year = littleEndianInt32(bytes);
+    row.month = littleEndianInt32(bytes + 4);
+    row.day = littleEndianInt32(bytes + 8);
+    row.hour = littleEndianInt32(bytes + 12);
+    if (!plausibleDate(row)) {
+        endProgressEntry();
+        writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", record ", recordNumber, ": ",
+                   row.year, " ", row.month, " ", row.day, " ", row.hour, " is no date");
+        throw 52;
+    }
+    completeRowDate(row, kRegressionYearLimit);
+    if (row.endMarker) return true;
+    requireCalendarDate(fileName, row, "record ");
+    bool missing[kRegressionCoefficients + 1] = {};
+    coefficients[0] = 0.0;
+    for (int i = 1; i <= kRegressionCoefficients; ++i) {
+        coefficients[i] = littleEndianDouble(bytes + 16 + 8 * (i - 1));
+        missing[i] = !std::isfinite(coefficients[i]);
+    }
+    checkRegressionGaps(missing, coefficients, row);
+    return true;
+}
+
+void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* c) {
+    currentYear = row.year;
+    currentMonth = row.month;
+    currentDay = row.day;
+    currentHour = row.hour;
+    regIntercepts[file][1] = c[1];
+    regSlopes[file][1] = c[2];
+    regBandLow[file] = c[3];
+    regIntercepts[file][2] = c[4];
+    regSlopes[file][2] = c[5];
+    regBandHigh[file] = c[6];
+    regIntercepts[file][3] = c[7];
+    regSlopes[file][3] = c[8];
+    regC0[file] = c[9];
+    regCx[file] = c[10];
+    regCy[file] = c[11];
+    if (row.badFields > 0) {
+        *diagnostics << "WARNING: file " << regressionFileNames[file]
+                     << (regressionTextMode[file] ? ", line " : ", record ") << row.line << ": " << row.badFields
+                     << " of " << kRegressionCoefficients
+                     << " regression coefficients absent or not numbers, taken as missing";
+        if (row.gaps & MeteoRowBlock::kNoRegression) *diagnostics << "; the row gives no regression";
+        if (row.gaps & MeteoRowBlock::kNoTrend) *diagnostics << "; no trend plane";
+        writeEntry(diagnostics);
+    }
+}
+
+void Interpolator::findStartInRegressionFile(int file) {
+    const std::string& fileName = regressionFileNames[file];
+    startProgressEntry(fileName);
+    regressionTextMode[file] = 0;
+    std::ifstream probe(fileName, std::ios::in | std::ios::binary);
+    if (!probe.is_open()) {
+        endProgressEntry();
+        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
+        throw 49;
+    }
+    unsigned char head[5] = {};
+    probe.read(reinterpret_cast<char*>(head), 5);
+    if (isRegressionText(head, probe.gcount())) regressionTextMode[file] = 1;
+
+    MeteoRowBlock::Row row;
+    double coefficients[12] = {};
+    std::streamoff rowOffset = 0;
+    bool found = false;
+    std::streamoff nextOffset = 0;
+    int nextLine = 0;
+    if (regressionTextMode[file]) {
+        probe.close();
+        LineReader reader;
+        if (!reader.open(fileName)) {
+            writeEntry(diagnostics);
+            writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
+            throw 49;
+        }
+        std::string line;
+        reader.next(line);  // header
+        TextFields fields;
+        found = searchStartRow(reader, fileName, kRegressionYearLimit, row, fields, rowOffset);
+        if (found) parseRegressionText(fields, coefficients, row);
+        nextOffset = reader.offset();
+        nextLine = reader.nextLineNumber();
+        closeOrFail(reader, fileName);
+    } else {
+        probe.clear();
+        probe.seekg(0, std::ios::beg);
+        for (int record = 1;; ++record) {
+            rowOffset = probe.tellg();
+            if (!readRegressionRecord(probe, row, coefficients, record, fileName) || row.endMarker) break;
+            if (isStartRow(row)) {
+                found = true;
+                nextOffset = rowOffset + kRegressionRecordBytes;
+                nextLine = record + 1;
+                break;
+            }
+        }
+        closeOrFail(probe, fileName);
+    }
+    endProgressEntry();
+    if (!found) {
+        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", startDay, ".", startMonth, ".",
+                   startYear, ", ", startHour, ". h not found!");
+        throw 51;
+    }
+    takeRegressionRow(file, row, coefficients);
+    allValuesEqual[file] = 0;
+    trackStartRow(lastRegression_[file]);
+    regressionStartOffset[file] = rowOffset;
+    regressionStartLine[file] = row.line;
+    regressionNextOffset[file] = nextOffset;
+    regressionNextLine[file] = nextLine;
+}
+
+void Interpolator::fillRegressionBuffer(int file) {
+    const std::string& fileName = regressionFileNames[file];
+    MeteoRowBlock& block = regressionRows[file];
+    block.count = 0;
+    block.position = 1;
+    if (block.fileEnded) return;
+    if (regressionTextMode[file]) {
+        fillTextBlock(fileName, block, kRegressionYearLimit, regressionNextOffset[file], regressionNextLine[file],
+                      [&](const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row) {
+                          parseRegressionText(fields, coefficients, row);
+                      });
+        return;
+    }
+    std::ifstream in(fileName, std::ios::in | std::ios::binary);
+    if (in.is_open()) in.seekg(regressionNextOffset[file], std::ios::beg);
+    if (!in.is_open() || !in) {
+        writeEntry(diagnostics, "FATAL: error opening regression file ", fileName, " in binary mode");
+        throw 49;
+    }
+    while (block.count < block.capacity && !block.fileEnded) {
+        MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
+        if (!readRegressionRecord(in, row, block.valuesOf(block.count + 1), regressionNextLine[file], fileName)) {
+            block.fileEnded = true;
+            break;
+        }
+        regressionNextOffset[file] += kRegressionRecordBytes;
+        ++regressionNextLine[file];
+        ++block.count;
+        if (row.endMarker) block.fileEnded = true;
+    }
+    closeOrFail(in, fileName);
+}
+
+void Interpolator::nextRegressionRow(int file) {
+    // The end date is judged by the row taken last (method 2: the data
+    // date); after rewindToStart there is none, so the start row is read
+    // again even when the data had reached the end date. Method 3 leaves the
+    // end to its station file.
+    const int lastKey = lastRegression_[file].key;
+    if (file == 1 && method != 3 && lastKey != kNoRowKey && lastKey >= endKey) endOfData = 1;
+    if (endOfData) return;
+    MeteoRowBlock& block = regressionRows[file];
+    const MeteoRowBlock::Row* row =
+        nextBlockRow(block, regressionFileNames[file], regressionTextMode[file] ? "line " : "record ",
+                     &Interpolator::fillRegressionBuffer, file, lastRegression_[file]);
+    if (!row) return;
+    takeRegressionRow(file, *row, block.valuesOf(block.position));
+    ++block.position;
+}
+
+// ---- Advancing ----------------------------------------------------------
+
+void Interpolator::advanceStep() {
+    if (endOfData) return;
+    const int lastHour = currentHour, lastDay = currentDay, lastMonth = currentMonth, lastYear = currentYear;
+
+    if (usesStationFiles()) {
+        for (int file = 0; file < stationFileCount && !endOfData; ++file) nextStationRow(file);
+        if (!endOfData) {
+            for (int file = 1; file < stationFileCount; ++file) {
+                if (rowYear[file] == rowYear[0] && rowMonth[file] == rowMonth[0] && rowDay[file] == rowDay[0] &&
+                    rowHour[file] == rowHour[0])
+                    continue;
+                writeEntry(diagnostics, "FATAL: error reading date from stationfiles:");
+                for (int i = 0; i < stationFileCount; ++i)
+                    writeEntry(diagnostics, "file ", stationFileNames[i], ": YYYY=", rowYear[i], ", MM=", rowMonth[i],
+                               ", DD=", rowDay[i], ", HH=", rowHour[i]);
+                writeEntry(diagnostics);
+                throw 73;
+            }
+            // Method 3 takes the date from the regression row and compares.
+            if (!usesRegressionFile()) {
+                takeRowDate();
+            }
+        }
+    }
+    if (usesRegressionFile() && !endOfData) {
+        const int hour = rowHour[0], day = rowDay[0], month = rowMonth[0], year = rowYear[0];
+        nextRegressionRow(1);
+        if (method == 3 && !endOfData &&
+            (currentHour != hour || currentDay != day || currentMonth != month || currentYear != year)) {
+            writeEntry(diagnostics,
+                       "FATAL: -----------------------------------------------------------------------------\n"
+                       "error in date column of ",
+                       moduleName, " for IDW*Regress \n\nDate from station/regress file ", stationFileNames[0], ":\n",
+                       day, ".", month, ".", year, " ", hour, " h\n\nbut date from regres file ",
+                       regressionFileNames[1], ":\n", currentDay, ".", currentMonth, ".", currentYear, " ", currentHour,
+                       " h\n\n-----------------------------------------------------------------------------\n");
+            throw 52;
+        }
+    }
+    if (method == 9) {
+        nextInputListRow();
+        if (!endOfData) {
+            takeRowDate();
+        }
+    }
+    // The data of the last step stay current when the input has ended.
+    if (endOfData) {
+        currentHour = lastHour;
+        currentDay = lastDay;
+        currentMonth = lastMonth;
+        currentYear = lastYear;
+    }
+}
+
+void Interpolator::rewindToStart() {
+    endOfData = 0;
+    endOfInputAnnounced_ = false;
+    auto resetBlock = [](MeteoRowBlock& block) {
+        block.count = 0;
+        block.position = 1;
+        block.fileEnded = false;
+    };
+    auto startRowDate = [&](int file) {
+        rowHour[file] = startHour;
+        rowDay[file] = startDay;
+        rowMonth[file] = startMonth;
+        rowYear[file] = startYear;
+        lastRow_[file].key = kNoRowKey;
+        stationNextOffset[file] = stationRewindOffset[file];
+        stationNextLine[file] = stationStartLine[file];
+    };
+    if (usesStationFiles()) {
+        for (int file = 0; file < stationFileCount; ++file) {
+            startRowDate(file);
+            resetBlock(stationRows[file]);
+        }
+    }
+    if (usesRegressionFile()) {
+        regressionNextOffset[1] = regressionRewindOffset[1];
+        regressionNextLine[1] = regressionStartLine[1];
+        lastRegression_[1].key = kNoRowKey;
+        resetBlock(regressionRows[1]);
+    }
+    if (method == 9) {
+        startRowDate(0);
+        // Reopened at the start row by the next advance.
+        inputList.close();
+    }
+}

@@ -1,0 +1,374 @@
+// Station meshes, bilinear look-up and anisotropy of an interpolator: the
+// direction of the station mesh, the rotated frame of the anisotropy
+// ellipse, the mean station spacing and the four stations around each cell.
+//
+// All of it runs once at construction; the step only reads the results.
+// The rotated frame turns every point by -theta about the lower-left corner
+// of the model grid, so that the main axis of the ellipse becomes the x'
+// axis. Cell coordinates are cell centres ("CoordX", "CoordY").
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "framework/catchment_cells.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "meteo/interpolator.h"
+
+namespace {
+
+constexpr double kHalfPi = 1.570796326795;
+constexpr double kPi = 3.14159265359;
+constexpr int kNoNeighbour = -9999;
+
+// Nearest neighbour of every station 1..n ([0] unused; kNoNeighbour where a
+// station has none), from squared distances [m2]. A station that a nearer
+// one has already chosen is not taken back, unless the stored neighbour is
+// more than 1 % farther.
+std::vector<int> nearestNeighbours(const std::vector<double>& x, const std::vector<double>& y, int n) {
+    const auto squared = [&](int i, int j) {
+        const double dx = x[static_cast<std::size_t>(j)] - x[static_cast<std::size_t>(i)];
+        const double dy = y[static_cast<std::size_t>(j)] - y[static_cast<std::size_t>(i)];
+        return dx * dx + dy * dy;
+    };
+    std::vector<int> neighbour(static_cast<std::size_t>(n) + 1, kNoNeighbour);
+    std::vector<double> distance(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        bool stored = false;
+        int candidate = kNoNeighbour;
+        double candidateDistance = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            if (j == i) continue;
+            const double s = squared(i, j);
+            if (stored && !(distance[at] > s)) continue;
+            const bool chosenByOther = j < i && neighbour[static_cast<std::size_t>(j)] == i;
+            // Until one is stored, the candidate is the nearest of the
+            // stations that chose this one (of equally near ones the first).
+            if (stored || !chosenByOther || candidate == kNoNeighbour || s < candidateDistance) {
+                candidate = j;
+                candidateDistance = s;
+            }
+            if (chosenByOther) continue;
+            distance[at] = s;
+            neighbour[at] = j;
+            stored = true;
+        }
+        // Every other station chose this one (the second of two stations, the
+        // centre of a star): it takes the nearest of them, so that it still
+        // has a direction.
+        if (candidate != kNoNeighbour &&
+            (!stored || (distance[at] > 0.0 && distance[at] > 1.01 * candidateDistance))) {
+            neighbour[at] = candidate;
+            distance[at] = candidateDistance;
+        }
+    }
+    return neighbour;
+}
+
+// The most frequent direction [deg] from the stations to their neighbours
+// (10-degree bins, modulo 180), as the mean direction within its bin; 0
+// without neighbours.
+double mostFrequentDirection(const std::vector<double>& x, const std::vector<double>& y,
+                             const std::vector<int>& neighbour) {
+    const std::size_t n = neighbour.size() - 1;
+    // Directions [deg] in -90..90 and their histogram.
+    std::vector<double> direction(n + 1, 0.0);
+    std::vector<double> histogram(37, 0.0);
+    const auto binOf = [](double degrees) {
+        return static_cast<int>(std::fmod(std::trunc(std::fmod(degrees + 365.0, 360.0) / 10.0), 18.0));
+    };
+    for (std::size_t at = 1; at <= n; ++at) {
+        if (neighbour[at] == kNoNeighbour) continue;
+        const std::size_t other = static_cast<std::size_t>(neighbour[at]);
+        double phi = std::atan2(y[other] - y[at], x[other] - x[at]);
+        if (phi > kHalfPi) phi -= kPi;
+        if (phi < -kHalfPi) phi += kPi;
+        direction[at] = phi * 180.0 / kPi;
+        histogram[static_cast<std::size_t>(binOf(direction[at]))] += 1.0;
+    }
+    int winner = 0;
+    for (int bin = 1; bin < 18; ++bin)
+        if (histogram[static_cast<std::size_t>(bin)] > histogram[static_cast<std::size_t>(winner)]) winner = bin;
+
+    // Mean direction of the winning bin; bin 0 straddles 0/180 degrees.
+    double sum = 0.0;
+    int counted = 0;
+    for (std::size_t at = 1; at <= n; ++at) {
+        if (neighbour[at] == kNoNeighbour || binOf(direction[at]) != winner) continue;
+        double a = std::fmod(direction[at] + 360.0, 180.0);
+        if (winner == 0) {
+            if (a > 5.0)
+                a -= 180.0;
+            else if (a < -5.0)
+                a += 180.0;
+        }
+        if (a < 10.0 * winner - 5.0 || a > 10.0 * winner + 5.0) continue;
+        sum += a;
+        ++counted;
+    }
+    return counted > 0 ? sum / counted : 0.0;
+}
+
+}  // namespace
+
+void Interpolator::rotatePoint(double x, double y, double& xRotated, double& yRotated, double& radius) const {
+    const double dx = x - xll;
+    const double dy = y - yll;
+    radius = std::sqrt(dx * dx + dy * dy);
+    const double alpha = dx == 0.0 ? (dy > 0.0 ? kHalfPi : -kHalfPi) : std::atan2(dy, dx);
+    xRotated = std::cos(alpha - anisotropySlope) * radius + xll;
+    yRotated = std::sin(alpha - anisotropySlope) * radius + yll;
+}
+
+// Mesh direction from the direction of every station to its nearest
+// neighbour: the most frequent direction (10-degree bins, modulo 180) and
+// the mean direction within that bin. Works on the unrotated coordinates of
+// the first file.
+void Interpolator::estimateMeshOrientation() {
+    if (method < 5 || method > 8) return;
+    const std::vector<double>& x = stationX[0];
+    const std::vector<double>& y = stationY[0];
+    double theta = mostFrequentDirection(x, y, nearestNeighbours(x, y, stationCount[0]));
+
+    // The main axis lies within +-45 degrees of the x axis.
+    if (theta > 45.0) theta -= 90.0;
+    if (std::fabs(theta) > 0.001) {
+        anisotropySlope = theta;
+        anisotropyRatio = 0.995;
+    } else {
+        anisotropySlope = 0.0;
+        anisotropyRatio = 1.0;
+    }
+}
+
+void Interpolator::buildRotatedCoordinateGrids() {
+    if (!(anisotropyRatio < 1.0)) return;
+    const std::string names[2] = {"CoordXRot_" + moduleName, "CoordYRot_" + moduleName};
+    Grid grids[2] = {};
+    int* indices[2] = {&rotatedXIndex, &rotatedYIndex};
+    for (int k = 0; k < 2; ++k) {
+        // Each grid takes a free entry of its own: the entry after the first
+        // one may already belong to another grid.
+        const int index = takeFreeGridIndex();
+        grids[k] = matrix(firstRow, lastRow, 1, ncols, nrows);
+        registerGrid(index, names[k], grids[k], nullptr, 0, names[k], 0, firstRow, lastRow);
+        *indices[k] = index;
+    }
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int col = 1; col <= ncols; ++col) {
+            if (coordXGrid[row][col] == nodata) {
+                grids[0][row][col] = grids[1][row][col] = nodata;
+                continue;
+            }
+            double radius = 0.0;
+            rotatePoint(coordXGrid[row][col], coordYGrid[row][col], grids[0][row][col], grids[1][row][col], radius);
+        }
+    cellXGrid = grids[0];
+    cellYGrid = grids[1];
+}
+
+void Interpolator::prepareAnisotropy() {
+    const double code = std::floor(1000.0 * idwWeight);
+    idwWeightCode = code >= INT_MAX ? INT_MAX : code <= INT_MIN ? INT_MIN : static_cast<int>(code);
+    if (!usesStationFiles()) return;
+    // Written so that a slope or ratio that is no number is refused as well.
+    if (!(anisotropySlope >= -kHalfPi && anisotropySlope <= kHalfPi)) {
+        writeEntry(diagnostics, "FATAL: anisotropy slope has to range from -90 to +90 degree \n");
+        throw 54;
+    }
+    if (!(anisotropyRatio > 0.0 && anisotropyRatio <= 1.0)) {
+        writeEntry(diagnostics, "FATAL: ratio of anisotropy has to range from +1 to >0 liegen");
+        throw 54;
+    }
+    for (int file = 0; file < stationFileCount; ++file) {
+        const std::size_t size = static_cast<std::size_t>(stationCount[file]) + 1;
+        if (anisotropyRatio == 1.0) {
+            rotatedStationX[file] = stationX[file];
+            rotatedStationY[file] = stationY[file];
+            continue;
+        }
+        rotatedStationX[file].assign(size, 0.0);
+        rotatedStationY[file].assign(size, 0.0);
+        stationAux[file].assign(size, 0.0);
+        for (std::size_t i = 1; i < size; ++i)
+            rotatePoint(stationX[file][i], stationY[file][i], rotatedStationX[file][i], rotatedStationY[file][i],
+                        stationAux[file][i]);
+    }
+}
+
+// Mean distance [m] from each station to its nearest neighbour to the right
+// and to its nearest neighbour above, in the rotated frame of the first file.
+void Interpolator::computeStationSpacing() {
+    boxFactor = 0.25;
+    writeEntry(diagnostics, "calculating average horizontal and vertical distance to the next station...");
+    const int n = stationCount[0];
+    const std::vector<double>& x = rotatedStationX[0];
+    const std::vector<double>& y = rotatedStationY[0];
+    double sumRight = 0.0, sumAbove = 0.0;
+    int countRight = 0, countAbove = 0;
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+        double right = -1.0, above = -1.0;  // none yet
+        for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
+            if (j == i) continue;
+            const double dx = x[j] - x[i];
+            const double dy = y[j] - y[i];
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (std::fabs(dy) > std::fabs(dx)) {
+                if (dy > 0.0 && (above < 0.0 || d < above)) above = d;
+            } else if (dx > 0.0 && (right < 0.0 || d < right)) {
+                right = d;
+            }
+        }
+        if (right >= 0.0) {
+            sumRight += right;
+            ++countRight;
+        }
+        if (above >= 0.0) {
+            sumAbove += above;
+            ++countAbove;
+        }
+    }
+    meanSpacingX = countRight > 0 ? sumRight / countRight : -9999.0;
+    meanSpacingY = countAbove > 0 ? sumAbove / countAbove : -9999.0;
+    writeEntry(diagnostics, "avg. horizontal distance: ", meanSpacingX, " m");
+    writeEntry(diagnostics, "avg. vertical   distance: ", meanSpacingY, " m");
+}
+
+std::size_t Interpolator::lookupCell(int row, int col) const {
+    return static_cast<std::size_t>(row - firstRow) * static_cast<std::size_t>(ncols + 1) +
+           static_cast<std::size_t>(col);
+}
+
+// For every catchment cell of the own rows the four stations around it in
+// the rotated frame: corner 1 upper right, 2 upper left, 3 lower left,
+// 4 lower right. The nearest station fixes one corner; the others are
+// searched one mean spacing away from a known corner.
+void Interpolator::chooseLookupStations(int fileCount) {
+    const std::size_t cells = static_cast<std::size_t>(lastRow - firstRow + 1) * static_cast<std::size_t>(ncols + 1);
+    const double sx = meanSpacingX, sy = meanSpacingY, b = boxFactor;
+    const std::vector<double>& xr = rotatedStationX[0];
+    const std::vector<double>& yr = rotatedStationY[0];
+    // The station one spacing away from station p in direction (ix, iy), or 0.
+    const auto beside = [&](int p, int ix, int iy) {
+        if (p == 0) return 0;
+        const double px = xr[static_cast<std::size_t>(p)], py = yr[static_cast<std::size_t>(p)];
+        // Box centre offset and half widths; a spacing that could not be
+        // measured (-9999) gives an empty box.
+        const double cx = ix * sx, cy = iy * sy, wx = b * sx, wy = b * sy;
+        return findStationInBox(px, py, cx - wx, cx + wx, cy - wy, cy + wy);
+    };
+    for (int file = 0; file < fileCount && file < 2; ++file) {
+        std::vector<int>* corner = &lookupStations[4 * file];  // corner[1..4]
+        for (int k = 1; k <= 4; ++k) corner[k].assign(cells, 0);
+        const int n = stationCount[file];
+        const std::vector<double>& fx = rotatedStationX[file];
+        const std::vector<double>& fy = rotatedStationY[file];
+        *diagnostics << "choosing look-up-stations...";
+        for (int row = firstRow; row <= lastRow; ++row) {
+            *diagnostics << ".";
+            const ColumnRange columns = catchmentColumns(*this, row);
+            for (int col = columns.first; col <= columns.last; ++col) {
+                if (zoneGrid && zoneGrid[row][col] == nodata) continue;
+                if (mpiRegions && mpiRegions[row][col] != rank) continue;
+                const double x = cellXGrid[row][col], y = cellYGrid[row][col];
+                int nearest = 0;
+                double best = 0.0;
+                for (int j = 1; j <= n; ++j) {
+                    const double dx = fx[static_cast<std::size_t>(j)] - x, dy = fy[static_cast<std::size_t>(j)] - y;
+                    const double s = dx * dx + dy * dy;
+                    if (nearest == 0 || s < best) nearest = j, best = s;
+                }
+                const double dx = nearest ? fx[static_cast<std::size_t>(nearest)] - x : 1e30;
+                const double dy = nearest ? fy[static_cast<std::size_t>(nearest)] - y : 1e30;
+                int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+                if (dx > 0.0 && dy > 0.0) {
+                    c1 = nearest;
+                    c2 = beside(c1, -1, 0);
+                    c3 = beside(c2, 0, -1);
+                    c4 = beside(c1, 0, -1);
+                } else if (dx > 0.0) {
+                    c4 = nearest;
+                    c3 = beside(c4, -1, 0);
+                    c2 = beside(c3, 0, 1);
+                    c1 = beside(c4, 0, 1);
+                } else if (dy > 0.0) {
+                    c2 = nearest;
+                    c3 = beside(c2, 0, -1);
+                    c4 = beside(c3, 1, 0);
+                    c1 = beside(c2, 1, 0);
+                } else {
+                    c3 = nearest;
+                    c2 = beside(c3, 0, 1);
+                    c1 = beside(c2, 1, 0);
+                    c4 = beside(c3, 1, 0);
+                }
+                const std::size_t at = lookupCell(row, col);
+                corner[1][at] = c1;
+                corner[2][at] = c2;
+                corner[3][at] = c3;
+                corner[4][at] = c4;
+            }
+        }
+        writeEntry(diagnostics);
+    }
+}
+
+int Interpolator::findStationInBox(double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh) {
+    const std::vector<double>& xr = rotatedStationX[0];
+    const std::vector<double>& yr = rotatedStationY[0];
+    for (int j = 1; j <= stationCount[0]; ++j) {
+        const double sx = xr[static_cast<std::size_t>(j)], sy = yr[static_cast<std::size_t>(j)];
+        if (x + dxLow < sx && sx < x + dxHigh && y + dyLow < sy && sy < y + dyHigh) return j;
+    }
+    return 0;
+}
+
+// Bilinear value of the four look-up stations of the cell; x and y are the
+// cell's coordinates in the frame of the rotated station coordinates. An
+// incomplete or degenerate mesh falls back to inverse distance weighting.
+// A corner without a valid value drops out and the weights of the others
+// are scaled up to 1; only a cell without any valid corner is missing.
+double Interpolator::interpolateBilinear(int file, int row, int col, double x, double y, double* scratch) {
+    const auto idw = [&]() { return interpolateIdwAnisotropic(file, x, y, scratch); };
+    if (file < 0 || file >= stationFileCount || lookupStations[1].empty() || row < firstRow || row > lastRow ||
+        col < 1 || col > ncols)
+        return idw();
+    const std::size_t at = lookupCell(row, col);
+    const int c[5] = {0, lookupStations[1][at], lookupStations[2][at], lookupStations[3][at], lookupStations[4][at]};
+    const std::vector<double>& values = stationValues[file];
+    const auto valid = [&](int k) { return values[static_cast<std::size_t>(c[k])] >= -nodataBound; };
+
+    if (c[1] == c[2] && c[1] == c[3] && c[1] == c[4]) {
+        if (c[1] == 0) return idw();
+        return valid(1) ? values[static_cast<std::size_t>(c[1])] : missingMarker();
+    }
+    if (c[1] == 0 || c[2] == 0 || c[3] == 0 || c[4] == 0) return idw();
+    const std::vector<double>& xr = rotatedStationX[file];
+    const std::vector<double>& yr = rotatedStationY[file];
+    const double x1 = xr[static_cast<std::size_t>(c[1])], x2 = xr[static_cast<std::size_t>(c[2])];
+    const double y2 = yr[static_cast<std::size_t>(c[2])], y3 = yr[static_cast<std::size_t>(c[3])];
+    if (x1 == x2 || y3 == y2) return idw();
+    const double u = (x - x2) / (x1 - x2);
+    const double t = (y - y2) / (y3 - y2);
+    const double weight[5] = {0.0, (1.0 - t) * u, (1.0 - u) * (1.0 - t), (1.0 - u) * t, t * u};
+
+    double sum = 0.0, weights = 0.0;
+    int nearest = 0;
+    double nearestDistance = 0.0;
+    for (int k = 1; k <= 4; ++k) {
+        if (!valid(k)) continue;
+        sum += weight[k] * values[static_cast<std::size_t>(c[k])];
+        weights += weight[k];
+        const double dx = xr[static_cast<std::size_t>(c[k])] - x, dy = yr[static_cast<std::size_t>(c[k])] - y;
+        const double d = dx * dx + dy * dy;
+        if (nearest == 0 || d < nearestDistance) nearest = k, nearestDistance = d;
+    }
+    if (nearest == 0) return missingMarker();
+    if (valid(1) && valid(2) && valid(3) && valid(4)) return sum;
+    // The valid corners carry (almost) no weight where the cell sits on a
+    // missing corner or on the line between two of them: the nearest valid
+    // corner gives the value.
+    if (weights > 1e-6) return sum / weights;
+    return values[static_cast<std::size_t>(c[nearest])];
+}

@@ -1,0 +1,31 @@
+// An interpolator in its place in the run.
+#ifndef KORVO_METEO_INTERPOLATOR_PART_H
+#define KORVO_METEO_INTERPOLATOR_PART_H
+
+#include "framework/application_parts.h"
+#include "framework/model_object_part.h"
+#include "meteo/interpolator.h"
+
+class InterpolatorModelPart final : public ModelObjectPart<InterpolatorPart, Interpolator> {
+public:
+    using ModelObjectPart::ModelObjectPart;
+
+    void setWarningSwitch(int flag) override { object_->setWarningSwitch(flag); }
+    void setHourShift(double hours) override { object_->setHourShift(hours); }
+    void getDataDate(int& hour, int& day, int& month, int& year) override {
+        object_->getDataDate(hour, day, month, year);
+    }
+    int getMethod() override { return object_->getMethod(); }
+    void fitElevationRegression(int file) override { object_->fitElevationRegression(file); }
+    void interpolateStep(int hour, int day, int month, int year) override {
+        object_->interpolateStep(hour, day, month, year);
+    }
+    void writeResultGrid() override { object_->writeResultGrid(); }
+    void advanceStep() override { object_->advanceStep(); }
+    int isEndOfData() override { return object_->isEndOfData(); }
+    bool inputEndsAfterThisStep() override { return object_->inputEndsAfterThisStep(); }
+    void setEndToCurrentDate() override { object_->setEndToCurrentDate(); }
+    void flushStatistics() override { object_->flushStatistics(); }
+};
+
+#endif

@@ -1,0 +1,250 @@
+// The control-file section "[<name>]" of an interpolator. One value per line
+// at the start of the line, the rest of the line a comment:
+//
+//   method 1..12
+//   station data file (methods 6 and 8: two lines; method 9: the input
+//     list; method 2: a line that is not used); the comment may hold
+//     "AdditionalColumns=<a>"
+//   method line: methods 1..8 the regression file (used by 2 and 3);
+//     9 the GIF mapping f1 x1 threshold f2 x2; 10 and 11 the lower and upper
+//     inversion, tolerance, overlap, cluster range [, lapse rate above the
+//     upper inversion]; 12 the lapse rate [, inversion height, upper lapse
+//     rate [, option such as "P-type"]]
+//   result grid file, write code, scaling factor, statistic file and code,
+//   nodata bound N, idw weight, idw fraction (method 3), maximum distance [m],
+//   anisotropy slope [deg] and b/a, lower limit and its replacement, upper
+//   limit and its replacement, SzenUse, and with SzenUse 1: SzenMeth, then
+//   twelve monthly grid files (SzenMeth 5, 6) or SzenNum and SzenNum rows of
+//   x, y and twelve monthly values.
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
+#include "framework/section_rows.h"
+#include "framework/stream_scan.h"
+#include "framework/zone_statistic.h"
+#include "meteo/interpolation_definitions.h"
+#include "meteo/interpolator.h"
+#include "meteo/text_fields.h"
+
+namespace {
+
+// Conversions of `format` that `line` yields (0 when none).
+int scanLine(const std::string& line, const char* format, std::initializer_list<ScanTarget> targets) {
+    std::istringstream in(line);
+    const int count = scanStream(in, format, targets);
+    return count < 0 ? 0 : count;
+}
+
+// The first `count` numbers of a method line against their definitions, in
+// the order of the line.
+void checkMethodValues(DiagnosticsStream* diagnostics, const std::string& section, int line,
+                       const SectionDefinition& definitions, std::initializer_list<double> values, int count) {
+    int i = 0;
+    for (double value : values) {
+        if (i >= count) break;
+        checkDefinedValue(diagnostics, section, line, definitions.rows[static_cast<std::size_t>(i++)], value);
+    }
+}
+
+// The value of a method line that could not be read (the `count`-th, from
+// 0), as the failure entry names it: "; <name> holds "<word>"; accepted:
+// <range>", empty when the line ends before it.
+std::string unreadMethodValue(const std::string& line, const SectionDefinition& definitions, int count) {
+    std::istringstream words(line);
+    std::string word;
+    for (int i = 0; i <= count; ++i)
+        if (!(words >> word)) return "";
+    const ValueDefinition& definition = definitions.rows[static_cast<std::size_t>(count)];
+    return std::string("; ") + definition.name + " holds \"" + word + "\"; accepted: " + acceptedText(definition);
+}
+
+}  // namespace
+
+std::string Interpolator::inputFileName(const std::string& name) const {
+    std::string full = name;
+    prefixPath(InitialStateDirectory, full);
+    return full;
+}
+
+void Interpolator::readStationLine(int file, bool required) {
+    std::string line;
+    readLine(controlFile, line);
+    stationFileLines[file] = line;
+    const TextFields fields(line);
+    if (fields.count() == 0) {
+        if (!required) return;
+        writeEntry(diagnostics, "FATAL: error reading station data file name nr. ", file, " for interpolation of ",
+                   moduleName);
+        throw 49;
+    }
+    stationFileNames[file] = inputFileName(fields.text(0));
+    additionalColumns[file] = 0;
+    const std::string key = "AdditionalColumns=";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return;
+    const char* begin = line.c_str() + at + key.size();
+    char* end = nullptr;
+    const long count = std::strtol(begin, &end, 10);
+    const ValueDefinition& definition = stationLineValues().at("AdditionalColumns");
+    if (end == begin || !definition.accepted.admits(static_cast<double>(count))) {
+        std::istringstream words(begin);
+        std::string word;
+        words >> word;
+        writeEntry(diagnostics,
+                   "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
+                   "file nr. ",
+                   file, " for interpolation of ", moduleName, ": \"", word, "\"; accepted: ", acceptedText(definition));
+        throw 49;
+    }
+    additionalColumns[file] = static_cast<int>(count);
+}
+
+void Interpolator::readMethodLine() {
+    std::string line;
+    const std::string section = "[" + moduleName + "]";
+    const int lineNumber = 2 + stationFileCount;
+    if (method == 9) {
+        readLine(controlFile, line);
+        const int count = scanLine(line, "%lf%lf%d%lf%lf", {&gifF1, &gifX1, &gifThreshold, &gifF2, &gifX2});
+        if (count != 5) {
+            writeEntry(diagnostics,
+                       "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
+                       "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of ",
+                       moduleName, unreadMethodValue(line, gifMappingValues(), count));
+            throw 49;
+        }
+        checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
+                          {gifF1, gifX1, static_cast<double>(gifThreshold), gifF2, gifX2}, 5);
+    } else if (method == 10 || method == 11) {
+        readLine(controlFile, line);
+        const int count = scanLine(line, "%lf%lf%lf%d%lf%lf",
+                                   {&lowerInversion, &upperInversion, &tolerance, &overlap, &clusterRange, &lapseRate});
+        if (count < 5) {
+            writeEntry(diagnostics,
+                       "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
+                       "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
+                       "interpolation of ",
+                       moduleName, unreadMethodValue(line, regressionFitValues(), count));
+            throw 49;
+        }
+        if (count == 5) lapseRate = -9999.0;
+        checkMethodValues(diagnostics, section, lineNumber, regressionFitValues(),
+                          {lowerInversion, upperInversion, tolerance, static_cast<double>(overlap), clusterRange,
+                           lapseRate},
+                          count);
+    } else if (method == 12) {
+        readLine(controlFile, line);
+        const int count = scanLine(line, "%lf%lf%lf%s", {&lapseRate, &upperInversion, &upperLapseRate, &lapseOption});
+        if (count == 0 || count == 2) {
+            writeEntry(diagnostics,
+                       "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
+                       "inversion_hight and fix upper lapse rate for interpolation of ",
+                       moduleName, unreadMethodValue(line, lapseRateValues(), count));
+            throw 49;
+        }
+        if (count == 1) upperInversion = upperLapseRate = -9999.0;
+        checkMethodValues(diagnostics, section, lineNumber, lapseRateValues(),
+                          {lapseRate, upperInversion, upperLapseRate}, count);
+        precipitationMode = lapseOption.find("P-type") != std::string::npos ? 1 : 0;
+    } else {
+        std::string name;
+        readValue(controlFile, "%s", &name, "name of the regression file in ", lineBuffer);
+        regressionFileNames[1] = inputFileName(name);
+    }
+}
+
+void Interpolator::readScenarios() {
+    readValue(controlFile, "%d", &SzenMeth, "SzenMeth in ", lineBuffer);
+    std::string line;
+    if (SzenMeth == 5 || SzenMeth == 6) {
+        for (int month = 1; month <= 12; ++month) {
+            const bool gotLine = readLine(controlFile, line);
+            const TextFields fields(line);
+            if (!gotLine || fields.count() == 0) {
+                writeEntry(diagnostics, "FATAL: error in control file: scenario grid for month ", month, " in ",
+                           moduleName,
+                           " not found!\nThere have to be exactly 12 filenames after the sceario application "
+                           "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
+                           "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards compatibility "
+                           "reasons)");
+                throw 17;
+            }
+            scenarioGridFiles[month] = fields.text(0);
+        }
+        return;
+    }
+    readValue(controlFile, "%d", &SzenNum, "SzenNum in ", lineBuffer);
+    if (SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
+    // Every scenario point takes a line: a count beyond them is no table.
+    if (const long long lines = linesLeft(controlFile); SzenNum > lines) {
+        writeEntry(diagnostics, "FATAL: error! ", SzenNum, " scenario-data rows announced in ", moduleName,
+                   ", but only ", lines, " lines follow");
+        throw 48;
+    }
+    scenarioTable.assign(static_cast<std::size_t>(SzenNum) + 1, std::vector<double>(16, 0.0));
+    for (int row = 1; row <= SzenNum; ++row) {
+        readLine(controlFile, line);
+        const TextFields fields(line);
+        std::vector<double>& values = scenarioTable[static_cast<std::size_t>(row)];
+        for (int column = 1; column <= 14; ++column) {
+            if (!fields.number(column - 1, values[static_cast<std::size_t>(column)])) {
+                writeEntry(diagnostics, "FATAL: error! scenario-data row ", row, ", column ", column, " in ",
+                           moduleName, ": read error!");
+                throw 48;
+            }
+        }
+        // Method 3 gives the monthly changes in percent: stored as factors.
+        if (SzenMeth == 3)
+            for (int column = 3; column <= 14; ++column)
+                values[static_cast<std::size_t>(column)] = values[static_cast<std::size_t>(column)] / 100.0 + 1.0;
+    }
+}
+
+void Interpolator::readControlSection() {
+    openControlFile(controlFileName);
+    findSection("[" + moduleName + "]", true);
+
+    const std::string section = "[" + moduleName + "]";
+    const SectionDefinition methodLine = interpolationMethodLine(section);
+    readSectionRows(*this, {{methodLine, "method", &method}});
+    stationFileCount = method == 6 || method == 8 ? 2 : 1;
+    for (int file = 0; file < stationFileCount; ++file) readStationLine(file, method != 2);
+    readMethodLine();
+
+    const SectionDefinition rows = interpolationValues(section, 3 + stationFileCount);
+    readSectionRows(*this, {{rows, "result grid", &resultGridFile},
+                            {rows, "result code", &resultWriteCode},
+                            {rows, "scaling factor", &scalingFactor},
+                            {rows, "statistic", &statisticFile, &statisticCode}});
+    requireStatisticCode(diagnostics, moduleName, statisticCode);
+    readSectionRows(*this, {{rows, "nodata bound", &nodataBound}});
+    // The missing marker -N-1 must stay below every valid value: from 2^53
+    // on a double no longer tells -N-1 from -N.
+    if (!(nodataBound > 0.0) || !(nodataBound < kLargestNodataBound)) {
+        writeEntry(diagnostics, "FATAL: error in control file, nodata value in ", moduleName, ": ", nodataBound,
+                   " is no positive bound N below 2^53 (values outside [-N, N] are missing)");
+        throw 17;
+    }
+    nodataBoundInt = nodataBound < INT_MAX ? static_cast<int>(nodataBound) : INT_MAX;
+    readSectionRows(*this, {{rows, "idw weight", &idwWeight},
+                            {rows, "idw fraction", &idwFraction},
+                            {rows, "maximum distance", &maxDistance},
+                            {rows, "anisotropy slope", &anisotropySlope},
+                            {rows, "anisotropy ratio", &anisotropyRatio},
+                            {rows, "lower limit", &lowerLimit},
+                            {rows, "lower replacement", &lowerReplacement},
+                            {rows, "upper limit", &upperLimit},
+                            {rows, "upper replacement", &upperReplacement},
+                            {rows, "scenarios", &SzenUse}});
+    if (SzenUse == 1) readScenarios();
+
+    // Weight 2 (codes 2000..2000.999) compares squared distances.
+    if (std::floor(1000.0 * idwWeight) == 2000.0) maxDistance *= maxDistance;
+
+    closeControlFile();
+}

@@ -1,0 +1,170 @@
+// The spline mesh of methods 7 and 8: the stations sorted into mesh columns
+// (stations that line up one mean spacing apart along the rotated y axis),
+// resampled each step by cubic splines (TSplines).
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "meteo/interpolator.h"
+#include "meteo/tsplines.h"
+
+namespace {
+
+// Finds the station within a box around (x, y) in the rotated frame: the
+// box spans dxLow..dxHigh and dyLow..dyHigh [m]; 0 when none lies there.
+using StationInBox = std::function<int(double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh)>;
+
+// The stations 1..n sorted into mesh columns, each from north to south:
+// from the westernmost free station a column grows by the stations found
+// one mean spacing below and above, within a box of boxFactor spacings.
+std::vector<std::deque<int>> meshColumnsOf(int n, const std::vector<double>& xs, const std::vector<double>& ys,
+                                           double sx, double sy, double box, const StationInBox& findStationInBox,
+                                           const std::function<bool(const int*, int)>& hasNonZeroEntry) {
+    std::vector<int> free(static_cast<std::size_t>(n) + 1, 1);
+    free[0] = 0;
+    std::vector<std::deque<int>> columns;
+    while (hasNonZeroEntry(free.data(), n)) {
+        // A new column starts at the westernmost free station.
+        int start = 0;
+        for (int i = 1; i <= n; ++i)
+            if (free[static_cast<std::size_t>(i)] &&
+                (start == 0 || xs[static_cast<std::size_t>(i)] < xs[static_cast<std::size_t>(start)]))
+                start = i;
+        std::deque<int> column{start};
+        free[static_cast<std::size_t>(start)] = 0;
+        for (int direction : {-1, 1}) {
+            // One spacing below (direction -1) or above (+1), a quarter spacing wide.
+            int current = start;
+            for (;;) {
+                const double x = xs[static_cast<std::size_t>(current)];
+                const double y = ys[static_cast<std::size_t>(current)];
+                const double low = direction < 0 ? -(1.0 + box) * sy : (1.0 - box) * sy;
+                const double high = direction < 0 ? -(1.0 - box) * sy : (1.0 + box) * sy;
+                const int next = findStationInBox(x, y, -box * sx, box * sx, low, high);
+                if (next == 0 || !free[static_cast<std::size_t>(next)]) break;
+                free[static_cast<std::size_t>(next)] = 0;
+                if (direction < 0)
+                    column.push_back(next);
+                else
+                    column.push_front(next);
+                current = next;
+            }
+        }
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+}  // namespace
+
+void Interpolator::buildStationMesh(int file) {
+    const std::vector<double>& xs = rotatedStationX[file];
+    const std::vector<double>& ys = rotatedStationY[file];
+    const std::vector<std::deque<int>> columns = meshColumnsOf(
+        stationCount[file], xs, ys, meanSpacingX, meanSpacingY, boxFactor,
+        [&](double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh) {
+            return findStationInBox(x, y, dxLow, dxHigh, dyLow, dyHigh);
+        },
+        [&](const int* values, int count) { return hasNonZeroEntry(values, count); });
+    for (const std::deque<int>& column : columns) {
+        if (column.size() == columns.front().size()) continue;
+        writeEntry(diagnostics,
+                   "FATAL: Error converting the station coordinates into a grid:\nThe actual version of "
+                   "Korvo-NUB accepts only station meshs\nwith an equal number of more or less equally spaced "
+                   "stations\nin each column, whereas the total number of both, rows \nand columns, are each "
+                   "virtually unlimited\n");
+        throw 70;
+    }
+    if (columns.empty()) {
+        writeEntry(diagnostics, "FATAL: no station for the spline mesh of ", moduleName);
+        throw 70;
+    }
+    meshRows = static_cast<int>(columns.front().size());
+    meshColumns = static_cast<int>(columns.size());
+    for (Grid* mesh : {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives})
+        *mesh = matrix(1, meshRows, 1, meshColumns, meshRows);
+    for (int c = 1; c <= meshColumns; ++c)
+        for (int r = 1; r <= meshRows; ++r) {
+            const int station = columns[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(r - 1)];
+            meshStations[r][c] = station;
+            meshX[r][c] = xs[static_cast<std::size_t>(station)];
+            meshY[r][c] = ys[static_cast<std::size_t>(station)];
+        }
+    if (method == 8) {
+        meshValues2 = matrix(1, meshRows, 1, meshColumns, meshRows);
+        meshSecondDerivatives2 = matrix(1, meshRows, 1, meshColumns, meshRows);
+        secondResultGrid = matrix(firstRow, lastRow, 1, ncols, nrows);
+        for (int r = firstRow; r <= lastRow; ++r)
+            for (int c = 1; c <= ncols; ++c) secondResultGrid[r][c] = nodata;
+    }
+    SplineMesh mesh;
+    mesh.x = meshX;
+    mesh.y = meshY;
+    mesh.rows = meshRows;
+    mesh.columns = meshColumns;
+    SplineTarget target;
+    target.cellX = cellXGrid;
+    target.cellY = cellYGrid;
+    target.zone = zoneGrid;
+    target.firstRow = firstRow;
+    target.lastRow = lastRow;
+    target.ncols = ncols;
+    target.cellsize = cellsize;
+    target.nodata = nodata;
+    // The centre of the south-western cell, in the frame of the cells.
+    target.anchorX = xll + 0.5 * cellsize;
+    target.anchorY = yll + 0.5 * cellsize;
+    if (anisotropyRatio < 1.0) {
+        double radius = 0.0;
+        rotatePoint(xll + 0.5 * cellsize, yll + 0.5 * cellsize, target.anchorX, target.anchorY, radius);
+    }
+    splines = new TSplines(diagnostics, mesh, target, nodataBound);
+}
+
+void Interpolator::fitSplineMesh(int file) {
+    Grid values = file == 0 ? meshValues : meshValues2;
+    Grid derivatives = file == 0 ? meshSecondDerivatives : meshSecondDerivatives2;
+    for (int r = 1; r <= meshRows; ++r)
+        for (int c = 1; c <= meshColumns; ++c)
+            values[r][c] = stationValues[file][static_cast<std::size_t>(meshStations[r][c])];
+    splines->fitColumnSplines(values, derivatives);
+}
+
+void Interpolator::resampleSplines() {
+    if (!splines) return;
+    fitSplineMesh(0);
+    splines->resampleMesh(meshValues, meshSecondDerivatives, resultGrid);
+    if (method != 8) return;
+    fitSplineMesh(1);
+    splines->resampleMesh(meshValues2, meshSecondDerivatives2, secondResultGrid);
+}
+
+double Interpolator::splineValue(double first, double second, double x, double y, double z, double* scratch) {
+    // Cells the mesh does not cover take inverse distance weighting of the
+    // same station file; method 8 keeps its gradient there too.
+    if (first == nodata) first = idwOfFile(0, x, y, scratch);
+    if (method != 8) return first;
+    if (second == nodata) second = idwOfFile(1, x, y, scratch);
+    return combineWithGradient(first, second, z);
+}
+
+double Interpolator::splinePointValue(int row, int col, double z, double* scratch) {
+    if (!splines) return missingMarker();
+    fitSplineMesh(0);
+    const double first = splines->valueAtCell(meshValues, meshSecondDerivatives, row, col);
+    double second = nodata;
+    if (method == 8) {
+        fitSplineMesh(1);
+        second = splines->valueAtCell(meshValues2, meshSecondDerivatives2, row, col);
+    }
+    return splineValue(first, second, cellXGrid[row][col], cellYGrid[row][col], z, scratch);
+}
+
+double Interpolator::idwOfFile(int file, double x, double y, double* scratch) {
+    return anisotropyRatio < 1.0 ? interpolateIdwAnisotropic(file, x, y, scratch)
+                                 : interpolateIdw(file, x, y, scratch);
+}
+
+void deleteSplineObject(TSplines* spline) { delete spline; }

@@ -1,0 +1,86 @@
+// Precipitation correction ("[precipitation_correction]"): measured
+// precipitation is raised for the under-catch of the gauges by a factor that
+// grows linearly with the wind speed W [m/s], with separate coefficients for
+// rain and snow; the air temperature T against the limit temperature T0
+// decides which applies:
+//
+//   rain (T > T0):       P' = (W x rain slope + rain constant) x P
+//   snow (T at or below T0): P' = (W x snow slope + snow constant) x P
+//
+// Station mode: before the interpolation of a step the current values of
+// the precipitation interpolator's stations are corrected with the
+// temperature and the wind interpolated at each gauge; an elevation
+// regression (methods 2, 3, 10, 11) is refitted to corrected values sampled
+// along the elevation bands. Grid mode (no precipitation interpolator, a
+// temperature or wind grid without interpolator, or an interpolator of
+// method 9): the grid "precipitation" is corrected cell by cell after the
+// interpolation with the grids "temperature" and "wind_speed".
+//
+// Missing amounts stay missing; a temperature that cannot be had counts as
+// rain, a wind speed that cannot be had as calm.
+#ifndef KORVO_METEO_PRECIPITATION_CORRECTION_H
+#define KORVO_METEO_PRECIPITATION_CORRECTION_H
+
+#include <string>
+#include <vector>
+
+#include "framework/model_cells.h"
+#include "framework/model_object.h"
+
+class Interpolator;
+
+class PrecipitationCorrection : public ModelObject {
+public:
+    // interpolators and names: elements 1..count (element 0 unused; an
+    // element may be none). Never throws: `error` receives 0 or the exit
+    // code (103 for a failure without a code).
+    PrecipitationCorrection(int& error, DiagnosticsStream* diagnostics, const std::vector<Interpolator*>& interpolators,
+                   const std::vector<std::string>& names, const HandOverSettings& settings);
+    ~PrecipitationCorrection() override;
+
+    virtual void correctStationValues();
+    virtual void correctGrid();
+    virtual void setMaxElevation(double elevation);  // [m]
+    bool worksOnGrids() const { return doIt != 0 && gridMode; }
+
+    // The factor for wind speed W [m/s] and temperature T [degC].
+    double factor(double wind, double temperature) const;
+
+    int doIt = 1;
+    double limitTemperature = 0.0;  // T0 [degC]
+    double rainSlope = 0.0, snowSlope = 0.0;        // [1/(m/s)]
+    double rainConstant = 0.0, snowConstant = 0.0;  // factor at calm
+    int precipitationMethod = 0;
+    int gaugeCount = 0;
+    double maxElevation = 0.0;  // [m]
+    double minElevation = 0.0;  // [m], lowest catchment cell
+    int precipitationIndex = 0, temperatureIndex = 0, windIndex = 0;
+    Grid temperatureGrid = nullptr, windGrid = nullptr, precipitationGrid = nullptr;
+    int noWind = 0, noTemperature = 0;
+    bool gridMode = false;
+    std::vector<double> temperatureAtGauges, windAtGauges;  // 1..gaugeCount
+
+private:
+    std::vector<Interpolator*> interpolators_;  // not owned
+    Interpolator* precipitation_ = nullptr;
+    Interpolator* temperature_ = nullptr;
+    Interpolator* wind_ = nullptr;
+    ModelCells cells_;
+    bool cellsBuilt_ = false;
+
+    void construct(const std::vector<std::string>& names);
+    // 1-based position of `name` among the names (0 when absent).
+    static int positionOf(const std::vector<std::string>& names, const std::string& name);
+    // Temperature and wind at a point (a point without location: x, y nodata).
+    double temperatureAt(double x, double y, double z, std::vector<double>& work) const;
+    double windAt(double x, double y, double z, std::vector<double>& work) const;
+    void correctGauges(std::vector<double>& work);
+    void refitRegression(std::vector<double>& work);
+    // Least-squares line through the corrected band a + b z sampled at 11
+    // elevations from low to high; a band without spread keeps its slope
+    // and passes through the mean corrected value.
+    void refitBand(double low, double high, double& a, double& b, std::vector<double>& work) const;
+    double bound(const Interpolator* interpolator) const;
+};
+
+#endif

@@ -1,0 +1,230 @@
+#include "routing/abstraction.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/grid_reader.h"
+#include "framework/value_range.h"
+#include "routing/flow_arrays.h"
+#include "routing/routing_definitions.h"
+#include "routing/table_flush.h"
+
+namespace {
+
+constexpr int kDescriptionError = 38;
+constexpr int kTableEnd = 39;
+
+// A word ends at ")": "extern)" is "extern".
+std::string cutAtParenthesis(std::string word) {
+    const std::size_t at = word.find(')');
+    if (at != std::string::npos) word.resize(at);
+    return word;
+}
+
+int correctedYear(int year) { return year < 1000 ? year + 1900 : year; }
+
+}  // namespace
+
+Abstraction::Abstraction(const Context& c, int number, const std::string& text)
+    : diagnostics_(c.diagnostics),
+      number_(number),
+      tracerCount_(static_cast<int>(c.tracerNames.size())),
+      tgArea_(c.tgArea),
+      divisor_(c.divisor),
+      dt_(c.dt) {
+    const std::string what = "abstraction " + std::to_string(number);
+    const std::size_t eq = text.find('=');
+    std::istringstream in(eq == std::string::npos ? std::string() : text.substr(eq + 1));
+    std::string word;
+    in >> word;
+    word = cutAtParenthesis(word);
+    std::string output;
+    if (word == "intern") {
+        mode_ = kIntern;
+    } else if (word == "extern") {
+        mode_ = kExtern;
+        in >> output;
+    } else if (word == "from_file") {
+        mode_ = kFromFile;
+    } else if (word == "intern_with_rule") {
+        mode_ = kInternWithRule;
+    } else if (word == "extern_with_rule") {
+        mode_ = kExternWithRule;
+        in >> output;
+    } else if (word == "intern_with_rule_from_reservoir") {
+        mode_ = kInternFromReservoir;
+    } else {
+        failWithEntry(diagnostics_, kUnknownMode, "FATAL: the modus \"", word, "\" is not supported for abstraction ",
+                      number);
+    }
+    if (mode_ == kFromFile) {
+        // input_file = <name> column = <c> output = <name>
+        const std::size_t key = text.find("input_file");
+        const auto after = [&](std::size_t from) {
+            const std::size_t e = from == std::string::npos ? std::string::npos : text.find('=', from);
+            return e == std::string::npos ? std::string::npos : e + 1;
+        };
+        const std::size_t p1 = after(key);
+        std::istringstream files(p1 == std::string::npos ? std::string() : text.substr(p1));
+        files >> inputFile_;
+        const std::size_t p2 = after(p1);
+        std::istringstream column(p2 == std::string::npos ? std::string() : text.substr(p2));
+        const std::size_t p3 = after(p2);
+        std::istringstream out(p3 == std::string::npos ? std::string() : text.substr(p3));
+        if (!(column >> inputColumn_) || !(out >> output) || inputFile_.empty() || inputColumn_ < 0)
+            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
+                          ": mode from_file needs \"input_file = <file>\", then \"= <column>\" (0 the first value "
+                          "column) and \"= <output file>\"");
+        inputFile_ = cutAtParenthesis(inputFile_);
+    }
+    output = cutAtParenthesis(output);
+    if (writesTable() && output.empty())
+        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": no output file name after the mode");
+    if (mode_ == kIntern || mode_ == kExtern) {
+        std::string unit;
+        if (!(in >> threshold_ >> fraction_ >> maximum_ >> unit))
+            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
+                          ": mode ", word, " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
+        const SectionDefinition& values = abstractionValues();
+        const double read[] = {threshold_, fraction_, maximum_};
+        for (std::size_t i = 0; i < values.rows.size(); ++i)
+            checkDefinedValue(diagnostics_, values.section + " " + what, 0, values.rows[i], read[i]);
+        unit = cutAtParenthesis(unit);
+        if (unit.find("m^3/s") != std::string::npos || unit.find("m3/s") != std::string::npos ||
+            unit.find("m3s") != std::string::npos) {
+            threshold_ = toMm(threshold_);
+            maximum_ = toMm(maximum_);
+        }
+    }
+    if (mode_ == kFromFile) {
+        input_ = std::make_unique<TableFileReader>();
+        input_->open(inputFile_, TableFileReader::kDefaultBlockBytes);
+        if (input_->getStatus() == TableFileReader::kCannotOpen)
+            failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", inputFile_, " for abstraction ",
+                          number);
+        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number);
+        if (inputColumn_ >= input_->getColumnCount())
+            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": column = ", inputColumn_, " of ",
+                          inputFile_, " does not exist: the table has ", input_->getColumnCount(),
+                          " value columns behind its date, numbered from 0 (0..", input_->getColumnCount() - 1, ")");
+        input_->previousRow();
+        for (;;) {
+            input_->nextRow();
+            failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number);
+            if (input_->getStatus() >= TableFileReader::kEndOfData)
+                failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.day, ".", c.month, ".",
+                              c.year, ", ", c.hour, ". h in ", inputFile_, " not found.");
+            int y = 0, m = 0, d = 0, h = 0;
+            input_->getDate(y, m, d, h);
+            if (correctedYear(y) == c.year && m == c.month && d == c.day && h == c.hour) break;
+        }
+    }
+    if (!writesTable()) return;
+    prefixPath(c.outputDirectory, output);  // absolute names stay as they are
+    std::FILE* file = std::fopen(output.c_str(), "w");
+    bool written = file != nullptr;
+    if (file) {
+        std::string head = "YY\tMM\tDD\tHH\tm^3/s";
+        for (const std::string& name : c.tracerNames) head += "\t" + name;
+        written = std::fprintf(file, "%s\nabstraction_%d\n%s\n", head.c_str(), number, head.c_str()) > 0;
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written)
+        failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", output, " for abstraction ", number);
+    writer_.configure(diagnostics_, output, tracerCount_ + 1, tracerCount_ + 1, tracerCount_ + 1, 99,
+                      [](std::FILE* f, const int* date, const double* values, int count) {
+                          std::fprintf(f, "%2d\t%2d\t%2d\t%2d", date[0], date[1], date[2], date[3]);
+                          for (int v = 0; v < count; ++v) std::fprintf(f, "\t%.17g", values[v]);
+                          std::fprintf(f, "\n");
+                      });
+}
+
+Abstraction::~Abstraction() = default;
+
+void Abstraction::setArea(double tgArea, double divisor) {
+    tgArea_ = tgArea;
+    divisor_ = divisor;
+}
+
+void Abstraction::connectToInflow(int targetIndex, int targetTributary, double targetArea) {
+    targetIndex_ = targetIndex;
+    targetTributary_ = targetTributary;
+    targetArea_ = targetArea;
+}
+
+double Abstraction::capAtTarget(double value, double tributaryFlow, const RuleBlend& b) const {
+    const double cap = rules_.cap(b);
+    if (cap > 0.0 && tributaryFlow + value > cap) return std::max(0.0, cap - tributaryFlow);
+    return value;
+}
+
+double Abstraction::computeAbstraction(double& abstracted, double available, int year, int month, int day, int hour) {
+    const double R = std::max(0.0, available - abstracted);
+    double x = 0.0;
+    if (mode_ == kIntern || mode_ == kExtern) {
+        double D = R >= threshold_ ? (available - threshold_) * fraction_ : 0.0;
+        if (R - D < threshold_) D = R - threshold_;
+        x = std::min(maximum_, std::max(0.0, D));
+    } else if (mode_ == kFromFile) {
+        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
+        if (month > 0) {
+            if (input_->getStatus() >= TableFileReader::kEndOfData)
+                failWithEntry(diagnostics_, kTableEnd, "FATAL: error reading from ", inputFile_, " for abstraction ",
+                              number_, "\nreached end of file!");
+            int y = 0, m = 0, d = 0, h = 0;
+            input_->getDate(y, m, d, h);
+            y = correctedYear(y);
+            if (y != year || m != month || d != day || h != hour)
+                failWithEntry(diagnostics_, kTableDateError, "FATAL: error comparing dates in ", inputFile_,
+                              " (abstraction ", number_, "):\n     read: ", y, ".", m, ".", d, ", ", h,
+                              ". h,\nshould be: ", year, ".", month, ".", day, ", ", hour, ". h.\n");
+        }
+        double v = input_->getValue(inputColumn_);
+        // The warm-up (month 0) reads the start row that the first step reads
+        // again, so only the step warns of a negative value.
+        if (v <= -9998.0)
+            v = 0.0;
+        else
+            v = month > 0 ? dischargeOfRow(*input_, diagnostics_, "abstraction", number_, v) : std::max(0.0, v);
+        x = std::min(R, toMm(v));
+        if (month > 0) input_->nextRow();
+    } else if (mode_ == kInternWithRule || mode_ == kExternWithRule) {
+        x = std::min(R, evaluateRuleTable(toM3s(available), year, month, day, hour));
+    }
+    x = std::max(0.0, std::min(x, R));
+    abstracted += x;
+    return x;
+}
+
+double Abstraction::evaluateRuleTable(double Q, int, int month, int day, int) const {
+    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(month, day));
+    double value = rules_.evaluate(Q, b);
+    if (targetIndex_ > 0 && targetTributary_ > 0 && flows_) {
+        const double qt = flows_->I(0, targetTributary_) * targetArea_ / (0.06 * dt_);
+        value = capAtTarget(value, qt, b);
+    }
+    return toMm(std::max(0.0, value));
+}
+
+double Abstraction::evaluateWeeklyRule(double key, int year, int month, int day, int hour) const {
+    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(month, day));
+    if (!rules_.active(b.governing, year, month, day, hour)) return 0.0;
+    double value = rules_.evaluate(key, b);
+    if (targetIndex_ > 0 && targetTributary_ > 0 && flows_ && flows_->B(0, targetTributary_)) {
+        const double qt = flows_->B(0, targetTributary_)[1] * targetArea_ / (0.06 * dt_);
+        value = capAtTarget(value, qt, b);
+    }
+    return std::max(0.0, value);
+}
+
+void Abstraction::addOutputRow(int year, int month, int day, int hour, const double* values) {
+    if (!writesTable()) return;
+    if (writer_.full()) flushTableRows(writer_, diagnostics_);
+    writer_.addRow(year, month, day, hour, values);
+}
+
+void Abstraction::flushBuffer() {
+    if (writesTable()) flushTableRows(writer_, diagnostics_);
+}

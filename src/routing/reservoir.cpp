@@ -1,0 +1,299 @@
+#include "routing/reservoir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/grid_reader.h"
+#include "framework/tracer_substance.h"
+#include "framework/value_range.h"
+#include "framework/warm_start_file.h"
+#include "routing/abstraction.h"
+#include "routing/routing_definitions.h"
+#include "routing/table_flush.h"
+
+namespace {
+
+constexpr int kInitialConcentrations = 9;
+
+// The text behind the "=" that follows `key` at or after `from`; npos when
+// the key or its "=" is missing.
+std::size_t valueAfter(const std::string& text, const std::string& key, std::size_t from) {
+    const std::size_t at = text.find(key, from);
+    if (at == std::string::npos) return std::string::npos;
+    const std::size_t eq = text.find('=', at + key.size());
+    return eq == std::string::npos ? std::string::npos : eq + 1;
+}
+
+// The most sub-steps of a step, or steps of the running mean's window.
+constexpr int kMostCounted = 1000000;
+
+}  // namespace
+
+void Reservoir::fail(int code, const std::string& text) const {
+    failWithEntry(diagnostics_, code, "FATAL: ", text);
+}
+
+Reservoir::Reservoir(const Context& c, int number, const std::string& text)
+    : diagnostics_(c.diagnostics),
+      tracers_(c.tracers),
+      number_(number),
+      sectionCode_(c.sectionCode),
+      tracerCount_(static_cast<int>(c.tracerNames.size())),
+      dt_(c.dt) {
+    const std::string who = "for reservoir " + std::to_string(number) + ": ";
+    state_.assign(static_cast<std::size_t>(tracerCount_) + 1, 0.0);
+    std::size_t pos = 0;
+    const SectionDefinition& keys = reservoirKeys();
+    const auto item = [&](const char* name, bool required) {
+        const char* key = keys.at(name).name;
+        const std::size_t at = valueAfter(text, key, pos);
+        if (at == std::string::npos && required) fail(kDescriptionError, who + "no \"" + key + " =\" found!");
+        return at;
+    };
+    std::string file;
+    pos = item("file", true);
+    {
+        std::istringstream in(text.substr(pos));
+        in >> file;
+        const std::size_t cut = file.find(')');
+        if (cut != std::string::npos) file.resize(cut);
+        if (file.empty()) fail(kDescriptionError, who + "no file name after \"file =\"");
+    }
+    pos = item("V0", true);
+    {
+        std::istringstream in(text.substr(pos));
+        if (!(in >> state_[0]) || !keys.at("V0").accepted.admits(state_[0]))
+            fail(kDescriptionError, who + "V0 is no volume of 0 m3 or more");
+    }
+    pos = item("C0", true);
+    {
+        std::istringstream in(text.substr(pos));
+        for (int t = 0; t < kInitialConcentrations; ++t) {
+            double value = 0.0;
+            if (!(in >> value))
+                fail(kDescriptionError, who + "\"C0 =\" holds " + std::to_string(t) +
+                                            " numbers; it needs nine initial concentrations");
+            if (t < tracerCount_) state_[static_cast<std::size_t>(t) + 1] = value;
+        }
+        const std::streamoff used = in.tellg();
+        pos = used < 0 ? text.size() : pos + static_cast<std::size_t>(used);
+    }
+    const std::size_t dTmin = valueAfter(text, keys.at("dTmin").name, pos);
+    if (dTmin != std::string::npos) {
+        std::istringstream in(text.substr(dTmin));
+        if (!(in >> dTmin_) || !keys.at("dTmin").accepted.admits(dTmin_)) fail(kDescriptionError, who + "dTmin is no time above 0 s");
+        pos = dTmin;
+    }
+    const std::size_t avg = valueAfter(text, keys.at("UseRunningAvg").name, pos);
+    if (avg != std::string::npos) {
+        std::istringstream in(text.substr(avg));
+        if (!(in >> runningAvg_) || !keys.at("UseRunningAvg").accepted.admits(runningAvg_)) fail(kDescriptionError, who + "UseRunningAvg is no count of hours");
+    }
+    // A sub-step longer than the step would never release.
+    if (dTmin_ > 60.0 * dt_)
+        fail(kSubStepTooLong, "reservoir " + std::to_string(number) + ": dTmin = " + std::to_string(dTmin_) +
+                                  " s is longer than the time step of " + std::to_string(60.0 * dt_) + " s");
+    // The release loops over the sub-steps of every step, and the running
+    // mean keeps the volumes of its window: both counts must stay small.
+    if (60.0 * dt_ / dTmin_ > kMostCounted) {
+        std::ostringstream message;
+        message << who << "dTmin = " << dTmin_ << " s cuts the time step of " << 60.0 * dt_ << " s into more than "
+                << kMostCounted << " sub-steps";
+        fail(kDescriptionError, message.str());
+    }
+    if (runningAvg_ * 60.0 / dt_ > kMostCounted)
+        fail(kDescriptionError, who + "UseRunningAvg = " + std::to_string(runningAvg_) + " h spans more than " +
+                                    std::to_string(kMostCounted) + " time steps");
+    previous_ = state_;
+    const int window = std::max(1, static_cast<int>(runningAvg_ * 60.0 / dt_));
+    recent_.assign(static_cast<std::size_t>(window), 0.0);
+
+    prefixPath(c.outputDirectory, file);  // absolute names stay as they are
+    std::string head =
+        "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\tQin[mm]\tQin[m3s]\tQout[m3]\tQout[mm]\tQout[m3s]\tIrrig[m3]\t"
+        "Irrig[mm]\tIrrig[m3s]\tQGW[m3]\tQGW[mm]\tQGW[m3s]\tETR[m3]\tETR[mm]\tETR[m3s]\tPREC[m3]\tPREC[mm]\t"
+        "PREC[m3s]\tdV[m3]\tdV[mm]\tdV[m3s]\tAbstr[m3]\tAbstr[mm]\tAbstr[m3s]\tErr[m3]\tErr[mm]\tErr[m3s]";
+    for (const std::string& name : c.tracerNames) head += "\t" + name;
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    bool written = f != nullptr;
+    if (f) {
+        written = std::fprintf(f, "%s\nreservoir_%d\n%s\n", head.c_str(), number, head.c_str()) > 0;
+        written = std::fclose(f) == 0 && written;
+    }
+    if (!written) fail(kTableOpenError, "error opening " + file + " for reservoir " + std::to_string(number));
+    // Level, area, volume, nine balance terms in m3, mm and m3/s, then the
+    // concentrations: a row as wide as the header.
+    const int values = 30 + tracerCount_;
+    row_.assign(static_cast<std::size_t>(values), 0.0);
+    writer_.configure(diagnostics_, file, values, tracerCount_ + 31, values, 99,
+                      [](std::FILE* out, const int* date, const double* v, int count) {
+                          std::fprintf(out, "%2d\t%2d\t%2d\t%2d", date[0], date[1], date[2], date[3]);
+                          for (int i = 0; i < count; ++i) std::fprintf(out, "\t%.17g", v[i]);
+                          std::fprintf(out, "\n");
+                      });
+}
+
+Reservoir::~Reservoir() = default;
+
+void Reservoir::readRules(std::istream& in, const std::string& section) {
+    if (rules_.read(in, section, diagnostics_) > 0) return;
+    // No rule table: a HydraulicConnection block may follow.
+    in.clear();
+    std::string line, block;
+    if (!std::getline(in, line) || line.find("HydraulicConnection") == std::string::npos) return;
+    block = line + "\n";
+    while (block.find('}') == std::string::npos) {
+        if (!std::getline(in, line))
+            fail(kConnectionError, "reading HydraulicConnection parameters for SP " + std::to_string(number_) +
+                                       ": the control file ends before the \"}\" of the block\n" + block);
+        block += line + "\n";
+    }
+    in.clear();
+    connection_ = true;
+    const auto value = [&](const char* key, bool positive) {
+        const std::size_t at = block.find(key);
+        const std::size_t eq = at == std::string::npos ? std::string::npos : block.find('=', at);
+        std::string text;
+        if (eq != std::string::npos) {
+            const std::size_t end = block.find_first_of(";\n", eq + 1);
+            text = block.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
+        }
+        const std::size_t first = text.find_first_not_of(" \t");
+        const std::size_t last = text.find_last_not_of(" \t\r");
+        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        char* stop = nullptr;
+        errno = 0;
+        const double v = std::strtod(text.c_str(), &stop);
+        if (at == std::string::npos || text.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(v) ||
+            (positive && !(v > 0.0)))
+            fail(kConnectionError, "reading HydraulicConnection parameters for SP " + std::to_string(number_) +
+                                       ": " + key + (at == std::string::npos ? " is missing" : " = \"" + text + "\"") +
+                                       (positive ? " (a number above 0 is needed)\n" : " (a number is needed)\n") +
+                                       block);
+        return v;
+    };
+    const double target = value("TargetReservoir", true);
+    targetNumber_ = static_cast<int>(target);
+    width_ = value("ChannelWidth", true);
+    bottom_ = value("ChannelBottom", false);
+    length_ = value("ChannelLength", true);
+    kst_ = value("RoughnessCoeff", true);
+    if (target != targetNumber_ || targetNumber_ == number_)
+        fail(kUnknownTarget, "reservoir " + std::to_string(number_) + ": TargetReservoir " + std::to_string(target) +
+                                 " is no other reservoir of the routing");
+}
+
+void Reservoir::connect(const std::map<int, Reservoir*>& reservoirs) {
+    if (!connection_) return;
+    const auto found = reservoirs.find(targetNumber_);
+    if (found == reservoirs.end())
+        fail(kUnknownTarget, "reservoir " + std::to_string(number_) + ": TargetReservoir " +
+                                 std::to_string(targetNumber_) + " is no reservoir of the routing");
+    target_ = found->second;
+}
+
+void Reservoir::computeBalance(double dt, double irrigation, double abstraction, const double* inflowConcentrations,
+                              double inflow, Abstraction* const* abstractions, int count, int year, int month, int day,
+                              int hour) {
+    const double T = 60.0 * dt;
+    const double Vin = T * inflow;
+    qin_ = year > 0 ? Vin : 0.0;
+    qgw_ = etr_ = prec_ = 0.0;
+    previous_ = state_;
+    double& V = state_[0];
+    // Withdrawals never take more than there is; the table reports what they took.
+    irrig_ = std::min(std::max(0.0, irrigation), V);
+    V -= irrig_;
+    abstr_ = std::min(std::max(0.0, abstraction), V);
+    V -= abstr_;
+    if (lake_ && year > 0) exchangeWithLakeCells(T);
+    if (year > 0) {
+        for (int t = 1; t <= tracerCount_; ++t) {
+            double& c = state_[static_cast<std::size_t>(t)];
+            if (tracers_ && tracers_[t].radioactive == 1) c *= tracers_[t].decayPerStep;
+            const double a1 = std::fabs(V), a2 = std::fabs(Vin);
+            c = a1 + a2 > 0.0 ? (c * a1 + inflowConcentrations[t] * a2) / (a1 + a2) : 0.0;
+        }
+    }
+    release_ = computeRelease(abstractions, count, inflow, dt, year, month, day, hour);
+    if (year > 0) {
+        // The reservoir's own abstractions first, never more than the water there is.
+        const double there = V + Vin;
+        double wanted = 0.0;
+        for (int a = 0; a < count; ++a)
+            if (abstractions[a]->mode() == Abstraction::kInternFromReservoir)
+                wanted += T * abstractions[a]->deliveredRate();
+        const double share = wanted > there ? (wanted > 0.0 ? there / wanted : 0.0) : 1.0;
+        double taken = 0.0;
+        for (int a = 0; a < count; ++a)
+            if (abstractions[a]->mode() == Abstraction::kInternFromReservoir) {
+                abstractions[a]->setDeliveredRate(abstractions[a]->deliveredRate() * share);
+                taken += T * abstractions[a]->deliveredRate();
+            }
+        abstr_ += taken;
+        V = std::max(0.0, there - taken);
+    }
+    release_ = std::max(0.0, std::min(release_, V / T));
+    if (year > 0) V -= release_ * T;
+    if (lake_) setLakeVolume(V);
+    qout_ = year > 0 ? release_ * T : 0.0;
+    dv_ = qgw_ + qin_ + prec_ - etr_ - irrig_ - abstr_ - qout_;
+    err_ = V - previous_[0] - dv_;
+}
+
+void Reservoir::addOutputRow(int year, int month, int day, int hour) {
+    const double T = 60.0 * dt_;
+    std::size_t i = 0;
+    row_[i++] = level_;
+    row_[i++] = area_;
+    row_[i++] = state_[0];
+    for (double m3 : {qin_, qout_, irrig_, qgw_, etr_, prec_, dv_, abstr_, err_}) {
+        row_[i++] = m3;
+        row_[i++] = area_ > 0.0 ? m3 / area_ * 1000.0 : 0.0;
+        row_[i++] = m3 / T;
+    }
+    for (int t = 1; t <= tracerCount_; ++t) row_[i++] = state_[static_cast<std::size_t>(t)];
+    if (writer_.full()) flushTableRows(writer_, diagnostics_);
+    writer_.addRow(year, month, day, hour, row_.data());
+}
+
+void Reservoir::flushBuffer() { flushTableRows(writer_, diagnostics_); }
+
+std::vector<double> Reservoir::recentVolumes() const {
+    std::vector<double> out;
+    const int window = static_cast<int>(recent_.size());
+    for (int j = 0; j < recentCount_; ++j)
+        out.push_back(recent_[static_cast<std::size_t>((recentNext_ - recentCount_ + j + window) % window)]);
+    return out;
+}
+
+void Reservoir::restoreState(const std::vector<double>& state, const std::vector<double>& recent) {
+    // A stored volume below 0 (or beyond any water there is) would release
+    // or evaporate water the reservoir never held.
+    const auto checkVolume = [&](const char* what, double v) {
+        if (!(v >= 0.0 && isUsableValue(v)))
+            failWithEntry(diagnostics_, WarmStartFile::kContentError, "FATAL: the warm-start file holds the ", what,
+                          " ", v, " m3 for reservoir ", number_, " (a volume from 0 to ", kLargestUsableValue,
+                          " m3)");
+    };
+    if (!state.empty()) checkVolume("volume", state[0]);
+    for (double v : recent) checkVolume("running-average volume", v);
+    for (std::size_t i = 0; i < state.size() && i < state_.size(); ++i) state_[i] = state[i];
+    previous_ = state_;
+    setLakeVolume(state_[0]);  // a lake's ponding follows its restored volume
+    recentCount_ = 0;
+    recentNext_ = 0;
+    const std::size_t window = recent_.size();
+    const std::size_t skip = recent.size() > window ? recent.size() - window : 0;
+    for (std::size_t j = skip; j < recent.size(); ++j) {
+        recent_[static_cast<std::size_t>(recentNext_)] = recent[j];
+        recentNext_ = (recentNext_ + 1) % static_cast<int>(window);
+        ++recentCount_;
+    }
+}
+

@@ -1,0 +1,466 @@
+#include "routing/routing_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/grid_table_entry.h"
+#include "framework/lake_model_section.h"
+#include "framework/routed_discharge_statistic.h"
+#include "framework/section_rows.h"
+#include "framework/stream_scan.h"
+#include "routing/routing_definitions.h"
+
+namespace {
+
+constexpr int kControlError = 17;
+constexpr int kDescriptionRead = 38;
+constexpr int kLineTooLong = 40;
+constexpr int kUnknownSubbasin = 41;
+constexpr int kInflowError = 42;
+constexpr int kNoRunoff = 43;
+constexpr int kTimeStepError = 63;
+constexpr int kObservedFormat = 203;
+constexpr std::size_t kMaxLine = 2400;
+
+int correctedYear(int year) { return year < 1000 ? year + 1900 : year; }
+
+}  // namespace
+
+RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                                         StatisticFileRecord* statisticRecords, int statisticRecordCount,
+                                         int tracerCount_, TracerSpec* tracers)
+    : Submodel(diagnostics, settings, "routing_model", true),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    if (moduleSwitch == 0) return;
+    // A negative switch is no mode of the routing: the run would step a
+    // routing that was never wired to the soil model's runoff.
+    if (moduleSwitch < 0)
+        failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the module switch is ", moduleSwitch,
+                      "; it must be 0 (off), 1 (on) or 2 (on, the channels preset from the observed discharge)");
+    // The routing turns the soil model's runoff [mm per step] into discharge
+    // with its own step length, and its reservoirs release in sub-steps of
+    // that length: it must step with the model.
+    if (settings.modelStepMinutes > 0 && timeStepMinutes != settings.modelStepMinutes) {
+        std::ostringstream step;  // every digit of a long step
+        step.precision(15);
+        step << timeStepMinutes;
+        failWithEntry(diagnostics, kTimeStepError, "FATAL: the time step of [routing_model] is ", step.str(),
+                      " minutes; it must be the time step of the model, ", settings.modelStepMinutes,
+                      " minutes (that of [evapotranspiration])");
+    }
+    tracerCount = tracerCount_;
+    tracerSpecs = tracers;
+    observedPreset_ = moduleSwitch == 2 ? 1 : 0;
+    outputUnit = settings.outputValue3;
+
+    rankModuleZones(subbasinGrid_, ranking_);
+    n_ = ranking_.zoneCount;
+    area0_.assign(static_cast<std::size_t>(n_) + 1, 0.0);
+    for (int i = 0; i <= n_; ++i) area0_[static_cast<std::size_t>(i)] = ranking_.zones[static_cast<std::size_t>(i)].areaFraction;
+    area1_.assign(static_cast<std::size_t>(n_) + 1, 1.0);
+    flowsInto_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    sectionOf_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    columns_.assign(static_cast<std::size_t>(n_) + 1, 0);
+
+    readSectionHead();
+    readDescriptions();
+    readRuleSections();
+    closeControlFile();
+    // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
+    // lake grids then come from files and the warm-up is left out).
+    const LakeModelSection lake = LakeModelSection::read(*this, "[lake_model]", LakeModelSection::kReadGrids);
+    lakeSwitch_ = lake.lakeSwitch;
+    lakeReadGrids_ = lake.lakeSwitch != 0 ? lake.readGrids : 0;
+    // Precipitation on lakes, filled each step (never written).
+    if (findGrid("PrecOnLakes", true) == 0) precOnLakes_.create(*this, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
+
+    // Routed-discharge statistic over its own copy of the subbasin records.
+    statisticZones_ = ranking_.zones;
+    statisticZoneTable_ = statisticZones_.data();
+    int error = 0;
+    statistic_ = std::make_unique<RoutedDischargeStatistic>(error, diagnostics, statisticZoneTable_, area0_.data(), n_,
+                                                 statisticCode_, statisticFile_, DefaultOutputDirectory,
+                                                 outputListCount, outputList);
+    if (error != 0) throw error;
+    const char* title = outputUnit == 0   ? "routed discharge [mm per subbasin] "
+                        : outputUnit == 1 ? "routed discharge [ m3 per sec ] "
+                                          : "routed discharge (unknown measure)";
+    observedEntry_ = statistic_->writeHeader(title, moduleName, statisticRecords_, statisticRecordCount_);
+
+    flows_.allocate(tracerCount + 1, n_ + zlTotal_ + 3, nSub_);
+    linearSums_.assign(kLags, std::vector<double>(6 * (static_cast<std::size_t>(n_) + 1), 0.0));
+    logSums_ = linearSums_;
+    openObservedWindow();
+}
+
+RoutingModel::~RoutingModel() {
+    statistic_.reset();
+    sections_.clear();
+    precOnLakes_.release();
+}
+
+void RoutingModel::finishRun(bool& warmStartStarted) {
+    if (moduleSwitch <= 0 || !active) return;
+    writeStorageSection(warmStartStarted);
+    warmStartStarted = true;
+    if (observedOpened_ && statistic_) {
+        std::vector<const double*> linear, logarithmic;
+        for (int j = 0; j < kLags; ++j) {
+            linear.push_back(linearSums_[static_cast<std::size_t>(j)].data());
+            logarithmic.push_back(logSums_[static_cast<std::size_t>(j)].data());
+        }
+        statistic_->writeSummary(linear.data(), logarithmic.data());
+    }
+}
+
+void RoutingModel::fatal(int code, const std::string& text) { failWithEntry(diagnostics, code, "FATAL: ", text); }
+
+int RoutingModel::indexOf(int code) const {
+    if (code < 0 || code > ranking_.maxZoneCode) return 0;
+    return ranking_.codeToZone[static_cast<std::size_t>(code)];
+}
+
+void RoutingModel::readSectionHead() {
+    std::string line;
+    if (!readLine(controlFile, line)) line.clear();
+    std::istringstream values(line);
+    if (scanStream(values, "%lf%lf%lf%d", {&qmin_, &qmax_, &intervals_, &nSub_}) != 4)
+        fatal(kControlError,
+              "values for min/max specific discharge and/or discharge and time interval splitting   \nnot found in "
+              "control file");
+    // The ladder of the w-q tables is log-spaced from qmin to qmax.
+    if (!(qmin_ > 0.0) || !(qmax_ > qmin_) || !(intervals_ >= 1.0) || intervals_ > 100000.0 || nSub_ < 1)
+        failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the water-level/discharge tables need ",
+                      "0 < qmin < qmax, at least one interval and at least one sub-interval; read qmin = ", qmin_,
+                      ", qmax = ", qmax_, ", intervals = ", intervals_, ", sub-intervals = ", nSub_);
+    const SectionDefinition& head = routingHeadLines();
+    int descriptors = 0;
+    readSectionRows(*this, {{head, "discharge statistic", &statisticFile_, &statisticCode_},
+                            {head, "observed file", &observedFile_},
+                            {head, "column descriptors", &descriptors}});
+    for (int i = 0; i < descriptors; ++i) {
+        if (!readLine(controlFile, line)) line.clear();
+        std::istringstream pair(line);
+        int code = 0, column = 0;
+        if (scanStream(pair, "%d", {&code}) != 1)
+            fatal(kControlError, "error reading a subbasin index for column indexing in routing model");
+        if (scanStream(pair, "%d", {&column}) != 1)
+            fatal(kControlError, "error reading a column number for column indexing in routing model");
+        const int index = indexOf(code);
+        if (index == 0)
+            failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: column descriptor ", i + 1,
+                          " of [routing_model]: there is no subbasin with code ", code);
+        columns_[static_cast<std::size_t>(index)] = std::max(column, 0);
+    }
+    readValue(controlFile, "%d", &rSquareOffset_, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ",
+              lineBuffer);
+}
+
+void RoutingModel::readDescriptions() {
+    // First pass: the blocks and the counts over all of them.
+    std::vector<RoutingDescription> descriptions;
+    std::string line;
+    for (;;) {
+        if (!readLine(controlFile, line)) {
+            // The descriptions may be the last lines of the control file.
+            controlFile.clear();
+            if (!descriptions.empty()) break;
+            fatal(kDescriptionRead, "error reading a routing description from control file! (eof reached).");
+        }
+        if (line.size() > kMaxLine)
+            failWithEntry(diagnostics, kLineTooLong, "FATAL: string is too long (max. ", static_cast<int>(kMaxLine),
+                          " chars):\n", line);
+        if (!isDescriptionLine(line)) break;
+        if (holdsKeyword(line, "TG")) {
+            descriptions.emplace_back();
+            descriptions.back().number = static_cast<int>(descriptions.size());
+        } else if (descriptions.empty()) {
+            fatal(kDescriptionRead, "a routing description must begin with its TG line, not with:\n" + line);
+        }
+        // A blank between the lines, so that a line ending in a number does
+        // not glue it to the keyword of the next line.
+        if (!descriptions.back().text.empty()) descriptions.back().text += ' ';
+        descriptions.back().text += line;
+    }
+    int ol = 0, sumtrib = 0, amp = 0, al = 0, sp = 0;
+    zlTotal_ = 0;
+    for (const RoutingDescription& d : descriptions) {
+        ol += countOccurrences(d.text, "OL");
+        sumtrib += countOccurrences(d.text, "SUMTRIB");
+        amp += countOccurrences(d.text, "&");
+        zlTotal_ += countOccurrences(d.text, "ZL");
+        al += countOccurrences(d.text, "AL");
+        sp += countOccurrences(d.text, "SP");
+    }
+    writeEntry(diagnostics, "number inbetween areas (routings)    : ", static_cast<int>(descriptions.size()));
+    writeEntry(diagnostics, "number tributaries  total      (OL)  : ", sumtrib + ol + amp);
+    writeEntry(diagnostics, " - flowing into another at the end   : ", ol);
+    writeEntry(diagnostics, " - flowing into another at the start : ", sumtrib + amp);
+    writeEntry(diagnostics, "so the total of routingchannels is   : ", sumtrib + ol);
+    writeEntry(diagnostics, "number of inflows              (ZL)  : ", zlTotal_);
+    writeEntry(diagnostics, "number of abstractions         (AL)  : ", al);
+    writeEntry(diagnostics, "number reservoirs              (SP)  : ", sp);
+    buildSections(descriptions);
+}
+
+void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) {
+    SectionContext context;
+    context.diagnostics = diagnostics;
+    context.n = n_;
+    context.tracerCount = tracerCount;
+    context.tracers = tracerSpecs;
+    context.dt = timeStepMinutes;
+    context.nSub = nSub_;
+    context.qmin = qmin_;
+    context.qmax = qmax_;
+    context.intervals = intervals_;
+    context.observedPreset = observedPreset_;
+    context.outputUnit = outputUnit;
+    context.nodata = nodata;
+    context.area0 = &area0_;
+    context.area1 = &area1_;
+    context.codeToIndex = &ranking_.codeToZone;
+    context.startYear = startYear;
+    context.startMonth = startMonth;
+    context.startDay = startDay;
+    context.startHour = startHour;
+    context.outputDirectory = DefaultOutputDirectory;
+
+    std::vector<int> inflowSeen(static_cast<std::size_t>(zlTotal_) + 1, 0);
+    for (RoutingDescription& d : descriptions) {
+        writeEntry(diagnostics, "reading routing description ", d.number);
+        try {
+            parseDescription(d);
+        } catch (const DescriptionError& e) {
+            fatal(e.code, e.text);
+        }
+        const std::string where = "routing description " + std::to_string(d.number) + " (TG " +
+                                  std::to_string(d.tgCode) + "): ";
+        const int tg = indexOf(d.tgCode);
+        if (tg == 0) failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);
+        int running = 0;
+        const auto tributary = [&](int code, bool first) {
+            const int index = indexOf(code);
+            if (index == 0)
+                failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: there cant be a tributary with code ", code,
+                              " for no subbasin (according to zones)", first ? "\n" : "");
+            if (code == d.tgCode)
+                failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: subbasin ", d.tgCode, ": code of tributary ",
+                              running, " (", code,
+                              ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back "
+                              "into \nthe same subbasin. Use a reservoir instead.\n");
+            // One channel per subbasin: its outflow must not reach the outlet twice.
+            if (flowsInto_[static_cast<std::size_t>(index)] != 0)
+                fatal(kUnknownSubbasin, where + "subbasin " + std::to_string(code) +
+                                            " is already the tributary of another channel");
+            flowsInto_[static_cast<std::size_t>(index)] = tg;
+        };
+        for (const ChannelElement& e : d.ol) {
+            ++running;
+            tributary(e.code, true);
+        }
+        for (const ChannelElement& e : d.sumtrib) {
+            ++running;
+            tributary(e.code, false);
+            for (int code : e.furtherCodes) tributary(code, false);
+        }
+        for (const ChannelElement& e : d.zl) {
+            ++running;
+            if (e.code > zlTotal_ || e.code < 1)
+                failWithEntry(diagnostics, kInflowError, "FATAL: there is/are only ", zlTotal_,
+                              " inflow(s) for the entire basin,\n but the codes ranges from 1 to at least ", e.code,
+                              "! in ", moduleName);
+            if (inflowSeen[static_cast<std::size_t>(e.code)]++)
+                fatal(kInflowError, where + "inflow " + std::to_string(e.code) + " is described twice");
+        }
+        sections_.push_back(std::make_unique<RoutingSection>(context, d));
+        sectionOf_[static_cast<std::size_t>(tg)] = d.number;
+    }
+    checkAreasUpstreamFirst();
+    for (auto& section : sections_) section->writeWqTables();
+}
+
+// A section's area weights need the routed areas of the sections upstream of
+// it, wherever these stand in the control file.
+void RoutingModel::checkAreasUpstreamFirst() {
+    std::vector<int> state(sections_.size() + 1, 0);  // 0 new, 1 in progress, 2 checked
+    const std::function<void(int)> check = [&](int s) {
+        if (state[static_cast<std::size_t>(s)] == 2) return;
+        if (state[static_cast<std::size_t>(s)] == 1)
+            fatal(kUnknownSubbasin, "the routing descriptions form a loop through the subbasin " +
+                                        std::to_string(sections_[static_cast<std::size_t>(s - 1)]->tgCode()));
+        state[static_cast<std::size_t>(s)] = 1;
+        RoutingSection& section = *sections_[static_cast<std::size_t>(s - 1)];
+        for (int k = 1; k <= section.channelCount(); ++k) {
+            const RoutingSection::Channel& c = section.channel(k);
+            if (c.kind == RoutingSection::kInflow) continue;
+            for (int i : c.entering) {
+                const int upstream = sectionOf_[static_cast<std::size_t>(i)];
+                if (upstream > 0 && upstream != s) check(upstream);
+            }
+        }
+        section.checkSubbasinArea();
+        state[static_cast<std::size_t>(s)] = 2;
+    };
+    for (int s = 1; s <= sectionCount(); ++s) check(s);
+}
+
+void RoutingModel::readRuleSections() {
+    for (auto& section : sections_)
+        for (int a = 1; a <= section->abstractionCount(); ++a) {
+            Abstraction& al = section->abstraction(a);
+            if (!al.usesRules()) continue;
+            const std::string name = "[abstraction_rule_abstraction_" + std::to_string(al.number()) + "]";
+            if (!findSection(name, false))
+                failWithEntry(diagnostics, Abstraction::kRuleSectionMissing, "FATAL: section ", name,
+                              " not found in control file");
+            if (al.rules().read(controlFile, name, diagnostics) <= 0)
+                failWithEntry(diagnostics, RuleTable::kBadRuleSection, "FATAL: section ", name,
+                              ": an abstraction rule needs at least one row");
+        }
+    std::map<int, Reservoir*> reservoirs;
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) {
+            Reservoir& sp = section->reservoir(r);
+            if (!reservoirs.emplace(sp.number(), &sp).second)
+                fatal(kDescriptionRead, "reservoir " + std::to_string(sp.number()) + " is described twice");
+            const std::string name = "[abstraction_rule_reservoir_" + std::to_string(sp.number()) + "]";
+            if (!findSection(name, false))
+                failWithEntry(diagnostics, Reservoir::kRuleSectionMissing, "FATAL: section ", name,
+                              " not found in control file");
+            sp.readRules(controlFile, name);
+        }
+    for (auto& entry : reservoirs) entry.second->connect(reservoirs);
+    // A section whose last reservoir flows through a hydraulic connection
+    // needs no channel downstream.
+    for (auto& section : sections_)
+        if (section->reservoirCount() > 0 && section->reservoir(section->reservoirCount()).hasConnection())
+            for (auto& other : sections_) other->bypassChannelsFrom(section->tgIndex());
+}
+
+void RoutingModel::collectReservoirs(std::vector<Reservoir*>& list) {
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) list.push_back(&section->reservoir(r));
+}
+
+void RoutingModel::initLakeGrids(bool interceptionFirst) {
+    if (moduleSwitch <= 0 || lakeSwitch_ == 0 || findGrid("lake_codes", true) == 0) return;
+    lakeCodesIndex_ = requireGrid("lake_codes");
+    requireGrid("ponding_storage");
+    requireGrid("real_transpiration0");
+    lakeInputIndex_ = interceptionFirst ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
+                                        : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
+    // Every reservoir of the routing is a lake on its cells.
+    Reservoir::LakeGrids grids;
+    bool any = false;
+    for (auto& section : sections_) any = any || section->reservoirCount() > 0;
+    if (!any) return;
+    const auto optional = [&](const char* name) {
+        const int index = findGrid(name, false);
+        return index > 0 ? gridTable[index].grid : nullptr;
+    };
+    grids.codes = gridTable[lakeCodesIndex_].grid;
+    grids.ponding = gridTable[requireGrid("ponding_storage")].grid;
+    grids.maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
+    grids.zones = subbasinGrid_;
+    grids.elevation = gridTable[requireGrid("[elevation_model]")].grid;
+    grids.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
+    grids.interceptionEvaporation = optional("interception_evaporation0");
+    grids.snowEvaporation = optional("snow_evaporation");
+    // The precipitation on the lake cells of the step (the routing's own
+    // grid, or the one registered before it).
+    const int onLakes = findGrid("PrecOnLakes", false);
+    grids.precipitation = onLakes > 0 ? gridTable[onLakes].grid : nullptr;
+    grids.qDownExt = optional("q_downext");
+    grids.baseflow = optional("baseflow");
+    grids.nrows = nrows;
+    grids.rows = rowRange;
+    grids.cellSize = cellsize;
+    grids.nodata = nodata;
+    grids.codeToIndex = &ranking_.codeToZone;
+    for (auto& section : sections_)
+        for (int r = 1; r <= section->reservoirCount(); ++r) section->reservoir(r).initLake(grids, lakeReadGrids_ != 0);
+}
+
+void RoutingModel::openObservedWindow() {
+    const int header = observedReader_.open(observedFile_, TableFileReader::kDefaultBlockBytes);
+    (void)header;
+    if (observedReader_.getStatus() == TableFileReader::kCannotOpen) {
+        writeEntry(diagnostics, "INFO: error opening ", observedFile_,
+                   "\nRouting will be done without comparison to observed discharge data!");
+        observedState_ = 10;
+        observedPreset_ = 0;
+        for (auto& section : sections_) section->setObservedPreset(0);
+        return;
+    }
+    failOnUnreadableObservedRow();
+    observedOpened_ = true;
+    writeEntry(diagnostics, "INFO: looking for starting date in ", observedFile_);
+    observedColumns_ = observedReader_.getColumnCount();
+    // A column the file does not have would leave its subbasin uncompared
+    // without a word: the descriptor is a typing error.
+    for (std::size_t code = 0; code < ranking_.codeToZone.size(); ++code) {
+        const int index = ranking_.codeToZone[code];
+        if (index > 0 && columns_[static_cast<std::size_t>(index)] > observedColumns_)
+            failWithEntry(diagnostics, kObservedFormat, "FATAL: [routing_model]: the column descriptor of subbasin ",
+                          code, " names column ", columns_[static_cast<std::size_t>(index)], " of ", observedFile_,
+                          ", which has ", observedColumns_,
+                          " value columns behind its date (columns from 1; 0: no comparison)");
+    }
+    window_.rows.assign(ObservedWindow::kRows, std::vector<double>(static_cast<std::size_t>(observedColumns_) + 1, 0.0));
+    observedState_ = 0;
+    observedDataRow_ = -1;
+    observedReader_.rewind();
+    bool found = false;
+    while (!found) {
+        observedReader_.nextRow();
+        failOnUnreadableObservedRow();
+        if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
+            ++observedState_;
+            break;
+        }
+        observedReader_.getDate(observedYear_, observedMonth_, observedDay_, observedHour_);
+        observedYear_ = correctedYear(observedYear_);
+        found = observedYear_ == startYear && observedMonth_ == startMonth && observedDay_ == startDay &&
+                observedHour_ == startHour;
+    }
+    // Rows 10 to 20 from the start date on; a row the file does not hold is missing.
+    for (int j = ObservedWindow::kCurrentRow; j < ObservedWindow::kRows; ++j) {
+        std::vector<double>& row = window_.rows[static_cast<std::size_t>(j)];
+        const bool ended = !found || observedReader_.getStatus() >= TableFileReader::kEndOfData;
+        for (int c = 1; c <= observedColumns_; ++c)
+            row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
+        if (found && !ended) {
+            observedDataRow_ = j;
+            observedReader_.nextRow();
+            failOnUnreadableObservedRow();
+            if (observedReader_.getStatus() >= TableFileReader::kEndOfData) ++observedState_;
+        }
+    }
+    for (int j = 0; j < ObservedWindow::kCurrentRow; ++j)
+        window_.rows[static_cast<std::size_t>(j)] = window_.rows[ObservedWindow::kCurrentRow];
+    if (!found) observedState_ = std::max(observedState_, 10);
+}
+
+void RoutingModel::failOnUnreadableObservedRow() const {
+    if (observedReader_.getStatus() == TableFileReader::kFormatError)
+        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", observedFile_, " at row ",
+                      observedReader_.getRowIndex(),
+                      " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not "
+                      "found)\n",
+                      observedReader_.describeFormatError());
+}
+
+void RoutingModel::setSubbasinRunoff(Grid runoff) {
+    if (moduleSwitch == 0) return;
+    if (!runoff)
+        fatal(kNoRunoff,
+              "No valid discharges for discharge routing!\nYou have to run the model including at least "
+              "precipitation interpolation and soil model\nif discharges are wished.");
+    runoff_ = runoff;
+}

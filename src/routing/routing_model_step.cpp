@@ -1,0 +1,229 @@
+// The routing submodel at the start of the run and in every step: the
+// warm-up, the routing of every section, the comparison with observed
+// discharge and the routed-discharge statistic.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/routed_discharge_statistic.h"
+#include "routing/routing_model.h"
+
+namespace {
+// Rows of the soil model's subbasin runoff array: water and one tracer row.
+constexpr int kRunoffRows = 2;
+constexpr int kInflowFedTwice = 300;        // two internal abstractions feed one intern inflow
+constexpr int kSameSubbasin = 301;          // an abstraction feeds an intern inflow of its own subbasin
+constexpr int kUnpairedInflow = 302;        // an intern inflow without its abstraction
+constexpr int kUnpairedAbstraction = 303;   // an internal abstraction without its intern inflow
+}  // namespace
+
+void RoutingModel::initRouting() {
+    if (moduleSwitch == 0) return;
+    const int last = n_ + zlTotal_;
+    for (int t = 0; t < flows_.rows; ++t) {
+        for (int i = 1; i <= n_; ++i) flows_.I(t, i) = t < kRunoffRows && runoff_ ? runoff_[t][i] : 0.0;
+        for (int i = n_ + 1; i <= last; ++i) flows_.I(t, i) = 0.0;
+    }
+    for (auto& section : sections_) section->bindFlowArrays(flows_, &window_, &columns_);
+    for (int t = 0; t < flows_.rows; ++t)
+        for (int k = 1; k <= nSub_; ++k)
+            for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
+    pairInternalInflows();
+    for (auto& section : sections_) section->initChannelStorage();
+
+    // Warm-up: route the start inputs long enough for the slowest water to
+    // pass every section.
+    double hours = 0.0;
+    for (auto& section : sections_) {
+        int longest = 0;
+        for (int k = 1; k <= section->channelCount(); ++k)
+            longest = std::max(longest, static_cast<int>(section->channel(k).table.t[1]));
+        hours += longest;
+    }
+    warmUpCount_ = std::max(1, static_cast<int>(std::ceil(hours / timeStepMinutes * 60.0)));
+    if (lakeReadGrids_ != 0) return;
+    savedInputs_.assign(static_cast<std::size_t>(flows_.rows) * (last + 1), 0.0);
+    for (int t = 0; t < flows_.rows; ++t)
+        for (int i = 1; i <= last; ++i)
+            savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i] = flows_.I(t, i);
+    for (int step = 0; step < warmUpCount_; ++step) {
+        for (int t = 0; t < flows_.rows; ++t)
+            for (int k = 1; k <= nSub_; ++k)
+                for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
+        for (auto& section : sections_) section->routeStep(0, 0, 0, 0);
+        for (int t = 0; t < flows_.rows; ++t)
+            for (int i = 1; i <= n_; ++i) flows_.I(t, i) = savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i];
+    }
+    writeEntry(diagnostics, "routing the initialization discharges (", warmUpCount_, " times)");
+}
+
+void RoutingModel::pairInternalInflows() {
+    // Every intern inflow is fed by exactly one internal abstraction of its
+    // number, taken out of another routing subbasin, and every internal
+    // abstraction feeds one intern inflow.
+    const char* const kPairing = "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n";
+    std::vector<std::vector<char>> connected;
+    for (auto& section : sections_)
+        connected.emplace_back(static_cast<std::size_t>(section->abstractionCount()) + 1, 0);
+    for (auto& receiver : sections_)
+        for (int j = 1; j <= receiver->inflowCount(); ++j) {
+            if (receiver->inflow(j).mode != kInflowIntern) continue;
+            const int number = receiver->inflow(j).number;
+            int feeders = 0;
+            for (std::size_t d = 0; d < sections_.size(); ++d) {
+                RoutingSection& giver = *sections_[d];
+                for (int a = 1; a <= giver.abstractionCount(); ++a) {
+                    Abstraction& al = giver.abstraction(a);
+                    if (!al.feedsInflow() || al.number() != number) continue;
+                    const int description = sectionOf_[static_cast<std::size_t>(giver.tgIndex())];
+                    if (++feeders > 1)
+                        failWithEntry(diagnostics, kInflowFedTwice, kPairing, "in routing description ", description,
+                                      " for TG ", giver.tgCode(), ":\n", "Inflow ", number,
+                                      " is already connected to an internal abstraction.\n",
+                                      "Each abstaction (AL-element) must be conencted to exactly one internal "
+                                      "inflow(ZL-element)\n");
+                    if (giver.tgCode() == receiver->tgCode())
+                        failWithEntry(diagnostics, kSameSubbasin, kPairing, "Abstraction AL ", number,
+                                      " from routing description ", description, " and inflow ZL ", number,
+                                      " are both defined for the same routing-subbasin TG ", giver.tgCode(), ".\n",
+                                      "this is not allowed\n");
+                    int tributary = 0;
+                    for (int k = 1; k <= receiver->channelCount(); ++k)
+                        if (receiver->channel(k).kind == RoutingSection::kOL) {
+                            tributary = receiver->channel(k).source;
+                            break;
+                        }
+                    al.connectToInflow(receiver->tgIndex(), tributary, receiver->tgArea());
+                    connected[d][static_cast<std::size_t>(a)] = 1;
+                }
+            }
+            if (feeders == 0)
+                failWithEntry(diagnostics, kUnpairedInflow, kPairing, "in routing description ",
+                              sectionOf_[static_cast<std::size_t>(receiver->tgIndex())], " for TG ",
+                              receiver->tgCode(), ":\n", "Internal Inflow ZL ", number,
+                              " has no conenction to an internal abstraction.\n", "this is not allowed\n");
+        }
+    for (std::size_t d = 0; d < sections_.size(); ++d) {
+        RoutingSection& giver = *sections_[d];
+        for (int a = 1; a <= giver.abstractionCount(); ++a)
+            if (giver.abstraction(a).feedsInflow() && !connected[d][static_cast<std::size_t>(a)])
+                failWithEntry(diagnostics, kUnpairedAbstraction, kPairing, "in routing description ",
+                              sectionOf_[static_cast<std::size_t>(giver.tgIndex())], " for TG ", giver.tgCode(),
+                              ":\n", "Internal abstraction AL ", giver.abstraction(a).number(),
+                              " is not connected to any internal inflow.\n");
+    }
+}
+
+void RoutingModel::timeStep(int hour, int day, int month, int year) {
+    if (lakeSwitch_ != 0 && precOnLakes_.get() && lakeCodesIndex_ > 0 && lakeInputIndex_ > 0)
+        copyCellsWhereData(lakeInputIndex_, lakeCodesIndex_, precOnLakes_.get());
+    if (moduleSwitch == 0) return;
+    Submodel::timeStep(hour, day, month, year);
+    const int last = n_ + zlTotal_;
+    for (int t = 0; t < flows_.rows; ++t)
+        for (int i = 1; i <= n_; ++i) flows_.I(t, i) = t < kRunoffRows && runoff_ ? runoff_[t][i] : 0.0;
+    for (auto& section : sections_) section->readInflows(year, month, day, hour);
+    for (int t = 0; t < flows_.rows; ++t)
+        for (int k = 1; k <= nSub_; ++k)
+            for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
+    for (auto& section : sections_) section->routeStep(year, month, day, hour);
+
+    // Every step is compared while the window holds an observation of the file.
+    if (observedOpened_ && observedDataRow_ >= 0) compareWithObserved();
+    if (observedOpened_) advanceObservedWindow();
+
+    statistic_->resetStep();
+    for (int i = 1; i <= n_; ++i) {
+        ZoneRecord& record = statisticZoneTable_[i];
+        record.area += 1.0;
+        record.zoneArea += 1.0;
+        record.cellCount += simulatedDischarge(i);
+    }
+    statistic_->endStepWithoutTotal(year, month, day, hour);
+}
+
+double RoutingModel::simulatedDischarge(int i) const {
+    const double q = flows_.I(0, i);
+    if (outputUnit != 1) return q;
+    // [mm per step] over the routed area to [m3/s].
+    return q * area0_[0] * area0_[static_cast<std::size_t>(i)] / area1_[static_cast<std::size_t>(i)] * 16.6666667 /
+           timeStepMinutes;
+}
+
+void RoutingModel::compareWithObserved() {
+    ++comparisonSteps_;
+    const int mode = statisticCode_ / 1000;
+    const bool firstListed = outputListCount > 0 && outputList;
+    std::vector<double>& observedValues = statistic_->observedValues();
+    for (int i = 1; i <= n_; ++i) {
+        const int column = columns_[static_cast<std::size_t>(i)];
+        // The observation of the step's own date, as in lag row 10.
+        const double current =
+            column > 0 ? window_.rows[ObservedWindow::kCurrentRow][static_cast<std::size_t>(column)] : 0.0;
+        if ((mode == 2 || mode == 4) && static_cast<std::size_t>(i - 1) < observedValues.size())
+            observedValues[static_cast<std::size_t>(i - 1)] = current;
+        else if ((mode == 5 || mode == 6) && firstListed && ranking_.zones[static_cast<std::size_t>(i)].code == outputList[1] &&
+                 !observedValues.empty())
+            observedValues[0] = current;
+        if (column <= 0 || comparisonSteps_ <= rSquareOffset_) continue;
+        const double s = simulatedDischarge(i);
+        for (int j = 0; j < kLags; ++j) {
+            const double o = window_.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(column)];
+            if (!(o > 0.0)) continue;
+            const auto add = [&](std::vector<double>& sums, double sim, double obs) {
+                double* a = sums.data() + 6 * i;
+                a[0] += 1.0;
+                a[1] += sim - obs;
+                a[2] += (sim - obs) * (sim - obs);
+                a[3] += 1.0;
+                a[4] += obs;
+                a[5] += obs * obs;
+            };
+            add(linearSums_[static_cast<std::size_t>(j)], s, o);
+            if (s > 0.0) add(logSums_[static_cast<std::size_t>(j)], std::log(s), std::log(o));
+        }
+    }
+}
+
+void RoutingModel::advanceObservedWindow() {
+    if (observedDataRow_ < ObservedWindow::kCurrentRow)
+        writeEntry(diagnostics, "INFO: observed runoff: actual date ", currentDay, ".", currentMonth, ".", currentYear,
+                   " ", currentHour, "h not found (end of discharge file at ", observedDay_, ".", observedMonth_, ".",
+                   observedYear_, ", ", observedHour_, "h)");
+    for (int j = 0; j + 1 < ObservedWindow::kRows; ++j)
+        window_.rows[static_cast<std::size_t>(j)].swap(window_.rows[static_cast<std::size_t>(j) + 1]);
+    if (observedDataRow_ >= 0) --observedDataRow_;
+    std::vector<double>& row = window_.rows[ObservedWindow::kRows - 1];
+    const bool ended = observedReader_.getStatus() >= TableFileReader::kEndOfData;
+    if (observedState_ < 10) {
+        // Past the end of the file the rows are missing, never the last row again.
+        for (int c = 1; c <= observedColumns_; ++c)
+            row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
+        if (!ended) {
+            observedDataRow_ = ObservedWindow::kRows - 1;
+            observedReader_.nextRow();
+        }
+        failOnUnreadableObservedRow();
+        if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
+            writeEntry(diagnostics, "INFO: end of discharge file reached!");
+            ++observedState_;
+        } else {
+            observedReader_.getDate(observedYear_, observedMonth_, observedDay_, observedHour_);
+            if (observedYear_ < 1000) observedYear_ += 1900;
+        }
+    } else {
+        for (int c = 1; c <= observedColumns_; ++c) row[static_cast<std::size_t>(c)] = 0.0;
+    }
+}
+
+void RoutingModel::flushOutputs() {
+    if (moduleSwitch != 0 && statistic_) statistic_->flushRows();
+    for (auto& section : sections_) section->flushOutputs();
+}
+
+double RoutingModel::storedVolume() const {
+    double volume = 0.0;
+    for (const auto& section : sections_) volume += section->storedVolume();
+    return volume;
+}

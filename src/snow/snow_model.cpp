@@ -1,0 +1,463 @@
+#include "snow/snow_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "controlfile/multilayer_landuse_entry.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/lake_model_section.h"
+#include "framework/section_rows.h"
+#include "framework/zone_statistic.h"
+#include "snow/snow_definitions.h"
+#include "snow/elevation_order.h"
+
+namespace {
+
+// File names and codes of the lines of "[snow_model]" and of its extra block.
+enum Name {
+    kRainGrid, kRainStat, kSnowGrid, kSnowStat, kDaysGrid, kDaysStat, kAgeGrid, kAgeStat, kAlbedoStat,
+    kOutflowGrid, kOutflowStat, kMeltGrid, kMeltStat, kSolidGrid, kLiquidGrid, kTotalStat, kTotalGrid,
+    kSnowTempGrid, kSnowTempStat, kSurfTempGrid, kSurfTempStat, kInputGrid, kInputStat, kMobileGrid, kMobileStat,
+    kDepositionGrid, kDepositionStat, kNameCount
+};
+
+}  // namespace
+
+SnowModel::SnowModel(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                                       StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : Submodel(diagnostics, settings, "snow_model", true),
+      statisticRecords_(statisticRecords),
+      statisticRecordCount_(statisticRecordCount) {
+    error = 0;
+    if (moduleSwitch == 0) return;
+    if (moduleSwitch < 0) {
+        // A negative switch leaves the model off as 0 does: it registers no
+        // grid, so the parts behind it take their next input.
+        controlFile.close();
+        return;
+    }
+    try {
+        writeEntry(diagnostics, "file snowmod, compiled at ", __DATE__, ", ", __TIME__);
+        ZoneRanking ranking;
+        rankModuleZones(subbasinGrid, ranking);
+        subbasinCount = ranking.zoneCount;
+        codeToSubbasin = ranking.codeToZone;
+        subbasinZones = ranking.zones;
+        landuseLayerCount = multilayerLanduseTable ? multilayerLanduseTable[1].getLayerCount() : 1;
+
+        SnowNames names;
+        names.name.resize(kNameCount);
+        names.code.resize(kNameCount);
+        readSection(names);
+        if (method > 4) readExtraLines(names);
+        closeControlFile();
+        createStatistics(names, statisticRecords, statisticRecordCount);
+        rmfMean = RMFMIN + (RMFMAX - RMFMIN) * 0.5;
+        rmfAmplitude = (RMFMAX - RMFMIN) * 0.5;
+        bindConstructorInputs();
+        if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
+            setUpGlaciers(statisticRecords, statisticRecordCount);
+        if (meltKind(method) == MeltKind::combinationVapour)
+            vapourPressure = gridTable[requireGrid("vapor_pressure")].grid;
+        if (timeStepMinutes > 720.0) temperatureNight = gridTable[requireGrid("temperature_night")].grid;
+        if (isSlideMethod(method)) {
+            for (int k = 1; k <= 4; ++k)
+                slideFraction[static_cast<std::size_t>(k)] =
+                    gridTable[requireGrid("slidefraction" + std::to_string(k))].grid;
+            slopeAngle = gridTable[requireGrid("slope_angle")].grid;
+        }
+        if (isDepositionMethod(method)) depositionIndex = gridTable[requireGrid("deposition_index")].grid;
+        if (isEnergyBalanceMethod(method)) {
+            cloudiness = gridTable[requireGrid("cloudiness")].grid;
+            const int index = findGrid("surfacetemperature", false);
+            if (index) surfaceTemperatureInput = gridTable[index].grid;
+        }
+        createGrids(names);
+        if (glacierGrid) createGlacierGrids();
+        if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
+            setUpPermafrost(statisticRecords, statisticRecordCount);
+        if (T0 > T0R) {
+            writeEntry(diagnostics,
+                       "ERROR: \n-----------------------------------------------------------------------\n"
+                       "   T0R (threshold temperature rain/snow) < T0 (threshold temperature snow melt)  \n"
+                       "   because these thresholds are contradicting each other, T0R was set to T0!             "
+                       "       \n-----------------------------------------------------------------------");
+            T0R = T0;
+        }
+        cellParameters.method = method;
+        cellParameters.energyBalance = isEnergyBalanceMethod(method);
+        cellParameters.transzone = transzone;
+        cellParameters.T0R = T0R;
+        cellParameters.T0 = T0;
+        cellParameters.CRFR = CRFR;
+        cellParameters.C0 = C0;
+        cellParameters.C1 = C1;
+        cellParameters.C2 = C2;
+        cellParameters.LWINcorr = LWINcorr;
+        cellParameters.LWOUTcorr = LWOUTcorr;
+        cellParameters.EnBalScaling = EnBalScaling;
+        cellParameters.stepMinutes = timeStepMinutes;
+        cellParameters.stepsPerDay = stepsPerDay;
+        cellParameters.nodata = nodata;
+        buildCellTables();
+        setActive(0);
+    } catch (int code) {
+        error = code;
+    } catch (const std::exception&) {
+        error = kOtherFailure;
+    }
+}
+
+void SnowModel::readSection(SnowNames& n) {
+    auto& f = n.name;
+    auto& c = n.code;
+    const SectionDefinition& rows = snowModelSection();
+    readSectionRows(*this, {
+        {rows, "method", &method},
+        {rows, "transzone", &transzone},
+        {rows, "T0R", &T0R},
+        {rows, "T0", &T0},
+        {rows, "CWH", &CWH},
+        {rows, "CRFR", &CRFR},
+        {rows, "C0", &C0},
+        {rows, "C1", &C1},
+        {rows, "C2", &C2},
+        {rows, "z0", &z0},
+        {rows, "RMFMIN", &RMFMIN},
+        {rows, "RMFMAX", &RMFMAX},
+        {rows, "ALBsnow_min", &ALBsnow_min},
+        {rows, "ALBsnow_max", &ALBsnow_max},
+        {rows, "rain grid", &f[kRainGrid]},
+        {rows, "rain code", &c[kRainGrid]},
+        {rows, "rain statistic", &f[kRainStat], &c[kRainStat]},
+        {rows, "snow grid", &f[kSnowGrid]},
+        {rows, "snow code", &c[kSnowGrid]},
+        {rows, "snow statistic", &f[kSnowStat], &c[kSnowStat]},
+        {rows, "snowdays grid", &f[kDaysGrid]},
+        {rows, "snowdays code", &c[kDaysGrid]},
+        {rows, "snowdays statistic", &f[kDaysStat], &c[kDaysStat]},
+        {rows, "snow age grid", &f[kAgeGrid]},
+        {rows, "snow age code", &c[kAgeGrid]},
+        {rows, "snow age statistic", &f[kAgeStat], &c[kAgeStat]},
+        {rows, "albedo statistic", &f[kAlbedoStat], &c[kAlbedoStat]},
+        {rows, "outflow grid", &f[kOutflowGrid]},
+        {rows, "outflow code", &c[kOutflowGrid]},
+        {rows, "outflow statistic", &f[kOutflowStat], &c[kOutflowStat]},
+        {rows, "melt grid", &f[kMeltGrid]},
+        {rows, "melt code", &c[kMeltGrid]},
+        {rows, "melt statistic", &f[kMeltStat], &c[kMeltStat]},
+        {rows, "solid grid", &f[kSolidGrid]},
+        {rows, "solid code", &c[kSolidGrid]},
+        {rows, "liquid grid", &f[kLiquidGrid]},
+        {rows, "liquid code", &c[kLiquidGrid]},
+        {rows, "total statistic", &f[kTotalStat], &c[kTotalStat]},
+        {rows, "total grid", &f[kTotalGrid]},
+        {rows, "total code", &c[kTotalGrid]},
+        {rows, "readgrid", &storageReadCode},
+    });
+}
+
+void SnowModel::readExtraLines(SnowNames& n) {
+    auto& f = n.name;
+    auto& c = n.code;
+    std::string line;
+    if (!readLine(controlFile, line)) line.clear();
+    // The line end counts: an empty line or one of a single character fails.
+    if (line.size() + 1 < 3)
+        failWithEntry(diagnostics, kNoExtraLines,
+                      "FATAL: cannot read additional parameters for snow model methods 5 to 11 from ",
+                      controlFileName);
+    const std::size_t start = line.find_first_not_of(" \t\r");
+    const std::size_t end = line.find_first_of(" \t\r", start);
+    f[kSnowTempGrid] = start == std::string::npos ? std::string() : line.substr(start, end - start);
+    const SectionDefinition& rows = snowExtraLinesSection();
+    readSectionRows(*this, {
+        {rows, "snowtemp code", &c[kSnowTempGrid]},
+        {rows, "snowtemp statistic", &f[kSnowTempStat], &c[kSnowTempStat]},
+        {rows, "surftemp grid", &f[kSurfTempGrid]},
+        {rows, "surftemp code", &c[kSurfTempGrid]},
+        {rows, "surftemp statistic", &f[kSurfTempStat], &c[kSurfTempStat]},
+        {rows, "input mass grid", &f[kInputGrid]},
+        {rows, "input mass code", &c[kInputGrid]},
+        {rows, "input mass statistic", &f[kInputStat], &c[kInputStat]},
+        {rows, "mobile mass grid", &f[kMobileGrid]},
+        {rows, "mobile mass code", &c[kMobileGrid]},
+        {rows, "mobile mass statistic", &f[kMobileStat], &c[kMobileStat]},
+        {rows, "deposition grid", &f[kDepositionGrid]},
+        {rows, "deposition code", &c[kDepositionGrid]},
+        {rows, "deposition statistic", &f[kDepositionStat], &c[kDepositionStat]},
+    });
+    readSectionRows(*this, {{rows, "maxDepositionSlope", &maxDepositionSlope},
+                            {rows, "maxDepositionFactor", &maxDepositionFactor},
+                            {rows, "minSlideSlope", &minSlideSlope},
+                            {rows, "slideMassFrac", &slideMassFrac},
+                            {rows, "LWINcorr", &LWINcorr},
+                            {rows, "LWOUTcorr", &LWOUTcorr}});
+    // Optional: a free value over blanks and line ends.
+    double scaling = 0.0;
+    if (scanStream(controlFile, " %lf", {&scaling}) == 1) {
+        checkDefinedValue(diagnostics, rows.section, rows.lineOf("EnBalScaling"), rows.at("EnBalScaling"), scaling);
+        EnBalScaling = scaling;
+    } else {
+        controlFile.clear();
+        writeEntry(diagnostics,
+                   "WARNING: \n------------- warning: -------------\n"
+                   "Could not read the optional parameter EnBalScaling (double),\n"
+                   "for snow melt methods with energy baöance that will be used for scaling the energy balance "
+                   "(i.e. affect melt rates)\nSetting default values of 1.0");
+    }
+    readLine(controlFile, line);
+}
+
+void SnowModel::createStatistics(const SnowNames& n, StatisticFileRecord* records, int recordCount) {
+    struct Row {
+        Statistic statistic;
+        int name;
+        const char* title;
+        int decimals;
+        bool exists;
+    };
+    const bool energy = isEnergyBalanceMethod(method);
+    const bool slides = isSlideMethod(method);
+    const Row rows[] = {
+        {kOutflow, kOutflowStat, "snow_melt_(effective_outflow_from_snow_cover)___", 4, true},
+        {kMeltOutflow, kMeltStat, "snow_melt_only(effective_outflow_from_snow_cover)___", 4, true},
+        {kTotal, kTotalStat, "snow_storage_in_mm___", 3, true},
+        {kDays, kDaysStat, "snow_days____", 3, true},
+        {kAge, kAgeStat, "snow_age____", 3, true},
+        {kSnowfall, kSnowStat, "p_snow____", 3, true},
+        {kRainfall, kRainStat, "p_rain____", 3, true},
+        {kAlbedo, kAlbedoStat, "albedo____", 3, true},
+        {kSnowTemperature, kSnowTempStat, "snowtemp____", 3, energy},
+        {kSurfaceTemperature, kSurfTempStat, "surftemp____", 3, energy},
+        {kInputMass, kInputStat, "input_mass____", 3, slides},
+        {kMobileMass, kMobileStat, "mobile_mass____", 3, slides},
+        {kDeposition, kDepositionStat, "deposition____", 3, slides},
+    };
+    std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+    for (const Row& row : rows)
+        if (row.exists)
+            statistics[row.statistic].create(*this, zones, n.name[static_cast<std::size_t>(row.name)],
+                                             n.code[static_cast<std::size_t>(row.name)], row.decimals, row.title,
+                                             records, recordCount);
+}
+
+void SnowModel::bindConstructorInputs() {
+    albedo = gridTable[requireGrid("albedo")].grid;
+    const int evaporation = findGrid("snow_evaporation", false);
+    if (evaporation) snowEvaporation = gridTable[evaporation].grid;
+    landuseLayers.assign(static_cast<std::size_t>(landuseLayerCount) + 1, nullptr);
+    for (int k = 1; k <= landuseLayerCount; ++k)
+        landuseLayers[static_cast<std::size_t>(k)] = gridTable[requireGrid("landuse" + std::to_string(k))].grid;
+}
+
+void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName,
+                                      int writeCode, bool fromFile, double value, double fillValue) {
+    const int index = findGrid(name, false);
+    if (index) {
+        target.grid = gridTable[index].grid;
+        return;
+    }
+    if (fromFile) {
+        // Storages, snow days and snow age fill holes from their neighbours;
+        // the temperatures take fillValue there.
+        const bool temperature = fillValue != 0.0;
+        target.owned.read(*this, name, fileName, writeCode, !temperature,
+                          temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
+        target.grid = target.owned.get();
+        for (int r = 1; r <= nrows && temperature; ++r)
+            for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
+                if (zoneGrid[r][c] > nodata && !(target.grid[r][c] > nodata)) target.grid[r][c] = fillValue;
+        return;
+    }
+    target.owned.create(*this, name, fileName, writeCode, nodata);
+    target.grid = target.owned.get();
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (zoneGrid[r][c] > nodata) target.grid[r][c] = value;
+}
+
+namespace {
+
+// Created grids: value in the catchment, nodata elsewhere.
+void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& name,
+                         const std::string& fileName, int writeCode) {
+    grid.create(model, name, fileName, writeCode, model.nodata);
+    for (int r = 1; r <= model.nrows; ++r)
+        for (int c = 1; c <= model.ncols; ++c)
+            if (model.zoneGrid[r][c] > model.nodata) grid[r][c] = 0.0;
+}
+
+}  // namespace
+
+void SnowModel::createGrids(const SnowNames& n) {
+    const auto name = [&](int i) { return n.name[static_cast<std::size_t>(i)]; };
+    const auto code = [&](int i) { return n.code[static_cast<std::size_t>(i)]; };
+    const bool fromFile = storageReadCode == 1;
+    bindOrCreate(solid, "snowstorage_solid", name(kSolidGrid), code(kSolidGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(liquid, "snowstorage_liquid", name(kLiquidGrid), code(kLiquidGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(total, "snow_storage_total", name(kTotalGrid), code(kTotalGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, 0.0);
+    if (isEnergyBalanceMethod(method)) {
+        bindOrCreate(snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata,
+                     273.16);
+        bindOrCreate(surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
+                     273.16);
+        bindOrCreate(energyBalance, "EnergyBalance", "EnergyBalance", 0, false, 0.0, 0.0);
+        for (int r = 1; r <= nrows && energyBalance.owned.get(); ++r)
+            for (int c = 1; c <= ncols; ++c) energyBalance[r][c] = 0.0;
+    }
+    if (isSlideMethod(method)) buildSlideGrids();
+    if (isSlideMethod(method)) {
+        createCatchmentGrid(*this, inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
+        createCatchmentGrid(*this, mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
+        createCatchmentGrid(*this, deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
+    }
+    createCatchmentGrid(*this, snowfallGrid, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
+    createCatchmentGrid(*this, rainfallGrid, "rain_fraction", name(kRainGrid), code(kRainGrid));
+    createCatchmentGrid(*this, outflow, "snowcover_outflow", name(kOutflowGrid), code(kOutflowGrid));
+    createCatchmentGrid(*this, meltOutflow, "melt_from_snowcover", name(kMeltGrid), code(kMeltGrid));
+}
+
+void SnowModel::buildSlideGrids() {
+    maxDeposition.create(*this, "max_deposition", "", 0, nodata);
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c) {
+            if (!(zoneGrid[r][c] > nodata)) continue;
+            const double s = slopeAngle[r][c];
+            const double value =
+                maxDepositionSlope <= s ? 0.0 : (1.0 - s / maxDepositionSlope) * maxDepositionFactor;
+            maxDeposition[r][c] = std::max(value, 0.0);
+        }
+    elevationOrderRow.create(*this, "elev_order_row", "", 0, nodata);
+    elevationOrderColumn.create(*this, "elev_order_col", "", 0, nodata);
+    fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, elevationOrderRow.get(),
+                       elevationOrderColumn.get());
+}
+
+int SnowModel::subbasinAt(int row, int column) const {
+    const double value = subbasinGrid[row][column];
+    if (!(value > nodata)) return 0;
+    const long code = std::lround(value);
+    if (code < 0 || code >= static_cast<long>(codeToSubbasin.size())) return 0;
+    return codeToSubbasin[static_cast<std::size_t>(code)];
+}
+
+void SnowModel::buildCellTables() {
+    const int regions = findGrid("MPIRegions", false);
+    cells.build(*this, regions ? gridTable[regions].grid : nullptr);
+    cellZone.clear();
+    cellSubbasin.clear();
+    cellWeight.clear();
+    cellGlacier.clear();
+    cells.forEach([&](int r, int c) {
+        const double code = zoneGrid[r][c];
+        const int zone = code >= 0.0 && code <= maxZoneCode && codeToZone ? codeToZone[static_cast<int>(code)] : 0;
+        cellZone.push_back(zone);
+        cellSubbasin.push_back(subbasinAt(r, c));
+        cellWeight.push_back(relCellArea && relCellArea[r][c] > nodata ? relCellArea[r][c] : 1.0);
+        cellGlacier.push_back(glacierGrid && glacierGrid[r][c] > nodata ? 1 : 0);
+    });
+    glacierSnowMelt.assign(cellZone.size(), 0.0);
+    sublimated.assign(cellZone.size(), 0.0);
+}
+
+SnowModel::~SnowModel() {
+    for (SubmodelStatistic& statistic : statistics) statistic.reset();
+}
+
+void SnowModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* records,
+                                     int recordCount) {
+    error = 0;
+    if (!isOn()) return;
+    Submodel::initTracers(error, count, tracers, records, recordCount);
+    if (error != 0) throw error;
+    for (int i = 1; i <= tracerCount; ++i) {
+        const std::string n = std::to_string(i);
+        const int index = requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",
+                                         "!!_no_entry_!!");
+        tracerRecords[static_cast<std::size_t>(i)].inputGrid = gridTable[index].grid;
+    }
+}
+
+void SnowModel::freeTracers() {
+    if (isOn()) Submodel::freeTracers();
+}
+
+void SnowModel::flushStatistics() {
+    if (!isOn()) return;
+    for (SubmodelStatistic& statistic : statistics) statistic.flush();
+}
+
+void SnowModel::setRadiationCorrectionGrid(Grid grid) {
+    if (isOn()) radiationCorrection = grid;
+}
+
+Grid SnowModel::getSolidSnowStorageGrid() { return isOn() ? solid.grid : nullptr; }
+
+void SnowModel::setSubbasinRunoff(Grid array) {
+    if (!isOn()) return;
+    runoff = array;
+    setActive(1);
+}
+
+namespace {
+
+// Day number of the seasonal factors: day + (month - 1) x the length of that
+// month, so that it is not the day of the year (1 March gives 63).
+double seasonDay(const int* monthLength, int day, int month) {
+    return month == 1 ? day : day + (month - 1) * monthLength[month];
+}
+
+}  // namespace
+
+double SnowModel::seasonalMeltFactor(int day, int month) {
+    return rmfMean + rmfAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+}
+
+double SnowModel::seasonalIceRadiationFactor(int day, int month) {
+    return iceMean + iceAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+}
+
+double SnowModel::seasonalSnowRadiationFactor(int day, int month) {
+    return snowRadMean +
+           snowRadAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+}
+
+void SnowModel::initLakeModel(const std::string& section) {
+    if (!isOn()) return;
+    LakeModelSection lake = LakeModelSection::read(*this, section, 0);
+    lakeSwitch = lake.lakeSwitch;
+    if (lakeSwitch == 0) return;
+    lakeCodes = gridTable[requireGrid("lake_codes")].grid;
+    int pond = findGrid("ponding_storage", false);
+    if (!pond) pond = findGrid("ponding_storage_top", false);
+    if (!pond)
+        failWithEntry(diagnostics, kNoPondGrid,
+                      "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n"
+                      "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
+                      "\nboth grids as well as the MAXPOND grid must be present.\n\n"
+                      "=======================================\n");
+    ponding = gridTable[pond].grid;
+}
+
+int SnowModel::getSnowMethod() { return isOn() ? method : 0; }
+
+void SnowModel::bindInputGrids(bool interceptionFirst) {
+    if (!isOn() || inputsBound_) return;
+    const auto grid = [&](int index) { return gridTable[index].grid; };
+    precipitation = interceptionFirst ? grid(requireGridOf3("throughfall0", "precipitation", "ungueltiger_Name"))
+                                      : grid(requireGrid("precipitation"));
+    if (int i = findGrid("Snow_canopy_unload_solid", false)) canopyUnload = grid(i);
+    if (int i = findGrid("Snow_canopy_IR_radiation", false)) canopyLongwave = grid(i);
+    if (usesWind(method)) wind = grid(requireGridOf3("Snow_canopy_wind", "wind_speed", "ungueltiger_Name"));
+    if (isEnergyBalanceMethod(method)) {
+        humidity = grid(requireGridOf3("Snow_canopy_rh", "air_humidity", "ungueltiger_Name"));
+        globalRadiation =
+            grid(requireGridOf3("Snow_canopy_rad", "AspectCorrectedGlobalRadiation", "ungueltiger_Name"));
+    }
+    temperature = grid(requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature", "temperature_14"));
+    inputsBound_ = true;
+}

@@ -1,0 +1,127 @@
+// The snow section of the warm-start file: the outflows of the three glacier
+// outflow storages of every subbasin and, with dynamic glaciers, the volume
+// and reference area of every glacier. The section is found by its key line
+// "[snow_model]", and its values are written with round-trip precision.
+#include <string>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/warm_start_file.h"
+#include "snow/snow_model.h"
+
+namespace {
+
+const char* const kValueTexts[3] = {"(TG code and Qice_slr value)\n", "(TG code and Qfirn_slr value)\n",
+                                    "(TG code and Qsnow_slr value)\n"};
+
+}  // namespace
+
+void SnowModel::readStorageSection(const std::string& storageFile, int readCode) {
+    if (!isOn() || storageFile.empty() || readCode == 2 || readCode == 4) return;
+    storageFileName = storageFile;
+    if (readCode == 0 || Qice.empty()) return;
+    WarmStartFile file(diagnostics, storageFile, InitialStateDirectory, DefaultOutputDirectory);
+    const auto coldStart = [&](const std::string& first) {
+        writeEntry(diagnostics, first, file.readPath());
+        writeEntry(diagnostics, "WARNING: glacier model will be run with cold start initialization values");
+    };
+    if (!file.openForReading(false)) {
+        coldStart("WARNING: in snow/glacier model: error opening storage content file ");
+        return;
+    }
+    // The section starts at its key line: a line whose first word is "[snow_model]".
+    std::string line;
+    bool found = false;
+    while (!found && file.readLine(line)) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        found = start != std::string::npos && line.compare(start, 12, "[snow_model]") == 0;
+    }
+    if (!found) {
+        coldStart("WARNING: in snow/glacier model: [snow_model] not found in storage content file ");
+        file.closeReading();
+        return;
+    }
+    double value = 0.0;
+    if (!file.tryReadValue(value)) reportStoredMismatch("number of subbasins", subbasinCount, value);
+    if (value != subbasinCount) reportStoredMismatch("number of subbasins", subbasinCount, value);
+    file.readLine(line);
+    std::vector<double>* arrays[3] = {&Qice, &Qfirn, &Qsnow};
+    for (int i = 1; i <= subbasinCount; ++i)
+        for (std::vector<double>* array : arrays) {
+            double index = 0.0;
+            if (!file.tryReadValue(index) || index != i) reportStoredMismatch("subbasin code", i, index);
+            double q = 0.0;
+            if (!file.tryReadValue(q, "glacier outflow")) reportStoredMismatch("value of subbasin", i, index);
+            // The outflow of a linear storage cannot be below 0: it would feed
+            // the glacier from the river.
+            if (q < 0.0)
+                failWithEntry(diagnostics, WarmStartFile::kContentError, "FATAL: ", file.readPath(),
+                              ": a glacier outflow of subbasin ", i, " is ", q, " (an outflow is 0 or more)");
+            (*array)[static_cast<std::size_t>(i)] = q;
+            file.readLine(line);
+        }
+    if (geometry) readGlacierVolumes(file);
+    file.closeReading();
+}
+
+// Dynamic glaciers go on with the volume and the reference area of their
+// last evaluation: taken from the cells' areas again they would differ by
+// the rounding of the area spread over the cells. A section without them
+// leaves the values of the cells.
+void SnowModel::readGlacierVolumes(WarmStartFile& file) {
+    std::string line;
+    double count = 0.0;
+    if (!file.tryReadValue(count) || !(count >= 0.0)) {
+        writeEntry(diagnostics, "WARNING: in snow/glacier model: no glacier volumes in storage content file ",
+                   file.readPath(), "; the glaciers start with the volumes of their areas");
+        return;
+    }
+    file.readLine(line);
+    for (int k = 0; k < count; ++k) {
+        double code = 0.0, volume = 0.0, area = 0.0;
+        if (!file.tryReadValue(code, "glacier code") || !file.tryReadValue(volume, "glacier volume") ||
+            !file.tryReadValue(area, "glacier area"))
+            reportStoredMismatch("glacier volume, line", k + 1, code);
+        if (volume < 0.0 || area < 0.0)
+            failWithEntry(diagnostics, WarmStartFile::kContentError, "FATAL: ", file.readPath(), ": glacier ", code,
+                          " holds the volume ", volume, " and the area ", area,
+                          " (both are amounts: 0 or more)");
+        file.readLine(line);
+        if (Glacier* g = geometry->find(static_cast<int>(code))) {
+            g->volume = g->oldVolume = volume;
+            g->oldArea = area;
+        }
+    }
+}
+
+void SnowModel::writeStorageSection(bool startNewFile) {
+    WarmStartFile file(diagnostics, storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    file.openForWriting(!startNewFile);
+    file.print("[snow_model]\n%d (number of subasins)\n", subbasinCount);
+    const std::vector<double>* arrays[3] = {&Qice, &Qfirn, &Qsnow};
+    for (int i = 1; i <= subbasinCount; ++i)
+        for (int a = 0; a < 3; ++a) {
+            const std::vector<double>& values = *arrays[a];
+            const double q = values.empty() ? 0.0 : values[static_cast<std::size_t>(i)];
+            file.print("%d\t%.17g%s", i, q, kValueTexts[a]);
+        }
+    if (geometry) {
+        file.print("%d (number of glaciers)\n", static_cast<int>(geometry->glaciers().size()));
+        for (const Glacier& g : geometry->glaciers())
+            file.print("%d\t%.17g\t%.17g(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n",
+                       g.code, g.oldVolume, g.oldArea);
+    }
+    file.print("\n");
+    file.closeWriting();
+}
+
+void SnowModel::finishRun(bool& warmStartStarted) {
+    if (!isOn() || active == 0 || storageFileName.empty()) return;
+    writeStorageSection(!warmStartStarted);
+    warmStartStarted = true;
+}
+
+void SnowModel::reportStoredMismatch(const std::string& label, double current, double stored) {
+    failWithEntry(diagnostics, kStorageMismatch, "FATAL: (snow model) error in storage file content reading ", label,
+                  ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored,
+                  "\nKorvo throws...");
+}

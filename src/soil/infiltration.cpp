@@ -1,0 +1,149 @@
+#include "soil/infiltration.h"
+
+#include <exception>
+
+#include "controlfile/soil_entry.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/glacier_subbasins.h"
+#include "framework/section_rows.h"
+#include "framework/warm_start_file.h"
+#include "soil/infiltration_cell.h"
+#include "soil/soil_definitions.h"
+
+Infiltration::Infiltration(int& error, DiagnosticsStream* diagnostics,
+                                                     const HandOverSettings& settings,
+                                                     StatisticFileRecord* statisticRecords, int statisticRecordCount)
+    : SoilModel(error, diagnostics, settings, statisticRecords, statisticRecordCount) {
+    if (error != 0 || !settings.codeToZone) return;
+    error = setUpResult([&] { setUpInfiltration(settings, statisticRecords, statisticRecordCount); });
+}
+
+Infiltration::~Infiltration() {
+    statistic_.reset();
+    infiltrationState_.saturationMarker.release();
+    infiltrationGrids_.excess.release();
+}
+
+void Infiltration::setUpInfiltration(const HandOverSettings& settings,
+                                                  StatisticFileRecord* statisticRecords, int statisticRecordCount) {
+    active = 0;
+    const std::string soilModule = moduleName;
+    moduleName = "infiltration_model";
+    writeEntry(diagnostics, "initialisieren ", moduleName);
+    openControlFile(controlFileName, "FATAL: error opening ", 28);
+    findSection("[infiltration_model]", true);
+    // Read errors name the soil model, whose part the infiltration is.
+    moduleName = soilModule;
+    const SectionDefinition& rows = infiltrationSection();
+    InfiltrationParameters parameters;
+    readSectionRows(*this, {{rows, "switch", &parameters.infiltrationSwitch}});
+    if (moduleSwitch == 0 && parameters.infiltrationSwitch != 0)
+        failWithEntry(diagnostics, kNeedsSoilModel,
+                      "FATAL: ------------ Fehler in der Steuerdatei! ----------------\n"
+                      "Das Infiltrationsmodell kann nur ausgefuehrt werden, wenn\n"
+                      "auch das Bodenmodell ausgefuehrt wird. Da hier das Bodenmodell\n"
+                      "nicht ausgefuehrt werden soll, kann das Modell nicht ordentlich\n"
+                      "abgearbeitet werden. Ende...");
+    if (parameters.infiltrationSwitch != 0) {
+        std::string excessName, statisticName, markerName;
+        int excessCode = 0, statisticCode = 0, markerCode = 0;
+        readSectionRows(*this, {{rows, "time step", &parameters.timeStep},
+                                {rows, "excess grid", &excessName},
+                                {rows, "excess code", &excessCode},
+                                {rows, "excess statistic", &statisticName, &statisticCode},
+                                {rows, "marker grid", &markerName},
+                                {rows, "marker code", &markerCode},
+                                {rows, "macropore share", &parameters.macroporeShare}});
+        // The soil set-up converted its parameters with its own step: another
+        // step here would mix two steps.
+        if (parameters.timeStep != timeStepMinutes)
+            failWithEntry(diagnostics, kTimeError, "FATAL: the time step of [infiltration_model] (",
+                          parameters.timeStep, " minutes) differs from the time step of [soil_model] (",
+                          timeStepMinutes, " minutes); both must be the same");
+        stepsPerDay = 1440.0 / parameters.timeStep;
+        infiltrationGrids_.fillablePorosity = gridTable[requireGrid("fillable_porosity")].grid;
+        moduleName = "infiltration_model";
+        infiltrationGrids_.excess.create(*this, "infiltration_excess", excessName, excessCode, nodata);
+        infiltrationState_.saturationMarker.create(*this, "infiltration_saturation", markerName, markerCode, nodata);
+        cells_.cells.forEach(
+            [&](int r, int c) { infiltrationGrids_.excess[r][c] = infiltrationState_.saturationMarker[r][c] = 0.0; });
+        statistic_.create(*this, subbasins_.records, statisticName, statisticCode, 3,
+                          "Infiltrationueberschuss in mm je Zone  ", statisticRecords, statisticRecordCount);
+        grids_.infiltrationExcess = infiltrationGrids_.excess.get();
+        cellSuction_.clear();
+        cellSuction_.reserve(static_cast<std::size_t>(cells_.cells.count()));
+        if (moduleSwitch != 0)
+            cells_.cells.forEach([&](int r, int c) {
+                cellSuction_.push_back(soilTable[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
+            });
+    }
+    infiltration_ = parameters;
+    moduleName = "infiltration_model";
+    closeControlFile();
+    (void)settings;
+    // A warm start restores the saturation marker (the soil section was read
+    // before the marker grid existed).
+    if (infiltration_.infiltrationSwitch != 0 && moduleSwitch != 0 && parameters_->storageReadCode != 0)
+        readStorageSection();
+}
+
+void Infiltration::timeStep(int hour, int day, int month, int year) {
+    if (moduleSwitch == 0) return;
+    Submodel::timeStep(hour, day, month, year);
+    if (infiltration_.runs()) infiltrationStep();
+    soilStep();
+}
+
+void Infiltration::infiltrationStep() {
+    statistic_.resetStep();
+    std::size_t k = 0;
+    const std::size_t layers = grids_.rootDepth.size();
+    for (const CellRun& run : cells_.cells.runs()) {
+        const int r = run.row;
+        double* const input = grids_.input[r];
+        double* const ks = grids_.Ks[r];
+        double* const excess = infiltrationGrids_.excess[r];
+        double* const marker = infiltrationState_.saturationMarker[r];
+        double* const fp = infiltrationGrids_.fillablePorosity[r];
+        for (int c = run.first; c <= run.last; ++c, ++k) {
+            if (isGlacierCell(grids_.iceFirn, r, c, nodata)) {
+                excess[c] = marker[c] = 0.0;
+                statistic_.addCell(r, c, cells_.subbasin[k], 0.0);
+                continue;
+            }
+            // Effective fillable porosity: the unsaturated part of the soil's
+            // and the free pore space of the root zone.
+            const double sd = state_.SD[r][c];
+            double f = sd > 0.0 ? (1.0 - state_.SUZ[r][c] / sd) * cells_.fillablePorosity[k] : 0.0;
+            double R = grids_.rootDepth[0][r][c];
+            for (std::size_t layer = 1; layer < layers; ++layer) R = std::max(R, grids_.rootDepth[layer][r][c]);
+            if (R > 0.0) f += (1.0 - grids_.soilStorage[r][c]) * grids_.nFK[r][c] * 0.001 / R;
+            fp[c] = f;
+            excess[c] = infiltrateCell(input[c], ks[c], f, cellSuction_[k], infiltration_.macroporeShare, marker[c]);
+            statistic_.addCell(r, c, cells_.subbasin[k], excess[c]);
+        }
+    }
+    statistic_.endStep(currentYear, currentMonth, currentDay, currentHour);
+    accumulateOutputGrids(infiltrationGrids_.excess.index(), 1, false);
+    accumulateOutputGrids(infiltrationState_.saturationMarker.index(), 1, false);
+}
+
+void Infiltration::flushStatistics() {
+    if (infiltration_.infiltrationSwitch > 0) statistic_.flush();
+    SoilModel::flushStatistics();
+}
+
+void Infiltration::writeStorageExtras(WarmStartFile& file) {
+    if (infiltration_.infiltrationSwitch == 0) return;
+    file.print("%ld\t(cell values of infiltration_saturation)\n", cells_.cells.count());
+    cells_.cells.forEach([&](int r, int c) { file.printState(infiltrationState_.saturationMarker[r][c], '\t'); });
+    file.print("\n");
+}
+
+void Infiltration::readStorageExtras(WarmStartFile& file, const std::string& label) {
+    if (label != "infiltration_saturation" || !infiltrationState_.saturationMarker.get()) {
+        SoilModel::readStorageExtras(file, label);
+        return;
+    }
+    cells_.cells.forEach([&](int r, int c) { infiltrationState_.saturationMarker[r][c] = file.readValue(label); });
+}

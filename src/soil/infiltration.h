@@ -1,0 +1,64 @@
+// The soil model as the application creates it: SoilModel with an
+// infiltration-excess step in front of the soil step ("[infiltration_model]",
+// required: exit 17 without it).
+//
+// Where the input of a cell exceeds the saturated conductivity Ks, the
+// time to ponding and the infiltration after it follow Green-Ampt
+// (infiltration_cell.h); the excess minus its macropore share P becomes
+// direct runoff of the soil step, the rest enters the soil.
+//
+// Switch: 1 runs the step; any other non-zero value sets up the grids and
+// the statistic without ever running it; 0 does neither. A non-zero switch
+// with the soil model switched off ends the run (exit 47), and so does a
+// time step other than the soil model's (exit 63).
+//
+// Besides the soil model's objects it keeps its parameters
+// (infiltration_parameters.h), its state (infiltration_state.h) and the
+// grids it reads and writes (infiltration_grids.h); the cell kernel is the
+// pure function of infiltration_cell.h.
+#ifndef KORVO_SOIL_INFILTRATION_H
+#define KORVO_SOIL_INFILTRATION_H
+
+#include <string>
+#include <vector>
+
+#include "soil/soil_model.h"
+#include "soil/infiltration_grids.h"
+#include "soil/infiltration_parameters.h"
+#include "soil/infiltration_state.h"
+
+class Infiltration : public SoilModel {
+public:
+    static constexpr int kNeedsSoilModel = 47;
+
+    Infiltration(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                              StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    ~Infiltration() override;
+
+    void timeStep(int hour, int day, int month, int year) override;
+    void flushStatistics() override;
+
+    // The infiltration step alone (the soil step follows in timeStep).
+    void infiltrationStep();
+
+    // What the step keeps, reads and writes besides the soil model's.
+    const InfiltrationParameters& infiltrationParameters() const { return infiltration_; }
+    const InfiltrationState& infiltrationState() const { return infiltrationState_; }
+    const InfiltrationGrids& infiltrationGrids() const { return infiltrationGrids_; }
+
+protected:
+    void writeStorageExtras(WarmStartFile& file) override;
+    void readStorageExtras(WarmStartFile& file, const std::string& label) override;
+
+private:
+    InfiltrationParameters infiltration_;  // fixed after the set-up
+    InfiltrationState infiltrationState_;
+    InfiltrationGrids infiltrationGrids_;
+    SubmodelStatistic statistic_;      // infiltration excess per subbasin
+    std::vector<double> cellSuction_;  // per model cell: suction of its soil type [mm]
+
+    void setUpInfiltration(const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
+                           int statisticRecordCount);
+};
+
+#endif

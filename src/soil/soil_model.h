@@ -1,0 +1,195 @@
+// The soil and groundwater submodel after the TOPMODEL approach. Every cell
+// of a subbasin carries the storages of soil_cell.h; every subbasin a mean
+// saturation deficit SDmean, the flow-travel-time zones of its direct runoff
+// with a linear storage behind them, and the outflows direct flow QD,
+// interflow QI, baseflow QB and (method 2) delayed baseflow QBB. Their sum Q
+// per subbasin [mm/step] is the subbasin runoff array that the routing and
+// the snow model read.
+//
+// Set-up ("[soil_model]", required: exit 17 without it): the control lines,
+// the subbasin ranking of "zonegrid_soilmodel", the parameter rows
+// (subbasin_parameters.h), the grids it binds and the grids it registers,
+// the start state, the flow-travel-time zones, the statistics, "[lake_model]"
+// and the warm-start section. The application creates the soil model through
+// the infiltration model (Infiltration), which adds an
+// infiltration step in front of the soil step.
+//
+// Water balance per subbasin (weights w = "RelCellArea", W their sum):
+//   input = change of [ sum of w x S over its cells (soil_cell.h)
+//                       - W x SDmean + direct runoff travelling in the zones
+//                       + W x QD x A / (1 - A) + W x QBB x B / (1 - B) ]
+//           + W x (QD + QI + QB + QBB)
+// with A = exp(-dt / k_ELS_QD) and B = exp(-dt / k_ELS_QBB): the two linear
+// stores hold A / (1 - A) (resp. B / (1 - B)) times their outflow.
+// Glacier and lake cells take no part: their water is the snow model's and
+// the routing's.
+//
+// What the model keeps, reads and writes: its parameters (soil_parameters.h,
+// fixed after the set-up), its state (soil_state.h, what a warm start
+// restores) and its grids (soil_grids.h, each with unit and whether it is
+// read or written). The cell kernels are the pure functions of soil_cell.h.
+//
+// The class is spread over soil_model.cpp (set-up, small
+// operations, end of run), soil_model_zones.cpp (flow-travel-time
+// zones and lakes), soil_model_step.cpp (the step) and
+// soil_model_storage.cpp (the warm-start section).
+#ifndef KORVO_SOIL_SOIL_MODEL_H
+#define KORVO_SOIL_SOIL_MODEL_H
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/model_cells.h"
+#include "framework/root_zone_change.h"
+#include "framework/submodel_statistic.h"
+#include "framework/submodel.h"
+#include "soil/soil_cell.h"
+#include "soil/soil_grids.h"
+#include "soil/soil_parameters.h"
+#include "soil/soil_state.h"
+
+class WarmStartFile;
+
+class SoilModel : public Submodel {
+public:
+    // Exit codes of the set-up besides those of the framework.
+    static constexpr int kBadGridCell = 67;  // a soil grid unusable on a cell of the soil model
+    static constexpr int kFlowTimeError = 6;
+    static constexpr int kFirstZoneEmpty = 61;
+    static constexpr int kLogError = 5;
+    static constexpr int kCapillaryError = 55;
+    static constexpr int kOtherFailure = 103;
+
+    // Reads "[soil_model]" and sets the model up. After the base constructor
+    // every failure is reported through `error` (the code thrown, 103 for
+    // any other exception); a failure of the base is thrown (17 without the
+    // section).
+    SoilModel(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                      StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    ~SoilModel() override;
+
+    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+                     int recordCount) override;
+    void freeTracers() override;
+    void timeStep(int hour, int day, int month, int year) override;
+
+    // Virtual operations of the soil model.
+    // The warm-start section (soil_model_storage.cpp): appended, or
+    // into a new file when startNewFile; failures: FATAL entry, thrown.
+    virtual void writeStorageSection(bool startNewFile);
+    virtual void readStorageSection();
+    // The warm-start file name while the module is on, else empty.
+    virtual std::string getStorageFileName();
+    // The runoff array while the switch is exactly 1, else null.
+    virtual Grid getSubbasinRunoff();
+    virtual void flushStatistics();
+    // The root zones set at the day's end (shiftRootZone of every cell listed).
+    void shiftRootZoneWater(const RootZoneChanges& changes);
+    virtual void initLakeModel(const std::string& section);
+    // The input grid of the step: with interceptionBeforeSnow the first of
+    // "snowcover_outflow", "throughfall0", "precipitation", otherwise of
+    // "throughfall0", "snowcover_outflow", "precipitation" (none: exit 33).
+    virtual void selectInputGrid(bool interceptionBeforeSnow);
+    // End of a normal run: peakflow output and, while active, the warm-start
+    // section (started anew unless warmStartStarted).
+    virtual void finishRun(bool& warmStartStarted);
+
+    // Statistics: QD, QI, QB, QBB, Qg, SB, SUZ, SIF, SD.
+    enum Statistic { kQD, kQI, kQB, kQBB, kQg, kSB, kSUZ, kSIF, kSD, kStatisticCount };
+
+    int getStorageReadCode() const { return parameters_->storageReadCode; }
+
+    // What the model keeps, reads and writes (read-only outside the set-up).
+    const SoilParameters& parameters() const { return *parameters_; }
+    const SoilSubbasins& subbasins() const { return subbasins_; }
+    const SoilState& state() const { return state_; }
+    const SoilGrids& grids() const { return grids_; }
+
+    // The model cells (every cell with a subbasin) and, in their order, what
+    // the step reads of each besides the grids.
+    struct CellTable {
+        ModelCells cells;
+        std::vector<int> subbasin;             // subbasin index 1..n
+        std::vector<int> zone;                 // flow-travel-time zone 1..maxzeit
+        std::vector<double> weight;            // relative cell area, 1 without "RelCellArea"
+        std::vector<double> fillablePorosity;  // of the cell's soil type [-]
+        std::vector<char> noSoil;              // 1: glacier or lake cell
+    };
+    const CellTable& cellTable() const { return cells_; }
+
+protected:
+    std::unique_ptr<const SoilParameters> parameters_ = std::make_unique<SoilParameters>();
+    SoilSubbasins subbasins_;
+    SoilState state_;
+    SoilGrids grids_;
+    CellTable cells_;
+
+    // Runs a part of the set-up: 0, the code it threw, or 103 for any other
+    // failure (after its FATAL entry).
+    template <class SetUp>
+    int setUpResult(SetUp&& setUp) {
+        try {
+            setUp();
+            return 0;
+        } catch (int code) {
+            return code;
+        } catch (const std::exception& failure) {
+            writeEntry(diagnostics, "FATAL: ", failure.what());
+            return kOtherFailure;
+        }
+    }
+    // The infiltration model's part of the warm-start section: further
+    // labelled lines behind the soil's own.
+    virtual void writeStorageExtras(WarmStartFile& file);
+    virtual void readStorageExtras(WarmStartFile& file, const std::string& label);
+    // Weight of a cell [-].
+    double weightAt(int row, int column) const;
+    // Subbasin index 1..n of a cell, 0 for none.
+    int cellSubbasinAt(int row, int column) const;
+    // Steps of the soil step without the statistics and output (used by the
+    // infiltration model's step too).
+    void soilStep();
+    // Writes "FATAL: <grid> ... at row r, column c" and throws kBadGridCell.
+    [[noreturn]] void badCell(const std::string& text, int row, int column, double value);
+
+private:
+    int lakeSwitch_ = 0;
+    int lakeMethod_ = 0;
+    std::array<SubmodelStatistic, kStatisticCount> statistics_;
+    std::array<ZoneStatistic::RowSums, kStatisticCount> statisticRows_;  // their sums of the row being stepped
+    // Scratch of the step: per-subbasin sums (weighted) of deficit,
+    // interflow, drainage and QBB recharge, and what a cell step reads of
+    // its subbasin.
+    std::vector<double> sdSum_, interflowSum_, drainageSum_, rechargeSum_;
+    std::vector<SoilSubbasin> subbasinValues_;
+
+    void setUp(StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    int readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes);
+    void checkCells();
+    void createStateGrids(const std::string* names, const int* codes);
+    void convertAndStart();
+    void setUpFlowTimeZones();
+    void createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count,
+                          int method);
+    void buildCellTables();
+    // The parts of soilStep: the per-step sums and subbasin values, the
+    // vertical balance of every cell, the outflows of every subbasin.
+    void startStep();
+    void stepCells();
+    void stepSubbasins();
+    // The deepest root depth of the cell's layers [m] (layers after the
+    // first count where they have data).
+    double deepestRoot(int r, int c) const;
+    // Slope stability of the cell with fillable porosity [-] and local
+    // deficit SD [mm].
+    double stabilityIndexAt(int r, int c, double fillablePorosity, double SD) const;
+    void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
+    void endStatistics();
+};
+
+#endif

@@ -1,0 +1,145 @@
+// The soil section of the warm-start file. After the laid-out lines (the
+// subbasin codes, the parameter rows compared on reading, per subbasin the
+// flow-travel-time zones and QD) come the further labelled lines that a
+// continuous run carries from one step to the next: per subbasin the mean
+// deficit after its update, the delayed-baseflow outflow and the direct-flow
+// inflow, and per model cell the soil moisture of the previous step, the root
+// depth of every layer and the available soil moisture of the root zone (the
+// land-use update of the next day moves root-zone water from yesterday's root
+// zone to today's), and the infiltration model's saturation marker. A reader
+// takes them when present; a file without them restores the zones and QD only. Values are written
+// with round-trip precision, so a split run continues exactly.
+#include <cstdlib>
+#include <string>
+
+#include "framework/warm_start_file.h"
+#include "soil/soil_model.h"
+#include "soil/soil_definitions.h"
+
+namespace {
+
+// The grid of the root depth of layer index `layer` (0 the first layer).
+std::string rootDepthName(std::size_t layer) { return "root_depth" + std::to_string(layer + 1); }
+
+constexpr const char* kContinuation = "continuation state of the soil model";
+constexpr const char* kCellValues = "(cell values of ";
+
+}  // namespace
+
+void SoilModel::writeStorageSection(bool startNewFile) {
+    WarmStartFile file(diagnostics, parameters_->storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    file.openForWriting(!startNewFile);
+    const int n = subbasins_.count;
+    file.print("[soil_model]\n%d (number of subasins)\n", n);
+    for (int i = 1; i <= n; ++i) file.print("%.0f\t", parameters_->subbasins.code[static_cast<std::size_t>(i)]);
+    file.print("(code)\n");
+    for (const ValueDefinition& row : soilParameterRows().rows) {
+        if (!row.storedLabel) continue;
+        const std::vector<double>& values = *parameterValues(parameters_->subbasins, row.name);
+        for (int i = 1; i <= n; ++i) file.printState(values[static_cast<std::size_t>(i)], '\t');
+        file.print("%s", row.storedText);
+    }
+    for (int i = 1; i <= n; ++i) {
+        file.print("%d %d (zone %d and maxzeit)\n", i, state_.zones.maxzeit(i), i);
+        for (int k = 1; k <= state_.zones.maxzeit(i); ++k) {
+            const FlowTimeZone& zone = state_.zones.zone(i, k);
+            file.print("%.17g %.17g %.17g %.17g %.17g (zoneFZT.n/.sx/.zonenwert/.rel/.RelCellSum)\n", zone.n,
+                       zone.sx, zone.zonenwert, zone.rel, zone.RelCellSum);
+        }
+        file.print("%.17g (QD[%d])\n", state_.QD[static_cast<std::size_t>(i)], i);
+    }
+    file.print("%s\n", kContinuation);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t z = static_cast<std::size_t>(i);
+        file.print("%.17g %.17g %.17g (SDmean, QBB and QD inflow[%d])\n", state_.SDmean[z], state_.QBB[z],
+                   state_.QDinflow[z], i);
+    }
+    const auto writeCells = [&](const std::string& label, Grid grid) {
+        file.print("%ld\t%s%s)\n", cells_.cells.count(), kCellValues, label.c_str());
+        cells_.cells.forEach([&](int r, int c) { file.printState(grid[r][c], '\t'); });
+        file.print("\n");
+    };
+    writeCells("soil_storage_old", state_.SBold.get());
+    for (std::size_t layer = 0; layer < grids_.rootDepth.size(); ++layer)
+        writeCells(rootDepthName(layer), grids_.rootDepth[layer]);
+    writeCells("available_soil_moisture", grids_.nFK);
+    writeStorageExtras(file);
+    file.print("\n");
+    file.closeWriting();
+}
+
+void SoilModel::writeStorageExtras(WarmStartFile&) {}
+
+void SoilModel::readStorageExtras(WarmStartFile& file, const std::string& label) {
+    // Values of a part built after the soil set-up (the infiltration model
+    // reads the section again once its grids exist).
+    cells_.cells.forEach([&](int, int) { file.readValue(label); });
+}
+
+void SoilModel::readStorageSection() {
+    WarmStartFile file(diagnostics, parameters_->storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    file.openForReading(true);
+    file.findSection("soil_model", true);
+    std::string rest;
+    const int n = subbasins_.count;
+    file.expectInt("number of subbasins", n);
+    file.readLine(rest);
+    for (int i = 1; i <= n; ++i)
+        file.expectInt("subbasin code", static_cast<int>(parameters_->subbasins.code[static_cast<std::size_t>(i)]));
+    file.readLine(rest);
+    for (const ValueDefinition& row : soilParameterRows().rows) {
+        if (!row.storedLabel) continue;
+        const std::vector<double>& values = *parameterValues(parameters_->subbasins, row.name);
+        for (int i = 1; i <= n; ++i) file.expectValue(row.storedLabel, values[static_cast<std::size_t>(i)]);
+        file.readLine(rest);
+    }
+    for (int i = 1; i <= n; ++i) {
+        file.expectInt("actual zone", i);
+        file.expectInt("maxzeit of actual subbasin", state_.zones.maxzeit(i));
+        file.readLine(rest);
+        for (int k = 1; k <= state_.zones.maxzeit(i); ++k) {
+            double fields[5] = {};
+            int read = 0;
+            while (read < 5 && file.tryReadValue(fields[read])) ++read;
+            if (read < 5) file.reportMismatch("number of fields for zonal statistics QD", 5, read);
+            FlowTimeZone& zone = state_.zones.zone(i, k);
+            zone.n = fields[0];
+            zone.sx = fields[1];
+            zone.zonenwert = fields[2];
+            zone.rel = fields[3];
+            zone.RelCellSum = fields[4];
+            file.readLine(rest);
+        }
+        state_.QD[static_cast<std::size_t>(i)] = file.readAmount("QD");
+        file.readLine(rest);
+    }
+    // The continuation lines of a file written by Korvo, when present.
+    if (!file.readLine(rest) || rest.find(kContinuation) == std::string::npos) return;
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t z = static_cast<std::size_t>(i);
+        state_.SDmean[z] = file.readValue("SDmean");
+        state_.QBB[z] = file.readAmount("QBB");
+        state_.QDinflow[z] = file.readAmount("QD inflow");
+        file.readLine(rest);
+    }
+    std::string line;
+    while (file.readLine(line)) {
+        const std::size_t at = line.find(kCellValues);
+        if (at == std::string::npos) break;  // the empty line that ends the section
+        const long count = std::strtol(line.c_str(), nullptr, 10);
+        const std::size_t nameStart = at + std::string(kCellValues).size();
+        const std::string label = line.substr(nameStart, line.find(')', nameStart) - nameStart);
+        if (count != cells_.cells.count())
+            file.reportMismatch("number of cells of " + label, cells_.cells.count(), count);
+        Grid grid = label == "soil_storage_old"          ? state_.SBold.get()
+                    : label == "available_soil_moisture" ? grids_.nFK
+                                                         : nullptr;
+        for (std::size_t layer = 0; layer < grids_.rootDepth.size() && !grid; ++layer)
+            if (label == rootDepthName(layer)) grid = grids_.rootDepth[layer];
+        if (grid)
+            cells_.cells.forEach([&](int r, int c) { grid[r][c] = file.readAmount(label, nodata); });
+        else
+            readStorageExtras(file, label);
+        file.readLine(rest);
+    }
+}

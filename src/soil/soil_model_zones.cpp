@@ -1,0 +1,107 @@
+// The flow-travel-time zones of the soil model and its lakes.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "framework/diagnostics_entry.h"
+#include "framework/lake_model_section.h"
+#include "soil/soil_model.h"
+
+namespace {
+
+// "modell.log" in the working directory, opened for appending.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> openModelLog(DiagnosticsStream* diagnostics) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::fopen("modell.log", "a"), &std::fclose);
+    if (!log) failWithEntry(diagnostics, SoilModel::kLogError, "FATAL: logdatei laesst sich nicht oeffnen");
+    return log;
+}
+
+}  // namespace
+
+void SoilModel::setUpFlowTimeZones() {
+    if (!grids_.flowTimes)
+        writeEntry(diagnostics,
+                   "INFO: no flow travel time grid for surface runoff was read: all surface runoff goes to the "
+                   "subbasin outlet at once, apart from the effect of its linear storage");
+    writeEntry(diagnostics, "looking for longest flow travel time");
+    std::vector<int> maxzeit(static_cast<std::size_t>(subbasins_.count) + 1, grids_.flowTimes ? 0 : 1);
+    if (grids_.flowTimes) {
+        // Travel time [s] to the zone number: the steps it takes, at least 1
+        // (a cell at the outlet arrives in the step its runoff is formed).
+        cells_.cells.forEach([&](int r, int c) {
+            const double seconds = grids_.flowTimes[r][c];
+            if (!(seconds >= 0.0) || !(seconds > nodata))
+                failWithEntry(diagnostics, kFlowTimeError, "FATAL: the flow travel time ", seconds, " in grid ",
+                              grids_.flowTimesFile, " at row ", r, ", column ", c,
+                              " is negative or nodata on a cell of the soil model");
+            const double zone = std::max(std::ceil(seconds / 60.0 / timeStepMinutes), 1.0);
+            if (zone > 1e6)
+                failWithEntry(diagnostics, kFlowTimeError, "FATAL: the flow travel time ", seconds, " in grid ",
+                              grids_.flowTimesFile, " at row ", r, ", column ", c, " covers more than a million steps");
+            grids_.flowTimes[r][c] = zone;
+            int& longest = maxzeit[static_cast<std::size_t>(cellSubbasinAt(r, c))];
+            longest = std::max(longest, static_cast<int>(zone));
+        });
+    }
+    for (int z = 1; z <= subbasins_.count; ++z)
+        maxzeit[static_cast<std::size_t>(z)] = std::max(maxzeit[static_cast<std::size_t>(z)], 1);
+    state_.zones.allocate(maxzeit);
+
+    auto log = openModelLog(diagnostics);
+    if (!grids_.flowTimes) {
+        for (int z = 1; z <= subbasins_.count; ++z) state_.zones.zone(z, 1).rel = 1.0;
+        std::fputs("Fliesszeitverteilung wird nicht berechnet (kein FZT-Grid eingelesen)\n", log.get());
+        return;
+    }
+    writeEntry(diagnostics, std::string(static_cast<std::size_t>(std::max(nrows, 0)), '.'));
+    cells_.cells.forEach([&](int r, int c) {
+        FlowTimeZone& zone = state_.zones.zone(cellSubbasinAt(r, c), static_cast<int>(grids_.flowTimes[r][c]));
+        zone.n += weightAt(r, c);
+        zone.RelCellSum += weightAt(r, c);
+    });
+    std::fputs("Fliesszeitverteilung:\n", log.get());
+    for (int z = 1; z <= subbasins_.count; ++z) {
+        const int code = static_cast<int>(subbasins_.records[static_cast<std::size_t>(z)].code);
+        std::fprintf(log.get(), "TG\t%4d\t(%3d\tZonen):", code, state_.zones.maxzeit(z));
+        double S = 0.0;
+        for (int k = 1; k <= state_.zones.maxzeit(z); ++k) S += state_.zones.zone(z, k).n;
+        if (S == 0.0)
+            failWithEntry(diagnostics, kFlowTimeError, "FATAL: all cells in flow time grid ", grids_.flowTimesFile,
+                          ", sub basin ", code, " are NODATA!");
+        for (int k = 1; k <= state_.zones.maxzeit(z); ++k) {
+            FlowTimeZone& zone = state_.zones.zone(z, k);
+            zone.rel = zone.n / S;
+            zone.zonenwert = k;
+            std::fprintf(log.get(), "\t%5.3f", zone.rel);
+        }
+        if (!(state_.zones.zone(z, 1).rel > 0.0))
+            failWithEntry(diagnostics, kFirstZoneEmpty,
+                          "FATAL: Error in flow-travel-time grid: the first time zone of subbasin ", z,
+                          " has no cells!");
+        std::fputs("\n", log.get());
+    }
+    state_.zones.prefill();
+}
+
+void SoilModel::initLakeModel(const std::string& section) {
+    const LakeModelSection lake = LakeModelSection::read(*this, section, LakeModelSection::kMethod);
+    lakeSwitch_ = lake.lakeSwitch;
+    if (lakeSwitch_ == 0) return;
+    lakeMethod_ = lake.initializationMethod;
+    grids_.lakeCodes = gridTable[requireGrid("lake_codes")].grid;
+    lake.checkInitializationMethod(*this, section);
+    Grid pondingTop = gridTable[requireGrid("ponding_storage_top")].grid;
+    (void)pondingTop;
+    Grid maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
+    // [m] to [mm] on every cell with data, whatever its subbasin code.
+    for (int r = 1; r <= nrows; ++r)
+        for (int c = 1; c <= ncols; ++c)
+            if (maxPonding[r][c] > nodata) maxPonding[r][c] *= 1000.0;
+    if (lakeMethod_ == 2 && elevationModel) {
+        // The lake bottom lies below the water surface of the elevation model.
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                if (grids_.subbasinCodes[r][c] > nodata && grids_.lakeCodes[r][c] >= 0.0 && maxPonding[r][c] > nodata)
+                    elevationModel[r][c] -= maxPonding[r][c] / 1000.0;
+    }
+}

@@ -1,0 +1,154 @@
+// The general sections read by the control-file reader: "[output_interval]" with
+// its key block, "[output_list]", "[model_time]" and the sub-step count.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "controlfile/toy_catchment.h"
+
+namespace {
+
+const char kOtherSections[] =
+    "[output_list]\n0\n"
+    "[coordinates]\n1\n2\n3\n4\n"
+    "[meteo_data_count]\n1\n"
+    "[meteo_names]\ntemperature\n";
+
+// A reader on a control file of the given text (used as it is, without symbol pass).
+struct Reader : korvo_test::ReaderOnFile {
+    explicit Reader(const std::string& text) { korvo_test::writeFile(reader.controlFileName, text); }
+    int readGeneralSections() { return thrown([&] { reader.readOutputAndMeteoSections(reader.controlFileName); }); }
+    int readModelTime() {
+        reader.controlFile.open(reader.controlFileName, std::ios::binary);
+        return thrown([&] { reader.readModelTime(); });
+    }
+};
+
+}  // namespace
+
+TEST(ControlFileReaderGeneralSections, OutputIntervalValuesAreKeptInRange) {
+    struct Case {
+        const char* values;
+        int warningSwitch, value3;
+        double minutes;
+    };
+    const Case cases[] = {
+        {"5\n0\n1\n30\n", 0, 1, 30.0},
+        {"5\n5\n5\n-60\n", 1, 0, 0.0},
+        {"5\n-1\n-1\n0.5\n", 1, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        Reader r(std::string("[output_interval]\n") + c.values + "\n" + kOtherSections);
+        ASSERT_EQ(r.readGeneralSections(), 0) << c.values;
+        EXPECT_EQ(r.reader.outputControl, 5);
+        EXPECT_EQ(r.reader.warningSwitch, c.warningSwitch) << c.values;
+        EXPECT_EQ(r.reader.outputValue3, c.value3) << c.values;
+        EXPECT_DOUBLE_EQ(r.reader.intervalMinutes, c.minutes) << c.values;
+        EXPECT_FALSE(r.reader.controlFile.is_open());
+    }
+}
+
+TEST(ControlFileReaderGeneralSections, KeyBlockOfOutputInterval) {
+    struct Case {
+        const char* what;
+        const char* block;  // lines after value 4
+        bool ascii, binary, netcdf;
+        const char* input;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"no key block", "\n", false, false, false, "", ""},
+        {"every key, any order, blanks in front",
+         "  DefaultOutputDirectory = out/\n\tWriteNetcdfGrids = 1\nWriteDoubleGrids=1\nWriteAsciiGrids = 1\n"
+         "InitialStateDirectory = in/ trailing words\n\n",
+         true, true, true, "in/", "out/"},
+        {"a line of blanks left by a comment does not end the block", "WriteAsciiGrids = 1\n   \nWriteDoubleGrids = 1\n\n",
+         true, true, false, "", ""},
+        {"an empty line ends the block", "WriteAsciiGrids = 1\n\nWriteDoubleGrids = 1\n", true, false, false, "", ""},
+        {"a section head ends the block", "WriteAsciiGrids = 1\n[other]\nWriteDoubleGrids = 1\n", true, false,
+         false, "", ""},
+        {"lines without a key are skipped", "grids are written as text:\nWriteAsciiGrids = 1\n\n", true, false,
+         false, "", ""},
+        {"CRLF line ends", "WriteAsciiGrids = 1\r\nInitialStateDirectory = in/\r\n\r\n", true, false, false, "in/",
+         ""},
+    };
+    for (const Case& c : cases) {
+        Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);
+        ASSERT_EQ(r.readGeneralSections(), 0) << c.what;
+        EXPECT_EQ(r.reader.WriteAsciiGrids, c.ascii) << c.what;
+        EXPECT_EQ(r.reader.WriteDoubleGrids, c.binary) << c.what;
+        EXPECT_EQ(r.reader.WriteNetcdfGrids, c.netcdf) << c.what;
+        EXPECT_EQ(r.reader.InitialStateDirectory, c.input) << c.what;
+        EXPECT_EQ(r.reader.DefaultOutputDirectory, c.output) << c.what;
+    }
+}
+
+TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
+    Reader r(
+        "[meteo_names]\nprecipitation\ntemperature  air temperature [degC]\n"
+        "[meteo_data_count]\n2\n"
+        "[output_list]\n3\n1\n5 first\n\n9\n"
+        "[coordinates]\n47.1\n8.2\n15\n-1\n"
+        "[output_interval]\n1\n0\n0\n0\n");
+    ASSERT_EQ(r.readGeneralSections(), 0);
+    EXPECT_EQ(r.reader.outputListCodes, (std::vector<int>{3, 1, 5, 9}));
+    EXPECT_EQ(r.reader.outputList, r.reader.outputListCodes.data());
+    EXPECT_EQ(r.reader.meteoNames, (std::vector<std::string>{"", "precipitation", "temperature"}));
+    EXPECT_DOUBLE_EQ(r.reader.timeShift, -1.0);
+
+    Reader equal(std::string("[output_interval]\n1\n0\n0\n0\n[output_list]\n2\n4\n4\n") + kOtherSections);
+    EXPECT_EQ(equal.readGeneralSections(), 97);
+}
+
+TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
+    struct Case {
+        const char* values;  // start hour, day, month, year, end hour, day, month, year
+        int start[4];
+        int end[4];
+    };
+    const Case cases[] = {
+        {"0 1 1 95 23 31 12 2005", {0, 1, 1, 1995}, {23, 31, 12, 2005}},
+        {"6 0 0 5 7 31 4 2001", {6, 1, 1, 1905}, {7, 30, 4, 2001}},
+        {"0 29 2 1900 0 29 2 2000", {0, 28, 2, 1900}, {0, 29, 2, 2000}},
+        {"0 29 2 2001 0 29 2 2004", {0, 28, 2, 2001}, {0, 29, 2, 2004}},
+        {"0 40 13 2001 24 31 -2 2002", {0, 31, 12, 2001}, {24, 31, 1, 2002}},
+    };
+    for (const Case& c : cases) {
+        std::string text = "[model_time]\n";
+        std::istringstream values(c.values);
+        for (std::string value; values >> value;) text += value + "   label\n";
+        Reader r(text);
+        ASSERT_EQ(r.readModelTime(), 0) << c.values;
+        const ControlFileReader& d = r.reader;
+        EXPECT_EQ((std::vector<int>{d.startHour, d.startDay, d.startMonth, d.startYear}),
+                  (std::vector<int>(c.start, c.start + 4)))
+            << c.values;
+        EXPECT_EQ((std::vector<int>{d.endHour, d.endDay, d.endMonth, d.endYear}), (std::vector<int>(c.end, c.end + 4)))
+            << c.values;
+    }
+    // A year beyond the 32-bit range is no number of this field.
+    Reader tooLarge("[model_time]\n0\n1\n1\n2001\n0\n1\n1\n99999999999\n");
+    EXPECT_EQ(tooLarge.readModelTime(), 17);
+}
+
+TEST(ControlFileReaderGeneralSections, SubstepCount) {
+    struct Case {
+        const char* text;
+        int code, count;
+    };
+    const Case cases[] = {
+        {"[model_time]\n0\n", 0, 1},
+        {"[soil_surface_groundwater_substeps]\n4 sub steps\n", 0, 4},
+        {"[soil_surface_groundwater_substeps]\nfour\n", 17, 0},
+        {"[soil_surface_groundwater_substeps]\n0\n", 17, 0},
+    };
+    for (const Case& c : cases) {
+        Reader r(c.text);
+        int count = 0;
+        const int code = r.thrown([&] { count = r.reader.readSubstepCount(); });
+        EXPECT_EQ(code, c.code) << c.text;
+        if (c.code != 0) continue;
+        EXPECT_EQ(count, c.count) << c.text;
+        EXPECT_FALSE(r.reader.controlFile.is_open()) << c.text;
+    }
+}

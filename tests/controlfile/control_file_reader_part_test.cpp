@@ -1,0 +1,96 @@
+// The control-file reader in its place in the run: what the time loop asks of
+// the place reaches the reader, with the date and the soil model's grids.
+#include "controlfile/control_file_reader_part.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/application_part_factory.h"
+#include "framework/diagnostics_stream.h"
+#include "framework/grid_table_entry.h"
+#include "framework/hand_over_settings.h"
+#include "framework/statistic_file_record.h"
+#include "framework/toy_run.h"
+#include "support/test_files.h"
+
+namespace {
+
+// A reader that only records the step operations it is asked for.
+class RecordingReader final : public ControlFileReader {
+public:
+    RecordingReader(int& error, DiagnosticsStream* diagnostics, std::vector<std::string>& calls)
+        : ControlFileReader(error, diagnostics, "run.ctl", nullptr, 0, nullptr), calls_(calls) {}
+
+    int updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) override {
+        calls_.push_back("updatePeriodicGrids " + date(hour, day, month, year) + " " + std::to_string(stepMinutes));
+        return 0;
+    }
+    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
+                                 bool soilModelOn) override {
+        calls_.push_back("updateLanduseParameters " + date(hour, day, month, year) + " " +
+                         std::to_string(stepMinutes) + " " + std::to_string(soilModelOn));
+    }
+
+private:
+    static std::string date(int hour, int day, int month, int year) {
+        return std::to_string(hour) + " " + std::to_string(day) + "." + std::to_string(month) + "." +
+               std::to_string(year);
+    }
+    std::vector<std::string>& calls_;
+};
+
+}  // namespace
+
+TEST(ControlFileReaderModelPart, TheDailyUpdateReachesTheReaderWithTheSoilSwitch) {
+    korvo_test::TempDir dir;
+    std::ostringstream console;
+    DiagnosticsStream diag(console, dir.file("d.xml"), 4);
+    std::vector<std::string> calls;
+    int error = -1;
+    ControlFileReaderModelPart place(std::make_unique<RecordingReader>(error, &diag, calls));
+    ASSERT_EQ(error, 0);
+
+    place.updatePeriodicGrids(24, 31, 5, 2001, 60);
+    place.updateLanduseParameters(24, 31, 5, 2001, 60, true);
+    place.updateLanduseParameters(24, 1, 6, 2001, 60, false);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "updatePeriodicGrids 24 31.5.2001 60",
+                         "updateLanduseParameters 24 31.5.2001 60 1",
+                         "updateLanduseParameters 24 1.6.2001 60 0",
+                     }));
+}
+
+TEST(ControlFileReaderModelPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
+    // The reader of a run on the toy catchment (no land use): hourly data
+    // stamped at the step start, so hour 23 ends the day.
+    korvo_test::TempDir dir;
+    korvo_test::copyToyRunInput(dir.path());
+    korvo_test::writeFile(dir.file("toy.ctl"), korvo_test::toyRunControlText());
+    korvo_test::WorkingDir working(dir.path());
+    std::ostringstream console;
+    DiagnosticsStream diag(console, dir.file("d.xml"), 4);
+    GridTable table;
+    std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
+    int error = -1;
+    ApplicationPartFactory factory;
+    auto place = factory.createControlFileReader(error, &diag, dir.file("toy.ctl"), records.data(),
+                                                 kStatisticFileRecordNumber, table.entries());
+    ASSERT_EQ(error, 0);
+    for (bool done = false; !done;) place->readNextStage(done);
+    HandOverSettings settings;
+    place->handOverSettings(settings);
+    place->setActive(1);
+
+    const std::string progress = "actual parameters 1.1.2001 ";
+    for (const int hour : {22, 23}) {
+        place->updatePeriodicGrids(hour, 1, 1, 2001, 60);
+        place->updateLanduseParameters(hour, 1, 1, 2001, 60, false);
+    }
+    const std::string text = console.str();
+    EXPECT_EQ(text.find(progress + "22. h"), std::string::npos) << text;
+    EXPECT_NE(text.find(progress + "23. h"), std::string::npos) << text;
+}

@@ -1,0 +1,251 @@
+#include "meteo/exposure_correction.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "framework/framework_test_support.h"
+#include "meteo/grid_model.h"
+#include "meteo/terrain_shading.h"
+
+using meteo_test::GridModel;
+using meteo_test::TestGrid;
+
+namespace {
+
+const double kPi = 3.141592653;  // the submodels' value of pi
+
+// "[radiation_correction]" with method, Tkorr, recompute interval N and S.
+std::string section(int method, double factor, int interval, int splits, int stepMinutes = 60) {
+    return "[radiation_correction]\n1 switch\n" + std::to_string(stepMinutes) + " time step\n" +
+           std::to_string(method) + " method\ncorr_t.asc\n0\n" + std::to_string(factor) +
+           " Tkorr\nexkorr.asc\n0\nshadow.asc\n0\n" + std::to_string(interval) + " N\n" + std::to_string(splits) +
+           " S\n";
+}
+
+// Clear-sky beam [Wh/m2] of one lit hour at zenith angle z.
+double beam(double z) { return 1367.0 * std::pow(0.86, 0.9 / std::cos(z)); }
+
+struct Exposure {
+    GridModel model;
+    TestGrid& slope;
+    TestGrid& aspect;
+    TestGrid& temperature;
+    CapturedDiagnostics diag;
+    std::unique_ptr<ExposureCorrection> part;
+    int error = -1;
+
+    Exposure(int rows, int columns)
+        : model(rows, columns, 100.0),
+          slope(model.add("slope_angle", 0.0)),
+          aspect(model.add("slope_aspect", 0.0)),
+          temperature(model.add("temperature", 10.0)) {
+        model.entry(2).gridName = "[elevation_model]";
+    }
+    void build(const std::string& text) {
+        model.controlFile(text);
+        part = std::make_unique<ExposureCorrection>(error, diag.stream(), model.settings);
+    }
+    double ratio(int r, int c) { return part->correction[r][c]; }
+};
+
+}  // namespace
+
+// Dark hours of a sub-interval against sunrise 5 h and sunset 19 h, and the
+// sun times of a polar summer (sunset before sunrise on the clock).
+TEST(SubIntervalDarkness, BeforeSunriseAndAfterSunset) {
+    struct Case {
+        double start, end, rise, set, before, after;
+    };
+    const Case cases[] = {
+        {10, 11, 5, 19, 0, 0},    // full day
+        {4, 6, 5, 19, 1, 0},      // sunrise inside
+        {18, 20, 5, 19, 0, 1},    // sunset inside
+        {1, 2, 5, 19, 0, 1},      // before sunrise: night counted after sunset
+        {21, 22, 5, 19, 0, 1},    // after sunset
+        {0, 24, 5, 19, 5, 5},     // a whole day
+        {1, 2, 3, 1, 0, 1},       // light wraps midnight: 1..3 dark
+        {23, 24, 3, 1, 0, 0},     // wrapped light
+    };
+    for (const Case& c : cases) {
+        double before = -1.0;
+        double after = -1.0;
+        subIntervalDarkness(c.start, c.end, c.rise, c.set, before, after);
+        EXPECT_DOUBLE_EQ(before, c.before) << c.start << ".." << c.end;
+        EXPECT_DOUBLE_EQ(after, c.after) << c.start << ".." << c.end;
+    }
+}
+
+// The clear-sky beam on a flat cell, a 30 degree south and a 30 degree north
+// slope at the sun position of the hour that ends 13 h on 21 June at 47 N.
+TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
+    Exposure x(1, 3);
+    x.slope.at(1, 2) = 30.0;
+    x.aspect.at(1, 2) = 180.0;
+    x.slope.at(1, 3) = 30.0;
+    x.aspect.at(1, 3) = 0.0;
+    x.build(section(3, 0.0, 1, 1));
+    ASSERT_EQ(x.error, 0) << x.diag.console();
+    x.part->timeStep(13, 21, 6, 2020);
+
+    const double A = x.part->sunAzimuthAngle;
+    const double Z = x.part->sunZenithAngle;
+    EXPECT_NEAR(A, kPi, 0.3);          // about south
+    EXPECT_NEAR(Z, 0.38, 0.05);        // 90 - 66.4 deg at noon
+    const double s = 30.0 * kPi / 180.0;
+    const double south = std::sin(s) * std::sin(Z) * std::cos(A - kPi) + std::cos(s) * std::cos(Z);
+    const double north = std::sin(s) * std::sin(Z) * std::cos(A) + std::cos(s) * std::cos(Z);
+    EXPECT_NEAR(x.ratio(1, 1), 1.0, 1e-12);
+    EXPECT_NEAR(x.ratio(1, 2), south / std::cos(Z), 1e-9);
+    EXPECT_NEAR(x.ratio(1, 3), north / std::cos(Z), 1e-9);
+    EXPECT_GT(x.ratio(1, 2), 1.0);
+    EXPECT_LT(x.ratio(1, 3), 1.0);
+    EXPECT_NEAR(x.part->effectiveMax[1][1], beam(Z) * std::cos(Z), 1e-6);
+    EXPECT_NEAR(x.part->effectiveMax[1][2], beam(Z) * south, 1e-6);
+    EXPECT_NEAR(x.part->horizontalTotal, beam(Z) * std::cos(Z), 1e-6);
+    // The grid handed to evapotranspiration and snow.
+    EXPECT_EQ(x.part->getRadiationCorrectionGrid(), x.part->correction);
+    const int index = x.model.find("radiation_correction");
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(x.model.entry(index).grid, x.part->correction);
+    EXPECT_GT(x.model.find("Shadow"), 0);
+    EXPECT_GT(x.model.find("Ieff_max"), 0);
+    EXPECT_EQ(x.model.find("corr_temperature"), 0);  // method 3: radiation only
+}
+
+// T + Tkorr L ln q with L = 0.5 without a sunshine grid; a ratio of 0.2 or
+// less lowers T by Tkorr 1.6094 L; between recomputes the ratio is held and
+// the temperature of each step is corrected again.
+TEST(ExposureCorrection, TemperatureCorrectionWithHeldRatio) {
+    Exposure x(1, 3);
+    x.slope.at(1, 2) = 30.0;
+    x.aspect.at(1, 2) = 180.0;
+    x.slope.at(1, 3) = 80.0;  // steep north face: no direct sun at all
+    x.aspect.at(1, 3) = 0.0;
+    x.build(section(4, 2.0, 3, 1));
+    ASSERT_EQ(x.error, 0) << x.diag.console();
+    ASSERT_NE(x.part->correctedTemperature, nullptr);
+    x.part->timeStep(13, 21, 6, 2020);
+    const double q = x.ratio(1, 2);
+    Grid corrected = x.part->correctedTemperature;
+    EXPECT_NEAR(corrected[1][1], 10.0, 1e-12);
+    EXPECT_NEAR(corrected[1][2], 10.0 + 2.0 * 0.5 * std::log(q), 1e-12);
+    EXPECT_DOUBLE_EQ(x.ratio(1, 3), 0.0);
+    EXPECT_NEAR(corrected[1][3], 10.0 - 2.0 * 1.6094 * 0.5, 1e-12);
+
+    // Step 2 lies in the night, but N = 3 holds the ratio of step 1.
+    x.temperature.at(1, 2) = 20.0;
+    x.part->timeStep(2, 22, 6, 2020);
+    EXPECT_DOUBLE_EQ(x.ratio(1, 2), q);
+    EXPECT_NEAR(corrected[1][2], 20.0 + 2.0 * 0.5 * std::log(q), 1e-12);
+    x.part->timeStep(3, 22, 6, 2020);
+    // Step 4 recomputes: a night hour gives no sun and leaves T as it is.
+    x.part->timeStep(2, 22, 6, 2020);
+    EXPECT_DOUBLE_EQ(x.ratio(1, 2), 0.0);
+    EXPECT_DOUBLE_EQ(corrected[1][2], 20.0);
+    EXPECT_DOUBLE_EQ(corrected[1][3], 10.0);
+}
+
+// A day stamped at hour 0 with no shift is the day before the stamp, not
+// a night; a daily step keeps the uncorrected temperature as
+// "temperature_night".
+TEST(ExposureCorrection, DailyStepStampedAtHourZero) {
+    Exposure x(1, 2);
+    x.slope.at(1, 2) = 30.0;
+    x.aspect.at(1, 2) = 180.0;
+    x.build(section(4, 2.0, 1, 24, 1440));
+    ASSERT_EQ(x.error, 0) << x.diag.console();
+    x.part->timeStep(0, 21, 6, 2020);
+    EXPECT_NEAR(x.ratio(1, 1), 1.0, 1e-12);
+    EXPECT_GT(x.ratio(1, 2), 0.5);
+    EXPECT_GT(x.part->horizontalTotal, 1000.0);
+    ASSERT_NE(x.part->temperatureNight, nullptr);
+    x.temperature.at(1, 1) = -3.0;
+    x.part->timeStep(0, 22, 6, 2020);
+    EXPECT_DOUBLE_EQ(x.part->temperatureNight[1][1], -3.0);
+}
+
+// A wall at the south edge at winter noon: every cell north of it lies in
+// its shadow and receives no direct beam; without shading (method 3) the
+// same cells see the sun.
+TEST(ExposureCorrection, CellsBehindARidgeGetNoDirectBeam) {
+    for (int method : {1, 3}) {
+        Exposure x(5, 3);
+        for (int c = 1; c <= 3; ++c) x.model.grid(2).at(5, c) = 10000.0;
+        x.build(section(method, 0.0, 1, 1));
+        ASSERT_EQ(x.error, 0) << x.diag.console();
+        x.part->timeStep(13, 21, 12, 2020);
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                EXPECT_DOUBLE_EQ(x.part->shadow[r][c], method == 1 ? 1.0 : 0.0) << method << " " << r;
+                EXPECT_NEAR(x.ratio(r, c), method == 1 ? 0.0 : 1.0, 1e-12) << method << " " << r;
+            }
+        EXPECT_NEAR(x.ratio(5, 2), 1.0, 1e-12);
+    }
+}
+
+// The shadow of a 5 m ridge at column 8 of a row of 10 m cells, sun in the
+// east at 0.1 rad: the line sinks 10 tan(0.1) = 1.0033 m per cell, so
+// columns 7 down to 4 lie below it and column 3 is lit again.
+TEST(TerrainShading, ShadowBehindARidgeOnASyntheticRow) {
+    TestGrid elevation(1, 10, 0.0);
+    TestGrid zone(1, 10, 1.0);
+    TestGrid shadow(1, 10, 0.0);
+    elevation.at(1, 8) = 5.0;
+    ShadingGrids grids;
+    grids.elevation = elevation.grid();
+    grids.zone = zone.grid();
+    grids.shadow = shadow.grid();
+    grids.firstRow = grids.lastRow = 1;
+    grids.ncols = 10;
+    grids.cellsize = 10.0;
+    shadeTerrain(grids, 1.5707963267948966, 0.1);
+    const double expected[11] = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0};
+    for (int c = 1; c <= 10; ++c) EXPECT_DOUBLE_EQ(shadow.at(1, c), expected[c]) << c;
+    // The sun in the west casts the shadow to the east: columns 9 and 10.
+    for (int c = 1; c <= 10; ++c) shadow.at(1, c) = 0.0;
+    shadeTerrain(grids, 1.5 * 3.14159265359 + 0.001, 0.1);
+    for (int c = 1; c <= 10; ++c) EXPECT_DOUBLE_EQ(shadow.at(1, c), c >= 9 ? 1.0 : 0.0) << c;
+}
+
+TEST(ExposureCorrection, SwitchedOffOnlyCopiesTheNightTemperature) {
+    Exposure x(1, 2);
+    x.model.controlFile("[radiation_correction]\n0\n1440\n");
+    x.part = std::make_unique<ExposureCorrection>(x.error, x.diag.stream(), x.model.settings);
+    ASSERT_EQ(x.error, 0);
+    EXPECT_EQ(x.part->getRadiationCorrectionGrid(), nullptr);
+    EXPECT_EQ(x.model.find("radiation_correction"), 0);
+    x.temperature.at(1, 2) = 4.5;
+    x.part->timeStep(24, 1, 6, 2020);
+    ASSERT_NE(x.part->temperatureNight, nullptr);
+    EXPECT_DOUBLE_EQ(x.part->temperatureNight[1][2], 4.5);
+    const int night = x.model.find("temperature_night");
+    x.part.reset();
+    EXPECT_TRUE(x.model.entry(night).gridName.empty());
+}
+
+// Bad sections end construction with the code in `error` and one FATAL entry.
+TEST(ExposureCorrection, BadSections) {
+    struct Case {
+        std::string text;
+        int code;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {section(7, 1.0, 1, 1), 17, "the method of correction is 7; it must be 1"},
+        {section(0, 1.0, 1, 1), 17, "the method of correction is 0; it must be 1"},
+        {section(2, 1.0, 1, 0), 17, "the number of sub-intervals per time step is 0; it must be at least 1"},
+        {"[radiation_correction]\n1\n60\n2\ncorr.asc\n0\nnone\n", 17, "scaling factor for Tkorr for "},
+    };
+    for (const Case& c : cases) {
+        Exposure x(1, 2);
+        x.build(c.text);
+        EXPECT_EQ(x.error, c.code) << c.text;
+        EXPECT_EQ(korvo_test::countOf(x.diag.file(), "level=\"0\""), 1) << x.diag.file();
+        EXPECT_NE(x.diag.console().find(c.entry), std::string::npos) << x.diag.console();
+        x.part.reset();
+        for (const char* name : {"radiation_correction", "Shadow", "Ieff_max", "corr_temperature"})
+            EXPECT_EQ(x.model.find(name), 0) << name;
+    }
+}
