@@ -6,7 +6,9 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/value_definition.h"
 #include "output/grid_assimilation_rule.h"
+#include "output/output_definitions.h"
 #include "output/reservoir_assimilation_rule.h"
 #include "output/reservoir_lake_target.h"
 #include "output/rule_items.h"
@@ -56,9 +58,9 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     }
     cells_.build(*this, mpiRegions_);
     int count = 0;
-    readValue(controlFile, "%d", &count, "number of data-assimilation rules ", lineBuffer);
-    if (count < 0)
-        RuleItems(diagnostics, kSection, kRuleError).fail("the number of rules is " + std::to_string(count));
+    const ValueDefinition& rules = assimilationCountLine().at("rules");
+    readValue(controlFile, rules.format, &count, rules.label, lineBuffer);
+    checkDefinedValue(diagnostics, kSection, assimilationCountLine().lineOf("rules"), rules, count);
     const long long start = utcHours(startYear, startMonth, startDay, startHour);
     for (int i = 1; i <= count; ++i) {
         const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, count, kRuleError);

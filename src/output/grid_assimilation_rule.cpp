@@ -7,6 +7,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/model_object.h"
 #include "framework/value_range.h"
+#include "output/output_definitions.h"
 #include "output/rule_items.h"
 
 namespace at = assimilation_text;
@@ -62,10 +63,8 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
         split_ = readSwitch(items, optionBlock, "split-into-liquid-and-solid");
         weighing_ = readSwitch(items, optionBlock, "weighing-by-glacierized-fraction");
         if (split_) {
-            items.requireDouble(optionBlock, "default-liquid-percentage", liquidPercentage_);
-            if (liquidPercentage_ < 0.0 || liquidPercentage_ > 100.0)
-                items.fail("\"default-liquid-percentage\" is " + std::to_string(liquidPercentage_) +
-                           ", not a percentage of 0 to 100");
+            items.requireDouble(optionBlock, assimilationRuleKeys().at("default-liquid-percentage"),
+                                liquidPercentage_);
             liquid_ = requireStateGrid("snowstorage_liquid", at::kNotAGrid, 1211);
             solid_ = requireStateGrid("snowstorage_solid", at::kNotAGrid, 1212);
         }

@@ -2,6 +2,7 @@
 
 #include "framework/block_text.h"
 #include "framework/diagnostics_entry.h"
+#include "output/output_definitions.h"
 #include "output/rule_items.h"
 
 namespace at = assimilation_text;
@@ -11,7 +12,7 @@ ReservoirRuleItems readReservoirRuleItems(const std::string& text, const RuleIte
     std::string rest = text;
     const std::string block = items.requireBraceBlock(rest, "the rule");
     items.requireInt(block, "lake-ID", result.lakeId);
-    items.requireDouble(block, "AverageWaterTable", result.averageWaterTable);
+    items.requireDouble(block, assimilationRuleKeys().at("AverageWaterTable"), result.averageWaterTable);
     items.requireString(block, "listfilename", result.listFile);
     const std::size_t options = findWholeWord(block, "options");
     if (options == std::string::npos) return result;
@@ -19,12 +20,10 @@ ReservoirRuleItems readReservoirRuleItems(const std::string& text, const RuleIte
     const std::string optionBlock = items.requireBraceBlock(optionText, "the options");
     result.format = "korvo";
     items.requireString(optionBlock, "format", result.format);
-    items.requireInt(optionBlock, "skiprows", result.skiprows);
+    items.requireInt(optionBlock, assimilationRuleKeys().at("skiprows"), result.skiprows);
     if (result.format.find("korvo") == std::string::npos && !result.bafu())
         failWithEntry(items.diagnostics(), 1220, at::kHead, "for reservoir ", result.lakeId, ": format ",
                       result.format, at::kNotDefined);
-    if (result.skiprows < 0)
-        items.fail("\"skiprows\" is " + std::to_string(result.skiprows) + ", not a count of lines");
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/value_definition.h"
 
 RuleItems::RuleItems(DiagnosticsStream* diagnostics, std::string where, int exitCode)
     : diagnostics_(diagnostics), where_(std::move(where)), exitCode_(exitCode) {}
@@ -38,6 +39,22 @@ void RuleItems::requireInt(const std::string& text, const char* key, int& target
 
 void RuleItems::requireDouble(const std::string& text, const char* key, double& target) const {
     check(readDoubleKey(text, key, target), key, true);
+}
+
+void RuleItems::requireInt(const std::string& text, const ValueDefinition& definition, int& target) const {
+    requireInt(text, definition.label, target);
+    checkDefined(definition, target);
+}
+
+void RuleItems::requireDouble(const std::string& text, const ValueDefinition& definition, double& target) const {
+    requireDouble(text, definition.label, target);
+    checkDefined(definition, target);
+}
+
+void RuleItems::checkDefined(const ValueDefinition& definition, double value) const {
+    if (definition.accepted.admits(value)) return;
+    failWithEntry(diagnostics_, definition.exitCode, "FATAL: error in control file, ", where_, ": item \"",
+                  definition.label, "\" is ", value, ", outside the accepted range ", acceptedText(definition));
 }
 
 void RuleItems::requireString(const std::string& text, const char* key, std::string& target) const {

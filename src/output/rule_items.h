@@ -13,6 +13,7 @@
 #include "output/rule_blocks.h"
 
 class DiagnosticsStream;
+struct ValueDefinition;
 
 class RuleItems {
 public:
@@ -28,6 +29,11 @@ public:
     void requireInt(const std::string& text, const char* key, int& target) const;
     void requireDouble(const std::string& text, const char* key, double& target) const;
     void requireString(const std::string& text, const char* key, std::string& target) const;
+    // The same for a declared item (read by its label): a number its
+    // definition does not accept (nan and inf included) ends the run with the
+    // definition's exit code, naming the item, the value and the accepted range.
+    void requireInt(const std::string& text, const ValueDefinition& definition, int& target) const;
+    void requireDouble(const std::string& text, const ValueDefinition& definition, double& target) const;
     // Optional lists: false when absent; an entry that is no number ends the run.
     bool readDoubleList(const std::string& text, const char* key, std::vector<double>& list) const;
     bool readIntList(const std::string& text, const char* key, std::vector<int>& list) const;
@@ -41,6 +47,7 @@ public:
 
 private:
     void check(KeyValue value, const char* key, bool required) const;
+    void checkDefined(const ValueDefinition& definition, double value) const;
 
     DiagnosticsStream* diagnostics_;
     std::string where_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "output/output_definitions.h"
 #include "output/rule_items.h"
 
 namespace {
@@ -40,8 +41,7 @@ void SpecialOutputClass::readFiles() {
     std::string line;
     readLine(controlFile, line);
     const RuleItems section(diagnostics, kSection, kSectionError);
-    section.requireInt(line, "numfiles", numfiles_);
-    if (numfiles_ < 0) section.fail("\"numfiles\" is " + std::to_string(numfiles_) + ", not a count of files");
+    section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
         const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, numfiles_, kSectionError);
         const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i), kSectionError);

@@ -19,6 +19,7 @@
 #include "framework/value_definition.h"
 #include "meteo/correction_definitions.h"
 #include "meteo/interpolation_definitions.h"
+#include "output/output_definitions.h"
 #include "routing/routing_definitions.h"
 #include "snow/snow_definitions.h"
 #include "soil/soil_definitions.h"
@@ -54,7 +55,8 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
         &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
         &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &externalCouplingValues(), &spinUpLines(), &spinUpGridValues(), &stationLineValues(), &gifMappingValues(), &regressionFitValues(),
-        &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues(), &regionalSuperpositionKeys()};
+        &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues(), &regionalSuperpositionKeys(),
+        &specialOutputKeys(), &assimilationCountLine(), &assimilationRuleKeys()};
     return sections;
 }
 

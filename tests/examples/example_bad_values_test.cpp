@@ -223,3 +223,18 @@ TEST(ExampleBadValues, GeneralSections) {
     };
     runCases(std::begin(cases), std::end(cases));
 }
+
+TEST(ExampleBadValues, PointOutputAndDataAssimilation) {
+    const BadValue cases[] = {
+        {"numfiles = 1;", "numfiles = -1;", 104,
+         "[special_output]: item \"numfiles\" is -1, outside the accepted range at least 0"},
+        {"1      number of rules", "-2     number of rules", 1299,
+         "[data_assimilation] line 3 (rules): -2 is outside the accepted range at least 0"},
+        {"default-liquid-percentage = 0;", "default-liquid-percentage = 120;", 1299,
+         "[data_assimilation], rule 1: item \"default-liquid-percentage\" is 120, outside the accepted range 0..100 "
+         "[%]"},
+        {"default-liquid-percentage = 0;", "default-liquid-percentage = nan;", 1299,
+         "[data_assimilation], rule 1: item \"default-liquid-percentage\" holds no number"},
+    };
+    runCases(std::begin(cases), std::end(cases));
+}

@@ -244,7 +244,7 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
         {"no rule count", "", nullptr, 17,
          "error in control file, number of data-assimilation rules ; data_assimilationnot found!"},
         {"negative rule count", "-1\n", nullptr, 1299,
-         "error in control file, [data_assimilation]: the number of rules is -1"},
+         "error in control file, [data_assimilation] line 3 (rules): -1 is outside the accepted range at least 0"},
         {"fewer rules than counted", "2\n" + gridRule(""), nullptr, 1299,
          "error in control file, [data_assimilation]: the control file ends before block 2 of 2"},
         {"rule without braces", "1\ngrid }\n", nullptr, 1299,
@@ -267,8 +267,19 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
          "1\n" + gridRule(" options = { split-into-liquid-and-solid = true; default-liquid-percentage = 150; "
                           "weighing-by-glacierized-fraction = false; };\n"),
          nullptr, 1299,
-         "error in control file, [data_assimilation], rule 1: \"default-liquid-percentage\" is 150.000000, not a "
-         "percentage of 0 to 100"},
+         "error in control file, [data_assimilation], rule 1: item \"default-liquid-percentage\" is 150, outside "
+         "the accepted range 0..100 [%]"},
+        {"liquid percentage below 0",
+         "1\n" + gridRule(" options = { split-into-liquid-and-solid = true; default-liquid-percentage = -0.5; "
+                          "weighing-by-glacierized-fraction = false; };\n"),
+         nullptr, 1299,
+         "error in control file, [data_assimilation], rule 1: item \"default-liquid-percentage\" is -0.5, outside "
+         "the accepted range 0..100 [%]"},
+        {"liquid percentage nan",
+         "1\n" + gridRule(" options = { split-into-liquid-and-solid = true; default-liquid-percentage = nan; "
+                          "weighing-by-glacierized-fraction = false; };\n"),
+         nullptr, 1299,
+         "error in control file, [data_assimilation], rule 1: item \"default-liquid-percentage\" holds no number"},
         {"split without liquid storage", "1\n" + gridRule(split), "snowstorage_liquid", 1211,
          h + "entity snowstorage_liquid" + n1},
         {"split without solid storage", "1\n" + gridRule(split), "snowstorage_solid", 1212,
