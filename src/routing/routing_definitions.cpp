@@ -28,6 +28,27 @@ const SectionDefinition& routingHeadLines() {
     return section;
 }
 
+const SectionDefinition& comparisonLines() {
+    // The lines follow the n column descriptors of line 6, so they have no
+    // fixed number: the reader names the line it stands on.
+    static const SectionDefinition section{
+        "[routing_model]",
+        0,
+        {
+            {"subbasin index for column indexing", "%d", "descriptor subbasin", "",
+             A::described("a subbasin code of the zone grid (otherwise exit 41)"), "",
+             "lines 7 to 6+n, first value: the subbasin compared with the observation"},
+            {"column number for column indexing", "%d", "descriptor column", "", A::any(), "",
+             "lines 7 to 6+n, second value: its column of the observed file, counted from 1 behind the four date "
+             "columns",
+             "0 or below: no comparison; above the file's value columns: exit 203"},
+            {"Zeitoffset fuer Beginn der R-square-Berechnung fuer ", "%d", "R-square offset", "steps", A::any(), "",
+             "line 7+n: steps before the lagged comparison with the observation starts",
+             "0 or below: from the first step"},
+        }};
+    return section;
+}
+
 const SectionDefinition& subbasinLineKeys() {
     static const SectionDefinition section{
         "[routing_model]",

@@ -8,6 +8,7 @@
 #include "framework/value_definition.h"
 
 const SectionDefinition& routingHeadLines();  // lines 3 to 6 of "[routing_model]"
+const SectionDefinition& comparisonLines();   // the column descriptors and the R-square offset (lines 7 to 7+n)
 const SectionDefinition& subbasinLineKeys();  // TG: AE, AT
 const SectionDefinition& channelKeys();       // kh ... AE, in the order of a description
 const SectionDefinition& inflowKeys();        // ZL: mode = constant <m3/s>

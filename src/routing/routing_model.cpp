@@ -147,18 +147,21 @@ void RoutingModel::readSectionHead() {
         if (!readLine(controlFile, line)) line.clear();
         std::istringstream pair(line);
         int code = 0, column = 0;
-        if (scanStream(pair, "%d", {&code}) != 1)
-            fatal(kControlError, "error reading a subbasin index for column indexing in routing model");
-        if (scanStream(pair, "%d", {&column}) != 1)
-            fatal(kControlError, "error reading a column number for column indexing in routing model");
+        for (auto [name, target] : {std::pair{"descriptor subbasin", &code}, std::pair{"descriptor column", &column}}) {
+            const ValueDefinition& value = comparisonLines().at(name);
+            if (scanStream(pair, value.format, {target}) != 1)
+                fatal(kControlError, std::string("error reading a ") + value.label + " in routing model");
+        }
         const int index = indexOf(code);
         if (index == 0)
             failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: column descriptor ", i + 1,
                           " of [routing_model]: there is no subbasin with code ", code);
         columns_[static_cast<std::size_t>(index)] = std::max(column, 0);
     }
-    readValue(controlFile, "%d", &rSquareOffset_, "Zeitoffset fuer Beginn der R-square-Berechnung fuer ",
-              lineBuffer);
+    // Line 7+n: a word or a number out of int range is named with its line.
+    SectionRow offset(comparisonLines(), "R-square offset", &rSquareOffset_);
+    offset.line = head.lineOf("column descriptors") + descriptors + 1;
+    readSectionRows(*this, {offset});
 }
 
 void RoutingModel::readDescriptions() {

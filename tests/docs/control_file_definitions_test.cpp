@@ -46,7 +46,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
     static const std::vector<const SectionDefinition*> sections = {
         &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
         &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
-        &infiltrationSection(), &routingHeadLines(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(), &reservoirKeys(),
+        &infiltrationSection(), &routingHeadLines(), &comparisonLines(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(), &reservoirKeys(),
         &evapotranspirationSection(), &interceptionSection(), &snowCanopyGridLines(), &snowCanopyValues(), &canopyEnergyBalanceLines(),
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),

@@ -110,6 +110,13 @@ TEST(ExampleBadValues, RoutingDescriptions) {
          "[routing_model] abstraction 1 key AL maximum: -2 is outside the accepted range at least 0"},
         {"SP 2 (file = reservoir.txt V0 = 150000", "SP 2 (file = reservoir.txt V0 = -150000", 35,
          "for reservoir 2: V0 is no volume of 0 m3 or more"},
+        {"30     steps before the comparison", "nan    steps before the comparison", 17,
+         "[routing_model] line 8 (R-square offset) holds \"nan\" where a number belongs; accepted: any number "
+         "[steps]"},
+        {"4 1    subbasin 4 (the outlet)", "4 one  subbasin 4 (the outlet)", 17,
+         "error reading a column number for column indexing in routing model"},
+        {"4 1    subbasin 4 (the outlet)", "9 1    subbasin 4 (the outlet)", 41,
+         "column descriptor 1 of [routing_model]: there is no subbasin with code 9"},
     };
     runCases(std::begin(cases), std::end(cases));
 }

@@ -46,6 +46,13 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
         {"no interval", head("1 10 0 1") + "TG 3 (AE = 1, AT = 1)\n\n", 17, "intervals = 0"},
         {"no column count", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n\n", 17,
          "number column descriptors for"},
+        {"column descriptor without its column", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n1\n3 first\n",
+         17, "FATAL: error reading a column number for column indexing in routing model"},
+        {"R-square offset a word", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n1\n3 1\nthirty\n", 17,
+         "[routing_model] line 8 (R-square offset) holds \"thirty\" where a number belongs; accepted: any number "
+         "[steps]"},
+        {"R-square offset nan", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n0\nnan\n", 17,
+         "[routing_model] line 7 (R-square offset) holds \"nan\" where a number belongs"},
         {"unknown subbasin code", head() + "TG 9 (AE = 1, AT = 1)\n\n", 41,
          "FATAL: there is no subbasin with code 9"},
         {"unknown tributary", head() + "TG 3 (AE = 1, AT = 1)\nOL 8 " + kChannel + "\n\n", 41,
