@@ -75,9 +75,7 @@ void ControlFileReader::readGridSections() {
 
     findSection("[standard_grids]", true);
     int count = 0;
-    readValue(controlFile, "%d", &count, "counter/number of grids ", line);
-    // Entries 3..N+2 must stay inside the searched part of the grid table.
-    requireCount("[standard_grids]", "counter/number of grids", count, 0, kLastSearchedGridIndex - 2);
+    readSectionRows(*this, {{standardGridCountLine(), "count", &count}});
     standardGridCount = count;
     for (int t = 1; t <= count; ++t) readStandardGridLine(t);
 }

@@ -1,5 +1,7 @@
 #include "controlfile/general_section_definitions.h"
 
+#include "framework/grid_table_entry.h"
+
 namespace {
 
 using A = AcceptedValues;
@@ -85,6 +87,18 @@ const SectionDefinition& regionTransitionSection() {
         {
             {"transition distance (if or if not using a region grid) ", "%lf", "transition distance", "m",
              A::atLeast(0.0), "", "distance over which the regression regions of the interpolation blend"},
+        }};
+    return section;
+}
+
+const SectionDefinition& standardGridCountLine() {
+    // Entries 3..count+2 of the grid table: the part that grid look-ups search.
+    static const SectionDefinition section{
+        "[standard_grids]",
+        1,
+        {
+            {"counter/number of grids ", "%d", "count", "", A::between(0.0, kLastSearchedGridIndex - 2), "",
+             "number of grid lines that follow, one grid a line"},
         }};
     return section;
 }

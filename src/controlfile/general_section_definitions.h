@@ -17,6 +17,7 @@ const SectionDefinition& substepSection();
 const SectionDefinition& zoneGridSection();
 const SectionDefinition& elevationModelSection();
 const SectionDefinition& meteoNamesSection();
+const SectionDefinition& standardGridCountLine();  // line 1 of "[standard_grids]"
 const SectionDefinition& standardGridKeys();  // the keys of a "[standard_grids]" line
 
 #endif

@@ -59,7 +59,9 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
          "error in control file, [output_list]: number of subbasins in output list is -1; it must lie between 0 "
          "and 32768"},
         {"standard grids beyond the grid table", "4      number of standard grids", "998", nullptr, "", 17,
-         "error in control file, [standard_grids]: counter/number of grids is 998; it must lie between 0 and 997"},
+         "error in control file, [standard_grids] line 1 (count): 998 is outside the accepted range 0..997"},
+        {"negative count of standard grids", "4      number of standard grids", "-1", nullptr, "", 17,
+         "error in control file, [standard_grids] line 1 (count): -1 is outside the accepted range 0..997"},
         {"write flag other than 0 or 1", "WriteAsciiGrids = 1", "WriteAsciiGrids = 2", nullptr, "", 17,
          "error in control file, [output_interval]: no valid value for WriteAsciiGrids in the line: "
          "WriteAsciiGrids = 2 (expected 0 or 1)"},

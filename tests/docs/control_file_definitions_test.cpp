@@ -51,7 +51,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
         &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
         &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
         &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
-        &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
+        &standardGridCountLine(), &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
         &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
         &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
         &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &externalCouplingValues(), &spinUpLines(), &spinUpGridValues(), &stationLineValues(), &gifMappingValues(), &regressionFitValues(),

@@ -225,6 +225,10 @@ TEST(ExampleBadValues, GeneralSections) {
          "[standard_grids] grid 1 (landuse) key fillcode: 3 is outside the accepted range 0, 1 or 2"},
         {"0      number of variable grids", "1      number of variable grids\nlanduse.asc  extra 3 0\n0\n1", 17,
          "[variable_grids] line 2 (fillcode): 3 is outside the accepted range 0, 1 or 2"},
+        {"13     number of standard grids", "-13    number of standard grids", 17,
+         "[standard_grids] line 1 (count): -13 is outside the accepted range 0..997"},
+        {"13     number of standard grids", "many   number of standard grids", 17,
+         "[standard_grids] line 1 (count) holds \"many\" where a number belongs; accepted: 0..997"},
         {"0      number of variable grids", "many   number of variable grids", 17,
          "[variable_grids] line 1 (count) holds \"many\" where a number belongs; accepted: any number"},
     };
