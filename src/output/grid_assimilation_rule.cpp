@@ -52,19 +52,19 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
     : AssimilationRule(owner.diagnostics), owner_(owner), cells_(cells) {
     std::string rest = text;
     const std::string block = items.requireBraceBlock(rest, "the rule");
-    items.requireString(block, "grid-ID", gridId_);
+    const SectionDefinition& keys = assimilationRuleKeys();
+    items.requireString(block, keys.at("grid-ID").label, gridId_);
     target_ = requireStateGrid(gridId_.c_str(), at::kNotAGrid, 1210);
     std::string listFile;
-    items.requireString(block, "listfilename", listFile);
+    items.requireString(block, keys.at("listfilename").label, listFile);
     const std::size_t options = findWholeWord(block, "options");
     if (options != std::string::npos) {
         std::string optionText = block.substr(options);
         const std::string optionBlock = items.requireBraceBlock(optionText, "the options");
-        split_ = readSwitch(items, optionBlock, "split-into-liquid-and-solid");
-        weighing_ = readSwitch(items, optionBlock, "weighing-by-glacierized-fraction");
+        split_ = readSwitch(items, optionBlock, keys.at("split-into-liquid-and-solid").label);
+        weighing_ = readSwitch(items, optionBlock, keys.at("weighing-by-glacierized-fraction").label);
         if (split_) {
-            items.requireDouble(optionBlock, assimilationRuleKeys().at("default-liquid-percentage"),
-                                liquidPercentage_);
+            items.requireDouble(optionBlock, keys.at("default-liquid-percentage"), liquidPercentage_);
             liquid_ = requireStateGrid("snowstorage_liquid", at::kNotAGrid, 1211);
             solid_ = requireStateGrid("snowstorage_solid", at::kNotAGrid, 1212);
         }

@@ -11,16 +11,17 @@ ReservoirRuleItems readReservoirRuleItems(const std::string& text, const RuleIte
     ReservoirRuleItems result;
     std::string rest = text;
     const std::string block = items.requireBraceBlock(rest, "the rule");
-    items.requireInt(block, "lake-ID", result.lakeId);
-    items.requireDouble(block, assimilationRuleKeys().at("AverageWaterTable"), result.averageWaterTable);
-    items.requireString(block, "listfilename", result.listFile);
+    const SectionDefinition& keys = assimilationRuleKeys();
+    items.requireInt(block, keys.at("lake-ID").label, result.lakeId);
+    items.requireDouble(block, keys.at("AverageWaterTable"), result.averageWaterTable);
+    items.requireString(block, keys.at("listfilename").label, result.listFile);
     const std::size_t options = findWholeWord(block, "options");
     if (options == std::string::npos) return result;
     std::string optionText = block.substr(options);
     const std::string optionBlock = items.requireBraceBlock(optionText, "the options");
     result.format = "korvo";
-    items.requireString(optionBlock, "format", result.format);
-    items.requireInt(optionBlock, assimilationRuleKeys().at("skiprows"), result.skiprows);
+    items.requireString(optionBlock, keys.at("format").label, result.format);
+    items.requireInt(optionBlock, keys.at("skiprows"), result.skiprows);
     if (result.format.find("korvo") == std::string::npos && !result.bafu())
         failWithEntry(items.diagnostics(), 1220, at::kHead, "for reservoir ", result.lakeId, ": format ",
                       result.format, at::kNotDefined);

@@ -7,6 +7,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/model_object.h"
+#include "output/output_definitions.h"
 #include "output/rule_items.h"
 
 namespace {
@@ -19,13 +20,14 @@ const char kSectionError[] = "FATAL: Error in section [special_output]: ";
 SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItems& items, const ModelObject& part,
                                          Grid mpiRegions)
     : part_(part) {
-    items.requireString(text, "ID", id_);
-    items.requireString(text, "Symbol", symbol_);
+    const SectionDefinition& keys = specialOutputKeys();
+    items.requireString(text, keys.at("ID").label, id_);
+    items.requireString(text, keys.at("Symbol").label, symbol_);
     std::vector<double> xs, ys;
     std::vector<int> levels;
-    items.readDoubleList(text, "Xcoords", xs);
-    items.readDoubleList(text, "Ycoords", ys);
-    hasLevels_ = items.readIntList(text, "Level", levels);
+    items.readDoubleList(text, keys.at("Xcoords").label, xs);
+    items.readDoubleList(text, keys.at("Ycoords").label, ys);
+    hasLevels_ = items.readIntList(text, keys.at("Level").label, levels);
     if (xs.size() != ys.size())
         fail(1006, "count of X coordinates dos not match the number of Y coordinates for entity " + id_);
     if (hasLevels_ && levels.size() != xs.size())

@@ -7,6 +7,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/model_object.h"
+#include "output/output_definitions.h"
 #include "output/rule_items.h"
 
 namespace {
@@ -45,8 +46,8 @@ int pointsOf(const std::vector<SpecialOutputEntity>& entities) {
 SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& items, const ModelObject& part,
                                      Grid mpiRegions)
     : part_(part) {
-    items.requireString(text, "header", header_);
-    items.requireString(text, "filename", fileName_);
+    items.requireString(text, specialOutputKeys().at("header").label, header_);
+    items.requireString(text, specialOutputKeys().at("filename").label, fileName_);
     entities_ = readEntities(text, items, part, mpiRegions);
     total_ = pointsOf(entities_);
     row_.assign(static_cast<std::size_t>(total_), 0.0);
