@@ -6,7 +6,7 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
-#include "framework/value_definition.h"
+#include "framework/section_rows.h"
 #include "output/grid_assimilation_rule.h"
 #include "output/output_definitions.h"
 #include "output/reservoir_assimilation_rule.h"
@@ -58,9 +58,7 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     }
     cells_.build(*this, mpiRegions_);
     int count = 0;
-    const ValueDefinition& rules = assimilationCountLine().at("rules");
-    readValue(controlFile, rules.format, &count, rules.label, lineBuffer);
-    checkDefinedValue(diagnostics, kSection, assimilationCountLine().lineOf("rules"), rules, count);
+    readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(startYear, startMonth, startDay, startHour);
     for (int i = 1; i <= count; ++i) {
         const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, count, kRuleError);
