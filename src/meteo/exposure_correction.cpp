@@ -1,6 +1,5 @@
 #include "meteo/exposure_correction.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "framework/calendar.h"
@@ -295,11 +294,10 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
             resetShadow();
 
         if (!isNight && beam > 0.0) {
-            // Incidence on the slope: sin s sin Z cos(A - a) + cos s cos Z.
+            // The sun's direction: north, east and up (cos Z).
             const double sinZenith = std::sin(sunZenithAngle);
             const double north = sinZenith * std::cos(azimuth);
             const double east = sinZenith * std::sin(azimuth);
-            const double cap = 5.0 * cosZenith;
             std::size_t i = 0;
             for (const CellRun& run : cells_.runs()) {
                 const double* shade = state_.shadow[run.row];
@@ -307,11 +305,8 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
                 double* sum = correction[run.row];
                 for (int c = run.first; c <= run.last; ++c, ++i) {
                     if (shade[c] >= 0.5) continue;
-                    double f = north * tiltNorth_[i] + east * tiltEast_[i] + cosZenith * tiltUp_[i];
-                    if (f <= 0.0) continue;
-                    // Under clouds the light is diffuse: the slope sees what the flat sees.
-                    if (sunshine && sunshine[c] < 0.1) f = cosZenith;
-                    sum[c] += beam * std::min(f, cap);
+                    const bool cloudy = sunshine && sunshine[c] < 0.1;
+                    sum[c] += slopeBeam(beam, north, east, cosZenith, tiltNorth_[i], tiltEast_[i], tiltUp_[i], cloudy);
                 }
             }
         }

@@ -12,8 +12,8 @@
 // state (exposure_correction_state.h) and the grids it reads and writes
 // (exposure_correction_grids.h: "radiation_correction", "Ieff_max",
 // "corr_temperature", "temperature_night"; "Shadow" in the state). The cell
-// kernels are pure functions: subIntervalDarkness below and the corrected
-// temperature of a cell (exposure_correction_cell.h).
+// kernels are pure functions: subIntervalDarkness below, the beam on a
+// cell's slope and its corrected temperature (exposure_correction_cell.h).
 //
 // Methods: 1 shading; 2 shading and temperature; 3 no shading; 4 no
 // shading, temperature. The radiation is recomputed every N-th step; in the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -186,6 +187,40 @@ TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
         EXPECT_EQ(static_cast<bool>(grids.correctedTemperature), c.correctsTemperature) << c.method;
         EXPECT_FALSE(grids.temperatureNight);  // hourly steps keep no night copy
     }
+}
+
+// The beam on one cell's slope, sun 60 degrees from the zenith in the south
+// (north = -sin Z, east = 0): the flat takes g cos Z, a 30 degree south
+// slope g cos 30, a north slope steeper than 60 degrees nothing; clouds make
+// a sunlit slope see what the flat sees but leave a slope behind the sun
+// dark; the incidence is capped at 5 cos Z.
+TEST(SlopeBeam, CellKernel) {
+    struct Case {
+        double slope, aspect;  // [deg]
+        bool cloudy;
+        double expected;  // share of the beam g
+    };
+    const double z = 60.0 * kPi / 180.0;
+    const Case cases[] = {
+        {0, 0, false, std::cos(z)},
+        {30, 180, false, std::cos(30.0 * kPi / 180.0)},
+        {30, 180, true, std::cos(z)},
+        {30, 0, false, std::cos(90.0 * kPi / 180.0)},
+        {70, 0, false, 0.0},
+        {70, 0, true, 0.0},
+    };
+    const double g = 500.0;
+    for (const Case& c : cases) {
+        const double s = c.slope * kPi / 180.0;
+        const double a = c.aspect * kPi / 180.0;
+        const double value = slopeBeam(g, -std::sin(z), 0.0, std::cos(z), std::sin(s) * std::cos(a),
+                                       std::sin(s) * std::sin(a), std::cos(s), c.cloudy);
+        EXPECT_NEAR(value, g * std::max(c.expected, 0.0), 1e-9) << c.slope << " " << c.aspect << " " << c.cloudy;
+    }
+    // A sun 89.9 degrees from the zenith on a slope that faces it: 5 cos Z.
+    const double low = 89.9 * kPi / 180.0;
+    EXPECT_NEAR(slopeBeam(g, -std::sin(low), 0.0, std::cos(low), -1.0, 0.0, 0.0, false), g * 5.0 * std::cos(low),
+                1e-9);
 }
 
 // The corrected temperature of one cell: T + Tkorr L ln q above a ratio of
