@@ -1,6 +1,5 @@
 #include "meteo/exposure_correction.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "framework/calendar.h"
@@ -10,6 +9,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
 #include "meteo/correction_definitions.h"
+#include "meteo/exposure_correction_cell.h"
 #include "meteo/terrain_shading.h"
 #include "meteo/terrain_horizon.h"
 
@@ -20,8 +20,6 @@ const double kSolarConstant = 1367.0;
 const double kTransmissivity = 0.86;
 // Below this elevation [rad] the sun gives no direct beam.
 const double kLowestSun = 0.017;
-// -ln(0.2): the temperature change at the lowest ratio counted.
-const double kLowestRatioLog = 1.6094;
 // Steps longer than this [min] keep the uncorrected temperature as
 // "temperature_night".
 const double kNightCopyStep = 720.0;
@@ -63,78 +61,64 @@ ExposureCorrection::ExposureCorrection(int& error, DiagnosticsStream* diagnostic
 }
 
 void ExposureCorrection::construct(const HandOverSettings& settings) {
-    const int regions = findGrid("MPIRegions", false);
-    if (regions > 0) mpiRegions = gridTable[regions].grid;
+    OutputFiles files;
     if (moduleSwitch != 0) {
-        readSection();
+        readSection(files);
         closeControlFile();
         // The rays of the shading cross the whole grid.
-        shadowFirstRow = (rank == 0 && (method == 1 || method == 2)) ? 1 : firstRow;
-        shadowLastRow = (rank == 0 && (method == 1 || method == 2)) ? nrows : lastRow;
-        slopeAspect = gridTable[requireGrid("slope_aspect")].grid;
-        slopeAngle = gridTable[requireGrid("slope_angle")].grid;
-        requireGrid("[elevation_model]");
-        const int sunshine = findGrid("sunshine_duration", false);
-        if (sunshine > 0) sunshineDuration = gridTable[sunshine].grid;
+        state_.shadowFirstRow = (rank == 0 && parameters_.shades()) ? 1 : firstRow;
+        state_.shadowLastRow = (rank == 0 && parameters_.shades()) ? nrows : lastRow;
     }
-    bindTemperature();
-    cells_.build(*this, mpiRegions);
+    grids_.lookUp(*this, moduleSwitch != 0);
+    cells_.build(*this, grids_.mpiRegions);
     if (moduleSwitch != 0) {
-        correction = registerOwnGrid(correctionIndex, correctionFile_, "radiation_correction", correctionWriteCode,
-                                     firstRow, lastRow);
-        shadow = registerOwnGrid(shadowIndex, shadowFile_, "Shadow", shadowWriteCode, shadowFirstRow, shadowLastRow);
-        effectiveMax = registerOwnGrid(effectiveMaxIndex, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
-        countdown = recomputeInterval;
-        if ((method == 2 || method == 4) && temperature)
-            correctedTemperature = registerOwnGrid(correctedTemperatureIndex, temperatureFile_, "corr_temperature",
-                                                   temperatureWriteCode, firstRow, lastRow);
+        registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_.correctionWriteCode,
+                        firstRow, lastRow);
+        registerOwnGrid(state_.shadow, files.shadow, "Shadow", parameters_.shadowWriteCode, state_.shadowFirstRow,
+                        state_.shadowLastRow);
+        registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
+        state_.countdown = parameters_.recomputeInterval;
+        if (parameters_.correctsTemperature() && grids_.temperature)
+            registerOwnGrid(grids_.correctedTemperature, files.temperature, "corr_temperature",
+                            parameters_.temperatureWriteCode, firstRow, lastRow);
         prepareCellGeometry();
-        if ((method == 1 || method == 2) && rank == 0) {
+        if (parameters_.shades() && rank == 0) {
             // The horizons of the cells replace the rays cast through the
             // terrain in every sub-interval.
             ShadingGrids terrain;
             terrain.elevation = elevationModel;
             terrain.zone = zoneGrid;
-            terrain.shadow = shadow;
-            terrain.firstRow = shadowFirstRow;
-            terrain.lastRow = shadowLastRow;
+            terrain.shadow = state_.shadow.grid;
+            terrain.firstRow = state_.shadowFirstRow;
+            terrain.lastRow = state_.shadowLastRow;
             terrain.ncols = ncols;
             terrain.cellsize = cellsize;
             terrain.nodata = nodata;
-            horizon_ = std::make_unique<TerrainHorizon>(terrain);
+            state_.horizon = std::make_unique<TerrainHorizon>(terrain);
             prepareHorizons(settings);
         }
     }
-    correctionFile_.clear();
-    shadowFile_.clear();
-    temperatureFile_.clear();
-    if (timeStepMinutes > kNightCopyStep && temperature)
-        temperatureNight = registerOwnGrid(temperatureNightIndex, "$$temperature_night$$", "temperature_night", 0,
-                                           firstRow, lastRow);
+    if (timeStepMinutes > kNightCopyStep && grids_.temperature)
+        registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, firstRow, lastRow);
 }
 
-void ExposureCorrection::readSection() {
+void ExposureCorrection::readSection(OutputFiles& files) {
     const SectionDefinition& rows = radiationCorrectionSection();
-    readSectionRows(*this, {{rows, "method", &method},
-                            {rows, "temperature grid", &temperatureFile_},
-                            {rows, "temperature code", &temperatureWriteCode},
-                            {rows, "Tkorr", &temperatureFactor},
-                            {rows, "ratio grid", &correctionFile_},
-                            {rows, "ratio code", &correctionWriteCode},
-                            {rows, "shadow grid", &shadowFile_},
-                            {rows, "shadow code", &shadowWriteCode},
-                            {rows, "recompute interval", &recomputeInterval},
-                            {rows, "sub-intervals", &subIntervals}});
+    ExposureCorrectionParameters& p = parameters_;
+    readSectionRows(*this, {{rows, "method", &p.method},
+                            {rows, "temperature grid", &files.temperature},
+                            {rows, "temperature code", &p.temperatureWriteCode},
+                            {rows, "Tkorr", &p.temperatureFactor},
+                            {rows, "ratio grid", &files.correction},
+                            {rows, "ratio code", &p.correctionWriteCode},
+                            {rows, "shadow grid", &files.shadow},
+                            {rows, "shadow code", &p.shadowWriteCode},
+                            {rows, "recompute interval", &p.recomputeInterval},
+                            {rows, "sub-intervals", &p.subIntervals}});
 }
 
-void ExposureCorrection::bindTemperature() {
-    int index = findGrid("temperature", false);
-    if (index == 0) index = findGrid("temperature_14", false);
-    if (index > 0) temperature = gridTable[index].grid;
-}
-
-Grid ExposureCorrection::registerOwnGrid(int& index, const std::string& fileName, const std::string& gridName,
-                                     int writeCode, int first, int last) {
+void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName,
+                                         const std::string& gridName, int writeCode, int first, int last) {
     const int free = firstFreeGridIndex(gridTable);
     if (free >= kGridTableLimit) {
         writeEntry(diagnostics, "FATAL: no free grid left", kGridTableLimit);
@@ -149,26 +133,25 @@ Grid ExposureCorrection::registerOwnGrid(int& index, const std::string& fileName
         freeMatrix(grid, first, last, 1, ncols);
         throw;
     }
-    index = free;
-    return grid;
+    own.grid = grid;
+    own.index = free;
 }
 
-void ExposureCorrection::releaseOwnGrid(Grid& grid, int& index) {
-    if (!grid || index <= 0) return;
-    GridTableEntry& entry = gridTable[index];
-    freeMatrix(grid, entry.firstRow, entry.lastRow, 1, ncols);
-    unregisterGrid(index);
-    grid = nullptr;
-    index = 0;
+void ExposureCorrection::releaseOwnGrid(ExposureOwnGrid& own) {
+    if (!own.grid || own.index <= 0) return;
+    GridTableEntry& entry = gridTable[own.index];
+    freeMatrix(own.grid, entry.firstRow, entry.lastRow, 1, ncols);
+    unregisterGrid(own.index);
+    own = ExposureOwnGrid();
 }
 
 ExposureCorrection::~ExposureCorrection() {
     try {
-        releaseOwnGrid(temperatureNight, temperatureNightIndex);
-        releaseOwnGrid(correctedTemperature, correctedTemperatureIndex);
-        releaseOwnGrid(shadow, shadowIndex);
-        releaseOwnGrid(correction, correctionIndex);
-        releaseOwnGrid(effectiveMax, effectiveMaxIndex);
+        releaseOwnGrid(grids_.temperatureNight);
+        releaseOwnGrid(grids_.correctedTemperature);
+        releaseOwnGrid(state_.shadow);
+        releaseOwnGrid(grids_.correction);
+        releaseOwnGrid(grids_.effectiveMax);
     } catch (...) {
         // The grid table refused an index it gave out: nothing more to free.
     }
@@ -186,7 +169,7 @@ void ExposureCorrection::prepareHorizons(const HandOverSettings& settings) {
         for (double hour = 0.0; hour < 24.0; hour += kSampleHours) {
             double azimuth = 0.0, elevation = 0.0;
             sunAzimuthElevation(day, month, siteLatitude, siteLongitude, hour, azimuth, elevation);
-            if (elevation > kAboutUp) horizon_->prepare(azimuth);
+            if (elevation > kAboutUp) state_.horizon->prepare(azimuth);
         }
         if (year == settings.endYear && month == settings.endMonth && day == settings.endDay) break;
         if (++day > daysInMonth(year, month)) {
@@ -199,7 +182,7 @@ void ExposureCorrection::prepareHorizons(const HandOverSettings& settings) {
     }
 }
 
-Grid ExposureCorrection::getRadiationCorrectionGrid() { return moduleSwitch == 1 ? correction : nullptr; }
+Grid ExposureCorrection::getRadiationCorrectionGrid() { return moduleSwitch == 1 ? grids_.correction.grid : nullptr; }
 
 void ExposureCorrection::prepareCellGeometry() {
     const double toRadians = pi / 180.0;
@@ -209,8 +192,8 @@ void ExposureCorrection::prepareCellGeometry() {
     tiltUp_.assign(count, 1.0);
     std::size_t i = 0;
     cells_.forEach([&](int r, int c) {
-        const double slope = slopeAngle[r][c] * toRadians;
-        const double aspect = slopeAspect[r][c] * toRadians;
+        const double slope = grids_.slopeAngle[r][c] * toRadians;
+        const double aspect = grids_.slopeAspect[r][c] * toRadians;
         tiltNorth_[i] = std::sin(slope) * std::cos(aspect);
         tiltEast_[i] = std::sin(slope) * std::sin(aspect);
         tiltUp_[i] = std::cos(slope);
@@ -219,24 +202,26 @@ void ExposureCorrection::prepareCellGeometry() {
 }
 
 void ExposureCorrection::timeStep(int hour, int day, int month, int year) {
-    if (temperature && temperatureNight)
-        cells_.forEach([&](int r, int c) { temperatureNight[r][c] = temperature[r][c]; });
+    const Grid temperature = grids_.temperature;
+    const ExposureOwnGrid& night = grids_.temperatureNight;
+    if (temperature && night) cells_.forEach([&](int r, int c) { night[r][c] = temperature[r][c]; });
     if (moduleSwitch == 0) return;
-    if (countdown < recomputeInterval) {
+    if (state_.countdown < parameters_.recomputeInterval) {
         // Between recomputes the ratio is held; the temperature is new.
-        ++countdown;
+        ++state_.countdown;
         correctTemperature();
         return;
     }
-    countdown = 1;
+    state_.countdown = 1;
     Submodel::timeStep(hour, day, month, year);
     computeRadiation(hour, day, month);
-    accumulateOutputGrids(correctionIndex, 1, false);
+    accumulateOutputGrids(grids_.correction.index, 1, false);
     correctTemperature();
 }
 
 void ExposureCorrection::resetShadow() {
-    for (int r = shadowFirstRow; r <= shadowLastRow; ++r) {
+    const ExposureOwnGrid& shadow = state_.shadow;
+    for (int r = state_.shadowFirstRow; r <= state_.shadowLastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
         const ZoneGridRow zone = zoneGridRow(*this, r);
         for (int c = columns.first; c <= columns.last; ++c)
@@ -253,11 +238,15 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
     sunrise = rise;
     sunset = set;
 
+    const ExposureOwnGrid& correction = grids_.correction;
+    const ExposureOwnGrid& effectiveMax = grids_.effectiveMax;
     cells_.forEach([&](int r, int c) {
         correction[r][c] = 0.0;
         effectiveMax[r][c] = 0.0;
     });
+    double& horizontalTotal = state_.horizontalTotal;
     horizontalTotal = 0.0;
+    const int subIntervals = parameters_.subIntervals;
 
     const double stepHours = timeStepMinutes / 60.0;  // Δ [h]
     const double length = stepHours / subIntervals;   // ℓ [h]
@@ -299,33 +288,29 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
         horizontalTotal += beam * cosZenith;
 
         // The horizons mark every cell the shading reaches.
-        if (!isNight && horizon_)
-            horizon_->shade(azimuth, sunElevationAngle);
+        if (!isNight && state_.horizon)
+            state_.horizon->shade(azimuth, sunElevationAngle);
         else
             resetShadow();
 
         if (!isNight && beam > 0.0) {
-            // Incidence on the slope: sin s sin Z cos(A - a) + cos s cos Z.
+            // The sun's direction: north, east and up (cos Z).
             const double sinZenith = std::sin(sunZenithAngle);
             const double north = sinZenith * std::cos(azimuth);
             const double east = sinZenith * std::sin(azimuth);
-            const double cap = 5.0 * cosZenith;
             std::size_t i = 0;
             for (const CellRun& run : cells_.runs()) {
-                const double* shade = shadow[run.row];
-                const double* sunshine = sunshineDuration ? sunshineDuration[run.row] : nullptr;
+                const double* shade = state_.shadow[run.row];
+                const double* sunshine = grids_.sunshineDuration ? grids_.sunshineDuration[run.row] : nullptr;
                 double* sum = correction[run.row];
                 for (int c = run.first; c <= run.last; ++c, ++i) {
                     if (shade[c] >= 0.5) continue;
-                    double f = north * tiltNorth_[i] + east * tiltEast_[i] + cosZenith * tiltUp_[i];
-                    if (f <= 0.0) continue;
-                    // Under clouds the light is diffuse: the slope sees what the flat sees.
-                    if (sunshine && sunshine[c] < 0.1) f = cosZenith;
-                    sum[c] += beam * std::min(f, cap);
+                    const bool cloudy = sunshine && sunshine[c] < 0.1;
+                    sum[c] += slopeBeam(beam, north, east, cosZenith, tiltNorth_[i], tiltEast_[i], tiltUp_[i], cloudy);
                 }
             }
         }
-        accumulateOutputGrids(shadowIndex, 1, k + 1 < subIntervals);
+        accumulateOutputGrids(state_.shadow.index, 1, k + 1 < subIntervals);
     }
 
     const double total = horizontalTotal;
@@ -336,21 +321,16 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
 }
 
 void ExposureCorrection::correctTemperature() {
-    if (!correctedTemperature || !temperature || !(method == 2 || method == 4)) return;
-    const bool sunny = horizontalTotal > 0.0;
+    const ExposureOwnGrid& corrected = grids_.correctedTemperature;
+    const Grid temperature = grids_.temperature;
+    if (!corrected || !temperature || !parameters_.correctsTemperature()) return;
+    const Grid correction = grids_.correction.grid;
+    const Grid sunshineDuration = grids_.sunshineDuration;
+    const double factor = parameters_.temperatureFactor;
+    const bool sunny = state_.horizontalTotal > 0.0;
     cells_.forEach([&](int r, int c) {
-        const double t = temperature[r][c];
-        const double ratio = correction[r][c];
         const double share = sunshineDuration ? sunshineDuration[r][c] : 0.5;  // L
-        double value = t;
-        // A missing temperature stays missing.
-        if (hasData(t, nodata)) {
-            if (ratio > 0.2)
-                value = t + temperatureFactor * share * std::log(ratio);
-            else if (sunny)
-                value = t - temperatureFactor * kLowestRatioLog * share;
-        }
-        correctedTemperature[r][c] = value;
+        corrected[r][c] = exposedTemperature(temperature[r][c], correction[r][c], share, factor, sunny, nodata);
     });
-    accumulateOutputGrids(correctedTemperatureIndex, 1, false);
+    accumulateOutputGrids(corrected.index, 1, false);
 }

@@ -1,7 +1,9 @@
 #include "meteo/exposure_correction.h"
+#include "meteo/exposure_correction_cell.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -47,7 +49,7 @@ struct Exposure {
         model.controlFile(text);
         part = std::make_unique<ExposureCorrection>(error, diag.stream(), model.settings);
     }
-    double ratio(int r, int c) { return part->correction[r][c]; }
+    double ratio(int r, int c) { return part->grids().correction[r][c]; }
 };
 
 }  // namespace
@@ -101,14 +103,15 @@ TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
     EXPECT_NEAR(x.ratio(1, 3), north / std::cos(Z), 1e-9);
     EXPECT_GT(x.ratio(1, 2), 1.0);
     EXPECT_LT(x.ratio(1, 3), 1.0);
-    EXPECT_NEAR(x.part->effectiveMax[1][1], beam(Z) * std::cos(Z), 1e-6);
-    EXPECT_NEAR(x.part->effectiveMax[1][2], beam(Z) * south, 1e-6);
-    EXPECT_NEAR(x.part->horizontalTotal, beam(Z) * std::cos(Z), 1e-6);
+    EXPECT_NEAR(x.part->grids().effectiveMax[1][1], beam(Z) * std::cos(Z), 1e-6);
+    EXPECT_NEAR(x.part->grids().effectiveMax[1][2], beam(Z) * south, 1e-6);
+    EXPECT_NEAR(x.part->state().horizontalTotal, beam(Z) * std::cos(Z), 1e-6);
     // The grid handed to evapotranspiration and snow.
-    EXPECT_EQ(x.part->getRadiationCorrectionGrid(), x.part->correction);
+    EXPECT_EQ(x.part->getRadiationCorrectionGrid(), x.part->grids().correction.grid);
     const int index = x.model.find("radiation_correction");
     ASSERT_GT(index, 0);
-    EXPECT_EQ(x.model.entry(index).grid, x.part->correction);
+    EXPECT_EQ(x.model.entry(index).grid, x.part->grids().correction.grid);
+    EXPECT_EQ(x.part->grids().correction.index, index);
     EXPECT_GT(x.model.find("Shadow"), 0);
     EXPECT_GT(x.model.find("Ieff_max"), 0);
     EXPECT_EQ(x.model.find("corr_temperature"), 0);  // method 3: radiation only
@@ -125,10 +128,12 @@ TEST(ExposureCorrection, TemperatureCorrectionWithHeldRatio) {
     x.aspect.at(1, 3) = 0.0;
     x.build(section(4, 2.0, 3, 1));
     ASSERT_EQ(x.error, 0) << x.diag.console();
-    ASSERT_NE(x.part->correctedTemperature, nullptr);
+    ASSERT_NE(x.part->grids().correctedTemperature.grid, nullptr);
+    EXPECT_EQ(x.part->state().countdown, 3);  // the first step recomputes
     x.part->timeStep(13, 21, 6, 2020);
+    EXPECT_EQ(x.part->state().countdown, 1);
     const double q = x.ratio(1, 2);
-    Grid corrected = x.part->correctedTemperature;
+    Grid corrected = x.part->grids().correctedTemperature.grid;
     EXPECT_NEAR(corrected[1][1], 10.0, 1e-12);
     EXPECT_NEAR(corrected[1][2], 10.0 + 2.0 * 0.5 * std::log(q), 1e-12);
     EXPECT_DOUBLE_EQ(x.ratio(1, 3), 0.0);
@@ -140,11 +145,107 @@ TEST(ExposureCorrection, TemperatureCorrectionWithHeldRatio) {
     EXPECT_DOUBLE_EQ(x.ratio(1, 2), q);
     EXPECT_NEAR(corrected[1][2], 20.0 + 2.0 * 0.5 * std::log(q), 1e-12);
     x.part->timeStep(3, 22, 6, 2020);
+    EXPECT_EQ(x.part->state().countdown, 3);
     // Step 4 recomputes: a night hour gives no sun and leaves T as it is.
     x.part->timeStep(2, 22, 6, 2020);
     EXPECT_DOUBLE_EQ(x.ratio(1, 2), 0.0);
     EXPECT_DOUBLE_EQ(corrected[1][2], 20.0);
     EXPECT_DOUBLE_EQ(corrected[1][3], 10.0);
+}
+
+// The section fills the parameters; the shading methods make the horizons
+// and a shadow grid over every row, the others none; the grids read are
+// bound once at the set-up.
+TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
+    struct Case {
+        int method;
+        bool shades, correctsTemperature;
+    };
+    const Case cases[] = {{1, true, false}, {2, true, true}, {3, false, false}, {4, false, true}};
+    for (const Case& c : cases) {
+        Exposure x(3, 2);
+        x.build(section(c.method, 1.5, 4, 6));
+        ASSERT_EQ(x.error, 0) << x.diag.console();
+        const ExposureCorrectionParameters& p = x.part->parameters();
+        EXPECT_EQ(p.method, c.method);
+        EXPECT_DOUBLE_EQ(p.temperatureFactor, 1.5);
+        EXPECT_EQ(p.recomputeInterval, 4);
+        EXPECT_EQ(p.subIntervals, 6);
+        EXPECT_EQ(p.shades(), c.shades) << c.method;
+        EXPECT_EQ(p.correctsTemperature(), c.correctsTemperature) << c.method;
+        const ExposureCorrectionState& state = x.part->state();
+        EXPECT_EQ(state.horizon != nullptr, c.shades) << c.method;
+        EXPECT_EQ(state.shadowFirstRow, 1);
+        EXPECT_EQ(state.shadowLastRow, 3);
+        EXPECT_EQ(state.shadow.index, x.model.find("Shadow"));
+        const ExposureCorrectionGrids& grids = x.part->grids();
+        EXPECT_EQ(grids.slopeAngle, x.slope.grid());
+        EXPECT_EQ(grids.slopeAspect, x.aspect.grid());
+        EXPECT_EQ(grids.temperature, x.temperature.grid());
+        EXPECT_EQ(grids.sunshineDuration, nullptr);
+        EXPECT_EQ(grids.correctedTemperature.index, x.model.find("corr_temperature")) << c.method;
+        EXPECT_EQ(static_cast<bool>(grids.correctedTemperature), c.correctsTemperature) << c.method;
+        EXPECT_FALSE(grids.temperatureNight);  // hourly steps keep no night copy
+    }
+}
+
+// The beam on one cell's slope, sun 60 degrees from the zenith in the south
+// (north = -sin Z, east = 0): the flat takes g cos Z, a 30 degree south
+// slope g cos 30, a north slope steeper than 60 degrees nothing; clouds make
+// a sunlit slope see what the flat sees but leave a slope behind the sun
+// dark; the incidence is capped at 5 cos Z.
+TEST(SlopeBeam, CellKernel) {
+    struct Case {
+        double slope, aspect;  // [deg]
+        bool cloudy;
+        double expected;  // share of the beam g
+    };
+    const double z = 60.0 * kPi / 180.0;
+    const Case cases[] = {
+        {0, 0, false, std::cos(z)},
+        {30, 180, false, std::cos(30.0 * kPi / 180.0)},
+        {30, 180, true, std::cos(z)},
+        {30, 0, false, std::cos(90.0 * kPi / 180.0)},
+        {70, 0, false, 0.0},
+        {70, 0, true, 0.0},
+    };
+    const double g = 500.0;
+    for (const Case& c : cases) {
+        const double s = c.slope * kPi / 180.0;
+        const double a = c.aspect * kPi / 180.0;
+        const double value = slopeBeam(g, -std::sin(z), 0.0, std::cos(z), std::sin(s) * std::cos(a),
+                                       std::sin(s) * std::sin(a), std::cos(s), c.cloudy);
+        EXPECT_NEAR(value, g * std::max(c.expected, 0.0), 1e-9) << c.slope << " " << c.aspect << " " << c.cloudy;
+    }
+    // A sun 89.9 degrees from the zenith on a slope that faces it: 5 cos Z.
+    const double low = 89.9 * kPi / 180.0;
+    EXPECT_NEAR(slopeBeam(g, -std::sin(low), 0.0, std::cos(low), -1.0, 0.0, 0.0, false), g * 5.0 * std::cos(low),
+                1e-9);
+}
+
+// The corrected temperature of one cell: T + Tkorr L ln q above a ratio of
+// 0.2, T - Tkorr 1.6094 L at or below it in a step with sun, T in a step
+// without; a missing temperature stays missing.
+TEST(ExposedTemperature, CellKernel) {
+    struct Case {
+        double t, ratio, share, factor;
+        bool sunny;
+        double expected;
+    };
+    const double nodata = -9999.0;
+    const Case cases[] = {
+        {10.0, 1.0, 0.5, 2.0, true, 10.0},
+        {10.0, std::exp(1.0), 0.5, 2.0, true, 11.0},
+        {10.0, std::exp(-1.0), 1.0, 2.0, true, 8.0},
+        {10.0, 0.2, 0.5, 2.0, true, 10.0 - 2.0 * 1.6094 * 0.5},
+        {10.0, 0.0, 1.0, 2.0, true, 10.0 - 2.0 * 1.6094},
+        {10.0, 0.0, 1.0, 2.0, false, 10.0},
+        {nodata, 2.0, 1.0, 2.0, true, nodata},
+        {nodata, 0.0, 1.0, 2.0, true, nodata},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(exposedTemperature(c.t, c.ratio, c.share, c.factor, c.sunny, nodata), c.expected, 1e-12)
+            << c.t << " " << c.ratio << " " << c.sunny;
 }
 
 // A day stamped at hour 0 with no shift is the day before the stamp, not
@@ -159,11 +260,11 @@ TEST(ExposureCorrection, DailyStepStampedAtHourZero) {
     x.part->timeStep(0, 21, 6, 2020);
     EXPECT_NEAR(x.ratio(1, 1), 1.0, 1e-12);
     EXPECT_GT(x.ratio(1, 2), 0.5);
-    EXPECT_GT(x.part->horizontalTotal, 1000.0);
-    ASSERT_NE(x.part->temperatureNight, nullptr);
+    EXPECT_GT(x.part->state().horizontalTotal, 1000.0);
+    ASSERT_NE(x.part->grids().temperatureNight.grid, nullptr);
     x.temperature.at(1, 1) = -3.0;
     x.part->timeStep(0, 22, 6, 2020);
-    EXPECT_DOUBLE_EQ(x.part->temperatureNight[1][1], -3.0);
+    EXPECT_DOUBLE_EQ(x.part->grids().temperatureNight.grid[1][1], -3.0);
 }
 
 // A wall at the south edge at winter noon: every cell north of it lies in
@@ -178,7 +279,7 @@ TEST(ExposureCorrection, CellsBehindARidgeGetNoDirectBeam) {
         x.part->timeStep(13, 21, 12, 2020);
         for (int r = 1; r <= 4; ++r)
             for (int c = 1; c <= 3; ++c) {
-                EXPECT_DOUBLE_EQ(x.part->shadow[r][c], method == 1 ? 1.0 : 0.0) << method << " " << r;
+                EXPECT_DOUBLE_EQ(x.part->state().shadow[r][c], method == 1 ? 1.0 : 0.0) << method << " " << r;
                 EXPECT_NEAR(x.ratio(r, c), method == 1 ? 0.0 : 1.0, 1e-12) << method << " " << r;
             }
         EXPECT_NEAR(x.ratio(5, 2), 1.0, 1e-12);
@@ -218,8 +319,8 @@ TEST(ExposureCorrection, SwitchedOffOnlyCopiesTheNightTemperature) {
     EXPECT_EQ(x.model.find("radiation_correction"), 0);
     x.temperature.at(1, 2) = 4.5;
     x.part->timeStep(24, 1, 6, 2020);
-    ASSERT_NE(x.part->temperatureNight, nullptr);
-    EXPECT_DOUBLE_EQ(x.part->temperatureNight[1][2], 4.5);
+    ASSERT_NE(x.part->grids().temperatureNight.grid, nullptr);
+    EXPECT_DOUBLE_EQ(x.part->grids().temperatureNight.grid[1][2], 4.5);
     const int night = x.model.find("temperature_night");
     x.part.reset();
     EXPECT_TRUE(x.model.entry(night).gridName.empty());

@@ -1,0 +1,19 @@
+#include "meteo/exposure_correction_grids.h"
+
+#include "framework/grid_table_entry.h"
+#include "framework/model_object.h"
+
+void ExposureCorrectionGrids::lookUp(ModelObject& part, bool switchedOn) {
+    const int regions = part.findGrid("MPIRegions", false);
+    if (regions > 0) mpiRegions = part.gridTable[regions].grid;
+    if (switchedOn) {
+        slopeAspect = part.gridTable[part.requireGrid("slope_aspect")].grid;
+        slopeAngle = part.gridTable[part.requireGrid("slope_angle")].grid;
+        part.requireGrid("[elevation_model]");
+        const int sunshine = part.findGrid("sunshine_duration", false);
+        if (sunshine > 0) sunshineDuration = part.gridTable[sunshine].grid;
+    }
+    int index = part.findGrid("temperature", false);
+    if (index == 0) index = part.findGrid("temperature_14", false);
+    if (index > 0) temperature = part.gridTable[index].grid;
+}

@@ -1,0 +1,55 @@
+// Every grid the exposure correction reads or writes besides its state
+// (exposure_correction_state.h: "Shadow", written), looked up once by name in
+// the grid table during the set-up (never inside the step). "read": the
+// correction only reads it; "written": it changes the cells. Its own grids
+// it allocates, registers and at the end unregisters and frees.
+#ifndef KORVO_METEO_EXPOSURE_CORRECTION_GRIDS_H
+#define KORVO_METEO_EXPOSURE_CORRECTION_GRIDS_H
+
+#include "framework/grid.h"
+
+class ModelObject;
+
+// A grid the correction registered: rows as registered, nodata outside the
+// catchment; its grid-table index (0: not registered).
+struct ExposureOwnGrid {
+    Grid grid = nullptr;
+    int index = 0;
+
+    double* operator[](int row) const { return grid[row]; }
+    explicit operator bool() const { return grid != nullptr; }
+};
+
+struct ExposureCorrectionGrids {
+    // Looks up the grids read: "MPIRegions" and the temperature always (the
+    // night copy needs it); with the correction switched on the slope grids
+    // and "[elevation_model]" (missing: FATAL entry and exit as the part's
+    // requireGrid) and the sunshine duration.
+    void lookUp(ModelObject& part, bool switchedOn);
+
+    // Read.
+    Grid mpiRegions = nullptr;        // "MPIRegions": the cells of this process, optional
+    Grid temperature = nullptr;       // "temperature", else "temperature_14", else none [degC]
+    Grid sunshineDuration = nullptr;  // "sunshine_duration": relative sunshine duration [-], optional
+    Grid slopeAngle = nullptr;        // "slope_angle" [deg]
+    Grid slopeAspect = nullptr;       // "slope_aspect" [deg] clockwise from north
+    // "[elevation_model]" [m] is read through the part's elevation model by
+    // the terrain horizons.
+
+    // Written.
+    // "radiation_correction": ratio of the slope to the flat radiation of the
+    // step [-] (0 when the step has no sun); handed to the evapotranspiration
+    // and snow models, held between recomputes.
+    ExposureOwnGrid correction;
+    // "Ieff_max": clear-sky direct radiation on the cell's surface, summed
+    // over the step [Wh/m2].
+    ExposureOwnGrid effectiveMax;
+    // "corr_temperature": T + Tkorr L ln q (methods 2 and 4, with a
+    // temperature) [degC].
+    ExposureOwnGrid correctedTemperature;
+    // "temperature_night": with steps above 720 min a copy of the
+    // uncorrected temperature [degC].
+    ExposureOwnGrid temperatureNight;
+};
+
+#endif
