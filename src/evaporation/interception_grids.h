@@ -49,6 +49,9 @@ struct InterceptionGrids {
     // evapotranspiration's grid loses what the storage evaporates);
     // "potential_InterceptionEvap<k>" [mm/step], read.
     std::vector<Grid> potTranspiration, potInterception;
+    // Required at the set-up but not read (missing: exit 33):
+    // "SurfaceCanopyResistance<k>", "SurfaceIntercepResistance<k>" (1..N),
+    // "real_transpiration<k>" (0..N) and the elevation model.
     // "GlacierizedCells" or else "ice_firn": glacierised share of the cell
     // [-], optional, read.
     Grid glacier = nullptr;
