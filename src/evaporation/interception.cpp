@@ -19,6 +19,8 @@
 #include "framework/tracer_substance.h"
 #include "framework/zone_statistic.h"
 
+using namespace interception_canopy;
+
 namespace {
 
 const char kModule[] = "interception_model";
@@ -32,21 +34,21 @@ struct CanopyLines {
     const char* what;
 };
 const CanopyLines kCanopyLines[] = {
-    {Interception::kSubCanopyTemperature, "sub-canopy temperature"},
-    {Interception::kSubCanopyHumidity, "sub-canopy humidity"},
-    {Interception::kSubCanopyRadiation, "sub-canopy radiation"},
-    {Interception::kSubCanopyWind, "sub-canopy wind"},
-    {Interception::kLoad, "canopy load"},
-    {Interception::kAge, "canopy snow age"},
-    {Interception::kAlbedo, "canopy albedo"},
-    {Interception::kSublimation, "canopy sublimation"},
-    {Interception::kUnloadSolid, "unload solid"},
-    {Interception::kUnloadLiquid, "unload liquid"},
+    {kSubCanopyTemperature, "sub-canopy temperature"},
+    {kSubCanopyHumidity, "sub-canopy humidity"},
+    {kSubCanopyRadiation, "sub-canopy radiation"},
+    {kSubCanopyWind, "sub-canopy wind"},
+    {kLoad, "canopy load"},
+    {kAge, "canopy snow age"},
+    {kAlbedo, "canopy albedo"},
+    {kSublimation, "canopy sublimation"},
+    {kUnloadSolid, "unload solid"},
+    {kUnloadLiquid, "unload liquid"},
 };
 
 const Interception::CanopyGrid kBalanceGrids[] = {
-    Interception::kEnergyBalance, Interception::kCanopyTemperature,
-    Interception::kCanopyTemperatureOld, Interception::kSpare};
+    kEnergyBalance, kCanopyTemperature,
+    kCanopyTemperatureOld, kSpare};
 
 // Grid-table names, statistics titles and whether the grid is a state read
 // with readgrid 1, by CanopyGrid.
@@ -56,7 +58,7 @@ struct CanopyGridInfo {
     bool state;
     double initial;  // inside the catchment on a cold start
 };
-const CanopyGridInfo kCanopyInfo[Interception::kCanopyGridCount] = {
+const CanopyGridInfo kCanopyInfo[kCanopyGridCount] = {
     {"Snow_canopy_load", "SCN_LOAD_in_mm", true, 0.0},
     {"Snow_canopy_albedo", "SCN_ALBEDO_Dimensionless", true, 0.2},
     {"Snow_canopy_age", "SCN_AGE_Number_of_time_steps_per_day", true, 0.0},
@@ -76,20 +78,20 @@ const CanopyGridInfo kCanopyInfo[Interception::kCanopyGridCount] = {
 
 // The order in which the statistics tables are created.
 const Interception::CanopyGrid kTableOrder[] = {
-    Interception::kLoad,
-    Interception::kAge,
-    Interception::kAlbedo,
-    Interception::kSublimation,
-    Interception::kUnloadSolid,
-    Interception::kUnloadLiquid,
-    Interception::kSubCanopyTemperature,
-    Interception::kSubCanopyHumidity,
-    Interception::kSubCanopyRadiation,
-    Interception::kSubCanopyWind,
-    Interception::kEnergyBalance,
-    Interception::kCanopyTemperature,
-    Interception::kCanopyTemperatureOld,
-    Interception::kSpare,
+    kLoad,
+    kAge,
+    kAlbedo,
+    kSublimation,
+    kUnloadSolid,
+    kUnloadLiquid,
+    kSubCanopyTemperature,
+    kSubCanopyHumidity,
+    kSubCanopyRadiation,
+    kSubCanopyWind,
+    kEnergyBalance,
+    kCanopyTemperature,
+    kCanopyTemperatureOld,
+    kSpare,
 };
 
 }  // namespace
@@ -125,13 +127,13 @@ void Interception::releaseAll() noexcept {
     storageTables_.clear();
     throughfallTables_.clear();
     canopyTables_.fill(nullptr);
-    dayTemperatures_.reset();
+    state_.dayTemperatures.reset();
     for (auto& grid : ownGrids_) grid->release();
     ownGrids_.clear();
-    storage.clear();
-    evaporation.clear();
-    throughfall.clear();
-    canopy.fill(nullptr);
+    state_.storage.clear();
+    grids_.evaporation.clear();
+    grids_.throughfall.clear();
+    grids_.canopy.fill(nullptr);
 }
 
 void Interception::fail(const std::string& text, int code) {
@@ -141,12 +143,14 @@ void Interception::fail(const std::string& text, int code) {
 
 void Interception::construct() {
     writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
-    mpiRegions_ = bindOptional("MPIRegions");
-    layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
+    grids_.mpiRegions = bindOptional("MPIRegions");
+    auto parameters = std::make_unique<InterceptionParameters>();
+    parameters->layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
     landuseEntries_ = landuseTable ? landuseTable[0].getCode() : 0;
-    readSection();
+    readSection(*parameters);
+    parameters_ = std::move(parameters);
     closeControlFile();
-    cells_.build(*this, mpiRegions_);
+    cells_.build(*this, grids_.mpiRegions);
     cellZones_ = cells_.zoneIndices(*this, zoneGrid, 0);
     bindInputGrids();
     if (zoneTable) {
@@ -154,34 +158,34 @@ void Interception::construct() {
         for (ZoneRecord& record : zoneRecords_) record.cellCount = record.area = record.zoneArea = 0.0;
     }
     createLayerGrids();
-    if (snowCanopy) createCanopyGrids();
-    glacier_ = bindOptional("GlacierizedCells");
-    if (!glacier_) glacier_ = bindOptional("ice_firn");
+    if (parameters_->snowCanopy) createCanopyGrids();
+    grids_.glacier = bindOptional("GlacierizedCells");
+    if (!grids_.glacier) grids_.glacier = bindOptional("ice_firn");
 }
 
-void Interception::readSection() {
+void Interception::readSection(InterceptionParameters& p) {
     const SectionDefinition& rows = interceptionSection();
     readSectionRows(*this, {
-        {rows, "method", &method},
-        {rows, "throughfall grid", &throughfallOut.gridFile},
-        {rows, "throughfall code", &throughfallOut.writeCode},
-        {rows, "throughfall statistic", &throughfallOut.statisticFile, &throughfallOut.statisticCode},
-        {rows, "evaporation grid", &evaporationOut.gridFile},
-        {rows, "evaporation code", &evaporationOut.writeCode},
-        {rows, "evaporation statistic", &evaporationOut.statisticFile, &evaporationOut.statisticCode},
-        {rows, "storage grid", &storageOut.gridFile},
-        {rows, "storage code", &storageOut.writeCode},
-        {rows, "storage statistic", &storageOut.statisticFile, &storageOut.statisticCode},
-        {rows, "capacity per LAI", &capacityPerLai},
+        {rows, "method", &p.method},
+        {rows, "throughfall grid", &p.throughfallOut.gridFile},
+        {rows, "throughfall code", &p.throughfallOut.writeCode},
+        {rows, "throughfall statistic", &p.throughfallOut.statisticFile, &p.throughfallOut.statisticCode},
+        {rows, "evaporation grid", &p.evaporationOut.gridFile},
+        {rows, "evaporation code", &p.evaporationOut.writeCode},
+        {rows, "evaporation statistic", &p.evaporationOut.statisticFile, &p.evaporationOut.statisticCode},
+        {rows, "storage grid", &p.storageOut.gridFile},
+        {rows, "storage code", &p.storageOut.writeCode},
+        {rows, "storage statistic", &p.storageOut.statisticFile, &p.storageOut.statisticCode},
+        {rows, "capacity per LAI", &p.capacityPerLai},
         {rows, "readgrid", &readGridParameter},
     });
-    snowCanopy = method >= 21;
-    canopyEnergyBalance = method >= 31;
-    T0R = transzone = 0.0;
-    if (!snowCanopy) return;
+    p.snowCanopy = p.method >= 21;
+    p.canopyEnergyBalance = p.method >= 31;
+    if (!p.snowCanopy) return;
+    p.canopyOut[kLongwave] = InterceptionParameters::OutputSettings{"SCN_IR", 0, "", 0};
     const SectionDefinition& canopyGrids = snowCanopyGridLines();
     for (const CanopyLines& lines : kCanopyLines) {
-        OutputSettings& out = canopyOut[lines.grid];
+        InterceptionParameters::OutputSettings& out = p.canopyOut[lines.grid];
         const std::string what = lines.what;
         readSectionRows(*this, {
             {canopyGrids, (what + " grid").c_str(), &out.gridFile},
@@ -191,14 +195,14 @@ void Interception::readSection() {
     }
     const SectionDefinition& canopy = snowCanopyValues();
     readSectionRows(*this, {
-        {canopy, "minimum LAI", &minLai},
-        {canopy, "minimum z0", &minZ0},
-        {canopy, "LAI scaling factor", &laiScale},
+        {canopy, "minimum LAI", &p.minLai},
+        {canopy, "minimum z0", &p.minZ0},
+        {canopy, "LAI scaling factor", &p.laiScale},
     });
-    if (!canopyEnergyBalance) return;
+    if (!p.canopyEnergyBalance) return;
     const SectionDefinition& balanceLines = canopyEnergyBalanceLines();
     for (std::size_t g = 0; g < std::size(kBalanceGrids); ++g) {
-        OutputSettings& out = canopyOut[kBalanceGrids[g]];
+        InterceptionParameters::OutputSettings& out = p.canopyOut[kBalanceGrids[g]];
         const ValueDefinition* const lines = &balanceLines.rows[3 * g];
         readSectionRows(*this, {
             {balanceLines, lines[0].name, &out.gridFile},
@@ -216,51 +220,55 @@ Grid Interception::bindOptional(const std::string& name) {
 Grid Interception::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
 
 void Interception::bindInputGrids() {
+    const InterceptionParameters& p = *parameters_;
+    const int layerCount = p.layerCount;
     const std::size_t layers = static_cast<std::size_t>(layerCount) + 1;
-    for (std::vector<Grid>* list : {&landuse_, &lai_, &cover_, &z0_, &potTranspiration_, &potInterception_})
+    for (std::vector<Grid>* list : {&grids_.landuse, &grids_.lai, &grids_.cover, &grids_.z0, &grids_.potTranspiration,
+                                   &grids_.potInterception})
         list->assign(layers, nullptr);
     for (int l = 1; l <= layerCount; ++l) {
         const std::size_t i = static_cast<std::size_t>(l);
-        landuse_[i] = bindRequired(withLayer("landuse", l));
-        lai_[i] = bindRequired(withLayer("leaf_area_index", l));
-        cover_[i] = bindRequired(withLayer("vegetation_coverage_degree", l));
-        z0_[i] = bindRequired(withLayer("RoughnessLength", l));
+        grids_.landuse[i] = bindRequired(withLayer("landuse", l));
+        grids_.lai[i] = bindRequired(withLayer("leaf_area_index", l));
+        grids_.cover[i] = bindRequired(withLayer("vegetation_coverage_degree", l));
+        grids_.z0[i] = bindRequired(withLayer("RoughnessLength", l));
         bindRequired(withLayer("SurfaceCanopyResistance", l));
         bindRequired(withLayer("SurfaceIntercepResistance", l));
     }
     for (int l = 0; l <= layerCount; ++l) {
         const std::size_t i = static_cast<std::size_t>(l);
-        potTranspiration_[i] = bindRequired(withLayer("pot_transpiration", l));
-        potInterception_[i] = bindRequired(withLayer("potential_InterceptionEvap", l));
+        grids_.potTranspiration[i] = bindRequired(withLayer("pot_transpiration", l));
+        grids_.potInterception[i] = bindRequired(withLayer("potential_InterceptionEvap", l));
         bindRequired(withLayer("real_transpiration", l));
     }
-    input_ = method <= 2 ? gridTable[requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name")].grid
-                         : bindRequired("precipitation");
-    if (snowCanopy) {
-        temperature_ = gridTable[requireGridOf3("corr_temperature", "temperature", "temperature_14")].grid;
-        radiation_ = bindRequired("AspectCorrectedGlobalRadiation");
-        wind_ = bindRequired("wind_speed");
-        humidity_ = bindRequired("air_humidity");
-        cloudiness_ = bindRequired("cloudiness");
-        dayTemperatures_ =
+    grids_.input = p.method <= 2
+                       ? gridTable[requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name")].grid
+                       : bindRequired("precipitation");
+    if (p.snowCanopy) {
+        grids_.temperature = gridTable[requireGridOf3("corr_temperature", "temperature", "temperature_14")].grid;
+        grids_.radiation = bindRequired("AspectCorrectedGlobalRadiation");
+        grids_.wind = bindRequired("wind_speed");
+        grids_.humidity = bindRequired("air_humidity");
+        grids_.cloudiness = bindRequired("cloudiness");
+        state_.dayTemperatures =
             std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes), nrows, ncols);
         // A running snow model (constructed before this one) takes the
         // snow that the canopy unloads.
-        snowModelTakesSnow = findGrid("snowcover_outflow", false) > 0;
+        grids_.snowModelTakesSnow = findGrid("snowcover_outflow", false) > 0;
     }
-    if (canopyEnergyBalance) {
-        albedo_ = bindOptional("albedo");
-        if (!albedo_)
+    if (p.canopyEnergyBalance) {
+        grids_.albedo = bindOptional("albedo");
+        if (!grids_.albedo)
             fail("FATAL: Albedo not available in advanced snow interception model with canopy energy balance "
                  "(should be available when an extended snow model is used)",
                  kCanopyEnergyGridMissing);
-        snowStorageTotal_ = bindOptional("snow_storage_total");
-        if (!snowStorageTotal_)
+        grids_.snowStorageTotal = bindOptional("snow_storage_total");
+        if (!grids_.snowStorageTotal)
             fail("FATAL: total snow storage not available in advanced snow interception model with canopy energy "
                  "balance (use any snow model to have this grid been created for you)",
                  kCanopyEnergyGridMissing);
-        surfaceTemperature_ = bindOptional("surftemp");
-        if (!surfaceTemperature_)
+        grids_.surfaceTemperature = bindOptional("surftemp");
+        if (!grids_.surfaceTemperature)
             fail("FATAL: snow surface temperatur not available in advanced snow interception model with canopy "
                  "energy balance (in snow model, an energy balance approach should be used)",
                  kCanopyEnergyGridMissing);
@@ -268,7 +276,7 @@ void Interception::bindInputGrids() {
     if (!elevationModel) bindRequired("[elevation_model]");
 }
 
-Grid Interception::createGrid(const std::string& gridName, const OutputSettings& out,
+Grid Interception::createGrid(const std::string& gridName, const InterceptionParameters::OutputSettings& out,
                                            const std::string& fileName, double insideValue) {
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
@@ -287,29 +295,30 @@ SubmodelStatistic& Interception::createStatistic(const std::string& fileName, in
 }
 
 void Interception::createLayerGrids() {
+    const InterceptionParameters& p = *parameters_;
     const auto nameOf = [](const std::string& base, int l) { return l == 0 ? base : layerFileName(base, l); };
-    for (int l = 0; l <= layerCount; ++l) {
+    for (int l = 0; l <= p.layerCount; ++l) {
         // The storage is a state: read from its file with readgrid 1.
         const std::string storageName = withLayer("interception_storage", l);
         if (readGridParameter == 1) {
             ownGrids_.push_back(std::make_unique<OwnedGrid>());
-            ownGrids_.back()->read(*this, storageName, nameOf(storageOut.gridFile, l), storageOut.writeCode, false,
+            ownGrids_.back()->read(*this, storageName, nameOf(p.storageOut.gridFile, l), p.storageOut.writeCode, false,
                                    OwnedGrid::StateKind::Amount);
             const Grid grid = ownGrids_.back()->get();
             // A nodata cell of the file starts empty.
             cells_.forEach([&](int row, int col) {
                 if (grid[row][col] == nodata) grid[row][col] = 0.0;
             });
-            storage.push_back(grid);
+            state_.storage.push_back(grid);
         } else {
-            storage.push_back(createGrid(storageName, storageOut, nameOf(storageOut.gridFile, l), 0.0));
+            state_.storage.push_back(createGrid(storageName, p.storageOut, nameOf(p.storageOut.gridFile, l), 0.0));
         }
         storageIndex_.push_back(ownGrids_.back()->index());
-        evaporation.push_back(createGrid(withLayer("interception_evaporation", l), evaporationOut,
-                                         nameOf(evaporationOut.gridFile, l), 0.0));
+        grids_.evaporation.push_back(createGrid(withLayer("interception_evaporation", l), p.evaporationOut,
+                                                nameOf(p.evaporationOut.gridFile, l), 0.0));
         evaporationIndex_.push_back(ownGrids_.back()->index());
-        throughfall.push_back(createGrid(withLayer("throughfall", l), throughfallOut,
-                                         nameOf(throughfallOut.gridFile, l), 0.0));
+        grids_.throughfall.push_back(createGrid(withLayer("throughfall", l), p.throughfallOut,
+                                                nameOf(p.throughfallOut.gridFile, l), 0.0));
         throughfallIndex_.push_back(ownGrids_.back()->index());
 
         const auto title = [l](const char* format) {
@@ -317,23 +326,23 @@ void Interception::createLayerGrids() {
             std::snprintf(buffer, sizeof buffer, format, l);
             return std::string(buffer);
         };
-        evaporationTables_.push_back(&createStatistic(nameOf(evaporationOut.statisticFile, l),
-                                                      evaporationOut.statisticCode,
+        evaporationTables_.push_back(&createStatistic(nameOf(p.evaporationOut.statisticFile, l),
+                                                      p.evaporationOut.statisticCode,
                                                       title("interception_evaporation_in_mm_layer_%d_")));
-        storageTables_.push_back(&createStatistic(nameOf(storageOut.statisticFile, l), storageOut.statisticCode,
+        storageTables_.push_back(&createStatistic(nameOf(p.storageOut.statisticFile, l), p.storageOut.statisticCode,
                                                   title("interception_storage_in_mm_layer_%d_")));
-        throughfallTables_.push_back(&createStatistic(nameOf(throughfallOut.statisticFile, l),
-                                                      throughfallOut.statisticCode,
+        throughfallTables_.push_back(&createStatistic(nameOf(p.throughfallOut.statisticFile, l),
+                                                      p.throughfallOut.statisticCode,
                                                       title("throughfall_in_mm_layer_%d_")));
     }
 }
 
 void Interception::createCanopyGrids() {
-    const int last = canopyEnergyBalance ? kSpare : kLongwave;
-    canopyOut[kLongwave] = OutputSettings{"SCN_IR", 0, "", 0};
+    const InterceptionParameters& p = *parameters_;
+    const int last = p.canopyEnergyBalance ? kSpare : kLongwave;
     for (int g = 0; g <= last; ++g) {
         const CanopyGridInfo& info = kCanopyInfo[g];
-        const OutputSettings& out = canopyOut[static_cast<std::size_t>(g)];
+        const InterceptionParameters::OutputSettings& out = p.canopyOut[static_cast<std::size_t>(g)];
         if (info.state && readGridParameter == 1) {
             ownGrids_.push_back(std::make_unique<OwnedGrid>());
             ownGrids_.back()->read(*this, info.gridName, out.gridFile, out.writeCode);
@@ -341,15 +350,15 @@ void Interception::createCanopyGrids() {
             cells_.forEach([&](int row, int col) {
                 if (grid[row][col] == nodata) grid[row][col] = info.initial;
             });
-            canopy[static_cast<std::size_t>(g)] = grid;
+            grids_.canopy[static_cast<std::size_t>(g)] = grid;
         } else {
-            canopy[static_cast<std::size_t>(g)] = createGrid(info.gridName, out, out.gridFile, info.initial);
+            grids_.canopy[static_cast<std::size_t>(g)] = createGrid(info.gridName, out, out.gridFile, info.initial);
         }
         canopyIndex_[static_cast<std::size_t>(g)] = ownGrids_.back()->index();
     }
     for (CanopyGrid g : kTableOrder) {
         if (g > last) break;
-        const OutputSettings& out = canopyOut[g];
+        const InterceptionParameters::OutputSettings& out = p.canopyOut[g];
         canopyTables_[g] = &createStatistic(out.statisticFile, out.statisticCode, kCanopyInfo[g].title);
     }
 }
@@ -384,9 +393,9 @@ void Interception::flushStatistics() {
         if (tracerRecords[t].tracerStatistic) tracerRecords[t].tracerStatistic->flushRows();
 }
 
-int Interception::getInterceptionMethod() { return moduleSwitch > 0 ? method : 0; }
+int Interception::getInterceptionMethod() { return moduleSwitch > 0 ? parameters_->method : 0; }
 
 void Interception::setSnowThresholds(double rainSnowThreshold, double transitionZone) {
-    T0R = rainSnowThreshold;
-    transzone = transitionZone;
+    T0R_ = rainSnowThreshold;
+    transzone_ = transitionZone;
 }

@@ -12,9 +12,10 @@
 // balance. The unit digit limits the interception evaporation: 1 by the
 // potential transpiration, 2 by the potential interception evaporation.
 //
-// The class is spread over: interception.cpp (construction,
-// section, grids, statistics, wiring) and interception_step.cpp
-// (the step).
+// The class keeps its parameters (interception_parameters.h), its state
+// (interception_state.h) and the grids it reads and writes
+// (interception_grids.h); it is spread over interception.cpp (construction,
+// section, grids, statistics, wiring) and interception_step.cpp (the step).
 #ifndef KORVO_EVAPORATION_INTERCEPTION_H
 #define KORVO_EVAPORATION_INTERCEPTION_H
 
@@ -23,7 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "evaporation/grid_stack.h"
+#include "evaporation/interception_grids.h"
+#include "evaporation/interception_parameters.h"
+#include "evaporation/interception_state.h"
 #include "framework/grid.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
@@ -39,26 +42,7 @@ public:
     static constexpr int kCanopyEnergyGridMissing = 1160;
     static constexpr int kUnsupportedMethod = 1161;
 
-    // The grids of the snow canopy and the canopy energy balance, in the
-    // order of their grid-table entries.
-    enum CanopyGrid {
-        kLoad,
-        kAlbedo,
-        kAge,
-        kSublimation,
-        kUnloadSolid,
-        kUnloadLiquid,
-        kSubCanopyTemperature,
-        kSubCanopyHumidity,
-        kSubCanopyRadiation,
-        kSubCanopyWind,
-        kLongwave,
-        kEnergyBalance,
-        kCanopyTemperature,
-        kCanopyTemperatureOld,
-        kSpare,
-        kCanopyGridCount
-    };
+    using CanopyGrid = interception_canopy::CanopyGrid;
 
     // Reads "[interception_model]" (required, exit 17 without it) and, when
     // switched on, binds its input grids and creates its own grids and
@@ -83,34 +67,15 @@ public:
     // its transition [K].
     void setSnowThresholds(double rainSnowThreshold, double transitionZone);
 
-    // Settings read from the section.
-    int method = 0;
-    int layerCount = 1;
-    double capacityPerLai = 0.0;  // [mm per unit LAI] where the land use gives no IntercepCap
-    double minLai = 0.0, minZ0 = 0.0, laiScale = 1.0;
-    bool snowCanopy = false;           // method 21 and above
-    bool canopyEnergyBalance = false;  // method 31 and above
-    double T0R = 0.0;        // [degC]
-    double transzone = 0.0;  // [K]
-    // A running snow model takes the snow unloaded from the canopy; without
-    // one it reaches the ground as water.
-    bool snowModelTakesSnow = false;
-
-    struct OutputSettings {
-        std::string gridFile;
-        int writeCode = 0;
-        std::string statisticFile;
-        int statisticCode = 0;
-    };
-    OutputSettings throughfallOut, evaporationOut, storageOut;
-    // Indexed by CanopyGrid (kLongwave unused: it is never written).
-    std::array<OutputSettings, kCanopyGridCount> canopyOut;
-
-    // Own grids per layer 0..N [mm, mm per step].
-    std::vector<Grid> storage, evaporation, throughfall;
-    std::array<Grid, kCanopyGridCount> canopy{};
-
-    int lastHour = -1, lastDay = -1, lastMonth = -1, lastYear = -1;
+    // What the model keeps, reads and writes: its parameters (fixed after
+    // the set-up), its state (what the run carries from step to step) and
+    // its grids (each with unit and whether it is read or written).
+    const InterceptionParameters& parameters() const { return *parameters_; }
+    const InterceptionState& state() const { return state_; }
+    const InterceptionGrids& grids() const { return grids_; }
+    // The thresholds setSnowThresholds handed over.
+    double rainSnowThreshold() const { return T0R_; }
+    double transitionZone() const { return transzone_; }
 
 private:
     void construct();
@@ -118,14 +83,14 @@ private:
     [[noreturn]] void fail(const std::string& text, int code);
 
     // interception.cpp
-    void readSection();
+    void readSection(InterceptionParameters& p);
     void bindInputGrids();
     Grid bindOptional(const std::string& name);
     Grid bindRequired(const std::string& name);
     void createLayerGrids();
     void createCanopyGrids();
-    Grid createGrid(const std::string& gridName, const OutputSettings& out, const std::string& fileName,
-                    double insideValue);
+    Grid createGrid(const std::string& gridName, const InterceptionParameters::OutputSettings& out,
+                    const std::string& fileName, double insideValue);
     SubmodelStatistic& createStatistic(const std::string& fileName, int code, const std::string& title);
 
     // interception_step.cpp
@@ -149,23 +114,22 @@ private:
     std::vector<SubmodelStatistic*> evaporationTables_, storageTables_, throughfallTables_;
     // Their sums of the row the cell loop is in.
     std::vector<ZoneStatistic::RowSums> evaporationRows_, storageRows_, throughfallRows_;
-    std::array<SubmodelStatistic*, kCanopyGridCount> canopyTables_{};
+    std::array<SubmodelStatistic*, interception_canopy::kCanopyGridCount> canopyTables_{};
+
+    std::unique_ptr<const InterceptionParameters> parameters_ = std::make_unique<InterceptionParameters>();
+    InterceptionState state_;
+    InterceptionGrids grids_;
+    // Handed over by the snow model after the set-up: rain/snow threshold
+    // T0R [degC] and the half-width of its transition [K].
+    double T0R_ = 0.0, transzone_ = 0.0;
 
     std::vector<std::unique_ptr<OwnedGrid>> ownGrids_;
     std::vector<int> evaporationIndex_, storageIndex_, throughfallIndex_;
-    std::array<int, kCanopyGridCount> canopyIndex_{};
-
-    // Bound input grids, per layer 1..N (element 0 unused) or 0..N.
-    std::vector<Grid> landuse_, lai_, cover_, z0_;
-    std::vector<Grid> potTranspiration_, potInterception_;
-    Grid input_ = nullptr, glacier_ = nullptr, mpiRegions_ = nullptr;
-    Grid temperature_ = nullptr, radiation_ = nullptr, wind_ = nullptr, humidity_ = nullptr, cloudiness_ = nullptr;
-    Grid albedo_ = nullptr, snowStorageTotal_ = nullptr, surfaceTemperature_ = nullptr;
+    std::array<int, interception_canopy::kCanopyGridCount> canopyIndex_{};
     int landuseEntries_ = 0;  // size of the land-use table
 
     ModelCells cells_;
     std::vector<int> cellZones_;
-    std::unique_ptr<GridStack> dayTemperatures_;
 };
 
 #endif

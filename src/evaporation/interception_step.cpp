@@ -13,6 +13,8 @@
 #include "evaporation/interception.h"
 #include "evaporation/snow_canopy_record.h"
 
+using namespace interception_canopy;
+
 namespace {
 
 constexpr double kFullyGlacierised = 0.99999;
@@ -45,34 +47,36 @@ void Interception::takeStatisticRows(int row) {
 void Interception::beginStep(int hour, int day, int month, int year) {
     Submodel::timeStep(hour, day, month, year);
     for (auto& statistic : statistics_) statistic->resetStep();
-    if (snowCanopy && (hour != lastHour || day != lastDay || month != lastMonth || year != lastYear))
-        dayTemperatures_->push(temperature_, cells_);
+    const bool newDate =
+        hour != state_.lastHour || day != state_.lastDay || month != state_.lastMonth || year != state_.lastYear;
+    if (parameters_->snowCanopy && newDate)
+        state_.dayTemperatures->push(grids_.temperature, cells_);
 }
 
 bool Interception::hasLanduse(int layer, int row, int col) const {
     // The land-use table position of the layer; nodata or a position
     // outside the table: the layer has no vegetation here.
-    const double value = landuse_[static_cast<std::size_t>(layer)][row][col];
+    const double value = grids_.landuse[static_cast<std::size_t>(layer)][row][col];
     return value >= 1.0 && value <= landuseEntries_;
 }
 
 double Interception::layerCapacity(int layer, int row, int col) const {
     const std::size_t l = static_cast<std::size_t>(layer);
-    const double lai = lai_[l][row][col];
-    const double perLai = landuseTable[static_cast<int>(landuse_[l][row][col])].getIntercepCap();
+    const double lai = grids_.lai[l][row][col];
+    const double perLai = landuseTable[static_cast<int>(grids_.landuse[l][row][col])].getIntercepCap();
     // A missing (nodata) leaf area holds nothing.
-    return std::max(0.0, lai * (perLai >= 0.0 ? perLai : capacityPerLai));
+    return std::max(0.0, lai * (perLai >= 0.0 ? perLai : parameters_->capacityPerLai));
 }
 
 double Interception::evaporate(int layer, int row, int col) {
     // Evaporation from the storage within the layer's potential; the
     // potential transpiration loses what the storage evaporates.
     const std::size_t l = static_cast<std::size_t>(layer);
-    double& S = storage[l][row][col];
-    double& E = evaporation[l][row][col];
-    double& P = potTranspiration_[l][row][col];
+    double& S = state_.storage[l][row][col];
+    double& E = grids_.evaporation[l][row][col];
+    double& P = grids_.potTranspiration[l][row][col];
     const double before = P;
-    if (method % 10 == 1) {
+    if (parameters_->limitedByTranspiration()) {
         if (P < S) {
             E = P;
             P = 0.0;
@@ -83,7 +87,7 @@ double Interception::evaporate(int layer, int row, int col) {
             S = 0.0;
         }
     } else {
-        const double Q = potInterception_[l][row][col];
+        const double Q = grids_.potInterception[l][row][col];
         if (Q < S) {
             E = Q;
             S -= E;
@@ -97,16 +101,16 @@ double Interception::evaporate(int layer, int row, int col) {
 }
 
 void Interception::singleLayer(int row, int col, double input) {
-    double& S = storage[1][row][col];
-    double& T = throughfall[1][row][col];
+    double& S = state_.storage[1][row][col];
+    double& T = grids_.throughfall[1][row][col];
     if (!hasLanduse(1, row, col)) {
         // No vegetation: the input and what the storage held reach the ground.
         T = input + S;
         S = 0.0;
-        evaporation[1][row][col] = 0.0;
+        grids_.evaporation[1][row][col] = 0.0;
     } else {
         const double cap = layerCapacity(1, row, col);
-        const double V = std::clamp(cover_[1][row][col], 0.0, 1.0);
+        const double V = std::clamp(grids_.cover[1][row][col], 0.0, 1.0);
         T = (1.0 - V) * input;
         S += input * V;
         if (S > cap) {
@@ -115,20 +119,20 @@ void Interception::singleLayer(int row, int col, double input) {
         }
         evaporate(1, row, col);
     }
-    evaporation[0][row][col] = evaporation[1][row][col];
-    potTranspiration_[0][row][col] = potTranspiration_[1][row][col];
-    storage[0][row][col] = S;
-    throughfall[0][row][col] = T;
+    grids_.evaporation[0][row][col] = grids_.evaporation[1][row][col];
+    grids_.potTranspiration[0][row][col] = grids_.potTranspiration[1][row][col];
+    state_.storage[0][row][col] = S;
+    grids_.throughfall[0][row][col] = T;
 }
 
 void Interception::severalLayers(int row, int col, double input, int zone, double weight) {
     double E0 = 0.0, S0 = 0.0;
     double G = input;  // input of the next layer
-    for (int layer = 1; layer <= layerCount; ++layer) {
+    for (int layer = 1; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
-        double& S = storage[l][row][col];
-        double& T = throughfall[l][row][col];
-        double& E = evaporation[l][row][col];
+        double& S = state_.storage[l][row][col];
+        double& T = grids_.throughfall[l][row][col];
+        double& E = grids_.evaporation[l][row][col];
         if (!hasLanduse(layer, row, col)) {
             // A layer without vegetation passes its input on.
             T = G + S;
@@ -136,14 +140,14 @@ void Interception::severalLayers(int row, int col, double input, int zone, doubl
             E = 0.0;
         } else {
             const double cap = layerCapacity(layer, row, col);
-            const double V = std::clamp(cover_[l][row][col], 0.0, 1.0);
+            const double V = std::clamp(grids_.cover[l][row][col], 0.0, 1.0);
             T = (1.0 - V) * G;
             S += G * V;
             if (S > cap) {
                 T += S - cap;
                 S = cap;
             }
-            potTranspiration_[0][row][col] -= evaporate(layer, row, col);
+            grids_.potTranspiration[0][row][col] -= evaporate(layer, row, col);
         }
         E0 += E;
         S0 += S;
@@ -152,134 +156,134 @@ void Interception::severalLayers(int row, int col, double input, int zone, doubl
         ZoneStatistic::addToRow(storageRows_[l], col, zone, S, weight);
         ZoneStatistic::addToRow(throughfallRows_[l], col, zone, T, weight);
     }
-    evaporation[0][row][col] = E0;
-    storage[0][row][col] = S0;
-    throughfall[0][row][col] = G;
+    grids_.evaporation[0][row][col] = E0;
+    state_.storage[0][row][col] = S0;
+    grids_.throughfall[0][row][col] = G;
 }
 
 void Interception::setBareCanopy(int row, int col, double input) {
     // No snow is held where the canopy is too sparse or too smooth.
-    const double t = temperature_[row][col];
-    canopy[kUnloadLiquid][row][col] = input;
-    canopy[kSubCanopyTemperature][row][col] = t;
-    canopy[kSubCanopyHumidity][row][col] = humidity_[row][col];
-    canopy[kSubCanopyRadiation][row][col] = radiation_[row][col];
-    canopy[kSubCanopyWind][row][col] = wind_[row][col];
-    canopy[kLongwave][row][col] = 0.0;
-    canopy[kUnloadSolid][row][col] = 0.0;
-    canopy[kAlbedo][row][col] = 0.2;
-    canopy[kLoad][row][col] = 0.0;
-    canopy[kAge][row][col] = 0.0;
-    canopy[kSublimation][row][col] = 0.0;
-    if (canopyEnergyBalance) {
-        canopy[kEnergyBalance][row][col] = 0.0;
-        canopy[kCanopyTemperature][row][col] = canopy[kCanopyTemperatureOld][row][col] = t + 273.15;
-        canopy[kSpare][row][col] = 0.0;
+    const double t = grids_.temperature[row][col];
+    grids_.canopy[kUnloadLiquid][row][col] = input;
+    grids_.canopy[kSubCanopyTemperature][row][col] = t;
+    grids_.canopy[kSubCanopyHumidity][row][col] = grids_.humidity[row][col];
+    grids_.canopy[kSubCanopyRadiation][row][col] = grids_.radiation[row][col];
+    grids_.canopy[kSubCanopyWind][row][col] = grids_.wind[row][col];
+    grids_.canopy[kLongwave][row][col] = 0.0;
+    grids_.canopy[kUnloadSolid][row][col] = 0.0;
+    grids_.canopy[kAlbedo][row][col] = 0.2;
+    grids_.canopy[kLoad][row][col] = 0.0;
+    grids_.canopy[kAge][row][col] = 0.0;
+    grids_.canopy[kSublimation][row][col] = 0.0;
+    if (parameters_->canopyEnergyBalance) {
+        grids_.canopy[kEnergyBalance][row][col] = 0.0;
+        grids_.canopy[kCanopyTemperature][row][col] = grids_.canopy[kCanopyTemperatureOld][row][col] = t + 273.15;
+        grids_.canopy[kSpare][row][col] = 0.0;
     }
 }
 
 double Interception::canopyPart(int row, int col, int zone, double weight, double input) {
     double laiSum = 0.0, z0Max = 0.0;
-    for (int layer = 1; layer <= layerCount; ++layer) {
+    for (int layer = 1; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
-        const double lai = lai_[l][row][col];
+        const double lai = grids_.lai[l][row][col];
         if (lai > nodata) laiSum += lai;
-        z0Max = std::max(z0Max, z0_[l][row][col]);
+        z0Max = std::max(z0Max, grids_.z0[l][row][col]);
     }
     double water = input;
-    if (laiSum <= minLai || z0Max <= minZ0) {
+    if (laiSum <= parameters_->minLai || z0Max <= parameters_->minZ0) {
         setBareCanopy(row, col, input);
     } else {
         SnowCanopyRecord r;
-        const double t = temperature_[row][col];
+        const double t = grids_.temperature[row][col];
         r.P = input;
         r.T = t + kMeltingPoint;
-        r.Tm = dayTemperatures_->averageCell(row, col) + kMeltingPoint;
+        r.Tm = state_.dayTemperatures->averageCell(row, col) + kMeltingPoint;
         r.dTm = std::clamp((r.Tm - kMeltingPoint) / 3.0, -2.0, 2.0);
-        r.rh = humidity_[row][col] * 100.0;
-        r.SW = radiation_[row][col];
-        r.u = wind_[row][col];
-        r.n = cloudiness_[row][col];
+        r.rh = grids_.humidity[row][col] * 100.0;
+        r.SW = grids_.radiation[row][col];
+        r.u = grids_.wind[row][col];
+        r.n = grids_.cloudiness[row][col];
         r.dt = timeStepMinutes * 60.0;
-        r.LAI = laiSum * laiScale;
-        r.a = canopy[kAlbedo][row][col];
-        r.I0 = canopy[kLoad][row][col];
-        r.age = canopy[kAge][row][col];
-        const double f = snowFraction(t, T0R, transzone);
+        r.LAI = laiSum * parameters_->laiScale;
+        r.a = grids_.canopy[kAlbedo][row][col];
+        r.I0 = grids_.canopy[kLoad][row][col];
+        r.age = grids_.canopy[kAge][row][col];
+        const double f = snowFraction(t, T0R_, transzone_);
         r.Sf = f * input;
         r.Rf = (1.0 - f) * input;
         const double albedoBefore = r.a;
         r.computeSnowInterception();
         // Rain and melt water go on to the layer storages; the unloaded snow
         // to the snow model, or, without one, to the ground as water.
-        water = snowModelTakesSnow ? r.Rf : r.Rf + r.Sf;
-        if (canopyEnergyBalance) {
-            r.Ts = surfaceTemperature_[row][col];
-            r.SWa = radiation_[row][col];
-            r.as = albedo_[row][col];
+        water = grids_.snowModelTakesSnow ? r.Rf : r.Rf + r.Sf;
+        if (parameters_->canopyEnergyBalance) {
+            r.Ts = grids_.surfaceTemperature[row][col];
+            r.SWa = grids_.radiation[row][col];
+            r.as = grids_.albedo[row][col];
             r.ac = albedoBefore;
-            const double old = canopy[kCanopyTemperatureOld][row][col];
+            const double old = grids_.canopy[kCanopyTemperatureOld][row][col];
             r.Tco = old != 0.0 ? old : r.T + 0.5;
-            if (snowStorageTotal_[row][col] > 0.0) {
+            if (grids_.snowStorageTotal[row][col] > 0.0) {
                 r.solveCanopyTemperature();
-                canopy[kEnergyBalance][row][col] = r.Rc;
-                canopy[kCanopyTemperature][row][col] = canopy[kCanopyTemperatureOld][row][col] = r.Tc;
+                grids_.canopy[kEnergyBalance][row][col] = r.Rc;
+                grids_.canopy[kCanopyTemperature][row][col] = grids_.canopy[kCanopyTemperatureOld][row][col] = r.Tc;
             } else {
-                canopy[kEnergyBalance][row][col] = 0.0;
-                canopy[kCanopyTemperature][row][col] = canopy[kCanopyTemperatureOld][row][col] = r.T;
+                grids_.canopy[kEnergyBalance][row][col] = 0.0;
+                grids_.canopy[kCanopyTemperature][row][col] = grids_.canopy[kCanopyTemperatureOld][row][col] = r.T;
             }
-            canopy[kSpare][row][col] = r.dTc;
+            grids_.canopy[kSpare][row][col] = r.dTc;
         }
-        canopy[kUnloadLiquid][row][col] = r.Rf;
-        canopy[kUnloadSolid][row][col] = r.Sf;
-        canopy[kSubCanopyTemperature][row][col] = r.T - kMeltingPoint;
-        canopy[kSubCanopyHumidity][row][col] = r.rh / 100.0;
-        canopy[kSubCanopyRadiation][row][col] = r.SW;
-        canopy[kSubCanopyWind][row][col] = r.u;
-        canopy[kLongwave][row][col] = r.L;
-        canopy[kAlbedo][row][col] = r.a;
-        canopy[kLoad][row][col] = r.I;
-        canopy[kAge][row][col] = r.age;
-        canopy[kSublimation][row][col] = r.Qsub;
+        grids_.canopy[kUnloadLiquid][row][col] = r.Rf;
+        grids_.canopy[kUnloadSolid][row][col] = r.Sf;
+        grids_.canopy[kSubCanopyTemperature][row][col] = r.T - kMeltingPoint;
+        grids_.canopy[kSubCanopyHumidity][row][col] = r.rh / 100.0;
+        grids_.canopy[kSubCanopyRadiation][row][col] = r.SW;
+        grids_.canopy[kSubCanopyWind][row][col] = r.u;
+        grids_.canopy[kLongwave][row][col] = r.L;
+        grids_.canopy[kAlbedo][row][col] = r.a;
+        grids_.canopy[kLoad][row][col] = r.I;
+        grids_.canopy[kAge][row][col] = r.age;
+        grids_.canopy[kSublimation][row][col] = r.Qsub;
     }
     for (CanopyGrid g : {kLoad, kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kSubCanopyTemperature,
                          kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kEnergyBalance, kCanopyTemperature,
                          kCanopyTemperatureOld, kSpare})
-        if (canopyTables_[g]) canopyTables_[g]->addCell(row, col, zone, canopy[g][row][col], weight);
+        if (canopyTables_[g]) canopyTables_[g]->addCell(row, col, zone, grids_.canopy[g][row][col], weight);
     return water;
 }
 
 void Interception::computeCell(int row, int col, int zone) {
-    double H = glacier_ ? std::clamp(glacier_[row][col], 0.0, 1.0) : 0.0;
-    const double input = input_[row][col];
+    double H = grids_.glacier ? std::clamp(grids_.glacier[row][col], 0.0, 1.0) : 0.0;
+    const double input = grids_.input[row][col];
     if (H >= kFullyGlacierised) {
         // The glacier takes the whole cell: the input and whatever the
         // storages still hold reach the ground.
-        throughfall[0][row][col] = input + storage[0][row][col];
-        for (int layer = 0; layer <= layerCount; ++layer) {
+        grids_.throughfall[0][row][col] = input + state_.storage[0][row][col];
+        for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
             const std::size_t l = static_cast<std::size_t>(layer);
-            storage[l][row][col] = evaporation[l][row][col] = 0.0;
-            if (layer > 0) throughfall[l][row][col] = 0.0;
+            state_.storage[l][row][col] = grids_.evaporation[l][row][col] = 0.0;
+            if (layer > 0) grids_.throughfall[l][row][col] = 0.0;
         }
         H = 1.0;
     } else {
         const double weight = 1.0 - H;
-        const double water = snowCanopy ? canopyPart(row, col, zone, weight, input) : input;
-        if (layerCount < 2) {
+        const double water = parameters_->snowCanopy ? canopyPart(row, col, zone, weight, input) : input;
+        if (parameters_->layerCount < 2) {
             singleLayer(row, col, water);
-            ZoneStatistic::addToRow(evaporationRows_[1], col, zone, evaporation[1][row][col], weight);
-            ZoneStatistic::addToRow(storageRows_[1], col, zone, storage[1][row][col], weight);
-            ZoneStatistic::addToRow(throughfallRows_[1], col, zone, throughfall[1][row][col], weight);
+            ZoneStatistic::addToRow(evaporationRows_[1], col, zone, grids_.evaporation[1][row][col], weight);
+            ZoneStatistic::addToRow(storageRows_[1], col, zone, state_.storage[1][row][col], weight);
+            ZoneStatistic::addToRow(throughfallRows_[1], col, zone, grids_.throughfall[1][row][col], weight);
         } else {
             severalLayers(row, col, water, zone, weight);
         }
-        ZoneStatistic::addToRow(evaporationRows_[0], col, zone, evaporation[0][row][col], weight);
-        ZoneStatistic::addToRow(storageRows_[0], col, zone, storage[0][row][col], weight);
-        ZoneStatistic::addToRow(throughfallRows_[0], col, zone, throughfall[0][row][col], weight);
+        ZoneStatistic::addToRow(evaporationRows_[0], col, zone, grids_.evaporation[0][row][col], weight);
+        ZoneStatistic::addToRow(storageRows_[0], col, zone, state_.storage[0][row][col], weight);
+        ZoneStatistic::addToRow(throughfallRows_[0], col, zone, grids_.throughfall[0][row][col], weight);
         if (H <= 0.0) return;
-        throughfall[0][row][col] = H * input + (1.0 - H) * throughfall[0][row][col];
+        grids_.throughfall[0][row][col] = H * input + (1.0 - H) * grids_.throughfall[0][row][col];
     }
-    for (int layer = 0; layer <= layerCount; ++layer) {
+    for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
         ZoneStatistic::addToRow(evaporationRows_[l], col, zone, 0.0, H);
         ZoneStatistic::addToRow(storageRows_[l], col, zone, 0.0, H);
@@ -288,17 +292,17 @@ void Interception::computeCell(int row, int col, int zone) {
 }
 
 void Interception::finishStep() {
-    if (snowCanopy) {
+    if (parameters_->snowCanopy) {
         for (CanopyGrid g : {kSubCanopyTemperature, kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kAge,
                              kAlbedo, kLoad, kSublimation, kUnloadSolid, kUnloadLiquid, kEnergyBalance,
                              kCanopyTemperature, kCanopyTemperatureOld, kSpare})
-            if (canopy[g]) accumulateOutputGrids(canopyIndex_[g], 1, false);
+            if (grids_.canopy[g]) accumulateOutputGrids(canopyIndex_[g], 1, false);
         for (CanopyGrid g : {kSubCanopyTemperature, kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kLoad,
                              kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kEnergyBalance,
                              kCanopyTemperature, kCanopyTemperatureOld, kSpare})
             if (canopyTables_[g]) canopyTables_[g]->endStep(currentYear, currentMonth, currentDay, currentHour);
     }
-    for (int layer = 0; layer <= layerCount; ++layer) {
+    for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
         evaporationTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
         storageTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
@@ -307,8 +311,8 @@ void Interception::finishStep() {
         accumulateOutputGrids(evaporationIndex_[l], 1, false);
         accumulateOutputGrids(storageIndex_[l], 1, false);
     }
-    lastHour = currentHour;
-    lastDay = currentDay;
-    lastMonth = currentMonth;
-    lastYear = currentYear;
+    state_.lastHour = currentHour;
+    state_.lastDay = currentDay;
+    state_.lastMonth = currentMonth;
+    state_.lastYear = currentYear;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
@@ -46,130 +47,134 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
     openControlFile(controlFileName);
     findSection("[precipitation_correction]", true);
     const SectionDefinition& rows = precipitationCorrectionSection();
-    readSectionRows(*this, {{rows, "do it", &doIt},
-                            {rows, "limit temperature", &limitTemperature},
-                            {rows, "rain factor", &rainConstant},
-                            {rows, "rain increase", &rainSlope},
-                            {rows, "snow factor", &snowConstant},
-                            {rows, "snow increase", &snowSlope}});
+    PrecipitationCorrectionParameters p;
+    readSectionRows(*this, {{rows, "do it", &p.doIt},
+                            {rows, "limit temperature", &p.limitTemperature},
+                            {rows, "rain factor", &p.rainConstant},
+                            {rows, "rain increase", &p.rainSlope},
+                            {rows, "snow factor", &p.snowConstant},
+                            {rows, "snow increase", &p.snowSlope}});
+    parameters_ = std::make_unique<const PrecipitationCorrectionParameters>(p);
     closeControlFile();
-    if (doIt == 0) return;
+    if (p.doIt == 0) return;
 
     const int count = interpolators_.empty() ? 0 : static_cast<int>(interpolators_.size()) - 1;
     const auto interpolatorAt = [&](int position) -> Interpolator* {
         return position >= 1 && position <= count ? interpolators_[static_cast<std::size_t>(position)] : nullptr;
     };
 
-    precipitationIndex = positionOf(names, "precipitation");
-    precipitation_ = interpolatorAt(precipitationIndex);
-    if (!precipitation_) {
+    grids_.precipitationIndex = positionOf(names, "precipitation");
+    grids_.precipitationInterpolator = interpolatorAt(grids_.precipitationIndex);
+    if (!grids_.precipitationInterpolator) {
         // Grid mode; the last interpolator's bound tells missing amounts.
-        gridMode = true;
-        if (precipitationIndex == 0) precipitationIndex = count;
-        precipitation_ = interpolatorAt(precipitationIndex);
+        grids_.gridMode = true;
+        if (grids_.precipitationIndex == 0) grids_.precipitationIndex = count;
+        grids_.precipitationInterpolator = interpolatorAt(grids_.precipitationIndex);
     }
-    precipitationGrid = gridTable[requireGrid("precipitation")].grid;
+    grids_.precipitation = gridTable[requireGrid("precipitation")].grid;
 
     // Temperature and wind: an interpolator, else a grid (grid mode), else none.
     struct Driver {
         const char* name;
         int& index;
         Interpolator*& interpolator;
-        int& absent;
+        bool& absent;
         Grid& grid;
     };
-    for (Driver d : {Driver{"temperature", temperatureIndex, temperature_, noTemperature, temperatureGrid},
-                     Driver{"wind_speed", windIndex, wind_, noWind, windGrid}}) {
+    for (Driver d : {Driver{"temperature", grids_.temperatureIndex, grids_.temperatureInterpolator,
+                            grids_.noTemperature, grids_.temperature},
+                     Driver{"wind_speed", grids_.windIndex, grids_.windInterpolator, grids_.noWind, grids_.wind}}) {
         d.index = positionOf(names, d.name);
         d.interpolator = interpolatorAt(d.index);
         if (!d.interpolator) {
             if (findGrid(d.name, false) > 0) {
-                gridMode = true;
+                grids_.gridMode = true;
             } else {
                 d.index = -1;
-                d.absent = 1;
+                d.absent = true;
             }
         }
         if (!d.absent) d.grid = gridTable[requireGrid(d.name)].grid;
-        if (d.interpolator && d.interpolator->getMethod() == 9) gridMode = true;
+        if (d.interpolator && d.interpolator->getMethod() == 9) grids_.gridMode = true;
     }
 
     // The lowest catchment cell: regression bands are sampled within the catchment.
-    minElevation = 0.0;
+    grids_.minElevation = 0.0;
     bool first = true;
     Grid elevation = gridTable[2].grid;
     for (int r = firstRow; elevation && r <= lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
         for (int c = columns.first; c <= columns.last; ++c) {
             if (!insideZoneGrid(*this, r, c) || !hasData(elevation[r][c], nodata)) continue;
-            minElevation = first ? elevation[r][c] : std::min(minElevation, elevation[r][c]);
+            grids_.minElevation = first ? elevation[r][c] : std::min(grids_.minElevation, elevation[r][c]);
             first = false;
         }
     }
-    if (gridMode) return;
-    precipitationMethod = precipitation_->getMethod();
-    if (precipitationMethod == 9) {
-        gridMode = true;
+    if (grids_.gridMode) return;
+    grids_.precipitationMethod = grids_.precipitationInterpolator->getMethod();
+    if (grids_.precipitationMethod == 9) {
+        grids_.gridMode = true;
         return;
     }
-    gaugeCount = precipitationMethod == 2 || precipitationMethod == 10 ? 1 : precipitation_->getStationCount();
-    temperatureAtGauges.assign(static_cast<std::size_t>(gaugeCount) + 1, 0.0);
-    windAtGauges.assign(static_cast<std::size_t>(gaugeCount) + 1, 0.0);
+    const int method = grids_.precipitationMethod;
+    grids_.gaugeCount = method == 2 || method == 10 ? 1 : grids_.precipitationInterpolator->getStationCount();
+    state_.temperatureAtGauges.assign(static_cast<std::size_t>(grids_.gaugeCount) + 1, 0.0);
+    state_.windAtGauges.assign(static_cast<std::size_t>(grids_.gaugeCount) + 1, 0.0);
 }
 
-void PrecipitationCorrection::setMaxElevation(double elevation) { maxElevation = elevation; }
+void PrecipitationCorrection::setMaxElevation(double elevation) { state_.maxElevation = elevation; }
 
 double PrecipitationCorrection::factor(double wind, double temperature) const {
-    return temperature > limitTemperature ? wind * rainSlope + rainConstant : wind * snowSlope + snowConstant;
+    return parameters_->factor(wind, temperature);
 }
 
 double PrecipitationCorrection::temperatureAt(double x, double y, double z, std::vector<double>& work) const {
     // Without a temperature every amount counts as rain.
-    const double rain = limitTemperature + 1.0;
-    if (noTemperature || !temperature_) return rain;
-    const double t = temperature_->interpolateAtPoint(x, y, z, work.data());
-    return t < -temperature_->nodataBound ? rain : t;
+    const double rain = parameters_->limitTemperature + 1.0;
+    if (grids_.noTemperature || !grids_.temperatureInterpolator) return rain;
+    const double t = grids_.temperatureInterpolator->interpolateAtPoint(x, y, z, work.data());
+    return t < -grids_.temperatureInterpolator->nodataBound ? rain : t;
 }
 
 double PrecipitationCorrection::windAt(double x, double y, double z, std::vector<double>& work) const {
-    if (noWind || !wind_) return 0.0;
-    const double w = wind_->interpolateAtPoint(x, y, z, work.data());
-    return w < -wind_->nodataBound ? 0.0 : w;
+    if (grids_.noWind || !grids_.windInterpolator) return 0.0;
+    const double w = grids_.windInterpolator->interpolateAtPoint(x, y, z, work.data());
+    return w < -grids_.windInterpolator->nodataBound ? 0.0 : w;
 }
 
 void PrecipitationCorrection::correctStationValues() {
-    if (doIt == 0 || gridMode || !precipitation_) return;
-    int size = gaugeCount;
-    for (const Interpolator* source : {temperature_, wind_})
+    if (parameters_->doIt == 0 || grids_.gridMode || !grids_.precipitationInterpolator) return;
+    int size = grids_.gaugeCount;
+    for (const Interpolator* source : {grids_.temperatureInterpolator, grids_.windInterpolator})
         if (source) size = std::max(size, source->getStationCount());
     std::vector<double> work(static_cast<std::size_t>(size) + 1, 0.0);
-    if (precipitationMethod != 2 && precipitationMethod != 10) correctGauges(work);
-    if (precipitationMethod == 2 || precipitationMethod == 3 || precipitationMethod == 10 ||
-        precipitationMethod == 11)
-        refitRegression(work);
+    const int method = grids_.precipitationMethod;
+    if (method != 2 && method != 10) correctGauges(work);
+    if (method == 2 || method == 3 || method == 10 || method == 11) refitRegression(work);
 }
 
 void PrecipitationCorrection::correctGauges(std::vector<double>& work) {
-    std::vector<double>& values = precipitation_->stationValues[0];
-    const std::vector<double>& xs = precipitation_->getStationX();
-    const std::vector<double>& ys = precipitation_->getStationY();
-    const std::vector<double>& zs = precipitation_->getStationElevations();
-    const double bound = precipitation_->nodataBound;
+    Interpolator& precipitation = *grids_.precipitationInterpolator;
+    std::vector<double>& values = precipitation.stationValues[0];
+    const std::vector<double>& xs = precipitation.getStationX();
+    const std::vector<double>& ys = precipitation.getStationY();
+    const std::vector<double>& zs = precipitation.getStationElevations();
+    const double bound = precipitation.nodataBound;
     double lowest = 0.0, highest = 0.0;
     bool any = false;
-    for (int i = 1; i <= gaugeCount; ++i) {
+    for (int i = 1; i <= grids_.gaugeCount; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        temperatureAtGauges[k] = temperatureAt(xs[k], ys[k], zs[k], work);
-        windAtGauges[k] = windAt(xs[k], ys[k], zs[k], work);
+        state_.temperatureAtGauges[k] = temperatureAt(xs[k], ys[k], zs[k], work);
+        state_.windAtGauges[k] = windAt(xs[k], ys[k], zs[k], work);
         if (!(values[k] >= -bound)) continue;
-        values[k] *= factor(windAtGauges[k], temperatureAtGauges[k]);
+        values[k] *= factor(state_.windAtGauges[k], state_.temperatureAtGauges[k]);
         lowest = any ? std::min(lowest, values[k]) : values[k];
         highest = any ? std::max(highest, values[k]) : values[k];
         any = true;
     }
     // Equal amounts under different wind are no longer equal: the
     // interpolator must not take one value for every cell.
-    precipitation_->allValuesEqual[0] = !any || lowest == highest ? 1 : 0;
+    precipitation.allValuesEqual[0] = !any || lowest == highest ? 1 : 0;
 }
 
 void PrecipitationCorrection::refitBand(double low, double high, double& a, double& b, std::vector<double>& work) const {
@@ -197,17 +202,19 @@ void PrecipitationCorrection::refitBand(double low, double high, double& a, doub
 }
 
 void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
+    Interpolator& precipitation = *grids_.precipitationInterpolator;
     double low = 0.0, up = 0.0, a[4] = {}, b[4] = {};
-    precipitation_->getRegressionCoefficients(1, low, up, a, b);
-    if (a[1] < -precipitation_->nodataBound) return;
+    precipitation.getRegressionCoefficients(1, low, up, a, b);
+    if (a[1] < -precipitation.nodataBound) return;
     const double previousA1 = a[1];
-    const double bottom = std::max(0.0, minElevation);
+    const double bottom = std::max(0.0, grids_.minElevation);
     if (low > 0.0 && b[1] != 0.0) {
-        refitBand(bottom, std::min(low, maxElevation), a[1], b[1], work);
+        refitBand(bottom, std::min(low, state_.maxElevation), a[1], b[1], work);
     } else if (up > 0.0) {
-        refitBand(bottom, std::min(up, maxElevation), a[2], b[2], work);
+        refitBand(bottom, std::min(up, state_.maxElevation), a[2], b[2], work);
     }
-    if (b[3] != 0.0 && maxElevation > up) refitBand(std::max(up, minElevation), maxElevation, a[3], b[3], work);
+    if (b[3] != 0.0 && state_.maxElevation > up)
+        refitBand(std::max(up, grids_.minElevation), state_.maxElevation, a[3], b[3], work);
     if (low > 0.0) {
         // Band 2 joins the end of band 1 and the start of band 3.
         if (up != low) {
@@ -218,12 +225,12 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
         up = (a[2] - a[3]) / (b[3] - b[2]);
     }
     // The plane trend stands in for a1: it moves with it.
-    if (precipitation_->regC0[1] >= -precipitation_->nodataBound) precipitation_->regC0[1] += a[1] - previousA1;
-    precipitation_->setRegressionCoefficients(1, a, b, up);
+    if (precipitation.regC0[1] >= -precipitation.nodataBound) precipitation.regC0[1] += a[1] - previousA1;
+    precipitation.setRegressionCoefficients(1, a, b, up);
 }
 
 void PrecipitationCorrection::correctGrid() {
-    if (doIt == 0 || !precipitationGrid) return;
+    if (parameters_->doIt == 0 || !grids_.precipitation) return;
     if (!cellsBuilt_) {
         const int regions = findGrid("MPIRegions", false);
         cells_.build(*this, regions > 0 ? gridTable[regions].grid : nullptr);
@@ -232,14 +239,14 @@ void PrecipitationCorrection::correctGrid() {
     const auto valid = [&](const Interpolator* source, double v) {
         return source ? v >= -source->nodataBound : hasData(v, nodata);
     };
-    const double rain = limitTemperature + 1.0;
+    const double rain = parameters_->limitTemperature + 1.0;
     cells_.forEach([&](int r, int c) {
-        double& p = precipitationGrid[r][c];
-        if (!valid(precipitation_, p)) return;
-        double w = windGrid ? windGrid[r][c] : 0.0;
-        if (!valid(wind_, w)) w = 0.0;
-        double t = temperatureGrid ? temperatureGrid[r][c] : rain;
-        if (!valid(temperature_, t)) t = rain;
+        double& p = grids_.precipitation[r][c];
+        if (!valid(grids_.precipitationInterpolator, p)) return;
+        double w = grids_.wind ? grids_.wind[r][c] : 0.0;
+        if (!valid(grids_.windInterpolator, w)) w = 0.0;
+        double t = grids_.temperature ? grids_.temperature[r][c] : rain;
+        if (!valid(grids_.temperatureInterpolator, t)) t = rain;
         p *= factor(w, t);
     });
 }

@@ -18,14 +18,22 @@
 //
 // Missing amounts stay missing; a temperature that cannot be had counts as
 // rain, a wind speed that cannot be had as calm.
+//
+// The class keeps its parameters (precipitation_correction_parameters.h),
+// the values at the gauges (precipitation_correction_state.h) and what it
+// reads and rewrites (precipitation_correction_grids.h).
 #ifndef KORVO_METEO_PRECIPITATION_CORRECTION_H
 #define KORVO_METEO_PRECIPITATION_CORRECTION_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/model_cells.h"
 #include "framework/model_object.h"
+#include "meteo/precipitation_correction_grids.h"
+#include "meteo/precipitation_correction_parameters.h"
+#include "meteo/precipitation_correction_state.h"
 
 class Interpolator;
 
@@ -41,30 +49,24 @@ public:
     virtual void correctStationValues();
     virtual void correctGrid();
     virtual void setMaxElevation(double elevation);  // [m]
-    bool worksOnGrids() const { return doIt != 0 && gridMode; }
+    bool worksOnGrids() const { return parameters_->doIt != 0 && grids_.gridMode; }
 
     // The factor for wind speed W [m/s] and temperature T [degC].
     double factor(double wind, double temperature) const;
 
-    int doIt = 1;
-    double limitTemperature = 0.0;  // T0 [degC]
-    double rainSlope = 0.0, snowSlope = 0.0;        // [1/(m/s)]
-    double rainConstant = 0.0, snowConstant = 0.0;  // factor at calm
-    int precipitationMethod = 0;
-    int gaugeCount = 0;
-    double maxElevation = 0.0;  // [m]
-    double minElevation = 0.0;  // [m], lowest catchment cell
-    int precipitationIndex = 0, temperatureIndex = 0, windIndex = 0;
-    Grid temperatureGrid = nullptr, windGrid = nullptr, precipitationGrid = nullptr;
-    int noWind = 0, noTemperature = 0;
-    bool gridMode = false;
-    std::vector<double> temperatureAtGauges, windAtGauges;  // 1..gaugeCount
+    // What the correction keeps, reads and writes: its parameters (fixed
+    // after the set-up), what it keeps between calls, and the interpolators
+    // and grids it reads or rewrites.
+    const PrecipitationCorrectionParameters& parameters() const { return *parameters_; }
+    const PrecipitationCorrectionState& state() const { return state_; }
+    const PrecipitationCorrectionGrids& grids() const { return grids_; }
 
 private:
     std::vector<Interpolator*> interpolators_;  // not owned
-    Interpolator* precipitation_ = nullptr;
-    Interpolator* temperature_ = nullptr;
-    Interpolator* wind_ = nullptr;
+    std::unique_ptr<const PrecipitationCorrectionParameters> parameters_ =
+        std::make_unique<const PrecipitationCorrectionParameters>();
+    PrecipitationCorrectionState state_;
+    PrecipitationCorrectionGrids grids_;
     ModelCells cells_;
     bool cellsBuilt_ = false;
 

@@ -100,8 +100,8 @@ TEST(InterceptionSetUp, StartValuesAndGrids) {
     m.add("surftemp", 0.0);
     ASSERT_EQ(m.createInterception(InterceptionSection(31)), 0) << m.diag.console();
     EXPECT_EQ(m.interception->getInterceptionMethod(), 31);
-    EXPECT_TRUE(m.interception->snowCanopy);
-    EXPECT_TRUE(m.interception->canopyEnergyBalance);
+    EXPECT_TRUE(m.interception->parameters().snowCanopy);
+    EXPECT_TRUE(m.interception->parameters().canopyEnergyBalance);
     for (const char* grid : {"interception_storage0", "interception_storage1", "throughfall1",
                              "interception_evaporation0", "Snow_canopy_load", "Snow_canopy_age"}) {
         EXPECT_EQ(m.value(grid, 1), 0.0) << grid;
@@ -111,6 +111,82 @@ TEST(InterceptionSetUp, StartValuesAndGrids) {
     for (const char* grid : {"Snow_canopy_IR_radiation", "Canopy_Energy_balance", "CEB_Canopy_Temperature",
                              "CEB_Canopy_Temperature_Old", "CEB_DUMMY", "Snow_canopy_unload_solid"})
         EXPECT_TRUE(m.registered(grid)) << grid;
+}
+
+// The parameters hold what the section says, and every grid of the grid
+// list and the state is the grid registered under its name (the step works
+// on these; a wrong binding would write or read another part's grid).
+TEST(InterceptionSetUp, ParametersGridListAndStateMatchTheSectionAndGridTable) {
+    using namespace interception_canopy;
+    InterceptionModel m;
+    m.add("snow_storage_total", 0.0);
+    m.add("surftemp", 0.0);
+    m.add("albedo", 0.5);
+    m.add("temperature", 1.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(31), 60), 0) << m.diag.console();
+    const InterceptionParameters& p = m.interception->parameters();
+    EXPECT_EQ(p.method, 31);
+    EXPECT_EQ(p.layerCount, 1);
+    EXPECT_DOUBLE_EQ(p.capacityPerLai, 0.2);
+    EXPECT_DOUBLE_EQ(p.minLai, 0.5);
+    EXPECT_DOUBLE_EQ(p.minZ0, 0.01);
+    EXPECT_DOUBLE_EQ(p.laiScale, 1.0);
+    EXPECT_TRUE(p.limitedByTranspiration());  // unit digit 1
+    EXPECT_EQ(p.throughfallOut.gridFile, "tf.asc");
+    EXPECT_EQ(p.storageOut.statisticFile, "si_stat.txt");
+    EXPECT_EQ(p.canopyOut[kLoad].gridFile, "scload.asc");
+    EXPECT_EQ(p.canopyOut[kCanopyTemperatureOld].gridFile, "cebto.asc");
+    EXPECT_EQ(p.canopyOut[kLongwave].gridFile, "SCN_IR");
+
+    const InterceptionGrids& g = m.interception->grids();
+    const InterceptionState& state = m.interception->state();
+    const auto tableGrid = [&](const char* name) {
+        const int index = findGridIndex(m.settings.gridTable, name, false);
+        EXPECT_GT(index, 0) << name;
+        return index > 0 ? m.settings.gridTable[index].grid : nullptr;
+    };
+    ASSERT_EQ(state.storage.size(), 2u);
+    ASSERT_EQ(g.throughfall.size(), 2u);
+    const struct {
+        const char* name;
+        Grid bound;
+    } cases[] = {
+        {"interception_storage0", state.storage[0]},
+        {"interception_storage1", state.storage[1]},
+        {"throughfall0", g.throughfall[0]},
+        {"throughfall1", g.throughfall[1]},
+        {"interception_evaporation1", g.evaporation[1]},
+        {"precipitation", g.input},
+        {"landuse1", g.landuse[1]},
+        {"leaf_area_index1", g.lai[1]},
+        {"vegetation_coverage_degree1", g.cover[1]},
+        {"RoughnessLength1", g.z0[1]},
+        {"pot_transpiration0", g.potTranspiration[0]},
+        {"potential_InterceptionEvap1", g.potInterception[1]},
+        {"temperature", g.temperature},
+        {"albedo", g.albedo},
+        {"snow_storage_total", g.snowStorageTotal},
+        {"surftemp", g.surfaceTemperature},
+        {"Snow_canopy_load", g.canopy[kLoad]},
+        {"Snow_canopy_IR_radiation", g.canopy[kLongwave]},
+        {"CEB_Canopy_Temperature_Old", g.canopy[kCanopyTemperatureOld]},
+        {"CEB_DUMMY", g.canopy[kSpare]},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.bound, tableGrid(c.name)) << c.name;
+    EXPECT_EQ(g.glacier, nullptr);
+    EXPECT_FALSE(g.snowModelTakesSnow);
+    ASSERT_NE(state.dayTemperatures, nullptr);
+    EXPECT_EQ(state.dayTemperatures->count(), 0);
+    EXPECT_EQ(state.dayTemperatures->capacity(), 24);
+    m.interceptionStep(1, 1, 1);
+    EXPECT_EQ(state.dayTemperatures->count(), 1);
+    EXPECT_EQ(state.lastHour, 1);
+    // A step of the same date again keeps the day's temperatures; the next
+    // hour adds its grid.
+    m.interceptionStep(1, 1, 1);
+    EXPECT_EQ(state.dayTemperatures->count(), 1);
+    m.interceptionStep(2, 1, 1);
+    EXPECT_EQ(state.dayTemperatures->count(), 2);
 }
 
 TEST(InterceptionSetUp, SwitchedOffModuleDoesNothing) {
@@ -163,6 +239,7 @@ TEST(InterceptionSetUp, StatesReadFromGrids) {
     ASSERT_EQ(m.createInterception(InterceptionSection(21).set(14, "1")), 0) << m.diag.console();
     // Text grids keep six decimals.
     EXPECT_NEAR(m.value("interception_storage1", 1), stored, 1e-6);
+    EXPECT_EQ(m.interception->state().storage[1][1][1], m.value("interception_storage1", 1));
     EXPECT_NEAR(m.value("Snow_canopy_load", 1), load, 1e-6);
     EXPECT_DOUBLE_EQ(m.value("Snow_canopy_age", 1), 1.0);
 }

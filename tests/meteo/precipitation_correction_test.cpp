@@ -66,7 +66,17 @@ TEST(PrecipitationCorrection, StationModeRainAndSnow) {
     EXPECT_DOUBLE_EQ(values[1], 10.0 * (2.0 * 0.05 + 1.1));  // rain
     EXPECT_DOUBLE_EQ(values[2], 20.0 * (4.0 * 0.1 + 1.2));   // T = T0: snow
     EXPECT_DOUBLE_EQ(values[3], kMissing);
-    EXPECT_DOUBLE_EQ(x.part->temperatureAtGauges[3], 0.1);
+    EXPECT_DOUBLE_EQ(x.part->state().temperatureAtGauges[3], 0.1);
+    EXPECT_DOUBLE_EQ(x.part->state().windAtGauges[2], 4.0);
+    // The sources bound at the set-up: each interpolator by its name.
+    const PrecipitationCorrectionGrids& bound = x.part->grids();
+    EXPECT_EQ(bound.precipitationInterpolator, x.interpolators[3]);
+    EXPECT_EQ(bound.temperatureInterpolator, x.interpolators[1]);
+    EXPECT_EQ(bound.windInterpolator, x.interpolators[2]);
+    EXPECT_EQ(bound.gaugeCount, 3);
+    EXPECT_FALSE(bound.gridMode);
+    EXPECT_FALSE(bound.noTemperature);
+    EXPECT_EQ(x.part->parameters().doIt, 1);
     // The interpolation of the step uses the corrected values.
     x.interpolators[3]->interpolateStep(24, 1, 1, 2020);
     EXPECT_DOUBLE_EQ(x.interpolators[3]->getResultGrid()[2][1], 12.0);
@@ -86,6 +96,9 @@ TEST(PrecipitationCorrection, EqualAmountsDifferAfterTheCorrection) {
     x.interpolators[2]->interpolateStep(24, 1, 1, 2020);
     Grid grid = x.interpolators[2]->getResultGrid();
     EXPECT_DOUBLE_EQ(grid[2][1], 11.0);                  // no temperature: rain at calm
+    EXPECT_TRUE(x.part->grids().noTemperature);
+    EXPECT_EQ(x.part->grids().temperatureIndex, -1);
+    EXPECT_EQ(x.part->grids().temperatureInterpolator, nullptr);
     EXPECT_DOUBLE_EQ(grid[2][3], 10.0 * (0.5 + 1.1));   // nearest to the windy gauge
 }
 
@@ -113,6 +126,9 @@ TEST(PrecipitationCorrection, GridModeRainAndSnow) {
     x.build();
     ASSERT_EQ(x.error, 0) << x.model.diag.console();
     EXPECT_TRUE(x.part->worksOnGrids());
+    EXPECT_EQ(x.part->grids().precipitation, precipitation.grid());
+    EXPECT_EQ(x.part->grids().temperature, temperature.grid());
+    EXPECT_EQ(x.part->grids().wind, wind.grid());
     x.part->correctStationValues();  // nothing in grid mode
     EXPECT_DOUBLE_EQ(precipitation.at(1, 1), 10.0);
     x.part->correctGrid();
@@ -129,7 +145,7 @@ TEST(PrecipitationCorrection, SwitchedOffDoesNothing) {
     Correction x;
     x.build("[precipitation_correction]\n0\n0\n1\n0\n1\n0\n");
     EXPECT_EQ(x.error, 0) << x.model.diag.console();
-    EXPECT_EQ(x.part->precipitationGrid, nullptr);
+    EXPECT_EQ(x.part->grids().precipitation, nullptr);
     x.part->correctStationValues();
     x.part->correctGrid();
     EXPECT_FALSE(x.part->worksOnGrids());
