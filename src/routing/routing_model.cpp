@@ -56,16 +56,16 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     tracerCount = tracerCount_;
     tracerSpecs = tracers;
     observedPreset_ = moduleSwitch == 2 ? 1 : 0;
-    outputUnit = settings.outputValue3;
+    parameters_.outputUnit = settings.outputValue3;
 
-    rankModuleZones(subbasinGrid_, ranking_);
+    rankModuleZones(grids_.subbasinCodes, ranking_);
     n_ = ranking_.zoneCount;
     area0_.assign(static_cast<std::size_t>(n_) + 1, 0.0);
     for (int i = 0; i <= n_; ++i) area0_[static_cast<std::size_t>(i)] = ranking_.zones[static_cast<std::size_t>(i)].areaFraction;
     area1_.assign(static_cast<std::size_t>(n_) + 1, 1.0);
     flowsInto_.assign(static_cast<std::size_t>(n_) + 1, 0);
     sectionOf_.assign(static_cast<std::size_t>(n_) + 1, 0);
-    columns_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    parameters_.columns.assign(static_cast<std::size_t>(n_) + 1, 0);
 
     readSectionHead();
     readDescriptions();
@@ -77,22 +77,23 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     lakeSwitch_ = lake.lakeSwitch;
     lakeReadGrids_ = lake.lakeSwitch != 0 ? lake.readGrids : 0;
     // Precipitation on lakes, filled each step (never written).
-    if (findGrid("PrecOnLakes", true) == 0) precOnLakes_.create(*this, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
+    if (findGrid("PrecOnLakes", true) == 0) grids_.precOnLakes.create(*this, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
 
     // Routed-discharge statistic over its own copy of the subbasin records.
     statisticZones_ = ranking_.zones;
     statisticZoneTable_ = statisticZones_.data();
     int error = 0;
     statistic_ = std::make_unique<RoutedDischargeStatistic>(error, diagnostics, statisticZoneTable_, area0_.data(), n_,
-                                                 statisticCode_, statisticFile_, DefaultOutputDirectory,
+                                                 parameters_.statisticCode, parameters_.statisticFile,
+                                                 DefaultOutputDirectory,
                                                  outputListCount, outputList);
     if (error != 0) throw error;
-    const char* title = outputUnit == 0   ? "routed discharge [mm per subbasin] "
-                        : outputUnit == 1 ? "routed discharge [ m3 per sec ] "
+    const char* title = parameters_.outputUnit == 0   ? "routed discharge [mm per subbasin] "
+                        : parameters_.outputUnit == 1 ? "routed discharge [ m3 per sec ] "
                                           : "routed discharge (unknown measure)";
     observedEntry_ = statistic_->writeHeader(title, moduleName, statisticRecords_, statisticRecordCount_);
 
-    flows_.allocate(tracerCount + 1, n_ + zlTotal_ + 3, nSub_);
+    state_.flows.allocate(tracerCount + 1, n_ + zlTotal_ + 3, parameters_.nSub);
     linearSums_.assign(kLags, std::vector<double>(6 * (static_cast<std::size_t>(n_) + 1), 0.0));
     logSums_ = linearSums_;
     openObservedWindow();
@@ -100,8 +101,8 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
 
 RoutingModel::~RoutingModel() {
     statistic_.reset();
-    sections_.clear();
-    precOnLakes_.release();
+    state_.sections.clear();
+    grids_.precOnLakes.release();
 }
 
 void RoutingModel::finishRun(bool& warmStartStarted) {
@@ -126,22 +127,23 @@ int RoutingModel::indexOf(int code) const {
 }
 
 void RoutingModel::readSectionHead() {
+    RoutingParameters& p = parameters_;
     std::string line;
     if (!readLine(controlFile, line)) line.clear();
     std::istringstream values(line);
-    if (scanStream(values, "%lf%lf%lf%d", {&qmin_, &qmax_, &intervals_, &nSub_}) != 4)
+    if (scanStream(values, "%lf%lf%lf%d", {&p.qmin, &p.qmax, &p.intervals, &p.nSub}) != 4)
         fatal(kControlError,
               "values for min/max specific discharge and/or discharge and time interval splitting   \nnot found in "
               "control file");
     // The ladder of the w-q tables is log-spaced from qmin to qmax.
-    if (!(qmin_ > 0.0) || !(qmax_ > qmin_) || !(intervals_ >= 1.0) || intervals_ > 100000.0 || nSub_ < 1)
+    if (!(p.qmin > 0.0) || !(p.qmax > p.qmin) || !(p.intervals >= 1.0) || p.intervals > 100000.0 || p.nSub < 1)
         failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the water-level/discharge tables need ",
-                      "0 < qmin < qmax, at least one interval and at least one sub-interval; read qmin = ", qmin_,
-                      ", qmax = ", qmax_, ", intervals = ", intervals_, ", sub-intervals = ", nSub_);
+                      "0 < qmin < qmax, at least one interval and at least one sub-interval; read qmin = ", p.qmin,
+                      ", qmax = ", p.qmax, ", intervals = ", p.intervals, ", sub-intervals = ", p.nSub);
     const SectionDefinition& head = routingHeadLines();
     int descriptors = 0;
-    readSectionRows(*this, {{head, "discharge statistic", &statisticFile_, &statisticCode_},
-                            {head, "observed file", &observedFile_},
+    readSectionRows(*this, {{head, "discharge statistic", &p.statisticFile, &p.statisticCode},
+                            {head, "observed file", &p.observedFile},
                             {head, "column descriptors", &descriptors}});
     for (int i = 0; i < descriptors; ++i) {
         if (!readLine(controlFile, line)) line.clear();
@@ -156,10 +158,10 @@ void RoutingModel::readSectionHead() {
         if (index == 0)
             failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: column descriptor ", i + 1,
                           " of [routing_model]: there is no subbasin with code ", code);
-        columns_[static_cast<std::size_t>(index)] = std::max(column, 0);
+        p.columns[static_cast<std::size_t>(index)] = std::max(column, 0);
     }
     // Line 7+n: a word or a number out of int range is named with its line.
-    SectionRow offset(comparisonLines(), "R-square offset", &rSquareOffset_);
+    SectionRow offset(comparisonLines(), "R-square offset", &p.rSquareOffset);
     offset.line = head.lineOf("column descriptors") + descriptors + 1;
     readSectionRows(*this, {offset});
 }
@@ -218,12 +220,12 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
     context.tracerCount = tracerCount;
     context.tracers = tracerSpecs;
     context.dt = timeStepMinutes;
-    context.nSub = nSub_;
-    context.qmin = qmin_;
-    context.qmax = qmax_;
-    context.intervals = intervals_;
+    context.nSub = parameters_.nSub;
+    context.qmin = parameters_.qmin;
+    context.qmax = parameters_.qmax;
+    context.intervals = parameters_.intervals;
     context.observedPreset = observedPreset_;
-    context.outputUnit = outputUnit;
+    context.outputUnit = parameters_.outputUnit;
     context.nodata = nodata;
     context.area0 = &area0_;
     context.area1 = &area1_;
@@ -281,24 +283,24 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
             if (inflowSeen[static_cast<std::size_t>(e.code)]++)
                 fatal(kInflowError, where + "inflow " + std::to_string(e.code) + " is described twice");
         }
-        sections_.push_back(std::make_unique<RoutingSection>(context, d));
+        state_.sections.push_back(std::make_unique<RoutingSection>(context, d));
         sectionOf_[static_cast<std::size_t>(tg)] = d.number;
     }
     checkAreasUpstreamFirst();
-    for (auto& section : sections_) section->writeWqTables();
+    for (auto& section : state_.sections) section->writeWqTables();
 }
 
 // A section's area weights need the routed areas of the sections upstream of
 // it, wherever these stand in the control file.
 void RoutingModel::checkAreasUpstreamFirst() {
-    std::vector<int> state(sections_.size() + 1, 0);  // 0 new, 1 in progress, 2 checked
+    std::vector<int> state(state_.sections.size() + 1, 0);  // 0 new, 1 in progress, 2 checked
     const std::function<void(int)> check = [&](int s) {
         if (state[static_cast<std::size_t>(s)] == 2) return;
         if (state[static_cast<std::size_t>(s)] == 1)
             fatal(kUnknownSubbasin, "the routing descriptions form a loop through the subbasin " +
-                                        std::to_string(sections_[static_cast<std::size_t>(s - 1)]->tgCode()));
+                                        std::to_string(state_.sections[static_cast<std::size_t>(s - 1)]->tgCode()));
         state[static_cast<std::size_t>(s)] = 1;
-        RoutingSection& section = *sections_[static_cast<std::size_t>(s - 1)];
+        RoutingSection& section = *state_.sections[static_cast<std::size_t>(s - 1)];
         for (int k = 1; k <= section.channelCount(); ++k) {
             const RoutingSection::Channel& c = section.channel(k);
             if (c.kind == RoutingSection::kInflow) continue;
@@ -314,7 +316,7 @@ void RoutingModel::checkAreasUpstreamFirst() {
 }
 
 void RoutingModel::readRuleSections() {
-    for (auto& section : sections_)
+    for (auto& section : state_.sections)
         for (int a = 1; a <= section->abstractionCount(); ++a) {
             Abstraction& al = section->abstraction(a);
             if (!al.usesRules()) continue;
@@ -327,7 +329,7 @@ void RoutingModel::readRuleSections() {
                               ": an abstraction rule needs at least one row");
         }
     std::map<int, Reservoir*> reservoirs;
-    for (auto& section : sections_)
+    for (auto& section : state_.sections)
         for (int r = 1; r <= section->reservoirCount(); ++r) {
             Reservoir& sp = section->reservoir(r);
             if (!reservoirs.emplace(sp.number(), &sp).second)
@@ -341,81 +343,84 @@ void RoutingModel::readRuleSections() {
     for (auto& entry : reservoirs) entry.second->connect(reservoirs);
     // A section whose last reservoir flows through a hydraulic connection
     // needs no channel downstream.
-    for (auto& section : sections_)
+    for (auto& section : state_.sections)
         if (section->reservoirCount() > 0 && section->reservoir(section->reservoirCount()).hasConnection())
-            for (auto& other : sections_) other->bypassChannelsFrom(section->tgIndex());
+            for (auto& other : state_.sections) other->bypassChannelsFrom(section->tgIndex());
 }
 
 void RoutingModel::collectReservoirs(std::vector<Reservoir*>& list) {
-    for (auto& section : sections_)
+    for (auto& section : state_.sections)
         for (int r = 1; r <= section->reservoirCount(); ++r) list.push_back(&section->reservoir(r));
 }
 
 void RoutingModel::initLakeGrids(bool interceptionFirst) {
     if (moduleSwitch <= 0 || lakeSwitch_ == 0 || findGrid("lake_codes", true) == 0) return;
-    lakeCodesIndex_ = requireGrid("lake_codes");
+    grids_.lakeCodesIndex = requireGrid("lake_codes");
     requireGrid("ponding_storage");
     requireGrid("real_transpiration0");
-    lakeInputIndex_ = interceptionFirst ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
-                                        : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
+    grids_.lakeInputIndex = interceptionFirst
+                                ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
+                                : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
     // Every reservoir of the routing is a lake on its cells.
-    Reservoir::LakeGrids grids;
+    Reservoir::LakeGrids& lakes = grids_.lakes;
     bool any = false;
-    for (auto& section : sections_) any = any || section->reservoirCount() > 0;
+    for (auto& section : state_.sections) any = any || section->reservoirCount() > 0;
     if (!any) return;
     const auto optional = [&](const char* name) {
         const int index = findGrid(name, false);
         return index > 0 ? gridTable[index].grid : nullptr;
     };
-    grids.codes = gridTable[lakeCodesIndex_].grid;
-    grids.ponding = gridTable[requireGrid("ponding_storage")].grid;
-    grids.maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
-    grids.zones = subbasinGrid_;
-    grids.elevation = gridTable[requireGrid("[elevation_model]")].grid;
-    grids.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
-    grids.interceptionEvaporation = optional("interception_evaporation0");
-    grids.snowEvaporation = optional("snow_evaporation");
+    lakes.codes = gridTable[grids_.lakeCodesIndex].grid;
+    lakes.ponding = gridTable[requireGrid("ponding_storage")].grid;
+    lakes.maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
+    lakes.zones = grids_.subbasinCodes;
+    lakes.elevation = gridTable[requireGrid("[elevation_model]")].grid;
+    lakes.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
+    lakes.interceptionEvaporation = optional("interception_evaporation0");
+    lakes.snowEvaporation = optional("snow_evaporation");
     // The precipitation on the lake cells of the step (the routing's own
     // grid, or the one registered before it).
     const int onLakes = findGrid("PrecOnLakes", false);
-    grids.precipitation = onLakes > 0 ? gridTable[onLakes].grid : nullptr;
-    grids.qDownExt = optional("q_downext");
-    grids.baseflow = optional("baseflow");
-    grids.nrows = nrows;
-    grids.rows = rowRange;
-    grids.cellSize = cellsize;
-    grids.nodata = nodata;
-    grids.codeToIndex = &ranking_.codeToZone;
-    for (auto& section : sections_)
-        for (int r = 1; r <= section->reservoirCount(); ++r) section->reservoir(r).initLake(grids, lakeReadGrids_ != 0);
+    lakes.precipitation = onLakes > 0 ? gridTable[onLakes].grid : nullptr;
+    lakes.qDownExt = optional("q_downext");
+    lakes.baseflow = optional("baseflow");
+    lakes.nrows = nrows;
+    lakes.rows = rowRange;
+    lakes.cellSize = cellsize;
+    lakes.nodata = nodata;
+    lakes.codeToIndex = &ranking_.codeToZone;
+    for (auto& section : state_.sections)
+        for (int r = 1; r <= section->reservoirCount(); ++r) section->reservoir(r).initLake(lakes, lakeReadGrids_ != 0);
 }
 
 void RoutingModel::openObservedWindow() {
-    const int header = observedReader_.open(observedFile_, TableFileReader::kDefaultBlockBytes);
+    const int header = observedReader_.open(parameters_.observedFile, TableFileReader::kDefaultBlockBytes);
     (void)header;
     if (observedReader_.getStatus() == TableFileReader::kCannotOpen) {
-        writeEntry(diagnostics, "INFO: error opening ", observedFile_,
+        writeEntry(diagnostics, "INFO: error opening ", parameters_.observedFile,
                    "\nRouting will be done without comparison to observed discharge data!");
         observedState_ = 10;
         observedPreset_ = 0;
-        for (auto& section : sections_) section->setObservedPreset(0);
+        for (auto& section : state_.sections) section->setObservedPreset(0);
         return;
     }
     failOnUnreadableObservedRow();
     observedOpened_ = true;
-    writeEntry(diagnostics, "INFO: looking for starting date in ", observedFile_);
+    writeEntry(diagnostics, "INFO: looking for starting date in ", parameters_.observedFile);
     observedColumns_ = observedReader_.getColumnCount();
     // A column the file does not have would leave its subbasin uncompared
     // without a word: the descriptor is a typing error.
     for (std::size_t code = 0; code < ranking_.codeToZone.size(); ++code) {
         const int index = ranking_.codeToZone[code];
-        if (index > 0 && columns_[static_cast<std::size_t>(index)] > observedColumns_)
+        if (index > 0 && parameters_.columns[static_cast<std::size_t>(index)] > observedColumns_)
             failWithEntry(diagnostics, kObservedFormat, "FATAL: [routing_model]: the column descriptor of subbasin ",
-                          code, " names column ", columns_[static_cast<std::size_t>(index)], " of ", observedFile_,
+                          code, " names column ", parameters_.columns[static_cast<std::size_t>(index)], " of ",
+                          parameters_.observedFile,
                           ", which has ", observedColumns_,
                           " value columns behind its date (columns from 1; 0: no comparison)");
     }
-    window_.rows.assign(ObservedWindow::kRows, std::vector<double>(static_cast<std::size_t>(observedColumns_) + 1, 0.0));
+    state_.window.rows.assign(ObservedWindow::kRows,
+                              std::vector<double>(static_cast<std::size_t>(observedColumns_) + 1, 0.0));
     observedState_ = 0;
     observedDataRow_ = -1;
     observedReader_.rewind();
@@ -434,7 +439,7 @@ void RoutingModel::openObservedWindow() {
     }
     // Rows 10 to 20 from the start date on; a row the file does not hold is missing.
     for (int j = ObservedWindow::kCurrentRow; j < ObservedWindow::kRows; ++j) {
-        std::vector<double>& row = window_.rows[static_cast<std::size_t>(j)];
+        std::vector<double>& row = state_.window.rows[static_cast<std::size_t>(j)];
         const bool ended = !found || observedReader_.getStatus() >= TableFileReader::kEndOfData;
         for (int c = 1; c <= observedColumns_; ++c)
             row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
@@ -446,13 +451,14 @@ void RoutingModel::openObservedWindow() {
         }
     }
     for (int j = 0; j < ObservedWindow::kCurrentRow; ++j)
-        window_.rows[static_cast<std::size_t>(j)] = window_.rows[ObservedWindow::kCurrentRow];
+        state_.window.rows[static_cast<std::size_t>(j)] = state_.window.rows[ObservedWindow::kCurrentRow];
     if (!found) observedState_ = std::max(observedState_, 10);
 }
 
 void RoutingModel::failOnUnreadableObservedRow() const {
     if (observedReader_.getStatus() == TableFileReader::kFormatError)
-        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", observedFile_, " at row ",
+        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", parameters_.observedFile,
+                      " at row ",
                       observedReader_.getRowIndex(),
                       " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not "
                       "found)\n",
@@ -465,5 +471,5 @@ void RoutingModel::setSubbasinRunoff(Grid runoff) {
         fatal(kNoRunoff,
               "No valid discharges for discharge routing!\nYou have to run the model including at least "
               "precipitation interpolation and soil model\nif discharges are wished.");
-    runoff_ = runoff;
+    grids_.runoff = runoff;
 }

@@ -29,6 +29,9 @@
 #include "framework/submodel.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_description.h"
+#include "routing/routing_model_grids.h"
+#include "routing/routing_model_parameters.h"
+#include "routing/routing_model_state.h"
 #include "routing/routing_section.h"
 
 class RoutedDischargeStatistic;
@@ -79,13 +82,18 @@ public:
 
     int subbasinCount() const { return n_; }
     int indexOf(int code) const;
-    int sectionCount() const { return static_cast<int>(sections_.size()); }
-    RoutingSection& section(int s) { return *sections_[static_cast<std::size_t>(s - 1)]; }
-    RoutingFlowArrays& flows() { return flows_; }
-    const ObservedWindow& observedWindow() const { return window_; }
+    int sectionCount() const { return static_cast<int>(state_.sections.size()); }
+    RoutingSection& section(int s) { return *state_.sections[static_cast<std::size_t>(s - 1)]; }
+    RoutingFlowArrays& flows() { return state_.flows; }
+    const ObservedWindow& observedWindow() const { return state_.window; }
     int observedState() const { return observedState_; }
     int warmUpCount() const { return warmUpCount_; }
-    int outputUnit = 0;  // 0 mm per step, 1 m3/s
+    // The settings of "[routing_model]", read-only after the set-up.
+    const RoutingParameters& parameters() const { return parameters_; }
+    // The grids and hand-overs it reads and writes (routing_model_grids.h).
+    const RoutingGrids& grids() const { return grids_; }
+    // Its state (routing_model_state.h).
+    const RoutingModelState& state() const { return state_; }
 
 private:
     void readSectionHead();
@@ -110,30 +118,21 @@ private:
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     ZoneRanking ranking_;
-    Grid subbasinGrid_ = nullptr;
     int n_ = 0;
-    double qmin_ = 0.0, qmax_ = 0.0, intervals_ = 0.0;
-    int nSub_ = 1;
-    std::string statisticFile_;
-    int statisticCode_ = 0;
-    std::string observedFile_;
-    std::vector<int> columns_;  // per subbasin index: column of the observed file, 0 none
-    int rSquareOffset_ = 0;
+    // Filled by the constructor (readSectionHead), then only read.
+    RoutingParameters parameters_;
     int observedPreset_ = 0;
     int zlTotal_ = 0;
     std::vector<double> area0_, area1_;
     std::vector<int> flowsInto_;  // per subbasin index: the subbasin it flows into (0 none)
     std::vector<int> sectionOf_;  // per subbasin index: the section whose TG it is (0 none)
-    // Declared before the sections, which clear their buffers in it when deleted.
-    RoutingFlowArrays flows_;
-    std::vector<std::unique_ptr<RoutingSection>> sections_;
-    Grid runoff_ = nullptr;
+    // What a warm start restores; the flow rows before the sections.
+    RoutingModelState state_;
     std::vector<double> savedInputs_;
     int warmUpCount_ = 0;
     // Observed discharge
     TableFileReader observedReader_;
     bool observedOpened_ = false;
-    ObservedWindow window_;
     int observedColumns_ = 0;
     int observedState_ = 10;
     // The window row holding the newest row read from the observed file
@@ -141,7 +140,6 @@ private:
     // the step's own date lies beyond the file once it is below the current row.
     int observedDataRow_ = -1;
     int observedYear_ = 0, observedMonth_ = 0, observedDay_ = 0, observedHour_ = 0;
-    int comparisonSteps_ = 0;
     std::vector<std::vector<double>> linearSums_, logSums_;  // kLags rows of 6 (n + 1) sums
     // Routed-discharge statistic over its own copy of the subbasin records.
     std::vector<ZoneRecord> statisticZones_;
@@ -151,9 +149,8 @@ private:
     // Lakes
     int lakeSwitch_ = 0;
     int lakeReadGrids_ = 0;
-    OwnedGrid precOnLakes_;
-    int lakeCodesIndex_ = 0;
-    int lakeInputIndex_ = 0;
+    // Looked up once at the set-up and in initLakeGrids.
+    RoutingGrids grids_;
     std::string storageFile_;
     static constexpr const char* kFurtherState = "further routing state";
     static constexpr const char* kTransitLabel = "(intern inflows in transit, flow row";

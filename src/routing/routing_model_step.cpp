@@ -21,21 +21,22 @@ constexpr int kUnpairedAbstraction = 303;   // an internal abstraction without i
 void RoutingModel::initRouting() {
     if (moduleSwitch == 0) return;
     const int last = n_ + zlTotal_;
-    for (int t = 0; t < flows_.rows; ++t) {
-        for (int i = 1; i <= n_; ++i) flows_.I(t, i) = t < kRunoffRows && runoff_ ? runoff_[t][i] : 0.0;
-        for (int i = n_ + 1; i <= last; ++i) flows_.I(t, i) = 0.0;
+    for (int t = 0; t < state_.flows.rows; ++t) {
+        for (int i = 1; i <= n_; ++i)
+            state_.flows.I(t, i) = t < kRunoffRows && grids_.runoff ? grids_.runoff[t][i] : 0.0;
+        for (int i = n_ + 1; i <= last; ++i) state_.flows.I(t, i) = 0.0;
     }
-    for (auto& section : sections_) section->bindFlowArrays(flows_, &window_, &columns_);
-    for (int t = 0; t < flows_.rows; ++t)
-        for (int k = 1; k <= nSub_; ++k)
-            for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
+    for (auto& section : state_.sections) section->bindFlowArrays(state_.flows, &state_.window, &parameters_.columns);
+    for (int t = 0; t < state_.flows.rows; ++t)
+        for (int k = 1; k <= parameters_.nSub; ++k)
+            for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
     pairInternalInflows();
-    for (auto& section : sections_) section->initChannelStorage();
+    for (auto& section : state_.sections) section->initChannelStorage();
 
     // Warm-up: route the start inputs long enough for the slowest water to
     // pass every section.
     double hours = 0.0;
-    for (auto& section : sections_) {
+    for (auto& section : state_.sections) {
         int longest = 0;
         for (int k = 1; k <= section->channelCount(); ++k)
             longest = std::max(longest, static_cast<int>(section->channel(k).table.t[1]));
@@ -43,17 +44,18 @@ void RoutingModel::initRouting() {
     }
     warmUpCount_ = std::max(1, static_cast<int>(std::ceil(hours / timeStepMinutes * 60.0)));
     if (lakeReadGrids_ != 0) return;
-    savedInputs_.assign(static_cast<std::size_t>(flows_.rows) * (last + 1), 0.0);
-    for (int t = 0; t < flows_.rows; ++t)
+    savedInputs_.assign(static_cast<std::size_t>(state_.flows.rows) * (last + 1), 0.0);
+    for (int t = 0; t < state_.flows.rows; ++t)
         for (int i = 1; i <= last; ++i)
-            savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i] = flows_.I(t, i);
+            savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i] = state_.flows.I(t, i);
     for (int step = 0; step < warmUpCount_; ++step) {
-        for (int t = 0; t < flows_.rows; ++t)
-            for (int k = 1; k <= nSub_; ++k)
-                for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
-        for (auto& section : sections_) section->routeStep(0, 0, 0, 0);
-        for (int t = 0; t < flows_.rows; ++t)
-            for (int i = 1; i <= n_; ++i) flows_.I(t, i) = savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i];
+        for (int t = 0; t < state_.flows.rows; ++t)
+            for (int k = 1; k <= parameters_.nSub; ++k)
+                for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
+        for (auto& section : state_.sections) section->routeStep(0, 0, 0, 0);
+        for (int t = 0; t < state_.flows.rows; ++t)
+            for (int i = 1; i <= n_; ++i)
+                state_.flows.I(t, i) = savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i];
     }
     writeEntry(diagnostics, "routing the initialization discharges (", warmUpCount_, " times)");
 }
@@ -64,15 +66,15 @@ void RoutingModel::pairInternalInflows() {
     // abstraction feeds one intern inflow.
     const char* const kPairing = "FATAL: \n ---> Error in connecting internal abstractions with internal inflows:\n";
     std::vector<std::vector<char>> connected;
-    for (auto& section : sections_)
+    for (auto& section : state_.sections)
         connected.emplace_back(static_cast<std::size_t>(section->abstractionCount()) + 1, 0);
-    for (auto& receiver : sections_)
+    for (auto& receiver : state_.sections)
         for (int j = 1; j <= receiver->inflowCount(); ++j) {
             if (receiver->inflow(j).mode != kInflowIntern) continue;
             const int number = receiver->inflow(j).number;
             int feeders = 0;
-            for (std::size_t d = 0; d < sections_.size(); ++d) {
-                RoutingSection& giver = *sections_[d];
+            for (std::size_t d = 0; d < state_.sections.size(); ++d) {
+                RoutingSection& giver = *state_.sections[d];
                 for (int a = 1; a <= giver.abstractionCount(); ++a) {
                     Abstraction& al = giver.abstraction(a);
                     if (!al.feedsInflow() || al.number() != number) continue;
@@ -104,8 +106,8 @@ void RoutingModel::pairInternalInflows() {
                               receiver->tgCode(), ":\n", "Internal Inflow ZL ", number,
                               " has no conenction to an internal abstraction.\n", "this is not allowed\n");
         }
-    for (std::size_t d = 0; d < sections_.size(); ++d) {
-        RoutingSection& giver = *sections_[d];
+    for (std::size_t d = 0; d < state_.sections.size(); ++d) {
+        RoutingSection& giver = *state_.sections[d];
         for (int a = 1; a <= giver.abstractionCount(); ++a)
             if (giver.abstraction(a).feedsInflow() && !connected[d][static_cast<std::size_t>(a)])
                 failWithEntry(diagnostics, kUnpairedAbstraction, kPairing, "in routing description ",
@@ -116,18 +118,19 @@ void RoutingModel::pairInternalInflows() {
 }
 
 void RoutingModel::timeStep(int hour, int day, int month, int year) {
-    if (lakeSwitch_ != 0 && precOnLakes_.get() && lakeCodesIndex_ > 0 && lakeInputIndex_ > 0)
-        copyCellsWhereData(lakeInputIndex_, lakeCodesIndex_, precOnLakes_.get());
+    if (lakeSwitch_ != 0 && grids_.precOnLakes.get() && grids_.lakeCodesIndex > 0 && grids_.lakeInputIndex > 0)
+        copyCellsWhereData(grids_.lakeInputIndex, grids_.lakeCodesIndex, grids_.precOnLakes.get());
     if (moduleSwitch == 0) return;
     Submodel::timeStep(hour, day, month, year);
     const int last = n_ + zlTotal_;
-    for (int t = 0; t < flows_.rows; ++t)
-        for (int i = 1; i <= n_; ++i) flows_.I(t, i) = t < kRunoffRows && runoff_ ? runoff_[t][i] : 0.0;
-    for (auto& section : sections_) section->readInflows(year, month, day, hour);
-    for (int t = 0; t < flows_.rows; ++t)
-        for (int k = 1; k <= nSub_; ++k)
-            for (int i = 1; i <= last; ++i) flows_.J(t, k, i) = flows_.I(t, i);
-    for (auto& section : sections_) section->routeStep(year, month, day, hour);
+    for (int t = 0; t < state_.flows.rows; ++t)
+        for (int i = 1; i <= n_; ++i)
+            state_.flows.I(t, i) = t < kRunoffRows && grids_.runoff ? grids_.runoff[t][i] : 0.0;
+    for (auto& section : state_.sections) section->readInflows(year, month, day, hour);
+    for (int t = 0; t < state_.flows.rows; ++t)
+        for (int k = 1; k <= parameters_.nSub; ++k)
+            for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
+    for (auto& section : state_.sections) section->routeStep(year, month, day, hour);
 
     // Every step is compared while the window holds an observation of the file.
     if (observedOpened_ && observedDataRow_ >= 0) compareWithObserved();
@@ -144,32 +147,32 @@ void RoutingModel::timeStep(int hour, int day, int month, int year) {
 }
 
 double RoutingModel::simulatedDischarge(int i) const {
-    const double q = flows_.I(0, i);
-    if (outputUnit != 1) return q;
+    const double q = state_.flows.I(0, i);
+    if (parameters_.outputUnit != 1) return q;
     // [mm per step] over the routed area to [m3/s].
     return q * area0_[0] * area0_[static_cast<std::size_t>(i)] / area1_[static_cast<std::size_t>(i)] * 16.6666667 /
            timeStepMinutes;
 }
 
 void RoutingModel::compareWithObserved() {
-    ++comparisonSteps_;
-    const int mode = statisticCode_ / 1000;
+    ++state_.comparisonSteps;
+    const int mode = parameters_.statisticCode / 1000;
     const bool firstListed = outputListCount > 0 && outputList;
     std::vector<double>& observedValues = statistic_->observedValues();
     for (int i = 1; i <= n_; ++i) {
-        const int column = columns_[static_cast<std::size_t>(i)];
+        const int column = parameters_.columns[static_cast<std::size_t>(i)];
         // The observation of the step's own date, as in lag row 10.
         const double current =
-            column > 0 ? window_.rows[ObservedWindow::kCurrentRow][static_cast<std::size_t>(column)] : 0.0;
+            column > 0 ? state_.window.rows[ObservedWindow::kCurrentRow][static_cast<std::size_t>(column)] : 0.0;
         if ((mode == 2 || mode == 4) && static_cast<std::size_t>(i - 1) < observedValues.size())
             observedValues[static_cast<std::size_t>(i - 1)] = current;
         else if ((mode == 5 || mode == 6) && firstListed && ranking_.zones[static_cast<std::size_t>(i)].code == outputList[1] &&
                  !observedValues.empty())
             observedValues[0] = current;
-        if (column <= 0 || comparisonSteps_ <= rSquareOffset_) continue;
+        if (column <= 0 || state_.comparisonSteps <= parameters_.rSquareOffset) continue;
         const double s = simulatedDischarge(i);
         for (int j = 0; j < kLags; ++j) {
-            const double o = window_.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(column)];
+            const double o = state_.window.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(column)];
             if (!(o > 0.0)) continue;
             const auto add = [&](std::vector<double>& sums, double sim, double obs) {
                 double* a = sums.data() + 6 * i;
@@ -192,9 +195,9 @@ void RoutingModel::advanceObservedWindow() {
                    " ", currentHour, "h not found (end of discharge file at ", observedDay_, ".", observedMonth_, ".",
                    observedYear_, ", ", observedHour_, "h)");
     for (int j = 0; j + 1 < ObservedWindow::kRows; ++j)
-        window_.rows[static_cast<std::size_t>(j)].swap(window_.rows[static_cast<std::size_t>(j) + 1]);
+        state_.window.rows[static_cast<std::size_t>(j)].swap(state_.window.rows[static_cast<std::size_t>(j) + 1]);
     if (observedDataRow_ >= 0) --observedDataRow_;
-    std::vector<double>& row = window_.rows[ObservedWindow::kRows - 1];
+    std::vector<double>& row = state_.window.rows[ObservedWindow::kRows - 1];
     const bool ended = observedReader_.getStatus() >= TableFileReader::kEndOfData;
     if (observedState_ < 10) {
         // Past the end of the file the rows are missing, never the last row again.
@@ -219,11 +222,11 @@ void RoutingModel::advanceObservedWindow() {
 
 void RoutingModel::flushOutputs() {
     if (moduleSwitch != 0 && statistic_) statistic_->flushRows();
-    for (auto& section : sections_) section->flushOutputs();
+    for (auto& section : state_.sections) section->flushOutputs();
 }
 
 double RoutingModel::storedVolume() const {
     double volume = 0.0;
-    for (const auto& section : sections_) volume += section->storedVolume();
+    for (const auto& section : state_.sections) volume += section->storedVolume();
     return volume;
 }

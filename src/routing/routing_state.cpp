@@ -208,7 +208,7 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
 void RoutingModel::readInflowsInTransit(WarmStartFile& file) {
     // A file written without these lines leaves what the warm-up delivered.
     std::string line;
-    for (int t = 0; t < flows_.rows && file.readLine(line);) {
+    for (int t = 0; t < state_.flows.rows && file.readLine(line);) {
         const std::size_t label = line.find(kTransitLabel);
         if (label == std::string::npos) {
             if (line.find('[') != std::string::npos) return;  // the next section
@@ -222,7 +222,7 @@ void RoutingModel::readInflowsInTransit(WarmStartFile& file) {
                 failWithEntry(diagnostics, kContentError, "FATAL: ", file.readPath(), ": the intern inflow in transit ",
                               e + 1, " of flow row ", t, " is ", v,
                               t == 0 ? " (water in transit: 0 to 1e+18 mm)" : " (a finite number within +-1e+18)");
-            if (++e <= zlTotal_) flows_.I(t, n_ + e) = v;
+            if (++e <= zlTotal_) state_.flows.I(t, n_ + e) = v;
         }
         if (e != zlTotal_)
             failWithEntry(diagnostics, kContentError, "FATAL: ", file.readPath(), " holds ", e,
@@ -237,17 +237,18 @@ void RoutingModel::writeStorageSection(bool append) {
                        DefaultOutputDirectory);
     file.openForWriting(append);
     file.print("[routing_model]\n");
-    for (const auto& section : sections_) section->writeState(file);
+    for (const auto& section : state_.sections) section->writeState(file);
     file.print("\n%s\n", kFurtherState);
-    for (int s = 1; s <= sectionCount(); ++s) sections_[static_cast<std::size_t>(s - 1)]->writeChannelState(file, s);
+    for (int s = 1; s <= sectionCount(); ++s)
+        state_.sections[static_cast<std::size_t>(s - 1)]->writeChannelState(file, s);
     file.print("%d %d (observed-discharge columns, comparison steps; then window rows 0..9)\n", observedColumns_,
-               comparisonSteps_);
-    for (int j = 0; j < ObservedWindow::kCurrentRow && window_.exists(); ++j)
-        writeValues(file, window_.rows[static_cast<std::size_t>(j)].data(), 1, observedColumns_);
+               state_.comparisonSteps);
+    for (int j = 0; j < ObservedWindow::kCurrentRow && state_.window.exists(); ++j)
+        writeValues(file, state_.window.rows[static_cast<std::size_t>(j)].data(), 1, observedColumns_);
     // Water an abstraction handed to the intern inflow of a section routed
     // before it: that section takes it in the next step.
-    for (int t = 0; t < flows_.rows; ++t) {
-        for (int e = 1; e <= zlTotal_; ++e) file.print("%.17g ", flows_.I(t, n_ + e));
+    for (int t = 0; t < state_.flows.rows; ++t) {
+        for (int e = 1; e <= zlTotal_; ++e) file.print("%.17g ", state_.flows.I(t, n_ + e));
         file.print("%s %d)\n", kTransitLabel, t);
     }
     file.print("\n");
@@ -261,7 +262,7 @@ void RoutingModel::readStorageSection(const std::string& storageFile, int readCo
     WarmStartFile file(diagnostics, storageFile, InitialStateDirectory, DefaultOutputDirectory);
     file.openForReading(true);
     file.findSection("routing_model", true);
-    for (auto& section : sections_) section->readState(file);
+    for (auto& section : state_.sections) section->readState(file);
     // The further state, when the file holds it before the next section.
     std::string line;
     bool further = false;
@@ -272,20 +273,20 @@ void RoutingModel::readStorageSection(const std::string& storageFile, int readCo
     }
     if (further) {
         for (int s = 1; s <= sectionCount(); ++s)
-            sections_[static_cast<std::size_t>(s - 1)]->readChannelState(file, s);
+            state_.sections[static_cast<std::size_t>(s - 1)]->readChannelState(file, s);
         const int columns = file.readWholeNumber("observed-discharge columns");
         const int steps = file.readWholeNumber("comparison steps");
         file.readLine(line);
-        const bool sameWindow = window_.exists() && columns == observedColumns_;
+        const bool sameWindow = state_.window.exists() && columns == observedColumns_;
         for (int j = 0; j < ObservedWindow::kCurrentRow && columns > 0; ++j)
             for (int c = 1; c <= columns; ++c) {
                 const double value = file.readValue("observed-discharge window");
-                if (sameWindow) window_.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] = value;
+                if (sameWindow) state_.window.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] = value;
             }
-        if (sameWindow) comparisonSteps_ = steps;
+        if (sameWindow) state_.comparisonSteps = steps;
         readInflowsInTransit(file);
     } else {
-        for (auto& section : sections_) section->splitOutflowsByShare();
+        for (auto& section : state_.sections) section->splitOutflowsByShare();
     }
     file.closeReading();
 }

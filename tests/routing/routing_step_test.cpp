@@ -160,3 +160,53 @@ TEST(RoutingStep, TracerRowsMixedByMassAndBeyondTheRunoffArrayZero) {
     EXPECT_GT(f.tracers[2].decayPerRoutingInterval, 0.0);
     EXPECT_EQ(f.tracers[1].decayPerRoutingInterval, 0.0);
 }
+
+// The head and comparison lines land in the read-only parameter record, the
+// soil model's runoff and the zone grid in the grid list, and the sections
+// and flow rows in the state: a value read into the wrong field would route
+// with another table ladder or compare another column.
+TEST(RoutingStep, SettingsGridsAndStateHeldWhereTheyAreListed) {
+    for (int unit : {0, 1}) {
+        RoutingFixture f({1, 2, 3});
+        f.settings.outputValue3 = unit;
+        RoutingHead head;
+        head.ladder = "0.5 5000 40 3";
+        head.statistic = "routed.txt 2001";
+        head.columns = {{2, 4}, {3, -2}};
+        head.offset = 7;
+        const std::string text = head.text() + "TG 3 (AE = 3, AT = 1)\nOL 1 " +
+                                 channelValues(10, 10, 5, 5, 100, 30, 30, 0.01, 1, 1) + "\nOL 2 " +
+                                 channelValues(10, 10, 5, 5, 100, 30, 30, 0.01, 1, 1) + "\n\n";
+        ASSERT_EQ(f.start(text), -1) << f.console();
+        const RoutingParameters& p = f.routing->parameters();
+        EXPECT_EQ(p.qmin, 0.5);
+        EXPECT_EQ(p.qmax, 5000.0);
+        EXPECT_EQ(p.intervals, 40.0);
+        EXPECT_EQ(p.nSub, 3);
+        EXPECT_EQ(p.statisticFile, f.settings.DefaultOutputDirectory + "routed.txt");  // in the output directory
+        EXPECT_EQ(p.statisticCode, 2001);
+        EXPECT_EQ(p.observedFile, "none.txt");
+        EXPECT_EQ(p.rSquareOffset, 7);
+        EXPECT_EQ(p.outputUnit, unit);
+        // Per subbasin index: code 2 compares column 4, a column below 1 none.
+        ASSERT_EQ(p.columns.size(), 4u);
+        EXPECT_EQ(p.columns[static_cast<std::size_t>(f.routing->indexOf(1))], 0);
+        EXPECT_EQ(p.columns[static_cast<std::size_t>(f.routing->indexOf(2))], 4);
+        EXPECT_EQ(p.columns[static_cast<std::size_t>(f.routing->indexOf(3))], 0);
+
+        const RoutingGrids& g = f.routing->grids();
+        EXPECT_EQ(g.runoff, f.runoff());
+        EXPECT_NE(g.subbasinCodes, nullptr);
+        EXPECT_EQ(g.lakeCodesIndex, 0);  // no lakes
+
+        const RoutingModelState& s = f.routing->state();
+        EXPECT_EQ(static_cast<int>(s.sections.size()), f.routing->sectionCount());
+        EXPECT_EQ(&s.flows, &f.routing->flows());
+        EXPECT_EQ(s.comparisonSteps, 0);
+        // A step with runoff on subbasin 1 reaches the section's outlet.
+        EXPECT_EQ(s.flows.I(0, f.routing->indexOf(3)), 0.0);
+        f.runoffOf(f.routing->indexOf(1)) = 1.0;
+        f.routing->timeStep(0, 1, 1, 2020);
+        EXPECT_GT(s.flows.I(0, f.routing->indexOf(3)), 0.0);
+    }
+}
