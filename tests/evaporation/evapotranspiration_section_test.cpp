@@ -139,15 +139,15 @@ TEST(EvaporationSection, WhatIsAccepted) {
         s.set(5, "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0 1.1 1.2 # fh");
         s.set(26, "0.05 0.955 0 0");
         ASSERT_EQ(m.create(s), 0) << m.diag.console();
-        EXPECT_EQ(m.model->pec[0], 12.0);
-        EXPECT_EQ(m.model->pec[1], 1.0);
-        EXPECT_EQ(m.model->pec[13], 1.0);
-        EXPECT_EQ(m.model->fh[12], 1.2);
-        EXPECT_EQ(m.model->fk, 1.0);
-        EXPECT_NEAR(m.model->threshold, 0.243103, 1e-6);
-        EXPECT_EQ(m.model->hamonCorrectionOpenWater, 1.2);
-        EXPECT_EQ(m.model->amplitude[0], 6.0);
-        EXPECT_DOUBLE_EQ(m.model->nightFraction, 0.4);
+        EXPECT_EQ(m.model->parameters().pec[0], 12.0);
+        EXPECT_EQ(m.model->parameters().pec[1], 1.0);
+        EXPECT_EQ(m.model->parameters().pec[13], 1.0);
+        EXPECT_EQ(m.model->parameters().fh[12], 1.2);
+        EXPECT_EQ(m.model->parameters().fk, 1.0);
+        EXPECT_NEAR(m.model->parameters().threshold, 0.243103, 1e-6);
+        EXPECT_EQ(m.model->parameters().hamonCorrectionOpenWater, 1.2);
+        EXPECT_EQ(m.model->parameters().amplitude[0], 6.0);
+        EXPECT_DOUBLE_EQ(m.model->parameters().nightFraction, 0.4);
     }
     {
         EvaporationModel m;
@@ -156,24 +156,24 @@ TEST(EvaporationSection, WhatIsAccepted) {
         s.lines[1] = "1 1 1 1 1 1 1 1 1 1 1 1 0.3 0.3 0.3 0.3\n0.3 0.3 0.3 0.3\n0.3 0.3 0.3 0.3";
         s.lines.erase(s.lines.begin() + 2);  // the fh line: its values stand above
         ASSERT_EQ(m.create(s), 0) << m.diag.console();
-        EXPECT_EQ(m.model->fh[9], 0.3);
-        EXPECT_EQ(m.model->fk, 1.0);
+        EXPECT_EQ(m.model->parameters().fh[9], 0.3);
+        EXPECT_EQ(m.model->parameters().fk, 1.0);
     }
     {
         // A cloudiness line of two characters; a factor line without "=".
         EvaporationModel m;
         ASSERT_EQ(m.create(Section().set(32, "cl").set(33, "HamonCorrectionOpenWater 2.0")), 0);
-        EXPECT_EQ(m.model->cloudinessStatisticFile, "cloudiness");
-        EXPECT_EQ(m.model->cloudinessStatisticCode, 0);
-        EXPECT_EQ(m.model->hamonCorrectionOpenWater, 1.0);
+        EXPECT_EQ(m.model->parameters().cloudinessStatisticFile, "cloudiness");
+        EXPECT_EQ(m.model->parameters().cloudinessStatisticCode, 0);
+        EXPECT_EQ(m.model->parameters().hamonCorrectionOpenWater, 1.0);
     }
     {
         // Net and global radiation: the net radiation is used.
         EvaporationModel m;
         m.add("net_radiation", 100.0);
         ASSERT_EQ(m.create(Section()), 0);
-        EXPECT_TRUE(m.model->hasNetRadiation);
-        EXPECT_TRUE(m.model->hasRadiation);
+        EXPECT_TRUE(m.model->grids().hasNetRadiation);
+        EXPECT_TRUE(m.model->grids().hasRadiation);
     }
     {
         // Hamon on hourly steps: a warning, and the run goes on.
@@ -221,6 +221,6 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
         EXPECT_FALSE(m.registered("pot_transpiration0"));
         m.step(24, 1, 7);
         m.model->setSnowModelMethod(3);
-        EXPECT_EQ(m.model->snowMethod, 3);
+        EXPECT_EQ(m.model->snowModelMethod(), 3);
     }
 }
