@@ -210,6 +210,24 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
         EXPECT_EQ(table[first + 7].fileName, "etr_Layer_2.asc");
         EXPECT_EQ(table[first + 8].fileName, "eip_Layer_2.asc");
         EXPECT_EQ(m.value("SSDTemp", 1), 0.5);
+        // The grid list and the state hold the grids of the table.
+        EXPECT_EQ(m.model->parameters().layerCount, 2);
+        const EvapotranspirationGrids& g = m.model->grids();
+        const struct {
+            const char* name;
+            Grid bound;
+        } bound[] = {
+            {"pot_transpiration2", g.potTranspiration[2]},
+            {"real_transpiration0", g.realTranspiration[0]},
+            {"potential_InterceptionEvap1", g.potInterception[1]},
+            {"snow_evaporation", g.snowEvaporation},
+            {"cloudiness", g.cloudiness},
+            {"SSDTemp", m.model->state().ssdTemp},
+            {"landuse", g.landuse[0]},
+            {"leaf_area_index1", g.lai[1]},
+            {"RoughnessLength2", g.z0[2]},
+        };
+        for (const auto& c : bound) EXPECT_EQ(c.bound, table[findGridIndex(table, c.name, false)].grid) << c.name;
         m.model.reset();
         EXPECT_FALSE(m.registered("pot_transpiration0"));
         EXPECT_FALSE(m.registered("SSDTemp"));
