@@ -35,10 +35,13 @@ Evapotranspiration::Evapotranspiration(int& error, DiagnosticsStream* diagnostic
 
 void Evapotranspiration::construct(const HandOverSettings&) {
     writeEntry(diagnostics, "file ", "etpetr", ", compiled at ", __DATE__, ", ", __TIME__);
-    mpiRegions_ = bindOptional("MPIRegions");
-    layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
-    readSection();
-    cells_.build(*this, mpiRegions_);
+    grids_.mpiRegions = bindOptional("MPIRegions");
+    // The parameters are read and checked here and fixed from now on.
+    auto parameters = std::make_unique<EvapotranspirationParameters>();
+    parameters->layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
+    readSection(*parameters);
+    parameters_ = std::move(parameters);
+    cells_.build(*this, grids_.mpiRegions);
     cellZones_ = cells_.zoneIndices(*this, zoneGrid, -1);
     bindInputGrids();
     checkLanduseCells();
@@ -48,13 +51,14 @@ void Evapotranspiration::construct(const HandOverSettings&) {
 }
 
 void Evapotranspiration::checkTransmissivity() {
+    const EvapotranspirationParameters& p = *parameters_;
     // The clear-sky transmissivity a + b cos(...) is raised to a power: it
     // must lie within (0, 1] on every day where the radiation model runs.
-    const bool radiationModel = (method == 1 || method == 3) && !(hasRadiation && hasSunshine);
-    if (!radiationModel || (a - std::fabs(b) > 0.0 && a + std::fabs(b) <= 1.0)) return;
+    const bool radiationModel = (p.method == 1 || p.method == 3) && !(grids_.hasRadiation && grids_.hasSunshine);
+    if (!radiationModel || (p.a - std::fabs(p.b) > 0.0 && p.a + std::fabs(p.b) <= 1.0)) return;
     std::ostringstream text;
-    text << "FATAL: the clear-sky transmissivity a + b cos(day) of " << headingBuffer << " (a = " << a
-         << ", b = " << b << ") leaves the range above 0 up to 1 on some days of the year";
+    text << "FATAL: the clear-sky transmissivity a + b cos(day) of " << headingBuffer << " (a = " << p.a
+         << ", b = " << p.b << ") leaves the range above 0 up to 1 on some days of the year";
     fail(text.str(), kSectionValueError);
 }
 
@@ -68,42 +72,42 @@ void Evapotranspiration::releaseAll() noexcept {
     eipTables_.clear();
     for (auto& grid : ownGrids_) grid->release();
     ownGrids_.clear();
-    potTranspiration.clear();
-    realTranspiration.clear();
-    potInterception.clear();
+    grids_.potTranspiration.clear();
+    grids_.realTranspiration.clear();
+    grids_.potInterception.clear();
 }
 
 void Evapotranspiration::connectSoilStorage() {
     if (moduleSwitch == 0) return;
     // Real evapotranspiration draws on them; the soil model registers them
     // when it runs.
-    soilStorage_ = bindOptional("soil_storage");
-    availableSoilMoisture_ = bindOptional("available_soil_moisture");
+    grids_.soilStorage = bindOptional("soil_storage");
+    grids_.availableSoilMoisture = bindOptional("available_soil_moisture");
 }
 
 void Evapotranspiration::setRadiationCorrectionGrid(Grid grid) {
-    if (moduleSwitch != 0) radiationCorrection_ = grid;
+    if (moduleSwitch != 0) grids_.radiationCorrection = grid;
 }
 
 void Evapotranspiration::setSnowStorageGrid(Grid grid) {
-    if (moduleSwitch != 0) snowStorage_ = grid;
+    if (moduleSwitch != 0) grids_.snowStorage = grid;
 }
 
-void Evapotranspiration::setSnowModelMethod(int number) { snowMethod = number; }
+void Evapotranspiration::setSnowModelMethod(int number) { snowMethod_ = number; }
 
 void Evapotranspiration::initLakeModel(const std::string& section) {
-    lake = LakeModelSection::read(*this, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
-    if (!lake.lakeGridFound || lake.lakeSwitch == 0) return;
-    lakeCodes_ = bindRequired("lake_codes");
-    ponding_ = bindOptional("ponding_storage");
-    if (!ponding_) ponding_ = bindOptional("ponding_storage_top");
-    if (!ponding_)
+    lake_ = LakeModelSection::read(*this, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    if (!lake_.lakeGridFound || lake_.lakeSwitch == 0) return;
+    grids_.lakeCodes = bindRequired("lake_codes");
+    grids_.ponding = bindOptional("ponding_storage");
+    if (!grids_.ponding) grids_.ponding = bindOptional("ponding_storage_top");
+    if (!grids_.ponding)
         fail(std::string("FATAL: \n=======================================\n") + "!!!! ERROR !!!! \n\n" +
                  "\nLAKE-grid was found, but no POND-Grid. For using lakes," +
                  "\nboth grids as well as the MAXPOND grid must be present." +
                  "\n\n=======================================\n",
              28);
-    lake.checkInitializationMethod(*this, section);
+    lake_.checkInitializationMethod(*this, section);
 }
 
 void Evapotranspiration::flushStatistics() {

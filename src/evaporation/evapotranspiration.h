@@ -9,7 +9,10 @@
 // "potential_InterceptionEvap<k>" (k = 1..L from the top, 0 the cell total)
 // and "potential_evaporation"; lake cells evaporate as open water.
 //
-// The class is spread over: evapotranspiration.cpp (construction,
+// Its parameters (evapotranspiration_parameters.h), state
+// (evapotranspiration_state.h) and the grids it reads and writes
+// (evapotranspiration_grids.h) are objects of their own, handed out
+// read-only. The class is spread over: evapotranspiration.cpp (construction,
 // wiring, destruction), evapotranspiration_section.cpp (the section
 // "[evapotranspiration]"), evapotranspiration_grids.cpp (input grids,
 // own grids and statistics) and evapotranspiration_step.cpp (the step).
@@ -20,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "evaporation/evapotranspiration_grids.h"
+#include "evaporation/evapotranspiration_parameters.h"
+#include "evaporation/evapotranspiration_state.h"
 #include "evaporation/penman_monteith.h"
 #include "framework/grid.h"
 #include "framework/lake_model_section.h"
@@ -73,58 +79,19 @@ public:
     void computeRealEvapotranspiration(int hour, int day, int month, int year);
     void flushStatistics();
 
-    // Settings read from the section.
-    int method = 0;
-    int layerCount = 1;
-    double pec[14] = {};        // Hamon factors; 1..12 the months, 0 December, 13 January
-    double fh[14] = {};         // Haude factors, laid out like pec
-    double fk = 0.0;            // Wendling's coast factor
-    double amplitude[14] = {};  // daily temperature amplitude [K], laid out like pec
-    double amplitudeScaleHeight = 0.0;  // [m]
-    double dayFraction = 0.0;
-    double nightFraction = 1.0;
-    double annualVariability = 0.0;
-    double c[4] = {};   // global / clear-sky radiation from relative sunshine
-    double cs[4] = {};  // relative sunshine from global / clear-sky radiation
-    double threshold = 0.0;
-    double a = 0.0, b = 0.0;  // clear-sky transmissivity a + b cos(day of the year)
-    double hamonCorrectionOpenWater = 1.0;
-    LakeModelSection lake;
-    int snowMethod = 0;
-
-    // Output names and codes read from the section; per-layer names for k > 0
-    // are derived from these (layerFileName).
-    struct OutputSettings {
-        std::string gridFile;
-        int writeCode = 0;
-        std::string statisticFile;
-        int statisticCode = 0;
-    };
-    OutputSettings etp, etr, eip, potentialEvaporationOut, realEvaporationOut, snowEvaporationOut;
-    std::string radiationStatisticFile = "correctedradiation";
-    int radiationStatisticCode = 0;
-    std::string cloudinessStatisticFile = "cloudiness";
-    int cloudinessStatisticCode = 0;
-
-    // Input flags.
-    bool hasAirPressure = false, hasRadiation = false, hasSunshine = false, hasHumidity = false,
-         hasVapourPressure = false, hasNetRadiation = false;
+    // Read-only access: the parameters (fixed after the section is read),
+    // the state and the grids it reads and writes.
+    const EvapotranspirationParameters& parameters() const { return *parameters_; }
+    const EvapotranspirationState& state() const { return state_; }
+    const EvapotranspirationGrids& grids() const { return grids_; }
+    // Wiring: the "[lake_model]" settings and the snow model's method.
+    const LakeModelSection& lakeModel() const { return lake_; }
+    int snowModelMethod() const { return snowMethod_; }
 
     // Month interpolation of a monthly list (pec, fh or amplitude layout) to
     // a day: from mid-month to mid-month; `lowStart` the x of the previous
     // month's value, `highOffset` added to the month length for the next one.
     double monthValueOfDay(const double* values, int day, int month, double lowStart, double highOffset);
-
-    // Own grids (rows 1..nrows), per layer k = 0..L.
-    std::vector<Grid> potTranspiration, realTranspiration, potInterception;
-    Grid potentialEvaporation = nullptr, realEvaporation = nullptr, snowEvaporation = nullptr;
-    Grid correctedRadiation = nullptr, cloudiness = nullptr, ssdTemp = nullptr;
-
-    // Sub-steps of the daylight part of the current step (working state).
-    std::vector<double> cosZenith;  // 1..n
-    double subStepHours = 0.0;
-    double transmissivity = 0.0;
-    int julianDay = 0;
 
 private:
     // A statistics table with its own zone records, which it uses as step accumulators.
@@ -138,9 +105,9 @@ private:
     void releaseAll() noexcept;
 
     // evapotranspiration_section.cpp
-    void readSection();
-    void readMonthlyFactors();
-    void checkCoefficients();
+    void readSection(EvapotranspirationParameters& p);
+    void readMonthlyFactors(EvapotranspirationParameters& p);
+    void checkCoefficients(EvapotranspirationParameters& p);
     // Each of the count values read for the declared line `name` in its range.
     void checkValues(const SectionDefinition& rows, const char* name, const double* values, int count);
     [[noreturn]] void fail(const std::string& text, int code);
@@ -202,32 +169,30 @@ private:
     std::vector<int> etpIndex_, eipIndex_, etrIndex_;
     int potentialEvaporationIndex_ = 0, realEvaporationIndex_ = 0, snowEvaporationIndex_ = 0;
 
-    // Bound input grids.
-    Grid temperature_ = nullptr, temperatureNight_ = nullptr;
-    std::vector<Grid> landuse_, lai_, rootDepth_, cover_, rsc_, ri_, z0_;  // 0..L (landuse_[0] the multilayer grid)
-    Grid wind_ = nullptr, evaporationResistance_ = nullptr, albedo_ = nullptr;
-    Grid radiation_ = nullptr, sunshine_ = nullptr, vapourPressure_ = nullptr, humidity_ = nullptr,
-         airPressure_ = nullptr, glacier_ = nullptr, mpiRegions_ = nullptr;
-    Grid soilStorage_ = nullptr, availableSoilMoisture_ = nullptr, radiationCorrection_ = nullptr,
-         snowStorage_ = nullptr, lakeCodes_ = nullptr, ponding_ = nullptr;
+    std::unique_ptr<const EvapotranspirationParameters> parameters_ =
+        std::make_unique<const EvapotranspirationParameters>();
+    EvapotranspirationState state_;
+    EvapotranspirationGrids grids_;
+    LakeModelSection lake_;
+    int snowMethod_ = 0;
 
     ModelCells cells_;
     std::vector<int> cellZones_;  // zone index of every model cell, in the order of cells_
 
-    // Grids of the snow on glaciers, bound at the first snow-evaporation step.
+    // The grids looked up at the first step that needs them.
     bool glacierSnowLookedUp_ = false;
     bool interceptionLookedUp_ = false;
-    Grid glacierSolidSnow_ = nullptr, glacierSnowEvaporation_ = nullptr;
-    // The interception model's total evaporation, looked up until found.
-    Grid interceptionEvaporation_ = nullptr;
 
-    // Working state of the step.
+    // Working state of the step: the sub-steps of the daylight part of the
+    // current step.
+    std::vector<double> cosZenith;  // 1..n
+    double subStepHours = 0.0;
+    double transmissivity = 0.0;
+    int julianDay = 0;
     int solarHour_ = 0;
     double sigmaStep_ = 0.0;
     double dayAmplitude_ = 0.0;
     double annualTerm_ = 0.0;
-    int ssdCounter_ = 0;
-    bool ssdDaylightPhase_ = false;
     double logTau_ = 0.0;
     // The grids of the cell step at the row of the current run (null where a
     // grid is absent): the cells of a run look up no grid and no row.

@@ -38,19 +38,19 @@ constexpr double kPondingForLakeEvaporation = 1.0;  // [mm] above which a lake c
 }  // namespace
 
 double Evapotranspiration::glacierShare(int row, int col) const {
-    return glacier_ ? std::clamp(glacier_[row][col], 0.0, 1.0) : 0.0;
+    return grids_.glacier ? std::clamp(grids_.glacier[row][col], 0.0, 1.0) : 0.0;
 }
 
 void Evapotranspiration::bindGlacierSnowGrids() {
     glacierSnowLookedUp_ = true;
     if (findGrid("SnowEvaporation_onGlacier", false) <= 0 || findGrid("TotalSnowStorage_onGlacier", false) <= 0)
         return;
-    glacierSolidSnow_ = bindRequired("SolidSnowStorage_onGlacier");
-    glacierSnowEvaporation_ = bindRequired("SnowEvaporation_onGlacier");
+    grids_.glacierSolidSnow = bindRequired("SolidSnowStorage_onGlacier");
+    grids_.glacierSnowEvaporation = bindRequired("SnowEvaporation_onGlacier");
 }
 
 void Evapotranspiration::computeSnowEvaporation(int hour, int day, int month, int year) {
-    if (moduleSwitch == 0 || !snowStorage_) return;
+    if (moduleSwitch == 0 || !grids_.snowStorage) return;
     currentHour = hour;
     currentDay = day;
     currentMonth = month;
@@ -63,7 +63,7 @@ void Evapotranspiration::computeSnowEvaporation(int hour, int day, int month, in
         const ZoneStatistic::RowSums sums = snowEvaporationTable_->rowSums(run.row);
         for (int col = run.first; col <= run.last; ++col) {
             snowEvaporationCell(run.row, col);
-            ZoneStatistic::addToRow(sums, col, cellZones_[i], snowEvaporation[run.row][col], 1.0);
+            ZoneStatistic::addToRow(sums, col, cellZones_[i], grids_.snowEvaporation[run.row][col], 1.0);
             ++i;
         }
     }
@@ -72,37 +72,38 @@ void Evapotranspiration::computeSnowEvaporation(int hour, int day, int month, in
 }
 
 void Evapotranspiration::snowEvaporationCell(int row, int col) {
-    double& S = snowStorage_[row][col];
-    double& evaporated = snowEvaporation[row][col];
-    double& soilPotential = potentialEvaporation[row][col];
-    if (snowCoverStopsEvaporation(snowMethod)) {
+    const EvapotranspirationParameters& p = *parameters_;
+    double& S = grids_.snowStorage[row][col];
+    double& evaporated = grids_.snowEvaporation[row][col];
+    double& soilPotential = grids_.potentialEvaporation[row][col];
+    if (snowCoverStopsEvaporation(snowMethod_)) {
         if (S > 0.0) {
-            for (int k = 1; k <= layerCount; ++k)
-                if (landuse_[static_cast<std::size_t>(k)][row][col] != nodata)
-                    potTranspiration[static_cast<std::size_t>(k)][row][col] = 0.0;
+            for (int k = 1; k <= p.layerCount; ++k)
+                if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != nodata)
+                    grids_.potTranspiration[static_cast<std::size_t>(k)][row][col] = 0.0;
             soilPotential = 0.0;
         }
         return;
     }
     evaporated = 0.0;
-    if (glacierSnowEvaporation_) glacierSnowEvaporation_[row][col] = 0.0;
+    if (grids_.glacierSnowEvaporation) grids_.glacierSnowEvaporation[row][col] = 0.0;
     const double g = glacierShare(row, col);
     // The bare-soil potential is a part of the layer's with methods 2 to 4.
-    const bool separateSoilPotential = method == 1;
+    const bool separateSoilPotential = p.method == 1;
     if (g < 1.0 && S > 0.0) {
-        for (int k = 1; k <= layerCount; ++k)
-            if (landuse_[static_cast<std::size_t>(k)][row][col] != nodata)
-                take(potTranspiration[static_cast<std::size_t>(k)][row][col], S, evaporated);
+        for (int k = 1; k <= p.layerCount; ++k)
+            if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != nodata)
+                take(grids_.potTranspiration[static_cast<std::size_t>(k)][row][col], S, evaporated);
         if (separateSoilPotential) take(soilPotential, S, evaporated);
     }
-    if (g > 0.0 && glacierSnowEvaporation_) {
+    if (g > 0.0 && grids_.glacierSnowEvaporation) {
         // The glacier's snow evaporates within the same potentials, which
         // it leaves to the vegetated part.
-        double& glacierSnow = glacierSolidSnow_[row][col];
-        double& glacierEvaporated = glacierSnowEvaporation_[row][col];
-        for (int k = 1; k <= layerCount; ++k) {
-            if (landuse_[static_cast<std::size_t>(k)][row][col] == nodata) continue;
-            double potential = potTranspiration[static_cast<std::size_t>(k)][row][col];
+        double& glacierSnow = grids_.glacierSolidSnow[row][col];
+        double& glacierEvaporated = grids_.glacierSnowEvaporation[row][col];
+        for (int k = 1; k <= p.layerCount; ++k) {
+            if (grids_.landuse[static_cast<std::size_t>(k)][row][col] == nodata) continue;
+            double potential = grids_.potTranspiration[static_cast<std::size_t>(k)][row][col];
             take(potential, glacierSnow, glacierEvaporated);
         }
         if (separateSoilPotential) {
@@ -114,10 +115,10 @@ void Evapotranspiration::snowEvaporationCell(int row, int col) {
 
 double Evapotranspiration::withdrawFromSoil(int row, int col, double amount) {
     // Without a plant-available water capacity nothing can be withdrawn.
-    if (!soilStorage_ || !availableSoilMoisture_) return 0.0;
-    const double nFK = availableSoilMoisture_[row][col];
+    if (!grids_.soilStorage || !grids_.availableSoilMoisture) return 0.0;
+    const double nFK = grids_.availableSoilMoisture[row][col];
     if (!(nFK > 0.0) || !(amount > 0.0)) return 0.0;
-    double& relative = soilStorage_[row][col];
+    double& relative = grids_.soilStorage[row][col];
     if (!(relative > 0.0)) return 0.0;
     const double taken = std::min(amount, relative * nFK);
     relative = taken == amount ? relative - amount / nFK : 0.0;
@@ -136,7 +137,7 @@ void Evapotranspiration::computeRealEvapotranspiration(int hour, int day, int mo
         // looked up once, at the first step, when every part exists.
         interceptionLookedUp_ = true;
         const int index = findGrid("interception_evaporation0", false);
-        if (index > 0) interceptionEvaporation_ = gridTable[index].grid;
+        if (index > 0) grids_.interceptionEvaporation = gridTable[index].grid;
     }
     for (ZoneStatistic* table : etrTables_) table->resetStep();
     realEvaporationTable_->resetStep();
@@ -147,7 +148,7 @@ void Evapotranspiration::computeRealEvapotranspiration(int hour, int day, int mo
         realEvaporationRow_ = realEvaporationTable_->rowSums(run.row);
         for (int col = run.first; col <= run.last; ++col) realEvapotranspirationCell(run.row, col, cellZones_[i++]);
     }
-    for (int k = 0; k <= layerCount; ++k) {
+    for (int k = 0; k <= parameters_->layerCount; ++k) {
         const std::size_t l = static_cast<std::size_t>(k);
         etrTables_[l]->endStep(year, month, day, hour);
         accumulateOutputGrids(etrIndex_[l], 1, false);
@@ -157,37 +158,40 @@ void Evapotranspiration::computeRealEvapotranspiration(int hour, int day, int mo
 }
 
 void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) {
+    const EvapotranspirationParameters& p = *parameters_;
     const double g = glacierShare(row, col);
     const auto enter = [&](const ZoneStatistic::RowSums& sums, double value, double glacierValue) {
         if (g < 1.0) ZoneStatistic::addToRow(sums, col, zone, value, 1.0 - g);
         if (g > 0.0) ZoneStatistic::addToRow(sums, col, zone, glacierValue, g);
     };
     // The glacier's share loses only the snow evaporated on it.
-    const double glacierLoss = glacierSnowEvaporation_ ? glacierSnowEvaporation_[row][col]
-                                                       : (snowStorage_ ? snowEvaporation[row][col] : 0.0);
-    double& total = realTranspiration[0][row][col];
+    const double glacierLoss = grids_.glacierSnowEvaporation
+                                   ? grids_.glacierSnowEvaporation[row][col]
+                                   : (grids_.snowStorage ? grids_.snowEvaporation[row][col] : 0.0);
+    double& total = grids_.realTranspiration[0][row][col];
     if (g >= 1.0) {
         total = glacierLoss;
-        for (int k = 1; k <= layerCount; ++k) enter(etrRows_[static_cast<std::size_t>(k)], 0.0, 0.0);
+        for (int k = 1; k <= p.layerCount; ++k) enter(etrRows_[static_cast<std::size_t>(k)], 0.0, 0.0);
         enter(etrRows_[0], total, glacierLoss);
         enter(realEvaporationRow_, 0.0, 0.0);
         return;
     }
-    const double nFK = availableSoilMoisture_ ? availableSoilMoisture_[row][col] : 0.0;
-    const double rel = nFK <= 0.0 || !soilStorage_ ? 1.0 : soilStorage_[row][col];
-    const bool lakeCell = lake.lakeSwitch == 1 && lakeCodes_ && ponding_ && lakeCodes_[row][col] != nodata;
-    double* ponding = lakeCell ? &ponding_[row][col] : nullptr;
+    const double nFK = grids_.availableSoilMoisture ? grids_.availableSoilMoisture[row][col] : 0.0;
+    const double rel = nFK <= 0.0 || !grids_.soilStorage ? 1.0 : grids_.soilStorage[row][col];
+    const bool lakeCell =
+        lake_.lakeSwitch == 1 && grids_.lakeCodes && grids_.ponding && grids_.lakeCodes[row][col] != nodata;
+    double* ponding = lakeCell ? &grids_.ponding[row][col] : nullptr;
     total = 0.0;
     bool vegetated = false;
     // What is left of the potential for the soil with methods 2 to 4.
-    double soilBudget = method == 1 ? std::numeric_limits<double>::infinity() : 0.0;
-    for (int k = 1; k <= layerCount; ++k) {
+    double soilBudget = p.method == 1 ? std::numeric_limits<double>::infinity() : 0.0;
+    for (int k = 1; k <= p.layerCount; ++k) {
         const std::size_t l = static_cast<std::size_t>(k);
-        double& layerValue = realTranspiration[l][row][col];
+        double& layerValue = grids_.realTranspiration[l][row][col];
         layerValue = 0.0;
-        if (landuse_[l][row][col] != nodata) {
+        if (grids_.landuse[l][row][col] != nodata) {
             vegetated = true;
-            double& potential = potTranspiration[l][row][col];
+            double& potential = grids_.potTranspiration[l][row][col];
             double m = 0.0;
             double left = potential;  // of the layer's potential
             if (ponding && *ponding > kPondingForLakeEvaporation) {
@@ -199,16 +203,17 @@ void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) 
                 left = potential - m;
             }
             layerValue = m;
-            if (method != 1) soilBudget += std::max(0.0, left);
+            if (p.method != 1) soilBudget += std::max(0.0, left);
         }
         enter(etrRows_[l], layerValue, 0.0);
         total += layerValue;
     }
-    double& soil = realEvaporation[row][col];
+    double& soil = grids_.realEvaporation[row][col];
     soil = 0.0;
     if (vegetated && !(ponding && *ponding > kPondingForLakeEvaporation))
-        soil = withdrawFromSoil(row, col, std::min(potentialEvaporation[row][col], soilBudget));
+        soil = withdrawFromSoil(row, col, std::min(grids_.potentialEvaporation[row][col], soilBudget));
     enter(realEvaporationRow_, soil, 0.0);
-    total += (interceptionEvaporation_ ? interceptionEvaporation_[row][col] : 0.0) + snowEvaporation[row][col] + soil;
+    total += (grids_.interceptionEvaporation ? grids_.interceptionEvaporation[row][col] : 0.0) +
+             grids_.snowEvaporation[row][col] + soil;
     enter(etrRows_[0], total, glacierLoss);
 }

@@ -26,20 +26,21 @@ Grid Evapotranspiration::bindOptional(const std::string& name) {
 Grid Evapotranspiration::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
 
 void Evapotranspiration::bindInputGrids() {
+    const EvapotranspirationParameters& p = *parameters_;
     // Which optional inputs the method can use.
-    const bool usesRadiation = method == 1 || method == 3;
-    const bool usesAir = method == 1;
-    const std::string humidityName = method == 4 ? "air_humidity_14" : "air_humidity";
-    const std::string vapourName = method == 4 ? "vapor_pressure_14" : "vapor_pressure";
-    const bool usesHumidity = method == 1 || method == 4;
-    hasNetRadiation = usesRadiation && findGrid("net_radiation", false) > 0;
-    hasRadiation = usesRadiation && (hasNetRadiation || findGrid("global_radiation", false) > 0);
-    hasSunshine = usesRadiation && findGrid("sunshine_duration", false) > 0;
-    hasAirPressure = usesAir && findGrid("air_pressure", false) > 0;
-    hasHumidity = usesHumidity && findGrid(humidityName, false) > 0;
-    hasVapourPressure = usesHumidity && findGrid(vapourName, false) > 0;
+    const bool usesRadiation = p.method == 1 || p.method == 3;
+    const bool usesAir = p.method == 1;
+    const std::string humidityName = p.method == 4 ? "air_humidity_14" : "air_humidity";
+    const std::string vapourName = p.method == 4 ? "vapor_pressure_14" : "vapor_pressure";
+    const bool usesHumidity = p.method == 1 || p.method == 4;
+    grids_.hasNetRadiation = usesRadiation && findGrid("net_radiation", false) > 0;
+    grids_.hasRadiation = usesRadiation && (grids_.hasNetRadiation || findGrid("global_radiation", false) > 0);
+    grids_.hasSunshine = usesRadiation && findGrid("sunshine_duration", false) > 0;
+    grids_.hasAirPressure = usesAir && findGrid("air_pressure", false) > 0;
+    grids_.hasHumidity = usesHumidity && findGrid(humidityName, false) > 0;
+    grids_.hasVapourPressure = usesHumidity && findGrid(vapourName, false) > 0;
 
-    if (usesRadiation && !hasRadiation && !hasSunshine) {
+    if (usesRadiation && !grids_.hasRadiation && !grids_.hasSunshine) {
         std::ostringstream text;
         text << "FATAL: --------------------------- ERROR ----------------------------------------\n"
              << "Evapotranspiration requires at least one of the following entities\n"
@@ -47,7 +48,7 @@ void Evapotranspiration::bindInputGrids() {
              << "or net radiation (RN, in Wh/m^2) (either RG or RN!)\n" << kInputRule;
         fail(text.str(), kInputMissing);
     }
-    if (usesHumidity && !hasHumidity && !hasVapourPressure) {
+    if (usesHumidity && !grids_.hasHumidity && !grids_.hasVapourPressure) {
         std::ostringstream text;
         text << "FATAL: ---------------------------- ERROR ---------------------------------------\n"
              << "Evapotranspiration requires at least one of the following entities\n"
@@ -55,47 +56,51 @@ void Evapotranspiration::bindInputGrids() {
         fail(text.str(), kInputMissing);
     }
 
-    temperature_ = method == 4 ? bindRequired("temperature_14")
+    grids_.temperature = p.method == 4 ? bindRequired("temperature_14")
                                : gridTable[requireGridOf3("corr_temperature", "temperature", "")].grid;
-    temperatureNight_ = method == 1 && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : temperature_;
+    grids_.temperatureNight =
+        p.method == 1 && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : grids_.temperature;
     if (!elevationModel) bindRequired("[elevation_model]");
 
-    const std::size_t layers = static_cast<std::size_t>(layerCount) + 1;
-    for (std::vector<Grid>* list : {&landuse_, &lai_, &rootDepth_, &cover_, &rsc_, &ri_, &z0_})
+    const std::size_t layers = static_cast<std::size_t>(p.layerCount) + 1;
+    for (std::vector<Grid>* list :
+         {&grids_.landuse, &grids_.lai, &grids_.rootDepth, &grids_.cover, &grids_.rsc, &grids_.ri, &grids_.z0})
         list->assign(layers, nullptr);
-    for (int k = 1; k <= layerCount; ++k) {
+    for (int k = 1; k <= p.layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        landuse_[i] = bindRequired(withLayer("landuse", k));
-        lai_[i] = bindRequired(withLayer("leaf_area_index", k));
-        rootDepth_[i] = bindRequired(withLayer("root_depth", k));
-        cover_[i] = bindRequired(withLayer("vegetation_coverage_degree", k));
-        rsc_[i] = bindRequired(withLayer("SurfaceCanopyResistance", k));
-        ri_[i] = bindRequired(withLayer("SurfaceIntercepResistance", k));
-        z0_[i] = bindRequired(withLayer("RoughnessLength", k));
+        grids_.landuse[i] = bindRequired(withLayer("landuse", k));
+        grids_.lai[i] = bindRequired(withLayer("leaf_area_index", k));
+        grids_.rootDepth[i] = bindRequired(withLayer("root_depth", k));
+        grids_.cover[i] = bindRequired(withLayer("vegetation_coverage_degree", k));
+        grids_.rsc[i] = bindRequired(withLayer("SurfaceCanopyResistance", k));
+        grids_.ri[i] = bindRequired(withLayer("SurfaceIntercepResistance", k));
+        grids_.z0[i] = bindRequired(withLayer("RoughnessLength", k));
     }
-    if (layerCount > 1) landuse_[0] = bindRequired("landuse");
-    if (method == 1) {
-        wind_ = bindRequired("wind_speed");
-        evaporationResistance_ = bindRequired("SurfaceEvaporationResistance");
+    if (p.layerCount > 1) grids_.landuse[0] = bindRequired("landuse");
+    if (p.method == 1) {
+        grids_.wind = bindRequired("wind_speed");
+        grids_.evaporationResistance = bindRequired("SurfaceEvaporationResistance");
     }
-    if (usesRadiation) albedo_ = bindRequired("albedo");
-    if (hasRadiation) radiation_ = bindRequired(hasNetRadiation ? "net_radiation" : "global_radiation");
-    if (hasSunshine) sunshine_ = bindRequired("sunshine_duration");
-    if (hasVapourPressure) vapourPressure_ = bindRequired(vapourName);
-    if (hasHumidity) humidity_ = bindRequired(humidityName);
-    if (hasAirPressure) airPressure_ = bindRequired("air_pressure");
-    glacier_ = bindOptional("GlacierizedCells");
-    if (!glacier_) glacier_ = bindOptional("ice_firn");
+    if (usesRadiation) grids_.albedo = bindRequired("albedo");
+    if (grids_.hasRadiation)
+        grids_.radiation = bindRequired(grids_.hasNetRadiation ? "net_radiation" : "global_radiation");
+    if (grids_.hasSunshine) grids_.sunshine = bindRequired("sunshine_duration");
+    if (grids_.hasVapourPressure) grids_.vapourPressure = bindRequired(vapourName);
+    if (grids_.hasHumidity) grids_.humidity = bindRequired(humidityName);
+    if (grids_.hasAirPressure) grids_.airPressure = bindRequired("air_pressure");
+    grids_.glacier = bindOptional("GlacierizedCells");
+    if (!grids_.glacier) grids_.glacier = bindOptional("ice_firn");
 }
 
 void Evapotranspiration::checkLanduseCells() {
+    const EvapotranspirationParameters& p = *parameters_;
     // Hamon takes its land-use factor from the table position of layer 1,
     // several layers their extinction from the multilayer position: a
     // catchment cell without one would index outside the tables.
-    const bool hamon = method == 2;
-    const bool multilayer = method == 1 && layerCount > 1;
+    const bool hamon = p.method == 2;
+    const bool multilayer = p.method == 1 && p.layerCount > 1;
     if (!hamon && !multilayer) return;
-    const Grid grid = hamon ? landuse_[1] : landuse_[0];
+    const Grid grid = hamon ? grids_.landuse[1] : grids_.landuse[0];
     const int count = hamon ? (landuseTable ? landuseTable[0].getCode() : 0)
                             : (multilayerLanduseTable ? multilayerLanduseTable[0].getCode() : 0);
     cells_.forEach([&](int row, int col) {
@@ -105,7 +110,7 @@ void Evapotranspiration::checkLanduseCells() {
         std::ostringstream text;
         text << "FATAL: the catchment cell (row " << row << ", column " << col << ") has no land use in "
              << (hamon ? "\"landuse1\"" : "\"landuse\"") << " (" << value << "); " << headingBuffer
-             << " needs one for every catchment cell with method " << method;
+             << " needs one for every catchment cell with method " << p.method;
         fail(text.str(), kLanduseMissing);
     });
 }
@@ -139,46 +144,49 @@ ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, 
 }
 
 void Evapotranspiration::createOwnGrids() {
+    const EvapotranspirationParameters& p = *parameters_;
     static const char* const kMethodTitles[] = {"(unknown_method)_", "(Penman/Monteith)_", "(HAMON)_", "(WENDLING)_",
                                                 "(HAUDE)_"};
-    const char* methodTitle = kMethodTitles[method >= 1 && method <= 4 ? method : 0];
+    const char* methodTitle = kMethodTitles[p.method >= 1 && p.method <= 4 ? p.method : 0];
     const std::string module = "evapotranspiration";
-    layerTerms_.resize(static_cast<std::size_t>(layerCount) + 1);
+    layerTerms_.resize(static_cast<std::size_t>(p.layerCount) + 1);
     const auto nameOf = [](const std::string& base, int k) { return k == 0 ? base : layerFileName(base, k); };
-    for (int k = 0; k <= layerCount; ++k) {
+    for (int k = 0; k <= p.layerCount; ++k) {
         const std::string potName = withLayer("pot_transpiration", k);
         const std::string realName = withLayer("real_transpiration", k);
         const std::string eipName = withLayer("potential_InterceptionEvap", k);
-        potTranspiration.push_back(createGrid(nameOf(etp.gridFile, k), potName, etp.writeCode, 0.0));
+        grids_.potTranspiration.push_back(createGrid(nameOf(p.etp.gridFile, k), potName, p.etp.writeCode, 0.0));
         etpIndex_.push_back(ownGrids_.back()->index());
-        realTranspiration.push_back(createGrid(nameOf(etr.gridFile, k), realName, etr.writeCode, 0.0));
+        grids_.realTranspiration.push_back(createGrid(nameOf(p.etr.gridFile, k), realName, p.etr.writeCode, 0.0));
         etrIndex_.push_back(ownGrids_.back()->index());
-        potInterception.push_back(createGrid(nameOf(eip.gridFile, k), eipName, eip.writeCode, 0.0));
+        grids_.potInterception.push_back(createGrid(nameOf(p.eip.gridFile, k), eipName, p.eip.writeCode, 0.0));
         eipIndex_.push_back(ownGrids_.back()->index());
 
-        etpTables_.push_back(createStatistic(nameOf(etp.statisticFile, k), etp.statisticCode, 5,
+        etpTables_.push_back(createStatistic(nameOf(p.etp.statisticFile, k), p.etp.statisticCode, 5,
                                              potName + methodTitle, module));
-        etrTables_.push_back(createStatistic(nameOf(etr.statisticFile, k), etr.statisticCode, 5,
+        etrTables_.push_back(createStatistic(nameOf(p.etr.statisticFile, k), p.etr.statisticCode, 5,
                                              k == 0 ? "total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS_"
                                                     : realName,
                                              module));
-        eipTables_.push_back(createStatistic(nameOf(eip.statisticFile, k), eip.statisticCode, 5, eipName, module));
+        eipTables_.push_back(createStatistic(nameOf(p.eip.statisticFile, k), p.eip.statisticCode, 5, eipName, module));
     }
-    const auto single = [&](const OutputSettings& out, const char* name, ZoneStatistic*& table) {
+    const auto single = [&](const EvapotranspirationParameters::OutputSettings& out, const char* name,
+                            ZoneStatistic*& table) {
         Grid grid = createGrid(out.gridFile, name, out.writeCode, 0.0);
         table = createStatistic(out.statisticFile, out.statisticCode, 5, name, "");
         return grid;
     };
-    potentialEvaporation = single(potentialEvaporationOut, "potential_evaporation", potentialEvaporationTable_);
+    grids_.potentialEvaporation =
+        single(p.potentialEvaporationOut, "potential_evaporation", potentialEvaporationTable_);
     potentialEvaporationIndex_ = ownGrids_.back()->index();
-    realEvaporation = single(realEvaporationOut, "real_evaporation", realEvaporationTable_);
+    grids_.realEvaporation = single(p.realEvaporationOut, "real_evaporation", realEvaporationTable_);
     realEvaporationIndex_ = ownGrids_.back()->index();
-    snowEvaporation = single(snowEvaporationOut, "snow_evaporation", snowEvaporationTable_);
+    grids_.snowEvaporation = single(p.snowEvaporationOut, "snow_evaporation", snowEvaporationTable_);
     snowEvaporationIndex_ = ownGrids_.back()->index();
-    correctedRadiation = createGrid("correctedradiation", "AspectCorrectedGlobalRadiation", 0, 0.0);
-    radiationTable_ = createStatistic(radiationStatisticFile, radiationStatisticCode, 2,
+    grids_.correctedRadiation = createGrid("correctedradiation", "AspectCorrectedGlobalRadiation", 0, 0.0);
+    radiationTable_ = createStatistic(p.radiationStatisticFile, p.radiationStatisticCode, 2,
                                       "Global_Radiation_corrected_by_Exposition_", module);
-    cloudiness = createGrid("cloudiness", "cloudiness", 0, 0.0);
-    cloudinessTable_ = createStatistic(cloudinessStatisticFile, cloudinessStatisticCode, 2, "cloudiness", module);
-    ssdTemp = createGrid("SSDTemp", "SSDTemp", 0, 0.5);
+    grids_.cloudiness = createGrid("cloudiness", "cloudiness", 0, 0.0);
+    cloudinessTable_ = createStatistic(p.cloudinessStatisticFile, p.cloudinessStatisticCode, 2, "cloudiness", module);
+    state_.ssdTemp = createGrid("SSDTemp", "SSDTemp", 0, 0.5);
 }

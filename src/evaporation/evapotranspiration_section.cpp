@@ -67,47 +67,47 @@ void Evapotranspiration::fail(const std::string& text, int code) {
     throw code;
 }
 
-void Evapotranspiration::readSection() {
+void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
     std::string& line = lineBuffer;
     const SectionDefinition& rows = evapotranspirationSection();
-    readSectionRows(*this, {{rows, "method", &method}});
-    if (method >= 2 && layerCount > 1) {
+    readSectionRows(*this, {{rows, "method", &p.method}});
+    if (p.method >= 2 && p.layerCount > 1) {
         std::ostringstream text;
         text << "FATAL: " << kModelError
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
                 "Vegetation. Actual parameters: method: "
-             << method << ", number of layers: " << layerCount << "\n" << kRule;
+             << p.method << ", number of layers: " << p.layerCount << "\n" << kRule;
         fail(text.str(), kLayeredSingleLayerMethod);
     }
-    if (method >= 2 && timeStepMinutes < 1440.0 && diagnostics)
+    if (p.method >= 2 && timeStepMinutes < 1440.0 && diagnostics)
         writeEntry(diagnostics, "WARNING: ", kModelError,
                    "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE should only be used\nfor daily "
                    "time steps or larger. The actual time step is less than 1440 min.\nactual parameters: "
                    "method: ",
-                   method, ", timestep: ", timeStepMinutes, " minutes\n", kRule);
+                   p.method, ", timestep: ", timeStepMinutes, " minutes\n", kRule);
 
-    readMonthlyFactors();
+    readMonthlyFactors(p);
     readSectionRows(*this, {
-        {rows, "fk", &fk},
-        {rows, "ETP grid", &etp.gridFile},
-        {rows, "ETP code", &etp.writeCode},
-        {rows, "ETP statistic", &etp.statisticFile, &etp.statisticCode},
-        {rows, "ETR grid", &etr.gridFile},
-        {rows, "ETR code", &etr.writeCode},
-        {rows, "ETR statistic", &etr.statisticFile, &etr.statisticCode},
-        {rows, "EVAP grid", &potentialEvaporationOut.gridFile},
-        {rows, "EVAP code", &potentialEvaporationOut.writeCode},
-        {rows, "EVAP statistic", &potentialEvaporationOut.statisticFile, &potentialEvaporationOut.statisticCode},
-        {rows, "EVAPR grid", &realEvaporationOut.gridFile},
-        {rows, "EVAPR code", &realEvaporationOut.writeCode},
-        {rows, "EVAPR statistic", &realEvaporationOut.statisticFile, &realEvaporationOut.statisticCode},
-        {rows, "ETS grid", &snowEvaporationOut.gridFile},
-        {rows, "ETS code", &snowEvaporationOut.writeCode},
-        {rows, "ETS statistic", &snowEvaporationOut.statisticFile, &snowEvaporationOut.statisticCode},
-        {rows, "EIP grid", &eip.gridFile},
-        {rows, "EIP code", &eip.writeCode},
-        {rows, "EIP statistic", &eip.statisticFile, &eip.statisticCode},
-        {rows, "RGEX statistic", &radiationStatisticFile, &radiationStatisticCode},
+        {rows, "fk", &p.fk},
+        {rows, "ETP grid", &p.etp.gridFile},
+        {rows, "ETP code", &p.etp.writeCode},
+        {rows, "ETP statistic", &p.etp.statisticFile, &p.etp.statisticCode},
+        {rows, "ETR grid", &p.etr.gridFile},
+        {rows, "ETR code", &p.etr.writeCode},
+        {rows, "ETR statistic", &p.etr.statisticFile, &p.etr.statisticCode},
+        {rows, "EVAP grid", &p.potentialEvaporationOut.gridFile},
+        {rows, "EVAP code", &p.potentialEvaporationOut.writeCode},
+        {rows, "EVAP statistic", &p.potentialEvaporationOut.statisticFile, &p.potentialEvaporationOut.statisticCode},
+        {rows, "EVAPR grid", &p.realEvaporationOut.gridFile},
+        {rows, "EVAPR code", &p.realEvaporationOut.writeCode},
+        {rows, "EVAPR statistic", &p.realEvaporationOut.statisticFile, &p.realEvaporationOut.statisticCode},
+        {rows, "ETS grid", &p.snowEvaporationOut.gridFile},
+        {rows, "ETS code", &p.snowEvaporationOut.writeCode},
+        {rows, "ETS statistic", &p.snowEvaporationOut.statisticFile, &p.snowEvaporationOut.statisticCode},
+        {rows, "EIP grid", &p.eip.gridFile},
+        {rows, "EIP code", &p.eip.writeCode},
+        {rows, "EIP statistic", &p.eip.statisticFile, &p.eip.statisticCode},
+        {rows, "RGEX statistic", &p.radiationStatisticFile, &p.radiationStatisticCode},
     });
 
     // Lines 26 to 30: a number that cannot be read keeps 0.
@@ -131,26 +131,26 @@ void Evapotranspiration::readSection() {
         }
         return read;
     };
-    readLineValues("c0 c1 c2 c3", c, {"c0", "c1", "c2", "c3"});
-    readLineValues("CS0 CS1 CS2 CS3", cs, {"CS0", "CS1", "CS2", "CS3"});
+    readLineValues("c0 c1 c2 c3", p.c, {"c0", "c1", "c2", "c3"});
+    readLineValues("CS0 CS1 CS2 CS3", p.cs, {"CS0", "CS1", "CS2", "CS3"});
     double ab[2] = {};
     readLineValues("a b", ab, {"a", "b"});
-    a = ab[0];
-    b = ab[1];
-    leadingNumbers(nextLine(), &amplitudeScaleHeight, 1);
+    p.a = ab[0];
+    p.b = ab[1];
+    leadingNumbers(nextLine(), &p.amplitudeScaleHeight, 1);
     checkNumberWord(diagnostics, line, 0, rows.section, rows.lineOf("scale height"), rows.at("scale height"));
-    checkValues(rows, "scale height", &amplitudeScaleHeight, 1);
-    const int amplitudes = leadingNumbers(nextLine(), amplitude + 1, 12);
+    checkValues(rows, "scale height", &p.amplitudeScaleHeight, 1);
+    const int amplitudes = leadingNumbers(nextLine(), p.amplitude + 1, 12);
     checkNumberWord(diagnostics, line, amplitudes, rows.section, rows.lineOf("amplitudes"), rows.at("amplitudes"));
-    checkValues(rows, "amplitudes", amplitude + 1, 12);
-    wrapMonths(amplitude);
+    checkValues(rows, "amplitudes", p.amplitude + 1, 12);
+    wrapMonths(p.amplitude);
 
     double fractions[2] = {};
     if (readLineValues("dayFraction annualVariability", fractions, {"dayFraction", "annualVariability"}) < 2)
         fail("FATAL: error reading fraction for temperature amplitude for day/night\nor the annual variability\n",
              kSectionValueError);
-    dayFraction = fractions[0];
-    annualVariability = fractions[1];
+    p.dayFraction = fractions[0];
+    p.annualVariability = fractions[1];
 
     // Line 32: the cloudiness statistic; a line of less than 3 characters: none.
     nextLine();
@@ -158,27 +158,27 @@ void Evapotranspiration::readSection() {
         std::istringstream words(line);
         std::string name, code;
         words >> name >> code;
-        cloudinessStatisticFile = name;
+        p.cloudinessStatisticFile = name;
         int value = 0;
-        cloudinessStatisticCode = parseWholeNumber(code, value) ? value : 0;
+        p.cloudinessStatisticCode = parseWholeNumber(code, value) ? value : 0;
     }
     // Line 33: optional "HamonCorrectionOpenWater = <factor>".
     nextLine();
     const std::size_t equals = line.find('=');
     if (line.find("HamonCorrectionOpenWater") != std::string::npos && equals != std::string::npos) {
-        leadingNumbers(line.substr(equals + 1), &hamonCorrectionOpenWater, 1);
-        checkValues(rows, "HamonCorrectionOpenWater", &hamonCorrectionOpenWater, 1);
+        leadingNumbers(line.substr(equals + 1), &p.hamonCorrectionOpenWater, 1);
+        checkValues(rows, "HamonCorrectionOpenWater", &p.hamonCorrectionOpenWater, 1);
     }
 
-    checkCoefficients();
+    checkCoefficients(p);
     closeControlFile();
 }
 
-void Evapotranspiration::readMonthlyFactors() {
+void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {
     // 12 Hamon factors, then 12 Haude factors, spread over lines in any way.
     // After a list's last number the rest of its line may be a comment; a
     // comment inside a list means that numbers are missing.
-    double* lists[2] = {pec, fh};
+    double* lists[2] = {p.pec, p.fh};
     const char* names[2][2] = {{"PEC-parameter", "HAMON-evaporation"}, {"fh-parameter", "HAUDE-evaporation"}};
     int list = 0, count = 0;
     const auto missing = [&]() {
@@ -208,10 +208,10 @@ void Evapotranspiration::readMonthlyFactors() {
         }
     }
     const SectionDefinition& rows = evapotranspirationSection();
-    checkValues(rows, "Hamon factors", pec + 1, 12);
-    checkValues(rows, "Haude factors", fh + 1, 12);
-    wrapMonths(pec);
-    wrapMonths(fh);
+    checkValues(rows, "Hamon factors", p.pec + 1, 12);
+    checkValues(rows, "Haude factors", p.fh + 1, 12);
+    wrapMonths(p.pec);
+    wrapMonths(p.fh);
 }
 
 void Evapotranspiration::checkValues(const SectionDefinition& rows, const char* name, const double* values,
@@ -220,34 +220,36 @@ void Evapotranspiration::checkValues(const SectionDefinition& rows, const char* 
         checkDefinedValue(diagnostics, rows.section, rows.lineOf(name), rows.at(name), values[i]);
 }
 
-void Evapotranspiration::checkCoefficients() {
-    if (dayFraction < 0.0 || dayFraction > 1.0) {
+void Evapotranspiration::checkCoefficients(EvapotranspirationParameters& p) {
+    if (p.dayFraction < 0.0 || p.dayFraction > 1.0) {
         std::ostringstream text;
         text << "FATAL: \n---------------------------- error in control file --------------------\n\nThe splitting "
                 "of the temperature amplitude between day and night\nhas to be done in a way that the fraction for "
                 "the bright day is between 0..1\nread: amplitude_fraction_day: "
-             << dayFraction << "\n" << kRule;
+             << p.dayFraction << "\n" << kRule;
         fail(text.str(), kSectionValueError);
     }
-    nightFraction = 1.0 - dayFraction;
-    if (c[0] < 0.05 || c[0] > 0.5) {
+    p.nightFraction = 1.0 - p.dayFraction;
+    if (p.c[0] < 0.05 || p.c[0] > 0.5) {
         std::ostringstream text;
-        text << "FATAL: fraction of diffuse radiation is too " << (c[0] < 0.05 ? "small: " : "large: ") << c[0]
+        text << "FATAL: fraction of diffuse radiation is too " << (p.c[0] < 0.05 ? "small: " : "large: ") << p.c[0]
              << " (should be 0.05 ... 0.5)\n";
         fail(text.str(), kSectionValueError);
     }
-    const double sum = c[0] + c[1] + c[2] + c[3];
+    const double sum = p.c[0] + p.c[1] + p.c[2] + p.c[3];
     if (std::fabs(sum - 1.0) > 0.01) {
         std::ostringstream text;
         text << "FATAL: die Koeffizienten fuer die Modellierung der Globalstrahlung muessen in ihrer Summe 1 "
                 "ergeben\n"
-             << " derzeitige Summe: " << c[0] << " + " << c[1] << " + " << c[2] << " + " << c[3] << " = " << sum;
+             << " derzeitige Summe: " << p.c[0] << " + " << p.c[1] << " + " << p.c[2] << " + " << p.c[3] << " = "
+             << sum;
         fail(text.str(), kSectionValueError);
     }
-    const ThresholdStatus status = sunshineThreshold(cs, threshold);
+    const ThresholdStatus status = sunshineThreshold(p.cs, p.threshold);
     if (status != ThresholdStatus::Found) {
         std::ostringstream values;
-        values << "CS[0]=" << cs[0] << ", CS[1]=" << cs[1] << ", CS[2]=" << cs[2] << ", CS[3]=" << cs[3] << "\n\n";
+        values << "CS[0]=" << p.cs[0] << ", CS[1]=" << p.cs[1] << ", CS[2]=" << p.cs[2] << ", CS[3]=" << p.cs[3]
+               << "\n\n";
         if (status == ThresholdStatus::NoRelation)
             fail("FATAL: The coefficients for sunshine duration modelling are wrong!\nThere must be at minimum a "
                  "linear relationship\nbetween radiation and sunshine duration\n" +
@@ -261,10 +263,10 @@ void Evapotranspiration::checkCoefficients() {
              kSectionValueError);
     }
     // The daily amplitude shrinks with elevation by exp(-z / scale height).
-    if (method == 1 && timeStepMinutes > 720.0 && !(amplitudeScaleHeight > 0.0)) {
+    if (p.method == 1 && timeStepMinutes > 720.0 && !(p.amplitudeScaleHeight > 0.0)) {
         std::ostringstream text;
         text << "FATAL: the scale height of the daily temperature amplitude in " << headingBuffer << " is "
-             << amplitudeScaleHeight << " m; Penman-Monteith on steps longer than 720 minutes needs it above 0";
+             << p.amplitudeScaleHeight << " m; Penman-Monteith on steps longer than 720 minutes needs it above 0";
         fail(text.str(), kSectionValueError);
     }
 }

@@ -44,6 +44,7 @@ void Evapotranspiration::computePotentialEvapotranspiration(int hour, int day, i
 }
 
 void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
+    const EvapotranspirationParameters& p = *parameters_;
     // Solar geometry runs in local time.
     solarHour_ = static_cast<int>(hour + timeShift);
     currentHour = solarHour_;
@@ -55,7 +56,7 @@ void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
     julianDay = day;
     for (int m = 1; m < month && m <= 12; ++m) julianDay += monthLength[m];
 
-    for (int k = 0; k <= layerCount; ++k) {
+    for (int k = 0; k <= p.layerCount; ++k) {
         etpTables_[static_cast<std::size_t>(k)]->resetStep();
         eipTables_[static_cast<std::size_t>(k)]->resetStep();
     }
@@ -63,9 +64,9 @@ void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
 
     daylightFraction();
     // Hamon and Haude need no radiation model.
-    if (method == 2 || method == 4) isNight = 1;
+    if (p.method == 2 || p.method == 4) isNight = 1;
     cosZenith.assign(1, 0.0);
-    if (!isNight && !(hasRadiation && hasSunshine)) {
+    if (!isNight && !(grids_.hasRadiation && grids_.hasSunshine)) {
         // Daylight sub-steps; for steps of several days each falls into the
         // daylight of one day (the period of one day's daylight).
         const double stepHours = timeStepMinutes / 60.0;
@@ -82,32 +83,33 @@ void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
             // A sun at or below the horizon gives no clear-sky radiation.
             cosZenith[static_cast<std::size_t>(i)] = std::max(0.0, std::sin(elevation));
         }
-        transmissivity = a + b * std::cos(2.0 * pi * (30.5 * (month - 1) + 10 + day) / 365.0);
+        transmissivity = p.a + p.b * std::cos(2.0 * pi * (30.5 * (month - 1) + 10 + day) / 365.0);
         logTau_ = std::log(transmissivity);
     }
     // The sun and the air of this step.
     clearSky_.clear();
 
     if (timeStepMinutes < 720.0) updateDailySunshine();
-    if (method == 1 && timeStepMinutes > 720.0) {
-        dayAmplitude_ = monthValueOfDay(amplitude, day, month, -15.5, 15.0);
-        annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * annualVariability;
+    if (p.method == 1 && timeStepMinutes > 720.0) {
+        dayAmplitude_ = monthValueOfDay(p.amplitude, day, month, -15.5, 15.0);
+        annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * p.annualVariability;
     }
 }
 
 void Evapotranspiration::updateDailySunshine() {
     // "SSDTemp" sums the relative sunshine of the day's daylight steps and,
     // from the first dark step on, holds their mean.
-    if (daylightShare <= 0.05 && ssdDaylightPhase_) {
-        const double counter = ssdCounter_;
-        cells_.forEach([&](int r, int c) { ssdTemp[r][c] = counter < 1 ? 0.5 : ssdTemp[r][c] / counter; });
-        ssdDaylightPhase_ = false;
-    } else if (daylightShare > 0.05 && !ssdDaylightPhase_) {
-        cells_.forEach([&](int r, int c) { ssdTemp[r][c] = 0.0; });
-        ssdDaylightPhase_ = true;
-        ssdCounter_ = 1;
+    if (daylightShare <= 0.05 && state_.ssdDaylightPhase) {
+        const double counter = state_.ssdCounter;
+        cells_.forEach(
+            [&](int r, int c) { state_.ssdTemp[r][c] = counter < 1 ? 0.5 : state_.ssdTemp[r][c] / counter; });
+        state_.ssdDaylightPhase = false;
+    } else if (daylightShare > 0.05 && !state_.ssdDaylightPhase) {
+        cells_.forEach([&](int r, int c) { state_.ssdTemp[r][c] = 0.0; });
+        state_.ssdDaylightPhase = true;
+        state_.ssdCounter = 1;
     } else if (daylightShare > 0.05) {
-        ++ssdCounter_;
+        ++state_.ssdCounter;
     }
 }
 
@@ -134,35 +136,35 @@ void Evapotranspiration::takeRows(int row) {
         for (std::size_t k = 0; k < grids.size(); ++k) rows[k] = rowOf(grids[k]);
     };
     CellRows& r = rows_;
-    r.temperature = rowOf(temperature_);
-    r.temperatureNight = rowOf(temperatureNight_);
+    r.temperature = rowOf(grids_.temperature);
+    r.temperatureNight = rowOf(grids_.temperatureNight);
     r.elevation = rowOf(elevationModel);
-    r.radiation = rowOf(radiation_);
-    r.sunshine = rowOf(sunshine_);
-    r.radiationCorrection = rowOf(radiationCorrection_);
-    r.ssd = rowOf(ssdTemp);
-    r.lakeCodes = rowOf(lakeCodes_);
-    r.ponding = rowOf(ponding_);
-    r.albedo = rowOf(albedo_);
-    r.cloudiness = rowOf(cloudiness);
-    r.correctedRadiation = rowOf(correctedRadiation);
-    r.potentialEvaporation = rowOf(potentialEvaporation);
-    r.realEvaporation = rowOf(realEvaporation);
-    r.snowEvaporation = rowOf(snowEvaporation);
-    r.airPressure = rowOf(airPressure_);
-    r.vapourPressure = rowOf(vapourPressure_);
-    r.humidity = rowOf(humidity_);
-    r.evaporationResistance = rowOf(evaporationResistance_);
-    r.wind = rowOf(wind_);
-    rowsOf(potTranspiration, r.potTranspiration);
-    rowsOf(potInterception, r.potInterception);
-    rowsOf(realTranspiration, r.realTranspiration);
-    rowsOf(landuse_, r.landuse);
-    rowsOf(lai_, r.lai);
-    rowsOf(cover_, r.cover);
-    rowsOf(rsc_, r.rsc);
-    rowsOf(ri_, r.ri);
-    rowsOf(z0_, r.z0);
+    r.radiation = rowOf(grids_.radiation);
+    r.sunshine = rowOf(grids_.sunshine);
+    r.radiationCorrection = rowOf(grids_.radiationCorrection);
+    r.ssd = rowOf(state_.ssdTemp);
+    r.lakeCodes = rowOf(grids_.lakeCodes);
+    r.ponding = rowOf(grids_.ponding);
+    r.albedo = rowOf(grids_.albedo);
+    r.cloudiness = rowOf(grids_.cloudiness);
+    r.correctedRadiation = rowOf(grids_.correctedRadiation);
+    r.potentialEvaporation = rowOf(grids_.potentialEvaporation);
+    r.realEvaporation = rowOf(grids_.realEvaporation);
+    r.snowEvaporation = rowOf(grids_.snowEvaporation);
+    r.airPressure = rowOf(grids_.airPressure);
+    r.vapourPressure = rowOf(grids_.vapourPressure);
+    r.humidity = rowOf(grids_.humidity);
+    r.evaporationResistance = rowOf(grids_.evaporationResistance);
+    r.wind = rowOf(grids_.wind);
+    rowsOf(grids_.potTranspiration, r.potTranspiration);
+    rowsOf(grids_.potInterception, r.potInterception);
+    rowsOf(grids_.realTranspiration, r.realTranspiration);
+    rowsOf(grids_.landuse, r.landuse);
+    rowsOf(grids_.lai, r.lai);
+    rowsOf(grids_.cover, r.cover);
+    rowsOf(grids_.rsc, r.rsc);
+    rowsOf(grids_.ri, r.ri);
+    rowsOf(grids_.z0, r.z0);
 }
 
 void Evapotranspiration::radiationModel(int col, double& x, double& s, double& rsn, double& rg) {
@@ -170,7 +172,7 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
     const double t = r.temperature[col];
     const std::size_t n = cosZenith.size() - 1;
     double clearSky = 0.0;  // [Wh/m2 per step]
-    if (!(hasRadiation && hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
+    if (!(grids_.hasRadiation && grids_.hasSunshine) && n > 0 && cosZenith[n / 2 + 1] > kLowSun) {
         const double p =
             r.airPressure ? r.airPressure[col] : barometricPressure(r.elevation[col], t, kRadiationPressure);
         clearSky = clearSky_.get({p}, [&] {
@@ -178,29 +180,31 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
         });
     }
     const double radiation = r.radiation ? r.radiation[col] : 0.0;
-    if (hasSunshine) {
+    if (grids_.hasSunshine) {
         s = r.sunshine[col];
-        x = cubic(c, s);
+        x = cubic(parameters_->c, s);
     } else if (clearSky > 0.0) {
         x = std::clamp(radiation / clearSky, 0.0, 1.0);
-        s = x <= threshold ? 0.0 : std::clamp(cubic(cs, x), 0.0, 1.0);
+        s = x <= parameters_->threshold ? 0.0 : std::clamp(cubic(parameters_->cs, x), 0.0, 1.0);
     } else {
         s = 0.0;
         x = 0.0;
     }
-    if (!hasRadiation) {
-        rg = r.radiationCorrection ? (c[0] + (cubic(c, s) - c[0]) * r.radiationCorrection[col]) * clearSky
-                                   : x * clearSky;
+    if (!grids_.hasRadiation) {
+        rg = r.radiationCorrection
+                 ? (parameters_->c[0] + (cubic(parameters_->c, s) - parameters_->c[0]) * r.radiationCorrection[col]) *
+                       clearSky
+                 : x * clearSky;
     } else if (!r.radiationCorrection) {
         rg = radiation;
     } else {
-        rg = ((1.0 - c[0]) * s * (r.radiationCorrection[col] - 1.0) + 1.0) * radiation;
+        rg = ((1.0 - parameters_->c[0]) * s * (r.radiationCorrection[col] - 1.0) + 1.0) * radiation;
         r.radiation[col] = rg;
     }
     r.ssd[col] += s;
     rg = std::min(rg, kMaximumIrradiance * timeStepMinutes / 60.0 * daylightShare);
     const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
-    const double albedo = lakeCell ? lake.albedoOpenWater : r.albedo[col];
+    const double albedo = lakeCell ? lake_.albedoOpenWater : r.albedo[col];
     rsn = (1.0 - albedo) * rg;
     r.cloudiness[col] = cloudinessOfRatio(x);
 }
@@ -219,9 +223,9 @@ void Evapotranspiration::computeCell(int row, int col, int zone) {
     r.realEvaporation[col] = 0.0;
     r.snowEvaporation[col] = 0.0;
 
-    if (method == 1) {
+    if (parameters_->method == 1) {
         penmanMonteithCell(col, x, s, rsn);
-        for (int k = 1; k <= layerCount; ++k) {
+        for (int k = 1; k <= parameters_->layerCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
             addCell(etpRows_[i], col, zone, r.potTranspiration[i][col]);
             addCell(eipRows_[i], col, zone, r.potInterception[i][col]);
@@ -251,10 +255,10 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
     if (timeStepMinutes > 720.0) {
         // The daily temperature cycle: warmer by day, cooler by night, by the
         // amplitude of the day scaled with the radiation ratio and elevation.
-        const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / amplitudeScaleHeight); });
+        const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / parameters_->amplitudeScaleHeight); });
         const double dy = decay * x * dayAmplitude_;
-        r.temperature[col] += (dayFraction + annualTerm_) * dy;
-        r.temperatureNight[col] -= (nightFraction - annualTerm_) * dy;
+        r.temperature[col] += (parameters_->dayFraction + annualTerm_) * dy;
+        r.temperatureNight[col] -= (parameters_->nightFraction - annualTerm_) * dy;
     }
     double* const pot0 = r.potTranspiration[0];
     double* const eip0 = r.potInterception[0];
@@ -263,7 +267,7 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
     r.realTranspiration[0][col] = 0.0;
 
     double kExtinct = 0.3, laiScale = 10.0;
-    if (layerCount > 1) {
+    if (parameters_->layerCount > 1) {
         const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(r.landuse[0][col])];
         kExtinct = entry.k_extinct;
         laiScale = entry.LAI_scale;
@@ -289,13 +293,13 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
                                        timeStepMinutes,
                                        p == 1};
         parts[p] = penman_monteith::partTerms(air, saturation);
-        netRadiation[p] = penman_monteith::netRadiationOfPart(hasNetRadiation, r.radiation ? r.radiation[col] : 0.0,
-                                                              air, s, c[0], rsn, sigmaStep_);
+        netRadiation[p] = penman_monteith::netRadiationOfPart(
+            grids_.hasNetRadiation, r.radiation ? r.radiation[col] : 0.0, air, s, parameters_->c[0], rsn, sigmaStep_);
     }
 
     penman_monteith::LayerCarry carry[2];
     double laiAbove = 0.0;
-    for (int k = 1; k <= layerCount; ++k) {
+    for (int k = 1; k <= parameters_->layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
         if (r.landuse[i][col] == nodata) {
             r.potTranspiration[i][col] = 0.0;
@@ -305,7 +309,7 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
         if (k > 1 && r.landuse[i - 1][col] != nodata) laiAbove += r.lai[i - 1][col];
         penman_monteith::Layer layer;
         layer.number = k;
-        layer.lowest = k == layerCount || r.lai[i + 1][col] == nodata;
+        layer.lowest = k == parameters_->layerCount || r.lai[i + 1][col] == nodata;
         layer.openWater = layer.lowest && lakeCell;
         layer.lai = r.lai[i][col];
         layer.cover = r.cover[i][col];
@@ -317,7 +321,7 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
         layer.laiAbove = laiAbove;
         if (k == 1) {
             // Both parts see the same roughness and wind.
-            const double z0 = layer.openWater ? lake.z0OpenWater : r.z0[1][col];
+            const double z0 = layer.openWater ? lake_.z0OpenWater : r.z0[1][col];
             const double wind = r.wind[col];
             const double ra = aerodynamicResistance_.get(
                 {z0, wind}, [&] { return penman_monteith::aerodynamicResistance(z0, wind); });
@@ -347,28 +351,30 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
 }
 
 double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
-    const double t = temperature_[row][col];
+    const EvapotranspirationParameters& p = *parameters_;
+    const double t = grids_.temperature[row][col];
     const double stepMinutes = timeStepMinutes;
-    if (method == 2) {
-        double e = hamonEvaporation(t, daylightShare, monthValueOfDay(pec, currentDay, currentMonth, -15.0, 16.0),
+    if (p.method == 2) {
+        double e = hamonEvaporation(t, daylightShare, monthValueOfDay(p.pec, currentDay, currentMonth, -15.0, 16.0),
                                     stepMinutes);
-        const int position = static_cast<int>(landuse_[1][row][col]);
+        const int position = static_cast<int>(grids_.landuse[1][row][col]);
         const double factor = landuseTable[position].getEtpHamonFactor();
         if (factor != 1.0)
             e *= factor;
-        else if (lake.lakeSwitch != 0 && lakeCodes_ && ponding_ && ponding_[row][col] > 5.0 &&
-                 lakeCodes_[row][col] != nodata)
-            e *= hamonCorrectionOpenWater;
+        else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&
+                 grids_.lakeCodes[row][col] != nodata)
+            e *= p.hamonCorrectionOpenWater;
         return e;
     }
-    if (method == 3) return wendlingEvaporation(rg, albedo_[row][col], fk, t, stepMinutes);
-    const double rh = humidity_ ? humidity_[row][col]
-                                : std::clamp(vapourPressure_[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
-    return haudeEvaporation(t, rh, fh[currentMonth], stepMinutes);
+    if (p.method == 3) return wendlingEvaporation(rg, grids_.albedo[row][col], p.fk, t, stepMinutes);
+    const double rh = grids_.humidity
+                          ? grids_.humidity[row][col]
+                          : std::clamp(grids_.vapourPressure[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
+    return haudeEvaporation(t, rh, p.fh[currentMonth], stepMinutes);
 }
 
 void Evapotranspiration::finishStep() {
-    for (int k = 0; k <= layerCount; ++k) {
+    for (int k = 0; k <= parameters_->layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
         etpTables_[i]->endStep(currentYear, currentMonth, currentDay, currentHour);
         accumulateOutputGrids(etpIndex_[i], 1, false);

@@ -30,9 +30,9 @@ struct Actual {
     }
     void potentials(double layer, double soil) {
         for (int col = 1; col <= 2; ++col) {
-            m.model->potTranspiration[1][1][col] = layer;
-            m.model->potentialEvaporation[1][col] = soil;
-            m.model->snowEvaporation[1][col] = 0.0;
+            m.model->grids().potTranspiration[1][1][col] = layer;
+            m.model->grids().potentialEvaporation[1][col] = soil;
+            m.model->grids().snowEvaporation[1][col] = 0.0;
         }
     }
     void snowStep() { m.model->computeSnowEvaporation(24, 1, 7, 2020); }
@@ -80,7 +80,7 @@ TEST(RealEvapotranspiration, TotalHoldsInterceptionAndSnowEvaporation) {
     a.m.add("soil_storage", 0.8);
     a.m.add("interception_evaporation0", 0.4);
     a.potentials(1.0, 0.5);
-    a.m.model->snowEvaporation[1][1] = 0.25;
+    a.m.model->grids().snowEvaporation[1][1] = 0.25;
     a.realStep();
     EXPECT_DOUBLE_EQ(a.grid("real_transpiration0"), 1.0 + 0.5 + 0.4 + 0.25);
     EXPECT_DOUBLE_EQ(a.grid("real_transpiration0", 2), 1.0 + 0.5 + 0.4);

@@ -139,15 +139,15 @@ TEST(EvaporationSection, WhatIsAccepted) {
         s.set(5, "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0 1.1 1.2 # fh");
         s.set(26, "0.05 0.955 0 0");
         ASSERT_EQ(m.create(s), 0) << m.diag.console();
-        EXPECT_EQ(m.model->pec[0], 12.0);
-        EXPECT_EQ(m.model->pec[1], 1.0);
-        EXPECT_EQ(m.model->pec[13], 1.0);
-        EXPECT_EQ(m.model->fh[12], 1.2);
-        EXPECT_EQ(m.model->fk, 1.0);
-        EXPECT_NEAR(m.model->threshold, 0.243103, 1e-6);
-        EXPECT_EQ(m.model->hamonCorrectionOpenWater, 1.2);
-        EXPECT_EQ(m.model->amplitude[0], 6.0);
-        EXPECT_DOUBLE_EQ(m.model->nightFraction, 0.4);
+        EXPECT_EQ(m.model->parameters().pec[0], 12.0);
+        EXPECT_EQ(m.model->parameters().pec[1], 1.0);
+        EXPECT_EQ(m.model->parameters().pec[13], 1.0);
+        EXPECT_EQ(m.model->parameters().fh[12], 1.2);
+        EXPECT_EQ(m.model->parameters().fk, 1.0);
+        EXPECT_NEAR(m.model->parameters().threshold, 0.243103, 1e-6);
+        EXPECT_EQ(m.model->parameters().hamonCorrectionOpenWater, 1.2);
+        EXPECT_EQ(m.model->parameters().amplitude[0], 6.0);
+        EXPECT_DOUBLE_EQ(m.model->parameters().nightFraction, 0.4);
     }
     {
         EvaporationModel m;
@@ -156,24 +156,24 @@ TEST(EvaporationSection, WhatIsAccepted) {
         s.lines[1] = "1 1 1 1 1 1 1 1 1 1 1 1 0.3 0.3 0.3 0.3\n0.3 0.3 0.3 0.3\n0.3 0.3 0.3 0.3";
         s.lines.erase(s.lines.begin() + 2);  // the fh line: its values stand above
         ASSERT_EQ(m.create(s), 0) << m.diag.console();
-        EXPECT_EQ(m.model->fh[9], 0.3);
-        EXPECT_EQ(m.model->fk, 1.0);
+        EXPECT_EQ(m.model->parameters().fh[9], 0.3);
+        EXPECT_EQ(m.model->parameters().fk, 1.0);
     }
     {
         // A cloudiness line of two characters; a factor line without "=".
         EvaporationModel m;
         ASSERT_EQ(m.create(Section().set(32, "cl").set(33, "HamonCorrectionOpenWater 2.0")), 0);
-        EXPECT_EQ(m.model->cloudinessStatisticFile, "cloudiness");
-        EXPECT_EQ(m.model->cloudinessStatisticCode, 0);
-        EXPECT_EQ(m.model->hamonCorrectionOpenWater, 1.0);
+        EXPECT_EQ(m.model->parameters().cloudinessStatisticFile, "cloudiness");
+        EXPECT_EQ(m.model->parameters().cloudinessStatisticCode, 0);
+        EXPECT_EQ(m.model->parameters().hamonCorrectionOpenWater, 1.0);
     }
     {
         // Net and global radiation: the net radiation is used.
         EvaporationModel m;
         m.add("net_radiation", 100.0);
         ASSERT_EQ(m.create(Section()), 0);
-        EXPECT_TRUE(m.model->hasNetRadiation);
-        EXPECT_TRUE(m.model->hasRadiation);
+        EXPECT_TRUE(m.model->grids().hasNetRadiation);
+        EXPECT_TRUE(m.model->grids().hasRadiation);
     }
     {
         // Hamon on hourly steps: a warning, and the run goes on.
@@ -210,6 +210,24 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
         EXPECT_EQ(table[first + 7].fileName, "etr_Layer_2.asc");
         EXPECT_EQ(table[first + 8].fileName, "eip_Layer_2.asc");
         EXPECT_EQ(m.value("SSDTemp", 1), 0.5);
+        // The grid list and the state hold the grids of the table.
+        EXPECT_EQ(m.model->parameters().layerCount, 2);
+        const EvapotranspirationGrids& g = m.model->grids();
+        const struct {
+            const char* name;
+            Grid bound;
+        } bound[] = {
+            {"pot_transpiration2", g.potTranspiration[2]},
+            {"real_transpiration0", g.realTranspiration[0]},
+            {"potential_InterceptionEvap1", g.potInterception[1]},
+            {"snow_evaporation", g.snowEvaporation},
+            {"cloudiness", g.cloudiness},
+            {"SSDTemp", m.model->state().ssdTemp},
+            {"landuse", g.landuse[0]},
+            {"leaf_area_index1", g.lai[1]},
+            {"RoughnessLength2", g.z0[2]},
+        };
+        for (const auto& c : bound) EXPECT_EQ(c.bound, table[findGridIndex(table, c.name, false)].grid) << c.name;
         m.model.reset();
         EXPECT_FALSE(m.registered("pot_transpiration0"));
         EXPECT_FALSE(m.registered("SSDTemp"));
@@ -221,6 +239,6 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
         EXPECT_FALSE(m.registered("pot_transpiration0"));
         m.step(24, 1, 7);
         m.model->setSnowModelMethod(3);
-        EXPECT_EQ(m.model->snowMethod, 3);
+        EXPECT_EQ(m.model->snowModelMethod(), 3);
     }
 }

@@ -216,7 +216,7 @@ TEST(EvaporationStep, OpenWaterOnALakeCell) {
     m.add("ponding_storage", 1.0);
     ASSERT_EQ(m.create(Section().text(1, 60) + kLakeSection), 0) << m.diag.console();
     m.model->initLakeModel("[lake_model]");
-    EXPECT_EQ(m.model->lake.albedoOpenWater, 0.08);
+    EXPECT_EQ(m.model->lakeModel().albedoOpenWater, 0.08);
     m.step(13, 1, 7);
     EXPECT_NEAR(m.value("pot_transpiration1", 1), 0.305778, 1e-6);
     EXPECT_NEAR(m.value("pot_transpiration1", 2), 0.537502, 1e-6);

@@ -1,0 +1,43 @@
+// The parameters of the evapotranspiration model: what "[evapotranspiration]"
+// declares (evaporation_definitions.h), fixed once the set-up has read and
+// checked them and handed out read-only.
+#ifndef KORVO_EVAPORATION_EVAPOTRANSPIRATION_PARAMETERS_H
+#define KORVO_EVAPORATION_EVAPOTRANSPIRATION_PARAMETERS_H
+
+#include <string>
+
+struct EvapotranspirationParameters {
+    // Output file, write code and statistic of one grid; per-layer names for
+    // k > 0 are derived from them (layerFileName).
+    struct OutputSettings {
+        std::string gridFile;
+        int writeCode = 0;
+        std::string statisticFile;
+        int statisticCode = 0;
+    };
+
+    // 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude.
+    int method = 0;
+    int layerCount = 1;         // vegetation layers (the multilayer land-use table, at least 1)
+    double pec[14] = {};        // Hamon factors; 1..12 the months, 0 December, 13 January
+    double fh[14] = {};         // Haude factors, laid out like pec
+    double fk = 0.0;            // Wendling's coast factor
+    double amplitude[14] = {};  // daily temperature amplitude [K], laid out like pec
+    double amplitudeScaleHeight = 0.0;  // [m]
+    double dayFraction = 0.0;
+    double nightFraction = 1.0;
+    double annualVariability = 0.0;
+    double c[4] = {};   // global / clear-sky radiation from relative sunshine
+    double cs[4] = {};  // relative sunshine from global / clear-sky radiation
+    double threshold = 0.0;
+    double a = 0.0, b = 0.0;  // clear-sky transmissivity a + b cos(day of the year)
+    double hamonCorrectionOpenWater = 1.0;
+
+    OutputSettings etp, etr, eip, potentialEvaporationOut, realEvaporationOut, snowEvaporationOut;
+    std::string radiationStatisticFile = "correctedradiation";
+    int radiationStatisticCode = 0;
+    std::string cloudinessStatisticFile = "cloudiness";
+    int cloudinessStatisticCode = 0;
+};
+
+#endif

@@ -1,0 +1,19 @@
+// The state of the evapotranspiration model: what the run carries from one
+// step to the next. Nothing of it is written to the warm-start file; a run
+// starts the daylight phase anew.
+#ifndef KORVO_EVAPORATION_EVAPOTRANSPIRATION_STATE_H
+#define KORVO_EVAPORATION_EVAPOTRANSPIRATION_STATE_H
+
+#include "framework/grid.h"
+
+struct EvapotranspirationState {
+    // "SSDTemp": the relative sunshine duration [-] summed over the daylight
+    // steps of the day and, after sunset, their mean (0.5 before the first
+    // day). Owned, registered.
+    Grid ssdTemp = nullptr;
+    // Daylight steps summed so far, and whether the day's daylight phase runs.
+    int ssdCounter = 0;
+    bool ssdDaylightPhase = false;
+};
+
+#endif
