@@ -24,11 +24,9 @@ constexpr std::size_t kShownLength = 80;
 constexpr int kMaxReplacements = static_cast<int>(kMaxSubstitutedLine);
 
 // The system's reason why a file could not be opened (no such file, no
-// permission, a directory), after an open that left it in errno; empty when
-// the system gave none.
-std::string openFailureReason(const std::string& fileName, int error) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(fileName, ignored)) return std::string(": ") + std::strerror(EISDIR);
+// permission, a directory), from the errno of the failed open; empty when the
+// system gave none.
+std::string openFailureReason(int error) {
     return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
 }
 
@@ -127,9 +125,11 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
     std::error_code error;
     std::ifstream in;
     errno = 0;
-    if (!std::filesystem::is_directory(fileName, error)) in.open(fileName, std::ios::binary);
+    // A folder opens for reading on some systems: it is not opened at all.
+    const bool folder = std::filesystem::is_directory(fileName, error);
+    if (!folder) in.open(fileName, std::ios::binary);
     if (!in.is_open()) {
-        const std::string reason = openFailureReason(fileName, errno);
+        const std::string reason = openFailureReason(folder ? EISDIR : errno);
         writeEntry(&diag, "FATAL: error opening ", fileName, reason);
         throw 28;
     }
@@ -210,7 +210,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     errno = 0;
     std::ofstream out(internFileName, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        const std::string reason = openFailureReason(internFileName, errno);
+        const std::string reason = openFailureReason(errno);
         writeEntry(&diag, "FATAL: error opening ", internFileName, reason);
         throw 28;
     }
