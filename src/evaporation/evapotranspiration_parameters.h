@@ -6,15 +6,12 @@
 
 #include <string>
 
+#include "evaporation/grid_output_settings.h"
+
 struct EvapotranspirationParameters {
-    // Output file, write code and statistic of one grid; per-layer names for
-    // k > 0 are derived from them (layerFileName).
-    struct OutputSettings {
-        std::string gridFile;
-        int writeCode = 0;
-        std::string statisticFile;
-        int statisticCode = 0;
-    };
+    // Output settings of one grid; per-layer names for k > 0 are derived
+    // from them (layerFileName).
+    using OutputSettings = GridOutputSettings;
 
     // 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude.
     int method = 0;

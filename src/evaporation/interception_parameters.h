@@ -9,16 +9,11 @@
 #include <array>
 #include <string>
 
+#include "evaporation/grid_output_settings.h"
 #include "evaporation/interception_grids.h"
 
 struct InterceptionParameters {
-    // Output file, write code and statistic of one grid.
-    struct OutputSettings {
-        std::string gridFile;
-        int writeCode = 0;
-        std::string statisticFile;
-        int statisticCode = 0;
-    };
+    using OutputSettings = GridOutputSettings;
 
     // Tens digit: 0 after the snow model, 1 before it, 2 as 1 with snow held
     // in the canopy, 3 as 2 with the canopy energy balance; unit digit: the
