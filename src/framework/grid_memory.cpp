@@ -101,9 +101,8 @@ void GridMemory::fatal(const char* text, int code) { failWithEntry(diagnostics, 
 
 void GridMemory::checkMatrixBounds(int firstRow, int lastRow, int lastColumn) {
     if (firstRow >= 0 && lastColumn >= 0) return;
-    writeEntry(diagnostics, "FATAL: invalid matrix bounds: rows ", firstRow, " to ", lastRow, ", last column ",
-               lastColumn);
-    throw 1;
+    failWithEntry(diagnostics, 1, "FATAL: invalid matrix bounds: rows ", firstRow, " to ", lastRow, ", last column ",
+                  lastColumn);
 }
 
 // Chunked placement of the rows firstRow..lastRow of (lastColumn + 1) doubles.
@@ -224,8 +223,7 @@ void* GridMemory::allocZeroed(std::size_t bytes, int code) {
 
 void GridMemory::allocationError(int code) {
     // The entry stands without a closing parenthesis.
-    writeEntry(diagnostics, "FATAL: memory allocation error in ", moduleName, " (", code);
-    throw 81;
+    failWithEntry(diagnostics, 81, "FATAL: memory allocation error in ", moduleName, " (", code);
 }
 
 double GridMemory::log2Ceil(double x) {

@@ -44,11 +44,10 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
 
     // The progress lines come every logInterval steps: 0 steps means nothing.
     if (logInterval == 0) {
-        writeEntry(diagnostics,
-                   "FATAL: error in control file, the output control (steps between progress lines) is 0 "
-                   "for the module ",
-                   moduleName, "; it must not be 0");
-        throw kControlFileError;
+        failWithEntry(diagnostics, kControlFileError,
+                      "FATAL: error in control file, the output control (steps between progress lines) is 0 "
+                      "for the module ",
+                      moduleName, "; it must not be 0");
     }
 
     openControlFile(controlFileName, "FATAL: error opening ", kOpenError);
@@ -69,25 +68,23 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     // stepsPerDay and the daylight share divide by the time step, and
     // getTimeStep hands it on as a 32-bit integer.
     if (!(timeStepMinutes > 0.0) || timeStepMinutes > INT_MAX) {
-        writeEntry(diagnostics, "FATAL: the time step of the module ", moduleName, " is ", timeStepMinutes,
-                   " minutes (second value of the section ", headingBuffer, "); it must be greater than 0 and at most ",
-                   INT_MAX, " minutes");
-        throw kTimeError;
+        failWithEntry(diagnostics, kTimeError, "FATAL: the time step of the module ", moduleName, " is ",
+                      timeStepMinutes, " minutes (second value of the section ", headingBuffer,
+                      "); it must be greater than 0 and at most ", INT_MAX, " minutes");
     }
 
     if (hourShift > timeStepMinutes / 60.0 + 0.00001) {
-        writeEntry(diagnostics, "FATAL: \n-------- error --------\n\nthe time step ", timeStepMinutes,
-                   " minutes as given in the section for the module ", moduleName,
-                   " \nis shorter than the parameter min_to_int_end with ", minToIntEnd,
-                   " minutes\nfrom the [program_output]-section which gives the shift from \n"
-                   "the hour entry of meteo-data to the time step end\n"
-                   "this parameter (the 4-th in the section [program_output])\n"
-                   "should be set to 0 if the hour markes the end of the time step\n"
-                   "e.g. like in \"1984 01 01 24\" for daily time steps -> parameter set to 0\n"
-                   "and it should set to the variable $time, if the hour marks the time step start\n"
-                   "e.g. like in \"1984 01 01 00\" for daily time steps -> parameter set to 1440 or $time\n"
-                   "\n-------- error --------");
-        throw kTimeError;
+        failWithEntry(diagnostics, kTimeError, "FATAL: \n-------- error --------\n\nthe time step ", timeStepMinutes,
+                      " minutes as given in the section for the module ", moduleName,
+                      " \nis shorter than the parameter min_to_int_end with ", minToIntEnd,
+                      " minutes\nfrom the [program_output]-section which gives the shift from \n"
+                      "the hour entry of meteo-data to the time step end\n"
+                      "this parameter (the 4-th in the section [program_output])\n"
+                      "should be set to 0 if the hour markes the end of the time step\n"
+                      "e.g. like in \"1984 01 01 24\" for daily time steps -> parameter set to 0\n"
+                      "and it should set to the variable $time, if the hour marks the time step start\n"
+                      "e.g. like in \"1984 01 01 00\" for daily time steps -> parameter set to 1440 or $time\n"
+                      "\n-------- error --------");
     }
     stepsPerDay = 1440.0 / timeStepMinutes;
 
@@ -117,9 +114,8 @@ void Submodel::reportFpe(int i1, int i2, int i3, int i4, double a1, double a2, d
 
 void Submodel::requireSolarDate(int day, int month) {
     if (month >= 1 && month <= 12 && day >= 1 && day <= 31) return;
-    writeEntry(diagnostics, "FATAL: no valid date (day ", day, ", month ", month,
-               ") for the solar geometry of the module ", moduleName);
-    throw kTimeError;
+    failWithEntry(diagnostics, kTimeError, "FATAL: no valid date (day ", day, ", month ", month,
+                  ") for the solar geometry of the module ", moduleName);
 }
 
 double Submodel::solarDeclination(int day, int month) {
@@ -304,11 +300,10 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
 
     const int storageIndex = firstFreeGridIndex(gridTable);
     if (storageIndex >= kGridTableLimit) {
-        writeEntry(diagnostics,
-                   "FATAL: no free grid left. Please contact the author to set the number of available "
-                   "grids to a larger value ",
-                   kGridTableLimit);
-        throw 12;
+        failWithEntry(diagnostics, 12,
+                      "FATAL: no free grid left. Please contact the author to set the number of available "
+                      "grids to a larger value ",
+                      kGridTableLimit);
     }
     const std::string storageName = "concstor_tracer_" + std::to_string(i) + "_" + moduleName;
     if (readGridParameter == 1) {

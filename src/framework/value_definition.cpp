@@ -73,7 +73,7 @@ AcceptedValues AcceptedValues::described(const char* description) {
 
 bool AcceptedValues::admits(double value) const {
     if (!isChecked()) return true;
-    if (!isFiniteNumber(value)) return false;
+    if (!std::isfinite(value)) return false;
     switch (kind_) {
         case Kind::Interval:
             if (lowOpen_ ? !(value > low_) : !(value >= low_)) return false;
@@ -131,8 +131,6 @@ ValueDefinition writeCodeValue(const char* label, const char* name, const char* 
 ValueDefinition statisticValue(const char* label, const char* name, const char* meaning) {
     return {label, "%s%d", name, "", AcceptedValues::described("file name and statistics code"), "", meaning};
 }
-
-bool isFiniteNumber(double value) { return std::isfinite(value); }
 
 std::string definedPlace(const std::string& section, int line, const ValueDefinition& definition) {
     return line > 0 ? section + " line " + std::to_string(line) + " (" + definition.name + ")"

@@ -104,9 +104,6 @@ ValueDefinition fileNameValue(const char* label, const char* name, const char* m
 ValueDefinition writeCodeValue(const char* label, const char* name, const char* meaning);
 ValueDefinition statisticValue(const char* label, const char* name, const char* meaning);
 
-// True for a finite double (no nan, no inf).
-bool isFiniteNumber(double value);
-
 // The failure entry's "<section> line <n> (<name>)" and "accepted: <range>
 // [<unit>]" parts.
 std::string definedPlace(const std::string& section, int line, const ValueDefinition& definition);
