@@ -40,14 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool other = (options & 8) != 0;
         const std::string name =
             netcdf ? "raster.bin<precipitation>" + std::to_string((options >> 1) & 3) : std::string("raster.bin");
+        const Grid mask = (options & 16) ? reading.zone : nullptr;
         if (other)
-            reading.part.setRasterGeoreference(netcdf ? 1025 : 1000, netcdf ? 2025 : 2000, 50,
-                                               (options & 16) ? reading.zone : nullptr);
+            reading.part.setRasterGeoreference(netcdf ? 1025 : 1000, netcdf ? 2025 : 2000, 50, mask);
         else if (netcdf)
-            reading.part.setRasterGeoreference(kModelGeometryMark, kModelGeometryMark, kModelGeometryMark,
-                                               (options & 16) ? reading.zone : nullptr);
+            reading.part.setRasterGeoreference(kModelGeometryMark, kModelGeometryMark, kModelGeometryMark, mask);
         else
-            reading.part.setRasterGeoreference(1000, 2000, 100, (options & 16) ? reading.zone : nullptr);
+            reading.part.setRasterGeoreference(1000, 2000, 100, mask);
         int code = 0;
         try {
             reading.part.readGrid(name, reading.grid, (options & 32) ? 1 : 0, true, true, 0.0, false, true, false,

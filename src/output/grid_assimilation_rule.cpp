@@ -27,7 +27,6 @@ void split(double total, double& liquid, double& solid, double liquidPercentage)
     }
 }
 
-// "true" switches an option on; any other value leaves it off.
 std::string lowerCase(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
@@ -39,6 +38,7 @@ std::string formatValue(double value) {
     return text.str();
 }
 
+// "true" switches an option on; any other value leaves it off.
 bool readSwitch(const RuleItems& items, const std::string& options, const char* key) {
     std::string value = "false";
     items.requireString(options, key, value);

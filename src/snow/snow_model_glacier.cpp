@@ -80,19 +80,20 @@ void SnowModel::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
                       " has no extension (\".\"): the statistic of snow melt on glaciers is named after it");
     const std::string snowMeltFile = dynamicGlaciers ? dynamicNames_[kSnowOnGlacierStat]
                                                      : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
-    for (int k = kFirnMelt; k <= kGlacierTotal; ++k) {
-        const Statistic s = static_cast<Statistic>(k);
-        const std::string file = s == kFirnMelt ? f[kFirnMeltStat] : s == kIceMelt ? f[kIceStat]
-                                 : s == kGlacierSnowMelt ? snowMeltFile : glacierFile;
-        const int code = s == kFirnMelt ? c[kFirnMeltStat] : s == kIceMelt ? c[kIceStat]
-                         : s == kGlacierSnowMelt && dynamicGlaciers ? dynamicCodes_[kSnowOnGlacierStat]
-                                                                    : c[kGlacierStat];
-        const char* title = s == kFirnMelt ? "glacier_melt_from_firn_areas__"
-                            : s == kIceMelt ? "glacier_melt_from_ice_areas__"
-                            : s == kGlacierSnowMelt ? "snow_melt_from_ice_areas__"
-                                                    : "glacier_melt_total(firn+ice)__";
-        statistics[s].create(*this, subbasinZones, file, code, 5, title, records, recordCount);
-    }
+    const struct {
+        Statistic statistic;
+        const std::string& file;
+        int code;
+        const char* title;
+    } meltStatistics[] = {
+        {kFirnMelt, f[kFirnMeltStat], c[kFirnMeltStat], "glacier_melt_from_firn_areas__"},
+        {kIceMelt, f[kIceStat], c[kIceStat], "glacier_melt_from_ice_areas__"},
+        {kGlacierSnowMelt, snowMeltFile, dynamicGlaciers ? dynamicCodes_[kSnowOnGlacierStat] : c[kGlacierStat],
+         "snow_melt_from_ice_areas__"},
+        {kGlacierTotal, glacierFile, c[kGlacierStat], "glacier_melt_total(firn+ice)__"},
+    };
+    for (const auto& m : meltStatistics)
+        statistics[m.statistic].create(*this, subbasinZones, m.file, m.code, 5, m.title, records, recordCount);
     if (dynamicGlaciers) {
         std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
         const auto& df = dynamicNames_;
@@ -135,11 +136,10 @@ void SnowModel::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
     });
 }
 
-// The glacier grids of the dynamic methods agree: every glacierized cell
-// has a glacier code, some cell is glacierized, and some glacier lies in the
-// subbasins.
+// The static glacier grid holds 1 (ice), 2 (firn) or nodata in the
+// subbasins: another code would make the cell a glacier cell that never
+// melts.
 void SnowModel::checkIceFirnCodes(const std::string& fileName) {
-    // Another code would make the cell a glacier cell that never melts.
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             const double code = glacierGrid[r][c];
@@ -149,6 +149,9 @@ void SnowModel::checkIceFirnCodes(const std::string& fileName) {
         }
 }
 
+// The glacier grids of the dynamic methods agree: every glacierized cell
+// has a glacier code, some cell is glacierized, and some glacier lies in the
+// subbasins.
 void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
     bool glacierized = false, coded = false;
     for (int r = 1; r <= nrows; ++r)

@@ -25,13 +25,14 @@ void SoilGrids::lookUp(ModelObject& part) {
     solidSnow = optional("snowstorage_solid");
     flowTimes = optional("flow_times");
     iceFirn = optional("ice_firn");
+    const bool snowGlaciers = part.findGrid("melt_from_ice", false) != 0;
     // The snow model, set up before, runs static glaciers with their outflow
     // storages exactly when it registered "melt_from_ice".
-    snowWritesGlacierRunoff = iceFirn && part.findGrid("melt_from_ice", false) != 0;
+    snowWritesGlacierRunoff = iceFirn && snowGlaciers;
     // Dynamic glaciers ("GlacierizedCells" without "ice_firn") change their
     // cells once a year: the snow model then writes every subbasin's entry
     // (0 without glacier) before the soil adds the runoff of its cells.
-    snowWritesAllRunoff = !iceFirn && optional("GlacierizedCells") && part.findGrid("melt_from_ice", false) != 0;
+    snowWritesAllRunoff = !iceFirn && optional("GlacierizedCells") && snowGlaciers;
     flowTimesFile = flowTimes ? part.gridTable[part.findGrid("flow_times", false)].fileName : std::string();
 }
 
