@@ -74,7 +74,7 @@ public:
             std::exit(1);
         }
         for (int r = 1; r <= kSize; ++r)
-            for (int c = 1; c <= kSize; ++c) model_->solid[r][c] = model_->total[r][c] = 50.0;
+            for (int c = 1; c <= kSize; ++c) model_->state().solid[r][c] = model_->state().total[r][c] = 50.0;
         energyBalance_ = isEnergyBalanceMethod(method);
     }
     ~Catchment() {

@@ -5,6 +5,10 @@
 
 #include "framework/calendar.h"
 
+double glacierMelt(bool degreeDay, double DDF, double MF, double I, double A, double D, double warmth, double n) {
+    return degreeDay ? D * DDF * warmth / n : (MF / n + I * A) * D * warmth;
+}
+
 double initialFirnLayer(double elevation, double firnBase, double deltaPer100m) {
     return std::max(0.0, (elevation - firnBase) / 100.0 * deltaPer100m);
 }

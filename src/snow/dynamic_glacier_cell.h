@@ -1,4 +1,5 @@
-// Per-cell pieces of the dynamic glacier model: the initial firn, the melt of
+// Per-cell pieces of the glacier model: the melt of snow, firn and ice on a
+// glacier; of dynamic glaciers the initial firn, the melt of
 // the firn layers, the yearly shift of snow into firn and firn into ice, the
 // move of surplus snow onto the glacier part of a cell and the step on which
 // the glacier mass balance is evaluated. Depths [mm] of the glacier part are
@@ -8,6 +9,13 @@
 #define KORVO_SNOW_DYNAMIC_GLACIER_CELL_H
 
 #include <string>
+
+// Melt [mm/step] of snow, firn or ice on a glacier at warmth = T - T0 [K]:
+// by degree days D x DDF x warmth / n, or with the radiation I and its
+// seasonal factor A of the date (MF / n + I x A) x D x warmth; DDF and MF
+// [mm/(K day)], n steps per day, D the debris factor of ice (1 for snow and
+// firn). The caller melts only above T0.
+double glacierMelt(bool degreeDay, double DDF, double MF, double I, double A, double D, double warmth, double n);
 
 // Firn water equivalent of one firn layer at the start [mm]: deltaPer100m
 // [mm per 100 m] for every 100 m above firnBase [m], 0 below.

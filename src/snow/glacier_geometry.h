@@ -26,13 +26,16 @@ public:
     // Every value 0.
     void allocate(int rows, int columns, int levels);
     int levels() const { return levels_; }
-    double* cell(int r, int c) {
-        return &values_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_ + 1) +
-                         static_cast<std::size_t>(c)) * static_cast<std::size_t>(levels_ + 1)];
-    }
+    double* cell(int r, int c) { return &values_[offset(r, c)]; }
+    const double* cell(int r, int c) const { return &values_[offset(r, c)]; }
     Stack stack() { return rowPointers_.empty() ? nullptr : rowPointers_.data(); }
 
 private:
+    std::size_t offset(int r, int c) const {
+        return (static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_ + 1) + static_cast<std::size_t>(c)) *
+               static_cast<std::size_t>(levels_ + 1);
+    }
+
     int levels_ = 0;
     int columns_ = 0;
     std::vector<double> values_;

@@ -38,70 +38,7 @@ SnowModel::SnowModel(int& error, DiagnosticsStream* diagnostics, const HandOverS
         return;
     }
     try {
-        writeEntry(diagnostics, "file snowmod, compiled at ", __DATE__, ", ", __TIME__);
-        ZoneRanking ranking;
-        rankModuleZones(subbasinGrid, ranking);
-        subbasinCount = ranking.zoneCount;
-        codeToSubbasin = ranking.codeToZone;
-        subbasinZones = ranking.zones;
-        landuseLayerCount = multilayerLanduseTable ? multilayerLanduseTable[1].getLayerCount() : 1;
-
-        SnowNames names;
-        names.name.resize(kNameCount);
-        names.code.resize(kNameCount);
-        readSection(names);
-        if (method > 4) readExtraLines(names);
-        closeControlFile();
-        createStatistics(names, statisticRecords, statisticRecordCount);
-        rmfMean = RMFMIN + (RMFMAX - RMFMIN) * 0.5;
-        rmfAmplitude = (RMFMAX - RMFMIN) * 0.5;
-        bindConstructorInputs();
-        if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
-            setUpGlaciers(statisticRecords, statisticRecordCount);
-        if (meltKind(method) == MeltKind::combinationVapour)
-            vapourPressure = gridTable[requireGrid("vapor_pressure")].grid;
-        if (timeStepMinutes > 720.0) temperatureNight = gridTable[requireGrid("temperature_night")].grid;
-        if (isSlideMethod(method)) {
-            for (int k = 1; k <= 4; ++k)
-                slideFraction[static_cast<std::size_t>(k)] =
-                    gridTable[requireGrid("slidefraction" + std::to_string(k))].grid;
-            slopeAngle = gridTable[requireGrid("slope_angle")].grid;
-        }
-        if (isDepositionMethod(method)) depositionIndex = gridTable[requireGrid("deposition_index")].grid;
-        if (isEnergyBalanceMethod(method)) {
-            cloudiness = gridTable[requireGrid("cloudiness")].grid;
-            const int index = findGrid("surfacetemperature", false);
-            if (index) surfaceTemperatureInput = gridTable[index].grid;
-        }
-        createGrids(names);
-        if (glacierGrid) createGlacierGrids();
-        if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
-            setUpPermafrost(statisticRecords, statisticRecordCount);
-        if (T0 > T0R) {
-            writeEntry(diagnostics,
-                       "ERROR: \n-----------------------------------------------------------------------\n"
-                       "   T0R (threshold temperature rain/snow) < T0 (threshold temperature snow melt)  \n"
-                       "   because these thresholds are contradicting each other, T0R was set to T0!             "
-                       "       \n-----------------------------------------------------------------------");
-            T0R = T0;
-        }
-        cellParameters.method = method;
-        cellParameters.energyBalance = isEnergyBalanceMethod(method);
-        cellParameters.transzone = transzone;
-        cellParameters.T0R = T0R;
-        cellParameters.T0 = T0;
-        cellParameters.CRFR = CRFR;
-        cellParameters.C0 = C0;
-        cellParameters.C1 = C1;
-        cellParameters.C2 = C2;
-        cellParameters.LWINcorr = LWINcorr;
-        cellParameters.LWOUTcorr = LWOUTcorr;
-        cellParameters.EnBalScaling = EnBalScaling;
-        cellParameters.stepMinutes = timeStepMinutes;
-        cellParameters.stepsPerDay = stepsPerDay;
-        cellParameters.nodata = nodata;
-        buildCellTables();
-        setActive(0);
+        setUp(statisticRecords, statisticRecordCount);
     } catch (int code) {
         error = code;
     } catch (const std::exception&) {
@@ -109,25 +46,79 @@ SnowModel::SnowModel(int& error, DiagnosticsStream* diagnostics, const HandOverS
     }
 }
 
-void SnowModel::readSection(SnowNames& n) {
+void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
+    writeEntry(diagnostics, "file snowmod, compiled at ", __DATE__, ", ", __TIME__);
+    ZoneRanking ranking;
+    rankModuleZones(grids_.subbasinCodes, ranking);
+    subbasins_.count = ranking.zoneCount;
+    subbasins_.codeToSubbasin = ranking.codeToZone;
+    subbasins_.records = ranking.zones;
+
+    SnowParameters p;
+    SnowNames names;
+    names.name.resize(kNameCount);
+    names.code.resize(kNameCount);
+    readSection(p, names);
+    if (p.method > 4) readExtraLines(p, names);
+    closeControlFile();
+    createStatistics(p.method, names, records, recordCount);
+    p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
+    grids_.lookUpInputs(*this, multilayerLanduseTable ? multilayerLanduseTable[1].getLayerCount() : 1);
+    if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
+        setUpGlaciers(p.glacier, records, recordCount);
+    grids_.lookUpMethodInputs(*this, p.method, timeStepMinutes);
+    createGrids(p, names);
+    if (grids_.glacier) createGlacierGrids(p);
+    if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
+        setUpPermafrost(p.permafrost, records, recordCount);
+    if (p.T0 > p.T0R) {
+        writeEntry(diagnostics,
+                   "ERROR: \n-----------------------------------------------------------------------\n"
+                   "   T0R (threshold temperature rain/snow) < T0 (threshold temperature snow melt)  \n"
+                   "   because these thresholds are contradicting each other, T0R was set to T0!             "
+                   "       \n-----------------------------------------------------------------------");
+        p.T0R = p.T0;
+    }
+    SnowCellParameters& cell = p.cell;
+    cell.method = p.method;
+    cell.energyBalance = p.energyBalance();
+    cell.transzone = p.transzone;
+    cell.T0R = p.T0R;
+    cell.T0 = p.T0;
+    cell.CRFR = p.CRFR;
+    cell.C0 = p.C0;
+    cell.C1 = p.C1;
+    cell.C2 = p.C2;
+    cell.LWINcorr = p.LWINcorr;
+    cell.LWOUTcorr = p.LWOUTcorr;
+    cell.EnBalScaling = p.EnBalScaling;
+    cell.stepMinutes = timeStepMinutes;
+    cell.stepsPerDay = stepsPerDay;
+    cell.nodata = nodata;
+    parameters_ = std::make_unique<const SnowParameters>(std::move(p));
+    buildCellTables();
+    setActive(0);
+}
+
+void SnowModel::readSection(SnowParameters& p, SnowNames& n) {
     auto& f = n.name;
     auto& c = n.code;
     const SectionDefinition& rows = snowModelSection();
     readSectionRows(*this, {
-        {rows, "method", &method},
-        {rows, "transzone", &transzone},
-        {rows, "T0R", &T0R},
-        {rows, "T0", &T0},
-        {rows, "CWH", &CWH},
-        {rows, "CRFR", &CRFR},
-        {rows, "C0", &C0},
-        {rows, "C1", &C1},
-        {rows, "C2", &C2},
-        {rows, "z0", &z0},
-        {rows, "RMFMIN", &RMFMIN},
-        {rows, "RMFMAX", &RMFMAX},
-        {rows, "ALBsnow_min", &ALBsnow_min},
-        {rows, "ALBsnow_max", &ALBsnow_max},
+        {rows, "method", &p.method},
+        {rows, "transzone", &p.transzone},
+        {rows, "T0R", &p.T0R},
+        {rows, "T0", &p.T0},
+        {rows, "CWH", &p.CWH},
+        {rows, "CRFR", &p.CRFR},
+        {rows, "C0", &p.C0},
+        {rows, "C1", &p.C1},
+        {rows, "C2", &p.C2},
+        {rows, "z0", &p.z0},
+        {rows, "RMFMIN", &p.RMFMIN},
+        {rows, "RMFMAX", &p.RMFMAX},
+        {rows, "ALBsnow_min", &p.ALBsnow_min},
+        {rows, "ALBsnow_max", &p.ALBsnow_max},
         {rows, "rain grid", &f[kRainGrid]},
         {rows, "rain code", &c[kRainGrid]},
         {rows, "rain statistic", &f[kRainStat], &c[kRainStat]},
@@ -154,11 +145,11 @@ void SnowModel::readSection(SnowNames& n) {
         {rows, "total statistic", &f[kTotalStat], &c[kTotalStat]},
         {rows, "total grid", &f[kTotalGrid]},
         {rows, "total code", &c[kTotalGrid]},
-        {rows, "readgrid", &storageReadCode},
+        {rows, "readgrid", &p.storageReadCode},
     });
 }
 
-void SnowModel::readExtraLines(SnowNames& n) {
+void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
     auto& f = n.name;
     auto& c = n.code;
     std::string line;
@@ -188,17 +179,17 @@ void SnowModel::readExtraLines(SnowNames& n) {
         {rows, "deposition code", &c[kDepositionGrid]},
         {rows, "deposition statistic", &f[kDepositionStat], &c[kDepositionStat]},
     });
-    readSectionRows(*this, {{rows, "maxDepositionSlope", &maxDepositionSlope},
-                            {rows, "maxDepositionFactor", &maxDepositionFactor},
-                            {rows, "minSlideSlope", &minSlideSlope},
-                            {rows, "slideMassFrac", &slideMassFrac},
-                            {rows, "LWINcorr", &LWINcorr},
-                            {rows, "LWOUTcorr", &LWOUTcorr}});
+    readSectionRows(*this, {{rows, "maxDepositionSlope", &p.maxDepositionSlope},
+                            {rows, "maxDepositionFactor", &p.maxDepositionFactor},
+                            {rows, "minSlideSlope", &p.minSlideSlope},
+                            {rows, "slideMassFrac", &p.slideMassFrac},
+                            {rows, "LWINcorr", &p.LWINcorr},
+                            {rows, "LWOUTcorr", &p.LWOUTcorr}});
     // Optional: a free value over blanks and line ends.
     double scaling = 0.0;
     if (scanStream(controlFile, " %lf", {&scaling}) == 1) {
         checkDefinedValue(diagnostics, rows.section, rows.lineOf("EnBalScaling"), rows.at("EnBalScaling"), scaling);
-        EnBalScaling = scaling;
+        p.EnBalScaling = scaling;
     } else {
         controlFile.clear();
         writeEntry(diagnostics,
@@ -210,7 +201,7 @@ void SnowModel::readExtraLines(SnowNames& n) {
     readLine(controlFile, line);
 }
 
-void SnowModel::createStatistics(const SnowNames& n, StatisticFileRecord* records, int recordCount) {
+void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRecord* records, int recordCount) {
     struct Row {
         Statistic statistic;
         int name;
@@ -238,18 +229,9 @@ void SnowModel::createStatistics(const SnowNames& n, StatisticFileRecord* record
     std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
     for (const Row& row : rows)
         if (row.exists)
-            statistics[row.statistic].create(*this, zones, n.name[static_cast<std::size_t>(row.name)],
+            statistics_[row.statistic].create(*this, zones, n.name[static_cast<std::size_t>(row.name)],
                                              n.code[static_cast<std::size_t>(row.name)], row.decimals, row.title,
                                              records, recordCount);
-}
-
-void SnowModel::bindConstructorInputs() {
-    albedo = gridTable[requireGrid("albedo")].grid;
-    const int evaporation = findGrid("snow_evaporation", false);
-    if (evaporation) snowEvaporation = gridTable[evaporation].grid;
-    landuseLayers.assign(static_cast<std::size_t>(landuseLayerCount) + 1, nullptr);
-    for (int k = 1; k <= landuseLayerCount; ++k)
-        landuseLayers[static_cast<std::size_t>(k)] = gridTable[requireGrid("landuse" + std::to_string(k))].grid;
 }
 
 void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName,
@@ -291,81 +273,86 @@ void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& n
 
 }  // namespace
 
-void SnowModel::createGrids(const SnowNames& n) {
+void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
     const auto name = [&](int i) { return n.name[static_cast<std::size_t>(i)]; };
     const auto code = [&](int i) { return n.code[static_cast<std::size_t>(i)]; };
-    const bool fromFile = storageReadCode == 1;
-    bindOrCreate(solid, "snowstorage_solid", name(kSolidGrid), code(kSolidGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(liquid, "snowstorage_liquid", name(kLiquidGrid), code(kLiquidGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(total, "snow_storage_total", name(kTotalGrid), code(kTotalGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, 0.0);
-    if (isEnergyBalanceMethod(method)) {
-        bindOrCreate(snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata,
+    const bool fromFile = p.storageReadCode == 1;
+    SnowState& s = state_;
+    bindOrCreate(s.solid, "snowstorage_solid", name(kSolidGrid), code(kSolidGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(s.liquid, "snowstorage_liquid", name(kLiquidGrid), code(kLiquidGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(s.total, "snow_storage_total", name(kTotalGrid), code(kTotalGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(s.snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(s.snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, 0.0);
+    if (p.energyBalance()) {
+        bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata,
                      273.16);
-        bindOrCreate(surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
+        bindOrCreate(s.surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
                      273.16);
-        bindOrCreate(energyBalance, "EnergyBalance", "EnergyBalance", 0, false, 0.0, 0.0);
-        for (int r = 1; r <= nrows && energyBalance.owned.get(); ++r)
-            for (int c = 1; c <= ncols; ++c) energyBalance[r][c] = 0.0;
+        SnowGrid& energy = grids_.energyBalance;
+        bindOrCreate(energy, "EnergyBalance", "EnergyBalance", 0, false, 0.0, 0.0);
+        for (int r = 1; r <= nrows && energy.owned.get(); ++r)
+            for (int c = 1; c <= ncols; ++c) energy[r][c] = 0.0;
     }
-    if (isSlideMethod(method)) buildSlideGrids();
-    if (isSlideMethod(method)) {
-        createCatchmentGrid(*this, inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
-        createCatchmentGrid(*this, mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
-        createCatchmentGrid(*this, deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
+    SnowGrids& g = grids_;
+    if (p.slides()) {
+        buildSlideGrids(p);
+        createCatchmentGrid(*this, g.inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
+        createCatchmentGrid(*this, g.mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
+        createCatchmentGrid(*this, g.deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
     }
-    createCatchmentGrid(*this, snowfallGrid, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
-    createCatchmentGrid(*this, rainfallGrid, "rain_fraction", name(kRainGrid), code(kRainGrid));
-    createCatchmentGrid(*this, outflow, "snowcover_outflow", name(kOutflowGrid), code(kOutflowGrid));
-    createCatchmentGrid(*this, meltOutflow, "melt_from_snowcover", name(kMeltGrid), code(kMeltGrid));
+    createCatchmentGrid(*this, g.snowfall, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
+    createCatchmentGrid(*this, g.rainfall, "rain_fraction", name(kRainGrid), code(kRainGrid));
+    createCatchmentGrid(*this, g.outflow, "snowcover_outflow", name(kOutflowGrid), code(kOutflowGrid));
+    createCatchmentGrid(*this, g.meltOutflow, "melt_from_snowcover", name(kMeltGrid), code(kMeltGrid));
 }
 
-void SnowModel::buildSlideGrids() {
+void SnowModel::buildSlideGrids(const SnowParameters& p) {
+    OwnedGrid& maxDeposition = grids_.maxDeposition;
     maxDeposition.create(*this, "max_deposition", "", 0, nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             if (!(zoneGrid[r][c] > nodata)) continue;
-            const double s = slopeAngle[r][c];
+            const double s = grids_.slopeAngle[r][c];
             const double value =
-                maxDepositionSlope <= s ? 0.0 : (1.0 - s / maxDepositionSlope) * maxDepositionFactor;
+                p.maxDepositionSlope <= s ? 0.0 : (1.0 - s / p.maxDepositionSlope) * p.maxDepositionFactor;
             maxDeposition[r][c] = std::max(value, 0.0);
         }
-    elevationOrderRow.create(*this, "elev_order_row", "", 0, nodata);
-    elevationOrderColumn.create(*this, "elev_order_col", "", 0, nodata);
-    fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, elevationOrderRow.get(),
-                       elevationOrderColumn.get());
+    grids_.elevationOrderRow.create(*this, "elev_order_row", "", 0, nodata);
+    grids_.elevationOrderColumn.create(*this, "elev_order_col", "", 0, nodata);
+    fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, grids_.elevationOrderRow.get(),
+                       grids_.elevationOrderColumn.get());
 }
 
 int SnowModel::subbasinAt(int row, int column) const {
-    const double value = subbasinGrid[row][column];
+    const double value = grids_.subbasinCodes[row][column];
     if (!(value > nodata)) return 0;
     const long code = std::lround(value);
-    if (code < 0 || code >= static_cast<long>(codeToSubbasin.size())) return 0;
-    return codeToSubbasin[static_cast<std::size_t>(code)];
+    if (code < 0 || code >= static_cast<long>(subbasins_.codeToSubbasin.size())) return 0;
+    return subbasins_.codeToSubbasin[static_cast<std::size_t>(code)];
 }
 
 void SnowModel::buildCellTables() {
     const int regions = findGrid("MPIRegions", false);
-    cells.build(*this, regions ? gridTable[regions].grid : nullptr);
-    cellZone.clear();
-    cellSubbasin.clear();
-    cellWeight.clear();
-    cellGlacier.clear();
-    cells.forEach([&](int r, int c) {
+    cells_.build(*this, regions ? gridTable[regions].grid : nullptr);
+    cellZone_.clear();
+    cellSubbasin_.clear();
+    cellWeight_.clear();
+    cellGlacier_.clear();
+    const Grid glacier = grids_.glacier;
+    cells_.forEach([&](int r, int c) {
         const double code = zoneGrid[r][c];
         const int zone = code >= 0.0 && code <= maxZoneCode && codeToZone ? codeToZone[static_cast<int>(code)] : 0;
-        cellZone.push_back(zone);
-        cellSubbasin.push_back(subbasinAt(r, c));
-        cellWeight.push_back(relCellArea && relCellArea[r][c] > nodata ? relCellArea[r][c] : 1.0);
-        cellGlacier.push_back(glacierGrid && glacierGrid[r][c] > nodata ? 1 : 0);
+        cellZone_.push_back(zone);
+        cellSubbasin_.push_back(subbasinAt(r, c));
+        cellWeight_.push_back(relCellArea && relCellArea[r][c] > nodata ? relCellArea[r][c] : 1.0);
+        cellGlacier_.push_back(glacier && glacier[r][c] > nodata ? 1 : 0);
     });
-    glacierSnowMelt.assign(cellZone.size(), 0.0);
-    sublimated.assign(cellZone.size(), 0.0);
+    glacierSnowMelt_.assign(cellZone_.size(), 0.0);
+    sublimated_.assign(cellZone_.size(), 0.0);
 }
 
 SnowModel::~SnowModel() {
-    for (SubmodelStatistic& statistic : statistics) statistic.reset();
+    for (SubmodelStatistic& statistic : statistics_) statistic.reset();
 }
 
 void SnowModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* records,
@@ -388,18 +375,18 @@ void SnowModel::freeTracers() {
 
 void SnowModel::flushStatistics() {
     if (!isOn()) return;
-    for (SubmodelStatistic& statistic : statistics) statistic.flush();
+    for (SubmodelStatistic& statistic : statistics_) statistic.flush();
 }
 
 void SnowModel::setRadiationCorrectionGrid(Grid grid) {
-    if (isOn()) radiationCorrection = grid;
+    if (isOn()) grids_.radiationCorrection = grid;
 }
 
-Grid SnowModel::getSolidSnowStorageGrid() { return isOn() ? solid.grid : nullptr; }
+Grid SnowModel::getSolidSnowStorageGrid() { return isOn() ? state_.solid.grid : nullptr; }
 
 void SnowModel::setSubbasinRunoff(Grid array) {
     if (!isOn()) return;
-    runoff = array;
+    grids_.runoff = array;
     setActive(1);
 }
 
@@ -411,53 +398,42 @@ double seasonDay(const int* monthLength, int day, int month) {
     return month == 1 ? day : day + (month - 1) * monthLength[month];
 }
 
+double seasonalValue(const SeasonalFactor& factor, const int* monthLength, int day, int month) {
+    return factor.mean + factor.amplitude * std::sin((seasonDay(monthLength, day, month) + SnowModel::kSeasonalOffset) *
+                                                     SnowModel::kSeasonalAngle);
+}
+
 }  // namespace
 
 double SnowModel::seasonalMeltFactor(int day, int month) {
-    return rmfMean + rmfAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+    return seasonalValue(parameters_->meltFactor, monthLength, day, month);
 }
 
 double SnowModel::seasonalIceRadiationFactor(int day, int month) {
-    return iceMean + iceAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+    return seasonalValue(parameters_->glacier.iceRadiation, monthLength, day, month);
 }
 
 double SnowModel::seasonalSnowRadiationFactor(int day, int month) {
-    return snowRadMean +
-           snowRadAmplitude * std::sin((seasonDay(monthLength, day, month) + kSeasonalOffset) * kSeasonalAngle);
+    return seasonalValue(parameters_->glacier.snowRadiation, monthLength, day, month);
 }
 
 void SnowModel::initLakeModel(const std::string& section) {
     if (!isOn()) return;
     LakeModelSection lake = LakeModelSection::read(*this, section, 0);
-    lakeSwitch = lake.lakeSwitch;
-    if (lakeSwitch == 0) return;
-    lakeCodes = gridTable[requireGrid("lake_codes")].grid;
-    int pond = findGrid("ponding_storage", false);
-    if (!pond) pond = findGrid("ponding_storage_top", false);
-    if (!pond)
+    lakeSwitch_ = lake.lakeSwitch;
+    if (lakeSwitch_ == 0) return;
+    if (!grids_.lookUpLakes(*this))
         failWithEntry(diagnostics, kNoPondGrid,
                       "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n"
                       "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
                       "\nboth grids as well as the MAXPOND grid must be present.\n\n"
                       "=======================================\n");
-    ponding = gridTable[pond].grid;
 }
 
-int SnowModel::getSnowMethod() { return isOn() ? method : 0; }
+int SnowModel::getSnowMethod() { return isOn() ? parameters_->method : 0; }
 
 void SnowModel::bindInputGrids(bool interceptionFirst) {
     if (!isOn() || inputsBound_) return;
-    const auto grid = [&](int index) { return gridTable[index].grid; };
-    precipitation = interceptionFirst ? grid(requireGridOf3("throughfall0", "precipitation", "ungueltiger_Name"))
-                                      : grid(requireGrid("precipitation"));
-    if (int i = findGrid("Snow_canopy_unload_solid", false)) canopyUnload = grid(i);
-    if (int i = findGrid("Snow_canopy_IR_radiation", false)) canopyLongwave = grid(i);
-    if (usesWind(method)) wind = grid(requireGridOf3("Snow_canopy_wind", "wind_speed", "ungueltiger_Name"));
-    if (isEnergyBalanceMethod(method)) {
-        humidity = grid(requireGridOf3("Snow_canopy_rh", "air_humidity", "ungueltiger_Name"));
-        globalRadiation =
-            grid(requireGridOf3("Snow_canopy_rad", "AspectCorrectedGlobalRadiation", "ungueltiger_Name"));
-    }
-    temperature = grid(requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature", "temperature_14"));
+    grids_.lookUpStepInputs(*this, parameters_->method, interceptionFirst);
     inputsBound_ = true;
 }

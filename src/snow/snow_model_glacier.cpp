@@ -17,43 +17,53 @@ enum GlacierName { kFirnGrid, kFirnMeltStat, kIceGrid, kIceStat, kGlacierStat };
 
 }  // namespace
 
-void SnowModel::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
+void SnowModel::setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records, int recordCount) {
     openControlFile(controlFileName);
     findSection("[ice_firn]", true);
-    const SectionDefinition& rows = iceFirnSection();
-    readSectionRows(*this, {{rows, "Glacier-Method", &glacierMethod}});
-    if (int i = findGrid("debris_on_glaciers", false)) debrisGrid = gridTable[i].grid;
-    if (glacierMethod > 10) {
-        glacierGrid = gridTable[requireGrid("GlacierizedCells")].grid;
-        const int codes = requireGrid("GlacierCodes");
-        glacierCodes = gridTable[codes].grid;
-        checkDynamicGlacierGrids(gridTable[codes].fileName);
-    } else {
-        const int iceFirn = requireGrid("ice_firn");
-        glacierGrid = gridTable[iceFirn].grid;
-        checkIceFirnCodes(gridTable[iceFirn].fileName);
-    }
-    const std::size_t n = static_cast<std::size_t>(subbasinCount) + 1;
-    for (std::vector<double>* array :
-         {&Qice, &Qfirn, &Qsnow, &inIce, &inFirn, &inSnow, &glacierOutflow, &subbasinWeight})
+    readSectionRows(*this, {{iceFirnSection(), "Glacier-Method", &p.method}});
+    const std::string codesFile = grids_.lookUpGlaciers(*this, p.method);
+    if (p.dynamic())
+        checkDynamicGlacierGrids(codesFile);
+    else
+        checkIceFirnCodes(codesFile);
+    const std::size_t n = static_cast<std::size_t>(subbasins_.count) + 1;
+    for (std::vector<double>* array : {&state_.Qice, &state_.Qfirn, &state_.Qsnow, &inIce_, &inFirn_, &inSnow_,
+                                       &glacierOutflow_, &subbasinWeight_})
         array->assign(n, 0.0);
+    readGlacierLines(p);
+    for (std::size_t i = 1; i < n; ++i) {
+        state_.Qice[i] = p.Qice_els;
+        state_.Qfirn[i] = p.Qfirn_els;
+        state_.Qsnow[i] = p.Qsnow_els;
+    }
+    closeControlFile();
+    createGlacierStatistics(p.dynamic(), records, recordCount);
+    p.iceRadiation = SeasonalFactor::between(p.Aice_min, p.Aice_max);
+    p.snowRadiation = SeasonalFactor::between(p.Asnow_min, p.Asnow_max);
+    grids_.lookUpGlacierRadiation(*this, p.method);
+    setUpGlacierSubbasins(p.dynamic());
+}
+
+// Lines 2 to 22 of "[ice_firn]" and, for the dynamic methods, lines 23 to 53.
+void SnowModel::readGlacierLines(GlacierParameters& p) {
+    const SectionDefinition& rows = iceFirnSection();
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
     readSectionRows(*this, {
-        {rows, "DDFice", &DDFice},
-        {rows, "DDFfirn", &DDFfirn},
-        {rows, "DDFsnow", &DDFsnow},
-        {rows, "MF", &MF},
-        {rows, "Aice_min", &Aice_min},
-        {rows, "Aice_max", &Aice_max},
-        {rows, "Asnow_min", &Asnow_min},
-        {rows, "Asnow_max", &Asnow_max},
-        {rows, "kice_els", &kice_els},
-        {rows, "kfirn_els", &kfirn_els},
-        {rows, "ksnow_els", &ksnow_els},
-        {rows, "Qice_els", &Qice_els},
-        {rows, "Qfirn_els", &Qfirn_els},
-        {rows, "Qsnow_els", &Qsnow_els},
+        {rows, "DDFice", &p.DDFice},
+        {rows, "DDFfirn", &p.DDFfirn},
+        {rows, "DDFsnow", &p.DDFsnow},
+        {rows, "MF", &p.MF},
+        {rows, "Aice_min", &p.Aice_min},
+        {rows, "Aice_max", &p.Aice_max},
+        {rows, "Asnow_min", &p.Asnow_min},
+        {rows, "Asnow_max", &p.Asnow_max},
+        {rows, "kice_els", &p.kice_els},
+        {rows, "kfirn_els", &p.kfirn_els},
+        {rows, "ksnow_els", &p.ksnow_els},
+        {rows, "Qice_els", &p.Qice_els},
+        {rows, "Qfirn_els", &p.Qfirn_els},
+        {rows, "Qsnow_els", &p.Qsnow_els},
         {rows, "firn grid", &f[kFirnGrid]},
         {rows, "firn code", &c[kFirnGrid]},
         {rows, "firn statistic", &f[kFirnMeltStat], &c[kFirnMeltStat]},
@@ -62,14 +72,14 @@ void SnowModel::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
         {rows, "ice statistic", &f[kIceStat], &c[kIceStat]},
         {rows, "glacier statistic", &f[kGlacierStat], &c[kGlacierStat]},
     });
-    if (glacierMethod > 10) readDynamicGlacierLines();
-    for (std::size_t i = 1; i < n; ++i) {
-        Qice[i] = Qice_els;
-        Qfirn[i] = Qfirn_els;
-        Qsnow[i] = Qsnow_els;
-    }
-    closeControlFile();
-    dynamicGlaciers = glacierMethod > 10;
+    if (p.dynamic()) readDynamicGlacierLines(p);
+}
+
+// The melt statistics per subbasin and, for dynamic glaciers, the snow
+// without the glaciers, the firn and the mass balances.
+void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* records, int recordCount) {
+    const auto& f = glacierNames_;
+    const auto& c = glacierCodes_;
     // The snow melt on the glacier goes to "<stem>_qsgl_<extension>" of the
     // total glacier melt file.
     const std::string& glacierFile = f[kGlacierStat];
@@ -78,8 +88,8 @@ void SnowModel::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
         failWithEntry(diagnostics, kBadStatisticName, "FATAL: the name of the qglac-statistic-file ", glacierFile,
                       " in [ice_firn] of ", controlFileName,
                       " has no extension (\".\"): the statistic of snow melt on glaciers is named after it");
-    const std::string snowMeltFile = dynamicGlaciers ? dynamicNames_[kSnowOnGlacierStat]
-                                                     : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
+    const std::string snowMeltFile = dynamic ? dynamicNames_[kSnowOnGlacierStat]
+                                             : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
     const struct {
         Statistic statistic;
         const std::string& file;
@@ -88,51 +98,48 @@ void SnowModel::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
     } meltStatistics[] = {
         {kFirnMelt, f[kFirnMeltStat], c[kFirnMeltStat], "glacier_melt_from_firn_areas__"},
         {kIceMelt, f[kIceStat], c[kIceStat], "glacier_melt_from_ice_areas__"},
-        {kGlacierSnowMelt, snowMeltFile, dynamicGlaciers ? dynamicCodes_[kSnowOnGlacierStat] : c[kGlacierStat],
+        {kGlacierSnowMelt, snowMeltFile, dynamic ? dynamicCodes_[kSnowOnGlacierStat] : c[kGlacierStat],
          "snow_melt_from_ice_areas__"},
         {kGlacierTotal, glacierFile, c[kGlacierStat], "glacier_melt_total(firn+ice)__"},
     };
+    const std::vector<ZoneRecord>& subbasinZones = subbasins_.records;
     for (const auto& m : meltStatistics)
-        statistics[m.statistic].create(*this, subbasinZones, m.file, m.code, 5, m.title, records, recordCount);
-    if (dynamicGlaciers) {
-        std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
-        const auto& df = dynamicNames_;
-        const auto& dc = dynamicCodes_;
-        statistics[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat],
-                                                dc[kSnowWithoutGlacierStat], 3, "snow_storage_in_mm_WITHOUT_GLACIERS_",
-                                                records, recordCount);
-        statistics[kFirnWater].create(*this, subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
-                                      "WE_in_firn_[mm_per_subbasin]", records, recordCount);
-        statistics[kMassBalanceSubbasin].create(*this, subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1], 5,
-                                                "glacier_mass_balance_[mm_per_subbasin]", records, recordCount);
-        statistics[kMassBalanceGlacier].create(*this, subbasinZones, df[kMassBalanceStat2], dc[kMassBalanceStat2], 5,
-                                               "glacier_mass_balance_[mm_GlacierPartOfSubbasin]", records,
-                                               recordCount);
-    }
-    iceMean = Aice_min + (Aice_max - Aice_min) * 0.5;
-    iceAmplitude = (Aice_max - Aice_min) * 0.5;
-    snowRadMean = Asnow_min + (Asnow_max - Asnow_min) * 0.5;
-    snowRadAmplitude = (Asnow_max - Asnow_min) * 0.5;
-    if (glacierMethod == 2 || glacierMethod > 11)
-        glacierRadiation = gridTable[requireGridOf3("global_radiation", "Ieff_max", "")].grid;
+        statistics_[m.statistic].create(*this, subbasinZones, m.file, m.code, 5, m.title, records, recordCount);
+    if (!dynamic) return;
+    std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+    const auto& df = dynamicNames_;
+    const auto& dc = dynamicCodes_;
+    statistics_[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat], dc[kSnowWithoutGlacierStat],
+                                             3, "snow_storage_in_mm_WITHOUT_GLACIERS_", records, recordCount);
+    statistics_[kFirnWater].create(*this, subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
+                                   "WE_in_firn_[mm_per_subbasin]", records, recordCount);
+    statistics_[kMassBalanceSubbasin].create(*this, subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1], 5,
+                                             "glacier_mass_balance_[mm_per_subbasin]", records, recordCount);
+    statistics_[kMassBalanceGlacier].create(*this, subbasinZones, df[kMassBalanceStat2], dc[kMassBalanceStat2], 5,
+                                            "glacier_mass_balance_[mm_GlacierPartOfSubbasin]", records, recordCount);
+}
 
-    if (dynamicGlaciers) {
-        glacierSubbasin.assign(n, 0);
+// Glacier subbasins with their glacierized and glacier-free areas (relative
+// cell areas): of static glaciers by the test the soil model uses too.
+void SnowModel::setUpGlacierSubbasins(bool dynamic) {
+    const std::size_t n = static_cast<std::size_t>(subbasins_.count) + 1;
+    SnowState& s = state_;
+    if (dynamic) {
+        s.glacierSubbasin.assign(n, 0);
         countGlacierAreas();
         return;
     }
-    // Glacier subbasins by the test the soil model uses too, with their
-    // glacierized and glacier-free areas (relative cell areas).
+    const Grid glacier = grids_.glacier;
     ModelCells all(*this, nullptr);
-    glacierSubbasin = findGlacierSubbasins(
-        all, [&](int r, int col) { return subbasinAt(r, col); }, subbasinCount, glacierGrid, nodata);
-    glacierArea.assign(n, 0.0);
-    glacierFreeArea.assign(n, 0.0);
+    s.glacierSubbasin = ::findGlacierSubbasins(
+        all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, nodata);
+    s.glacierArea.assign(n, 0.0);
+    s.glacierFreeArea.assign(n, 0.0);
     all.forEach([&](int r, int col) {
         const int z = subbasinAt(r, col);
         if (z <= 0) return;
         const double w = relCellArea && relCellArea[r][col] > nodata ? relCellArea[r][col] : 1.0;
-        (isGlacierCell(glacierGrid, r, col, nodata) ? glacierArea : glacierFreeArea)[static_cast<std::size_t>(z)] += w;
+        (isGlacierCell(glacier, r, col, nodata) ? s.glacierArea : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
     });
 }
 
@@ -142,8 +149,8 @@ void SnowModel::setUpGlaciers(StatisticFileRecord* records, int recordCount) {
 void SnowModel::checkIceFirnCodes(const std::string& fileName) {
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
-            const double code = glacierGrid[r][c];
-            if (subbasinGrid[r][c] > nodata && code != nodata && code != 1.0 && code != 2.0)
+            const double code = grids_.glacier[r][c];
+            if (grids_.subbasinCodes[r][c] > nodata && code != nodata && code != 1.0 && code != 2.0)
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the ice_firn grid ", fileName, " holds the code ",
                               code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ", nodata, " no glacier)");
         }
@@ -156,19 +163,19 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
     bool glacierized = false, coded = false;
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
-            const double fraction = glacierGrid[r][c];
-            if (subbasinGrid[r][c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
+            const double fraction = grids_.glacier[r][c];
+            if (grids_.subbasinCodes[r][c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierizedCells grid holds ", fraction,
                               " at row ", r, " and col ", c, " (a glacierized fraction of the cell: 0..1, or ",
                               nodata, ")");
-            const double code = glacierCodes[r][c];
-            if (subbasinGrid[r][c] > nodata && code != nodata &&
+            const double code = grids_.glacierCodes[r][c];
+            if (grids_.subbasinCodes[r][c] > nodata && code != nodata &&
                 !(code == std::floor(code) && std::fabs(code) <= 2147483647.0))
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierCodes grid (", codesFile, ") holds ",
                               code, " at row ", r, " and col ", c,
                               " (a glacier code is a whole number of at most 10 digits, or ", nodata, ")");
-            if (glacierGrid[r][c] > 0.0) {
-                if (glacierCodes[r][c] == nodata)
+            if (grids_.glacier[r][c] > 0.0) {
+                if (grids_.glacierCodes[r][c] == nodata)
                     failWithEntry(diagnostics, kGlacierError,
                                   "FATAL: \n-----------Fatal Error:----------\nThere is a cell in the "
                                   "GlacierizedCells-grid having no valid value in \nGlacierCodes (must be an integer "
@@ -176,7 +183,7 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
                                   r, " and col ", c);
                 glacierized = true;
             }
-            if (subbasinGrid[r][c] > nodata && glacierCodes[r][c] > 0.0) coded = true;
+            if (grids_.subbasinCodes[r][c] > nodata && grids_.glacierCodes[r][c] > 0.0) coded = true;
         }
     if (!glacierized)
         failWithEntry(diagnostics, kGlacierError,
@@ -191,13 +198,13 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
 
 // Lines 23 to 53 of "[ice_firn]" for the dynamic methods: firn, mass-balance
 // evaluation, volume-area scaling, the on-glacier grids and statistics.
-void SnowModel::readDynamicGlacierLines() {
+void SnowModel::readDynamicGlacierLines(GlacierParameters& p) {
     auto& f = dynamicNames_;
     auto& c = dynamicCodes_;
     const SectionDefinition& rows = dynamicGlacierLinesSection();
     readSectionRows(*this, {
         {rows, "snow on glacier statistic", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
-        {rows, "glacier readgrid", &glacierReadCode},
+        {rows, "glacier readgrid", &p.readCode},
     });
     // Free values: blanks and line ends before them are skipped, the rest of
     // their line is a comment.
@@ -216,25 +223,25 @@ void SnowModel::readDynamicGlacierLines() {
         for (const auto& [name, value] : read)
             checkDefinedValue(diagnostics, rows.section, rows.lineOf(lineName), values.at(name), value);
     };
-    freeValues(" %d %lf %lf", {&firnLevels, &firnBase, &deltaFirnPer100m},
+    freeValues(" %d %lf %lf", {&p.firnLevels, &p.firnBase, &p.deltaFirnPer100m},
                "FATAL: \n------------- Fatal Error: -------------\nCould not read the three parameters firn_levels "
                "(int),\nfirn_base (double), and deltafirnper100m (double)  \nfor dynamic glacier modelling ");
-    checkValues("firn_levels firn_base deltafirnper100m", {{"firn_levels", firnLevels},
-                                                            {"firn_base", firnBase},
-                                                            {"deltafirnper100m", deltaFirnPer100m}});
-    freeValues(" %d %d", {&GMBEvalDay, &GMBEvalMonth},
+    checkValues("firn_levels firn_base deltafirnper100m", {{"firn_levels", p.firnLevels},
+                                                            {"firn_base", p.firnBase},
+                                                            {"deltafirnper100m", p.deltaFirnPer100m}});
+    freeValues(" %d %d", {&p.GMBEvalDay, &p.GMBEvalMonth},
                "FATAL: \n------------- Fatal Error: -------------\nCould not read the two parameters GMBEvalDay (int "
                "1...31)\nand GMBEvalMonth (int 1..12) for dynamic glacier modelling ");
-    checkValues("GMBEvalDay GMBEvalMonth", {{"GMBEvalDay", GMBEvalDay}, {"GMBEvalMonth", GMBEvalMonth}});
-    freeValues(" %lf %lf %d %d", {&VAscaling, &VAexponent, &numElevBands, &extraWeightFactorBand0},
+    checkValues("GMBEvalDay GMBEvalMonth", {{"GMBEvalDay", p.GMBEvalDay}, {"GMBEvalMonth", p.GMBEvalMonth}});
+    freeValues(" %lf %lf %d %d", {&p.VAscaling, &p.VAexponent, &p.numElevBands, &p.extraWeightFactorBand0},
                "FATAL: \n------------- Fatal Error: -------------\nCould not read the four parameters VAscaling, "
                "VAexponent, numElevBands and extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier "
                "modelling ");
     checkValues("VAscaling VAexponent numElevBands extraWeightFactorBand0",
-                {{"VAscaling", VAscaling},
-                 {"VAexponent", VAexponent},
-                 {"numElevBands", numElevBands},
-                 {"extraWeightFactorBand0", extraWeightFactorBand0}});
+                {{"VAscaling", p.VAscaling},
+                 {"VAexponent", p.VAexponent},
+                 {"numElevBands", p.numElevBands},
+                 {"extraWeightFactorBand0", p.extraWeightFactorBand0}});
     readSectionRows(*this, {
         {rows, "firn stack", &f[kFirnStack]},
         {rows, "firn stack code", &c[kFirnStack]},
@@ -245,7 +252,7 @@ void SnowModel::readDynamicGlacierLines() {
         {rows, "old mass balance code", &c[kOldMassBalanceGrid]},
         {rows, "mass balance statistic 1", &f[kMassBalanceStat1], &c[kMassBalanceStat1]},
         {rows, "mass balance statistic 2", &f[kMassBalanceStat2], &c[kMassBalanceStat2]},
-        {rows, "debris factor", &debrisFactor},
+        {rows, "debris factor", &p.debrisFactor},
         {rows, "snow without glaciers statistic", &f[kSnowWithoutGlacierStat], &c[kSnowWithoutGlacierStat]},
         {rows, "solid on glacier grid", &f[kSolidOnGlacier]},
         {rows, "solid on glacier code", &c[kSolidOnGlacier]},
@@ -266,8 +273,8 @@ void SnowModel::readDynamicGlacierLines() {
     if (freeValues(" %lf %lf", {&maxSnowPack, &relSize}, nullptr)) {
         checkValues("maxSnowPackToCreateGlacier relSizeNewGlacier",
                     {{"maxSnowPackToCreateGlacier", maxSnowPack}, {"relSizeNewGlacier", relSize}});
-        maxSnowPackToCreateGlacier = maxSnowPack;
-        relSizeNewGlacier = relSize;
+        p.maxSnowPackToCreateGlacier = maxSnowPack;
+        p.relSizeNewGlacier = relSize;
     } else {
         writeEntry(diagnostics,
                    "WARNING: \n------------- warning: -------------\nCould not read the two optional parameters "
@@ -279,40 +286,38 @@ void SnowModel::readDynamicGlacierLines() {
     }
 }
 
-void SnowModel::createGlacierGrids() {
-    if (dynamicGlaciers) createDynamicGlacierGrids();
+void SnowModel::createGlacierGrids(SnowParameters& p) {
+    if (p.glacier.dynamic()) createDynamicGlacierGrids(p);
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
     for (auto [grid, name, file, code] :
-         {std::tuple{&meltFromFirn, "melt_from_firn", f[kFirnGrid], c[kFirnGrid]},
-          std::tuple{&meltFromIce, "melt_from_ice", f[kIceGrid], c[kIceGrid]}}) {
+         {std::tuple{&grids_.meltFromFirn, "melt_from_firn", f[kFirnGrid], c[kFirnGrid]},
+          std::tuple{&grids_.meltFromIce, "melt_from_ice", f[kIceGrid], c[kIceGrid]}}) {
         grid->create(*this, name, file, code, nodata);
         for (int r = 1; r <= nrows; ++r)
             for (int col = 1; col <= ncols; ++col)
-                if (subbasinGrid[r][col] > nodata) (*grid)[r][col] = 0.0;
+                if (grids_.subbasinCodes[r][col] > nodata) (*grid)[r][col] = 0.0;
     }
 }
 
-void SnowModel::setUpPermafrost(StatisticFileRecord* records, int recordCount) {
-    bindOrCreate(snowFreeDays, "SnowFreeDaysGrid", "", 0, false, 0.0, 0.0);
-    bindOrCreate(snowCoverDays, "SnowCoverDaysGrid", "", 0, false, 0.0, 0.0);
-    thawCoefficient = gridTable[requireGrid("ThawCoeffPermaFrost")].grid;
-    thawDepth = gridTable[requireGrid("PermafrostThawDepth")].grid;
-    rootDepth1 = gridTable[requireGrid("root_depth1")].grid;
+void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* records, int recordCount) {
+    bindOrCreate(state_.snowFreeDays, "SnowFreeDaysGrid", "", 0, false, 0.0, 0.0);
+    bindOrCreate(state_.snowCoverDays, "SnowCoverDaysGrid", "", 0, false, 0.0, 0.0);
+    grids_.lookUpPermafrost(*this);
     openControlFile(controlFileName);
     findSection("[permafrost]", true);
     const SectionDefinition& rows = permafrostSection();
-    readSectionRows(*this, {{rows, "Permafrost-Method", &permafrostMethod}});
+    readSectionRows(*this, {{rows, "Permafrost-Method", &p.method}});
     std::string file;
     int code = 0;
     readSectionRows(*this, {
-        {rows, "Min_Snow_Age_Refreeze", &minSnowAgeRefreeze},
-        {rows, "Max_SWE_SnowFree", &maxSweSnowFree},
+        {rows, "Min_Snow_Age_Refreeze", &p.minSnowAgeRefreeze},
+        {rows, "Max_SWE_SnowFree", &p.maxSweSnowFree},
         {rows, "thaw depth statistic", &file, &code},
-        {rows, "reduced k_sat", &reducedKsat},
+        {rows, "reduced k_sat", &p.reducedKsat},
     });
     std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
-    statistics[kThawDepth].create(*this, zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
+    statistics_[kThawDepth].create(*this, zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
     closeControlFile();
-    permafrost = true;
+    p.on = true;
 }

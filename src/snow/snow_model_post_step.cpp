@@ -2,6 +2,7 @@
 // storages of glacier subbasins and the output grids.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "framework/diagnostics_entry.h"
@@ -10,13 +11,16 @@
 
 void SnowModel::finishSnowStep(int hour, int day, int month, int year) {
     if (!isOn() || active == 0) return;
-    if (isSlideMethod(method)) slideSnow();
+    const SnowParameters& p = *parameters_;
+    if (p.slides()) slideSnow();
     addStatistics();
-    if (glacierGrid) routeGlacierOutflow();
-    if (dynamicGlaciers) {
-        if (!evaluationDay_) evaluationDay_.emplace(GMBEvalDay, GMBEvalMonth, timeStepMinutes / 60.0, hourShift);
+    if (grids_.glacier) routeGlacierOutflow();
+    if (p.glacier.dynamic()) {
+        std::optional<GlacierEvaluationDay>& evaluationDay = state_.evaluationDay;
+        if (!evaluationDay)
+            evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0, hourShift);
         std::string missed;
-        const bool due = evaluationDay_->isEvaluationStep(hour, day, month, year, missed);
+        const bool due = evaluationDay->isEvaluationStep(hour, day, month, year, missed);
         if (!missed.empty()) writeEntry(diagnostics, missed);
         if (due) evaluateGlacierMassBalance();
     }
@@ -30,6 +34,12 @@ void SnowModel::finishSnowStep(int hour, int day, int month, int year) {
 // passes the rest on. Snow that reaches a cell visited before (or a cell
 // without outlet) stays there. Mass is only moved, never lost.
 void SnowModel::slideSnow() {
+    const SnowParameters& parameters = *parameters_;
+    SnowGrids& g = grids_;
+    SnowState& s = state_;
+    OwnedGrid &deposition = g.deposition, &inputMass = g.inputMass, &mobileMass = g.mobileMass;
+    const OwnedGrid& maxDeposition = g.maxDeposition;
+    SnowGrid &total = s.total, &solid = s.solid, &liquid = s.liquid;
     const auto inCatchment = [&](int r, int c) { return zoneGrid[r][c] > nodata; };
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
@@ -41,8 +51,8 @@ void SnowModel::slideSnow() {
     for (int row = 1; row <= nrows; ++row)
         for (int col = 1; col <= ncols; ++col) {
             if (!inCatchment(row, col)) continue;
-            const int r = static_cast<int>(elevationOrderRow[row][col]);
-            const int c = static_cast<int>(elevationOrderColumn[row][col]);
+            const int r = static_cast<int>(g.elevationOrderRow[row][col]);
+            const int c = static_cast<int>(g.elevationOrderColumn[row][col]);
             double w[5] = {};
             double p = 0.0;
             for (int i = 1; i <= 4; ++i) {
@@ -51,12 +61,12 @@ void SnowModel::slideSnow() {
                 if (nr < 1 || nr > nrows || nc < 1 || nc > ncols || !inCatchment(nr, nc) ||
                     zoneGrid[nr][nc] != zoneGrid[r][c])
                     continue;
-                w[i] = slideFraction[static_cast<std::size_t>(i)][r][c];
+                w[i] = g.slideFraction[static_cast<std::size_t>(i)][r][c];
                 p += w[i];
             }
             const double t = total[r][c];
-            if (t > 0.0 && slopeAngle[r][c] >= minSlideSlope) {
-                inputMass[r][c] = t * slideMassFrac;
+            if (t > 0.0 && g.slopeAngle[r][c] >= parameters.minSlideSlope) {
+                inputMass[r][c] = t * parameters.slideMassFrac;
                 const double remaining = t - inputMass[r][c];
                 liquid[r][c] = liquid[r][c] / t * remaining;
                 solid[r][c] = remaining - liquid[r][c];
@@ -99,68 +109,78 @@ void SnowModel::slideSnow() {
 }
 
 void SnowModel::addStatistics() {
-    const bool energy = isEnergyBalanceMethod(method);
-    const bool slides = isSlideMethod(method);
-    if (glacierGrid)
-        for (std::vector<double>* sums : {&inIce, &inFirn, &inSnow, &subbasinWeight})
+    const SnowParameters& p = *parameters_;
+    const SnowState& state = state_;
+    const SnowGrids& g = grids_;
+    const bool energy = p.energyBalance();
+    const bool slides = p.slides();
+    if (g.glacier)
+        for (std::vector<double>* sums : {&inIce_, &inFirn_, &inSnow_, &subbasinWeight_})
             std::fill(sums->begin(), sums->end(), 0.0);
     // Without a statistic and glaciers there is nothing to sum.
-    const bool summing = glacierGrid || std::any_of(statistics.begin(), statistics.end(),
-                                                    [](const SubmodelStatistic& s) { return s.exists(); });
+    const bool summing = g.glacier || std::any_of(statistics_.begin(), statistics_.end(),
+                                                  [](const SubmodelStatistic& s) { return s.exists(); });
     static const std::vector<CellRun> none;
     std::size_t k = 0;
-    for (const CellRun& run : summing ? cells.runs() : none) {
+    for (const CellRun& run : summing ? cells_.runs() : none) {
         const int r = run.row;
-        for (std::size_t s = 0; s < statistics.size(); ++s) statisticRows[s] = statistics[s].rowSums(r);
+        for (std::size_t s = 0; s < statistics_.size(); ++s) statisticRows_[s] = statistics_[s].rowSums(r);
         for (int c = run.first; c <= run.last; ++c, ++k) {
-            const int zone = cellZone[k];
+            const int zone = cellZone_[k];
             const auto add = [&](Statistic s, double value) {
-                ZoneStatistic::addToRow(statisticRows[s], c, zone, value, 1.0);
+                ZoneStatistic::addToRow(statisticRows_[s], c, zone, value, 1.0);
             };
-            add(kTotal, solid[r][c] + liquid[r][c]);
-            add(kOutflow, outflow[r][c]);
-            add(kMeltOutflow, meltOutflow[r][c]);
-            add(kDays, snowDays[r][c]);
-            add(kAge, snowAge[r][c]);
-            add(kSnowfall, snowfallGrid[r][c]);
-            add(kRainfall, rainfallGrid[r][c]);
-            add(kAlbedo, albedo[r][c]);
+            add(kTotal, state.solid[r][c] + state.liquid[r][c]);
+            add(kOutflow, g.outflow[r][c]);
+            add(kMeltOutflow, g.meltOutflow[r][c]);
+            add(kDays, state.snowDays[r][c]);
+            add(kAge, state.snowAge[r][c]);
+            add(kSnowfall, g.snowfall[r][c]);
+            add(kRainfall, g.rainfall[r][c]);
+            add(kAlbedo, g.albedo[r][c]);
             if (energy) {
-                if (snowTemperature[r][c] > nodata + 1.0) add(kSnowTemperature, snowTemperature[r][c]);
-                if (surfaceTemperature[r][c] > nodata + 1.0) add(kSurfaceTemperature, surfaceTemperature[r][c]);
+                if (state.snowTemperature[r][c] > nodata + 1.0) add(kSnowTemperature, state.snowTemperature[r][c]);
+                if (state.surfaceTemperature[r][c] > nodata + 1.0)
+                    add(kSurfaceTemperature, state.surfaceTemperature[r][c]);
             }
             if (slides) {
-                add(kInputMass, inputMass[r][c]);
-                add(kMobileMass, mobileMass[r][c]);
-                add(kDeposition, deposition[r][c]);
+                add(kInputMass, g.inputMass[r][c]);
+                add(kMobileMass, g.mobileMass[r][c]);
+                add(kDeposition, g.deposition[r][c]);
             }
-            if (permafrost) add(kThawDepth, thawDepth[r][c]);
-            const int z = cellSubbasin[k];
-            if (!glacierGrid || z <= 0) continue;
-            if (dynamicGlaciers) {
+            if (p.permafrost.on) add(kThawDepth, g.thawDepth[r][c]);
+            const int z = cellSubbasin_[k];
+            if (!g.glacier || z <= 0) continue;
+            if (p.glacier.dynamic()) {
                 addDynamicGlacierStatistics(k, r, c);
                 continue;
             }
-            const double firn = meltFromFirn[r][c];
-            const double ice = meltFromIce[r][c];
-            const double snow = glacierSnowMelt[k];
-            // Glacier cells are glacier as a whole: weight 1, the others add 0.
-            const bool glacier = cellGlacier[k] != 0;
-            statistics[kFirnMelt].addCell(r, c, z, glacier ? firn : 0.0, 1.0);
-            statistics[kIceMelt].addCell(r, c, z, glacier ? ice : 0.0, 1.0);
-            statistics[kGlacierSnowMelt].addCell(r, c, z, glacier ? snow : 0.0, 1.0);
-            const std::size_t zi = static_cast<std::size_t>(z);
-            const double w = cellWeight[k];
-            subbasinWeight[zi] += w;
-            if (!glacier) continue;
-            inFirn[zi] += w * firn;
-            inIce[zi] += w * ice;
-            inSnow[zi] += w * snow;
+            addGlacierStatistics(k, r, c, z);
         }
     }
     for (int s = kOutflow; s < kStatisticCount; ++s)
         if (s != kGlacierTotal)
-            statistics[static_cast<std::size_t>(s)].endStep(currentYear, currentMonth, currentDay, currentHour);
+            statistics_[static_cast<std::size_t>(s)].endStep(currentYear, currentMonth, currentDay, currentHour);
+}
+
+// Statistics of a model cell of subbasin z with static glaciers and the
+// inputs of the glacier storages.
+void SnowModel::addGlacierStatistics(std::size_t k, int r, int c, int z) {
+    const double firn = grids_.meltFromFirn[r][c];
+    const double ice = grids_.meltFromIce[r][c];
+    const double snow = glacierSnowMelt_[k];
+    // Glacier cells are glacier as a whole: weight 1, the others add 0.
+    const bool glacier = cellGlacier_[k] != 0;
+    statistics_[kFirnMelt].addCell(r, c, z, glacier ? firn : 0.0, 1.0);
+    statistics_[kIceMelt].addCell(r, c, z, glacier ? ice : 0.0, 1.0);
+    statistics_[kGlacierSnowMelt].addCell(r, c, z, glacier ? snow : 0.0, 1.0);
+    const std::size_t zi = static_cast<std::size_t>(z);
+    const double w = cellWeight_[k];
+    subbasinWeight_[zi] += w;
+    if (!glacier) return;
+    inFirn_[zi] += w * firn;
+    inIce_[zi] += w * ice;
+    inSnow_[zi] += w * snow;
 }
 
 // The three linear outflow storages (ice, firn, snow on the glacier) of every
@@ -168,59 +188,65 @@ void SnowModel::addStatistics() {
 // the glacierized area, and release W x (Qice + Qfirn + Qsnow) as a depth
 // over the subbasin into its runoff entry.
 void SnowModel::routeGlacierOutflow() {
-    for (int l = 1; l <= subbasinCount; ++l) {
+    const GlacierParameters& p = parameters_->glacier;
+    SnowState& s = state_;
+    const Grid runoff = grids_.runoff;
+    for (int l = 1; l <= subbasins_.count; ++l) {
         const std::size_t z = static_cast<std::size_t>(l);
-        const double weight = subbasinWeight[z];
-        glacierOutflow[z] = 0.0;
-        if (!glacierSubbasin[z]) {
-            statistics[kGlacierTotal].setZoneMean(l, 0.0);
+        const double weight = subbasinWeight_[z];
+        glacierOutflow_[z] = 0.0;
+        if (!s.glacierSubbasin[z]) {
+            statistics_[kGlacierTotal].setZoneMean(l, 0.0);
             // With dynamic glaciers the soil model adds to every entry: a
             // subbasin may gain glacier at any evaluation.
-            if (dynamicGlaciers && runoff) runoff[0][l] = 0.0;
+            if (p.dynamic() && runoff) runoff[0][l] = 0.0;
             continue;
         }
-        const double area = glacierArea[z] + glacierFreeArea[z];
-        const double W = area > 0.0 ? glacierArea[z] / area : 0.0;
+        const double area = s.glacierArea[z] + s.glacierFreeArea[z];
+        const double W = area > 0.0 ? s.glacierArea[z] / area : 0.0;
         if (W > 0.0 && weight > 0.0) {
             const auto recess = [&](double& Q, double k, double input) {
                 const double e = std::exp(-1.0 / k);
                 Q = (1.0 - e) * input / weight / W + e * Q;
             };
-            recess(Qice[z], kice_els, inIce[z]);
-            recess(Qfirn[z], kfirn_els, inFirn[z]);
-            recess(Qsnow[z], ksnow_els, inSnow[z]);
+            recess(s.Qice[z], p.kice_els, inIce_[z]);
+            recess(s.Qfirn[z], p.kfirn_els, inFirn_[z]);
+            recess(s.Qsnow[z], p.ksnow_els, inSnow_[z]);
         } else if (!(W > 0.0)) {
-            Qice[z] = Qfirn[z] = Qsnow[z] = 0.0;
+            s.Qice[z] = s.Qfirn[z] = s.Qsnow[z] = 0.0;
         }
-        glacierOutflow[z] = (Qice[z] + Qfirn[z] + Qsnow[z]) * W;
-        statistics[kGlacierTotal].setZoneMean(l, glacierOutflow[z]);
+        glacierOutflow_[z] = (s.Qice[z] + s.Qfirn[z] + s.Qsnow[z]) * W;
+        statistics_[kGlacierTotal].setZoneMean(l, glacierOutflow_[z]);
         // The glacier part of the subbasin's runoff; the soil model adds the
         // runoff of its soil cells in its step, which follows.
-        if (runoff) runoff[0][l] = glacierOutflow[z];
+        if (runoff) runoff[0][l] = glacierOutflow_[z];
     }
-    statistics[kGlacierTotal].endStep(currentYear, currentMonth, currentDay, currentHour);
+    statistics_[kGlacierTotal].endStep(currentYear, currentMonth, currentDay, currentHour);
 }
 
 void SnowModel::writeOutputs() {
-    for (const SnowGrid* grid : {&total, &solid, &liquid, &snowDays, &snowAge})
+    const SnowParameters& p = *parameters_;
+    const SnowState& s = state_;
+    const SnowGrids& g = grids_;
+    for (const SnowGrid* grid : {&s.total, &s.solid, &s.liquid, &s.snowDays, &s.snowAge})
         if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
-    for (const OwnedGrid* grid : {&snowfallGrid, &rainfallGrid, &outflow, &meltOutflow})
+    for (const OwnedGrid* grid : {&g.snowfall, &g.rainfall, &g.outflow, &g.meltOutflow})
         accumulateOutputGrids(grid->index(), 1, false);
-    if (isSlideMethod(method))
-        for (const OwnedGrid* grid : {&inputMass, &mobileMass, &deposition})
+    if (p.slides())
+        for (const OwnedGrid* grid : {&g.inputMass, &g.mobileMass, &g.deposition})
             accumulateOutputGrids(grid->index(), 1, false);
-    if (isEnergyBalanceMethod(method))
-        for (const SnowGrid* grid : {&snowTemperature, &surfaceTemperature})
+    if (p.energyBalance())
+        for (const SnowGrid* grid : {&s.snowTemperature, &s.surfaceTemperature})
             if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
-    if (glacierGrid)
-        for (const OwnedGrid* grid : {&meltFromFirn, &meltFromIce}) accumulateOutputGrids(grid->index(), 1, false);
-    if (!dynamicGlaciers) return;
-    writeCurrentStack(firnGrid.index(), 0, 0);
-    for (const OwnedGrid* grid :
-         {&massBalance, &oldMassBalance, &solidOnGlacier, &liquidOnGlacier, &totalOnGlacier, &meltOnGlacier})
+    if (g.glacier)
+        for (const OwnedGrid* grid : {&g.meltFromFirn, &g.meltFromIce}) accumulateOutputGrids(grid->index(), 1, false);
+    if (!p.glacier.dynamic()) return;
+    writeCurrentStack(s.firnGrid.index(), 0, 0);
+    for (const OwnedGrid* grid : {&s.massBalance, &s.oldMassBalance, &s.solidOnGlacier, &s.liquidOnGlacier,
+                                  &s.totalOnGlacier, &g.meltOnGlacier})
         accumulateOutputGrids(grid->index(), 1, false);
-    if (isEnergyBalanceMethod(method))
-        for (const SnowGrid* grid : {&surfTempOnGlacier, &snowTempOnGlacier})
+    if (p.energyBalance())
+        for (const SnowGrid* grid : {&s.surfTempOnGlacier, &s.snowTempOnGlacier})
             if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
-    accumulateOutputGrids(evaporationOnGlacier.index(), 1, false);
+    accumulateOutputGrids(g.evaporationOnGlacier.index(), 1, false);
 }

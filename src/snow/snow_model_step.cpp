@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controlfile/landuse_entry.h"
+#include "snow/dynamic_glacier_cell.h"
 #include "snow/snow_model.h"
 
 namespace {
@@ -16,104 +17,111 @@ constexpr double kSnowCoverLimit = 5.0;        // [mm] snow days, snow age, albe
 
 double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPartition,
                                            bool applyDeposition, SnowCellState& state) {
+    const SnowParameters& p = *parameters_;
+    const SnowGrids& g = grids_;
     SnowCellForcing f;
-    f.precipitation = precipitation[r][c];
-    if (wind) f.wind = wind[r][c];
-    if (cellParameters.energyBalance) {
-        f.humidity = humidity[r][c];
-        f.globalRadiation = globalRadiation[r][c];
-        f.cloudiness = cloudiness[r][c];
-        f.albedo = albedo[r][c];
+    f.precipitation = g.precipitation[r][c];
+    if (g.wind) f.wind = g.wind[r][c];
+    if (p.cell.energyBalance) {
+        f.humidity = g.humidity[r][c];
+        f.globalRadiation = g.globalRadiation[r][c];
+        f.cloudiness = g.cloudiness[r][c];
+        f.albedo = g.albedo[r][c];
         f.elevation = elevationModel[r][c];
     }
-    if (vapourPressure) f.vapourPressure = vapourPressure[r][c];
-    if (depositionIndex) f.depositionIndex = depositionIndex[r][c];
-    if (canopyUnload && canopyUnload[r][c] > nodata) f.extraSnow = canopyUnload[r][c];
-    f.meltFactor = meltFactorOfStep;
-    f.lakeWithWater = lakeSwitch != 0 && lakeCodes[r][c] > 0.0 && ponding[r][c] > 0.0;
-    if (radiationCorrection && radiationCorrection[r][c] > nodata) {
+    if (g.vapourPressure) f.vapourPressure = g.vapourPressure[r][c];
+    if (g.depositionIndex) f.depositionIndex = g.depositionIndex[r][c];
+    if (g.canopyUnload && g.canopyUnload[r][c] > nodata) f.extraSnow = g.canopyUnload[r][c];
+    f.meltFactor = meltFactorOfStep_;
+    f.lakeWithWater = lakeSwitch_ != 0 && g.lakeCodes[r][c] > 0.0 && g.ponding[r][c] > 0.0;
+    if (g.radiationCorrection && g.radiationCorrection[r][c] > nodata) {
         f.hasRadiationCorrection = true;
-        f.radiationCorrection = radiationCorrection[r][c];
+        f.radiationCorrection = g.radiationCorrection[r][c];
     }
-    if (canopyLongwave && canopyLongwave[r][c] > nodata) {
+    if (g.canopyLongwave && g.canopyLongwave[r][c] > nodata) {
         f.hasCanopyLongwave = true;
-        f.canopyLongwave = canopyLongwave[r][c];
+        f.canopyLongwave = g.canopyLongwave[r][c];
     }
-    if (surfaceTemperatureInput) {
+    if (g.surfaceTemperatureInput) {
         f.hasSurfaceTemperature = true;
-        f.surfaceTemperature = surfaceTemperatureInput[r][c];
+        f.surfaceTemperature = g.surfaceTemperatureInput[r][c];
     }
     f.applyDeposition = applyDeposition;
-    const double melt = computeCellSnowCover(cellParameters, f, T, a, keepPartition, state);
+    const double melt = computeCellSnowCover(p.cell, f, T, a, keepPartition, state);
     // The deposited snow stays in the precipitation input, scaled once a step.
-    if (f.precipitation != precipitation[r][c]) precipitation[r][c] = f.precipitation;
+    if (f.precipitation != g.precipitation[r][c]) g.precipitation[r][c] = f.precipitation;
     return melt;
 }
 
 void SnowModel::computeSnowStep(int hour, int day, int month, int year) {
     Submodel::timeStep(hour, day, month, year);
     if (!isOn() || active == 0) return;
-    meltFactorOfStep = seasonalMeltFactor(day, month);
-    snowRadiationOfStep = seasonalSnowRadiationFactor(day, month);
-    iceRadiationOfStep = seasonalIceRadiationFactor(day, month);
+    meltFactorOfStep_ = seasonalMeltFactor(day, month);
+    snowRadiationOfStep_ = seasonalSnowRadiationFactor(day, month);
+    iceRadiationOfStep_ = seasonalIceRadiationFactor(day, month);
     daylightFraction();
-    bareGroundAlbedo.clear();  // of the last step's date
-    for (SubmodelStatistic& statistic : statistics) statistic.resetStep();
+    bareGroundAlbedo_.clear();  // of the last step's date
+    for (SubmodelStatistic& statistic : statistics_) statistic.resetStep();
     std::size_t k = 0;
-    for (const CellRun& run : cells.runs())
+    for (const CellRun& run : cells_.runs())
         for (int c = run.first; c <= run.last; ++c, ++k) stepCell(k, run.row, c);
 }
 
 void SnowModel::stepCell(std::size_t k, int r, int c) {
-    const double T = temperature[r][c];
-    const double P = precipitation[r][c];
-    double sl = solid[r][c];
-    double lq = liquid[r][c];
-    outflow[r][c] = 0.0;
-    meltOutflow[r][c] = 0.0;
-    glacierSnowMelt[k] = 0.0;
-    sublimated[k] = 0.0;
+    const SnowParameters& p = *parameters_;
+    SnowState& state = state_;
+    SnowGrids& g = grids_;
+    const bool dynamic = p.glacier.dynamic();
+    const double T = g.temperature[r][c];
+    const double P = g.precipitation[r][c];
+    double sl = state.solid[r][c];
+    double lq = state.liquid[r][c];
+    g.outflow[r][c] = 0.0;
+    g.meltOutflow[r][c] = 0.0;
+    glacierSnowMelt_[k] = 0.0;
+    sublimated_[k] = 0.0;
     // Only the energy balance reads the albedo within the step.
-    if (cellParameters.energyBalance) setAlbedo(r, c, T, sl + lq, kSnowCoverAlbedoLimit);
-    if (glacierGrid) {
-        meltFromFirn[r][c] = 0.0;
-        meltFromIce[r][c] = 0.0;
+    if (p.cell.energyBalance) setAlbedo(r, c, T, sl + lq, kSnowCoverAlbedoLimit);
+    if (g.glacier) {
+        g.meltFromFirn[r][c] = 0.0;
+        g.meltFromIce[r][c] = 0.0;
     }
     SnowCellState s;
     s.solid = sl;
     s.liquid = lq;
-    const double g = dynamicGlaciers ? std::clamp(glacierGrid[r][c], 0.0, 1.0) : 0.0;
-    if (dynamicGlaciers) {
-        fractionOld[r][c] = glacierGrid[r][c];
-        meltOnGlacier[r][c] = 0.0;
+    const double fraction = dynamic ? std::clamp(g.glacier[r][c], 0.0, 1.0) : 0.0;
+    if (dynamic) {
+        g.fractionOld[r][c] = g.glacier[r][c];
+        g.meltOnGlacier[r][c] = 0.0;
     }
-    if (g > 0.0) {
-        stepDynamicGlacierCell(k, r, c, T, P, g, s);
-    } else if (!dynamicGlaciers && cellGlacier[k]) {
+    if (fraction > 0.0) {
+        stepDynamicGlacierCell(k, r, c, T, P, fraction, s);
+    } else if (!dynamic && cellGlacier_[k]) {
         stepGlacierCell(k, r, c, T, P, s);
     } else {
         stepGlacierFreeCell(k, r, c, T, s);
     }
     sl = s.solid;
     lq = s.liquid;
-    solid[r][c] = sl;
-    liquid[r][c] = lq;
-    snowDays[r][c] = sl + lq > kSnowCoverLimit ? 1.0 / stepsPerDay : 0.0;
-    if (T <= T0R + transzone && P > 1.0 && sl + lq > kSnowCoverLimit)
-        snowAge[r][c] = 0.0;  // fresh snow on a snow cover
+    state.solid[r][c] = sl;
+    state.liquid[r][c] = lq;
+    state.snowDays[r][c] = sl + lq > kSnowCoverLimit ? 1.0 / stepsPerDay : 0.0;
+    if (T <= p.T0R + p.transzone && P > 1.0 && sl + lq > kSnowCoverLimit)
+        state.snowAge[r][c] = 0.0;  // fresh snow on a snow cover
     else
-        snowAge[r][c] += 1.0 / stepsPerDay;
+        state.snowAge[r][c] += 1.0 / stepsPerDay;
     setAlbedo(r, c, T, sl + lq, kSnowCoverLimit);
-    total[r][c] = sl + lq;
-    if (dynamicGlaciers) totalOnGlacier[r][c] = solidOnGlacier[r][c] + liquidOnGlacier[r][c];
-    if (permafrost) stepPermafrost(r, c, sl + lq);
+    state.total[r][c] = sl + lq;
+    if (dynamic) state.totalOnGlacier[r][c] = state.solidOnGlacier[r][c] + state.liquidOnGlacier[r][c];
+    if (p.permafrost.on) stepPermafrost(r, c, sl + lq);
 }
 
 // Albedo of the step: the land use on bare ground (snow storage [mm] up to
 // limit), else the snow's, decaying with the snow age (faster in cold air).
 void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) {
+    const Grid albedo = grids_.albedo;
     if (storage <= limit) {
-        const double position = landuseLayers[1][r][c];
+        const double position = grids_.landuseLayers[1][r][c];
         const int count = landuseTable ? landuseTable[0].code : 0;
         if (position >= 1.0 && position <= count) {
             LanduseEntry& entry = landuseTable[static_cast<int>(position)];
@@ -125,23 +133,26 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
             // albedo is the land use's at its elevation on this date.
             albedo[r][c] = entry.hasPerCellFixPoints() || entry.usesPhenologyStart()
                                ? landuseAlbedo()
-                               : bareGroundAlbedo.get({position, z}, landuseAlbedo);
+                               : bareGroundAlbedo_.get({position, z}, landuseAlbedo);
         }
     } else {
+        const SnowParameters& p = *parameters_;
         const double decay = T > 0.0 ? 0.05 : 0.12;
-        albedo[r][c] = ALBsnow_min + (ALBsnow_max - ALBsnow_min) * std::exp(-decay * snowAge[r][c]);
+        albedo[r][c] = p.ALBsnow_min + (p.ALBsnow_max - p.ALBsnow_min) * std::exp(-decay * state_.snowAge[r][c]);
     }
 }
 
 // A cell without glacier: the snow cover of the whole step, or of its night
 // and day parts, and its outflow.
 void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s) {
-    if (dynamicGlaciers) solidOnGlacier[r][c] = liquidOnGlacier[r][c] = 0.0;
-    const bool energy = isEnergyBalanceMethod(method);
+    SnowState& state = state_;
+    SnowGrids& g = grids_;
+    if (parameters_->glacier.dynamic()) state.solidOnGlacier[r][c] = state.liquidOnGlacier[r][c] = 0.0;
+    const bool energy = parameters_->energyBalance();
     if (energy) {
-        s.snowTemperature = snowTemperature[r][c];
-        s.surfaceTemperature = surfaceTemperature[r][c];
-        if (snowEvaporation) s.sublimation = snowEvaporation[r][c];
+        s.snowTemperature = state.snowTemperature[r][c];
+        s.surfaceTemperature = state.surfaceTemperature[r][c];
+        if (g.snowEvaporation) s.sublimation = g.snowEvaporation[r][c];
     }
     double melt;
     double snowfall, rainfall;
@@ -149,29 +160,38 @@ void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowC
         melt = computeCellSnow(r, c, T, 1.0, false, true, s);
         snowfall = s.snowfall;
         rainfall = s.rainfall;
-        sublimated[k] = s.sublimated;
+        sublimated_[k] = s.sublimated;
     } else {
         // A long step in a night and a day part, each weighted by its share.
-        melt = computeCellSnow(r, c, temperatureNight[r][c], nightShare, false, true, s);
+        melt = computeCellSnow(r, c, g.temperatureNight[r][c], nightShare, false, true, s);
         snowfall = nightShare * s.snowfall;
         rainfall = nightShare * s.rainfall;
-        sublimated[k] = s.sublimated;
+        sublimated_[k] = s.sublimated;
         melt += computeCellSnow(r, c, T, daylightShare, false, false, s);
         snowfall += daylightShare * s.snowfall;
         rainfall += daylightShare * s.rainfall;
-        sublimated[k] += s.sublimated;
+        sublimated_[k] += s.sublimated;
     }
-    snowfallGrid[r][c] = snowfall;
-    rainfallGrid[r][c] = rainfall;
+    g.snowfall[r][c] = snowfall;
+    g.rainfall[r][c] = rainfall;
     if (energy) {
-        snowTemperature[r][c] = s.snowTemperature;
-        surfaceTemperature[r][c] = s.surfaceTemperature;
-        if (snowEvaporation) snowEvaporation[r][c] = s.sublimation;
+        state.snowTemperature[r][c] = s.snowTemperature;
+        state.surfaceTemperature[r][c] = s.surfaceTemperature;
+        if (g.snowEvaporation) g.snowEvaporation[r][c] = s.sublimation;
     }
     const bool melting = std::min(melt, s.solid) > 0.0;
-    const double out = meltAndDrainSnow(melt, CWH, s.solid, s.liquid);
-    outflow[r][c] = out;
-    if (melting) meltOutflow[r][c] = out;
+    const double out = meltAndDrainSnow(melt, parameters_->CWH, s.solid, s.liquid);
+    g.outflow[r][c] = out;
+    if (melting) g.meltOutflow[r][c] = out;
+}
+
+double SnowModel::addRainAndSnow(int r, int c, double T, double P, SnowCellState& s) {
+    const double f = snowFractionAt(T, parameters_->T0R, parameters_->transzone);
+    grids_.snowfall[r][c] = f * P;
+    grids_.rainfall[r][c] = (1.0 - f) * P;
+    s.solid += f * P;
+    s.liquid += (1.0 - f) * P;
+    return f;
 }
 
 // A static glacier cell (all of it glacier): the snow on the glacier melts by
@@ -179,48 +199,51 @@ void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowC
 // the snow outflow storage of the subbasin; ice and firn melt once the snow
 // has gone.
 void SnowModel::stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s) {
-    const double f = snowFractionAt(T, T0R, transzone);
-    snowfallGrid[r][c] = f * P;
-    rainfallGrid[r][c] = (1.0 - f) * P;
-    s.solid += f * P;
-    s.liquid += (1.0 - f) * P;
+    const SnowParameters& p = *parameters_;
+    const GlacierParameters& gp = p.glacier;
+    SnowGrids& g = grids_;
+    addRainAndSnow(r, c, T, P, s);
     const double n = stepsPerDay;
-    const double radiation = glacierRadiation ? glacierRadiation[r][c] : 0.0;
+    const double radiation = g.glacierRadiation ? g.glacierRadiation[r][c] : 0.0;
+    const double warmth = T - p.T0;
     double melt = 0.0;
-    if (T > T0 && total[r][c] > 0.0)
-        melt = glacierMethod == 1 ? (T - T0) * DDFsnow / n : (MF / n + radiation * snowRadiationOfStep) * (T - T0);
-    glacierSnowMelt[k] = meltAndDrainSnow(melt, CWH, s.solid, s.liquid);
-    if (!(T > T0) || s.solid > 0.0) return;
-    const double debris = debrisGrid && debrisGrid[r][c] > nodata + 1.0 ? debrisGrid[r][c] : 1.0;
-    const double D = debris * debrisFactor;
-    const double code = glacierGrid[r][c];
+    if (T > p.T0 && state_.total[r][c] > 0.0)
+        melt = glacierMelt(gp.degreeDay(), gp.DDFsnow, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth, n);
+    glacierSnowMelt_[k] = meltAndDrainSnow(melt, p.CWH, s.solid, s.liquid);
+    if (!(T > p.T0) || s.solid > 0.0) return;
+    const double debris = g.debris && g.debris[r][c] > nodata + 1.0 ? g.debris[r][c] : 1.0;
+    const double D = debris * gp.debrisFactor;
+    const double code = g.glacier[r][c];
     if (code == 1.0) {
-        const double ice = glacierMethod == 1 ? D * DDFice * (T - T0) / n
-                                              : (MF / n + radiation * iceRadiationOfStep) * D * (T - T0);
-        meltFromIce[r][c] = std::max(ice, 0.0);
+        const double ice = glacierMelt(gp.degreeDay(), gp.DDFice, gp.MF, radiation, iceRadiationOfStep_, D, warmth, n);
+        g.meltFromIce[r][c] = std::max(ice, 0.0);
     } else if (code == 2.0) {
         const double firn =
-            glacierMethod == 1 ? (T - T0) * DDFfirn / n : (MF / n + radiation * snowRadiationOfStep) * (T - T0);
-        meltFromFirn[r][c] += std::max(firn, 0.0);
+            glacierMelt(gp.degreeDay(), gp.DDFfirn, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth, n);
+        g.meltFromFirn[r][c] += std::max(firn, 0.0);
     }
 }
 
 // Thaw depth [m] of permafrost: alpha x sqrt(snow-free days), reset once the
 // snow cover has lasted Min_Snow_Age_Refreeze days; it limits the root depth.
 void SnowModel::stepPermafrost(int r, int c, double storage) {
+    const PermafrostParameters& p = parameters_->permafrost;
+    SnowGrid& snowCoverDays = state_.snowCoverDays;
+    SnowGrid& snowFreeDays = state_.snowFreeDays;
+    const Grid thawDepth = grids_.thawDepth;
     const double n = stepsPerDay;
-    if (storage <= maxSweSnowFree)
+    if (storage <= p.maxSweSnowFree)
         snowCoverDays[r][c] = 0.0;
     else
         snowCoverDays[r][c] += 1.0 / n;
     if (snowCoverDays[r][c] == 0.0) {
         snowFreeDays[r][c] += 1.0 / n;
-        if (snowFreeDays[r][c] > 0.0) thawDepth[r][c] = std::sqrt(snowFreeDays[r][c]) * thawCoefficient[r][c];
-    } else if (snowCoverDays[r][c] >= minSnowAgeRefreeze - 0.5 / n) {
+        if (snowFreeDays[r][c] > 0.0) thawDepth[r][c] = std::sqrt(snowFreeDays[r][c]) * grids_.thawCoefficient[r][c];
+    } else if (snowCoverDays[r][c] >= p.minSnowAgeRefreeze - 0.5 / n) {
         // (The days are summed in shares of a step: half a step of
         // tolerance lets rounding not cost a whole step.)
         snowFreeDays[r][c] = 0.0;
         thawDepth[r][c] = 0.0;
     }
-    rootDepth1[r][c] = std::min(rootDepth1[r][c], thawDepth[r][c]);
+    grids_.rootDepth1[r][c] = std::min(grids_.rootDepth1[r][c], thawDepth[r][c]);
 }

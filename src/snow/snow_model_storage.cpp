@@ -17,8 +17,9 @@ const char* const kValueTexts[3] = {"(TG code and Qice_slr value)\n", "(TG code 
 
 void SnowModel::readStorageSection(const std::string& storageFile, int readCode) {
     if (!isOn() || storageFile.empty() || readCode == 2 || readCode == 4) return;
-    storageFileName = storageFile;
-    if (readCode == 0 || Qice.empty()) return;
+    storageFileName_ = storageFile;
+    SnowState& state = state_;
+    if (readCode == 0 || state.Qice.empty()) return;
     WarmStartFile file(diagnostics, storageFile, InitialStateDirectory, DefaultOutputDirectory);
     const auto coldStart = [&](const std::string& first) {
         writeEntry(diagnostics, first, file.readPath());
@@ -41,10 +42,11 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
         return;
     }
     double value = 0.0;
+    const int subbasinCount = subbasins_.count;
     if (!file.tryReadValue(value)) reportStoredMismatch("number of subbasins", subbasinCount, value);
     if (value != subbasinCount) reportStoredMismatch("number of subbasins", subbasinCount, value);
     file.readLine(line);
-    std::vector<double>* arrays[3] = {&Qice, &Qfirn, &Qsnow};
+    std::vector<double>* arrays[3] = {&state.Qice, &state.Qfirn, &state.Qsnow};
     for (int i = 1; i <= subbasinCount; ++i)
         for (std::vector<double>* array : arrays) {
             double index = 0.0;
@@ -59,7 +61,7 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
             (*array)[static_cast<std::size_t>(i)] = q;
             file.readLine(line);
         }
-    if (geometry) readGlacierVolumes(file);
+    if (state.geometry) readGlacierVolumes(file);
     file.closeReading();
 }
 
@@ -86,7 +88,7 @@ void SnowModel::readGlacierVolumes(WarmStartFile& file) {
                           " holds the volume ", volume, " and the area ", area,
                           " (both are amounts: 0 or more)");
         file.readLine(line);
-        if (Glacier* g = geometry->find(static_cast<int>(code))) {
+        if (Glacier* g = state_.geometry->find(static_cast<int>(code))) {
             g->volume = g->oldVolume = volume;
             g->oldArea = area;
         }
@@ -94,19 +96,21 @@ void SnowModel::readGlacierVolumes(WarmStartFile& file) {
 }
 
 void SnowModel::writeStorageSection(bool startNewFile) {
-    WarmStartFile file(diagnostics, storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    const SnowState& state = state_;
+    const int subbasinCount = subbasins_.count;
+    WarmStartFile file(diagnostics, storageFileName_, InitialStateDirectory, DefaultOutputDirectory);
     file.openForWriting(!startNewFile);
     file.print("[snow_model]\n%d (number of subasins)\n", subbasinCount);
-    const std::vector<double>* arrays[3] = {&Qice, &Qfirn, &Qsnow};
+    const std::vector<double>* arrays[3] = {&state.Qice, &state.Qfirn, &state.Qsnow};
     for (int i = 1; i <= subbasinCount; ++i)
         for (int a = 0; a < 3; ++a) {
             const std::vector<double>& values = *arrays[a];
             const double q = values.empty() ? 0.0 : values[static_cast<std::size_t>(i)];
             file.print("%d\t%.17g%s", i, q, kValueTexts[a]);
         }
-    if (geometry) {
-        file.print("%d (number of glaciers)\n", static_cast<int>(geometry->glaciers().size()));
-        for (const Glacier& g : geometry->glaciers())
+    if (state.geometry) {
+        file.print("%d (number of glaciers)\n", static_cast<int>(state.geometry->glaciers().size()));
+        for (const Glacier& g : state.geometry->glaciers())
             file.print("%d\t%.17g\t%.17g(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n",
                        g.code, g.oldVolume, g.oldArea);
     }
@@ -115,7 +119,7 @@ void SnowModel::writeStorageSection(bool startNewFile) {
 }
 
 void SnowModel::finishRun(bool& warmStartStarted) {
-    if (!isOn() || active == 0 || storageFileName.empty()) return;
+    if (!isOn() || active == 0 || storageFileName_.empty()) return;
     writeStorageSection(!warmStartStarted);
     warmStartStarted = true;
 }

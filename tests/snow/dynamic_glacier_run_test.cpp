@@ -64,17 +64,11 @@ public:
         for (int c = 1; c <= 3; ++c) {
             const double g = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
             const double firn = m.value("firn_WE_stack", c) > -9999.0 ? m.value("firn_WE_stack", c) : 0.0;
-            water += (1.0 - g) * (s.solid[1][c] + s.liquid[1][c]) +
+            water += (1.0 - g) * (s.state().solid[1][c] + s.state().liquid[1][c]) +
                      g * (m.value("SolidSnowStorage_onGlacier", c) + m.value("LiquidSnowStorage_onGlacier", c) + firn);
         }
-        const double W = s.glacierArea[1] / (s.glacierArea[1] + s.glacierFreeArea[1]);
-        double content = 0.0;
-        for (auto [Q, k] : {std::pair{s.Qice[1], s.kice_els}, std::pair{s.Qfirn[1], s.kfirn_els},
-                            std::pair{s.Qsnow[1], s.ksnow_els}}) {
-            const double e = std::exp(-1.0 / k);
-            content += Q * e / (1.0 - e);
-        }
-        return water + 3.0 * W * content;
+        const double W = s.state().glacierArea[1] / (s.state().glacierArea[1] + s.state().glacierFreeArea[1]);
+        return water + 3.0 * W * snow_test::outflowStorageContent(s, 1);
     }
 
     // Weather of an hour: a cold season and a warm one, with showers.
@@ -125,12 +119,12 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
         ASSERT_TRUE(run.started) << run.m.console();
         SnowRun& m = run.m;
         SnowModel& s = *m.model;
-        ASSERT_NE(s.geometry, nullptr);
-        ASSERT_EQ(s.geometry->glaciers().size(), 1u);
+        ASSERT_NE(s.state().geometry, nullptr);
+        ASSERT_EQ(s.state().geometry->glaciers().size(), 1u);
         double stored = run.storedWater();
         double rain = 0.0, out = 0.0, iceMelt = 0.0, sublimation = 0.0, allSublimation = 0.0;
-        double firnToIce = s.firnToIce[1];
-        double area = s.geometry->glaciers()[0].oldArea;
+        double firnToIce = s.state().firnToIce[1];
+        double area = s.state().geometry->glaciers()[0].oldArea;
         int evaluations = 0, gains = 0, losses = 0;
         double allIceMelt = 0.0;
         for (int year = 2020; year <= 2023; ++year) {
@@ -150,7 +144,7 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                         for (int c = 1; c <= 3; ++c) {
                             g[c] = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
                             balance += (m.value("GlacierMassBalance", c) - m.value("OldGlacierMassBalance", c)) * g[c];
-                            const double snow = s.solid[1][c] + s.liquid[1][c];
+                            const double snow = s.state().solid[1][c] + s.state().liquid[1][c];
                             if (g[c] < 1.0) balance += (1.0 - g[c]) * std::max(0.0, snow - 800.0);
                             newCell = newCell || (g[c] == 0.0 && snow > 800.0);
                             rain += m.at("precipitation", c);
@@ -160,12 +154,12 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                         for (int c = 1; c <= 3; ++c) {
                             out += m.value("snowcover_outflow", c);
                             iceMelt += g[c] * m.value("melt_from_ice", c);
-                            sublimation += s.sublimated[static_cast<std::size_t>(c - 1)];
+                            sublimation += s.sublimated()[static_cast<std::size_t>(c - 1)];
                         }
                         out += 3.0 * m.runoff()[0][1];
                         if (day == 30 && month == 9 && hour == 24) {
                             ++evaluations;
-                            const double now = s.geometry->glaciers()[0].oldArea;
+                            const double now = s.state().geometry->glaciers()[0].oldArea;
                             if (newCell || balance > 0.0) {
                                 EXPECT_GT(now, area) << method << " " << year;
                                 ++gains;
@@ -178,11 +172,11 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                     }
                 }
             const double storedNow = run.storedWater();
-            const double toIce = s.firnToIce[1] - firnToIce;
+            const double toIce = s.state().firnToIce[1] - firnToIce;
             EXPECT_NEAR(rain + iceMelt, out + storedNow - stored + toIce + sublimation, 1e-9 * rain)
                 << method << " " << year;
             stored = storedNow;
-            firnToIce = s.firnToIce[1];
+            firnToIce = s.state().firnToIce[1];
             allIceMelt += iceMelt;
             allSublimation += sublimation;
             rain = out = iceMelt = sublimation = 0.0;
@@ -190,7 +184,7 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
         EXPECT_EQ(evaluations, 4);
         // Firn turned into ice, ice melted, and deep snow on the free cell
         // became glacier that joined its neighbour.
-        EXPECT_GT(s.firnToIce[1], 0.0);
+        EXPECT_GT(s.state().firnToIce[1], 0.0);
         EXPECT_GT(allIceMelt, 0.0);
         EXPECT_EQ(m.at("GlacierCodes", 3), 1.0);
         EXPECT_GT(m.at("GlacierizedCells", 3), 0.0);
@@ -408,10 +402,10 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     section.dynamic(11).set(24, "1   read grid parameter").set(29, "1");  // the firn stack written every step
     ASSERT_EQ(m.start(SnowSection().text() + section.text()), 0) << m.console();
     SnowModel& s = *m.model;
-    EXPECT_EQ(s.firnLevels, 2);
-    ASSERT_EQ(s.firnStack.levels(), 2);
+    EXPECT_EQ(s.parameters().glacier.firnLevels, 2);
+    ASSERT_EQ(s.state().firnStack.levels(), 2);
     for (int c = 1; c <= 4; ++c) {
-        const double* read = s.firnStack.cell(1, c);
+        const double* read = s.state().firnStack.cell(1, c);
         EXPECT_EQ(read[0], layers[c - 1][0]) << c;
         EXPECT_EQ(m.value("firn_WE_stack", c), layers[c - 1][0]) << c;
         for (int i = 1; i <= 2; ++i)
@@ -456,10 +450,10 @@ TEST(DynamicGlacierRun, FirnLayersHoldNodataWhereNoGlacierIs) {
     glacier.dynamic(11).set(29, "1");  // the firn stack written every step
     ASSERT_EQ(m.start(SnowSection().text() + glacier.text()), 0) << m.console();
     SnowModel& s = *m.model;
-    ASSERT_EQ(s.firnStack.levels(), 3);
+    ASSERT_EQ(s.state().firnStack.levels(), 3);
     const double expected[4][4] = {{900, 300, 300, 300}, {900, 300, 300, 300}, {nd, nd, nd, nd}, {nd, nd, nd, nd}};
     for (int c = 1; c <= 4; ++c)
-        for (int i = 0; i <= 3; ++i) EXPECT_EQ(s.firnStack.cell(1, c)[i], expected[c - 1][i]) << c << " " << i;
+        for (int i = 0; i <= 3; ++i) EXPECT_EQ(s.state().firnStack.cell(1, c)[i], expected[c - 1][i]) << c << " " << i;
     m.step(1, 1, 1);
     std::istringstream stack(korvo_test::readFile(m.directory.file("firnstack.asc")));
     std::vector<std::string> lines;

@@ -37,7 +37,7 @@ void setWeather(SnowRun& m, int i, int columns, int stepMinutes = 60) {
 void expectCellBalances(SnowRun& m, int columns, int steps, int stepMinutes) {
     std::vector<Sums> sums(static_cast<std::size_t>(columns) + 1);
     std::vector<double> start(static_cast<std::size_t>(columns) + 1);
-    for (int c = 1; c <= columns; ++c) start[c] = m.model->solid[1][c] + m.model->liquid[1][c];
+    for (int c = 1; c <= columns; ++c) start[c] = m.model->state().solid[1][c] + m.model->state().liquid[1][c];
     for (int i = 0; i < steps; ++i) {
         // Through the year in months of 28 days.
         const int hours = i * stepMinutes / 60;
@@ -48,17 +48,17 @@ void expectCellBalances(SnowRun& m, int columns, int steps, int stepMinutes) {
             Sums& s = sums[static_cast<std::size_t>(c)];
             s.input += m.value("snow_fraction", c) + m.value("rain_fraction", c);
             s.out += m.value("snowcover_outflow", c);
-            s.sublimated += m.model->sublimated[static_cast<std::size_t>(c - 1)];
-            s.glacierSnow += m.model->glacierSnowMelt[static_cast<std::size_t>(c - 1)];
+            s.sublimated += m.model->sublimated()[static_cast<std::size_t>(c - 1)];
+            s.glacierSnow += m.model->glacierSnowMelt()[static_cast<std::size_t>(c - 1)];
         }
     }
     for (int c = 1; c <= columns; ++c) {
         const Sums& s = sums[static_cast<std::size_t>(c)];
-        const double storage = m.model->solid[1][c] + m.model->liquid[1][c];
+        const double storage = m.model->state().solid[1][c] + m.model->state().liquid[1][c];
         ASSERT_GT(s.input, 1.0);
-        EXPECT_GT(s.out + s.glacierSnow, 1.0) << "method " << m.model->method << " cell " << c;
+        EXPECT_GT(s.out + s.glacierSnow, 1.0) << "method " << m.model->parameters().method << " cell " << c;
         EXPECT_NEAR(s.input, storage - start[c] + s.out + s.sublimated + s.glacierSnow, 1e-9 * s.input)
-            << "method " << m.model->method << " cell " << c;
+            << "method " << m.model->parameters().method << " cell " << c;
         EXPECT_NEAR(m.value("snow_storage_total", c), storage, 1e-12);
     }
 }
@@ -79,7 +79,7 @@ TEST(SnowBalance, EveryMethodFamilyOnGlacierFreeCells) {
         SnowSection section = SnowSection().method(c.method);
         section.stepMinutes = c.stepMinutes;
         ASSERT_EQ(m.start(section.text()), 0) << m.console();
-        for (int col = 1; col <= 3; ++col) m.model->solid[1][col] = m.model->total[1][col] = 20.0 * col;
+        for (int col = 1; col <= 3; ++col) m.model->state().solid[1][col] = m.model->state().total[1][col] = 20.0 * col;
         expectCellBalances(m, 3, c.stepMinutes == 60 ? 2000 : 200, c.stepMinutes);
     }
 }
@@ -106,15 +106,7 @@ TEST(SnowBalance, GlacierSubbasinClosesWithItsOutflowStorages) {
     ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
     const SnowModel& s = *m.model;
     const double W = 0.5;
-    const auto stored = [&] {
-        double sum = 0.0;
-        for (auto [Q, k] : {std::pair{s.Qice[1], s.kice_els}, std::pair{s.Qfirn[1], s.kfirn_els},
-                            std::pair{s.Qsnow[1], s.ksnow_els}}) {
-            const double e = std::exp(-1.0 / k);
-            sum += Q * e / (1.0 - e);
-        }
-        return W * sum;
-    };
+    const auto stored = [&] { return W * snow_test::outflowStorageContent(s, 1); };
     const double start = stored();
     double input = 0.0, out = 0.0;
     for (int i = 0; i < 2000; ++i) {
@@ -122,7 +114,7 @@ TEST(SnowBalance, GlacierSubbasinClosesWithItsOutflowStorages) {
         m.step(i % 24 + 1, 1 + i / 24 % 28, 6);
         for (int c = 1; c <= 4; ++c)
             input += (m.value("melt_from_ice", c) + m.value("melt_from_firn", c) +
-                      s.glacierSnowMelt[static_cast<std::size_t>(c - 1)]) / 4.0;
+                      s.glacierSnowMelt()[static_cast<std::size_t>(c - 1)]) / 4.0;
         out += m.runoff()[0][1];
     }
     ASSERT_GT(input, 10.0);

@@ -188,7 +188,7 @@ TEST(SnowSection, RegistersItsGridsAndChecksTheThresholds) {
     EXPECT_FALSE(m.registered("snowtemp"));
     EXPECT_EQ(m.model->getRainSnowThreshold(), 2.0);
     EXPECT_EQ(countOf(m.console(), "because these thresholds are contradicting each other, T0R was set to T0!"), 1);
-    EXPECT_EQ(m.model->getSolidSnowStorageGrid(), m.model->solid.grid);
+    EXPECT_EQ(m.model->getSolidSnowStorageGrid(), m.model->state().solid.grid);
 }
 
 TEST(SnowSection, BoundStateGridsAndTheInputsOfEachMethod) {
@@ -196,8 +196,8 @@ TEST(SnowSection, BoundStateGridsAndTheInputsOfEachMethod) {
     SnowRun m;
     const Grid solid = m.add("snowstorage_solid", 7.0);
     ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
-    EXPECT_EQ(m.model->solid.grid, solid);
-    EXPECT_EQ(m.model->solid.owned.index(), 0);
+    EXPECT_EQ(m.model->state().solid.grid, solid);
+    EXPECT_EQ(m.model->state().solid.owned.index(), 0);
 
     // Method 4 needs the vapour pressure, method 2 a wind grid, method 1 none.
     SnowRun noVapour;
@@ -238,12 +238,12 @@ TEST(SnowSection, StaticGlacierSubbasinsAndOutflows) {
     m.at("zonegrid_soilmodel", 1) = 2.0;  // a second subbasin without glacier
     ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
     const SnowModel& s = *m.model;
-    ASSERT_EQ(s.subbasinCount, 2);
-    EXPECT_EQ(s.glacierSubbasin, (std::vector<int>{0, 1, 0}));
-    EXPECT_EQ(s.Qice, (std::vector<double>{0.0, 0.5, 0.5}));
-    EXPECT_EQ(s.Qsnow, (std::vector<double>{0.0, 0.125, 0.125}));
-    EXPECT_EQ(s.glacierArea[1], 1.0);
-    EXPECT_EQ(s.glacierFreeArea[1], 2.0);
+    ASSERT_EQ(s.subbasins().count, 2);
+    EXPECT_EQ(s.state().glacierSubbasin, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(s.state().Qice, (std::vector<double>{0.0, 0.5, 0.5}));
+    EXPECT_EQ(s.state().Qsnow, (std::vector<double>{0.0, 0.125, 0.125}));
+    EXPECT_EQ(s.state().glacierArea[1], 1.0);
+    EXPECT_EQ(s.state().glacierFreeArea[1], 2.0);
     EXPECT_EQ(m.value("melt_from_ice", 2), 0.0);
     EXPECT_TRUE(m.registered("melt_from_firn"));
 }
@@ -255,7 +255,7 @@ TEST(SnowSection, PermafrostDayCountersAreBoundOrCreated) {
     m.add("root_depth1", 1.0);
     const Grid snowFree = m.add("SnowFreeDaysGrid", 2.0);
     ASSERT_EQ(m.start(SnowSection().text() + snow_test::permafrostSection()), 0) << m.console();
-    EXPECT_EQ(m.model->snowFreeDays.grid, snowFree);
+    EXPECT_EQ(m.model->state().snowFreeDays.grid, snowFree);
     EXPECT_EQ(m.value("SnowCoverDaysGrid", 1), 0.0);
 }
 

@@ -15,8 +15,8 @@ using snow_test::SnowSection;
 TEST(SnowStep, DegreeDayMeltOnAnHourlyStep) {
     SnowRun m;
     ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
-    m.model->solid[1][2] = 10.0;
-    m.model->total[1][2] = 10.0;
+    m.model->state().solid[1][2] = 10.0;
+    m.model->state().total[1][2] = 10.0;
     m.add("temperature", 5.0);
     m.add("precipitation", 2.0);
     m.step(1, 1, 1);
@@ -42,8 +42,8 @@ TEST(SnowStep, DailyStepInANightAndADayPart) {
     section.stepMinutes = 1440;
     section.set(9, "3   C0").set(7, "0   CWH");
     ASSERT_EQ(m.start(section.text()), 0) << m.console();
-    m.model->solid[1][1] = 100.0;
-    m.model->total[1][1] = 100.0;
+    m.model->state().solid[1][1] = 100.0;
+    m.model->state().total[1][1] = 100.0;
     m.at("temperature_night", 1) = -2.0;
     m.at("temperature", 1) = 4.0;
     m.step(24, 21, 3);
@@ -104,7 +104,7 @@ TEST(SnowStep, SlidesConserveMassOnASlopeOfThreeCells) {
     m.add("slidefraction4", 0.0);
     m.add("temperature", -5.0);
     ASSERT_EQ(m.start(SnowSection().method(8).text()), 0) << m.console();
-    for (int c = 1; c <= 3; ++c) m.model->solid[1][c] = m.model->total[1][c] = 100.0;
+    for (int c = 1; c <= 3; ++c) m.model->state().solid[1][c] = m.model->state().total[1][c] = 100.0;
     m.step(1, 1, 1);
     const double kept = 1.0 - 40.0 / 55.0;  // maximum deposition [mm]
     EXPECT_NEAR(m.value("max_deposition", 1), kept, 1e-12);
@@ -131,9 +131,9 @@ TEST(SnowStep, IceMeltFeedsTheOutflowStoragesOfItsSubbasin) {
     const double W = 1.0 / 3.0;
     const double a = std::exp(-1.0 / 10.0), b = std::exp(-1.0 / 20.0), c = std::exp(-1.0 / 5.0);
     const double qice = (1.0 - a) * 1.25 + a * 0.5;
-    EXPECT_NEAR(m.model->Qice[1], qice, 1e-12);
-    EXPECT_NEAR(m.model->Qfirn[1], b * 0.25, 1e-12);
-    EXPECT_NEAR(m.model->Qsnow[1], c * 0.125, 1e-12);
+    EXPECT_NEAR(m.model->state().Qice[1], qice, 1e-12);
+    EXPECT_NEAR(m.model->state().Qfirn[1], b * 0.25, 1e-12);
+    EXPECT_NEAR(m.model->state().Qsnow[1], c * 0.125, 1e-12);
     EXPECT_NEAR(m.runoff()[0][1], (qice + b * 0.25 + c * 0.125) * W, 1e-12);
     // Firn melts by its own factor; snow on the glacier first protects it.
     SnowRun firn;
@@ -141,12 +141,12 @@ TEST(SnowStep, IceMeltFeedsTheOutflowStoragesOfItsSubbasin) {
     firn.at("ice_firn", 3) = 2.0;
     firn.add("temperature", 5.0);
     ASSERT_EQ(firn.start(SnowSection().text() + GlacierSection().text()), 0) << firn.console();
-    firn.model->solid[1][3] = firn.model->total[1][3] = 50.0;
+    firn.model->state().solid[1][3] = firn.model->state().total[1][3] = 50.0;
     firn.step(1, 1, 7);
     EXPECT_EQ(firn.value("melt_from_firn", 3), 0.0);
     EXPECT_NEAR(firn.value("snowstorage_solid", 3), 50.0 - 4.0 * 5.0 / 24.0, 1e-12);
-    firn.model->solid[1][3] = firn.model->total[1][3] = 0.0;
-    firn.model->liquid[1][3] = 0.0;
+    firn.model->state().solid[1][3] = firn.model->state().total[1][3] = 0.0;
+    firn.model->state().liquid[1][3] = 0.0;
     firn.step(2, 1, 7);
     EXPECT_NEAR(firn.value("melt_from_firn", 3), 5.0 * 5.0 / 24.0, 1e-12);
 }
@@ -163,7 +163,7 @@ TEST(SnowStep, PermafrostThawsWhileSnowFreeAndResetsUnderLastingSnow) {
     EXPECT_NEAR(m.value("root_depth1", 1), 0.05 * std::sqrt(1.0 / 24.0), 1e-12);
     // Snow above Max_SWE_SnowFree for three days resets the thaw.
     m.add("temperature", -5.0);
-    m.model->solid[1][1] = m.model->total[1][1] = 20.0;
+    m.model->state().solid[1][1] = m.model->state().total[1][1] = 20.0;
     for (int d = 2; d <= 3; ++d)
         for (int h = 1; h <= 24; ++h) m.step(h, d, 7);
     EXPECT_NEAR(m.value("PermafrostThawDepth", 1), 0.05, 1e-12);

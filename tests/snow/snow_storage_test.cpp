@@ -15,28 +15,28 @@ using snow_test::SnowSection;
 namespace {
 
 // Two subbasins with a glacier cell each.
-void glacierModel(SnowRun& m) {
+void glacierModel(SnowRun& m, const GlacierSection& glacier = GlacierSection()) {
     m.add("ice_firn", -9999.0);
     m.at("ice_firn", 1) = 1.0;
     m.at("ice_firn", 3) = 1.0;
     m.at("zonegrid_soilmodel", 3) = 2.0;
-    ASSERT_EQ(m.start(SnowSection().text() + GlacierSection().text()), 0) << m.console();
+    ASSERT_EQ(m.start(SnowSection().text() + glacier.text()), 0) << m.console();
 }
 
 }  // namespace
 
 TEST(SnowStorage, WrittenSectionIsReadBackExactly) {
+    // An ice outflow of 1/3 that only 17 digits give back.
     SnowRun first;
-    glacierModel(first);
+    glacierModel(first, GlacierSection().set(13, "0.33333333333333331   Qice_els"));
     first.model->readStorageSection("storage.ftz", 1);  // no file yet: cold start with warnings
     EXPECT_NE(first.console().find("glacier model will be run with cold start initialization values"),
               std::string::npos);
-    first.model->Qice[2] = 1.0 / 3.0;
     bool started = false;
     first.model->finishRun(started);
     EXPECT_TRUE(started);
     const std::string text = korvo_test::readFile(first.directory.path() + "/storage.ftz");
-    EXPECT_EQ(text.rfind("[snow_model]\n2 (number of subasins)\n1\t0.5(TG code and Qice_slr value)\n"
+    EXPECT_EQ(text.rfind("[snow_model]\n2 (number of subasins)\n1\t0.33333333333333331(TG code and Qice_slr value)\n"
                          "1\t0.25(TG code and Qfirn_slr value)\n1\t0.125(TG code and Qsnow_slr value)\n"
                          "2\t0.33333333333333331(TG code and Qice_slr value)\n",
                          0),
@@ -49,8 +49,8 @@ TEST(SnowStorage, WrittenSectionIsReadBackExactly) {
     glacierModel(second);
     second.directory.write("storage.ftz", "[soil_model]\n1 snow_model melt enters here\n" + text);
     second.model->readStorageSection("storage.ftz", 3);
-    EXPECT_EQ(second.model->Qice[2], 1.0 / 3.0);
-    EXPECT_EQ(second.model->Qsnow[1], 0.125);
+    EXPECT_EQ(second.model->state().Qice[2], 1.0 / 3.0);
+    EXPECT_EQ(second.model->state().Qsnow[1], 0.125);
 }
 
 TEST(SnowStorage, ReadCodesAndMismatches) {
@@ -108,7 +108,7 @@ TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
     SnowRun first;
     dynamicModel(first);
     first.model->readStorageSection("storage.ftz", 0);
-    Glacier& glacier = first.model->geometry->glaciers().at(0);
+    Glacier& glacier = first.model->state().geometry->glaciers().at(0);
     glacier.oldVolume = 2.0 / 3.0;
     glacier.oldArea = 0.1;
     bool started = false;
@@ -123,10 +123,10 @@ TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
     for (bool withVolumes : {true, false}) {
         SnowRun second;
         dynamicModel(second);
-        const Glacier start = second.model->geometry->glaciers().at(0);
+        const Glacier start = second.model->state().geometry->glaciers().at(0);
         second.directory.write("storage.ftz", withVolumes ? text : text.substr(0, text.find("1 (number of glaciers)")));
         second.model->readStorageSection("storage.ftz", 1);
-        const Glacier& read = second.model->geometry->glaciers().at(0);
+        const Glacier& read = second.model->state().geometry->glaciers().at(0);
         EXPECT_EQ(read.oldVolume, withVolumes ? 2.0 / 3.0 : start.oldVolume);
         EXPECT_EQ(read.volume, withVolumes ? 2.0 / 3.0 : start.volume);
         EXPECT_EQ(read.oldArea, withVolumes ? 0.1 : start.oldArea);

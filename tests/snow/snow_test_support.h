@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,6 +100,22 @@ struct GlacierSection {
         return t;
     }
 };
+
+// Water held in the three glacier outflow storages of a subbasin [mm over
+// its glacier part]: a linear store with outflow Q holds Q e / (1 - e),
+// e = exp(-1/k).
+inline double outflowStorageContent(const SnowModel& m, int subbasin) {
+    const std::size_t z = static_cast<std::size_t>(subbasin);
+    const SnowState& s = m.state();
+    const GlacierParameters& p = m.parameters().glacier;
+    double content = 0.0;
+    for (auto [Q, k] :
+         {std::pair{s.Qice[z], p.kice_els}, std::pair{s.Qfirn[z], p.kfirn_els}, std::pair{s.Qsnow[z], p.ksnow_els}}) {
+        const double e = std::exp(-1.0 / k);
+        content += Q * e / (1.0 - e);
+    }
+    return content;
+}
 
 inline std::string permafrostSection(int method = 1) {
     return "[permafrost]\n" + std::to_string(method) +

@@ -34,21 +34,10 @@ std::unique_ptr<SnowModel> startSnowAndSoil(SoilCatchment& t, const std::string&
     if (error != 0) return nullptr;
     model->bindInputGrids(false);
     EXPECT_EQ(t.create(sections), 0) << t.console();
-    EXPECT_EQ(t.model->grids().input, model->outflow.get());
+    EXPECT_EQ(t.model->grids().input, model->grids().outflow.get());
     model->setSubbasinRunoff(t.model->grids().runoff);
     model->setActive(1);
     return model;
-}
-
-// Water held in the glacier outflow storages of subbasin 1 [mm over its glacier part].
-double outflowStorages(const SnowModel& m) {
-    double content = 0.0;
-    for (auto [Q, k] : {std::pair{m.Qice[1], m.kice_els}, std::pair{m.Qfirn[1], m.kfirn_els},
-                        std::pair{m.Qsnow[1], m.ksnow_els}}) {
-        const double e = std::exp(-1.0 / k);
-        content += Q * e / (1.0 - e);
-    }
-    return content;
 }
 
 // Day 1..120 from 1 April: snow, then soil. Returns the precipitation [mm].
@@ -84,17 +73,17 @@ void expectDynamicGlacierBalance(int method) {
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= 2; ++c) {
                 const double part = r == 1 && c == 1 ? g : 0.0;
-                snow += (1.0 - part) * (model->solid[r][c] + model->liquid[r][c]);
+                snow += (1.0 - part) * (model->state().solid[r][c] + model->state().liquid[r][c]);
             }
-        snow += g * (model->solidOnGlacier[1][1] + model->liquidOnGlacier[1][1] + model->firnStack.cell(1, 1)[0]);
-        return snow + 4.0 * (g / 4.0) * outflowStorages(*model) + soil_test::subbasinStorage(t, 1);
+        snow += g * (model->state().solidOnGlacier[1][1] + model->state().liquidOnGlacier[1][1] + model->state().firnStack.cell(1, 1)[0]);
+        return snow + 4.0 * (g / 4.0) * snow_test::outflowStorageContent(*model, 1) + soil_test::subbasinStorage(t, 1);
     };
     const double start = storage();
     double input = 0.0, out = 0.0, iceMelt = 0.0, firnMelt = 0.0;
     for (int day = 1; day <= 120; ++day) {
         input += 4.0 * runDay(t, *model, day);
-        iceMelt += g * model->meltFromIce[1][1];
-        firnMelt += g * model->meltFromFirn[1][1];
+        iceMelt += g * model->grids().meltFromIce[1][1];
+        firnMelt += g * model->grids().meltFromFirn[1][1];
         out += t.model->subbasins().weight[1] * t.model->grids().runoff[0][1];
     }
     ASSERT_GT(iceMelt + firnMelt, 1.0);
@@ -116,14 +105,14 @@ TEST(SnowWithSoil, GlacierSubbasinClosesItsWaterBalance) {
     const auto storage = [&] {
         double snowCells = 0.0;
         for (int r = 1; r <= 2; ++r)
-            for (int c = 1; c <= 2; ++c) snowCells += model->solid[r][c] + model->liquid[r][c];
-        return snowCells + 4.0 * W * outflowStorages(*model) + soil_test::subbasinStorage(t, 1);
+            for (int c = 1; c <= 2; ++c) snowCells += model->state().solid[r][c] + model->state().liquid[r][c];
+        return snowCells + 4.0 * W * snow_test::outflowStorageContent(*model, 1) + soil_test::subbasinStorage(t, 1);
     };
     const double start = storage();
     double input = 0.0, out = 0.0, glacierMelt = 0.0;
     for (int day = 1; day <= 120; ++day) {
         input += 4.0 * runDay(t, *model, day);
-        glacierMelt += model->meltFromFirn[1][1] + model->meltFromIce[1][1];
+        glacierMelt += model->grids().meltFromFirn[1][1] + model->grids().meltFromIce[1][1];
         out += t.model->subbasins().weight[1] * t.model->grids().runoff[0][1];
     }
     ASSERT_GT(glacierMelt, 1.0);

@@ -1,0 +1,89 @@
+#include "snow/snow_grids.h"
+
+#include "framework/grid_table_entry.h"
+#include "framework/model_object.h"
+#include "snow/snow_cell.h"
+
+namespace {
+
+Grid required(ModelObject& part, const std::string& name) { return part.gridTable[part.requireGrid(name)].grid; }
+
+Grid optional(ModelObject& part, const std::string& name) {
+    const int index = part.findGrid(name, false);
+    return index ? part.gridTable[index].grid : nullptr;
+}
+
+// The first of the names that is registered (none: FATAL entry, exit 33).
+Grid firstOf(ModelObject& part, const std::string& name1, const std::string& name2) {
+    return part.gridTable[part.requireGridOf3(name1, name2, "ungueltiger_Name")].grid;
+}
+
+}  // namespace
+
+void SnowGrids::lookUpInputs(ModelObject& part, int landuseLayerCount) {
+    albedo = required(part, "albedo");
+    snowEvaporation = optional(part, "snow_evaporation");
+    landuseLayers.assign(static_cast<std::size_t>(landuseLayerCount) + 1, nullptr);
+    for (int k = 1; k <= landuseLayerCount; ++k)
+        landuseLayers[static_cast<std::size_t>(k)] = required(part, "landuse" + std::to_string(k));
+}
+
+void SnowGrids::lookUpMethodInputs(ModelObject& part, int method, double stepMinutes) {
+    if (meltKind(method) == MeltKind::combinationVapour) vapourPressure = required(part, "vapor_pressure");
+    if (stepMinutes > 720.0) temperatureNight = required(part, "temperature_night");
+    if (isSlideMethod(method)) {
+        for (int k = 1; k <= 4; ++k)
+            slideFraction[static_cast<std::size_t>(k)] = required(part, "slidefraction" + std::to_string(k));
+        slopeAngle = required(part, "slope_angle");
+    }
+    if (isDepositionMethod(method)) depositionIndex = required(part, "deposition_index");
+    if (isEnergyBalanceMethod(method)) {
+        cloudiness = required(part, "cloudiness");
+        surfaceTemperatureInput = optional(part, "surfacetemperature");
+    }
+}
+
+std::string SnowGrids::lookUpGlaciers(ModelObject& part, int glacierMethod) {
+    debris = optional(part, "debris_on_glaciers");
+    if (glacierMethod > 10) {
+        glacier = required(part, "GlacierizedCells");
+        const int codes = part.requireGrid("GlacierCodes");
+        glacierCodes = part.gridTable[codes].grid;
+        return part.gridTable[codes].fileName;
+    }
+    const int iceFirn = part.requireGrid("ice_firn");
+    glacier = part.gridTable[iceFirn].grid;
+    return part.gridTable[iceFirn].fileName;
+}
+
+void SnowGrids::lookUpGlacierRadiation(ModelObject& part, int glacierMethod) {
+    if (glacierMethod == 2 || glacierMethod > 11)
+        glacierRadiation = part.gridTable[part.requireGridOf3("global_radiation", "Ieff_max", "")].grid;
+}
+
+void SnowGrids::lookUpPermafrost(ModelObject& part) {
+    thawCoefficient = required(part, "ThawCoeffPermaFrost");
+    thawDepth = required(part, "PermafrostThawDepth");
+    rootDepth1 = required(part, "root_depth1");
+}
+
+bool SnowGrids::lookUpLakes(ModelObject& part) {
+    lakeCodes = required(part, "lake_codes");
+    ponding = optional(part, "ponding_storage");
+    if (!ponding) ponding = optional(part, "ponding_storage_top");
+    return ponding != nullptr;
+}
+
+void SnowGrids::lookUpStepInputs(ModelObject& part, int method, bool interceptionFirst) {
+    precipitation = interceptionFirst ? firstOf(part, "throughfall0", "precipitation") : required(part, "precipitation");
+    canopyUnload = optional(part, "Snow_canopy_unload_solid");
+    canopyLongwave = optional(part, "Snow_canopy_IR_radiation");
+    if (usesWind(method)) wind = firstOf(part, "Snow_canopy_wind", "wind_speed");
+    if (isEnergyBalanceMethod(method)) {
+        humidity = firstOf(part, "Snow_canopy_rh", "air_humidity");
+        globalRadiation = firstOf(part, "Snow_canopy_rad", "AspectCorrectedGlobalRadiation");
+    }
+    temperature = part.gridTable[part.requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature",
+                                                     "temperature_14")]
+                      .grid;
+}
