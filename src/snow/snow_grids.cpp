@@ -75,7 +75,8 @@ bool SnowGrids::lookUpLakes(ModelObject& part) {
 }
 
 void SnowGrids::lookUpStepInputs(ModelObject& part, int method, bool interceptionFirst) {
-    precipitation = interceptionFirst ? firstOf(part, "throughfall0", "precipitation") : required(part, "precipitation");
+    precipitation =
+        interceptionFirst ? firstOf(part, "throughfall0", "precipitation") : required(part, "precipitation");
     canopyUnload = optional(part, "Snow_canopy_unload_solid");
     canopyLongwave = optional(part, "Snow_canopy_IR_radiation");
     if (usesWind(method)) wind = firstOf(part, "Snow_canopy_wind", "wind_speed");

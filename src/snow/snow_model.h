@@ -41,13 +41,16 @@
 #define KORVO_SNOW_SNOW_MODEL_H
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/last_result.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
+#include "framework/stream_scan.h"
 #include "framework/submodel.h"
 #include "framework/submodel_statistic.h"
 #include "framework/zone_ranking.h"
@@ -216,6 +219,10 @@ private:
     void checkIceFirnCodes(const std::string& fileName);
     void checkDynamicGlacierGrids(const std::string& codesFile);
     void readDynamicGlacierLines(GlacierParameters& p);
+    void readGlacierEvolutionLines(GlacierParameters& p);
+    void readNewGlacierLine(GlacierParameters& p);
+    bool readFreeValues(const char* format, std::initializer_list<ScanTarget> targets, const char* text);
+    void checkLineValues(const char* lineName, std::initializer_list<std::pair<const char*, double>> read);
     void setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* records, int recordCount);
     void createDynamicGlacierGrids(SnowParameters& p);
     void createGlacierStateGrids(const SnowParameters& p);

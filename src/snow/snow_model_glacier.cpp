@@ -6,6 +6,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
+#include "framework/stream_scan.h"
 #include "snow/snow_model.h"
 #include "snow/snow_definitions.h"
 
@@ -206,42 +207,7 @@ void SnowModel::readDynamicGlacierLines(GlacierParameters& p) {
         {rows, "snow on glacier statistic", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
         {rows, "glacier readgrid", &p.readCode},
     });
-    // Free values: blanks and line ends before them are skipped, the rest of
-    // their line is a comment.
-    const auto freeValues = [&](const char* format, std::initializer_list<ScanTarget> targets, const char* text) {
-        const int wanted = static_cast<int>(targets.size());
-        const bool read = scanStream(controlFile, format, targets) == wanted;
-        controlFile.clear();
-        std::string rest;
-        readLine(controlFile, rest);
-        if (!read && text) failWithEntry(diagnostics, kGlacierError, text);
-        return read;
-    };
-    // The values of a line of several against their declarations.
-    const SectionDefinition& values = dynamicGlacierValues();
-    const auto checkValues = [&](const char* lineName, std::initializer_list<std::pair<const char*, double>> read) {
-        for (const auto& [name, value] : read)
-            checkDefinedValue(diagnostics, rows.section, rows.lineOf(lineName), values.at(name), value);
-    };
-    freeValues(" %d %lf %lf", {&p.firnLevels, &p.firnBase, &p.deltaFirnPer100m},
-               "FATAL: \n------------- Fatal Error: -------------\nCould not read the three parameters firn_levels "
-               "(int),\nfirn_base (double), and deltafirnper100m (double)  \nfor dynamic glacier modelling ");
-    checkValues("firn_levels firn_base deltafirnper100m", {{"firn_levels", p.firnLevels},
-                                                            {"firn_base", p.firnBase},
-                                                            {"deltafirnper100m", p.deltaFirnPer100m}});
-    freeValues(" %d %d", {&p.GMBEvalDay, &p.GMBEvalMonth},
-               "FATAL: \n------------- Fatal Error: -------------\nCould not read the two parameters GMBEvalDay (int "
-               "1...31)\nand GMBEvalMonth (int 1..12) for dynamic glacier modelling ");
-    checkValues("GMBEvalDay GMBEvalMonth", {{"GMBEvalDay", p.GMBEvalDay}, {"GMBEvalMonth", p.GMBEvalMonth}});
-    freeValues(" %lf %lf %d %d", {&p.VAscaling, &p.VAexponent, &p.numElevBands, &p.extraWeightFactorBand0},
-               "FATAL: \n------------- Fatal Error: -------------\nCould not read the four parameters VAscaling, "
-               "VAexponent, numElevBands and extraWeightFactorBand0\nfor Volume-Area-Relation in dynamic glacier "
-               "modelling ");
-    checkValues("VAscaling VAexponent numElevBands extraWeightFactorBand0",
-                {{"VAscaling", p.VAscaling},
-                 {"VAexponent", p.VAexponent},
-                 {"numElevBands", p.numElevBands},
-                 {"extraWeightFactorBand0", p.extraWeightFactorBand0}});
+    readGlacierEvolutionLines(p);
     readSectionRows(*this, {
         {rows, "firn stack", &f[kFirnStack]},
         {rows, "firn stack code", &c[kFirnStack]},
@@ -269,10 +235,62 @@ void SnowModel::readDynamicGlacierLines(GlacierParameters& p) {
         {rows, "evaporation on glacier grid", &f[kEvaporationOnGlacier]},
         {rows, "evaporation on glacier code", &c[kEvaporationOnGlacier]},
     });
+    readNewGlacierLine(p);
+}
+
+// Free values: blanks and line ends before them are skipped, the rest of
+// their line is a comment. Values missing: the FATAL entry `text` (exit 80),
+// or false without a text.
+bool SnowModel::readFreeValues(const char* format, std::initializer_list<ScanTarget> targets, const char* text) {
+    const int wanted = static_cast<int>(targets.size());
+    const bool read = scanStream(controlFile, format, targets) == wanted;
+    controlFile.clear();
+    std::string rest;
+    readLine(controlFile, rest);
+    if (!read && text) failWithEntry(diagnostics, kGlacierError, text);
+    return read;
+}
+
+// The values of a line of several against their declarations.
+void SnowModel::checkLineValues(const char* lineName, std::initializer_list<std::pair<const char*, double>> read) {
+    const SectionDefinition& rows = dynamicGlacierLinesSection();
+    const SectionDefinition& values = dynamicGlacierValues();
+    for (const auto& [name, value] : read)
+        checkDefinedValue(diagnostics, rows.section, rows.lineOf(lineName), values.at(name), value);
+}
+
+// Lines 25 to 27: the firn layers, the day of the mass-balance evaluation
+// and the volume-area relation.
+void SnowModel::readGlacierEvolutionLines(GlacierParameters& p) {
+    readFreeValues(" %d %lf %lf", {&p.firnLevels, &p.firnBase, &p.deltaFirnPer100m},
+                   "FATAL: \n------------- Fatal Error: -------------\nCould not read the three parameters "
+                   "firn_levels (int),\nfirn_base (double), and deltafirnper100m (double)  \nfor dynamic glacier "
+                   "modelling ");
+    checkLineValues("firn_levels firn_base deltafirnper100m", {{"firn_levels", p.firnLevels},
+                                                                {"firn_base", p.firnBase},
+                                                                {"deltafirnper100m", p.deltaFirnPer100m}});
+    readFreeValues(" %d %d", {&p.GMBEvalDay, &p.GMBEvalMonth},
+                   "FATAL: \n------------- Fatal Error: -------------\nCould not read the two parameters GMBEvalDay "
+                   "(int 1...31)\nand GMBEvalMonth (int 1..12) for dynamic glacier modelling ");
+    checkLineValues("GMBEvalDay GMBEvalMonth", {{"GMBEvalDay", p.GMBEvalDay}, {"GMBEvalMonth", p.GMBEvalMonth}});
+    readFreeValues(" %lf %lf %d %d", {&p.VAscaling, &p.VAexponent, &p.numElevBands, &p.extraWeightFactorBand0},
+                   "FATAL: \n------------- Fatal Error: -------------\nCould not read the four parameters "
+                   "VAscaling, VAexponent, numElevBands and extraWeightFactorBand0\nfor Volume-Area-Relation in "
+                   "dynamic glacier modelling ");
+    checkLineValues("VAscaling VAexponent numElevBands extraWeightFactorBand0",
+                    {{"VAscaling", p.VAscaling},
+                     {"VAexponent", p.VAexponent},
+                     {"numElevBands", p.numElevBands},
+                     {"extraWeightFactorBand0", p.extraWeightFactorBand0}});
+}
+
+// Line 53, optional: the snow that stays on a glacier cell and the size of a
+// new glacier.
+void SnowModel::readNewGlacierLine(GlacierParameters& p) {
     double maxSnowPack = 0.0, relSize = 0.0;
-    if (freeValues(" %lf %lf", {&maxSnowPack, &relSize}, nullptr)) {
-        checkValues("maxSnowPackToCreateGlacier relSizeNewGlacier",
-                    {{"maxSnowPackToCreateGlacier", maxSnowPack}, {"relSizeNewGlacier", relSize}});
+    if (readFreeValues(" %lf %lf", {&maxSnowPack, &relSize}, nullptr)) {
+        checkLineValues("maxSnowPackToCreateGlacier relSizeNewGlacier",
+                        {{"maxSnowPackToCreateGlacier", maxSnowPack}, {"relSizeNewGlacier", relSize}});
         p.maxSnowPackToCreateGlacier = maxSnowPack;
         p.relSizeNewGlacier = relSize;
     } else {

@@ -75,7 +75,8 @@ void expectDynamicGlacierBalance(int method) {
                 const double part = r == 1 && c == 1 ? g : 0.0;
                 snow += (1.0 - part) * (model->state().solid[r][c] + model->state().liquid[r][c]);
             }
-        snow += g * (model->state().solidOnGlacier[1][1] + model->state().liquidOnGlacier[1][1] + model->state().firnStack.cell(1, 1)[0]);
+        const SnowState& state = model->state();
+        snow += g * (state.solidOnGlacier[1][1] + state.liquidOnGlacier[1][1] + state.firnStack.cell(1, 1)[0]);
         return snow + 4.0 * (g / 4.0) * snow_test::outflowStorageContent(*model, 1) + soil_test::subbasinStorage(t, 1);
     };
     const double start = storage();
