@@ -1,4 +1,5 @@
-// Per-cell pieces of the dynamic glaciers: initial firn, firn melt, the
+// Per-cell pieces of the glaciers: the melt of snow, firn and ice; of the
+// dynamic glaciers initial firn, firn melt, the
 // yearly firn shift, surplus snow moving onto the glacier part and the step
 // that ends the evaluation day.
 #include <gtest/gtest.h>
@@ -8,6 +9,26 @@
 
 #include "framework/calendar.h"
 #include "snow/dynamic_glacier_cell.h"
+
+// Degree days or radiation; only the ice under debris takes the factor D.
+TEST(DynamicGlacierCell, GlacierMeltByDegreeDaysOrWithRadiation) {
+    struct Case {
+        bool degreeDay;
+        double D;
+        double melt;  // [mm/step] at DDF 6 and MF 2 [mm/(K day)], I 100, A 0.005, 3 K, 24 steps a day
+    };
+    const Case cases[] = {
+        {true, 1.0, 0.75},         // 6 x 3 / 24
+        {true, 0.5, 0.375},        // debris halves the ice melt
+        {false, 1.0, 1.75},        // (2 / 24 + 100 x 0.005) x 3
+        {false, 0.5, 0.875},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(glacierMelt(c.degreeDay, 6.0, 2.0, 100.0, 0.005, c.D, 3.0, 24.0), c.melt, 1e-12)
+            << c.degreeDay << " " << c.D;
+    // No warmth, no melt.
+    EXPECT_EQ(glacierMelt(false, 6.0, 2.0, 100.0, 0.005, 1.0, 0.0, 24.0), 0.0);
+}
 
 TEST(DynamicGlacierCell, InitialFirnGrowsPerHundredMetresAboveTheFirnBase) {
     EXPECT_DOUBLE_EQ(initialFirnLayer(2500.0, 2000.0, 50.0), 250.0);

@@ -222,6 +222,44 @@ TEST(SnowSection, BoundStateGridsAndTheInputsOfEachMethod) {
     EXPECT_EQ(halfDay.create(section.text()), 0);
 }
 
+// The grid list holds the grids of the table: the precipitation that the
+// deposition raises is the interception's throughfall when interception runs
+// first (the interpolated precipitation without it), and the temperature of
+// the canopy wins over the air temperature.
+TEST(SnowSection, GridListTakesTheInputsOfTheRunOrder) {
+    struct Case {
+        bool interceptionFirst;
+        bool throughfall;      // "throughfall0" registered
+        bool canopy;           // "Snow_canopy_temperature" registered
+        const char* precipitation;
+        const char* temperature;
+    };
+    const Case cases[] = {
+        {false, true, false, "precipitation", "temperature"},
+        {true, true, true, "throughfall0", "Snow_canopy_temperature"},
+        {true, false, false, "precipitation", "temperature"},
+    };
+    for (const Case& c : cases) {
+        SnowRun m;
+        if (c.throughfall) m.add("throughfall0", 0.0);
+        if (c.canopy) m.add("Snow_canopy_temperature", 0.0);
+        ASSERT_EQ(m.create(SnowSection().text()), 0) << m.console();
+        m.model->bindInputGrids(c.interceptionFirst);
+        const SnowGrids& g = m.model->grids();
+        EXPECT_EQ(&g.precipitation[1][1], &m.value(c.precipitation, 1)) << c.precipitation;
+        EXPECT_EQ(&g.temperature[1][1], &m.value(c.temperature, 1)) << c.temperature;
+        EXPECT_EQ(&g.albedo[1][1], &m.value("albedo", 1));
+        // A second call keeps the grids of the first.
+        m.model->bindInputGrids(!c.interceptionFirst);
+        EXPECT_EQ(&g.precipitation[1][1], &m.value(c.precipitation, 1)) << c.precipitation;
+    }
+    // Its own grids are those it registered.
+    SnowRun m;
+    ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
+    EXPECT_EQ(&m.value("snowcover_outflow", 1), &m.model->grids().outflow[1][1]);
+    EXPECT_EQ(&m.value("snow_fraction", 1), &m.model->grids().snowfall[1][1]);
+}
+
 TEST(SnowSection, LakeGridWithoutPondGridHasItsOwnCode) {
     SnowRun m;
     m.add("lake_codes", 1.0);
