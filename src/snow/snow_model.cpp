@@ -26,9 +26,7 @@ enum Name {
 
 SnowModel::SnowModel(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                        StatisticFileRecord* statisticRecords, int statisticRecordCount)
-    : Submodel(diagnostics, settings, "snow_model", true),
-      statisticRecords_(statisticRecords),
-      statisticRecordCount_(statisticRecordCount) {
+    : Submodel(diagnostics, settings, "snow_model", true) {
     error = 0;
     if (moduleSwitch == 0) return;
     if (moduleSwitch < 0) {

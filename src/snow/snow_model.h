@@ -6,12 +6,13 @@
 // glacier); the thaw depth of permafrost. The water leaving the snow cover is
 // the grid "snowcover_outflow", the input of interception or soil.
 //
-// Besides its own grids the snow model writes one grid of another part: the
-// deposition methods add the snow that the wind deposits on a cell to the
-// precipitation input of the step ("precipitation", or "throughfall0" when
-// interception runs first), so that the second half of a long step, the
-// interception after the snow model and the outputs and statistics of that
-// grid all see the precipitation the cell received (see `precipitation`).
+// Besides its own grids the snow model rewrites grids of other parts (marked
+// so in snow_grids.h), among them the precipitation: the deposition methods
+// add the snow that the wind deposits on a cell to the precipitation input of
+// the step ("precipitation", or "throughfall0" when interception runs first),
+// so that the second half of a long step, the interception after the snow
+// model and the outputs and statistics of that grid all see the
+// precipitation the cell received (SnowGrids::precipitation).
 //
 // Water balance per cell and step (storages [mm] over the cell):
 //   rain + snowfall = change of (solid + liquid) + snowcover_outflow
@@ -168,10 +169,9 @@ private:
 
     // Scratch of the step: per cell what glacierSnowMelt() and sublimated()
     // hand out; per subbasin 0..n the inputs of the glacier storages
-    // [subbasin mean mm], their outflow [subbasin mean mm] and the summed
-    // relative area of the model cells.
+    // [subbasin mean mm] and the summed relative area of the model cells.
     std::vector<double> glacierSnowMelt_, sublimated_;
-    std::vector<double> inIce_, inFirn_, inSnow_, glacierOutflow_, subbasinWeight_;
+    std::vector<double> inIce_, inFirn_, inSnow_, subbasinWeight_;
     // Seasonal factors of the step: radiation melt factor, radiation factors of snow and ice.
     double meltFactorOfStep_ = 0.0, snowRadiationOfStep_ = 0.0, iceRadiationOfStep_ = 0.0;
     // The albedo of bare ground of the last cell (land-use position and
@@ -180,8 +180,6 @@ private:
 
     std::array<SubmodelStatistic, kStatisticCount> statistics_;
     std::array<ZoneStatistic::RowSums, kStatisticCount> statisticRows_;  // their sums of the row being summed
-    StatisticFileRecord* statisticRecords_ = nullptr;
-    int statisticRecordCount_ = 0;
     int lakeSwitch_ = 0;
     std::string storageFileName_;  // the warm-start file
     bool inputsBound_ = false;

@@ -28,8 +28,8 @@ void SnowModel::setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records
     else
         checkIceFirnCodes(codesFile);
     const std::size_t n = static_cast<std::size_t>(subbasins_.count) + 1;
-    for (std::vector<double>* array : {&state_.Qice, &state_.Qfirn, &state_.Qsnow, &inIce_, &inFirn_, &inSnow_,
-                                       &glacierOutflow_, &subbasinWeight_})
+    for (std::vector<double>* array :
+         {&state_.Qice, &state_.Qfirn, &state_.Qsnow, &inIce_, &inFirn_, &inSnow_, &subbasinWeight_})
         array->assign(n, 0.0);
     readGlacierLines(p);
     for (std::size_t i = 1; i < n; ++i) {

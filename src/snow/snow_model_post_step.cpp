@@ -194,7 +194,6 @@ void SnowModel::routeGlacierOutflow() {
     for (int l = 1; l <= subbasins_.count; ++l) {
         const std::size_t z = static_cast<std::size_t>(l);
         const double weight = subbasinWeight_[z];
-        glacierOutflow_[z] = 0.0;
         if (!s.glacierSubbasin[z]) {
             statistics_[kGlacierTotal].setZoneMean(l, 0.0);
             // With dynamic glaciers the soil model adds to every entry: a
@@ -215,11 +214,12 @@ void SnowModel::routeGlacierOutflow() {
         } else if (!(W > 0.0)) {
             s.Qice[z] = s.Qfirn[z] = s.Qsnow[z] = 0.0;
         }
-        glacierOutflow_[z] = (s.Qice[z] + s.Qfirn[z] + s.Qsnow[z]) * W;
-        statistics_[kGlacierTotal].setZoneMean(l, glacierOutflow_[z]);
+        // Of the step [subbasin mean mm].
+        const double outflow = (s.Qice[z] + s.Qfirn[z] + s.Qsnow[z]) * W;
+        statistics_[kGlacierTotal].setZoneMean(l, outflow);
         // The glacier part of the subbasin's runoff; the soil model adds the
         // runoff of its soil cells in its step, which follows.
-        if (runoff) runoff[0][l] = glacierOutflow_[z];
+        if (runoff) runoff[0][l] = outflow;
     }
     statistics_[kGlacierTotal].endStep(currentYear, currentMonth, currentDay, currentHour);
 }
