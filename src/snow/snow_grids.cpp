@@ -33,8 +33,8 @@ void SnowGrids::lookUpMethodInputs(ModelObject& part, int method, double stepMin
     if (stepMinutes > 720.0) temperatureNight = required(part, "temperature_night");
     if (isSlideMethod(method)) {
         for (int k = 1; k <= 4; ++k)
-            slideFraction[static_cast<std::size_t>(k)] = required(part, "slidefraction" + std::to_string(k));
-        slopeAngle = required(part, "slope_angle");
+            slides.fraction[static_cast<std::size_t>(k)] = required(part, "slidefraction" + std::to_string(k));
+        slides.slopeAngle = required(part, "slope_angle");
     }
     if (isDepositionMethod(method)) depositionIndex = required(part, "deposition_index");
     if (isEnergyBalanceMethod(method)) {
@@ -44,27 +44,27 @@ void SnowGrids::lookUpMethodInputs(ModelObject& part, int method, double stepMin
 }
 
 std::string SnowGrids::lookUpGlaciers(ModelObject& part, int glacierMethod) {
-    debris = optional(part, "debris_on_glaciers");
+    glaciers.debris = optional(part, "debris_on_glaciers");
     if (glacierMethod > 10) {
-        glacier = required(part, "GlacierizedCells");
+        glaciers.glacier = required(part, "GlacierizedCells");
         const int codes = part.requireGrid("GlacierCodes");
-        glacierCodes = part.gridTable[codes].grid;
+        glaciers.codes = part.gridTable[codes].grid;
         return part.gridTable[codes].fileName;
     }
     const int iceFirn = part.requireGrid("ice_firn");
-    glacier = part.gridTable[iceFirn].grid;
+    glaciers.glacier = part.gridTable[iceFirn].grid;
     return part.gridTable[iceFirn].fileName;
 }
 
 void SnowGrids::lookUpGlacierRadiation(ModelObject& part, int glacierMethod) {
     if (glacierMethod == 2 || glacierMethod > 11)
-        glacierRadiation = part.gridTable[part.requireGridOf3("global_radiation", "Ieff_max", "")].grid;
+        glaciers.radiation = part.gridTable[part.requireGridOf3("global_radiation", "Ieff_max", "")].grid;
 }
 
 void SnowGrids::lookUpPermafrost(ModelObject& part) {
-    thawCoefficient = required(part, "ThawCoeffPermaFrost");
-    thawDepth = required(part, "PermafrostThawDepth");
-    rootDepth1 = required(part, "root_depth1");
+    permafrost.thawCoefficient = required(part, "ThawCoeffPermaFrost");
+    permafrost.thawDepth = required(part, "PermafrostThawDepth");
+    permafrost.rootDepth1 = required(part, "root_depth1");
 }
 
 bool SnowGrids::lookUpLakes(ModelObject& part) {

@@ -24,6 +24,43 @@ struct SnowGrid {
     explicit operator bool() const { return grid != nullptr; }
 };
 
+// The grids of the slide methods.
+struct SnowSlideGrids {
+    // "slidefraction1".."4" at 1..4 (shares towards the cell above, left,
+    // right, below [-]) and "slope_angle" [deg], read.
+    std::array<Grid, 5> fraction{};
+    Grid slopeAngle = nullptr;
+    // Owned: "max_deposition" [mm] of the slope and the cells in the order of
+    // their elevation, "elev_order_row" and "elev_order_col"; written per step
+    // [mm]: "input_mass", "mobile_mass", "deposition".
+    OwnedGrid maxDeposition, elevationOrderRow, elevationOrderColumn, inputMass, mobileMass, deposition;
+};
+
+// The grids of the glaciers.
+struct SnowGlacierGrids {
+    // "ice_firn" (1 ice, 2 firn), or "GlacierizedCells" (glacierized fraction
+    // [1/1]) with "GlacierCodes" of the dynamic methods (both rewritten at the
+    // yearly evaluation); "debris_on_glaciers" [-] optional, read;
+    // "global_radiation" (else "Ieff_max") [W/m2] of the radiation methods, read.
+    Grid glacier = nullptr, codes = nullptr, debris = nullptr, radiation = nullptr;
+    // Owned, written every step: "melt_from_firn" and "melt_from_ice" [mm/step
+    // over the glacier part].
+    OwnedGrid meltFromFirn, meltFromIce;
+    // Dynamic glaciers, owned: the glacier before the evaluation,
+    // "GlacierizedCellsOld" and "GlacierCodesOld"; of the step
+    // "SnowMelt_onGlacier" and "SnowEvaporation_onGlacier" [mm/step]; energy
+    // balance "EnergyBalance_onGlacier" [W/m2], bound or owned.
+    OwnedGrid fractionOld, codesOld, meltOnGlacier, evaporationOnGlacier;
+    SnowGrid energyOnGlacier;
+};
+
+// Permafrost: "ThawCoeffPermaFrost" [m/day^0.5], read; "PermafrostThawDepth"
+// [m], written; "root_depth1" [m] of the soil, limited to the thaw depth:
+// rewritten.
+struct SnowPermafrostGrids {
+    Grid thawCoefficient = nullptr, thawDepth = nullptr, rootDepth1 = nullptr;
+};
+
 struct SnowGrids {
     // The inputs of the set-up: "albedo", "snow_evaporation", "landuse1..L",
     // and those of the snow method (missing required grids: FATAL entry,
@@ -75,10 +112,6 @@ struct SnowGrids {
     Grid snowEvaporation = nullptr;
     std::vector<Grid> landuseLayers;  // "landuse1".."landuseL" at 1..L: land-use positions, read
     Grid subbasinCodes = nullptr;     // "zonegrid_soilmodel": subbasin codes, read
-    // Slide methods: "slidefraction1".."4" at 1..4 (shares towards the cell
-    // above, left, right, below [-]) and "slope_angle" [deg], read.
-    std::array<Grid, 5> slideFraction{};
-    Grid slopeAngle = nullptr;
     Grid depositionIndex = nullptr;  // "deposition_index" [-] of the deposition methods, read
     // Lakes (lake switch on): "lake_codes" and "ponding_storage" (else
     // "ponding_storage_top") [mm], read: a lake holding water gets rain only.
@@ -86,16 +119,6 @@ struct SnowGrids {
     // The soil model's subbasin runoff, row 0 [mm/step]: the outflow of the
     // glacier storages goes in (written) before the soil adds its runoff.
     Grid runoff = nullptr;
-
-    // Glaciers: "ice_firn" (1 ice, 2 firn), or "GlacierizedCells" (glacierized
-    // fraction [1/1]) with "GlacierCodes" of the dynamic methods (both
-    // rewritten at the yearly evaluation); "debris_on_glaciers" [-] optional;
-    // "global_radiation" (else "Ieff_max") [W/m2] of the radiation methods.
-    Grid glacier = nullptr, glacierCodes = nullptr, debris = nullptr, glacierRadiation = nullptr;
-    // Permafrost: "ThawCoeffPermaFrost" [m/day^0.5], read; "PermafrostThawDepth"
-    // [m], written; "root_depth1" [m] of the soil, limited to the thaw depth:
-    // rewritten.
-    Grid thawCoefficient = nullptr, thawDepth = nullptr, rootDepth1 = nullptr;
 
     // Outputs the snow model owns and registers, written every step [mm/step]:
     // "snow_fraction" and "rain_fraction" (snowfall and rainfall),
@@ -105,18 +128,10 @@ struct SnowGrids {
     OwnedGrid snowfall, rainfall, outflow, meltOutflow;
     // Energy balance: "EnergyBalance" [W/m2], bound or owned.
     SnowGrid energyBalance;
-    // Slide methods: "max_deposition" [mm] of the slope and the cells in the
-    // order of their elevation, "elev_order_row" and "elev_order_col";
-    // written per step [mm]: "input_mass", "mobile_mass", "deposition".
-    OwnedGrid maxDeposition, elevationOrderRow, elevationOrderColumn, inputMass, mobileMass, deposition;
-    // Glaciers: "melt_from_firn" and "melt_from_ice" [mm/step over the glacier part].
-    OwnedGrid meltFromFirn, meltFromIce;
-    // Dynamic glaciers: the glacier before the evaluation, "GlacierizedCellsOld"
-    // and "GlacierCodesOld"; of the step "SnowMelt_onGlacier" and
-    // "SnowEvaporation_onGlacier" [mm/step]; energy balance
-    // "EnergyBalance_onGlacier" [W/m2], bound or owned.
-    OwnedGrid fractionOld, codesOld, meltOnGlacier, evaporationOnGlacier;
-    SnowGrid energyOnGlacier;
+
+    SnowSlideGrids slides;
+    SnowGlacierGrids glaciers;
+    SnowPermafrostGrids permafrost;
 };
 
 #endif

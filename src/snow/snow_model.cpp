@@ -66,7 +66,7 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
         setUpGlaciers(p.glacier, records, recordCount);
     grids_.lookUpMethodInputs(*this, p.method, timeStepMinutes);
     createGrids(p, names);
-    if (grids_.glacier) createGlacierGrids(p);
+    if (grids_.glaciers.glacier) createGlacierGrids(p);
     if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
         setUpPermafrost(p.permafrost, records, recordCount);
     if (p.T0 > p.T0R) {
@@ -294,9 +294,9 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
     SnowGrids& g = grids_;
     if (p.slides()) {
         buildSlideGrids(p);
-        createCatchmentGrid(*this, g.inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
-        createCatchmentGrid(*this, g.mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
-        createCatchmentGrid(*this, g.deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
+        createCatchmentGrid(*this, g.slides.inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
+        createCatchmentGrid(*this, g.slides.mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
+        createCatchmentGrid(*this, g.slides.deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
     }
     createCatchmentGrid(*this, g.snowfall, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
     createCatchmentGrid(*this, g.rainfall, "rain_fraction", name(kRainGrid), code(kRainGrid));
@@ -305,20 +305,20 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
 }
 
 void SnowModel::buildSlideGrids(const SnowParameters& p) {
-    OwnedGrid& maxDeposition = grids_.maxDeposition;
+    OwnedGrid& maxDeposition = grids_.slides.maxDeposition;
     maxDeposition.create(*this, "max_deposition", "", 0, nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             if (!(zoneGrid[r][c] > nodata)) continue;
-            const double s = grids_.slopeAngle[r][c];
+            const double s = grids_.slides.slopeAngle[r][c];
             const double value =
                 p.maxDepositionSlope <= s ? 0.0 : (1.0 - s / p.maxDepositionSlope) * p.maxDepositionFactor;
             maxDeposition[r][c] = std::max(value, 0.0);
         }
-    grids_.elevationOrderRow.create(*this, "elev_order_row", "", 0, nodata);
-    grids_.elevationOrderColumn.create(*this, "elev_order_col", "", 0, nodata);
-    fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, grids_.elevationOrderRow.get(),
-                       grids_.elevationOrderColumn.get());
+    grids_.slides.elevationOrderRow.create(*this, "elev_order_row", "", 0, nodata);
+    grids_.slides.elevationOrderColumn.create(*this, "elev_order_col", "", 0, nodata);
+    fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, grids_.slides.elevationOrderRow.get(),
+                       grids_.slides.elevationOrderColumn.get());
 }
 
 int SnowModel::subbasinAt(int row, int column) const {
@@ -336,7 +336,7 @@ void SnowModel::buildCellTables() {
     cellSubbasin_.clear();
     cellWeight_.clear();
     cellGlacier_.clear();
-    const Grid glacier = grids_.glacier;
+    const Grid glacier = grids_.glaciers.glacier;
     cells_.forEach([&](int r, int c) {
         const double code = zoneGrid[r][c];
         const int zone = code >= 0.0 && code <= maxZoneCode && codeToZone ? codeToZone[static_cast<int>(code)] : 0;

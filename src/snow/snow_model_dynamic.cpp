@@ -23,28 +23,28 @@ double clipFraction(double g) { return std::clamp(g, 0.0, 1.0); }
 }  // namespace
 
 void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     if (p.glacier.readCode == 1)
         readFirnStack(p.glacier);
     else
         createFirnStack(p.glacier);
     // The stack goes out through its grid-table entry, layer 0 as the grid.
-    SnowState& s = state_;
-    gridTable[s.firnGrid.index()].stack = s.firnStack.stack();
-    gridTable[s.firnGrid.index()].levels = s.firnStack.levels();
+    gridTable[glacierState.firnGrid.index()].stack = glacierState.firnStack.stack();
+    gridTable[glacierState.firnGrid.index()].levels = glacierState.firnStack.levels();
     createGlacierStateGrids(p);
-    SnowGrids& g = grids_;
-    g.fractionOld.create(*this, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
-    g.codesOld.create(*this, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
+    glaciers.fractionOld.create(*this, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
+    glaciers.codesOld.create(*this, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int col = 1; col <= ncols; ++col) {
-            g.fractionOld[r][col] = g.glacier[r][col];
-            g.codesOld[r][col] = g.glacierCodes[r][col];
+            glaciers.fractionOld[r][col] = glaciers.glacier[r][col];
+            glaciers.codesOld[r][col] = glaciers.codes[r][col];
         }
-    createInSubbasins(g.meltOnGlacier, "SnowMelt_onGlacier", dynamicNames_[kMeltOnGlacier],
+    createInSubbasins(glaciers.meltOnGlacier, "SnowMelt_onGlacier", dynamicNames_[kMeltOnGlacier],
                       dynamicCodes_[kMeltOnGlacier]);
-    createInSubbasins(g.evaporationOnGlacier, "SnowEvaporation_onGlacier", dynamicNames_[kEvaporationOnGlacier],
+    createInSubbasins(glaciers.evaporationOnGlacier, "SnowEvaporation_onGlacier", dynamicNames_[kEvaporationOnGlacier],
                       dynamicCodes_[kEvaporationOnGlacier]);
-    s.firnToIce.assign(static_cast<std::size_t>(subbasins_.count) + 1, 0.0);
+    glacierState.firnToIce.assign(static_cast<std::size_t>(subbasins_.count) + 1, 0.0);
     createGlacierGeometry(p.glacier);
 }
 
@@ -58,9 +58,9 @@ void SnowModel::createInSubbasins(OwnedGrid& grid, const std::string& name, cons
 // The state of the glacier part: read (holes filled from their neighbours)
 // or created.
 void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
+    DynamicGlacierState& glacierState = state_.glacier;
     auto& f = dynamicNames_;
     auto& c = dynamicCodes_;
-    SnowState& s = state_;
     const bool fromFiles = p.glacier.readCode == 1;
     const auto state = [&](OwnedGrid& grid, const char* name, DynamicGlacierName k) {
         if (fromFiles)
@@ -68,20 +68,20 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
         else
             createInSubbasins(grid, name, f[k], c[k]);
     };
-    state(s.massBalance, "GlacierMassBalance", kMassBalanceGrid);
-    state(s.oldMassBalance, "OldGlacierMassBalance", kOldMassBalanceGrid);
+    state(glacierState.massBalance, "GlacierMassBalance", kMassBalanceGrid);
+    state(glacierState.oldMassBalance, "OldGlacierMassBalance", kOldMassBalanceGrid);
     // Where one of the two mass balances is missing, it takes the other's.
     if (fromFiles)
         for (int r = 1; r <= nrows; ++r)
             for (int col = 1; col <= ncols; ++col) {
-                double& now = s.massBalance[r][col];
-                double& old = s.oldMassBalance[r][col];
+                double& now = glacierState.massBalance[r][col];
+                double& old = glacierState.oldMassBalance[r][col];
                 if (now == nodata && old != nodata) now = old;
                 if (old == nodata && now != nodata) old = now;
             }
-    state(s.solidOnGlacier, "SolidSnowStorage_onGlacier", kSolidOnGlacier);
-    state(s.liquidOnGlacier, "LiquidSnowStorage_onGlacier", kLiquidOnGlacier);
-    state(s.totalOnGlacier, "TotalSnowStorage_onGlacier", kTotalOnGlacier);
+    state(glacierState.solidOnGlacier, "SolidSnowStorage_onGlacier", kSolidOnGlacier);
+    state(glacierState.liquidOnGlacier, "LiquidSnowStorage_onGlacier", kLiquidOnGlacier);
+    state(glacierState.totalOnGlacier, "TotalSnowStorage_onGlacier", kTotalOnGlacier);
     if (!p.energyBalance()) return;
     // Temperatures of the snow on the glacier: read as they were (nodata:
     // no snow, unknown), else bound or created (0: unknown).
@@ -93,8 +93,9 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
         createInSubbasins(grid.owned, name, file, code);
         grid.grid = grid.owned.get();
     };
-    for (auto [grid, name, k] : {std::tuple{&s.surfTempOnGlacier, "surftemp_onGlacier", kSurfTempOnGlacier},
-                                 std::tuple{&s.snowTempOnGlacier, "snowtemp_onGlacier", kSnowTempOnGlacier}}) {
+    for (auto [grid, name, k] :
+         {std::tuple{&glacierState.surfTempOnGlacier, "surftemp_onGlacier", kSurfTempOnGlacier},
+          std::tuple{&glacierState.snowTempOnGlacier, "snowtemp_onGlacier", kSnowTempOnGlacier}}) {
         if (fromFiles) {
             grid->owned.read(*this, name, f[k], c[k], false);
             grid->grid = grid->owned.get();
@@ -102,10 +103,12 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
             bindOrCreateInSubbasins(*grid, name, f[k], c[k]);
         }
     }
-    bindOrCreateInSubbasins(grids_.energyOnGlacier, "EnergyBalance_onGlacier", "EnergyBalance_onGlacier", 0);
+    bindOrCreateInSubbasins(grids_.glaciers.energyOnGlacier, "EnergyBalance_onGlacier", "EnergyBalance_onGlacier", 0);
 }
 
 void SnowModel::createGlacierGeometry(const GlacierParameters& p) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     GlacierGeometrySettings s;
     s.nrows = nrows;
     s.ncols = ncols;
@@ -118,24 +121,24 @@ void SnowModel::createGlacierGeometry(const GlacierParameters& p) {
     s.relSizeNewGlacier = p.relSizeNewGlacier;
     s.subbasin = grids_.subbasinCodes;
     s.elevation = elevationModel;
-    s.fraction = grids_.glacier;
-    s.code = grids_.glacierCodes;
-    s.fractionOld = grids_.fractionOld.get();
-    s.codeOld = grids_.codesOld.get();
-    s.massBalance = state_.massBalance.get();
-    s.oldMassBalance = state_.oldMassBalance.get();
-    s.firn = state_.firnGrid.get();
-    s.firnStack = &state_.firnStack;
-    state_.geometry = std::make_unique<GlacierGeometry>(s, diagnostics);
-    state_.geometry->buildGlacierList();
+    s.fraction = glaciers.glacier;
+    s.code = glaciers.codes;
+    s.fractionOld = glaciers.fractionOld.get();
+    s.codeOld = glaciers.codesOld.get();
+    s.massBalance = glacierState.massBalance.get();
+    s.oldMassBalance = glacierState.oldMassBalance.get();
+    s.firn = glacierState.firnGrid.get();
+    s.firnStack = &glacierState.firnStack;
+    glacierState.geometry = std::make_unique<GlacierGeometry>(s, diagnostics);
+    glacierState.geometry->buildGlacierList();
 }
 
 // Firn of the start: the same in every layer, growing with elevation, in
 // the glacierized cells of the subbasins; elsewhere every layer and
 // "firn_WE_stack" are nodata (no firn there to speak of).
 void SnowModel::createFirnStack(const GlacierParameters& p) {
-    FirnStack& firnStack = state_.firnStack;
-    OwnedGrid& firnGrid = state_.firnGrid;
+    FirnStack& firnStack = state_.glacier.firnStack;
+    OwnedGrid& firnGrid = state_.glacier.firnGrid;
     firnStack.allocate(nrows, ncols, std::max(p.firnLevels, 0));
     firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
     for (int r = 1; r <= nrows; ++r)
@@ -157,8 +160,8 @@ void SnowModel::createFirnStack(const GlacierParameters& p) {
 // layers of a glacierized cell is no firn, elsewhere the layers stay as
 // read, nodata too.
 void SnowModel::readFirnStack(GlacierParameters& p) {
-    FirnStack& firnStack = state_.firnStack;
-    OwnedGrid& firnGrid = state_.firnGrid;
+    FirnStack& firnStack = state_.glacier.firnStack;
+    OwnedGrid& firnGrid = state_.glacier.firnGrid;
     Stack read = nullptr;
     p.firnLevels = readStack(dynamicNames_[kFirnStack], read, true);
     firnStack.allocate(nrows, ncols, p.firnLevels);
@@ -177,7 +180,7 @@ void SnowModel::readFirnStack(GlacierParameters& p) {
 }
 
 bool SnowModel::glacierCellOfSubbasin(int r, int c) const {
-    return grids_.subbasinCodes[r][c] > nodata && grids_.glacier[r][c] > 0.0;
+    return grids_.subbasinCodes[r][c] > nodata && grids_.glaciers.glacier[r][c] > 0.0;
 }
 
 // Glacierized and glacier-free area of each subbasin [relative cell areas];
@@ -192,7 +195,7 @@ void SnowModel::countGlacierAreas() {
             const int z = subbasinAt(r, c);
             if (z <= 0) continue;
             const double w = relCellArea && relCellArea[r][c] > nodata ? relCellArea[r][c] : 1.0;
-            const double g = clipFraction(grids_.glacier[r][c]);
+            const double g = clipFraction(grids_.glaciers.glacier[r][c]);
             s.glacierArea[static_cast<std::size_t>(z)] += w * g;
             s.glacierFreeArea[static_cast<std::size_t>(z)] += w * (1.0 - g);
             if (g > 0.0) s.glacierSubbasin[static_cast<std::size_t>(z)] = 1;
@@ -207,6 +210,8 @@ void SnowModel::countGlacierAreas() {
 // part is free of snow.
 void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g,
                                        SnowCellState& s) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     double freeMelt = 0.0, Mg = 0.0;
     if (parameters_->glacier.method == 13)
         stepSnowCoversBySnowMethod(k, r, c, T, g, s, freeMelt, Mg);
@@ -214,15 +219,15 @@ void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, do
         stepSnowCoversOfGlacier(r, c, T, P, s, freeMelt, Mg);
     const SnowParameters& p = *parameters_;
     SnowGrids& grids = grids_;
-    double& gs = state_.solidOnGlacier[r][c];
-    double& gl = state_.liquidOnGlacier[r][c];
+    double& gs = glacierState.solidOnGlacier[r][c];
+    double& gl = glacierState.liquidOnGlacier[r][c];
     const bool melting = std::min(freeMelt, s.solid) > 0.0;
     const double out = (1.0 - g) * meltAndDrainSnow(freeMelt, p.CWH, s.solid, s.liquid);
     grids.outflow[r][c] = out;
     if (melting) grids.meltOutflow[r][c] = out;
     Mg = std::min(Mg, gs);
-    grids.meltOnGlacier[r][c] = meltAndDrainSnow(Mg, p.CWH, gs, gl);
-    glacierSnowMelt_[k] = grids.meltOnGlacier[r][c];
+    glaciers.meltOnGlacier[r][c] = meltAndDrainSnow(Mg, p.CWH, gs, gl);
+    glacierSnowMelt_[k] = glaciers.meltOnGlacier[r][c];
     if (!(T > p.T0) || gs > 0.0) return;
     meltFirnOrIce(r, c, T, Mg);
 }
@@ -231,19 +236,21 @@ void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, do
 // of the free part's call.
 void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T, double g, SnowCellState& s,
                                            double& freeMelt, double& onGlacierMelt) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     SnowState& state = state_;
     SnowGrids& grids = grids_;
     SnowCellState onGlacier;
-    onGlacier.solid = state.solidOnGlacier[r][c];
-    onGlacier.liquid = state.liquidOnGlacier[r][c];
+    onGlacier.solid = glacierState.solidOnGlacier[r][c];
+    onGlacier.liquid = glacierState.liquidOnGlacier[r][c];
     const bool energy = parameters_->energyBalance();
     if (energy) {
         s.snowTemperature = state.snowTemperature[r][c];
         s.surfaceTemperature = state.surfaceTemperature[r][c];
         if (grids.snowEvaporation) s.sublimation = grids.snowEvaporation[r][c];
-        onGlacier.snowTemperature = state.snowTempOnGlacier[r][c];
-        onGlacier.surfaceTemperature = state.surfTempOnGlacier[r][c];
-        onGlacier.sublimation = grids.evaporationOnGlacier[r][c];
+        onGlacier.snowTemperature = glacierState.snowTempOnGlacier[r][c];
+        onGlacier.surfaceTemperature = glacierState.surfTempOnGlacier[r][c];
+        onGlacier.sublimation = glaciers.evaporationOnGlacier[r][c];
     }
     double snowfall = 0.0, rainfall = 0.0;
     double freeSublimated = 0.0, glacierSublimated = 0.0;  // [mm over the part]
@@ -265,17 +272,17 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
     }
     grids.snowfall[r][c] = snowfall;
     grids.rainfall[r][c] = rainfall;
-    state.solidOnGlacier[r][c] = onGlacier.solid;
-    state.liquidOnGlacier[r][c] = onGlacier.liquid;
+    glacierState.solidOnGlacier[r][c] = onGlacier.solid;
+    glacierState.liquidOnGlacier[r][c] = onGlacier.liquid;
     if (energy) {
         state.snowTemperature[r][c] = s.snowTemperature;
         state.surfaceTemperature[r][c] = s.surfaceTemperature;
         if (grids.snowEvaporation) grids.snowEvaporation[r][c] = s.sublimation;
-        state.snowTempOnGlacier[r][c] = onGlacier.snowTemperature;
-        state.surfTempOnGlacier[r][c] = onGlacier.surfaceTemperature;
+        glacierState.snowTempOnGlacier[r][c] = onGlacier.snowTemperature;
+        glacierState.surfTempOnGlacier[r][c] = onGlacier.surfaceTemperature;
         // The water the glacier's snow lost to the air in this step (the
         // glacier mass balance subtracts it).
-        grids.evaporationOnGlacier[r][c] = glacierSublimated;
+        glaciers.evaporationOnGlacier[r][c] = glacierSublimated;
     }
     sublimated_[k] = (1.0 - g) * freeSublimated + g * glacierSublimated;
 }
@@ -284,61 +291,66 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
 // degree-day factor of snow (method 11) or with radiation (12).
 void SnowModel::stepSnowCoversOfGlacier(int r, int c, double T, double P, SnowCellState& s, double& freeMelt,
                                         double& onGlacierMelt) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     const SnowParameters& p = *parameters_;
     const GlacierParameters& gp = p.glacier;
     SnowState& state = state_;
     const double f = addRainAndSnow(r, c, T, P, s);
-    state.solidOnGlacier[r][c] += f * P;
-    state.liquidOnGlacier[r][c] += (1.0 - f) * P;
-    const double radiation = grids_.glacierRadiation ? grids_.glacierRadiation[r][c] : 0.0;
+    glacierState.solidOnGlacier[r][c] += f * P;
+    glacierState.liquidOnGlacier[r][c] += (1.0 - f) * P;
+    const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
     const auto snowMelt = [&](double storage) {
         if (!(T > p.T0) || !(storage > 0.0)) return 0.0;
         return glacierMelt(gp.degreeDay(), gp.DDFsnow, gp.MF, radiation, snowRadiationOfStep_, 1.0, T - p.T0,
                            stepsPerDay);
     };
     freeMelt = snowMelt(state.total[r][c]);
-    onGlacierMelt = snowMelt(state.totalOnGlacier[r][c]);
+    onGlacierMelt = snowMelt(glacierState.totalOnGlacier[r][c]);
 }
 
 // The firn layers melt first; firn melt beyond the firn is ice melt. Without
 // firn the ice melts (debris scales it).
 void SnowModel::meltFirnOrIce(int r, int c, double T, double Mg) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     const SnowParameters& p = *parameters_;
     const GlacierParameters& gp = p.glacier;
-    SnowGrids& grids = grids_;
     const double n = stepsPerDay;
     const double warmth = T - p.T0;
-    const double radiation = grids.glacierRadiation ? grids.glacierRadiation[r][c] : 0.0;
-    double* layers = state_.firnStack.cell(r, c);
+    const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
+    double* layers = glacierState.firnStack.cell(r, c);
     if (layers[0] > 0.0) {
         const double F = glacierMelt(gp.degreeDay(), gp.DDFfirn, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth,
                                      n) - Mg;
         if (F > 0.0) {
             double ice = 0.0;
-            grids.meltFromFirn[r][c] += meltFirnLayers(layers, state_.firnStack.levels(), F, nodata, ice);
-            grids.meltFromIce[r][c] += ice;
-            state_.firnGrid[r][c] = layers[0];
+            glaciers.meltFromFirn[r][c] += meltFirnLayers(layers, glacierState.firnStack.levels(), F, nodata, ice);
+            glaciers.meltFromIce[r][c] += ice;
+            glacierState.firnGrid[r][c] = layers[0];
         }
         return;
     }
-    const double debris = grids.debris && grids.debris[r][c] > nodata + 1.0 ? grids.debris[r][c] : 1.0;
+    const double debris = glaciers.debris && glaciers.debris[r][c] > nodata + 1.0 ? glaciers.debris[r][c] : 1.0;
     const double D = debris * gp.debrisFactor;
     const double ice = glacierMelt(gp.degreeDay(), gp.DDFice, gp.MF, radiation, iceRadiationOfStep_, D, warmth, n) - Mg;
-    grids.meltFromIce[r][c] = std::max(ice, 0.0);
+    glaciers.meltFromIce[r][c] = std::max(ice, 0.0);
 }
 
 // Statistics of a model cell with a subbasin and the glacier mass balance:
 // the melt of the glacier part enters with the weight g of that part.
 void SnowModel::addDynamicGlacierStatistics(std::size_t k, int r, int c) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     SnowState& s = state_;
     const SnowGrids& grids = grids_;
     const int z = cellSubbasin_[k];
-    const double g = clipFraction(grids.glacier[r][c]);
+    const double g = clipFraction(glaciers.glacier[r][c]);
     const double snow = glacierSnowMelt_[k];
-    const double firn = grids.meltFromFirn[r][c];
-    const double ice = grids.meltFromIce[r][c];
+    const double firn = glaciers.meltFromFirn[r][c];
+    const double ice = glaciers.meltFromIce[r][c];
     // Snow melt on firn counts as firn melt.
-    const double phi = s.firnGrid[r][c] > 0.0 ? 1.0 : 0.0;
+    const double phi = glacierState.firnGrid[r][c] > 0.0 ? 1.0 : 0.0;
     const auto add = [&](Statistic statistic, double value) {
         statistics_[statistic].addCell(r, c, z, value, g);
         statistics_[statistic].addCell(r, c, z, 0.0, 1.0 - g);
@@ -359,26 +371,27 @@ void SnowModel::addDynamicGlacierStatistics(std::size_t k, int r, int c) {
     inFirn_[zi] += w * g * (phi * snow + firn);
     inIce_[zi] += w * g * ice;
     inSnow_[zi] += w * g * (1.0 - phi) * snow;
-    s.massBalance[r][c] +=
-        grids.rainfall[r][c] + grids.snowfall[r][c] - snow - firn - ice - grids.evaporationOnGlacier[r][c];
-    add(kFirnWater, s.firnGrid[r][c]);
-    add(kMassBalanceSubbasin, s.massBalance[r][c]);
-    statistics_[kMassBalanceGlacier].addCell(r, c, z, s.massBalance[r][c], g);
+    glacierState.massBalance[r][c] +=
+        grids.rainfall[r][c] + grids.snowfall[r][c] - snow - firn - ice - glaciers.evaporationOnGlacier[r][c];
+    add(kFirnWater, glacierState.firnGrid[r][c]);
+    add(kMassBalanceSubbasin, glacierState.massBalance[r][c]);
+    statistics_[kMassBalanceGlacier].addCell(r, c, z, glacierState.massBalance[r][c], g);
 }
 
 // The evaluation day: surplus snow of glacier cells goes onto the glacier,
 // the glacier's snow becomes firn and the oldest firn ice; deep snow on free
 // cells makes new glacier; then the geometry follows the mass balance.
 void SnowModel::evaluateGlacierMassBalance() {
+    DynamicGlacierState& glacierState = state_.glacier;
     SnowState& s = state_;
     moveSnowAtEvaluation();
     std::vector<double> before;
     before.reserve(cellZone_.size());
-    cells_.forEach([&](int r, int c) { before.push_back(clipFraction(grids_.glacier[r][c])); });
+    cells_.forEach([&](int r, int c) { before.push_back(clipFraction(grids_.glaciers.glacier[r][c])); });
     const std::vector<double> areaBefore = s.glacierArea;
     const std::vector<double> freeBefore = s.glacierFreeArea;
-    s.geometry->updateGlacierGeometry();
-    s.geometry->redistributeLostGlacierMass();
+    glacierState.geometry->updateGlacierGeometry();
+    glacierState.geometry->redistributeLostGlacierMass();
     writeEntry(diagnostics, "DEBUG: glaciers changed, updating glaicerlist now...");
     keepWaterOfChangedFractions(before);
     countGlacierAreas();
@@ -399,44 +412,45 @@ void SnowModel::evaluateGlacierMassBalance() {
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             if (!(grids_.subbasinCodes[r][c] > nodata)) continue;
-            if (grids_.glacier[r][c] > 0.0)
-                s.oldMassBalance[r][c] = s.massBalance[r][c];
+            if (grids_.glaciers.glacier[r][c] > 0.0)
+                glacierState.oldMassBalance[r][c] = glacierState.massBalance[r][c];
             else
-                s.massBalance[r][c] = s.oldMassBalance[r][c] = 0.0;
+                glacierState.massBalance[r][c] = glacierState.oldMassBalance[r][c] = 0.0;
         }
 }
 
 void SnowModel::moveSnowAtEvaluation() {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     SnowState& s = state_;
-    SnowGrids& grids = grids_;
     const GlacierParameters& p = parameters_->glacier;
     const double M = p.maxSnowPackToCreateGlacier;
-    const int L = s.firnStack.levels();
+    const int L = glacierState.firnStack.levels();
     std::size_t k = 0;
     for (const CellRun& run : cells_.runs())
         for (int c = run.first; c <= run.last; ++c, ++k) {
             const int r = run.row;
             const int z = cellSubbasin_[k];
             if (z <= 0) continue;
-            const double W = grids.glacier[r][c];
+            const double W = glaciers.glacier[r][c];
             SnowParts free{s.solid[r][c], s.liquid[r][c], s.solid[r][c] + s.liquid[r][c]};
-            SnowParts onGlacier{s.solidOnGlacier[r][c], s.liquidOnGlacier[r][c],
-                                s.solidOnGlacier[r][c] + s.liquidOnGlacier[r][c]};
-            double* layers = s.firnStack.cell(r, c);
+            SnowParts onGlacier{glacierState.solidOnGlacier[r][c], glacierState.liquidOnGlacier[r][c],
+                                glacierState.solidOnGlacier[r][c] + glacierState.liquidOnGlacier[r][c]};
+            double* layers = glacierState.firnStack.cell(r, c);
             if (W > 0.0) {
-                moveSnowOntoGlacier(W, M, free, onGlacier, s.massBalance[r][c]);
+                moveSnowOntoGlacier(W, M, free, onGlacier, glacierState.massBalance[r][c]);
                 if (W >= 1.0) free = SnowParts{};  // no free part
-                grids.codesOld[r][c] = grids.glacierCodes[r][c];
+                glaciers.codesOld[r][c] = glaciers.codes[r][c];
                 const double toIce = shiftFirnLayers(layers, L, onGlacier.total);
-                s.firnToIce[static_cast<std::size_t>(z)] += cellWeight_[k] * clipFraction(W) * toIce;
+                glacierState.firnToIce[static_cast<std::size_t>(z)] += cellWeight_[k] * clipFraction(W) * toIce;
             } else if (free.total > M) {
                 // Code 0 is no glacier either: the cell joins a neighbour or
                 // starts a glacier.
-                if (!(grids.glacierCodes[r][c] > 0.0))
-                    grids.glacierCodes[r][c] = -1.0;
+                if (!(glaciers.codes[r][c] > 0.0))
+                    glaciers.codes[r][c] = -1.0;
                 else
-                    grids.codesOld[r][c] = grids.glacierCodes[r][c];
-                grids.glacier[r][c] = grids.fractionOld[r][c] = p.relSizeNewGlacier;
+                    glaciers.codesOld[r][c] = glaciers.codes[r][c];
+                glaciers.glacier[r][c] = glaciers.fractionOld[r][c] = p.relSizeNewGlacier;
                 onGlacier = free;
                 double gmb = 0.0;
                 moveSnowOntoGlacier(p.relSizeNewGlacier, M, free, onGlacier, gmb);
@@ -444,15 +458,17 @@ void SnowModel::moveSnowAtEvaluation() {
                 // cell without glacier become empty ones).
                 for (int i = 1; i <= L; ++i) layers[i] = 0.0;
                 shiftFirnLayers(layers, L, onGlacier.total);
-                s.massBalance[r][c] = s.oldMassBalance[r][c] = layers[0];
+                glacierState.massBalance[r][c] = glacierState.oldMassBalance[r][c] = layers[0];
             } else {
                 continue;
             }
-            s.firnGrid[r][c] = layers[0];
+            glacierState.firnGrid[r][c] = layers[0];
             s.solid[r][c] = free.solid;
             s.liquid[r][c] = free.liquid;
             s.total[r][c] = free.solid + free.liquid;
-            s.solidOnGlacier[r][c] = s.liquidOnGlacier[r][c] = s.totalOnGlacier[r][c] = 0.0;
+            for (OwnedGrid* grid : {&glacierState.solidOnGlacier, &glacierState.liquidOnGlacier,
+                                    &glacierState.totalOnGlacier})
+                (*grid)[r][c] = 0.0;
         }
 }
 
@@ -462,16 +478,17 @@ void SnowModel::moveSnowAtEvaluation() {
 // became all glacier turns into firn; firn of a cell that lost its glacier
 // stays on the ground as snow.
 void SnowModel::keepWaterOfChangedFractions(const std::vector<double>& before) {
+    DynamicGlacierState& glacierState = state_.glacier;
     SnowState& s = state_;
-    const int L = s.firnStack.levels();
+    const int L = glacierState.firnStack.levels();
     std::size_t k = 0;
     for (const CellRun& run : cells_.runs())
         for (int c = run.first; c <= run.last; ++c, ++k) {
             const int r = run.row;
             const double g0 = before[k];
-            const double g1 = clipFraction(grids_.glacier[r][c]);
+            const double g1 = clipFraction(grids_.glaciers.glacier[r][c]);
             if (g0 == g1) continue;
-            double* layers = s.firnStack.cell(r, c);
+            double* layers = glacierState.firnStack.cell(r, c);
             double& solid = s.solid[r][c];
             double& liquid = s.liquid[r][c];
             const double freeWater = (1.0 - g0) * (solid + liquid);
@@ -499,6 +516,6 @@ void SnowModel::keepWaterOfChangedFractions(const std::vector<double>& before) {
                     layers[0] = firnDepth;
                 }
             }
-            s.firnGrid[r][c] = g1 > 0.0 ? layers[0] : 0.0;
+            glacierState.firnGrid[r][c] = g1 > 0.0 ? layers[0] : 0.0;
         }
 }

@@ -130,7 +130,7 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
         countGlacierAreas();
         return;
     }
-    const Grid glacier = grids_.glacier;
+    const Grid glacier = grids_.glaciers.glacier;
     ModelCells all(*this, nullptr);
     s.glacierSubbasin = ::findGlacierSubbasins(
         all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, nodata);
@@ -150,7 +150,7 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
 void SnowModel::checkIceFirnCodes(const std::string& fileName) {
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
-            const double code = grids_.glacier[r][c];
+            const double code = grids_.glaciers.glacier[r][c];
             if (grids_.subbasinCodes[r][c] > nodata && code != nodata && code != 1.0 && code != 2.0)
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the ice_firn grid ", fileName, " holds the code ",
                               code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ", nodata, " no glacier)");
@@ -161,22 +161,23 @@ void SnowModel::checkIceFirnCodes(const std::string& fileName) {
 // has a glacier code, some cell is glacierized, and some glacier lies in the
 // subbasins.
 void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     bool glacierized = false, coded = false;
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
-            const double fraction = grids_.glacier[r][c];
+            const double fraction = glaciers.glacier[r][c];
             if (grids_.subbasinCodes[r][c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierizedCells grid holds ", fraction,
                               " at row ", r, " and col ", c, " (a glacierized fraction of the cell: 0..1, or ",
                               nodata, ")");
-            const double code = grids_.glacierCodes[r][c];
+            const double code = glaciers.codes[r][c];
             if (grids_.subbasinCodes[r][c] > nodata && code != nodata &&
                 !(code == std::floor(code) && std::fabs(code) <= 2147483647.0))
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierCodes grid (", codesFile, ") holds ",
                               code, " at row ", r, " and col ", c,
                               " (a glacier code is a whole number of at most 10 digits, or ", nodata, ")");
-            if (grids_.glacier[r][c] > 0.0) {
-                if (grids_.glacierCodes[r][c] == nodata)
+            if (glaciers.glacier[r][c] > 0.0) {
+                if (glaciers.codes[r][c] == nodata)
                     failWithEntry(diagnostics, kGlacierError,
                                   "FATAL: \n-----------Fatal Error:----------\nThere is a cell in the "
                                   "GlacierizedCells-grid having no valid value in \nGlacierCodes (must be an integer "
@@ -184,7 +185,7 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
                                   r, " and col ", c);
                 glacierized = true;
             }
-            if (grids_.subbasinCodes[r][c] > nodata && grids_.glacierCodes[r][c] > 0.0) coded = true;
+            if (grids_.subbasinCodes[r][c] > nodata && glaciers.codes[r][c] > 0.0) coded = true;
         }
     if (!glacierized)
         failWithEntry(diagnostics, kGlacierError,
@@ -305,12 +306,13 @@ void SnowModel::readNewGlacierLine(GlacierParameters& p) {
 }
 
 void SnowModel::createGlacierGrids(SnowParameters& p) {
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     if (p.glacier.dynamic()) createDynamicGlacierGrids(p);
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
     for (auto [grid, name, file, code] :
-         {std::tuple{&grids_.meltFromFirn, "melt_from_firn", f[kFirnGrid], c[kFirnGrid]},
-          std::tuple{&grids_.meltFromIce, "melt_from_ice", f[kIceGrid], c[kIceGrid]}}) {
+         {std::tuple{&glaciers.meltFromFirn, "melt_from_firn", f[kFirnGrid], c[kFirnGrid]},
+          std::tuple{&glaciers.meltFromIce, "melt_from_ice", f[kIceGrid], c[kIceGrid]}}) {
         grid->create(*this, name, file, code, nodata);
         for (int r = 1; r <= nrows; ++r)
             for (int col = 1; col <= ncols; ++col)

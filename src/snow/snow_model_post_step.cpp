@@ -14,9 +14,9 @@ void SnowModel::finishSnowStep(int hour, int day, int month, int year) {
     const SnowParameters& p = *parameters_;
     if (p.slides()) slideSnow();
     addStatistics();
-    if (grids_.glacier) routeGlacierOutflow();
+    if (grids_.glaciers.glacier) routeGlacierOutflow();
     if (p.glacier.dynamic()) {
-        std::optional<GlacierEvaluationDay>& evaluationDay = state_.evaluationDay;
+        std::optional<GlacierEvaluationDay>& evaluationDay = state_.glacier.evaluationDay;
         if (!evaluationDay)
             evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0, hourShift);
         std::string missed;
@@ -37,8 +37,8 @@ void SnowModel::slideSnow() {
     const SnowParameters& parameters = *parameters_;
     SnowGrids& g = grids_;
     SnowState& s = state_;
-    OwnedGrid &deposition = g.deposition, &inputMass = g.inputMass, &mobileMass = g.mobileMass;
-    const OwnedGrid& maxDeposition = g.maxDeposition;
+    OwnedGrid &deposition = g.slides.deposition, &inputMass = g.slides.inputMass, &mobileMass = g.slides.mobileMass;
+    const OwnedGrid& maxDeposition = g.slides.maxDeposition;
     SnowGrid &total = s.total, &solid = s.solid, &liquid = s.liquid;
     const auto inCatchment = [&](int r, int c) { return zoneGrid[r][c] > nodata; };
     for (int r = 1; r <= nrows; ++r)
@@ -51,8 +51,8 @@ void SnowModel::slideSnow() {
     for (int row = 1; row <= nrows; ++row)
         for (int col = 1; col <= ncols; ++col) {
             if (!inCatchment(row, col)) continue;
-            const int r = static_cast<int>(g.elevationOrderRow[row][col]);
-            const int c = static_cast<int>(g.elevationOrderColumn[row][col]);
+            const int r = static_cast<int>(g.slides.elevationOrderRow[row][col]);
+            const int c = static_cast<int>(g.slides.elevationOrderColumn[row][col]);
             double w[5] = {};
             double p = 0.0;
             for (int i = 1; i <= 4; ++i) {
@@ -61,11 +61,11 @@ void SnowModel::slideSnow() {
                 if (nr < 1 || nr > nrows || nc < 1 || nc > ncols || !inCatchment(nr, nc) ||
                     zoneGrid[nr][nc] != zoneGrid[r][c])
                     continue;
-                w[i] = g.slideFraction[static_cast<std::size_t>(i)][r][c];
+                w[i] = g.slides.fraction[static_cast<std::size_t>(i)][r][c];
                 p += w[i];
             }
             const double t = total[r][c];
-            if (t > 0.0 && g.slopeAngle[r][c] >= parameters.minSlideSlope) {
+            if (t > 0.0 && g.slides.slopeAngle[r][c] >= parameters.minSlideSlope) {
                 inputMass[r][c] = t * parameters.slideMassFrac;
                 const double remaining = t - inputMass[r][c];
                 liquid[r][c] = liquid[r][c] / t * remaining;
@@ -114,12 +114,12 @@ void SnowModel::addStatistics() {
     const SnowGrids& g = grids_;
     const bool energy = p.energyBalance();
     const bool slides = p.slides();
-    if (g.glacier)
+    if (g.glaciers.glacier)
         for (std::vector<double>* sums : {&inIce_, &inFirn_, &inSnow_, &subbasinWeight_})
             std::fill(sums->begin(), sums->end(), 0.0);
     // Without a statistic and glaciers there is nothing to sum.
-    const bool summing = g.glacier || std::any_of(statistics_.begin(), statistics_.end(),
-                                                  [](const SubmodelStatistic& s) { return s.exists(); });
+    const bool summing = g.glaciers.glacier || std::any_of(statistics_.begin(), statistics_.end(),
+                                                           [](const SubmodelStatistic& s) { return s.exists(); });
     static const std::vector<CellRun> none;
     std::size_t k = 0;
     for (const CellRun& run : summing ? cells_.runs() : none) {
@@ -144,13 +144,13 @@ void SnowModel::addStatistics() {
                     add(kSurfaceTemperature, state.surfaceTemperature[r][c]);
             }
             if (slides) {
-                add(kInputMass, g.inputMass[r][c]);
-                add(kMobileMass, g.mobileMass[r][c]);
-                add(kDeposition, g.deposition[r][c]);
+                add(kInputMass, g.slides.inputMass[r][c]);
+                add(kMobileMass, g.slides.mobileMass[r][c]);
+                add(kDeposition, g.slides.deposition[r][c]);
             }
-            if (p.permafrost.on) add(kThawDepth, g.thawDepth[r][c]);
+            if (p.permafrost.on) add(kThawDepth, g.permafrost.thawDepth[r][c]);
             const int z = cellSubbasin_[k];
-            if (!g.glacier || z <= 0) continue;
+            if (!g.glaciers.glacier || z <= 0) continue;
             if (p.glacier.dynamic()) {
                 addDynamicGlacierStatistics(k, r, c);
                 continue;
@@ -166,8 +166,9 @@ void SnowModel::addStatistics() {
 // Statistics of a model cell of subbasin z with static glaciers and the
 // inputs of the glacier storages.
 void SnowModel::addGlacierStatistics(std::size_t k, int r, int c, int z) {
-    const double firn = grids_.meltFromFirn[r][c];
-    const double ice = grids_.meltFromIce[r][c];
+    SnowGlacierGrids& glaciers = grids_.glaciers;
+    const double firn = glaciers.meltFromFirn[r][c];
+    const double ice = glaciers.meltFromIce[r][c];
     const double snow = glacierSnowMelt_[k];
     // Glacier cells are glacier as a whole: weight 1, the others add 0.
     const bool glacier = cellGlacier_[k] != 0;
@@ -225,6 +226,8 @@ void SnowModel::routeGlacierOutflow() {
 }
 
 void SnowModel::writeOutputs() {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     const SnowParameters& p = *parameters_;
     const SnowState& s = state_;
     const SnowGrids& g = grids_;
@@ -233,20 +236,21 @@ void SnowModel::writeOutputs() {
     for (const OwnedGrid* grid : {&g.snowfall, &g.rainfall, &g.outflow, &g.meltOutflow})
         accumulateOutputGrids(grid->index(), 1, false);
     if (p.slides())
-        for (const OwnedGrid* grid : {&g.inputMass, &g.mobileMass, &g.deposition})
+        for (const OwnedGrid* grid : {&g.slides.inputMass, &g.slides.mobileMass, &g.slides.deposition})
             accumulateOutputGrids(grid->index(), 1, false);
     if (p.energyBalance())
         for (const SnowGrid* grid : {&s.snowTemperature, &s.surfaceTemperature})
             if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
-    if (g.glacier)
-        for (const OwnedGrid* grid : {&g.meltFromFirn, &g.meltFromIce}) accumulateOutputGrids(grid->index(), 1, false);
+    if (glaciers.glacier)
+        for (const OwnedGrid* grid : {&glaciers.meltFromFirn, &glaciers.meltFromIce})
+            accumulateOutputGrids(grid->index(), 1, false);
     if (!p.glacier.dynamic()) return;
-    writeCurrentStack(s.firnGrid.index(), 0, 0);
-    for (const OwnedGrid* grid : {&s.massBalance, &s.oldMassBalance, &s.solidOnGlacier, &s.liquidOnGlacier,
-                                  &s.totalOnGlacier, &g.meltOnGlacier})
+    writeCurrentStack(glacierState.firnGrid.index(), 0, 0);
+    for (const OwnedGrid* grid : {&glacierState.massBalance, &glacierState.oldMassBalance, &glacierState.solidOnGlacier,
+                                  &glacierState.liquidOnGlacier, &glacierState.totalOnGlacier, &glaciers.meltOnGlacier})
         accumulateOutputGrids(grid->index(), 1, false);
     if (p.energyBalance())
-        for (const SnowGrid* grid : {&s.surfTempOnGlacier, &s.snowTempOnGlacier})
+        for (const SnowGrid* grid : {&glacierState.surfTempOnGlacier, &glacierState.snowTempOnGlacier})
             if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
-    accumulateOutputGrids(g.evaporationOnGlacier.index(), 1, false);
+    accumulateOutputGrids(glaciers.evaporationOnGlacier.index(), 1, false);
 }

@@ -68,6 +68,8 @@ void SnowModel::computeSnowStep(int hour, int day, int month, int year) {
 }
 
 void SnowModel::stepCell(std::size_t k, int r, int c) {
+    DynamicGlacierState& glacierState = state_.glacier;
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     const SnowParameters& p = *parameters_;
     SnowState& state = state_;
     SnowGrids& g = grids_;
@@ -82,17 +84,17 @@ void SnowModel::stepCell(std::size_t k, int r, int c) {
     sublimated_[k] = 0.0;
     // Only the energy balance reads the albedo within the step.
     if (p.cell.energyBalance) setAlbedo(r, c, T, sl + lq, kSnowCoverAlbedoLimit);
-    if (g.glacier) {
-        g.meltFromFirn[r][c] = 0.0;
-        g.meltFromIce[r][c] = 0.0;
+    if (glaciers.glacier) {
+        glaciers.meltFromFirn[r][c] = 0.0;
+        glaciers.meltFromIce[r][c] = 0.0;
     }
     SnowCellState s;
     s.solid = sl;
     s.liquid = lq;
-    const double fraction = dynamic ? std::clamp(g.glacier[r][c], 0.0, 1.0) : 0.0;
+    const double fraction = dynamic ? std::clamp(glaciers.glacier[r][c], 0.0, 1.0) : 0.0;
     if (dynamic) {
-        g.fractionOld[r][c] = g.glacier[r][c];
-        g.meltOnGlacier[r][c] = 0.0;
+        glaciers.fractionOld[r][c] = glaciers.glacier[r][c];
+        glaciers.meltOnGlacier[r][c] = 0.0;
     }
     if (fraction > 0.0) {
         stepDynamicGlacierCell(k, r, c, T, P, fraction, s);
@@ -112,7 +114,8 @@ void SnowModel::stepCell(std::size_t k, int r, int c) {
         state.snowAge[r][c] += 1.0 / stepsPerDay;
     setAlbedo(r, c, T, sl + lq, kSnowCoverLimit);
     state.total[r][c] = sl + lq;
-    if (dynamic) state.totalOnGlacier[r][c] = state.solidOnGlacier[r][c] + state.liquidOnGlacier[r][c];
+    if (dynamic)
+        glacierState.totalOnGlacier[r][c] = glacierState.solidOnGlacier[r][c] + glacierState.liquidOnGlacier[r][c];
     if (p.permafrost.on) stepPermafrost(r, c, sl + lq);
 }
 
@@ -145,9 +148,10 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
 // A cell without glacier: the snow cover of the whole step, or of its night
 // and day parts, and its outflow.
 void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s) {
+    DynamicGlacierState& glacierState = state_.glacier;
     SnowState& state = state_;
     SnowGrids& g = grids_;
-    if (parameters_->glacier.dynamic()) state.solidOnGlacier[r][c] = state.liquidOnGlacier[r][c] = 0.0;
+    if (parameters_->glacier.dynamic()) glacierState.solidOnGlacier[r][c] = glacierState.liquidOnGlacier[r][c] = 0.0;
     const bool energy = parameters_->energyBalance();
     if (energy) {
         s.snowTemperature = state.snowTemperature[r][c];
@@ -199,28 +203,28 @@ double SnowModel::addRainAndSnow(int r, int c, double T, double P, SnowCellState
 // the snow outflow storage of the subbasin; ice and firn melt once the snow
 // has gone.
 void SnowModel::stepGlacierCell(std::size_t k, int r, int c, double T, double P, SnowCellState& s) {
+    SnowGlacierGrids& glaciers = grids_.glaciers;
     const SnowParameters& p = *parameters_;
     const GlacierParameters& gp = p.glacier;
-    SnowGrids& g = grids_;
     addRainAndSnow(r, c, T, P, s);
     const double n = stepsPerDay;
-    const double radiation = g.glacierRadiation ? g.glacierRadiation[r][c] : 0.0;
+    const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
     const double warmth = T - p.T0;
     double melt = 0.0;
     if (T > p.T0 && state_.total[r][c] > 0.0)
         melt = glacierMelt(gp.degreeDay(), gp.DDFsnow, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth, n);
     glacierSnowMelt_[k] = meltAndDrainSnow(melt, p.CWH, s.solid, s.liquid);
     if (!(T > p.T0) || s.solid > 0.0) return;
-    const double debris = g.debris && g.debris[r][c] > nodata + 1.0 ? g.debris[r][c] : 1.0;
+    const double debris = glaciers.debris && glaciers.debris[r][c] > nodata + 1.0 ? glaciers.debris[r][c] : 1.0;
     const double D = debris * gp.debrisFactor;
-    const double code = g.glacier[r][c];
+    const double code = glaciers.glacier[r][c];
     if (code == 1.0) {
         const double ice = glacierMelt(gp.degreeDay(), gp.DDFice, gp.MF, radiation, iceRadiationOfStep_, D, warmth, n);
-        g.meltFromIce[r][c] = std::max(ice, 0.0);
+        glaciers.meltFromIce[r][c] = std::max(ice, 0.0);
     } else if (code == 2.0) {
         const double firn =
             glacierMelt(gp.degreeDay(), gp.DDFfirn, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth, n);
-        g.meltFromFirn[r][c] += std::max(firn, 0.0);
+        glaciers.meltFromFirn[r][c] += std::max(firn, 0.0);
     }
 }
 
@@ -230,7 +234,7 @@ void SnowModel::stepPermafrost(int r, int c, double storage) {
     const PermafrostParameters& p = parameters_->permafrost;
     SnowGrid& snowCoverDays = state_.snowCoverDays;
     SnowGrid& snowFreeDays = state_.snowFreeDays;
-    const Grid thawDepth = grids_.thawDepth;
+    const Grid thawDepth = grids_.permafrost.thawDepth;
     const double n = stepsPerDay;
     if (storage <= p.maxSweSnowFree)
         snowCoverDays[r][c] = 0.0;
@@ -238,12 +242,13 @@ void SnowModel::stepPermafrost(int r, int c, double storage) {
         snowCoverDays[r][c] += 1.0 / n;
     if (snowCoverDays[r][c] == 0.0) {
         snowFreeDays[r][c] += 1.0 / n;
-        if (snowFreeDays[r][c] > 0.0) thawDepth[r][c] = std::sqrt(snowFreeDays[r][c]) * grids_.thawCoefficient[r][c];
+        if (snowFreeDays[r][c] > 0.0)
+            thawDepth[r][c] = std::sqrt(snowFreeDays[r][c]) * grids_.permafrost.thawCoefficient[r][c];
     } else if (snowCoverDays[r][c] >= p.minSnowAgeRefreeze - 0.5 / n) {
         // (The days are summed in shares of a step: half a step of
         // tolerance lets rounding not cost a whole step.)
         snowFreeDays[r][c] = 0.0;
         thawDepth[r][c] = 0.0;
     }
-    grids_.rootDepth1[r][c] = std::min(grids_.rootDepth1[r][c], thawDepth[r][c]);
+    grids_.permafrost.rootDepth1[r][c] = std::min(grids_.permafrost.rootDepth1[r][c], thawDepth[r][c]);
 }

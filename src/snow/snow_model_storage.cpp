@@ -61,7 +61,7 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
             (*array)[static_cast<std::size_t>(i)] = q;
             file.readLine(line);
         }
-    if (state.geometry) readGlacierVolumes(file);
+    if (state.glacier.geometry) readGlacierVolumes(file);
     file.closeReading();
 }
 
@@ -88,7 +88,7 @@ void SnowModel::readGlacierVolumes(WarmStartFile& file) {
                           " holds the volume ", volume, " and the area ", area,
                           " (both are amounts: 0 or more)");
         file.readLine(line);
-        if (Glacier* g = state_.geometry->find(static_cast<int>(code))) {
+        if (Glacier* g = state_.glacier.geometry->find(static_cast<int>(code))) {
             g->volume = g->oldVolume = volume;
             g->oldArea = area;
         }
@@ -96,6 +96,7 @@ void SnowModel::readGlacierVolumes(WarmStartFile& file) {
 }
 
 void SnowModel::writeStorageSection(bool startNewFile) {
+    DynamicGlacierState& glacierState = state_.glacier;
     const SnowState& state = state_;
     const int subbasinCount = subbasins_.count;
     WarmStartFile file(diagnostics, storageFileName_, InitialStateDirectory, DefaultOutputDirectory);
@@ -108,9 +109,9 @@ void SnowModel::writeStorageSection(bool startNewFile) {
             const double q = values.empty() ? 0.0 : values[static_cast<std::size_t>(i)];
             file.print("%d\t%.17g%s", i, q, kValueTexts[a]);
         }
-    if (state.geometry) {
-        file.print("%d (number of glaciers)\n", static_cast<int>(state.geometry->glaciers().size()));
-        for (const Glacier& g : state.geometry->glaciers())
+    if (glacierState.geometry) {
+        file.print("%d (number of glaciers)\n", static_cast<int>(glacierState.geometry->glaciers().size()));
+        for (const Glacier& g : glacierState.geometry->glaciers())
             file.print("%d\t%.17g\t%.17g(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n",
                        g.code, g.oldVolume, g.oldArea);
     }

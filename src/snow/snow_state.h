@@ -18,6 +18,26 @@
 #include "snow/glacier_geometry.h"
 #include "snow/snow_grids.h"
 
+// Dynamic glaciers: the glacier part of a cell keeps its own snow cover and
+// firn (depths [mm] over the glacierized fraction g).
+struct DynamicGlacierState {
+    FirnStack firnStack;  // layers 1..L [mm], layer 0 their sum
+    OwnedGrid firnGrid;   // "firn_WE_stack": layer 0 of the firn stack
+    // "GlacierMassBalance", "OldGlacierMassBalance" [mm over the glacier part]
+    // and the snow on the glacier "SolidSnowStorage_onGlacier",
+    // "LiquidSnowStorage_onGlacier", "TotalSnowStorage_onGlacier" [mm].
+    OwnedGrid massBalance, oldMassBalance, solidOnGlacier, liquidOnGlacier, totalOnGlacier;
+    // Energy-balance snow methods: "surftemp_onGlacier", "snowtemp_onGlacier" [K].
+    SnowGrid surfTempOnGlacier, snowTempOnGlacier;
+    // The glaciers with their volumes and areas of the last evaluation.
+    std::unique_ptr<GlacierGeometry> geometry;
+    // The model year of the evaluations, set at the first step.
+    std::optional<GlacierEvaluationDay> evaluationDay;
+    // Per subbasin: firn that turned into ice at the yearly firn shift, summed
+    // over the run [mm x relative cell area, over the subbasin's cells].
+    std::vector<double> firnToIce;
+};
+
 struct SnowState {
     // The snow cover of the cell (of its glacier-free part with dynamic
     // glaciers, as depths over that part) [mm]: "snowstorage_solid",
@@ -35,23 +55,8 @@ struct SnowState {
     std::vector<int> glacierSubbasin;
     std::vector<double> glacierArea, glacierFreeArea;
 
-    // Dynamic glaciers: the glacier part of a cell keeps its own snow cover
-    // and firn (depths [mm] over the glacierized fraction g).
-    FirnStack firnStack;  // layers 1..L [mm], layer 0 their sum
-    OwnedGrid firnGrid;   // "firn_WE_stack": layer 0 of the firn stack
-    // "GlacierMassBalance", "OldGlacierMassBalance" [mm over the glacier part]
-    // and the snow on the glacier "SolidSnowStorage_onGlacier",
-    // "LiquidSnowStorage_onGlacier", "TotalSnowStorage_onGlacier" [mm].
-    OwnedGrid massBalance, oldMassBalance, solidOnGlacier, liquidOnGlacier, totalOnGlacier;
-    // Energy-balance snow methods: "surftemp_onGlacier", "snowtemp_onGlacier" [K].
-    SnowGrid surfTempOnGlacier, snowTempOnGlacier;
-    // The glaciers with their volumes and areas of the last evaluation.
-    std::unique_ptr<GlacierGeometry> geometry;
-    // The model year of the evaluations, set at the first step.
-    std::optional<GlacierEvaluationDay> evaluationDay;
-    // Per subbasin: firn that turned into ice at the yearly firn shift, summed
-    // over the run [mm x relative cell area, over the subbasin's cells].
-    std::vector<double> firnToIce;
+    // Dynamic glaciers.
+    DynamicGlacierState glacier;
 
     // Permafrost: "SnowFreeDaysGrid" and "SnowCoverDaysGrid" [days].
     SnowGrid snowFreeDays, snowCoverDays;

@@ -119,12 +119,12 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
         ASSERT_TRUE(run.started) << run.m.console();
         SnowRun& m = run.m;
         SnowModel& s = *m.model;
-        ASSERT_NE(s.state().geometry, nullptr);
-        ASSERT_EQ(s.state().geometry->glaciers().size(), 1u);
+        ASSERT_NE(s.state().glacier.geometry, nullptr);
+        ASSERT_EQ(s.state().glacier.geometry->glaciers().size(), 1u);
         double stored = run.storedWater();
         double rain = 0.0, out = 0.0, iceMelt = 0.0, sublimation = 0.0, allSublimation = 0.0;
-        double firnToIce = s.state().firnToIce[1];
-        double area = s.state().geometry->glaciers()[0].oldArea;
+        double firnToIce = s.state().glacier.firnToIce[1];
+        double area = s.state().glacier.geometry->glaciers()[0].oldArea;
         int evaluations = 0, gains = 0, losses = 0;
         double allIceMelt = 0.0;
         for (int year = 2020; year <= 2023; ++year) {
@@ -159,7 +159,7 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                         out += 3.0 * m.runoff()[0][1];
                         if (day == 30 && month == 9 && hour == 24) {
                             ++evaluations;
-                            const double now = s.state().geometry->glaciers()[0].oldArea;
+                            const double now = s.state().glacier.geometry->glaciers()[0].oldArea;
                             if (newCell || balance > 0.0) {
                                 EXPECT_GT(now, area) << method << " " << year;
                                 ++gains;
@@ -172,11 +172,11 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                     }
                 }
             const double storedNow = run.storedWater();
-            const double toIce = s.state().firnToIce[1] - firnToIce;
+            const double toIce = s.state().glacier.firnToIce[1] - firnToIce;
             EXPECT_NEAR(rain + iceMelt, out + storedNow - stored + toIce + sublimation, 1e-9 * rain)
                 << method << " " << year;
             stored = storedNow;
-            firnToIce = s.state().firnToIce[1];
+            firnToIce = s.state().glacier.firnToIce[1];
             allIceMelt += iceMelt;
             allSublimation += sublimation;
             rain = out = iceMelt = sublimation = 0.0;
@@ -184,7 +184,7 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
         EXPECT_EQ(evaluations, 4);
         // Firn turned into ice, ice melted, and deep snow on the free cell
         // became glacier that joined its neighbour.
-        EXPECT_GT(s.state().firnToIce[1], 0.0);
+        EXPECT_GT(s.state().glacier.firnToIce[1], 0.0);
         EXPECT_GT(allIceMelt, 0.0);
         EXPECT_EQ(m.at("GlacierCodes", 3), 1.0);
         EXPECT_GT(m.at("GlacierizedCells", 3), 0.0);
@@ -403,9 +403,9 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     ASSERT_EQ(m.start(SnowSection().text() + section.text()), 0) << m.console();
     SnowModel& s = *m.model;
     EXPECT_EQ(s.parameters().glacier.firnLevels, 2);
-    ASSERT_EQ(s.state().firnStack.levels(), 2);
+    ASSERT_EQ(s.state().glacier.firnStack.levels(), 2);
     for (int c = 1; c <= 4; ++c) {
-        const double* read = s.state().firnStack.cell(1, c);
+        const double* read = s.state().glacier.firnStack.cell(1, c);
         EXPECT_EQ(read[0], layers[c - 1][0]) << c;
         EXPECT_EQ(m.value("firn_WE_stack", c), layers[c - 1][0]) << c;
         for (int i = 1; i <= 2; ++i)
@@ -450,10 +450,11 @@ TEST(DynamicGlacierRun, FirnLayersHoldNodataWhereNoGlacierIs) {
     glacier.dynamic(11).set(29, "1");  // the firn stack written every step
     ASSERT_EQ(m.start(SnowSection().text() + glacier.text()), 0) << m.console();
     SnowModel& s = *m.model;
-    ASSERT_EQ(s.state().firnStack.levels(), 3);
+    ASSERT_EQ(s.state().glacier.firnStack.levels(), 3);
     const double expected[4][4] = {{900, 300, 300, 300}, {900, 300, 300, 300}, {nd, nd, nd, nd}, {nd, nd, nd, nd}};
     for (int c = 1; c <= 4; ++c)
-        for (int i = 0; i <= 3; ++i) EXPECT_EQ(s.state().firnStack.cell(1, c)[i], expected[c - 1][i]) << c << " " << i;
+        for (int i = 0; i <= 3; ++i)
+            EXPECT_EQ(s.state().glacier.firnStack.cell(1, c)[i], expected[c - 1][i]) << c << " " << i;
     m.step(1, 1, 1);
     std::istringstream stack(korvo_test::readFile(m.directory.file("firnstack.asc")));
     std::vector<std::string> lines;

@@ -108,7 +108,7 @@ TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
     SnowRun first;
     dynamicModel(first);
     first.model->readStorageSection("storage.ftz", 0);
-    Glacier& glacier = first.model->state().geometry->glaciers().at(0);
+    Glacier& glacier = first.model->state().glacier.geometry->glaciers().at(0);
     glacier.oldVolume = 2.0 / 3.0;
     glacier.oldArea = 0.1;
     bool started = false;
@@ -123,10 +123,10 @@ TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
     for (bool withVolumes : {true, false}) {
         SnowRun second;
         dynamicModel(second);
-        const Glacier start = second.model->state().geometry->glaciers().at(0);
+        const Glacier start = second.model->state().glacier.geometry->glaciers().at(0);
         second.directory.write("storage.ftz", withVolumes ? text : text.substr(0, text.find("1 (number of glaciers)")));
         second.model->readStorageSection("storage.ftz", 1);
-        const Glacier& read = second.model->state().geometry->glaciers().at(0);
+        const Glacier& read = second.model->state().glacier.geometry->glaciers().at(0);
         EXPECT_EQ(read.oldVolume, withVolumes ? 2.0 / 3.0 : start.oldVolume);
         EXPECT_EQ(read.volume, withVolumes ? 2.0 / 3.0 : start.volume);
         EXPECT_EQ(read.oldArea, withVolumes ? 0.1 : start.oldArea);

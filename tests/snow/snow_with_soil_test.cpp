@@ -76,15 +76,16 @@ void expectDynamicGlacierBalance(int method) {
                 snow += (1.0 - part) * (model->state().solid[r][c] + model->state().liquid[r][c]);
             }
         const SnowState& state = model->state();
-        snow += g * (state.solidOnGlacier[1][1] + state.liquidOnGlacier[1][1] + state.firnStack.cell(1, 1)[0]);
+        snow += g * (state.glacier.solidOnGlacier[1][1] + state.glacier.liquidOnGlacier[1][1] +
+                     state.glacier.firnStack.cell(1, 1)[0]);
         return snow + 4.0 * (g / 4.0) * snow_test::outflowStorageContent(*model, 1) + soil_test::subbasinStorage(t, 1);
     };
     const double start = storage();
     double input = 0.0, out = 0.0, iceMelt = 0.0, firnMelt = 0.0;
     for (int day = 1; day <= 120; ++day) {
         input += 4.0 * runDay(t, *model, day);
-        iceMelt += g * model->grids().meltFromIce[1][1];
-        firnMelt += g * model->grids().meltFromFirn[1][1];
+        iceMelt += g * model->grids().glaciers.meltFromIce[1][1];
+        firnMelt += g * model->grids().glaciers.meltFromFirn[1][1];
         out += t.model->subbasins().weight[1] * t.model->grids().runoff[0][1];
     }
     ASSERT_GT(iceMelt + firnMelt, 1.0);
@@ -113,7 +114,7 @@ TEST(SnowWithSoil, GlacierSubbasinClosesItsWaterBalance) {
     double input = 0.0, out = 0.0, glacierMelt = 0.0;
     for (int day = 1; day <= 120; ++day) {
         input += 4.0 * runDay(t, *model, day);
-        glacierMelt += model->grids().meltFromFirn[1][1] + model->grids().meltFromIce[1][1];
+        glacierMelt += model->grids().glaciers.meltFromFirn[1][1] + model->grids().glaciers.meltFromIce[1][1];
         out += t.model->subbasins().weight[1] * t.model->grids().runoff[0][1];
     }
     ASSERT_GT(glacierMelt, 1.0);
