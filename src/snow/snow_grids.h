@@ -112,7 +112,7 @@ struct SnowGrids {
     Grid snowEvaporation = nullptr;
     std::vector<Grid> landuseLayers;  // "landuse1".."landuseL" at 1..L: land-use positions, read
     Grid subbasinCodes = nullptr;     // "zonegrid_soilmodel": subbasin codes, read
-    Grid depositionIndex = nullptr;  // "deposition_index" [-] of the deposition methods, read
+    Grid depositionIndex = nullptr;   // "deposition_index" [-] of the deposition methods, read
     // Lakes (lake switch on): "lake_codes" and "ponding_storage" (else
     // "ponding_storage_top") [mm], read: a lake holding water gets rain only.
     Grid lakeCodes = nullptr, ponding = nullptr;

@@ -35,10 +35,10 @@ void SnowModel::finishSnowStep(int hour, int day, int month, int year) {
 // without outlet) stays there. Mass is only moved, never lost.
 void SnowModel::slideSnow() {
     const SnowParameters& parameters = *parameters_;
-    SnowGrids& g = grids_;
+    SnowSlideGrids& slides = grids_.slides;
     SnowState& s = state_;
-    OwnedGrid &deposition = g.slides.deposition, &inputMass = g.slides.inputMass, &mobileMass = g.slides.mobileMass;
-    const OwnedGrid& maxDeposition = g.slides.maxDeposition;
+    OwnedGrid &deposition = slides.deposition, &inputMass = slides.inputMass, &mobileMass = slides.mobileMass;
+    const OwnedGrid& maxDeposition = slides.maxDeposition;
     SnowGrid &total = s.total, &solid = s.solid, &liquid = s.liquid;
     const auto inCatchment = [&](int r, int c) { return zoneGrid[r][c] > nodata; };
     for (int r = 1; r <= nrows; ++r)
@@ -51,8 +51,8 @@ void SnowModel::slideSnow() {
     for (int row = 1; row <= nrows; ++row)
         for (int col = 1; col <= ncols; ++col) {
             if (!inCatchment(row, col)) continue;
-            const int r = static_cast<int>(g.slides.elevationOrderRow[row][col]);
-            const int c = static_cast<int>(g.slides.elevationOrderColumn[row][col]);
+            const int r = static_cast<int>(slides.elevationOrderRow[row][col]);
+            const int c = static_cast<int>(slides.elevationOrderColumn[row][col]);
             double w[5] = {};
             double p = 0.0;
             for (int i = 1; i <= 4; ++i) {
@@ -61,11 +61,11 @@ void SnowModel::slideSnow() {
                 if (nr < 1 || nr > nrows || nc < 1 || nc > ncols || !inCatchment(nr, nc) ||
                     zoneGrid[nr][nc] != zoneGrid[r][c])
                     continue;
-                w[i] = g.slides.fraction[static_cast<std::size_t>(i)][r][c];
+                w[i] = slides.fraction[static_cast<std::size_t>(i)][r][c];
                 p += w[i];
             }
             const double t = total[r][c];
-            if (t > 0.0 && g.slides.slopeAngle[r][c] >= parameters.minSlideSlope) {
+            if (t > 0.0 && slides.slopeAngle[r][c] >= parameters.minSlideSlope) {
                 inputMass[r][c] = t * parameters.slideMassFrac;
                 const double remaining = t - inputMass[r][c];
                 liquid[r][c] = liquid[r][c] / t * remaining;
