@@ -238,16 +238,13 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
                                            double& freeMelt, double& onGlacierMelt) {
     DynamicGlacierState& glacierState = state_.glacier;
     SnowGlacierGrids& glaciers = grids_.glaciers;
-    SnowState& state = state_;
     SnowGrids& grids = grids_;
     SnowCellState onGlacier;
     onGlacier.solid = glacierState.solidOnGlacier[r][c];
     onGlacier.liquid = glacierState.liquidOnGlacier[r][c];
     const bool energy = parameters_->energyBalance();
     if (energy) {
-        s.snowTemperature = state.snowTemperature[r][c];
-        s.surfaceTemperature = state.surfaceTemperature[r][c];
-        if (grids.snowEvaporation) s.sublimation = grids.snowEvaporation[r][c];
+        loadSnowTemperatures(r, c, s);
         onGlacier.snowTemperature = glacierState.snowTempOnGlacier[r][c];
         onGlacier.surfaceTemperature = glacierState.surfTempOnGlacier[r][c];
         onGlacier.sublimation = glaciers.evaporationOnGlacier[r][c];
@@ -275,9 +272,7 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
     glacierState.solidOnGlacier[r][c] = onGlacier.solid;
     glacierState.liquidOnGlacier[r][c] = onGlacier.liquid;
     if (energy) {
-        state.snowTemperature[r][c] = s.snowTemperature;
-        state.surfaceTemperature[r][c] = s.surfaceTemperature;
-        if (grids.snowEvaporation) grids.snowEvaporation[r][c] = s.sublimation;
+        storeSnowTemperatures(r, c, s);
         glacierState.snowTempOnGlacier[r][c] = onGlacier.snowTemperature;
         glacierState.surfTempOnGlacier[r][c] = onGlacier.surfaceTemperature;
         // The water the glacier's snow lost to the air in this step (the

@@ -145,19 +145,26 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
     }
 }
 
+void SnowModel::loadSnowTemperatures(int r, int c, SnowCellState& s) const {
+    s.snowTemperature = state_.snowTemperature[r][c];
+    s.surfaceTemperature = state_.surfaceTemperature[r][c];
+    if (grids_.snowEvaporation) s.sublimation = grids_.snowEvaporation[r][c];
+}
+
+void SnowModel::storeSnowTemperatures(int r, int c, const SnowCellState& s) {
+    state_.snowTemperature[r][c] = s.snowTemperature;
+    state_.surfaceTemperature[r][c] = s.surfaceTemperature;
+    if (grids_.snowEvaporation) grids_.snowEvaporation[r][c] = s.sublimation;
+}
+
 // A cell without glacier: the snow cover of the whole step, or of its night
 // and day parts, and its outflow.
 void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s) {
     DynamicGlacierState& glacierState = state_.glacier;
-    SnowState& state = state_;
     SnowGrids& g = grids_;
     if (parameters_->glacier.dynamic()) glacierState.solidOnGlacier[r][c] = glacierState.liquidOnGlacier[r][c] = 0.0;
     const bool energy = parameters_->energyBalance();
-    if (energy) {
-        s.snowTemperature = state.snowTemperature[r][c];
-        s.surfaceTemperature = state.surfaceTemperature[r][c];
-        if (g.snowEvaporation) s.sublimation = g.snowEvaporation[r][c];
-    }
+    if (energy) loadSnowTemperatures(r, c, s);
     double melt;
     double snowfall, rainfall;
     if (timeStepMinutes <= 720.0) {
@@ -178,11 +185,7 @@ void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowC
     }
     g.snowfall[r][c] = snowfall;
     g.rainfall[r][c] = rainfall;
-    if (energy) {
-        state.snowTemperature[r][c] = s.snowTemperature;
-        state.surfaceTemperature[r][c] = s.surfaceTemperature;
-        if (g.snowEvaporation) g.snowEvaporation[r][c] = s.sublimation;
-    }
+    if (energy) storeSnowTemperatures(r, c, s);
     const bool melting = std::min(melt, s.solid) > 0.0;
     const double out = meltAndDrainSnow(melt, parameters_->CWH, s.solid, s.liquid);
     g.outflow[r][c] = out;
