@@ -65,7 +65,7 @@ struct SnowGrids {
     // The inputs of the set-up: "albedo", "snow_evaporation", "landuse1..L",
     // and those of the snow method (missing required grids: FATAL entry,
     // exit 33); stepMinutes above 720 needs the night temperature.
-    void lookUpInputs(ModelObject& part, int landuseLayers);
+    void lookUpInputs(ModelObject& part, int landuseLayerCount);
     void lookUpMethodInputs(ModelObject& part, int method, double stepMinutes);
     // The glacier grids of the glacier method; returns the file name of the
     // grid that holds the glacier codes ("GlacierCodes" of the dynamic
@@ -111,7 +111,7 @@ struct SnowGrids {
     // read and rewritten.
     Grid snowEvaporation = nullptr;
     std::vector<Grid> landuseLayers;  // "landuse1".."landuseL" at 1..L: land-use positions, read
-    Grid subbasinCodes = nullptr;     // "zonegrid_soilmodel": subbasin codes, read
+    Grid subbasinCodes = nullptr;     // "zonegrid_soilmodel": subbasin codes (bound by the ranking), read
     Grid depositionIndex = nullptr;   // "deposition_index" [-] of the deposition methods, read
     // Lakes (lake switch on): "lake_codes" and "ponding_storage" (else
     // "ponding_storage_top") [mm], read: a lake holding water gets rain only.
