@@ -65,25 +65,7 @@ void Interpolator::construct(const HandOverSettings& settings) {
     startDay = settings.startDay;
     startMonth = settings.startMonth;
     startYear = settings.startYear;
-    if (gridTable) {
-        grids_.zoneGrid = gridTable[1].grid;
-        grids_.elevationGrid = gridTable[2].grid;
-    }
-    grids_.rotatedXIndex = grids_.rotatedYIndex = -1;
-
-    if (findGrid("RelCellArea", false) == 0) {
-        writeEntry(diagnostics,
-                   "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
-                   "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
-                   "the code,\nso please contact the author.\n"
-                   "-----------------------------------------------------------\n\n");
-        throw 74;
-    }
-    grids_.coordXGrid = grids_.cellXGrid = gridTable[requireGrid("CoordX")].grid;
-    grids_.coordYGrid = grids_.cellYGrid = gridTable[requireGrid("CoordY")].grid;
-    // Without "MPIRegions" every cell belongs to this instance.
-    const int regionsIndex = findGrid("MPIRegions", false);
-    if (regionsIndex > 0) grids_.mpiRegions = gridTable[regionsIndex].grid;
+    grids_.lookUp(*this, moduleName);
     cells_.build(*this, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
         !gridTable[grids_.ownIndex].gridName.empty()) {
@@ -116,9 +98,6 @@ void Interpolator::construct(const HandOverSettings& settings) {
     if (usesStationFiles()) openStationFiles();
     if (usesRegressionFile()) openRegressionFile();
     if (parameters_->method == 9) openInputList();
-
-    const int scalingIndex = findGrid("ScalingGrid_" + moduleName, false);
-    if (scalingIndex > 0) grids_.scalingGrid = gridTable[scalingIndex].grid;
 }
 
 int Interpolator::takeFreeGridIndex() {

@@ -365,6 +365,9 @@ private:
     bool hasValidStation(int file) const;
     double firstValidStationValue(int file) const;
     void computeCells();
+    // Every cell by the section's method; `constant`: every valid value
+    // equals constantValue.
+    void computeByMethod(bool constant, double constantValue);
     // Every model cell of the own rows from rowValue(row)(col) (the row's
     // grids looked up once per row), post-processed and scaled, added to the
     // zone statistic in the same pass; the other cells of the rows' column

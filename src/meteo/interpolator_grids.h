@@ -8,7 +8,16 @@
 
 #include "framework/grid.h"
 
+class ModelObject;
+
 struct InterpolatorGrids {
+    // Looks up the grids of the set-up in the part's grid table: zones and
+    // elevation (entries 1 and 2), "RelCellArea" (missing: exit 74),
+    // "CoordX" and "CoordY" (missing: FATAL entry, exit 33) and the optional
+    // "MPIRegions" and "ScalingGrid_<name>". The result, rotated and
+    // scenario grids are bound where they are made.
+    void lookUp(ModelObject& part, const std::string& name);
+
     // "<name>": the result [unit of the variable], own rows (method 9: all
     // rows), registered at ownIndex and written every step.
     int ownIndex = 0;

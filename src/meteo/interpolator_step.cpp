@@ -186,6 +186,10 @@ void Interpolator::computeCells() {
                     constantValue);
         return;
     }
+    computeByMethod(constant, constantValue);
+}
+
+void Interpolator::computeByMethod(bool constant, double constantValue) {
     // The method is chosen once per step, and each reads only its own grids,
     // through row pointers looked up once per row.
     const RegressionLine line = regressionLine();
