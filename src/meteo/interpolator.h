@@ -252,7 +252,7 @@ protected:
 
 private:
     // Default values until the section is read, then the section's.
-    std::shared_ptr<const InterpolatorParameters> parameters_ = std::make_shared<const InterpolatorParameters>();
+    std::unique_ptr<const InterpolatorParameters> parameters_ = std::make_unique<const InterpolatorParameters>();
     InterpolatorState state_;
     InterpolatorGrids grids_;
     InterpolatorMesh mesh_;

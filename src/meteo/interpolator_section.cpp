@@ -253,5 +253,5 @@ void Interpolator::readControlSection() {
     // The frame of the anisotropy ellipse starts as the section gives it.
     mesh_.anisotropySlope = p.anisotropySlope;
     mesh_.anisotropyRatio = p.anisotropyRatio;
-    parameters_ = std::make_shared<const InterpolatorParameters>(std::move(p));
+    parameters_ = std::make_unique<const InterpolatorParameters>(std::move(p));
 }
