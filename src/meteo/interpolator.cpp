@@ -186,87 +186,81 @@ void Interpolator::openInputList() {
 }
 
 void Interpolator::buildDescription() {
+    const InterpolatorParameters& p = *parameters_;
     const char* name = moduleName.c_str();
-    const char* first = parameters_->stationFileNames[0].c_str();
-    const char* second = parameters_->stationFileNames[1].c_str();
+    const char* first = p.stationFileNames[0].c_str();
+    const char* second = p.stationFileNames[1].c_str();
     const std::string zoneFileName = gridTable ? gridTable[1].fileName : std::string();
     const char* zones = zoneFileName.c_str();
     const char* control = controlFileName.c_str();
-    const int columns = parameters_->additionalColumns[0];
-    const double distance = std::floor(1000.0 * parameters_->idwWeight) == 2000.0 ? std::sqrt(parameters_->maxDistance)
-                                                                                  : parameters_->maxDistance;
-    switch (parameters_->method) {
-        case 1:
-            descriptionText_ = formatted(
-                "%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = %8.0f, control file "
-                "%s, "
-                "additional columns: %d",
-                name, first, zones, parameters_->idwWeight, distance, control, columns);
-            break;
-        case 2:
-            descriptionText_ = formatted("%s interpolated with regression from ", name);
-            descriptionText_ =
-                formatted("%s %s,", descriptionText_.c_str(), parameters_->regressionFileNames[1].c_str());
-            descriptionText_ =
-                formatted("%s zones from %s, control file: %s", descriptionText_.c_str(), zones, control);
-            break;
-        case 3:
-            descriptionText_ = formatted(
-                "%s interpolated with idw+regression from %s, zones from %s,weighting = %4.1f, fraction distance: = "
-                "%4.1f max distance = %8.0f, control file %s, additional columns: %d",
-                name, first, zones, parameters_->idwWeight, parameters_->idwFraction, distance, control, columns);
-            break;
-        case 4:
-            descriptionText_ = formatted(
-                "%s interpolated with Thiessen from %s, zones from %s, control file %s, additional columns: %d", name,
-                first, zones, control, columns);
-            break;
-        case 5:
-            descriptionText_ = formatted(
-                "%s interpolated with bilinear interpolation from %s, zones from %s, control file %s, additional "
-                "columns: %d",
-                name, first, zones, control, columns);
-            break;
-        case 6:
-        case 8:
-            // Gradients and residuals, each from its own station file.
-            descriptionText_ = formatted(
-                "%s interpolated with %s of gradients (%s, add. col.: %d) and residuals (%s, add. col.: %d), linearly "
-                "combined, zones from %s, control file %s",
-                name, parameters_->method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first,
-                columns, second, parameters_->additionalColumns[1], zones, control);
-            break;
-        case 7:
-            descriptionText_ = formatted(
-                "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
-                name, first, columns, zones, control);
-            break;
-        case 9:
-            descriptionText_ = formatted(
-                "%s read in from grids containing already interpolated data (%s, add. col.: %d) zones from %s, control "
-                "file %s",
-                name, first, columns, zones, control);
-            break;
-        case 10:
-            descriptionText_ = formatted(
-                "%s interpolated with elevation dependent regression for values taken from %s, control file %s", name,
-                first, control);
-            break;
-        case 11:
-            descriptionText_ = formatted(
-                "%s interpolated with elevation dependent regression + idw, all values taken from %s, control file %s",
-                name, first, control);
-            break;
-        case 12:
-            descriptionText_ = formatted(
-                "%s interpolated with Thiessen plus elevation lapserate, all values taken from %s, control file %s",
-                name, first, control);
-            break;
-        default:
-            writeEntry(diagnostics,
-                       "FATAL: error! interpolation method has to range from 1..12 (here: ", parameters_->method,
-                       ")\n");
-            throw 53;
+    const int columns = p.additionalColumns[0];
+    const double distance = std::floor(1000.0 * p.idwWeight) == 2000.0 ? std::sqrt(p.maxDistance) : p.maxDistance;
+    switch (p.method) {
+    case 1:
+        descriptionText_ = formatted(
+            "%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = %8.0f, control file %s, "
+            "additional columns: %d",
+            name, first, zones, p.idwWeight, distance, control, columns);
+        break;
+    case 2:
+        descriptionText_ = formatted("%s interpolated with regression from ", name);
+        descriptionText_ = formatted("%s %s,", descriptionText_.c_str(), p.regressionFileNames[1].c_str());
+        descriptionText_ = formatted("%s zones from %s, control file: %s", descriptionText_.c_str(), zones, control);
+        break;
+    case 3:
+        descriptionText_ = formatted(
+            "%s interpolated with idw+regression from %s, zones from %s,weighting = %4.1f, fraction distance: = "
+            "%4.1f max distance = %8.0f, control file %s, additional columns: %d",
+            name, first, zones, p.idwWeight, p.idwFraction, distance, control, columns);
+        break;
+    case 4:
+        descriptionText_ = formatted(
+            "%s interpolated with Thiessen from %s, zones from %s, control file %s, additional columns: %d", name,
+            first, zones, control, columns);
+        break;
+    case 5:
+        descriptionText_ = formatted(
+            "%s interpolated with bilinear interpolation from %s, zones from %s, control file %s, additional "
+            "columns: %d",
+            name, first, zones, control, columns);
+        break;
+    case 6:
+    case 8:
+        // Gradients and residuals, each from its own station file.
+        descriptionText_ = formatted(
+            "%s interpolated with %s of gradients (%s, add. col.: %d) and residuals (%s, add. col.: %d), linearly "
+            "combined, zones from %s, control file %s",
+            name, p.method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first, columns, second,
+            p.additionalColumns[1], zones, control);
+        break;
+    case 7:
+        descriptionText_ = formatted(
+            "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
+            name, first, columns, zones, control);
+        break;
+    case 9:
+        descriptionText_ = formatted(
+            "%s read in from grids containing already interpolated data (%s, add. col.: %d) zones from %s, control "
+            "file %s",
+            name, first, columns, zones, control);
+        break;
+    case 10:
+        descriptionText_ = formatted(
+            "%s interpolated with elevation dependent regression for values taken from %s, control file %s", name,
+            first, control);
+        break;
+    case 11:
+        descriptionText_ = formatted(
+            "%s interpolated with elevation dependent regression + idw, all values taken from %s, control file %s",
+            name, first, control);
+        break;
+    case 12:
+        descriptionText_ = formatted(
+            "%s interpolated with Thiessen plus elevation lapserate, all values taken from %s, control file %s", name,
+            first, control);
+        break;
+    default:  // the section admits methods 1..12 only
+        break;
     }
 }
 

@@ -215,6 +215,13 @@ void Interpolator::readControlSection() {
     InterpolatorParameters p;
     const SectionDefinition methodLine = interpolationMethodLine(section);
     readSectionRows(*this, {{methodLine, "method", &p.method}});
+    // The method decides which lines follow: an unknown one is reported
+    // before any of them is read.
+    if (p.method < 1 || p.method > 12) {
+        writeEntry(diagnostics, "FATAL: error! interpolation method has to range from 1..12 (here: ", p.method,
+                   ")\n");
+        throw 53;
+    }
     p.stationFileCount = p.method == 6 || p.method == 8 ? 2 : 1;
     for (int file = 0; file < p.stationFileCount; ++file) readStationLine(p, file, p.method != 2);
     readMethodLine(p);

@@ -261,6 +261,9 @@ TEST(MeteoSection, BadSections) {
          48, "error! scenario-data row 1, column 14 in temperature: read error!", nullptr},
         {"method 13", "[temperature]\n13\nstations.txt\nnone\n" + tail, 53,
          "error! interpolation method has to range from 1..12 (here: 13)\n", nullptr},
+        // The method is refused before the lines it would decide on are read.
+        {"method 0 before an empty station line", "[temperature]\n0\n\nnone\n" + tail, 53,
+         "error! interpolation method has to range from 1..12 (here: 0)\n", nullptr},
         {"no RelCellArea", "[temperature]\n" + stations + tail, 74,
          "\n-----------------------------------------------------------\nKorvo-NUB no longer works without a "
          "RelCellArea-Grid.\nIf this message appears, then something is wrong with the code,\nso please contact the "
