@@ -520,6 +520,24 @@ TEST(MeteoStep, CellsOutsideTheOwnArea) {
     EXPECT_DOUBLE_EQ(m.getStatistic()->latestValues().back(), (20 + 30 + 10 + 20) / 4.0);
 }
 
+// "ScalingGrid_<name>" multiplies each cell after the limits: a cell
+// without a factor (nodata) keeps its value, a missing value stays missing
+// and a product beyond the double range is missing, not infinity.
+TEST(MeteoStep, ScalingGrid) {
+    MeteoModel model;
+    model.write("stations.txt", stationFile(row(1, "10 20 30")));
+    TestGrid factors(kRows, kColumns, 2.0);
+    factors.at(1, 2) = -9999.0;
+    factors.at(2, 3) = 1e308;
+    model.table()[6].gridName = "ScalingGrid_temperature";
+    model.table()[6].grid = factors.grid();
+    Tail settings;
+    settings.limits = "-1e300\n0\n1e300\n0";
+    ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
+    // Thiessen; cells (1,1) and (2,2), equally near stations 1 and 2, take station 2.
+    expectDays(model.last(), {{{40, 20, 60, 20, 40, kNodata}, "day 1"}});
+}
+
 // The stand-in for kept grids: nodata on every row and column, one grid for
 // every holder of the same size and value, a new one for another size or value.
 TEST(MeteoStep, SharedNodataGrid) {
