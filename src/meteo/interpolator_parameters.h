@@ -6,6 +6,7 @@
 #define KORVO_METEO_INTERPOLATOR_PARAMETERS_H
 
 #include <string>
+#include <vector>
 
 struct InterpolatorParameters {
     int method = 0;                      // 1..12
@@ -44,6 +45,9 @@ struct InterpolatorParameters {
     // grids, the others a table of SzenNum points with monthly values.
     int SzenUse = 0, SzenMeth = 0, SzenNum = 0;
     std::string scenarioGridFiles[13];  // 1..12
+    // Scenario points, rows 1..SzenNum: columns 1 x, 2 y [m], 3..14 the
+    // change of January..December (SzenMeth 3: as a factor).
+    std::vector<std::vector<double>> scenarioPoints;
 
     bool usesStationFiles() const { return method >= 1 && method <= 12 && method != 2 && method != 9; }
     bool usesRegressionFile() const { return method == 2 || method == 3; }

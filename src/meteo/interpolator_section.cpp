@@ -188,11 +188,12 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
                    ", but only ", lines, " lines follow");
         throw 48;
     }
-    state_.scenarioTable.assign(static_cast<std::size_t>(p.SzenNum) + 1, std::vector<double>(16, 0.0));
+    p.scenarioPoints.assign(static_cast<std::size_t>(p.SzenNum) + 1, std::vector<double>(15, 0.0));
+    state_.scenarioDayValues.assign(static_cast<std::size_t>(p.SzenNum) + 1, 0.0);
     for (int row = 1; row <= p.SzenNum; ++row) {
         readLine(controlFile, line);
         const TextFields fields(line);
-        std::vector<double>& values = state_.scenarioTable[static_cast<std::size_t>(row)];
+        std::vector<double>& values = p.scenarioPoints[static_cast<std::size_t>(row)];
         for (int column = 1; column <= 14; ++column) {
             if (!fields.number(column - 1, values[static_cast<std::size_t>(column)])) {
                 writeEntry(diagnostics, "FATAL: error! scenario-data row ", row, ", column ", column, " in ",

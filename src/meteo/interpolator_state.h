@@ -86,9 +86,9 @@ struct InterpolatorState {
     std::string previousGridFile;  // method 9: the last grid read
     short endOfData = 0;
 
-    // Scenario points: rows 1..SzenNum, columns 1 x, 2 y [m], 3..14 January..
-    // December as read, 15 the value of the current day.
-    std::vector<std::vector<double>> scenarioTable;
+    // The change of the current day at scenario points 1..SzenNum, between
+    // the monthly values of the points.
+    std::vector<double> scenarioDayValues;
     int scenarioGridMonth = 0;  // month of the scenario grid loaded
 };
 

@@ -106,18 +106,19 @@ void Interpolator::updateScenarioDayValues() {
     if (m < 1 || m > 12) return;
     const int next = m == 12 ? 1 : m + 1;
     const int previous = m == 1 ? 12 : m - 1;
-    for (int p = 1; p <= parameters_->SzenNum && p < static_cast<int>(state_.scenarioTable.size()); ++p) {
-        std::vector<double>& row = state_.scenarioTable[static_cast<std::size_t>(p)];
+    const std::vector<std::vector<double>>& points = parameters_->scenarioPoints;
+    for (std::size_t p = 1; p < points.size() && p < state_.scenarioDayValues.size(); ++p) {
+        const std::vector<double>& row = points[p];
+        double& today = state_.scenarioDayValues[p];
         // Monthly values stand for the middle of their month (day 15/16):
         // the day's value lies on the line between two neighbouring months.
         const double here = row[static_cast<std::size_t>(m + 2)];
         if (day >= 16) {
             const double length = monthLength[m];
-            row[15] = ((length - day + 15) * here + (day - 15) * row[static_cast<std::size_t>(next + 2)]) / length;
+            today = ((length - day + 15) * here + (day - 15) * row[static_cast<std::size_t>(next + 2)]) / length;
         } else {
             const double length = monthLength[previous];
-            row[15] =
-                ((length + day - 16) * here + (16 - day) * row[static_cast<std::size_t>(previous + 2)]) / length;
+            today = ((length + day - 16) * here + (16 - day) * row[static_cast<std::size_t>(previous + 2)]) / length;
         }
     }
 }
@@ -514,14 +515,15 @@ double Interpolator::getScenarioValue(int row, int col, double x, double y) {
     }
     double best = kScenarioSearchStart;
     double result = neutral;
-    for (int p = 1; p <= parameters_->SzenNum && p < static_cast<int>(state_.scenarioTable.size()); ++p) {
-        const std::vector<double>& point = state_.scenarioTable[static_cast<std::size_t>(p)];
+    const std::vector<std::vector<double>>& points = parameters_->scenarioPoints;
+    for (std::size_t p = 1; p < points.size() && p < state_.scenarioDayValues.size(); ++p) {
+        const std::vector<double>& point = points[p];
         const double dx = point[1] - x;
         const double dy = point[2] - y;
         const double s = dx * dx + dy * dy;
         if (s <= best) {  // of equally near points the later one
             best = s;
-            result = point[15];
+            result = state_.scenarioDayValues[p];
         }
     }
     return result;

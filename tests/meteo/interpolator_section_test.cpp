@@ -160,10 +160,10 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
          [](Interpolator& m, MeteoModel&) {
              EXPECT_EQ(m.parameters().SzenMeth, 3);
              ASSERT_EQ(m.parameters().SzenNum, 1);
-             EXPECT_EQ(m.state().scenarioTable[1][1], 500);
-             EXPECT_EQ(m.state().scenarioTable[1][3], 1.1);
-             EXPECT_EQ(m.state().scenarioTable[1][13], 0.9);
-             EXPECT_EQ(m.state().scenarioTable[1][14], 1.0);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][1], 500);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][3], 1.1);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][13], 0.9);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][14], 1.0);
          }},
     };
     for (const ValidCase& c : cases) {
