@@ -61,10 +61,10 @@ void Interpolator::construct(const HandOverSettings& settings) {
     writeEntry(diagnostics, "file ", "meteoint", ", compiled at ", __DATE__, ", ", __TIME__);
     writeEntry(diagnostics, "DEBUG: initializing interpolator for ", moduleName);
     takeHandOver(settings);
-    startHour = settings.startHour;
-    startDay = settings.startDay;
-    startMonth = settings.startMonth;
-    startYear = settings.startYear;
+    startHour_ = settings.startHour;
+    startDay_ = settings.startDay;
+    startMonth_ = settings.startMonth;
+    startYear_ = settings.startYear;
     grids_.lookUp(*this, moduleName);
     cells_.build(*this, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
@@ -112,11 +112,11 @@ int Interpolator::takeFreeGridIndex() {
 void Interpolator::setUpScenarioGrid() {
     grids_.scenarioGridName = "scenariogrid_" + moduleName;
     grids_.scenarioGridIndex = 0;
-    if (startMonth < 1 || startMonth > 12) {
-        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", startMonth, " in ", moduleName);
+    if (startMonth_ < 1 || startMonth_ > 12) {
+        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", startMonth_, " in ", moduleName);
         throw 17;
     }
-    loadScenarioGrid(startMonth);
+    loadScenarioGrid(startMonth_);
 }
 
 void Interpolator::openStationFiles() {
@@ -317,10 +317,10 @@ void Interpolator::releaseAll() {
     }
     deleteSplineObject(mesh_.splines);
     mesh_.splines = nullptr;
-    inputList.close();
+    inputList_.close();
 }
 
-void Interpolator::setWarningSwitch(int flag) { noStationWarning = flag; }
+void Interpolator::setWarningSwitch(int flag) { noStationWarning_ = flag; }
 
 void Interpolator::setHourShift(double hours) { hourShift = hours; }
 

@@ -241,7 +241,7 @@ protected:
     bool usesRegressionFile() const { return parameters_->usesRegressionFile(); }
     double missingMarker() const { return parameters_->missingMarker(); }
     int dataKey() const { return timeKey(currentYear, currentMonth, currentDay, currentHour); }
-    int startKey() const { return timeKey(startYear, startMonth, startDay, startHour); }
+    int startKey() const { return timeKey(startYear_, startMonth_, startDay_, startHour_); }
     // The first free grid-table entry; a full table ends the run (exit 12).
     int takeFreeGridIndex();
     // (x, y) turned by -anisotropySlope [rad] about the grid's lower-left
@@ -258,9 +258,9 @@ private:
     InterpolatorMesh mesh_;
     ZoneStatistic* statistic_ = nullptr;
     std::string descriptionText_;                                    // method description, header of the statistic
-    LineReader inputList;                                            // method 9: open from the first advance on
-    int noStationWarning = 0;                                        // 1: a cell without a station in reach is reported
-    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;  // model start
+    LineReader inputList_;                                           // method 9: open from the first advance on
+    int noStationWarning_ = 0;                                       // 1: a cell without a station in reach is reported
+    int startHour_ = 0, startDay_ = 0, startMonth_ = 0, startYear_ = 0;  // model start
     ModelCells cells_;  // the cells this instance computes, built at set-up
     // The valid stations of file 0 in a step of inverse distance weighting,
     // in station order: x and y (rotated with anisotropy) and values.

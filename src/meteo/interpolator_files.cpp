@@ -211,10 +211,10 @@ void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBloc
 
 void Interpolator::trackStartRow(RowTrack& track) const {
     track.key = startKey();
-    track.year = startYear;
-    track.month = startMonth;
-    track.day = startDay;
-    track.hour = startHour;
+    track.year = startYear_;
+    track.month = startMonth_;
+    track.day = startDay_;
+    track.hour = startHour_;
 }
 
 // The row at the block's position, the block refilled by `refill` first
@@ -293,10 +293,10 @@ std::string Interpolator::inputListEndReason() {
     // A second reader looks at the lines after the current row; the list
     // itself stays where it is.
     const std::string& fileName = parameters_->stationFileNames[0];
-    const bool open = inputList.isOpen();
+    const bool open = inputList_.isOpen();
     LineReader ahead;
-    if (!ahead.open(fileName, open ? inputList.offset() : state_.stationNextOffset[0],
-                    open ? inputList.nextLineNumber() : state_.stationNextLine[0]))
+    if (!ahead.open(fileName, open ? inputList_.offset() : state_.stationNextOffset[0],
+                    open ? inputList_.nextLineNumber() : state_.stationNextLine[0]))
         return std::string();  // the next advance reports the failure
     std::string line;
     MeteoRowBlock::Row row;
@@ -360,7 +360,7 @@ void Interpolator::closeOrFail(std::ifstream& in, const std::string& fileName) {
 }
 
 void Interpolator::startProgressEntry(const std::string& fileName) {
-    *diagnostics << "looking for starting date " << startDay << "." << startMonth << "." << startYear << " for "
+    *diagnostics << "looking for starting date " << startDay_ << "." << startMonth_ << "." << startYear_ << " for "
                  << moduleName << " in " << fileName;
     progressEntryOpen_ = true;
 }
@@ -373,7 +373,7 @@ void Interpolator::endProgressEntry() {
 
 bool Interpolator::isStartRow(const MeteoRowBlock::Row& row) {
     if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
-    return row.year == startYear && row.month == startMonth && row.day == startDay && row.hour == startHour;
+    return row.year == startYear_ && row.month == startMonth_ && row.day == startDay_ && row.hour == startHour_;
 }
 
 // Reads rows of `reader` until the one of the model start date; false when
@@ -463,8 +463,8 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
     const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", startDay, ".", startMonth, ".",
-                   startYear, ", hour ", startHour, "(feof)!");
+        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", startDay_, ".", startMonth_, ".",
+                   startYear_, ", hour ", startHour_, "(feof)!");
         throw 51;
     }
     trackStartRow(lastRow_[file]);
@@ -546,11 +546,11 @@ void Interpolator::nextInputListRow() {
     const std::string& fileName = parameters_->stationFileNames[0];
     if (timeKey(state_.rowYear[0], state_.rowMonth[0], state_.rowDay[0], state_.rowHour[0]) >= endKey) {
         state_.endOfData = 1;
-        inputList.close();
+        inputList_.close();
         return;
     }
     if (state_.endOfData) return;
-    if (!inputList.isOpen() && !inputList.open(fileName, state_.stationNextOffset[0], state_.stationNextLine[0])) {
+    if (!inputList_.isOpen() && !inputList_.open(fileName, state_.stationNextOffset[0], state_.stationNextLine[0])) {
         writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
@@ -558,15 +558,15 @@ void Interpolator::nextInputListRow() {
     MeteoRowBlock::Row row;
     TextFields fields;
     for (;;) {
-        if (!inputList.next(line)) {
-            inputList.close();
+        if (!inputList_.next(line)) {
+            inputList_.close();
             reportEndOfInput(fileName, "end of file");
             return;
         }
-        if (parseRowDate(fileName, line, inputList.lineNumber(), kStationYearLimit, row, fields)) break;
+        if (parseRowDate(fileName, line, inputList_.lineNumber(), kStationYearLimit, row, fields)) break;
     }
     if (row.endMarker) {
-        inputList.close();
+        inputList_.close();
         reportEndOfInput(fileName, "end marker in line " + std::to_string(row.line));
         return;
     }
@@ -720,8 +720,8 @@ void Interpolator::findStartInRegressionFile(int file) {
     }
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", startDay, ".", startMonth, ".",
-                   startYear, ", ", startHour, ". h not found!");
+        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", startDay_, ".", startMonth_, ".",
+                   startYear_, ", ", startHour_, ". h not found!");
         throw 51;
     }
     takeRegressionRow(file, row, coefficients);
@@ -852,10 +852,10 @@ void Interpolator::rewindToStart() {
         block.fileEnded = false;
     };
     auto startRowDate = [&](int file) {
-        state_.rowHour[file] = startHour;
-        state_.rowDay[file] = startDay;
-        state_.rowMonth[file] = startMonth;
-        state_.rowYear[file] = startYear;
+        state_.rowHour[file] = startHour_;
+        state_.rowDay[file] = startDay_;
+        state_.rowMonth[file] = startMonth_;
+        state_.rowYear[file] = startYear_;
         lastRow_[file].key = kNoRowKey;
         state_.stationNextOffset[file] = state_.stationRewindOffset[file];
         state_.stationNextLine[file] = state_.stationStartLine[file];
@@ -875,6 +875,6 @@ void Interpolator::rewindToStart() {
     if (parameters_->method == 9) {
         startRowDate(0);
         // Reopened at the start row by the next advance.
-        inputList.close();
+        inputList_.close();
     }
 }

@@ -484,7 +484,7 @@ ValueLimits Interpolator::valueLimits() const {
 }
 
 void Interpolator::warnNoStation(const char* prefix, double x, double y) {
-    if (!noStationWarning) return;
+    if (!noStationWarning_) return;
     writeEntry(diagnostics, prefix, x, ", y=", y, " ", "no station within the specified search radius!");
 }
 
