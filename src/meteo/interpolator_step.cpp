@@ -343,7 +343,7 @@ double Interpolator::idwOfStationsAt(double x, double y) {
 template <int WeightCode>
 double Interpolator::idwOfStations(double x, double y) {
     // One plain loop over the step's valid stations, the weight code fixed at
-    // compile time; the sums in station order, exactly as idwCore adds them.
+    // compile time; the sums in station order, exactly as inverseDistance adds them.
     const std::size_t n = idwX_.size();
     const double* xs = idwX_.data();
     const double* ys = idwY_.data();
@@ -392,7 +392,7 @@ bool Interpolator::everyCellInReach() const {
         if (!(state_.stationValues[0][k] >= -parameters_->nodataBound)) continue;
         const double dx = std::max(std::fabs(state_.stationX[0][k] - west), std::fabs(state_.stationX[0][k] - east));
         const double dy = std::max(std::fabs(state_.stationY[0][k] - south), std::fabs(state_.stationY[0][k] - north));
-        // As in idwCore, a station on the point counts as one at 1 m.
+        // As in inverseDistance, a station on the point counts as one at 1 m.
         const double s = dx * dx + dy * dy > 0.0 ? dx * dx + dy * dy : 1.0;
         // Weight code 2000 keeps the maximum distance squared [m2].
         const bool inReach =

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -31,6 +32,44 @@ struct Stations {
 // (1500, 1500) 800 m, 3 at (2500, 1000) 1200 m.
 Stations threeStations(double v1, double v2, double v3) {
     return {{0, 500, 1500, 2500}, {0, 500, 1500, 1000}, {0, 400, 800, 1200}, {kMissing, v1, v2, v3}};
+}
+
+// Inverse distance weighting of 10, 20, 30 at (1500, 500), where the
+// squared distances are 1e6, 1e6 and 1.25e6 m2, by weight code, reach and
+// anisotropy ratio; weights receive each station's weight.
+TEST(InterpolationKernels, InverseDistance) {
+    const double r = std::sqrt(1.25);
+    struct Case {
+        const char* what;
+        int code;
+        double power, reach, ratio, x, y;
+        double v2, expected, weight2;
+    };
+    const Case cases[] = {
+        {"weight 2: squared distances", 2000, 2, 50000.0 * 50000.0, 1, 1500, 500, 20,
+         (10 + 20 + 30 / 1.25) / (2 + 1 / 1.25), 1e-6},
+        {"weight 1", 1000, 1, 50000, 1, 1500, 500, 20, (10 + 20 + 30 / r) / (2 + 1 / r), 1e-3},
+        {"weight 3", 3000, 3, 50000, 1, 1500, 500, 20, (10 + 20 + 30 / (r * r * r)) / (2 + 1 / (r * r * r)), 1e-9},
+        {"weight 2, station 3 beyond 1050 m", 2000, 2, 1050.0 * 1050.0, 1, 1500, 500, 20, 15, 1e-6},
+        {"weight 1, the maximum distance itself counts", 1000, 1, 1000, 1, 1500, 500, 20, 15, 1e-3},
+        {"weight 3, no station within 999 m", 3000, 3, 999, 1, 1500, 500, 20, kMissing, 0},
+        {"missing station 2 has no weight", 2000, 2, 1e12, 1, 1500, 500, kMissing, (10 + 30 / 1.25) / (1 + 1 / 1.25),
+         0},
+        // x distances halved: squared distances 2.5e5, 1e6 and 5e5 m2.
+        {"anisotropy b/a 0.5", 2000, 2, 1e12, 0.5, 1500, 500, 20, (40 + 20 + 60) / 7.0, 1e-6},
+        // On station 1 itself, which counts as 1 m away.
+        {"station on the point", 2000, 2, 1e12, 1, 500, 500, 20,
+         (10 + 20 / 2e6 + 30 / 4.25e6) / (1 + 1 / 2e6 + 1 / 4.25e6), 1 / 2e6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Stations s = threeStations(10, c.v2, 30);
+        std::vector<double> weights(4, -1.0);
+        const double value =
+            inverseDistance(s.points(), IdwWeighting{c.code, c.power, c.reach}, c.ratio, c.x, c.y, weights.data());
+        EXPECT_NEAR(value, c.expected, 1e-9 * std::fabs(c.expected));
+        EXPECT_NEAR(weights[2], c.weight2, 1e-6 * c.weight2);
+    }
 }
 
 // Nearest station (500, 500) at 400 m carried to the point's elevation by
