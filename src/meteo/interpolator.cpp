@@ -150,11 +150,11 @@ void Interpolator::openStationFiles() {
             }
         }
         findStartInStationFile(file);
-        state_.stationRewindOffset[file] = state_.stationStartOffset[file];
+        state_.stationInput[file].rewindOffset = state_.stationInput[file].startOffset;
         const unsigned rowBytes = 8u * static_cast<unsigned>(state_.stationCount[file] + 1) + 16u;
         const unsigned blockRows = static_cast<unsigned>(blockBytes()) / rowBytes;
-        state_.stationRows[file].allocate(blockRows > 0 ? static_cast<int>(blockRows) : 1,
-                                          state_.stationCount[file] + 1);
+        state_.stationInput[file].rows.allocate(blockRows > 0 ? static_cast<int>(blockRows) : 1,
+                                                state_.stationCount[file] + 1);
     }
     estimateMeshOrientation();
     mesh_.anisotropySlope *= 0.017453292519944444;  // degrees to radians
@@ -168,14 +168,14 @@ void Interpolator::openStationFiles() {
 
 void Interpolator::openRegressionFile() {
     findStartInRegressionFile(1);
-    state_.regressionRewindOffset[1] = state_.regressionStartOffset[1];
-    state_.regressionRows[1].allocate(std::max(1, blockBytes() / kRegressionRowBytes), 12);
+    state_.regressionInput[1].rewindOffset = state_.regressionInput[1].startOffset;
+    state_.regressionInput[1].rows.allocate(std::max(1, blockBytes() / kRegressionRowBytes), 12);
 }
 
 void Interpolator::openInputList() {
     readStationHeader(0);
     findStartInInputList();
-    state_.stationRewindOffset[0] = state_.stationStartOffset[0];
+    state_.stationInput[0].rewindOffset = state_.stationInput[0].startOffset;
     // Line 2 of the list gives the cell size, lines 3 and 4 the lower-left
     // corner of the listed grids.
     setRasterGeoreference(state_.stationX[0][1], state_.stationY[0][1], state_.stationElevation[0][1], grids_.zoneGrid);

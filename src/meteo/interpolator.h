@@ -343,11 +343,11 @@ private:
     // regression coefficients).
     using RowValueParser = std::function<void(const TextFields&, double*, MeteoRowBlock::Row&)>;
     // Reads the next rows of a text file (station file or text regression
-    // file) into the block, from nextOffset (line nextLine) up to the block's
-    // capacity; both move on past what was read. The end of the file or an
-    // end marker row ends the file's input.
-    void fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit, std::streamoff& nextOffset,
-                       int& nextLine, const RowValueParser& parseValues);
+    // file) into the block of `input`, from its next offset (and line) up to
+    // the block's capacity; both move on past what was read. The end of the
+    // file or an end marker row ends the file's input.
+    void fillTextBlock(const std::string& fileName, InputFilePosition& input, int yearLimit,
+                       const RowValueParser& parseValues);
     // The entry of a start search, which collects a dot per month passed;
     // any other entry first ends it.
     void startProgressEntry(const std::string& fileName);

@@ -239,10 +239,11 @@ const MeteoRowBlock::Row* Interpolator::nextBlockRow(MeteoRowBlock& block, const
     return &row;
 }
 
-void Interpolator::fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit,
-                                  std::streamoff& nextOffset, int& nextLine, const RowValueParser& parseValues) {
+void Interpolator::fillTextBlock(const std::string& fileName, InputFilePosition& input, int yearLimit,
+                                 const RowValueParser& parseValues) {
+    MeteoRowBlock& block = input.rows;
     LineReader reader;
-    if (!reader.open(fileName, nextOffset, nextLine)) {
+    if (!reader.open(fileName, input.nextOffset, input.nextLine)) {
         writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
@@ -259,8 +260,8 @@ void Interpolator::fillTextBlock(const std::string& fileName, MeteoRowBlock& blo
         ++block.count;
         if (row.endMarker) block.fileEnded = true;
     }
-    nextOffset = reader.offset();
-    nextLine = reader.nextLineNumber();
+    input.nextOffset = reader.offset();
+    input.nextLine = reader.nextLineNumber();
     closeOrFail(reader, fileName);
 }
 
@@ -295,8 +296,8 @@ std::string Interpolator::inputListEndReason() {
     const std::string& fileName = parameters_->stationFileNames[0];
     const bool open = inputList_.isOpen();
     LineReader ahead;
-    if (!ahead.open(fileName, open ? inputList_.offset() : state_.stationNextOffset[0],
-                    open ? inputList_.nextLineNumber() : state_.stationNextLine[0]))
+    if (!ahead.open(fileName, open ? inputList_.offset() : state_.stationInput[0].nextOffset,
+                    open ? inputList_.nextLineNumber() : state_.stationInput[0].nextLine))
         return std::string();  // the next advance reports the failure
     std::string line;
     MeteoRowBlock::Row row;
@@ -315,7 +316,7 @@ bool Interpolator::inputEndsAfterThisStep() {
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount; ++file) {
             const std::string reason =
-                blockEndReason(state_.stationRows[file], "line ", &Interpolator::fillStationBuffer, file);
+                blockEndReason(state_.stationInput[file].rows, "line ", &Interpolator::fillStationBuffer, file);
             if (!reason.empty()) {
                 announceEndOfInput(parameters_->stationFileNames[file], reason);
                 return true;
@@ -324,7 +325,7 @@ bool Interpolator::inputEndsAfterThisStep() {
     }
     if (usesRegressionFile()) {
         const std::string reason =
-            blockEndReason(state_.regressionRows[1], state_.regressionTextMode[1] ? "line " : "record ",
+            blockEndReason(state_.regressionInput[1].rows, state_.regressionInput[1].textMode ? "line " : "record ",
                            &Interpolator::fillRegressionBuffer, 1);
         if (!reason.empty()) {
             announceEndOfInput(parameters_->regressionFileNames[1], reason);
@@ -468,10 +469,10 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
         throw 51;
     }
     trackStartRow(lastRow_[file]);
-    state_.stationStartOffset[file] = rowOffset;
-    state_.stationStartLine[file] = row.line;
-    state_.stationNextOffset[file] = reader.offset();
-    state_.stationNextLine[file] = reader.nextLineNumber();
+    state_.stationInput[file].startOffset = rowOffset;
+    state_.stationInput[file].startLine = row.line;
+    state_.stationInput[file].nextOffset = reader.offset();
+    state_.stationInput[file].nextLine = reader.nextLineNumber();
     closeOrFail(reader, fileName);
 }
 
@@ -487,11 +488,11 @@ void Interpolator::findStartInStationFile(int file) {
 
 void Interpolator::fillStationBuffer(int file) {
     const std::string& fileName = parameters_->stationFileNames[file];
-    MeteoRowBlock& block = state_.stationRows[file];
+    MeteoRowBlock& block = state_.stationInput[file].rows;
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    fillTextBlock(fileName, block, kStationYearLimit, state_.stationNextOffset[file], state_.stationNextLine[file],
+    fillTextBlock(fileName, state_.stationInput[file], kStationYearLimit,
                   [&](const TextFields& fields, double* values, MeteoRowBlock::Row& row) {
                       parseStationValues(fields, file, values, row.badFields);
                   });
@@ -503,7 +504,7 @@ void Interpolator::nextStationRow(int file) {
         state_.endOfData = 1;
         return;
     }
-    MeteoRowBlock& block = state_.stationRows[file];
+    MeteoRowBlock& block = state_.stationInput[file].rows;
     const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->stationFileNames[file], "line ",
                                                  &Interpolator::fillStationBuffer, file, lastRow_[file]);
     if (!row) return;
@@ -550,7 +551,8 @@ void Interpolator::nextInputListRow() {
         return;
     }
     if (state_.endOfData) return;
-    if (!inputList_.isOpen() && !inputList_.open(fileName, state_.stationNextOffset[0], state_.stationNextLine[0])) {
+    if (!inputList_.isOpen() &&
+        !inputList_.open(fileName, state_.stationInput[0].nextOffset, state_.stationInput[0].nextLine)) {
         writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
@@ -658,8 +660,8 @@ void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, co
     state_.regression[file].cy = c[11];
     if (row.badFields > 0) {
         *diagnostics << "WARNING: file " << parameters_->regressionFileNames[file]
-                     << (state_.regressionTextMode[file] ? ", line " : ", record ") << row.line << ": " << row.badFields
-                     << " of " << kRegressionCoefficients
+                     << (state_.regressionInput[file].textMode ? ", line " : ", record ") << row.line << ": "
+                     << row.badFields << " of " << kRegressionCoefficients
                      << " regression coefficients absent or not numbers, taken as missing";
         if (row.gaps & MeteoRowBlock::kNoRegression) *diagnostics << "; the row gives no regression";
         if (row.gaps & MeteoRowBlock::kNoTrend) *diagnostics << "; no trend plane";
@@ -670,7 +672,7 @@ void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, co
 void Interpolator::findStartInRegressionFile(int file) {
     const std::string& fileName = parameters_->regressionFileNames[file];
     startProgressEntry(fileName);
-    state_.regressionTextMode[file] = 0;
+    state_.regressionInput[file].textMode = 0;
     std::ifstream probe(fileName, std::ios::in | std::ios::binary);
     if (!probe.is_open()) {
         endProgressEntry();
@@ -679,7 +681,7 @@ void Interpolator::findStartInRegressionFile(int file) {
     }
     unsigned char head[5] = {};
     probe.read(reinterpret_cast<char*>(head), 5);
-    if (isRegressionText(head, probe.gcount())) state_.regressionTextMode[file] = 1;
+    if (isRegressionText(head, probe.gcount())) state_.regressionInput[file].textMode = 1;
 
     MeteoRowBlock::Row row;
     double coefficients[12] = {};
@@ -687,7 +689,7 @@ void Interpolator::findStartInRegressionFile(int file) {
     bool found = false;
     std::streamoff nextOffset = 0;
     int nextLine = 0;
-    if (state_.regressionTextMode[file]) {
+    if (state_.regressionInput[file].textMode) {
         probe.close();
         LineReader reader;
         if (!reader.open(fileName)) {
@@ -727,41 +729,40 @@ void Interpolator::findStartInRegressionFile(int file) {
     takeRegressionRow(file, row, coefficients);
     state_.allValuesEqual[file] = 0;
     trackStartRow(lastRegression_[file]);
-    state_.regressionStartOffset[file] = rowOffset;
-    state_.regressionStartLine[file] = row.line;
-    state_.regressionNextOffset[file] = nextOffset;
-    state_.regressionNextLine[file] = nextLine;
+    state_.regressionInput[file].startOffset = rowOffset;
+    state_.regressionInput[file].startLine = row.line;
+    state_.regressionInput[file].nextOffset = nextOffset;
+    state_.regressionInput[file].nextLine = nextLine;
 }
 
 void Interpolator::fillRegressionBuffer(int file) {
     const std::string& fileName = parameters_->regressionFileNames[file];
-    MeteoRowBlock& block = state_.regressionRows[file];
+    MeteoRowBlock& block = state_.regressionInput[file].rows;
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    if (state_.regressionTextMode[file]) {
-        fillTextBlock(fileName, block, kRegressionYearLimit, state_.regressionNextOffset[file],
-                      state_.regressionNextLine[file],
+    if (state_.regressionInput[file].textMode) {
+        fillTextBlock(fileName, state_.regressionInput[file], kRegressionYearLimit,
                       [&](const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row) {
                           parseRegressionText(fields, coefficients, row);
                       });
         return;
     }
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
-    if (in.is_open()) in.seekg(state_.regressionNextOffset[file], std::ios::beg);
+    if (in.is_open()) in.seekg(state_.regressionInput[file].nextOffset, std::ios::beg);
     if (!in.is_open() || !in) {
         writeEntry(diagnostics, "FATAL: error opening regression file ", fileName, " in binary mode");
         throw 49;
     }
     while (block.count < block.capacity && !block.fileEnded) {
         MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
-        if (!readRegressionRecord(in, row, block.valuesOf(block.count + 1), state_.regressionNextLine[file],
+        if (!readRegressionRecord(in, row, block.valuesOf(block.count + 1), state_.regressionInput[file].nextLine,
                                   fileName)) {
             block.fileEnded = true;
             break;
         }
-        state_.regressionNextOffset[file] += kRegressionRecordBytes;
-        ++state_.regressionNextLine[file];
+        state_.regressionInput[file].nextOffset += kRegressionRecordBytes;
+        ++state_.regressionInput[file].nextLine;
         ++block.count;
         if (row.endMarker) block.fileEnded = true;
     }
@@ -776,9 +777,9 @@ void Interpolator::nextRegressionRow(int file) {
     const int lastKey = lastRegression_[file].key;
     if (file == 1 && parameters_->method != 3 && lastKey != kNoRowKey && lastKey >= endKey) state_.endOfData = 1;
     if (state_.endOfData) return;
-    MeteoRowBlock& block = state_.regressionRows[file];
+    MeteoRowBlock& block = state_.regressionInput[file].rows;
     const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->regressionFileNames[file],
-                                                 state_.regressionTextMode[file] ? "line " : "record ",
+                                                 state_.regressionInput[file].textMode ? "line " : "record ",
                                                  &Interpolator::fillRegressionBuffer, file, lastRegression_[file]);
     if (!row) return;
     takeRegressionRow(file, *row, block.valuesOf(block.position));
@@ -857,20 +858,20 @@ void Interpolator::rewindToStart() {
         state_.rowMonth[file] = startMonth_;
         state_.rowYear[file] = startYear_;
         lastRow_[file].key = kNoRowKey;
-        state_.stationNextOffset[file] = state_.stationRewindOffset[file];
-        state_.stationNextLine[file] = state_.stationStartLine[file];
+        state_.stationInput[file].nextOffset = state_.stationInput[file].rewindOffset;
+        state_.stationInput[file].nextLine = state_.stationInput[file].startLine;
     };
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount; ++file) {
             startRowDate(file);
-            resetBlock(state_.stationRows[file]);
+            resetBlock(state_.stationInput[file].rows);
         }
     }
     if (usesRegressionFile()) {
-        state_.regressionNextOffset[1] = state_.regressionRewindOffset[1];
-        state_.regressionNextLine[1] = state_.regressionStartLine[1];
+        state_.regressionInput[1].nextOffset = state_.regressionInput[1].rewindOffset;
+        state_.regressionInput[1].nextLine = state_.regressionInput[1].startLine;
         lastRegression_[1].key = kNoRowKey;
-        resetBlock(state_.regressionRows[1]);
+        resetBlock(state_.regressionInput[1].rows);
     }
     if (parameters_->method == 9) {
         startRowDate(0);

@@ -39,6 +39,18 @@ struct MeteoRowBlock {
     double* valuesOf(int row) { return values.data() + static_cast<std::size_t>(row) * width; }
 };
 
+// Where one input file stands: the block of its rows in memory and the
+// offsets (with their line or record numbers) to refill and rewind it.
+struct InputFilePosition {
+    MeteoRowBlock rows;
+    std::streamoff nextOffset = 0;    // where the next block begins
+    std::streamoff rewindOffset = 0;  // the start row, for rewindToStart
+    std::streamoff startOffset = 0;   // the row of the start date
+    int nextLine = 0;                 // line (record) number at nextOffset
+    int startLine = 0;
+    int textMode = 0;  // regression files: 1 text, 0 binary
+};
+
 // One set of elevation regression coefficients: value = a + b z [unit] in
 // three elevation bands (lower, middle, upper at index 1..3), plus an
 // optional trend plane c0 + cx x + cy y that stands in for a1. A missing
@@ -66,22 +78,12 @@ struct InterpolatorState {
     RegressionSet regression[2];   // set 1: from the regression file or fitted to the stations
     int regressionWarnings = 0;    // fallbacks of the regression fit already reported (bits)
 
-    // Where the input files stand: the date of the current row of each file,
-    // the blocks of rows in memory and the offsets to refill and rewind them.
+    // Where the input files stand: the date of the current row of each file
+    // and, per station file (0: also the input list) and regression file, the
+    // rows in memory and the offsets to refill and rewind them.
     int rowHour[2] = {}, rowDay[2] = {}, rowMonth[2] = {}, rowYear[2] = {};
-    MeteoRowBlock stationRows[2];
-    MeteoRowBlock regressionRows[2];
-    int regressionTextMode[2] = {};                 // 1 text, 0 binary
-    std::streamoff regressionNextOffset[2] = {};    // where the next block begins
-    std::streamoff regressionRewindOffset[2] = {};  // start row, for rewindToStart
-    std::streamoff regressionStartOffset[2] = {};   // row of the start date
-    int regressionNextLine[2] = {};                 // line (record) number at regressionNextOffset
-    int regressionStartLine[2] = {};
-    std::streamoff stationNextOffset[2] = {};  // the same for station files and the input list
-    std::streamoff stationRewindOffset[2] = {};
-    std::streamoff stationStartOffset[2] = {};
-    int stationNextLine[2] = {};
-    int stationStartLine[2] = {};
+    InputFilePosition stationInput[2];
+    InputFilePosition regressionInput[2];
     std::string currentGridFile;   // method 9: grid of the current input-list row
     std::string previousGridFile;  // method 9: the last grid read
     short endOfData = 0;

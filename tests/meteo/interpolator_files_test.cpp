@@ -342,8 +342,8 @@ TEST(MeteoInputFiles, BlocksResumeAtTheirOffsets) {
         Interpolator::setBlockBytes(Interpolator::kStationBlockBytes);
         ASSERT_EQ(code, 0);
         Interpolator& m = model.last();
-        ASSERT_EQ(m.state().stationRows[0].capacity, 2);
-        ASSERT_EQ(m.state().regressionRows[1].capacity, 1);
+        ASSERT_EQ(m.state().stationInput[0].rows.capacity, 2);
+        ASSERT_EQ(m.state().regressionInput[1].rows.capacity, 1);
         for (int day = 2; day <= 5; ++day) {
             m.advanceStep();
             EXPECT_EQ(dataDate(m), std::to_string(day) + ".1.2020 24");
@@ -380,8 +380,8 @@ TEST(MeteoInputFiles, SettableBlockBudget) {
         Interpolator::setBlockBytes(Interpolator::kStationBlockBytes);
         ASSERT_EQ(code, 0);
         Interpolator& m = model.last();
-        EXPECT_EQ(m.state().stationRows[0].capacity, c.stationRows);
-        EXPECT_EQ(m.state().regressionRows[1].capacity, c.regressionRows);
+        EXPECT_EQ(m.state().stationInput[0].rows.capacity, c.stationRows);
+        EXPECT_EQ(m.state().regressionInput[1].rows.capacity, c.regressionRows);
         for (int day = 2; day <= 5; ++day) {
             m.advanceStep();
             EXPECT_EQ(m.state().stationValues[0][1], day);

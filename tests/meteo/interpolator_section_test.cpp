@@ -90,7 +90,7 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
         {"regression file", "2\n\nregress.txt\n" + tail,
          [](Interpolator& m, MeteoModel& model) {
              EXPECT_EQ(m.getRegressionFileName(), model.path("regress.txt"));
-             EXPECT_EQ(m.state().regressionTextMode[1], 1);
+             EXPECT_EQ(m.state().regressionInput[1].textMode, 1);
              double low = 0, high = 0, a[4], b[4];
              m.getRegressionCoefficients(1, low, high, a, b);
              EXPECT_EQ(low, 500);
