@@ -123,27 +123,28 @@ void Interpolator::openStationFiles() {
     for (int file = 0; file < parameters_->stationFileCount; ++file) {
         readStationHeader(file);
         if (file == 1) {
-            const int n = state_.stationCount[0];
-            if (state_.stationCount[1] != n) {
+            const int n = state_.stations[0].count;
+            if (state_.stations[1].count != n) {
                 writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
                            "meteorological station files ", parameters_->stationFileNames[1], " \nand ",
                            parameters_->stationFileNames[0], " contain a different number of stations \n(",
-                           state_.stationCount[1], " and ", n, ", resp.)\n",
+                           state_.stations[1].count, " and ", n, ", resp.)\n",
                            "these data has to be identical in both files for interpolation method 6\n",
                            "------- Program terminated due to input data error ---------\n\n");
                 throw 73;
             }
             for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
-                if (state_.stationElevation[1][j] == state_.stationElevation[0][j] &&
-                    state_.stationX[1][j] == state_.stationX[0][j] && state_.stationY[1][j] == state_.stationY[0][j])
+                if (state_.stations[1].elevation[j] == state_.stations[0].elevation[j] &&
+                    state_.stations[1].x[j] == state_.stations[0].x[j] &&
+                    state_.stations[1].y[j] == state_.stations[0].y[j])
                     continue;
                 writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
                            "Altitude and/or coordinates of station ", static_cast<int>(j),
                            " are different in\nmeteorological station files ", parameters_->stationFileNames[1],
-                           "\nH: ", state_.stationElevation[1][j], ",\tX: ", state_.stationX[1][j],
-                           "\tY: ", state_.stationY[1][j], "\nand\n", parameters_->stationFileNames[0],
-                           "\nH: ", state_.stationElevation[0][j], ",\tX: ", state_.stationX[0][j],
-                           "\tY: ", state_.stationY[0][j], "\n",
+                           "\nH: ", state_.stations[1].elevation[j], ",\tX: ", state_.stations[1].x[j],
+                           "\tY: ", state_.stations[1].y[j], "\nand\n", parameters_->stationFileNames[0],
+                           "\nH: ", state_.stations[0].elevation[j], ",\tX: ", state_.stations[0].x[j],
+                           "\tY: ", state_.stations[0].y[j], "\n",
                            "These data has to be identical in both files for interpolation method 6\n",
                            "------- Program terminated due to input data error ---------\n\n");
                 throw 73;
@@ -151,10 +152,10 @@ void Interpolator::openStationFiles() {
         }
         findStartInStationFile(file);
         state_.stationInput[file].rewindOffset = state_.stationInput[file].startOffset;
-        const unsigned rowBytes = 8u * static_cast<unsigned>(state_.stationCount[file] + 1) + 16u;
+        const unsigned rowBytes = 8u * static_cast<unsigned>(state_.stations[file].count + 1) + 16u;
         const unsigned blockRows = static_cast<unsigned>(blockBytes()) / rowBytes;
         state_.stationInput[file].rows.allocate(blockRows > 0 ? static_cast<int>(blockRows) : 1,
-                                                state_.stationCount[file] + 1);
+                                                state_.stations[file].count + 1);
     }
     estimateMeshOrientation();
     mesh_.anisotropySlope *= 0.017453292519944444;  // degrees to radians
@@ -178,8 +179,9 @@ void Interpolator::openInputList() {
     state_.stationInput[0].rewindOffset = state_.stationInput[0].startOffset;
     // Line 2 of the list gives the cell size, lines 3 and 4 the lower-left
     // corner of the listed grids.
-    setRasterGeoreference(state_.stationX[0][1], state_.stationY[0][1], state_.stationElevation[0][1], grids_.zoneGrid);
-    state_.allValuesEqual[0] = 0;
+    setRasterGeoreference(state_.stations[0].x[1], state_.stations[0].y[1], state_.stations[0].elevation[1],
+                          grids_.zoneGrid);
+    state_.stations[0].allValuesEqual = 0;
     takeRowDate();
     // The grid of the start row (currentGridFile) is the first to be read.
     state_.previousGridFile.clear();
@@ -405,7 +407,7 @@ void Interpolator::replaceStationValues(int file, const std::vector<double>& val
         writeEntry(diagnostics, "FATAL: station file ", file, " outside 0..1 in ", moduleName);
         throw 103;
     }
-    std::vector<double>& current = state_.stationValues[file];
+    std::vector<double>& current = state_.stations[file].values;
     const std::size_t count = std::min(current.size(), values.size());
     std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), current.begin());
     updateAllValuesEqual(file);

@@ -201,12 +201,12 @@ public:
     double interpolateAtPoint(double x, double y, double z, double* work);
 
     // Accessors (first station file).
-    const std::vector<double>& getStationElevations() const { return state_.stationElevation[0]; }
-    const std::vector<double>& getStationX() const { return state_.stationX[0]; }
-    const std::vector<double>& getStationY() const { return state_.stationY[0]; }
-    const std::vector<double>& getStationValues() const { return state_.stationValues[0]; }
+    const std::vector<double>& getStationElevations() const { return state_.stations[0].elevation; }
+    const std::vector<double>& getStationX() const { return state_.stations[0].x; }
+    const std::vector<double>& getStationY() const { return state_.stations[0].y; }
+    const std::vector<double>& getStationValues() const { return state_.stations[0].values; }
     int getMethod() const { return parameters_->method; }
-    int getStationCount() const { return state_.stationCount[0]; }
+    int getStationCount() const { return state_.stations[0].count; }
     // Band limits and elements 0..3 of the intercepts and slopes of
     // regression set `file` (1); for methods without a regression, and for a
     // set outside 0..1, every output is the missing marker -N-1.

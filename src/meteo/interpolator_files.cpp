@@ -142,7 +142,7 @@ void Interpolator::parseStationValues(const TextFields& fields, int file, double
     const double marker = missingMarker();
     badFields = 0;
     values[0] = marker;
-    for (int i = 1; i <= state_.stationCount[file]; ++i) {
+    for (int i = 1; i <= state_.stations[file].count; ++i) {
         double value = 0.0;
         if (!fields.number(lead + i - 1, value)) {
             values[i] = marker;
@@ -158,11 +158,11 @@ void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const
     state_.rowMonth[file] = row.month;
     state_.rowDay[file] = row.day;
     state_.rowHour[file] = row.hour;
-    std::vector<double>& current = state_.stationValues[file];
-    for (int i = 1; i <= state_.stationCount[file]; ++i) current[static_cast<std::size_t>(i)] = values[i];
+    std::vector<double>& current = state_.stations[file].values;
+    for (int i = 1; i <= state_.stations[file].count; ++i) current[static_cast<std::size_t>(i)] = values[i];
     if (row.badFields > 0)
         writeEntry(diagnostics, "WARNING: file ", parameters_->stationFileNames[file], ", line ", row.line, ": ",
-                   row.badFields, " of ", state_.stationCount[file],
+                   row.badFields, " of ", state_.stations[file].count,
                    " station values absent or not numbers, taken as missing");
     updateAllValuesEqual(file);
 }
@@ -171,13 +171,13 @@ void Interpolator::updateAllValuesEqual(int file) {
     bool found = false;
     double lowest = 0.0;
     double highest = 0.0;
-    for (int i = 1; i <= state_.stationCount[file]; ++i) {
-        const double value = state_.stationValues[file][static_cast<std::size_t>(i)];
+    for (int i = 1; i <= state_.stations[file].count; ++i) {
+        const double value = state_.stations[file].values[static_cast<std::size_t>(i)];
         if (value < -parameters_->nodataBound) continue;
         widenRange(!found, value, lowest, highest);
         found = true;
     }
-    state_.allValuesEqual[file] = lowest == highest ? 1 : 0;
+    state_.stations[file].allValuesEqual = lowest == highest ? 1 : 0;
 }
 
 void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last) {
@@ -423,14 +423,14 @@ void Interpolator::readStationHeader(int file) {
     writeEntry(diagnostics, " (", n, ") Stationen ");
 
     const std::size_t size = static_cast<std::size_t>(n) + 1;
-    state_.stationCount[file] = n;
-    state_.stationElevation[file].assign(size, 0.0);
-    state_.stationX[file].assign(size, 0.0);
-    state_.stationY[file].assign(size, 0.0);
-    state_.stationAux[file].assign(size, 0.0);
-    state_.stationValues[file].assign(size, missingMarker());
-    std::vector<double>* targets[5] = {nullptr, nullptr, &state_.stationElevation[file], &state_.stationX[file],
-                                       &state_.stationY[file]};
+    state_.stations[file].count = n;
+    state_.stations[file].elevation.assign(size, 0.0);
+    state_.stations[file].x.assign(size, 0.0);
+    state_.stations[file].y.assign(size, 0.0);
+    state_.stations[file].aux.assign(size, 0.0);
+    state_.stations[file].values.assign(size, missingMarker());
+    std::vector<double>* targets[5] = {nullptr, nullptr, &state_.stations[file].elevation, &state_.stations[file].x,
+                                       &state_.stations[file].y};
     for (int lineIndex = 2; lineIndex <= 4; ++lineIndex) {
         const TextFields fields(lines[lineIndex]);
         for (int i = 1; i <= n; ++i) {
@@ -477,11 +477,11 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
 }
 
 void Interpolator::findStartInStationFile(int file) {
-    std::fill(state_.stationValues[file].begin(), state_.stationValues[file].end(), missingMarker());
+    std::fill(state_.stations[file].values.begin(), state_.stations[file].values.end(), missingMarker());
     MeteoRowBlock::Row row;
     TextFields fields;
     findStartRow(file, row, fields);
-    std::vector<double> values(static_cast<std::size_t>(state_.stationCount[file]) + 1);
+    std::vector<double> values(static_cast<std::size_t>(state_.stations[file].count) + 1);
     parseStationValues(fields, file, values.data(), row.badFields);
     takeStationRow(file, row, values.data());
 }
@@ -727,7 +727,7 @@ void Interpolator::findStartInRegressionFile(int file) {
         throw 51;
     }
     takeRegressionRow(file, row, coefficients);
-    state_.allValuesEqual[file] = 0;
+    state_.stations[file].allValuesEqual = 0;
     trackStartRow(lastRegression_[file]);
     state_.regressionInput[file].startOffset = rowOffset;
     state_.regressionInput[file].startLine = row.line;

@@ -127,9 +127,9 @@ void Interpolator::rotatePoint(double x, double y, double& xRotated, double& yRo
 // the first file.
 void Interpolator::estimateMeshOrientation() {
     if (parameters_->method < 5 || parameters_->method > 8) return;
-    const std::vector<double>& x = state_.stationX[0];
-    const std::vector<double>& y = state_.stationY[0];
-    double theta = mostFrequentDirection(x, y, nearestNeighbours(x, y, state_.stationCount[0]));
+    const std::vector<double>& x = state_.stations[0].x;
+    const std::vector<double>& y = state_.stations[0].y;
+    double theta = mostFrequentDirection(x, y, nearestNeighbours(x, y, state_.stations[0].count));
 
     // The main axis lies within +-45 degrees of the x axis.
     if (theta > 45.0) theta -= 90.0;
@@ -183,18 +183,18 @@ void Interpolator::prepareAnisotropy() {
         throw 54;
     }
     for (int file = 0; file < parameters_->stationFileCount; ++file) {
-        const std::size_t size = static_cast<std::size_t>(state_.stationCount[file]) + 1;
+        const std::size_t size = static_cast<std::size_t>(state_.stations[file].count) + 1;
         if (mesh_.anisotropyRatio == 1.0) {
-            state_.rotatedStationX[file] = state_.stationX[file];
-            state_.rotatedStationY[file] = state_.stationY[file];
+            state_.stations[file].rotatedX = state_.stations[file].x;
+            state_.stations[file].rotatedY = state_.stations[file].y;
             continue;
         }
-        state_.rotatedStationX[file].assign(size, 0.0);
-        state_.rotatedStationY[file].assign(size, 0.0);
-        state_.stationAux[file].assign(size, 0.0);
+        state_.stations[file].rotatedX.assign(size, 0.0);
+        state_.stations[file].rotatedY.assign(size, 0.0);
+        state_.stations[file].aux.assign(size, 0.0);
         for (std::size_t i = 1; i < size; ++i)
-            rotatePoint(state_.stationX[file][i], state_.stationY[file][i], state_.rotatedStationX[file][i],
-                        state_.rotatedStationY[file][i], state_.stationAux[file][i]);
+            rotatePoint(state_.stations[file].x[i], state_.stations[file].y[i], state_.stations[file].rotatedX[i],
+                        state_.stations[file].rotatedY[i], state_.stations[file].aux[i]);
     }
 }
 
@@ -203,9 +203,9 @@ void Interpolator::prepareAnisotropy() {
 void Interpolator::computeStationSpacing() {
     mesh_.boxFactor = 0.25;
     writeEntry(diagnostics, "calculating average horizontal and vertical distance to the next station...");
-    const int n = state_.stationCount[0];
-    const std::vector<double>& x = state_.rotatedStationX[0];
-    const std::vector<double>& y = state_.rotatedStationY[0];
+    const int n = state_.stations[0].count;
+    const std::vector<double>& x = state_.stations[0].rotatedX;
+    const std::vector<double>& y = state_.stations[0].rotatedY;
     double sumRight = 0.0, sumAbove = 0.0;
     int countRight = 0, countAbove = 0;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
@@ -248,8 +248,8 @@ std::size_t Interpolator::lookupCell(int row, int col) const {
 void Interpolator::chooseLookupStations(int fileCount) {
     const std::size_t cells = static_cast<std::size_t>(lastRow - firstRow + 1) * static_cast<std::size_t>(ncols + 1);
     const double sx = mesh_.meanSpacingX, sy = mesh_.meanSpacingY, b = mesh_.boxFactor;
-    const std::vector<double>& xr = state_.rotatedStationX[0];
-    const std::vector<double>& yr = state_.rotatedStationY[0];
+    const std::vector<double>& xr = state_.stations[0].rotatedX;
+    const std::vector<double>& yr = state_.stations[0].rotatedY;
     // The station one spacing away from station p in direction (ix, iy), or 0.
     const auto beside = [&](int p, int ix, int iy) {
         if (p == 0) return 0;
@@ -262,9 +262,9 @@ void Interpolator::chooseLookupStations(int fileCount) {
     for (int file = 0; file < fileCount && file < 2; ++file) {
         std::vector<int>* corner = &mesh_.lookupStations[4 * file];  // corner[1..4]
         for (int k = 1; k <= 4; ++k) corner[k].assign(cells, 0);
-        const int n = state_.stationCount[file];
-        const std::vector<double>& fx = state_.rotatedStationX[file];
-        const std::vector<double>& fy = state_.rotatedStationY[file];
+        const int n = state_.stations[file].count;
+        const std::vector<double>& fx = state_.stations[file].rotatedX;
+        const std::vector<double>& fy = state_.stations[file].rotatedY;
         *diagnostics << "choosing look-up-stations...";
         for (int row = firstRow; row <= lastRow; ++row) {
             *diagnostics << ".";
@@ -316,9 +316,9 @@ void Interpolator::chooseLookupStations(int fileCount) {
 }
 
 int Interpolator::findStationInBox(double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh) {
-    const std::vector<double>& xr = state_.rotatedStationX[0];
-    const std::vector<double>& yr = state_.rotatedStationY[0];
-    for (int j = 1; j <= state_.stationCount[0]; ++j) {
+    const std::vector<double>& xr = state_.stations[0].rotatedX;
+    const std::vector<double>& yr = state_.stations[0].rotatedY;
+    for (int j = 1; j <= state_.stations[0].count; ++j) {
         const double sx = xr[static_cast<std::size_t>(j)], sy = yr[static_cast<std::size_t>(j)];
         if (x + dxLow < sx && sx < x + dxHigh && y + dyLow < sy && sy < y + dyHigh) return j;
     }

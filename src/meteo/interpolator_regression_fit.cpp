@@ -329,11 +329,11 @@ void Interpolator::fitElevationRegression(int file) {
     in.lapseRate = parameters_->lapseRate;
     in.nodataBound = parameters_->nodataBound;
     in.missing = missingMarker();
-    in.n = state_.stationCount[file];
-    in.value = &state_.stationValues[file];
-    in.elevation = &state_.stationElevation[file];
-    in.x = &state_.stationX[file];
-    in.y = &state_.stationY[file];
+    in.n = state_.stations[file].count;
+    in.value = &state_.stations[file].values;
+    in.elevation = &state_.stations[file].elevation;
+    in.x = &state_.stations[file].x;
+    in.y = &state_.stations[file].y;
     const FitWarner warn = [&](int kind, const std::string& text) {
         if (state_.regressionWarnings & kind) return;
         state_.regressionWarnings |= kind;

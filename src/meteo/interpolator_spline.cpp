@@ -60,10 +60,10 @@ std::vector<std::deque<int>> meshColumnsOf(int n, const std::vector<double>& xs,
 }  // namespace
 
 void Interpolator::buildStationMesh(int file) {
-    const std::vector<double>& xs = state_.rotatedStationX[file];
-    const std::vector<double>& ys = state_.rotatedStationY[file];
+    const std::vector<double>& xs = state_.stations[file].rotatedX;
+    const std::vector<double>& ys = state_.stations[file].rotatedY;
     const std::vector<std::deque<int>> columns = meshColumnsOf(
-        state_.stationCount[file], xs, ys, mesh_.meanSpacingX, mesh_.meanSpacingY, mesh_.boxFactor,
+        state_.stations[file].count, xs, ys, mesh_.meanSpacingX, mesh_.meanSpacingY, mesh_.boxFactor,
         [&](double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh) {
             return findStationInBox(x, y, dxLow, dxHigh, dyLow, dyHigh);
         },
@@ -129,7 +129,7 @@ void Interpolator::fitSplineMesh(int file) {
     Grid derivatives = file == 0 ? mesh_.meshSecondDerivatives : mesh_.meshSecondDerivatives2;
     for (int r = 1; r <= mesh_.meshRows; ++r)
         for (int c = 1; c <= mesh_.meshColumns; ++c)
-            values[r][c] = state_.stationValues[file][static_cast<std::size_t>(mesh_.meshStations[r][c])];
+            values[r][c] = state_.stations[file].values[static_cast<std::size_t>(mesh_.meshStations[r][c])];
     mesh_.splines->fitColumnSplines(values, derivatives);
 }
 

@@ -39,6 +39,21 @@ struct MeteoRowBlock {
     double* valuesOf(int row) { return values.data() + static_cast<std::size_t>(row) * width; }
 };
 
+// The stations of one file, numbered 1..count (element 0 unused): where
+// they stand, fixed once the file header is read, and the values of the
+// current row.
+struct StationSet {
+    int count = 0;
+    std::vector<double> elevation;  // [m]
+    std::vector<double> x;          // [m]
+    std::vector<double> y;          // [m]
+    std::vector<double> aux;        // distance from the rotation origin [m]
+    std::vector<double> rotatedX;   // the frame of the anisotropy ellipse [m]
+    std::vector<double> rotatedY;   // [m]
+    std::vector<double> values;     // current row, -N-1 where missing
+    short allValuesEqual = 0;       // every valid value of the current row equal (or none valid)
+};
+
 // Where one input file stands: the block of its rows in memory and the
 // offsets (with their line or record numbers) to refill and rewind it.
 struct InputFilePosition {
@@ -63,20 +78,11 @@ struct RegressionSet {
 };
 
 struct InterpolatorState {
-    // Stations, fixed after the file headers are read.
-    int stationCount[2] = {};
-    std::vector<double> stationElevation[2];  // [m]
-    std::vector<double> stationX[2];          // [m]
-    std::vector<double> stationY[2];
-    std::vector<double> stationAux[2];       // distance from the rotation origin [m]
-    std::vector<double> rotatedStationX[2];  // rotated frame of the anisotropy ellipse [m]
-    std::vector<double> rotatedStationY[2];
-
-    // Values of the current row, -N-1 where missing.
-    std::vector<double> stationValues[2];
-    short allValuesEqual[2] = {};  // every valid value of the current row equal (or none valid)
-    RegressionSet regression[2];   // set 1: from the regression file or fitted to the stations
-    int regressionWarnings = 0;    // fallbacks of the regression fit already reported (bits)
+    // Per station file (method 9: the input list) its stations and the
+    // values of its current row.
+    StationSet stations[2];
+    RegressionSet regression[2];  // set 1: from the regression file or fitted to the stations
+    int regressionWarnings = 0;   // fallbacks of the regression fit already reported (bits)
 
     // Where the input files stand: the date of the current row of each file
     // and, per station file (0: also the input list) and regression file, the

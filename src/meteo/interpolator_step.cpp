@@ -144,8 +144,8 @@ void Interpolator::readStepGrid() {
 bool Interpolator::hasValidStation(int file) const { return firstValidStationValue(file) >= -parameters_->nodataBound; }
 
 double Interpolator::firstValidStationValue(int file) const {
-    for (int i = 1; i <= state_.stationCount[file]; ++i) {
-        const double value = state_.stationValues[file][static_cast<std::size_t>(i)];
+    for (int i = 1; i <= state_.stations[file].count; ++i) {
+        const double value = state_.stations[file].values[static_cast<std::size_t>(i)];
         if (value >= -parameters_->nodataBound) return value;
     }
     return missingMarker();
@@ -175,8 +175,8 @@ void Interpolator::computeCells() {
     // take it exactly wherever the method gives a value at all (the maximum
     // distance and the other limits of the method still apply); regression
     // and gradient methods (3, 6, 8, 11, 12) depend on position and elevation.
-    const bool constant = state_.allValuesEqual[0] && (parameters_->method == 1 || parameters_->method == 4 ||
-                                                       parameters_->method == 5 || parameters_->method == 7);
+    const bool constant = state_.stations[0].allValuesEqual && (parameters_->method == 1 || parameters_->method == 4 ||
+                                                                parameters_->method == 5 || parameters_->method == 7);
     const double constantValue = constant ? firstValidStationValue(0) : 0.0;
     // Where every cell has a station in reach the value needs no computing
     // (often: a dry day with 0 at every station).
@@ -249,7 +249,7 @@ void Interpolator::computeByMethod(bool constant, double constantValue) {
                 constant, constantValue);
             return;
         default: {
-            std::vector<double> scratch(static_cast<std::size_t>(state_.stationCount[0]) + 1, 0.0);
+            std::vector<double> scratch(static_cast<std::size_t>(state_.stations[0].count) + 1, 0.0);
             double* work = scratch.data();
             computeRuns([this, work](int r) { return [this, work, r](int c) { return cellValue(r, c, work); }; },
                         constant, constantValue);
@@ -314,21 +314,21 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
 
 void Interpolator::gatherIdwStations() {
     // Distances along the rotated x axis shrink by b/a with anisotropy.
-    const int n = state_.stationCount[0];
+    const int n = state_.stations[0].count;
     const std::size_t needed = static_cast<std::size_t>(n) + 1;
-    const bool rotated = mesh_.anisotropyRatio < 1.0 && state_.rotatedStationX[0].size() >= needed &&
-                         state_.rotatedStationY[0].size() >= needed;
-    const std::vector<double>& xs = rotated ? state_.rotatedStationX[0] : state_.stationX[0];
-    const std::vector<double>& ys = rotated ? state_.rotatedStationY[0] : state_.stationY[0];
+    const bool rotated = mesh_.anisotropyRatio < 1.0 && state_.stations[0].rotatedX.size() >= needed &&
+                         state_.stations[0].rotatedY.size() >= needed;
+    const std::vector<double>& xs = rotated ? state_.stations[0].rotatedX : state_.stations[0].x;
+    const std::vector<double>& ys = rotated ? state_.stations[0].rotatedY : state_.stations[0].y;
     idwX_.clear();
     idwY_.clear();
     idwValues_.clear();
     for (int i = 1; i <= n; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        if (!(state_.stationValues[0][k] >= -parameters_->nodataBound)) continue;
+        if (!(state_.stations[0].values[k] >= -parameters_->nodataBound)) continue;
         idwX_.push_back(xs[k]);
         idwY_.push_back(ys[k]);
-        idwValues_.push_back(state_.stationValues[0][k]);
+        idwValues_.push_back(state_.stations[0].values[k]);
     }
 }
 
@@ -387,11 +387,13 @@ bool Interpolator::everyCellInReach() const {
     // four reaches every cell.
     const double west = xll + cellsize / 2, east = xll + (ncols - 0.5) * cellsize;
     const double south = yll + cellsize / 2, north = yll + (nrows - 0.5) * cellsize;
-    for (int i = 1; i <= state_.stationCount[0]; ++i) {
+    for (int i = 1; i <= state_.stations[0].count; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        if (!(state_.stationValues[0][k] >= -parameters_->nodataBound)) continue;
-        const double dx = std::max(std::fabs(state_.stationX[0][k] - west), std::fabs(state_.stationX[0][k] - east));
-        const double dy = std::max(std::fabs(state_.stationY[0][k] - south), std::fabs(state_.stationY[0][k] - north));
+        if (!(state_.stations[0].values[k] >= -parameters_->nodataBound)) continue;
+        const double dx =
+            std::max(std::fabs(state_.stations[0].x[k] - west), std::fabs(state_.stations[0].x[k] - east));
+        const double dy =
+            std::max(std::fabs(state_.stations[0].y[k] - south), std::fabs(state_.stations[0].y[k] - north));
         // As in inverseDistance, a station on the point counts as one at 1 m.
         const double s = dx * dx + dy * dy > 0.0 ? dx * dx + dy * dy : 1.0;
         // Weight code 2000 keeps the maximum distance squared [m2].
@@ -530,15 +532,16 @@ double Interpolator::getScenarioValue(int row, int col, double x, double y) {
 }
 
 StationPoints Interpolator::stationPoints(int file, bool rotated) const {
+    const StationSet& stations = state_.stations[file];
     StationPoints points;
-    points.count = state_.stationCount[file];
+    points.count = stations.count;
     // The rotated frame only where it was built for every station.
     const std::size_t needed = static_cast<std::size_t>(points.count) + 1;
-    rotated = rotated && state_.rotatedStationX[file].size() >= needed && state_.rotatedStationY[file].size() >= needed;
-    points.x = (rotated ? state_.rotatedStationX[file] : state_.stationX[file]).data();
-    points.y = (rotated ? state_.rotatedStationY[file] : state_.stationY[file]).data();
-    points.z = state_.stationElevation[file].data();
-    points.values = state_.stationValues[file].data();
+    rotated = rotated && stations.rotatedX.size() >= needed && stations.rotatedY.size() >= needed;
+    points.x = (rotated ? stations.rotatedX : stations.x).data();
+    points.y = (rotated ? stations.rotatedY : stations.y).data();
+    points.z = stations.elevation.data();
+    points.values = stations.values.data();
     points.bound = parameters_->nodataBound;
     return points;
 }

@@ -62,7 +62,7 @@ std::string state(Interpolator& m) {
                               m.state().regression[1].cy};
         return joined(c, 1, 11);
     }
-    return joined(m.state().stationValues[0].data(), 1, m.state().stationCount[0]);
+    return joined(m.state().stations[0].values.data(), 1, m.state().stations[0].count);
 }
 
 struct Entry {
@@ -347,7 +347,7 @@ TEST(MeteoInputFiles, BlocksResumeAtTheirOffsets) {
         for (int day = 2; day <= 5; ++day) {
             m.advanceStep();
             EXPECT_EQ(dataDate(m), std::to_string(day) + ".1.2020 24");
-            EXPECT_EQ(m.state().stationValues[0][1], day);
+            EXPECT_EQ(m.state().stations[0].values[1], day);
             EXPECT_EQ(m.state().regression[1].intercepts[1], day);
         }
         m.advanceStep();
@@ -384,7 +384,7 @@ TEST(MeteoInputFiles, SettableBlockBudget) {
         EXPECT_EQ(m.state().regressionInput[1].rows.capacity, c.regressionRows);
         for (int day = 2; day <= 5; ++day) {
             m.advanceStep();
-            EXPECT_EQ(m.state().stationValues[0][1], day);
+            EXPECT_EQ(m.state().stations[0].values[1], day);
             EXPECT_EQ(m.state().regression[1].intercepts[1], day);
         }
     }
@@ -428,7 +428,7 @@ TEST(MeteoInputFiles, RewindAndEndAtCurrentDate) {
     m.rewindToStart();
     m.advanceStep();  // the start row again
     EXPECT_EQ(dataDate(m), "1.1.2020 24");
-    EXPECT_EQ(m.state().stationValues[0][1], 1);
+    EXPECT_EQ(m.state().stations[0].values[1], 1);
     m.advanceStep();
     EXPECT_EQ(dataDate(m), "2.1.2020 24");
 
@@ -541,7 +541,7 @@ TEST(MeteoInputFiles, AllValuesEqualFlag) {
         MeteoModel model;
         model.write("stations.txt", stationFile(row(1, c.values)));
         ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + sectionTail()), 0);
-        EXPECT_EQ(model.last().state().allValuesEqual[0], c.equal) << c.values;
+        EXPECT_EQ(model.last().state().stations[0].allValuesEqual, c.equal) << c.values;
     }
 }
 

@@ -149,9 +149,10 @@ TEST(MeteoMesh, AnisotropyFrame) {
     const Interpolator& m = build(model, 5, mesh(2000, 0, 800, 600, -900, 1200));
     const std::vector<double> x = {0, 1600, 2600, 1600, 2600}, y = {0, -1200, -1200, 300, 300};
     for (std::size_t i = 1; i <= 4; ++i) {
-        EXPECT_NEAR(m.state().rotatedStationX[0][i], x[i], 1e-6) << i;
-        EXPECT_NEAR(m.state().rotatedStationY[0][i], y[i], 1e-6) << i;
-        EXPECT_NEAR(m.state().stationAux[0][i], std::hypot(m.state().stationX[0][i], m.state().stationY[0][i]), 1e-9)
+        EXPECT_NEAR(m.state().stations[0].rotatedX[i], x[i], 1e-6) << i;
+        EXPECT_NEAR(m.state().stations[0].rotatedY[i], y[i], 1e-6) << i;
+        EXPECT_NEAR(m.state().stations[0].aux[i], std::hypot(m.state().stations[0].x[i], m.state().stations[0].y[i]),
+                    1e-9)
             << i;
     }
     EXPECT_NEAR(m.mesh().meanSpacingX, 1000, 1e-6);
