@@ -36,14 +36,14 @@ void Interpolator::setBlockBytes(int bytes) { blockBudgetBytes = std::max(1, byt
 int Interpolator::blockBytes() { return blockBudgetBytes; }
 
 Interpolator::Interpolator(int& error, DiagnosticsStream* diagnostics, const std::string& name,
-                             const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
-                             StatisticFileRecord* statisticRecords, int statisticRecordCount)
+                           const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
+                           StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : ModelObject(diagnostics, controlFileName, settings),
-      ownIndex(ownIndex),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     error = 0;
     moduleName = name;
+    grids_.ownIndex = ownIndex;
     try {
         construct(settings);
     } catch (int code) {
@@ -61,61 +61,43 @@ void Interpolator::construct(const HandOverSettings& settings) {
     writeEntry(diagnostics, "file ", "meteoint", ", compiled at ", __DATE__, ", ", __TIME__);
     writeEntry(diagnostics, "DEBUG: initializing interpolator for ", moduleName);
     takeHandOver(settings);
-    startHour = settings.startHour;
-    startDay = settings.startDay;
-    startMonth = settings.startMonth;
-    startYear = settings.startYear;
-    if (gridTable) {
-        zoneGrid = gridTable[1].grid;
-        elevationGrid = gridTable[2].grid;
-    }
-    rotatedXIndex = rotatedYIndex = -1;
-
-    if (findGrid("RelCellArea", false) == 0) {
-        writeEntry(diagnostics,
-                   "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
-                   "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
-                   "the code,\nso please contact the author.\n"
-                   "-----------------------------------------------------------\n\n");
-        throw 74;
-    }
-    coordXGrid = cellXGrid = gridTable[requireGrid("CoordX")].grid;
-    coordYGrid = cellYGrid = gridTable[requireGrid("CoordY")].grid;
-    // Without "MPIRegions" every cell belongs to this instance.
-    const int regionsIndex = findGrid("MPIRegions", false);
-    if (regionsIndex > 0) mpiRegions = gridTable[regionsIndex].grid;
-    cells_.build(*this, mpiRegions);
-    if (ownIndex < 1 || ownIndex > kLastSearchedGridIndex || !gridTable[ownIndex].gridName.empty()) {
-        writeEntry(diagnostics, "FATAL: grid-table entry ", ownIndex, " for the result grid of ", moduleName,
+    startHour_ = settings.startHour;
+    startDay_ = settings.startDay;
+    startMonth_ = settings.startMonth;
+    startYear_ = settings.startYear;
+    grids_.lookUp(*this, moduleName);
+    cells_.build(*this, grids_.mpiRegions);
+    if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
+        !gridTable[grids_.ownIndex].gridName.empty()) {
+        writeEntry(diagnostics, "FATAL: grid-table entry ", grids_.ownIndex, " for the result grid of ", moduleName,
                    " is not free");
         throw 12;
     }
 
     readControlSection();
 
-    const int first = method == 9 ? 1 : firstRow;
-    const int last = method == 9 ? nrows : lastRow;
-    resultGrid = matrix(first, last, 1, ncols, nrows);
-    registerGrid(ownIndex, resultGridFile, resultGrid, nullptr, 0, moduleName, resultWriteCode, first, last);
+    const int first = parameters_->method == 9 ? 1 : firstRow;
+    const int last = parameters_->method == 9 ? nrows : lastRow;
+    grids_.resultGrid = matrix(first, last, 1, ncols, nrows);
+    registerGrid(grids_.ownIndex, parameters_->resultGridFile, grids_.resultGrid, nullptr, 0, moduleName,
+                 parameters_->resultWriteCode, first, last);
     for (int row = firstRow; row <= lastRow; ++row)
-        for (int col = 1; col <= ncols; ++col) resultGrid[row][col] = nodata;
+        for (int col = 1; col <= ncols; ++col) grids_.resultGrid[row][col] = nodata;
 
-    if (SzenMeth == 5 || SzenMeth == 6) setUpScenarioGrid();
+    if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) setUpScenarioGrid();
 
-    const int noDate = ~nodataBoundInt;
-    for (int file = 0; file < 2; ++file) rowHour[file] = rowDay[file] = rowMonth[file] = rowYear[file] = noDate;
+    const int noDate = ~parameters_->nodataBoundInt;
+    for (int file = 0; file < 2; ++file)
+        state_.rowHour[file] = state_.rowDay[file] = state_.rowMonth[file] = state_.rowYear[file] = noDate;
     currentHour = currentDay = currentMonth = currentYear = noDate;
-    endOfData = 0;
+    state_.endOfData = 0;
 
     buildDescription();
     createStatistic();
 
     if (usesStationFiles()) openStationFiles();
     if (usesRegressionFile()) openRegressionFile();
-    if (method == 9) openInputList();
-
-    const int scalingIndex = findGrid("ScalingGrid_" + moduleName, false);
-    if (scalingIndex > 0) scalingGrid = gridTable[scalingIndex].grid;
+    if (parameters_->method == 9) openInputList();
 }
 
 int Interpolator::takeFreeGridIndex() {
@@ -128,112 +110,118 @@ int Interpolator::takeFreeGridIndex() {
 }
 
 void Interpolator::setUpScenarioGrid() {
-    scenarioGridName = "scenariogrid_" + moduleName;
-    scenarioGridIndex = 0;
-    if (startMonth < 1 || startMonth > 12) {
-        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", startMonth, " in ", moduleName);
+    grids_.scenarioGridName = "scenariogrid_" + moduleName;
+    grids_.scenarioGridIndex = 0;
+    if (startMonth_ < 1 || startMonth_ > 12) {
+        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", startMonth_, " in ", moduleName);
         throw 17;
     }
-    loadScenarioGrid(startMonth);
+    loadScenarioGrid(startMonth_);
 }
 
 void Interpolator::openStationFiles() {
-    for (int file = 0; file < stationFileCount; ++file) {
+    for (int file = 0; file < parameters_->stationFileCount; ++file) {
         readStationHeader(file);
         if (file == 1) {
-            const int n = stationCount[0];
-            if (stationCount[1] != n) {
+            const int n = state_.stations[0].count;
+            if (state_.stations[1].count != n) {
                 writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
-                           "meteorological station files ", stationFileNames[1], " \nand ", stationFileNames[0],
-                           " contain a different number of stations \n(", stationCount[1], " and ", n, ", resp.)\n",
+                           "meteorological station files ", parameters_->stationFileNames[1], " \nand ",
+                           parameters_->stationFileNames[0], " contain a different number of stations \n(",
+                           state_.stations[1].count, " and ", n, ", resp.)\n",
                            "these data has to be identical in both files for interpolation method 6\n",
                            "------- Program terminated due to input data error ---------\n\n");
                 throw 73;
             }
             for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
-                if (stationElevation[1][j] == stationElevation[0][j] && stationX[1][j] == stationX[0][j] &&
-                    stationY[1][j] == stationY[0][j])
+                if (state_.stations[1].elevation[j] == state_.stations[0].elevation[j] &&
+                    state_.stations[1].x[j] == state_.stations[0].x[j] &&
+                    state_.stations[1].y[j] == state_.stations[0].y[j])
                     continue;
                 writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
                            "Altitude and/or coordinates of station ", static_cast<int>(j),
-                           " are different in\nmeteorological station files ", stationFileNames[1],
-                           "\nH: ", stationElevation[1][j], ",\tX: ", stationX[1][j], "\tY: ", stationY[1][j],
-                           "\nand\n", stationFileNames[0], "\nH: ", stationElevation[0][j], ",\tX: ", stationX[0][j],
-                           "\tY: ", stationY[0][j], "\n",
+                           " are different in\nmeteorological station files ", parameters_->stationFileNames[1],
+                           "\nH: ", state_.stations[1].elevation[j], ",\tX: ", state_.stations[1].x[j],
+                           "\tY: ", state_.stations[1].y[j], "\nand\n", parameters_->stationFileNames[0],
+                           "\nH: ", state_.stations[0].elevation[j], ",\tX: ", state_.stations[0].x[j],
+                           "\tY: ", state_.stations[0].y[j], "\n",
                            "These data has to be identical in both files for interpolation method 6\n",
                            "------- Program terminated due to input data error ---------\n\n");
                 throw 73;
             }
         }
         findStartInStationFile(file);
-        stationRewindOffset[file] = stationStartOffset[file];
-        const unsigned rowBytes = 8u * static_cast<unsigned>(stationCount[file] + 1) + 16u;
+        state_.stationInput[file].rewindOffset = state_.stationInput[file].startOffset;
+        const unsigned rowBytes = 8u * static_cast<unsigned>(state_.stations[file].count + 1) + 16u;
         const unsigned blockRows = static_cast<unsigned>(blockBytes()) / rowBytes;
-        stationRows[file].allocate(blockRows > 0 ? static_cast<int>(blockRows) : 1, stationCount[file] + 1);
+        state_.stationInput[file].rows.allocate(blockRows > 0 ? static_cast<int>(blockRows) : 1,
+                                                state_.stations[file].count + 1);
     }
     estimateMeshOrientation();
-    anisotropySlope *= 0.017453292519944444;  // degrees to radians
+    mesh_.anisotropySlope *= 0.017453292519944444;  // degrees to radians
     buildRotatedCoordinateGrids();
     prepareAnisotropy();
     computeStationSpacing();
-    if (method == 5 || method == 6) chooseLookupStations(stationFileCount);
-    if (method == 7 || method == 8) buildStationMesh(0);
+    if (parameters_->method == 5 || parameters_->method == 6) chooseLookupStations(parameters_->stationFileCount);
+    if (parameters_->method == 7 || parameters_->method == 8) buildStationMesh(0);
     takeRowDate();
 }
 
 void Interpolator::openRegressionFile() {
     findStartInRegressionFile(1);
-    regressionRewindOffset[1] = regressionStartOffset[1];
-    regressionRows[1].allocate(std::max(1, blockBytes() / kRegressionRowBytes), 12);
+    state_.regressionInput[1].rewindOffset = state_.regressionInput[1].startOffset;
+    state_.regressionInput[1].rows.allocate(std::max(1, blockBytes() / kRegressionRowBytes), 12);
 }
 
 void Interpolator::openInputList() {
     readStationHeader(0);
     findStartInInputList();
-    stationRewindOffset[0] = stationStartOffset[0];
+    state_.stationInput[0].rewindOffset = state_.stationInput[0].startOffset;
     // Line 2 of the list gives the cell size, lines 3 and 4 the lower-left
     // corner of the listed grids.
-    setRasterGeoreference(stationX[0][1], stationY[0][1], stationElevation[0][1], zoneGrid);
-    allValuesEqual[0] = 0;
+    setRasterGeoreference(state_.stations[0].x[1], state_.stations[0].y[1], state_.stations[0].elevation[1],
+                          grids_.zoneGrid);
+    state_.stations[0].allValuesEqual = 0;
     takeRowDate();
     // The grid of the start row (currentGridFile) is the first to be read.
-    previousGridFile.clear();
+    state_.previousGridFile.clear();
 }
 
 void Interpolator::buildDescription() {
+    const InterpolatorParameters& p = *parameters_;
     const char* name = moduleName.c_str();
-    const char* first = stationFileNames[0].c_str();
-    const char* second = stationFileNames[1].c_str();
+    const char* first = p.stationFileNames[0].c_str();
+    const char* second = p.stationFileNames[1].c_str();
     const std::string zoneFileName = gridTable ? gridTable[1].fileName : std::string();
     const char* zones = zoneFileName.c_str();
     const char* control = controlFileName.c_str();
-    const int columns = additionalColumns[0];
-    const double distance = std::floor(1000.0 * idwWeight) == 2000.0 ? std::sqrt(maxDistance) : maxDistance;
-    switch (method) {
+    const int columns = p.additionalColumns[0];
+    const double distance = std::floor(1000.0 * p.idwWeight) == 2000.0 ? std::sqrt(p.maxDistance) : p.maxDistance;
+    switch (p.method) {
     case 1:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = %8.0f, control file %s, "
             "additional columns: %d",
-            name, first, zones, idwWeight, distance, control, columns);
+            name, first, zones, p.idwWeight, distance, control, columns);
         break;
     case 2:
-        descriptionText = formatted("%s interpolated with regression from ", name);
-        descriptionText = formatted("%s %s,", descriptionText.c_str(), regressionFileNames[1].c_str());
-        descriptionText = formatted("%s zones from %s, control file: %s", descriptionText.c_str(), zones, control);
+        descriptionText_ = formatted("%s interpolated with regression from ", name);
+        descriptionText_ = formatted("%s %s,", descriptionText_.c_str(), p.regressionFileNames[1].c_str());
+        descriptionText_ = formatted("%s zones from %s, control file: %s", descriptionText_.c_str(), zones, control);
         break;
     case 3:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with idw+regression from %s, zones from %s,weighting = %4.1f, fraction distance: = "
             "%4.1f max distance = %8.0f, control file %s, additional columns: %d",
-            name, first, zones, idwWeight, idwFraction, distance, control, columns);
+            name, first, zones, p.idwWeight, p.idwFraction, distance, control, columns);
         break;
     case 4:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with Thiessen from %s, zones from %s, control file %s, additional columns: %d", name,
             first, zones, control, columns);
         break;
     case 5:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with bilinear interpolation from %s, zones from %s, control file %s, additional "
             "columns: %d",
             name, first, zones, control, columns);
@@ -241,41 +229,40 @@ void Interpolator::buildDescription() {
     case 6:
     case 8:
         // Gradients and residuals, each from its own station file.
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with %s of gradients (%s, add. col.: %d) and residuals (%s, add. col.: %d), linearly "
             "combined, zones from %s, control file %s",
-            name, method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first, columns, second,
-            additionalColumns[1], zones, control);
+            name, p.method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first, columns, second,
+            p.additionalColumns[1], zones, control);
         break;
     case 7:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
             name, first, columns, zones, control);
         break;
     case 9:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s read in from grids containing already interpolated data (%s, add. col.: %d) zones from %s, control "
             "file %s",
             name, first, columns, zones, control);
         break;
     case 10:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with elevation dependent regression for values taken from %s, control file %s", name,
             first, control);
         break;
     case 11:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with elevation dependent regression + idw, all values taken from %s, control file %s",
             name, first, control);
         break;
     case 12:
-        descriptionText = formatted(
+        descriptionText_ = formatted(
             "%s interpolated with Thiessen plus elevation lapserate, all values taken from %s, control file %s", name,
             first, control);
         break;
-    default:
-        writeEntry(diagnostics, "FATAL: error! interpolation method has to range from 1..12 (here: ", method, ")\n");
-        throw 53;
+    default:  // the section admits methods 1..12 only
+        break;
     }
 }
 
@@ -286,11 +273,13 @@ void Interpolator::createStatistic() {
     // zones were ranked for the parts that read them.
     if (zoneTable) statisticZones_.assign(zoneTable, zoneTable + std::max(zoneCount, 0) + 1);
     statisticZoneTable_ = zoneTable ? statisticZones_.data() : nullptr;
-    statistic = new ZoneStatistic(statisticError, diagnostics, relCellArea, nrows, ncols, statisticZoneTable_,
-                                   zoneCount, statisticCode, 3, statisticFile, DefaultOutputDirectory, outputListCount,
-                                   outputList);
+    // The statistic puts the output directory in front of a relative name.
+    std::string fileName = parameters_->statisticFile;
+    statistic_ =
+        new ZoneStatistic(statisticError, diagnostics, relCellArea, nrows, ncols, statisticZoneTable_, zoneCount,
+                          parameters_->statisticCode, 3, fileName, DefaultOutputDirectory, outputListCount, outputList);
     if (statisticError != 0) throw statisticError;
-    statistic->writeHeader(descriptionText, "", statisticRecords_, statisticRecordCount_);
+    statistic_->writeHeader(descriptionText_, "", statisticRecords_, statisticRecordCount_);
 }
 
 Interpolator::~Interpolator() {
@@ -310,31 +299,30 @@ void Interpolator::releaseGrid(Grid& grid, int index, int first, int last) {
 }
 
 void Interpolator::releaseAll() {
-    releaseGrid(scenarioGrid, scenarioGridIndex, firstRow, lastRow);
-    releaseGrid(resultGrid, ownIndex, method == 9 ? 1 : firstRow, method == 9 ? nrows : lastRow);
-    for (int* index : {&rotatedXIndex, &rotatedYIndex}) {
+    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, firstRow, lastRow);
+    releaseGrid(grids_.resultGrid, grids_.ownIndex, parameters_->method == 9 ? 1 : firstRow,
+                parameters_->method == 9 ? nrows : lastRow);
+    for (int* index : {&grids_.rotatedXIndex, &grids_.rotatedYIndex}) {
         if (*index <= 0 || !gridTable) continue;
         Grid grid = gridTable[*index].grid;
         releaseGrid(grid, *index, firstRow, lastRow);
         *index = -1;
     }
-    delete statistic;  // writes its pending rows
-    statistic = nullptr;
-    releaseGrid(secondResultGrid, 0, firstRow, lastRow);
+    delete statistic_;  // writes its pending rows
+    statistic_ = nullptr;
+    releaseGrid(grids_.secondResultGrid, 0, firstRow, lastRow);
     noDataGrid_.reset();
-    for (Grid* mesh :
-         {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives, &meshValues2, &meshSecondDerivatives2}) {
-        freeMatrix(*mesh, 1, meshRows, 1, meshColumns);
+    for (Grid* mesh : {&mesh_.meshStations, &mesh_.meshX, &mesh_.meshY, &mesh_.meshValues, &mesh_.meshSecondDerivatives,
+                       &mesh_.meshValues2, &mesh_.meshSecondDerivatives2}) {
+        freeMatrix(*mesh, 1, mesh_.meshRows, 1, mesh_.meshColumns);
         *mesh = nullptr;
     }
-    deleteSplineObject(splines);
-    splines = nullptr;
-    inputList.close();
+    deleteSplineObject(mesh_.splines);
+    mesh_.splines = nullptr;
+    inputList_.close();
 }
 
-bool Interpolator::usesStationFiles() const { return method >= 1 && method <= 12 && method != 2 && method != 9; }
-
-void Interpolator::setWarningSwitch(int flag) { noStationWarning = flag; }
+void Interpolator::setWarningSwitch(int flag) { noStationWarning_ = flag; }
 
 void Interpolator::setHourShift(double hours) { hourShift = hours; }
 
@@ -345,12 +333,12 @@ void Interpolator::getDataDate(int& hour, int& day, int& month, int& year) {
     year = currentYear;
 }
 
-int Interpolator::isEndOfData() { return endOfData ? 1 : 0; }
+int Interpolator::isEndOfData() { return state_.endOfData ? 1 : 0; }
 
 void Interpolator::setEndToCurrentDate() { setEndTime(currentYear, currentMonth, currentDay, currentHour); }
 
 void Interpolator::flushStatistics() {
-    if (statistic) statistic->flushRows();
+    if (statistic_) statistic_->flushRows();
 }
 
 std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nodata) {
@@ -374,8 +362,8 @@ std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nod
 }
 
 void Interpolator::writeResultGrid() {
-    if (!keptPreviousGrid_ || !gridTable || gridTable[ownIndex].grid != resultGrid) {
-        accumulateOutputGrids(ownIndex, 1, false);
+    if (!keptPreviousGrid_ || !gridTable || gridTable[grids_.ownIndex].grid != grids_.resultGrid) {
+        accumulateOutputGrids(grids_.ownIndex, 1, false);
         return;
     }
     // The kept grid is old data: the outputs of this step see a grid without
@@ -383,40 +371,46 @@ void Interpolator::writeResultGrid() {
     // while the model parts go on with the kept values. The stand-in grid is
     // taken at the first such step and serves every later one; it is shared
     // with the other interpolators, as it is only read.
-    const int last = method == 9 ? nrows : lastRow;
+    const int last = parameters_->method == 9 ? nrows : lastRow;
     if (!noDataGrid_) noDataGrid_ = sharedNodataGrid(std::max(last, nrows), ncols, nodata);
     struct Restore {
         GridTableEntry& entry;
         Grid grid;
         ~Restore() { entry.grid = grid; }
-    } restore{gridTable[ownIndex], resultGrid};
-    gridTable[ownIndex].grid = noDataGrid_->rows.data();
-    accumulateOutputGrids(ownIndex, 1, false);
+    } restore{gridTable[grids_.ownIndex], grids_.resultGrid};
+    gridTable[grids_.ownIndex].grid = noDataGrid_->rows.data();
+    accumulateOutputGrids(grids_.ownIndex, 1, false);
 }
 
 void Interpolator::getRegressionCoefficients(int file, double& bandLow, double& bandHigh, double intercepts[4],
                                               double slopes[4]) const {
-    const bool available = (method == 2 || method == 3 || method == 10 || method == 11) && (file == 0 || file == 1);
+    const bool available = parameters_->hasRegression() && (file == 0 || file == 1);
     const double marker = missingMarker();
-    bandLow = available ? regBandLow[file] : marker;
-    bandHigh = available ? regBandHigh[file] : marker;
+    bandLow = available ? state_.regression[file].bandLow : marker;
+    bandHigh = available ? state_.regression[file].bandHigh : marker;
     for (int i = 0; i < 4; ++i) {
-        intercepts[i] = available ? regIntercepts[file][i] : marker;
-        slopes[i] = available ? regSlopes[file][i] : marker;
+        intercepts[i] = available ? state_.regression[file].intercepts[i] : marker;
+        slopes[i] = available ? state_.regression[file].slopes[i] : marker;
     }
 }
 
-void Interpolator::setRegressionCoefficients(int file, const double intercepts[4], const double slopes[4],
-                                              double bandHigh) {
-    if (file != 0 && file != 1) {
-        writeEntry(diagnostics, "FATAL: regression set ", file, " outside 0..1 in ", moduleName);
+void Interpolator::setRegression(int set, const RegressionSet& coefficients) {
+    if (set != 0 && set != 1) {
+        writeEntry(diagnostics, "FATAL: regression set ", set, " outside 0..1 in ", moduleName);
         throw 103;
     }
-    for (int i = 0; i < 4; ++i) {
-        regIntercepts[file][i] = intercepts[i];
-        regSlopes[file][i] = slopes[i];
+    state_.regression[set] = coefficients;
+}
+
+void Interpolator::replaceStationValues(int file, const std::vector<double>& values) {
+    if (file != 0 && file != 1) {
+        writeEntry(diagnostics, "FATAL: station file ", file, " outside 0..1 in ", moduleName);
+        throw 103;
     }
-    regBandHigh[file] = bandHigh;
+    std::vector<double>& current = state_.stations[file].values;
+    const std::size_t count = std::min(current.size(), values.size());
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), current.begin());
+    updateAllValuesEqual(file);
 }
 
 bool anyInputEnded(Interpolator* const* interpolators, int count) {

@@ -42,6 +42,13 @@
 // anisotropy), interpolator_spline.cpp (spline mesh),
 // interpolator_regression_fit.cpp (elevation regression fit) and
 // interpolator_point.cpp (point values for the precipitation correction).
+//
+// What it keeps: its parameters (interpolator_parameters.h, fixed once the
+// section is read), its state (interpolator_state.h: stations, current
+// values, regression coefficients, where each input file stands), its grids
+// (interpolator_grids.h) and what it derives from the stations at set-up
+// (interpolator_mesh.h). The point methods are the pure kernels of
+// interpolation_kernels.h.
 #ifndef KORVO_METEO_INTERPOLATOR_H
 #define KORVO_METEO_INTERPOLATOR_H
 
@@ -58,6 +65,11 @@
 #include "framework/hand_over_settings.h"
 #include "framework/model_cells.h"
 #include "framework/model_object.h"
+#include "meteo/interpolation_kernels.h"
+#include "meteo/interpolator_grids.h"
+#include "meteo/interpolator_mesh.h"
+#include "meteo/interpolator_parameters.h"
+#include "meteo/interpolator_state.h"
 #include "meteo/line_reader.h"
 
 class TextFields;
@@ -65,8 +77,6 @@ class TSplines;
 class ZoneStatistic;
 struct StatisticFileRecord;
 
-// Rows of one input file held in memory: a block of about two megabytes
-// that is refilled from the file's saved offset when it is used up.
 // A grid of rows 0..rowCount and columns 0..ncols holding nodata everywhere.
 struct NodataGrid {
     int rowCount = 0, ncols = 0;
@@ -77,32 +87,6 @@ struct NodataGrid {
 // The nodata grid of that size and value: the one still held by another
 // interpolator when there is one, else a new one (freed with its last holder).
 std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nodata);
-
-struct MeteoRowBlock {
-    struct Row {
-        int year = 0;  // 1900 added below 100 (station, list) or 1000 (regression)
-        int month = 0;
-        int day = 0;
-        int hour = 0;
-        int line = 0;           // line (regression files in binary form: record) in the file
-        int badFields = 0;      // values that were absent or no number
-        int gaps = 0;           // regression rows: kNoRegression | kNoTrend
-        bool endMarker = false; // year, month and day 0: the data end here
-    };
-    static constexpr int kNoRegression = 1;  // a band coefficient was missing: a1 set missing
-    static constexpr int kNoTrend = 2;       // cx or cy was missing: c0 set missing
-
-    std::vector<Row> rows;       // 1..capacity; element 0 unused
-    std::vector<double> values;  // `width` values per row, row r from r * width
-    int width = 0;               // stations + 1 (element 0 unused), or 12 regression coefficients
-    int capacity = 0;            // rows per block
-    int count = 0;               // rows held now
-    int position = 1;            // next row to take; above count: refill first
-    bool fileEnded = false;      // the file holds no row after this block
-
-    void allocate(int rowsPerBlock, int valuesPerRow);
-    double* valuesOf(int row) { return values.data() + static_cast<std::size_t>(row) * width; }
-};
 
 class Interpolator : public ModelObject {
 public:
@@ -217,149 +201,47 @@ public:
     double interpolateAtPoint(double x, double y, double z, double* work);
 
     // Accessors (first station file).
-    const std::vector<double>& getStationElevations() const { return stationElevation[0]; }
-    const std::vector<double>& getStationX() const { return stationX[0]; }
-    const std::vector<double>& getStationY() const { return stationY[0]; }
-    const std::vector<double>& getStationValues() const { return stationValues[0]; }
-    int getMethod() const { return method; }
-    int getStationCount() const { return stationCount[0]; }
+    const std::vector<double>& getStationElevations() const { return state_.stations[0].elevation; }
+    const std::vector<double>& getStationX() const { return state_.stations[0].x; }
+    const std::vector<double>& getStationY() const { return state_.stations[0].y; }
+    const std::vector<double>& getStationValues() const { return state_.stations[0].values; }
+    int getMethod() const { return parameters_->method; }
+    int getStationCount() const { return state_.stations[0].count; }
     // Band limits and elements 0..3 of the intercepts and slopes of
     // regression set `file` (1); for methods without a regression, and for a
     // set outside 0..1, every output is the missing marker -N-1.
     void getRegressionCoefficients(int file, double& bandLow, double& bandHigh, double intercepts[4],
                                    double slopes[4]) const;
-    void setRegressionCoefficients(int file, const double intercepts[4], const double slopes[4], double bandHigh);
-    const std::string& getStationFileName(int file) const { return stationFileNames[file]; }
-    const std::string& getRegressionFileName() const { return regressionFileNames[1]; }
-    int getOwnIndex() const { return ownIndex; }
-    Grid getResultGrid() const { return resultGrid; }
-    ZoneStatistic* getStatistic() const { return statistic; }
+    const std::string& getStationFileName(int file) const { return parameters_->stationFileNames[file]; }
+    const std::string& getRegressionFileName() const { return parameters_->regressionFileNames[1]; }
+    int getOwnIndex() const { return grids_.ownIndex; }
+    Grid getResultGrid() const { return grids_.resultGrid; }
+    ZoneStatistic* getStatistic() const { return statistic_; }
+    // The method description that heads the statistic.
+    const std::string& description() const { return descriptionText_; }
 
-    // ---- Fields ----------------------------------------------------------
-    // Per station file: index 0 and 1 (1 only for methods 6 and 8; method 9
-    // keeps its input list as file 0). Per regression file: index 1 (there is
-    // always exactly one). Station arrays count stations from 1.
+    // What the interpolator keeps, read-only: the section's parameters (fixed
+    // after the set-up), the state (stations, current values, regression,
+    // input positions), the grids and what it derived from the stations.
+    const InterpolatorParameters& parameters() const { return *parameters_; }
+    const InterpolatorState& state() const { return state_; }
+    const InterpolatorGrids& grids() const { return grids_; }
+    const InterpolatorMesh& mesh() const { return mesh_; }
 
-    int ownIndex = 0;  // grid-table index of the result grid
-    int stationFileCount = 1;
-    int rotatedXIndex = -1;  // grid-table indices of "CoordXRot_<name>", "CoordYRot_<name>"
-    int rotatedYIndex = -1;
-    Grid cellXGrid = nullptr;  // cell-centre x and y of inverse distance weighting:
-    Grid cellYGrid = nullptr;  // "CoordX"/"CoordY", or the rotated grids with anisotropy
-    Grid coordXGrid = nullptr; // "CoordX", "CoordY"
-    Grid coordYGrid = nullptr;
-
-    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;  // model start
-    int rowHour[2] = {}, rowDay[2] = {}, rowMonth[2] = {}, rowYear[2] = {};  // current row of each file
-
-    int regressionTextMode[2] = {};  // 1 text, 0 binary
-    std::streamoff regressionNextOffset[2] = {};    // where the next block begins
-    std::streamoff regressionRewindOffset[2] = {};  // start row, for rewindToStart
-    std::streamoff regressionStartOffset[2] = {};   // row of the start date
-    int regressionNextLine[2] = {};                 // line (record) number at regressionNextOffset
-    int regressionStartLine[2] = {};
-    std::streamoff stationNextOffset[2] = {};  // the same for station files and the input list
-    std::streamoff stationRewindOffset[2] = {};
-    std::streamoff stationStartOffset[2] = {};
-    int stationNextLine[2] = {};
-    int stationStartLine[2] = {};
-    int noStationWarning = 0;
-
-    MeteoRowBlock stationRows[2];
-    MeteoRowBlock regressionRows[2];
-    int additionalColumns[2] = {};       // columns between the date and the values
-    std::string stationFileNames[2];     // with the input directory in front of relative names
-    std::string stationFileLines[2];     // the whole section line
-    std::string regressionFileNames[2];  // index 1
-    std::string resultGridFile;
-    std::string statisticFile;
-    int statisticCode = 0;
-    int resultWriteCode = 0;
-    LineReader inputList;  // method 9: open from the first advance on
-    ZoneStatistic* statistic = nullptr;
-    int method = 0;
-    int stationCount[2] = {};
-    double nodataBound = 0.0;  // N; -N-1 is the missing marker
-    int nodataBoundInt = 0;    // N truncated
-    double lowerLimit = 0.0, upperLimit = 0.0, lowerReplacement = 0.0, upperReplacement = 0.0;
-    // Methods 10 and 11; upperInversion also holds the inversion height of method 12
-    double lowerInversion = 0.0, upperInversion = 0.0, tolerance = 0.0, clusterRange = 0.0;
-    int overlap = 0;
-    double maxDistance = 0.0;  // [m]; kept squared for weight code 2000
-    double idwWeight = 0.0;
-    double anisotropyRatio = 1.0;  // b/a of the anisotropy ellipse
-    double anisotropySlope = 0.0;  // main axis: degrees in the section, radians after set-up
-    double idwFraction = 0.0;
-    double regC0[2] = {}, regCx[2] = {}, regCy[2] = {};  // trend plane c0 + cx x + cy y
-    double regBandLow[2] = {}, regBandHigh[2] = {};      // band limits [m]
-    double regIntercepts[2][5] = {};                     // a1..a3 at 1..3
-    double regSlopes[2][5] = {};                         // b1..b3 at 1..3
-    double lapseRate = 0.0;       // method 12; methods 10, 11: above the upper inversion (-9999: none)
-    double upperLapseRate = 0.0;  // method 12: above the inversion (-9999: none)
-    std::string lapseOption;      // method 12: fourth token of the method line
-    int precipitationMode = 0;    // method 12: "P-type" given
-
-    // Method work data of the step, the meshes and the regression fit.
-    int idwWeightCode = 0;        // floor(1000 x idwWeight)
-    double meanSpacingX = -9999.0;  // mean station spacing along the rotated axes [m]
-    double meanSpacingY = -9999.0;
-    double boxFactor = 0.25;
-    // Bilinear look-up (methods 5, 6): station numbers of corners 1..4 of
-    // station file f at index 4f+1..4f+4, own rows and all columns.
-    std::vector<int> lookupStations[9];
-    int regressionWarnings = 0;      // fallbacks of the regression fit already reported (bits)
-    // Spline mesh (methods 7, 8): matrices 1..meshRows x 1..meshColumns.
-    int meshRows = 0;
-    int meshColumns = 0;
-    Grid meshStations = nullptr;
-    Grid meshX = nullptr;
-    Grid meshY = nullptr;
-    Grid meshValues = nullptr;
-    Grid meshSecondDerivatives = nullptr;
-    Grid meshValues2 = nullptr;              // method 8: the second file's node values
-    Grid meshSecondDerivatives2 = nullptr;
-    Grid secondResultGrid = nullptr;  // method 8, own rows
-    TSplines* splines = nullptr;      // owned
-
-    Grid resultGrid = nullptr;
-    Grid elevationGrid = nullptr;  // grid-table entry 2
-    Grid zoneGrid = nullptr;       // grid-table entry 1
-    Grid mpiRegions = nullptr;     // "MPIRegions" (instance of each cell), or none
-    ModelCells cells_;             // the cells this instance computes, built at set-up
-    // The valid stations of file 0 in a step of inverse distance weighting,
-    // in station order: x and y (rotated with anisotropy) and values.
-    std::vector<double> idwX_, idwY_, idwValues_;
-    std::vector<double> stationValues[2];     // current row, -N-1 where missing
-    std::vector<double> stationElevation[2];  // [m]
-    std::vector<double> stationX[2];          // [m]
-    std::vector<double> stationY[2];
-    std::vector<double> stationAux[2];        // distance from the rotation origin
-    std::vector<double> rotatedStationX[2];   // rotated frame of the anisotropy ellipse
-    std::vector<double> rotatedStationY[2];
-    short allValuesEqual[2] = {};  // every valid value of the current row equal (or none valid)
-    short endOfData = 0;
-    double scalingFactor = 1.0;
-    // Scenarios: SzenUse 1 switches them on; SzenMeth 5 and 6 use monthly
-    // grids, the others a table of SzenNum points with monthly values.
-    int SzenMeth = 0, SzenNum = 0, SzenUse = 0;
-    // Rows 1..SzenNum, columns 1 x, 2 y, 3..14 January..December, 15 today
-    std::vector<std::vector<double>> scenarioTable;
-    Grid scenarioGrid = nullptr;
-    std::string scenarioGridFiles[13];  // 1..12
-    std::string scenarioGridName;       // "scenariogrid_<name>"
-    int scenarioGridMonth = 0;
-    int scenarioGridIndex = 0;
-    std::string currentGridFile;   // method 9: grid of the current input-list row
-    std::string previousGridFile;  // method 9: the last grid read
-    Grid scalingGrid = nullptr;    // "ScalingGrid_<name>" when registered
-    std::string descriptionText;   // method description, header of the statistic
+    // Replaces the current values of station file `file` (0..1; the
+    // precipitation correction corrects them before the step); values below
+    // -N are missing. A file outside 0..1 ends the run (exit 103).
+    void replaceStationValues(int file, const std::vector<double>& values);
+    // Replaces regression set `set` (1), which the precipitation correction
+    // refits to the corrected amounts; a set outside 0..1 ends the run (exit 103).
+    void setRegression(int set, const RegressionSet& coefficients);
 
 protected:
-    bool usesStationFiles() const;
-    bool usesRegressionFile() const { return method == 2 || method == 3; }
-    double missingMarker() const { return -nodataBound - 1.0; }
+    bool usesStationFiles() const { return parameters_->usesStationFiles(); }
+    bool usesRegressionFile() const { return parameters_->usesRegressionFile(); }
+    double missingMarker() const { return parameters_->missingMarker(); }
     int dataKey() const { return timeKey(currentYear, currentMonth, currentDay, currentHour); }
-    int startKey() const { return timeKey(startYear, startMonth, startDay, startHour); }
+    int startKey() const { return timeKey(startYear_, startMonth_, startDay_, startHour_); }
     // The first free grid-table entry; a full table ends the run (exit 12).
     int takeFreeGridIndex();
     // (x, y) turned by -anisotropySlope [rad] about the grid's lower-left
@@ -369,6 +251,20 @@ protected:
     std::size_t lookupCell(int row, int col) const;
 
 private:
+    // Default values until the section is read, then the section's.
+    std::unique_ptr<const InterpolatorParameters> parameters_ = std::make_unique<const InterpolatorParameters>();
+    InterpolatorState state_;
+    InterpolatorGrids grids_;
+    InterpolatorMesh mesh_;
+    ZoneStatistic* statistic_ = nullptr;
+    std::string descriptionText_;                                    // method description, header of the statistic
+    LineReader inputList_;                                           // method 9: open from the first advance on
+    int noStationWarning_ = 0;                                       // 1: a cell without a station in reach is reported
+    int startHour_ = 0, startDay_ = 0, startMonth_ = 0, startYear_ = 0;  // model start
+    ModelCells cells_;  // the cells this instance computes, built at set-up
+    // The valid stations of file 0 in a step of inverse distance weighting,
+    // in station order: x and y (rotated with anisotropy) and values.
+    std::vector<double> idwX_, idwY_, idwValues_;
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     // The row taken last from a file: the next one must follow it by the
@@ -404,9 +300,9 @@ private:
     void setUpScenarioGrid();
 
     // Section helpers (interpolator_section.cpp).
-    void readStationLine(int file, bool required);
-    void readMethodLine();
-    void readScenarios();
+    void readStationLine(InterpolatorParameters& p, int file, bool required);
+    void readMethodLine(InterpolatorParameters& p);
+    void readScenarios(InterpolatorParameters& p);
     std::string inputFileName(const std::string& name) const;
 
     // File helpers (interpolator_files.cpp).
@@ -447,11 +343,11 @@ private:
     // regression coefficients).
     using RowValueParser = std::function<void(const TextFields&, double*, MeteoRowBlock::Row&)>;
     // Reads the next rows of a text file (station file or text regression
-    // file) into the block, from nextOffset (line nextLine) up to the block's
-    // capacity; both move on past what was read. The end of the file or an
-    // end marker row ends the file's input.
-    void fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit, std::streamoff& nextOffset,
-                       int& nextLine, const RowValueParser& parseValues);
+    // file) into the block of `input`, from its next offset (and line) up to
+    // the block's capacity; both move on past what was read. The end of the
+    // file or an end marker row ends the file's input.
+    void fillTextBlock(const std::string& fileName, InputFilePosition& input, int yearLimit,
+                       const RowValueParser& parseValues);
     // The entry of a start search, which collects a dot per month passed;
     // any other entry first ends it.
     void startProgressEntry(const std::string& fileName);
@@ -469,6 +365,9 @@ private:
     bool hasValidStation(int file) const;
     double firstValidStationValue(int file) const;
     void computeCells();
+    // Every cell by the section's method; `constant`: every valid value
+    // equals constantValue.
+    void computeByMethod(bool constant, double constantValue);
     // Every model cell of the own rows from rowValue(row)(col) (the row's
     // grids looked up once per row), post-processed and scaled, added to the
     // zone statistic in the same pass; the other cells of the rows' column
@@ -495,48 +394,19 @@ private:
     // Method 12 at (x, y, z): the nearest station with the section's lapse
     // rates and, when an upper lapse rate is given, its inversion.
     double nearestStationWithLapseRates(double x, double y, double z);
-    double idwCore(int file, const std::vector<double>& xs, const std::vector<double>& ys, double x, double y,
-                   double ratio, double* scratch);
     double mixRegressionAndIdw(double regression, double idw) const;
     double combineWithGradient(double value, double gradient, double z) const;
     double postProcess(double value, int row, int col, double x, double y);
     // The scenario change of a scaled and limited value at the cell.
     double applyScenario(double value, int row, int col, double x, double y);
     // Scaling and limits of every value, copied once per step.
-    struct ValueLimits {
-        double bound, factor, lower, lowerReplacement, upper, upperReplacement;
-        // value scaled and limited; false (value untouched) when it is missing.
-        bool apply(double& value) const {
-            if (!(value >= -bound) || !std::isfinite(value)) return false;
-            double v = value * factor;
-            if (v < lower)
-                v = lowerReplacement;
-            else if (v > upper)
-                v = upperReplacement;
-            value = v;
-            return true;
-        }
-    };
     ValueLimits valueLimits() const;
     // The elevation regression's coefficients (set 1), copied once per step.
-    struct RegressionLine {
-        double a1, a2, a3, b1, b2, b3, c0, cx, cy, low, high, bound, nodata;
-        // The value at (x, y) and elevation z; x and y count only with a plane trend.
-        double at(double x, double y, double z) const {
-            if (a1 < -bound) return -bound - 1.0;
-            if (c0 >= -bound && x != nodata && y != nodata) {
-                // The plane trend [unit] stands in for the lowest intercept.
-                const double plane = c0 + cx * x + cy * y;
-                if (z > high) return plane - a1 + a3 + b3 * z;
-                if (z < low) return plane + b1 * z;
-                return plane - a1 + a2 + b2 * z;
-            }
-            if (z > high) return a3 + b3 * z;
-            if (z < low) return a1 + b1 * z;
-            return a2 + b2 * z;
-        }
-    };
     RegressionLine regressionLine() const;
+    // The stations of file `file` for the point kernels, in the rotated
+    // frame of the anisotropy ellipse when `rotated` (and it was built).
+    StationPoints stationPoints(int file, bool rotated) const;
+    IdwWeighting idwWeighting() const;
     void warnNoStation(const char* prefix, double x, double y);
     void feedStatistic();
 };

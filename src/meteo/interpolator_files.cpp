@@ -138,31 +138,32 @@ void Interpolator::requireCalendarDate(const std::string& fileName, const MeteoR
 }
 
 void Interpolator::parseStationValues(const TextFields& fields, int file, double* values, int& badFields) {
-    const int lead = 4 + additionalColumns[file];
+    const int lead = 4 + parameters_->additionalColumns[file];
     const double marker = missingMarker();
     badFields = 0;
     values[0] = marker;
-    for (int i = 1; i <= stationCount[file]; ++i) {
+    for (int i = 1; i <= state_.stations[file].count; ++i) {
         double value = 0.0;
         if (!fields.number(lead + i - 1, value)) {
             values[i] = marker;
             ++badFields;
         } else {
-            values[i] = value < -nodataBound || value > nodataBound ? marker : value;
+            values[i] = value < -parameters_->nodataBound || value > parameters_->nodataBound ? marker : value;
         }
     }
 }
 
 void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values) {
-    rowYear[file] = row.year;
-    rowMonth[file] = row.month;
-    rowDay[file] = row.day;
-    rowHour[file] = row.hour;
-    std::vector<double>& current = stationValues[file];
-    for (int i = 1; i <= stationCount[file]; ++i) current[static_cast<std::size_t>(i)] = values[i];
+    state_.rowYear[file] = row.year;
+    state_.rowMonth[file] = row.month;
+    state_.rowDay[file] = row.day;
+    state_.rowHour[file] = row.hour;
+    std::vector<double>& current = state_.stations[file].values;
+    for (int i = 1; i <= state_.stations[file].count; ++i) current[static_cast<std::size_t>(i)] = values[i];
     if (row.badFields > 0)
-        writeEntry(diagnostics, "WARNING: file ", stationFileNames[file], ", line ", row.line, ": ", row.badFields,
-                   " of ", stationCount[file], " station values absent or not numbers, taken as missing");
+        writeEntry(diagnostics, "WARNING: file ", parameters_->stationFileNames[file], ", line ", row.line, ": ",
+                   row.badFields, " of ", state_.stations[file].count,
+                   " station values absent or not numbers, taken as missing");
     updateAllValuesEqual(file);
 }
 
@@ -170,13 +171,13 @@ void Interpolator::updateAllValuesEqual(int file) {
     bool found = false;
     double lowest = 0.0;
     double highest = 0.0;
-    for (int i = 1; i <= stationCount[file]; ++i) {
-        const double value = stationValues[file][static_cast<std::size_t>(i)];
-        if (value < -nodataBound) continue;
+    for (int i = 1; i <= state_.stations[file].count; ++i) {
+        const double value = state_.stations[file].values[static_cast<std::size_t>(i)];
+        if (value < -parameters_->nodataBound) continue;
         widenRange(!found, value, lowest, highest);
         found = true;
     }
-    allValuesEqual[file] = lowest == highest ? 1 : 0;
+    state_.stations[file].allValuesEqual = lowest == highest ? 1 : 0;
 }
 
 void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last) {
@@ -210,10 +211,10 @@ void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBloc
 
 void Interpolator::trackStartRow(RowTrack& track) const {
     track.key = startKey();
-    track.year = startYear;
-    track.month = startMonth;
-    track.day = startDay;
-    track.hour = startHour;
+    track.year = startYear_;
+    track.month = startMonth_;
+    track.day = startDay_;
+    track.hour = startHour_;
 }
 
 // The row at the block's position, the block refilled by `refill` first
@@ -238,10 +239,11 @@ const MeteoRowBlock::Row* Interpolator::nextBlockRow(MeteoRowBlock& block, const
     return &row;
 }
 
-void Interpolator::fillTextBlock(const std::string& fileName, MeteoRowBlock& block, int yearLimit,
-                                  std::streamoff& nextOffset, int& nextLine, const RowValueParser& parseValues) {
+void Interpolator::fillTextBlock(const std::string& fileName, InputFilePosition& input, int yearLimit,
+                                 const RowValueParser& parseValues) {
+    MeteoRowBlock& block = input.rows;
     LineReader reader;
-    if (!reader.open(fileName, nextOffset, nextLine)) {
+    if (!reader.open(fileName, input.nextOffset, input.nextLine)) {
         writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
@@ -258,13 +260,13 @@ void Interpolator::fillTextBlock(const std::string& fileName, MeteoRowBlock& blo
         ++block.count;
         if (row.endMarker) block.fileEnded = true;
     }
-    nextOffset = reader.offset();
-    nextLine = reader.nextLineNumber();
+    input.nextOffset = reader.offset();
+    input.nextLine = reader.nextLineNumber();
     closeOrFail(reader, fileName);
 }
 
 void Interpolator::reportEndOfInput(const std::string& fileName, const std::string& reason) {
-    endOfData = 1;
+    state_.endOfData = 1;
     announceEndOfInput(fileName, reason);
 }
 
@@ -291,11 +293,11 @@ std::string Interpolator::blockEndReason(MeteoRowBlock& block, const char* lineW
 std::string Interpolator::inputListEndReason() {
     // A second reader looks at the lines after the current row; the list
     // itself stays where it is.
-    const std::string& fileName = stationFileNames[0];
-    const bool open = inputList.isOpen();
+    const std::string& fileName = parameters_->stationFileNames[0];
+    const bool open = inputList_.isOpen();
     LineReader ahead;
-    if (!ahead.open(fileName, open ? inputList.offset() : stationNextOffset[0],
-                    open ? inputList.nextLineNumber() : stationNextLine[0]))
+    if (!ahead.open(fileName, open ? inputList_.offset() : state_.stationInput[0].nextOffset,
+                    open ? inputList_.nextLineNumber() : state_.stationInput[0].nextLine))
         return std::string();  // the next advance reports the failure
     std::string line;
     MeteoRowBlock::Row row;
@@ -310,29 +312,30 @@ std::string Interpolator::inputListEndReason() {
 bool Interpolator::inputEndsAfterThisStep() {
     if (endOfInputAnnounced_) return true;
     // At the end date the run ends by itself, and with it every output of the end of the run.
-    if (endOfData || dataKey() >= endKey) return false;
+    if (state_.endOfData || dataKey() >= endKey) return false;
     if (usesStationFiles()) {
-        for (int file = 0; file < stationFileCount; ++file) {
+        for (int file = 0; file < parameters_->stationFileCount; ++file) {
             const std::string reason =
-                blockEndReason(stationRows[file], "line ", &Interpolator::fillStationBuffer, file);
+                blockEndReason(state_.stationInput[file].rows, "line ", &Interpolator::fillStationBuffer, file);
             if (!reason.empty()) {
-                announceEndOfInput(stationFileNames[file], reason);
+                announceEndOfInput(parameters_->stationFileNames[file], reason);
                 return true;
             }
         }
     }
     if (usesRegressionFile()) {
-        const std::string reason = blockEndReason(regressionRows[1], regressionTextMode[1] ? "line " : "record ",
-                                                  &Interpolator::fillRegressionBuffer, 1);
+        const std::string reason =
+            blockEndReason(state_.regressionInput[1].rows, state_.regressionInput[1].textMode ? "line " : "record ",
+                           &Interpolator::fillRegressionBuffer, 1);
         if (!reason.empty()) {
-            announceEndOfInput(regressionFileNames[1], reason);
+            announceEndOfInput(parameters_->regressionFileNames[1], reason);
             return true;
         }
     }
-    if (method == 9) {
+    if (parameters_->method == 9) {
         const std::string reason = inputListEndReason();
         if (!reason.empty()) {
-            announceEndOfInput(stationFileNames[0], reason);
+            announceEndOfInput(parameters_->stationFileNames[0], reason);
             return true;
         }
     }
@@ -358,7 +361,7 @@ void Interpolator::closeOrFail(std::ifstream& in, const std::string& fileName) {
 }
 
 void Interpolator::startProgressEntry(const std::string& fileName) {
-    *diagnostics << "looking for starting date " << startDay << "." << startMonth << "." << startYear << " for "
+    *diagnostics << "looking for starting date " << startDay_ << "." << startMonth_ << "." << startYear_ << " for "
                  << moduleName << " in " << fileName;
     progressEntryOpen_ = true;
 }
@@ -371,7 +374,7 @@ void Interpolator::endProgressEntry() {
 
 bool Interpolator::isStartRow(const MeteoRowBlock::Row& row) {
     if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
-    return row.year == startYear && row.month == startMonth && row.day == startDay && row.hour == startHour;
+    return row.year == startYear_ && row.month == startMonth_ && row.day == startDay_ && row.hour == startHour_;
 }
 
 // Reads rows of `reader` until the one of the model start date; false when
@@ -392,7 +395,7 @@ bool Interpolator::searchStartRow(LineReader& reader, const std::string& fileNam
 // ---- Station data files -------------------------------------------------
 
 void Interpolator::readStationHeader(int file) {
-    const std::string& fileName = stationFileNames[file];
+    const std::string& fileName = parameters_->stationFileNames[file];
     writeEntry(diagnostics, "reading station description for ", moduleName, " from ", fileName, " ...");
     LineReader reader;
     if (!reader.open(fileName)) {
@@ -407,7 +410,7 @@ void Interpolator::readStationHeader(int file) {
             throw 49;
         }
     }
-    const int lead = 4 + additionalColumns[file];
+    const int lead = 4 + parameters_->additionalColumns[file];
     const TextFields elevations(lines[2]);
     int n = 0;
     double value = 0.0;
@@ -420,13 +423,14 @@ void Interpolator::readStationHeader(int file) {
     writeEntry(diagnostics, " (", n, ") Stationen ");
 
     const std::size_t size = static_cast<std::size_t>(n) + 1;
-    stationCount[file] = n;
-    stationElevation[file].assign(size, 0.0);
-    stationX[file].assign(size, 0.0);
-    stationY[file].assign(size, 0.0);
-    stationAux[file].assign(size, 0.0);
-    stationValues[file].assign(size, missingMarker());
-    std::vector<double>* targets[5] = {nullptr, nullptr, &stationElevation[file], &stationX[file], &stationY[file]};
+    state_.stations[file].count = n;
+    state_.stations[file].elevation.assign(size, 0.0);
+    state_.stations[file].x.assign(size, 0.0);
+    state_.stations[file].y.assign(size, 0.0);
+    state_.stations[file].aux.assign(size, 0.0);
+    state_.stations[file].values.assign(size, missingMarker());
+    std::vector<double>* targets[5] = {nullptr, nullptr, &state_.stations[file].elevation, &state_.stations[file].x,
+                                       &state_.stations[file].y};
     for (int lineIndex = 2; lineIndex <= 4; ++lineIndex) {
         const TextFields fields(lines[lineIndex]);
         for (int i = 1; i <= n; ++i) {
@@ -446,7 +450,7 @@ void Interpolator::readStationHeader(int file) {
 // `file` and notes where it and the row after it begin; `fields` then hold
 // the start row.
 void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& fields) {
-    const std::string& fileName = stationFileNames[file];
+    const std::string& fileName = parameters_->stationFileNames[file];
     startProgressEntry(fileName);
     LineReader reader;
     if (!reader.open(fileName)) {
@@ -460,50 +464,49 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
     const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", startDay, ".", startMonth, ".",
-                   startYear, ", hour ", startHour, "(feof)!");
+        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", startDay_, ".", startMonth_, ".",
+                   startYear_, ", hour ", startHour_, "(feof)!");
         throw 51;
     }
     trackStartRow(lastRow_[file]);
-    stationStartOffset[file] = rowOffset;
-    stationStartLine[file] = row.line;
-    stationNextOffset[file] = reader.offset();
-    stationNextLine[file] = reader.nextLineNumber();
+    state_.stationInput[file].startOffset = rowOffset;
+    state_.stationInput[file].startLine = row.line;
+    state_.stationInput[file].nextOffset = reader.offset();
+    state_.stationInput[file].nextLine = reader.nextLineNumber();
     closeOrFail(reader, fileName);
 }
 
 void Interpolator::findStartInStationFile(int file) {
-    std::fill(stationValues[file].begin(), stationValues[file].end(), missingMarker());
+    std::fill(state_.stations[file].values.begin(), state_.stations[file].values.end(), missingMarker());
     MeteoRowBlock::Row row;
     TextFields fields;
     findStartRow(file, row, fields);
-    std::vector<double> values(static_cast<std::size_t>(stationCount[file]) + 1);
+    std::vector<double> values(static_cast<std::size_t>(state_.stations[file].count) + 1);
     parseStationValues(fields, file, values.data(), row.badFields);
     takeStationRow(file, row, values.data());
 }
 
 void Interpolator::fillStationBuffer(int file) {
-    const std::string& fileName = stationFileNames[file];
-    MeteoRowBlock& block = stationRows[file];
+    const std::string& fileName = parameters_->stationFileNames[file];
+    MeteoRowBlock& block = state_.stationInput[file].rows;
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    fillTextBlock(fileName, block, kStationYearLimit, stationNextOffset[file], stationNextLine[file],
+    fillTextBlock(fileName, state_.stationInput[file], kStationYearLimit,
                   [&](const TextFields& fields, double* values, MeteoRowBlock::Row& row) {
                       parseStationValues(fields, file, values, row.badFields);
                   });
 }
 
 void Interpolator::nextStationRow(int file) {
-    if (endOfData) return;
-    if (timeKey(rowYear[file], rowMonth[file], rowDay[file], rowHour[file]) >= endKey) {
-        endOfData = 1;
+    if (state_.endOfData) return;
+    if (timeKey(state_.rowYear[file], state_.rowMonth[file], state_.rowDay[file], state_.rowHour[file]) >= endKey) {
+        state_.endOfData = 1;
         return;
     }
-    MeteoRowBlock& block = stationRows[file];
-    const MeteoRowBlock::Row* row =
-        nextBlockRow(block, stationFileNames[file], "line ", &Interpolator::fillStationBuffer, file,
-                     lastRow_[file]);
+    MeteoRowBlock& block = state_.stationInput[file].rows;
+    const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->stationFileNames[file], "line ",
+                                                 &Interpolator::fillStationBuffer, file, lastRow_[file]);
     if (!row) return;
     takeStationRow(file, *row, block.valuesOf(block.position));
     ++block.position;
@@ -519,36 +522,37 @@ void Interpolator::findStartInInputList() {
 }
 
 void Interpolator::takeListRow(const MeteoRowBlock::Row& row, const TextFields& fields) {
-    rowYear[0] = row.year;
-    rowMonth[0] = row.month;
-    rowDay[0] = row.day;
-    rowHour[0] = row.hour;
-    const int nameField = 4 + additionalColumns[0];
+    state_.rowYear[0] = row.year;
+    state_.rowMonth[0] = row.month;
+    state_.rowDay[0] = row.day;
+    state_.rowHour[0] = row.hour;
+    const int nameField = 4 + parameters_->additionalColumns[0];
     if (nameField < fields.count()) {
-        currentGridFile = fields.text(nameField);
+        state_.currentGridFile = fields.text(nameField);
     } else {
-        currentGridFile = "-9999";
-        writeEntry(diagnostics, "WARNING: file ", stationFileNames[0], ", line ", row.line,
+        state_.currentGridFile = "-9999";
+        writeEntry(diagnostics, "WARNING: file ", parameters_->stationFileNames[0], ", line ", row.line,
                    ": no grid file name, taken as -9999 (the last grid read is used again)");
     }
 }
 
 void Interpolator::takeRowDate() {
-    currentHour = rowHour[0];
-    currentDay = rowDay[0];
-    currentMonth = rowMonth[0];
-    currentYear = rowYear[0];
+    currentHour = state_.rowHour[0];
+    currentDay = state_.rowDay[0];
+    currentMonth = state_.rowMonth[0];
+    currentYear = state_.rowYear[0];
 }
 
 void Interpolator::nextInputListRow() {
-    const std::string& fileName = stationFileNames[0];
-    if (timeKey(rowYear[0], rowMonth[0], rowDay[0], rowHour[0]) >= endKey) {
-        endOfData = 1;
-        inputList.close();
+    const std::string& fileName = parameters_->stationFileNames[0];
+    if (timeKey(state_.rowYear[0], state_.rowMonth[0], state_.rowDay[0], state_.rowHour[0]) >= endKey) {
+        state_.endOfData = 1;
+        inputList_.close();
         return;
     }
-    if (endOfData) return;
-    if (!inputList.isOpen() && !inputList.open(fileName, stationNextOffset[0], stationNextLine[0])) {
+    if (state_.endOfData) return;
+    if (!inputList_.isOpen() &&
+        !inputList_.open(fileName, state_.stationInput[0].nextOffset, state_.stationInput[0].nextLine)) {
         writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
         throw 49;
     }
@@ -556,15 +560,15 @@ void Interpolator::nextInputListRow() {
     MeteoRowBlock::Row row;
     TextFields fields;
     for (;;) {
-        if (!inputList.next(line)) {
-            inputList.close();
+        if (!inputList_.next(line)) {
+            inputList_.close();
             reportEndOfInput(fileName, "end of file");
             return;
         }
-        if (parseRowDate(fileName, line, inputList.lineNumber(), kStationYearLimit, row, fields)) break;
+        if (parseRowDate(fileName, line, inputList_.lineNumber(), kStationYearLimit, row, fields)) break;
     }
     if (row.endMarker) {
-        inputList.close();
+        inputList_.close();
         reportEndOfInput(fileName, "end marker in line " + std::to_string(row.line));
         return;
     }
@@ -643,21 +647,21 @@ void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, co
     currentMonth = row.month;
     currentDay = row.day;
     currentHour = row.hour;
-    regIntercepts[file][1] = c[1];
-    regSlopes[file][1] = c[2];
-    regBandLow[file] = c[3];
-    regIntercepts[file][2] = c[4];
-    regSlopes[file][2] = c[5];
-    regBandHigh[file] = c[6];
-    regIntercepts[file][3] = c[7];
-    regSlopes[file][3] = c[8];
-    regC0[file] = c[9];
-    regCx[file] = c[10];
-    regCy[file] = c[11];
+    state_.regression[file].intercepts[1] = c[1];
+    state_.regression[file].slopes[1] = c[2];
+    state_.regression[file].bandLow = c[3];
+    state_.regression[file].intercepts[2] = c[4];
+    state_.regression[file].slopes[2] = c[5];
+    state_.regression[file].bandHigh = c[6];
+    state_.regression[file].intercepts[3] = c[7];
+    state_.regression[file].slopes[3] = c[8];
+    state_.regression[file].c0 = c[9];
+    state_.regression[file].cx = c[10];
+    state_.regression[file].cy = c[11];
     if (row.badFields > 0) {
-        *diagnostics << "WARNING: file " << regressionFileNames[file]
-                     << (regressionTextMode[file] ? ", line " : ", record ") << row.line << ": " << row.badFields
-                     << " of " << kRegressionCoefficients
+        *diagnostics << "WARNING: file " << parameters_->regressionFileNames[file]
+                     << (state_.regressionInput[file].textMode ? ", line " : ", record ") << row.line << ": "
+                     << row.badFields << " of " << kRegressionCoefficients
                      << " regression coefficients absent or not numbers, taken as missing";
         if (row.gaps & MeteoRowBlock::kNoRegression) *diagnostics << "; the row gives no regression";
         if (row.gaps & MeteoRowBlock::kNoTrend) *diagnostics << "; no trend plane";
@@ -666,9 +670,9 @@ void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, co
 }
 
 void Interpolator::findStartInRegressionFile(int file) {
-    const std::string& fileName = regressionFileNames[file];
+    const std::string& fileName = parameters_->regressionFileNames[file];
     startProgressEntry(fileName);
-    regressionTextMode[file] = 0;
+    state_.regressionInput[file].textMode = 0;
     std::ifstream probe(fileName, std::ios::in | std::ios::binary);
     if (!probe.is_open()) {
         endProgressEntry();
@@ -677,7 +681,7 @@ void Interpolator::findStartInRegressionFile(int file) {
     }
     unsigned char head[5] = {};
     probe.read(reinterpret_cast<char*>(head), 5);
-    if (isRegressionText(head, probe.gcount())) regressionTextMode[file] = 1;
+    if (isRegressionText(head, probe.gcount())) state_.regressionInput[file].textMode = 1;
 
     MeteoRowBlock::Row row;
     double coefficients[12] = {};
@@ -685,7 +689,7 @@ void Interpolator::findStartInRegressionFile(int file) {
     bool found = false;
     std::streamoff nextOffset = 0;
     int nextLine = 0;
-    if (regressionTextMode[file]) {
+    if (state_.regressionInput[file].textMode) {
         probe.close();
         LineReader reader;
         if (!reader.open(fileName)) {
@@ -718,46 +722,47 @@ void Interpolator::findStartInRegressionFile(int file) {
     }
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", startDay, ".", startMonth, ".",
-                   startYear, ", ", startHour, ". h not found!");
+        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", startDay_, ".", startMonth_, ".",
+                   startYear_, ", ", startHour_, ". h not found!");
         throw 51;
     }
     takeRegressionRow(file, row, coefficients);
-    allValuesEqual[file] = 0;
+    state_.stations[file].allValuesEqual = 0;
     trackStartRow(lastRegression_[file]);
-    regressionStartOffset[file] = rowOffset;
-    regressionStartLine[file] = row.line;
-    regressionNextOffset[file] = nextOffset;
-    regressionNextLine[file] = nextLine;
+    state_.regressionInput[file].startOffset = rowOffset;
+    state_.regressionInput[file].startLine = row.line;
+    state_.regressionInput[file].nextOffset = nextOffset;
+    state_.regressionInput[file].nextLine = nextLine;
 }
 
 void Interpolator::fillRegressionBuffer(int file) {
-    const std::string& fileName = regressionFileNames[file];
-    MeteoRowBlock& block = regressionRows[file];
+    const std::string& fileName = parameters_->regressionFileNames[file];
+    MeteoRowBlock& block = state_.regressionInput[file].rows;
     block.count = 0;
     block.position = 1;
     if (block.fileEnded) return;
-    if (regressionTextMode[file]) {
-        fillTextBlock(fileName, block, kRegressionYearLimit, regressionNextOffset[file], regressionNextLine[file],
+    if (state_.regressionInput[file].textMode) {
+        fillTextBlock(fileName, state_.regressionInput[file], kRegressionYearLimit,
                       [&](const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row) {
                           parseRegressionText(fields, coefficients, row);
                       });
         return;
     }
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
-    if (in.is_open()) in.seekg(regressionNextOffset[file], std::ios::beg);
+    if (in.is_open()) in.seekg(state_.regressionInput[file].nextOffset, std::ios::beg);
     if (!in.is_open() || !in) {
         writeEntry(diagnostics, "FATAL: error opening regression file ", fileName, " in binary mode");
         throw 49;
     }
     while (block.count < block.capacity && !block.fileEnded) {
         MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
-        if (!readRegressionRecord(in, row, block.valuesOf(block.count + 1), regressionNextLine[file], fileName)) {
+        if (!readRegressionRecord(in, row, block.valuesOf(block.count + 1), state_.regressionInput[file].nextLine,
+                                  fileName)) {
             block.fileEnded = true;
             break;
         }
-        regressionNextOffset[file] += kRegressionRecordBytes;
-        ++regressionNextLine[file];
+        state_.regressionInput[file].nextOffset += kRegressionRecordBytes;
+        ++state_.regressionInput[file].nextLine;
         ++block.count;
         if (row.endMarker) block.fileEnded = true;
     }
@@ -770,12 +775,12 @@ void Interpolator::nextRegressionRow(int file) {
     // again even when the data had reached the end date. Method 3 leaves the
     // end to its station file.
     const int lastKey = lastRegression_[file].key;
-    if (file == 1 && method != 3 && lastKey != kNoRowKey && lastKey >= endKey) endOfData = 1;
-    if (endOfData) return;
-    MeteoRowBlock& block = regressionRows[file];
-    const MeteoRowBlock::Row* row =
-        nextBlockRow(block, regressionFileNames[file], regressionTextMode[file] ? "line " : "record ",
-                     &Interpolator::fillRegressionBuffer, file, lastRegression_[file]);
+    if (file == 1 && parameters_->method != 3 && lastKey != kNoRowKey && lastKey >= endKey) state_.endOfData = 1;
+    if (state_.endOfData) return;
+    MeteoRowBlock& block = state_.regressionInput[file].rows;
+    const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->regressionFileNames[file],
+                                                 state_.regressionInput[file].textMode ? "line " : "record ",
+                                                 &Interpolator::fillRegressionBuffer, file, lastRegression_[file]);
     if (!row) return;
     takeRegressionRow(file, *row, block.valuesOf(block.position));
     ++block.position;
@@ -784,20 +789,20 @@ void Interpolator::nextRegressionRow(int file) {
 // ---- Advancing ----------------------------------------------------------
 
 void Interpolator::advanceStep() {
-    if (endOfData) return;
+    if (state_.endOfData) return;
     const int lastHour = currentHour, lastDay = currentDay, lastMonth = currentMonth, lastYear = currentYear;
 
     if (usesStationFiles()) {
-        for (int file = 0; file < stationFileCount && !endOfData; ++file) nextStationRow(file);
-        if (!endOfData) {
-            for (int file = 1; file < stationFileCount; ++file) {
-                if (rowYear[file] == rowYear[0] && rowMonth[file] == rowMonth[0] && rowDay[file] == rowDay[0] &&
-                    rowHour[file] == rowHour[0])
+        for (int file = 0; file < parameters_->stationFileCount && !state_.endOfData; ++file) nextStationRow(file);
+        if (!state_.endOfData) {
+            for (int file = 1; file < parameters_->stationFileCount; ++file) {
+                if (state_.rowYear[file] == state_.rowYear[0] && state_.rowMonth[file] == state_.rowMonth[0] &&
+                    state_.rowDay[file] == state_.rowDay[0] && state_.rowHour[file] == state_.rowHour[0])
                     continue;
                 writeEntry(diagnostics, "FATAL: error reading date from stationfiles:");
-                for (int i = 0; i < stationFileCount; ++i)
-                    writeEntry(diagnostics, "file ", stationFileNames[i], ": YYYY=", rowYear[i], ", MM=", rowMonth[i],
-                               ", DD=", rowDay[i], ", HH=", rowHour[i]);
+                for (int i = 0; i < parameters_->stationFileCount; ++i)
+                    writeEntry(diagnostics, "file ", parameters_->stationFileNames[i], ": YYYY=", state_.rowYear[i],
+                               ", MM=", state_.rowMonth[i], ", DD=", state_.rowDay[i], ", HH=", state_.rowHour[i]);
                 writeEntry(diagnostics);
                 throw 73;
             }
@@ -807,29 +812,31 @@ void Interpolator::advanceStep() {
             }
         }
     }
-    if (usesRegressionFile() && !endOfData) {
-        const int hour = rowHour[0], day = rowDay[0], month = rowMonth[0], year = rowYear[0];
+    if (usesRegressionFile() && !state_.endOfData) {
+        const int hour = state_.rowHour[0], day = state_.rowDay[0], month = state_.rowMonth[0],
+                  year = state_.rowYear[0];
         nextRegressionRow(1);
-        if (method == 3 && !endOfData &&
+        if (parameters_->method == 3 && !state_.endOfData &&
             (currentHour != hour || currentDay != day || currentMonth != month || currentYear != year)) {
             writeEntry(diagnostics,
                        "FATAL: -----------------------------------------------------------------------------\n"
                        "error in date column of ",
-                       moduleName, " for IDW*Regress \n\nDate from station/regress file ", stationFileNames[0], ":\n",
-                       day, ".", month, ".", year, " ", hour, " h\n\nbut date from regres file ",
-                       regressionFileNames[1], ":\n", currentDay, ".", currentMonth, ".", currentYear, " ", currentHour,
+                       moduleName, " for IDW*Regress \n\nDate from station/regress file ",
+                       parameters_->stationFileNames[0], ":\n", day, ".", month, ".", year, " ", hour,
+                       " h\n\nbut date from regres file ", parameters_->regressionFileNames[1], ":\n", currentDay, ".",
+                       currentMonth, ".", currentYear, " ", currentHour,
                        " h\n\n-----------------------------------------------------------------------------\n");
             throw 52;
         }
     }
-    if (method == 9) {
+    if (parameters_->method == 9) {
         nextInputListRow();
-        if (!endOfData) {
+        if (!state_.endOfData) {
             takeRowDate();
         }
     }
     // The data of the last step stay current when the input has ended.
-    if (endOfData) {
+    if (state_.endOfData) {
         currentHour = lastHour;
         currentDay = lastDay;
         currentMonth = lastMonth;
@@ -838,7 +845,7 @@ void Interpolator::advanceStep() {
 }
 
 void Interpolator::rewindToStart() {
-    endOfData = 0;
+    state_.endOfData = 0;
     endOfInputAnnounced_ = false;
     auto resetBlock = [](MeteoRowBlock& block) {
         block.count = 0;
@@ -846,29 +853,29 @@ void Interpolator::rewindToStart() {
         block.fileEnded = false;
     };
     auto startRowDate = [&](int file) {
-        rowHour[file] = startHour;
-        rowDay[file] = startDay;
-        rowMonth[file] = startMonth;
-        rowYear[file] = startYear;
+        state_.rowHour[file] = startHour_;
+        state_.rowDay[file] = startDay_;
+        state_.rowMonth[file] = startMonth_;
+        state_.rowYear[file] = startYear_;
         lastRow_[file].key = kNoRowKey;
-        stationNextOffset[file] = stationRewindOffset[file];
-        stationNextLine[file] = stationStartLine[file];
+        state_.stationInput[file].nextOffset = state_.stationInput[file].rewindOffset;
+        state_.stationInput[file].nextLine = state_.stationInput[file].startLine;
     };
     if (usesStationFiles()) {
-        for (int file = 0; file < stationFileCount; ++file) {
+        for (int file = 0; file < parameters_->stationFileCount; ++file) {
             startRowDate(file);
-            resetBlock(stationRows[file]);
+            resetBlock(state_.stationInput[file].rows);
         }
     }
     if (usesRegressionFile()) {
-        regressionNextOffset[1] = regressionRewindOffset[1];
-        regressionNextLine[1] = regressionStartLine[1];
+        state_.regressionInput[1].nextOffset = state_.regressionInput[1].rewindOffset;
+        state_.regressionInput[1].nextLine = state_.regressionInput[1].startLine;
         lastRegression_[1].key = kNoRowKey;
-        resetBlock(regressionRows[1]);
+        resetBlock(state_.regressionInput[1].rows);
     }
-    if (method == 9) {
+    if (parameters_->method == 9) {
         startRowDate(0);
         // Reopened at the start row by the next advance.
-        inputList.close();
+        inputList_.close();
     }
 }

@@ -117,8 +117,8 @@ void Interpolator::rotatePoint(double x, double y, double& xRotated, double& yRo
     const double dy = y - yll;
     radius = std::sqrt(dx * dx + dy * dy);
     const double alpha = dx == 0.0 ? (dy > 0.0 ? kHalfPi : -kHalfPi) : std::atan2(dy, dx);
-    xRotated = std::cos(alpha - anisotropySlope) * radius + xll;
-    yRotated = std::sin(alpha - anisotropySlope) * radius + yll;
+    xRotated = std::cos(alpha - mesh_.anisotropySlope) * radius + xll;
+    yRotated = std::sin(alpha - mesh_.anisotropySlope) * radius + yll;
 }
 
 // Mesh direction from the direction of every station to its nearest
@@ -126,27 +126,27 @@ void Interpolator::rotatePoint(double x, double y, double& xRotated, double& yRo
 // the mean direction within that bin. Works on the unrotated coordinates of
 // the first file.
 void Interpolator::estimateMeshOrientation() {
-    if (method < 5 || method > 8) return;
-    const std::vector<double>& x = stationX[0];
-    const std::vector<double>& y = stationY[0];
-    double theta = mostFrequentDirection(x, y, nearestNeighbours(x, y, stationCount[0]));
+    if (parameters_->method < 5 || parameters_->method > 8) return;
+    const std::vector<double>& x = state_.stations[0].x;
+    const std::vector<double>& y = state_.stations[0].y;
+    double theta = mostFrequentDirection(x, y, nearestNeighbours(x, y, state_.stations[0].count));
 
     // The main axis lies within +-45 degrees of the x axis.
     if (theta > 45.0) theta -= 90.0;
     if (std::fabs(theta) > 0.001) {
-        anisotropySlope = theta;
-        anisotropyRatio = 0.995;
+        mesh_.anisotropySlope = theta;
+        mesh_.anisotropyRatio = 0.995;
     } else {
-        anisotropySlope = 0.0;
-        anisotropyRatio = 1.0;
+        mesh_.anisotropySlope = 0.0;
+        mesh_.anisotropyRatio = 1.0;
     }
 }
 
 void Interpolator::buildRotatedCoordinateGrids() {
-    if (!(anisotropyRatio < 1.0)) return;
+    if (!(mesh_.anisotropyRatio < 1.0)) return;
     const std::string names[2] = {"CoordXRot_" + moduleName, "CoordYRot_" + moduleName};
     Grid grids[2] = {};
-    int* indices[2] = {&rotatedXIndex, &rotatedYIndex};
+    int* indices[2] = {&grids_.rotatedXIndex, &grids_.rotatedYIndex};
     for (int k = 0; k < 2; ++k) {
         // Each grid takes a free entry of its own: the entry after the first
         // one may already belong to another grid.
@@ -157,54 +157,55 @@ void Interpolator::buildRotatedCoordinateGrids() {
     }
     for (int row = firstRow; row <= lastRow; ++row)
         for (int col = 1; col <= ncols; ++col) {
-            if (coordXGrid[row][col] == nodata) {
+            if (grids_.coordXGrid[row][col] == nodata) {
                 grids[0][row][col] = grids[1][row][col] = nodata;
                 continue;
             }
             double radius = 0.0;
-            rotatePoint(coordXGrid[row][col], coordYGrid[row][col], grids[0][row][col], grids[1][row][col], radius);
+            rotatePoint(grids_.coordXGrid[row][col], grids_.coordYGrid[row][col], grids[0][row][col],
+                        grids[1][row][col], radius);
         }
-    cellXGrid = grids[0];
-    cellYGrid = grids[1];
+    grids_.cellXGrid = grids[0];
+    grids_.cellYGrid = grids[1];
 }
 
 void Interpolator::prepareAnisotropy() {
-    const double code = std::floor(1000.0 * idwWeight);
-    idwWeightCode = code >= INT_MAX ? INT_MAX : code <= INT_MIN ? INT_MIN : static_cast<int>(code);
+    const double code = std::floor(1000.0 * parameters_->idwWeight);
+    mesh_.idwWeightCode = code >= INT_MAX ? INT_MAX : code <= INT_MIN ? INT_MIN : static_cast<int>(code);
     if (!usesStationFiles()) return;
     // Written so that a slope or ratio that is no number is refused as well.
-    if (!(anisotropySlope >= -kHalfPi && anisotropySlope <= kHalfPi)) {
+    if (!(mesh_.anisotropySlope >= -kHalfPi && mesh_.anisotropySlope <= kHalfPi)) {
         writeEntry(diagnostics, "FATAL: anisotropy slope has to range from -90 to +90 degree \n");
         throw 54;
     }
-    if (!(anisotropyRatio > 0.0 && anisotropyRatio <= 1.0)) {
+    if (!(mesh_.anisotropyRatio > 0.0 && mesh_.anisotropyRatio <= 1.0)) {
         writeEntry(diagnostics, "FATAL: ratio of anisotropy has to range from +1 to >0 liegen");
         throw 54;
     }
-    for (int file = 0; file < stationFileCount; ++file) {
-        const std::size_t size = static_cast<std::size_t>(stationCount[file]) + 1;
-        if (anisotropyRatio == 1.0) {
-            rotatedStationX[file] = stationX[file];
-            rotatedStationY[file] = stationY[file];
+    for (int file = 0; file < parameters_->stationFileCount; ++file) {
+        const std::size_t size = static_cast<std::size_t>(state_.stations[file].count) + 1;
+        if (mesh_.anisotropyRatio == 1.0) {
+            state_.stations[file].rotatedX = state_.stations[file].x;
+            state_.stations[file].rotatedY = state_.stations[file].y;
             continue;
         }
-        rotatedStationX[file].assign(size, 0.0);
-        rotatedStationY[file].assign(size, 0.0);
-        stationAux[file].assign(size, 0.0);
+        state_.stations[file].rotatedX.assign(size, 0.0);
+        state_.stations[file].rotatedY.assign(size, 0.0);
+        state_.stations[file].aux.assign(size, 0.0);
         for (std::size_t i = 1; i < size; ++i)
-            rotatePoint(stationX[file][i], stationY[file][i], rotatedStationX[file][i], rotatedStationY[file][i],
-                        stationAux[file][i]);
+            rotatePoint(state_.stations[file].x[i], state_.stations[file].y[i], state_.stations[file].rotatedX[i],
+                        state_.stations[file].rotatedY[i], state_.stations[file].aux[i]);
     }
 }
 
 // Mean distance [m] from each station to its nearest neighbour to the right
 // and to its nearest neighbour above, in the rotated frame of the first file.
 void Interpolator::computeStationSpacing() {
-    boxFactor = 0.25;
+    mesh_.boxFactor = 0.25;
     writeEntry(diagnostics, "calculating average horizontal and vertical distance to the next station...");
-    const int n = stationCount[0];
-    const std::vector<double>& x = rotatedStationX[0];
-    const std::vector<double>& y = rotatedStationY[0];
+    const int n = state_.stations[0].count;
+    const std::vector<double>& x = state_.stations[0].rotatedX;
+    const std::vector<double>& y = state_.stations[0].rotatedY;
     double sumRight = 0.0, sumAbove = 0.0;
     int countRight = 0, countAbove = 0;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
@@ -229,10 +230,10 @@ void Interpolator::computeStationSpacing() {
             ++countAbove;
         }
     }
-    meanSpacingX = countRight > 0 ? sumRight / countRight : -9999.0;
-    meanSpacingY = countAbove > 0 ? sumAbove / countAbove : -9999.0;
-    writeEntry(diagnostics, "avg. horizontal distance: ", meanSpacingX, " m");
-    writeEntry(diagnostics, "avg. vertical   distance: ", meanSpacingY, " m");
+    mesh_.meanSpacingX = countRight > 0 ? sumRight / countRight : -9999.0;
+    mesh_.meanSpacingY = countAbove > 0 ? sumAbove / countAbove : -9999.0;
+    writeEntry(diagnostics, "avg. horizontal distance: ", mesh_.meanSpacingX, " m");
+    writeEntry(diagnostics, "avg. vertical   distance: ", mesh_.meanSpacingY, " m");
 }
 
 std::size_t Interpolator::lookupCell(int row, int col) const {
@@ -246,9 +247,9 @@ std::size_t Interpolator::lookupCell(int row, int col) const {
 // searched one mean spacing away from a known corner.
 void Interpolator::chooseLookupStations(int fileCount) {
     const std::size_t cells = static_cast<std::size_t>(lastRow - firstRow + 1) * static_cast<std::size_t>(ncols + 1);
-    const double sx = meanSpacingX, sy = meanSpacingY, b = boxFactor;
-    const std::vector<double>& xr = rotatedStationX[0];
-    const std::vector<double>& yr = rotatedStationY[0];
+    const double sx = mesh_.meanSpacingX, sy = mesh_.meanSpacingY, b = mesh_.boxFactor;
+    const std::vector<double>& xr = state_.stations[0].rotatedX;
+    const std::vector<double>& yr = state_.stations[0].rotatedY;
     // The station one spacing away from station p in direction (ix, iy), or 0.
     const auto beside = [&](int p, int ix, int iy) {
         if (p == 0) return 0;
@@ -259,19 +260,19 @@ void Interpolator::chooseLookupStations(int fileCount) {
         return findStationInBox(px, py, cx - wx, cx + wx, cy - wy, cy + wy);
     };
     for (int file = 0; file < fileCount && file < 2; ++file) {
-        std::vector<int>* corner = &lookupStations[4 * file];  // corner[1..4]
+        std::vector<int>* corner = &mesh_.lookupStations[4 * file];  // corner[1..4]
         for (int k = 1; k <= 4; ++k) corner[k].assign(cells, 0);
-        const int n = stationCount[file];
-        const std::vector<double>& fx = rotatedStationX[file];
-        const std::vector<double>& fy = rotatedStationY[file];
+        const int n = state_.stations[file].count;
+        const std::vector<double>& fx = state_.stations[file].rotatedX;
+        const std::vector<double>& fy = state_.stations[file].rotatedY;
         *diagnostics << "choosing look-up-stations...";
         for (int row = firstRow; row <= lastRow; ++row) {
             *diagnostics << ".";
             const ColumnRange columns = catchmentColumns(*this, row);
             for (int col = columns.first; col <= columns.last; ++col) {
-                if (zoneGrid && zoneGrid[row][col] == nodata) continue;
-                if (mpiRegions && mpiRegions[row][col] != rank) continue;
-                const double x = cellXGrid[row][col], y = cellYGrid[row][col];
+                if (grids_.zoneGrid && grids_.zoneGrid[row][col] == nodata) continue;
+                if (grids_.mpiRegions && grids_.mpiRegions[row][col] != rank) continue;
+                const double x = grids_.cellXGrid[row][col], y = grids_.cellYGrid[row][col];
                 int nearest = 0;
                 double best = 0.0;
                 for (int j = 1; j <= n; ++j) {
@@ -315,9 +316,9 @@ void Interpolator::chooseLookupStations(int fileCount) {
 }
 
 int Interpolator::findStationInBox(double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh) {
-    const std::vector<double>& xr = rotatedStationX[0];
-    const std::vector<double>& yr = rotatedStationY[0];
-    for (int j = 1; j <= stationCount[0]; ++j) {
+    const std::vector<double>& xr = state_.stations[0].rotatedX;
+    const std::vector<double>& yr = state_.stations[0].rotatedY;
+    for (int j = 1; j <= state_.stations[0].count; ++j) {
         const double sx = xr[static_cast<std::size_t>(j)], sy = yr[static_cast<std::size_t>(j)];
         if (x + dxLow < sx && sx < x + dxHigh && y + dyLow < sy && sy < y + dyHigh) return j;
     }
@@ -327,48 +328,14 @@ int Interpolator::findStationInBox(double x, double y, double dxLow, double dxHi
 // Bilinear value of the four look-up stations of the cell; x and y are the
 // cell's coordinates in the frame of the rotated station coordinates. An
 // incomplete or degenerate mesh falls back to inverse distance weighting.
-// A corner without a valid value drops out and the weights of the others
-// are scaled up to 1; only a cell without any valid corner is missing.
 double Interpolator::interpolateBilinear(int file, int row, int col, double x, double y, double* scratch) {
-    const auto idw = [&]() { return interpolateIdwAnisotropic(file, x, y, scratch); };
-    if (file < 0 || file >= stationFileCount || lookupStations[1].empty() || row < firstRow || row > lastRow ||
-        col < 1 || col > ncols)
-        return idw();
-    const std::size_t at = lookupCell(row, col);
-    const int c[5] = {0, lookupStations[1][at], lookupStations[2][at], lookupStations[3][at], lookupStations[4][at]};
-    const std::vector<double>& values = stationValues[file];
-    const auto valid = [&](int k) { return values[static_cast<std::size_t>(c[k])] >= -nodataBound; };
-
-    if (c[1] == c[2] && c[1] == c[3] && c[1] == c[4]) {
-        if (c[1] == 0) return idw();
-        return valid(1) ? values[static_cast<std::size_t>(c[1])] : missingMarker();
+    if (file >= 0 && file < parameters_->stationFileCount && !mesh_.lookupStations[1].empty() && row >= firstRow &&
+        row <= lastRow && col >= 1 && col <= ncols) {
+        const std::size_t at = lookupCell(row, col);
+        const int corner[5] = {0, mesh_.lookupStations[1][at], mesh_.lookupStations[2][at], mesh_.lookupStations[3][at],
+                               mesh_.lookupStations[4][at]};
+        double value = 0.0;
+        if (bilinearValue(stationPoints(file, true), corner, x, y, value)) return value;
     }
-    if (c[1] == 0 || c[2] == 0 || c[3] == 0 || c[4] == 0) return idw();
-    const std::vector<double>& xr = rotatedStationX[file];
-    const std::vector<double>& yr = rotatedStationY[file];
-    const double x1 = xr[static_cast<std::size_t>(c[1])], x2 = xr[static_cast<std::size_t>(c[2])];
-    const double y2 = yr[static_cast<std::size_t>(c[2])], y3 = yr[static_cast<std::size_t>(c[3])];
-    if (x1 == x2 || y3 == y2) return idw();
-    const double u = (x - x2) / (x1 - x2);
-    const double t = (y - y2) / (y3 - y2);
-    const double weight[5] = {0.0, (1.0 - t) * u, (1.0 - u) * (1.0 - t), (1.0 - u) * t, t * u};
-
-    double sum = 0.0, weights = 0.0;
-    int nearest = 0;
-    double nearestDistance = 0.0;
-    for (int k = 1; k <= 4; ++k) {
-        if (!valid(k)) continue;
-        sum += weight[k] * values[static_cast<std::size_t>(c[k])];
-        weights += weight[k];
-        const double dx = xr[static_cast<std::size_t>(c[k])] - x, dy = yr[static_cast<std::size_t>(c[k])] - y;
-        const double d = dx * dx + dy * dy;
-        if (nearest == 0 || d < nearestDistance) nearest = k, nearestDistance = d;
-    }
-    if (nearest == 0) return missingMarker();
-    if (valid(1) && valid(2) && valid(3) && valid(4)) return sum;
-    // The valid corners carry (almost) no weight where the cell sits on a
-    // missing corner or on the line between two of them: the nearest valid
-    // corner gives the value.
-    if (weights > 1e-6) return sum / weights;
-    return values[static_cast<std::size_t>(c[nearest])];
+    return interpolateIdwAnisotropic(file, x, y, scratch);
 }

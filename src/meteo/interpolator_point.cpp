@@ -14,12 +14,12 @@
 #include "meteo/interpolator.h"
 
 double Interpolator::interpolateAtPoint(double x, double y, double z, double* work) {
-    if (SzenUse == 1) updateScenarioDayValues();
+    if (parameters_->SzenUse == 1) updateScenarioDayValues();
     const bool located = x != nodata && y != nodata;
     // The point in the frame of the anisotropy ellipse.
     double rotatedX = x;
     double rotatedY = y;
-    if (anisotropyRatio < 1.0 && located) {
+    if (mesh_.anisotropyRatio < 1.0 && located) {
         double radius = 0.0;
         rotatePoint(x, y, rotatedX, rotatedY, radius);
     }
@@ -40,7 +40,7 @@ double Interpolator::interpolateAtPoint(double x, double y, double z, double* wo
     const double missing = missingMarker();
 
     double value = missing;
-    switch (method) {
+    switch (parameters_->method) {
         case 1:
             if (located) value = idwAt(rotatedX, rotatedY, work);
             break;
@@ -69,7 +69,7 @@ double Interpolator::interpolateAtPoint(double x, double y, double z, double* wo
             if (inside) value = splinePointValue(row, col, z, work);
             break;
         case 9:
-            if (inside && resultGrid[row][col] != nodata) value = resultGrid[row][col];
+            if (inside && grids_.resultGrid[row][col] != nodata) value = grids_.resultGrid[row][col];
             break;
         case 12:
             if (located) value = nearestStationWithLapseRates(x, y, z);

@@ -321,27 +321,29 @@ void Interpolator::fitElevationRegression(int file) {
     }
     const int k = file + 1;
     RegressionInput in;
-    in.hL = lowerInversion;
-    in.hU = upperInversion;
-    in.tolerance = tolerance;
-    in.clusterRange = clusterRange;
-    in.overlap = overlap;
-    in.lapseRate = lapseRate;
-    in.nodataBound = nodataBound;
+    in.hL = parameters_->lowerInversion;
+    in.hU = parameters_->upperInversion;
+    in.tolerance = parameters_->tolerance;
+    in.clusterRange = parameters_->clusterRange;
+    in.overlap = parameters_->overlap;
+    in.lapseRate = parameters_->lapseRate;
+    in.nodataBound = parameters_->nodataBound;
     in.missing = missingMarker();
-    in.n = stationCount[file];
-    in.value = &stationValues[file];
-    in.elevation = &stationElevation[file];
-    in.x = &stationX[file];
-    in.y = &stationY[file];
+    in.n = state_.stations[file].count;
+    in.value = &state_.stations[file].values;
+    in.elevation = &state_.stations[file].elevation;
+    in.x = &state_.stations[file].x;
+    in.y = &state_.stations[file].y;
     const FitWarner warn = [&](int kind, const std::string& text) {
-        if (regressionWarnings & kind) return;
-        regressionWarnings |= kind;
+        if (state_.regressionWarnings & kind) return;
+        state_.regressionWarnings |= kind;
         writeEntry(diagnostics, "WARNING: elevation regression of ", moduleName, " at ", currentDay, ".", currentMonth,
                    ".", currentYear, " ", currentHour, " h: ", text, " (reported once)");
     };
-    RegressionCoefficients fit{regIntercepts[k], regSlopes[k], regBandLow[k], regBandHigh[k],
-                               regC0[k],         regCx[k],     regCy[k]};
+    RegressionCoefficients fit{state_.regression[k].intercepts, state_.regression[k].slopes,
+                               state_.regression[k].bandLow,    state_.regression[k].bandHigh,
+                               state_.regression[k].c0,         state_.regression[k].cx,
+                               state_.regression[k].cy};
 
     GroupSums lower, upper;
     groupStations(in, warn, lower, upper);

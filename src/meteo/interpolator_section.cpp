@@ -71,10 +71,10 @@ std::string Interpolator::inputFileName(const std::string& name) const {
     return full;
 }
 
-void Interpolator::readStationLine(int file, bool required) {
+void Interpolator::readStationLine(InterpolatorParameters& p, int file, bool required) {
     std::string line;
     readLine(controlFile, line);
-    stationFileLines[file] = line;
+    p.stationFileLines[file] = line;
     const TextFields fields(line);
     if (fields.count() == 0) {
         if (!required) return;
@@ -82,8 +82,8 @@ void Interpolator::readStationLine(int file, bool required) {
                    moduleName);
         throw 49;
     }
-    stationFileNames[file] = inputFileName(fields.text(0));
-    additionalColumns[file] = 0;
+    p.stationFileNames[file] = inputFileName(fields.text(0));
+    p.additionalColumns[file] = 0;
     const std::string key = "AdditionalColumns=";
     const std::size_t at = line.find(key);
     if (at == std::string::npos) return;
@@ -101,14 +101,14 @@ void Interpolator::readStationLine(int file, bool required) {
                    file, " for interpolation of ", moduleName, ": \"", word, "\"; accepted: ", acceptedText(definition));
         throw 49;
     }
-    additionalColumns[file] = static_cast<int>(count);
+    p.additionalColumns[file] = static_cast<int>(count);
 }
 
-void Interpolator::readMethodLine() {
+void Interpolator::readMethodLine(InterpolatorParameters& p) {
     std::string line;
     const std::string section = "[" + moduleName + "]";
-    const int lineNumber = 2 + stationFileCount;
-    if (method == 9) {
+    const int lineNumber = 2 + p.stationFileCount;
+    if (p.method == 9) {
         readLine(controlFile, line);
         const int count = scanLine(line, "%lf%lf%d%lf%lf", {&gifF1, &gifX1, &gifThreshold, &gifF2, &gifX2});
         if (count != 5) {
@@ -120,10 +120,11 @@ void Interpolator::readMethodLine() {
         }
         checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
                           {gifF1, gifX1, static_cast<double>(gifThreshold), gifF2, gifX2}, 5);
-    } else if (method == 10 || method == 11) {
+    } else if (p.method == 10 || p.method == 11) {
         readLine(controlFile, line);
-        const int count = scanLine(line, "%lf%lf%lf%d%lf%lf",
-                                   {&lowerInversion, &upperInversion, &tolerance, &overlap, &clusterRange, &lapseRate});
+        const int count =
+            scanLine(line, "%lf%lf%lf%d%lf%lf",
+                     {&p.lowerInversion, &p.upperInversion, &p.tolerance, &p.overlap, &p.clusterRange, &p.lapseRate});
         if (count < 5) {
             writeEntry(diagnostics,
                        "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
@@ -132,14 +133,15 @@ void Interpolator::readMethodLine() {
                        moduleName, unreadMethodValue(line, regressionFitValues(), count));
             throw 49;
         }
-        if (count == 5) lapseRate = -9999.0;
+        if (count == 5) p.lapseRate = -9999.0;
         checkMethodValues(diagnostics, section, lineNumber, regressionFitValues(),
-                          {lowerInversion, upperInversion, tolerance, static_cast<double>(overlap), clusterRange,
-                           lapseRate},
+                          {p.lowerInversion, p.upperInversion, p.tolerance, static_cast<double>(p.overlap),
+                           p.clusterRange, p.lapseRate},
                           count);
-    } else if (method == 12) {
+    } else if (p.method == 12) {
         readLine(controlFile, line);
-        const int count = scanLine(line, "%lf%lf%lf%s", {&lapseRate, &upperInversion, &upperLapseRate, &lapseOption});
+        const int count =
+            scanLine(line, "%lf%lf%lf%s", {&p.lapseRate, &p.upperInversion, &p.upperLapseRate, &p.lapseOption});
         if (count == 0 || count == 2) {
             writeEntry(diagnostics,
                        "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
@@ -147,21 +149,21 @@ void Interpolator::readMethodLine() {
                        moduleName, unreadMethodValue(line, lapseRateValues(), count));
             throw 49;
         }
-        if (count == 1) upperInversion = upperLapseRate = -9999.0;
+        if (count == 1) p.upperInversion = p.upperLapseRate = -9999.0;
         checkMethodValues(diagnostics, section, lineNumber, lapseRateValues(),
-                          {lapseRate, upperInversion, upperLapseRate}, count);
-        precipitationMode = lapseOption.find("P-type") != std::string::npos ? 1 : 0;
+                          {p.lapseRate, p.upperInversion, p.upperLapseRate}, count);
+        p.precipitationMode = p.lapseOption.find("P-type") != std::string::npos ? 1 : 0;
     } else {
         std::string name;
         readValue(controlFile, "%s", &name, "name of the regression file in ", lineBuffer);
-        regressionFileNames[1] = inputFileName(name);
+        p.regressionFileNames[1] = inputFileName(name);
     }
 }
 
-void Interpolator::readScenarios() {
-    readValue(controlFile, "%d", &SzenMeth, "SzenMeth in ", lineBuffer);
+void Interpolator::readScenarios(InterpolatorParameters& p) {
+    readValue(controlFile, "%d", &p.SzenMeth, "SzenMeth in ", lineBuffer);
     std::string line;
-    if (SzenMeth == 5 || SzenMeth == 6) {
+    if (p.SzenMeth == 5 || p.SzenMeth == 6) {
         for (int month = 1; month <= 12; ++month) {
             const bool gotLine = readLine(controlFile, line);
             const TextFields fields(line);
@@ -174,23 +176,24 @@ void Interpolator::readScenarios() {
                            "reasons)");
                 throw 17;
             }
-            scenarioGridFiles[month] = fields.text(0);
+            p.scenarioGridFiles[month] = fields.text(0);
         }
         return;
     }
-    readValue(controlFile, "%d", &SzenNum, "SzenNum in ", lineBuffer);
-    if (SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
+    readValue(controlFile, "%d", &p.SzenNum, "SzenNum in ", lineBuffer);
+    if (p.SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
     // Every scenario point takes a line: a count beyond them is no table.
-    if (const long long lines = linesLeft(controlFile); SzenNum > lines) {
-        writeEntry(diagnostics, "FATAL: error! ", SzenNum, " scenario-data rows announced in ", moduleName,
+    if (const long long lines = linesLeft(controlFile); p.SzenNum > lines) {
+        writeEntry(diagnostics, "FATAL: error! ", p.SzenNum, " scenario-data rows announced in ", moduleName,
                    ", but only ", lines, " lines follow");
         throw 48;
     }
-    scenarioTable.assign(static_cast<std::size_t>(SzenNum) + 1, std::vector<double>(16, 0.0));
-    for (int row = 1; row <= SzenNum; ++row) {
+    p.scenarioPoints.assign(static_cast<std::size_t>(p.SzenNum) + 1, std::vector<double>(15, 0.0));
+    state_.scenarioDayValues.assign(static_cast<std::size_t>(p.SzenNum) + 1, 0.0);
+    for (int row = 1; row <= p.SzenNum; ++row) {
         readLine(controlFile, line);
         const TextFields fields(line);
-        std::vector<double>& values = scenarioTable[static_cast<std::size_t>(row)];
+        std::vector<double>& values = p.scenarioPoints[static_cast<std::size_t>(row)];
         for (int column = 1; column <= 14; ++column) {
             if (!fields.number(column - 1, values[static_cast<std::size_t>(column)])) {
                 writeEntry(diagnostics, "FATAL: error! scenario-data row ", row, ", column ", column, " in ",
@@ -199,7 +202,7 @@ void Interpolator::readScenarios() {
             }
         }
         // Method 3 gives the monthly changes in percent: stored as factors.
-        if (SzenMeth == 3)
+        if (p.SzenMeth == 3)
             for (int column = 3; column <= 14; ++column)
                 values[static_cast<std::size_t>(column)] = values[static_cast<std::size_t>(column)] / 100.0 + 1.0;
     }
@@ -210,41 +213,53 @@ void Interpolator::readControlSection() {
     findSection("[" + moduleName + "]", true);
 
     const std::string section = "[" + moduleName + "]";
+    InterpolatorParameters p;
     const SectionDefinition methodLine = interpolationMethodLine(section);
-    readSectionRows(*this, {{methodLine, "method", &method}});
-    stationFileCount = method == 6 || method == 8 ? 2 : 1;
-    for (int file = 0; file < stationFileCount; ++file) readStationLine(file, method != 2);
-    readMethodLine();
+    readSectionRows(*this, {{methodLine, "method", &p.method}});
+    // The method decides which lines follow: an unknown one is reported
+    // before any of them is read.
+    if (p.method < 1 || p.method > 12) {
+        writeEntry(diagnostics, "FATAL: error! interpolation method has to range from 1..12 (here: ", p.method,
+                   ")\n");
+        throw 53;
+    }
+    p.stationFileCount = p.method == 6 || p.method == 8 ? 2 : 1;
+    for (int file = 0; file < p.stationFileCount; ++file) readStationLine(p, file, p.method != 2);
+    readMethodLine(p);
 
-    const SectionDefinition rows = interpolationValues(section, 3 + stationFileCount);
-    readSectionRows(*this, {{rows, "result grid", &resultGridFile},
-                            {rows, "result code", &resultWriteCode},
-                            {rows, "scaling factor", &scalingFactor},
-                            {rows, "statistic", &statisticFile, &statisticCode}});
-    requireStatisticCode(diagnostics, moduleName, statisticCode);
-    readSectionRows(*this, {{rows, "nodata bound", &nodataBound}});
+    const SectionDefinition rows = interpolationValues(section, 3 + p.stationFileCount);
+    readSectionRows(*this, {{rows, "result grid", &p.resultGridFile},
+                            {rows, "result code", &p.resultWriteCode},
+                            {rows, "scaling factor", &p.scalingFactor},
+                            {rows, "statistic", &p.statisticFile, &p.statisticCode}});
+    requireStatisticCode(diagnostics, moduleName, p.statisticCode);
+    readSectionRows(*this, {{rows, "nodata bound", &p.nodataBound}});
     // The missing marker -N-1 must stay below every valid value: from 2^53
     // on a double no longer tells -N-1 from -N.
-    if (!(nodataBound > 0.0) || !(nodataBound < kLargestNodataBound)) {
-        writeEntry(diagnostics, "FATAL: error in control file, nodata value in ", moduleName, ": ", nodataBound,
+    if (!(p.nodataBound > 0.0) || !(p.nodataBound < kLargestNodataBound)) {
+        writeEntry(diagnostics, "FATAL: error in control file, nodata value in ", moduleName, ": ", p.nodataBound,
                    " is no positive bound N below 2^53 (values outside [-N, N] are missing)");
         throw 17;
     }
-    nodataBoundInt = nodataBound < INT_MAX ? static_cast<int>(nodataBound) : INT_MAX;
-    readSectionRows(*this, {{rows, "idw weight", &idwWeight},
-                            {rows, "idw fraction", &idwFraction},
-                            {rows, "maximum distance", &maxDistance},
-                            {rows, "anisotropy slope", &anisotropySlope},
-                            {rows, "anisotropy ratio", &anisotropyRatio},
-                            {rows, "lower limit", &lowerLimit},
-                            {rows, "lower replacement", &lowerReplacement},
-                            {rows, "upper limit", &upperLimit},
-                            {rows, "upper replacement", &upperReplacement},
-                            {rows, "scenarios", &SzenUse}});
-    if (SzenUse == 1) readScenarios();
+    p.nodataBoundInt = p.nodataBound < INT_MAX ? static_cast<int>(p.nodataBound) : INT_MAX;
+    readSectionRows(*this, {{rows, "idw weight", &p.idwWeight},
+                            {rows, "idw fraction", &p.idwFraction},
+                            {rows, "maximum distance", &p.maxDistance},
+                            {rows, "anisotropy slope", &p.anisotropySlope},
+                            {rows, "anisotropy ratio", &p.anisotropyRatio},
+                            {rows, "lower limit", &p.lowerLimit},
+                            {rows, "lower replacement", &p.lowerReplacement},
+                            {rows, "upper limit", &p.upperLimit},
+                            {rows, "upper replacement", &p.upperReplacement},
+                            {rows, "scenarios", &p.SzenUse}});
+    if (p.SzenUse == 1) readScenarios(p);
 
     // Weight 2 (codes 2000..2000.999) compares squared distances.
-    if (std::floor(1000.0 * idwWeight) == 2000.0) maxDistance *= maxDistance;
+    if (std::floor(1000.0 * p.idwWeight) == 2000.0) p.maxDistance *= p.maxDistance;
 
     closeControlFile();
+    // The frame of the anisotropy ellipse starts as the section gives it.
+    mesh_.anisotropySlope = p.anisotropySlope;
+    mesh_.anisotropyRatio = p.anisotropyRatio;
+    parameters_ = std::make_unique<const InterpolatorParameters>(std::move(p));
 }

@@ -60,10 +60,10 @@ std::vector<std::deque<int>> meshColumnsOf(int n, const std::vector<double>& xs,
 }  // namespace
 
 void Interpolator::buildStationMesh(int file) {
-    const std::vector<double>& xs = rotatedStationX[file];
-    const std::vector<double>& ys = rotatedStationY[file];
+    const std::vector<double>& xs = state_.stations[file].rotatedX;
+    const std::vector<double>& ys = state_.stations[file].rotatedY;
     const std::vector<std::deque<int>> columns = meshColumnsOf(
-        stationCount[file], xs, ys, meanSpacingX, meanSpacingY, boxFactor,
+        state_.stations[file].count, xs, ys, mesh_.meanSpacingX, mesh_.meanSpacingY, mesh_.boxFactor,
         [&](double x, double y, double dxLow, double dxHigh, double dyLow, double dyHigh) {
             return findStationInBox(x, y, dxLow, dxHigh, dyLow, dyHigh);
         },
@@ -81,33 +81,34 @@ void Interpolator::buildStationMesh(int file) {
         writeEntry(diagnostics, "FATAL: no station for the spline mesh of ", moduleName);
         throw 70;
     }
-    meshRows = static_cast<int>(columns.front().size());
-    meshColumns = static_cast<int>(columns.size());
-    for (Grid* mesh : {&meshStations, &meshX, &meshY, &meshValues, &meshSecondDerivatives})
-        *mesh = matrix(1, meshRows, 1, meshColumns, meshRows);
-    for (int c = 1; c <= meshColumns; ++c)
-        for (int r = 1; r <= meshRows; ++r) {
+    mesh_.meshRows = static_cast<int>(columns.front().size());
+    mesh_.meshColumns = static_cast<int>(columns.size());
+    for (Grid* mesh :
+         {&mesh_.meshStations, &mesh_.meshX, &mesh_.meshY, &mesh_.meshValues, &mesh_.meshSecondDerivatives})
+        *mesh = matrix(1, mesh_.meshRows, 1, mesh_.meshColumns, mesh_.meshRows);
+    for (int c = 1; c <= mesh_.meshColumns; ++c)
+        for (int r = 1; r <= mesh_.meshRows; ++r) {
             const int station = columns[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(r - 1)];
-            meshStations[r][c] = station;
-            meshX[r][c] = xs[static_cast<std::size_t>(station)];
-            meshY[r][c] = ys[static_cast<std::size_t>(station)];
+            mesh_.meshStations[r][c] = station;
+            mesh_.meshX[r][c] = xs[static_cast<std::size_t>(station)];
+            mesh_.meshY[r][c] = ys[static_cast<std::size_t>(station)];
         }
-    if (method == 8) {
-        meshValues2 = matrix(1, meshRows, 1, meshColumns, meshRows);
-        meshSecondDerivatives2 = matrix(1, meshRows, 1, meshColumns, meshRows);
-        secondResultGrid = matrix(firstRow, lastRow, 1, ncols, nrows);
+    if (parameters_->method == 8) {
+        mesh_.meshValues2 = matrix(1, mesh_.meshRows, 1, mesh_.meshColumns, mesh_.meshRows);
+        mesh_.meshSecondDerivatives2 = matrix(1, mesh_.meshRows, 1, mesh_.meshColumns, mesh_.meshRows);
+        grids_.secondResultGrid = matrix(firstRow, lastRow, 1, ncols, nrows);
         for (int r = firstRow; r <= lastRow; ++r)
-            for (int c = 1; c <= ncols; ++c) secondResultGrid[r][c] = nodata;
+            for (int c = 1; c <= ncols; ++c) grids_.secondResultGrid[r][c] = nodata;
     }
     SplineMesh mesh;
-    mesh.x = meshX;
-    mesh.y = meshY;
-    mesh.rows = meshRows;
-    mesh.columns = meshColumns;
+    mesh.x = mesh_.meshX;
+    mesh.y = mesh_.meshY;
+    mesh.rows = mesh_.meshRows;
+    mesh.columns = mesh_.meshColumns;
     SplineTarget target;
-    target.cellX = cellXGrid;
-    target.cellY = cellYGrid;
-    target.zone = zoneGrid;
+    target.cellX = grids_.cellXGrid;
+    target.cellY = grids_.cellYGrid;
+    target.zone = grids_.zoneGrid;
     target.firstRow = firstRow;
     target.lastRow = lastRow;
     target.ncols = ncols;
@@ -116,55 +117,55 @@ void Interpolator::buildStationMesh(int file) {
     // The centre of the south-western cell, in the frame of the cells.
     target.anchorX = xll + 0.5 * cellsize;
     target.anchorY = yll + 0.5 * cellsize;
-    if (anisotropyRatio < 1.0) {
+    if (mesh_.anisotropyRatio < 1.0) {
         double radius = 0.0;
         rotatePoint(xll + 0.5 * cellsize, yll + 0.5 * cellsize, target.anchorX, target.anchorY, radius);
     }
-    splines = new TSplines(diagnostics, mesh, target, nodataBound);
+    mesh_.splines = new TSplines(diagnostics, mesh, target, parameters_->nodataBound);
 }
 
 void Interpolator::fitSplineMesh(int file) {
-    Grid values = file == 0 ? meshValues : meshValues2;
-    Grid derivatives = file == 0 ? meshSecondDerivatives : meshSecondDerivatives2;
-    for (int r = 1; r <= meshRows; ++r)
-        for (int c = 1; c <= meshColumns; ++c)
-            values[r][c] = stationValues[file][static_cast<std::size_t>(meshStations[r][c])];
-    splines->fitColumnSplines(values, derivatives);
+    Grid values = file == 0 ? mesh_.meshValues : mesh_.meshValues2;
+    Grid derivatives = file == 0 ? mesh_.meshSecondDerivatives : mesh_.meshSecondDerivatives2;
+    for (int r = 1; r <= mesh_.meshRows; ++r)
+        for (int c = 1; c <= mesh_.meshColumns; ++c)
+            values[r][c] = state_.stations[file].values[static_cast<std::size_t>(mesh_.meshStations[r][c])];
+    mesh_.splines->fitColumnSplines(values, derivatives);
 }
 
 void Interpolator::resampleSplines() {
-    if (!splines) return;
+    if (!mesh_.splines) return;
     fitSplineMesh(0);
-    splines->resampleMesh(meshValues, meshSecondDerivatives, resultGrid);
-    if (method != 8) return;
+    mesh_.splines->resampleMesh(mesh_.meshValues, mesh_.meshSecondDerivatives, grids_.resultGrid);
+    if (parameters_->method != 8) return;
     fitSplineMesh(1);
-    splines->resampleMesh(meshValues2, meshSecondDerivatives2, secondResultGrid);
+    mesh_.splines->resampleMesh(mesh_.meshValues2, mesh_.meshSecondDerivatives2, grids_.secondResultGrid);
 }
 
 double Interpolator::splineValue(double first, double second, double x, double y, double z, double* scratch) {
     // Cells the mesh does not cover take inverse distance weighting of the
     // same station file; method 8 keeps its gradient there too.
     if (first == nodata) first = idwOfFile(0, x, y, scratch);
-    if (method != 8) return first;
+    if (parameters_->method != 8) return first;
     if (second == nodata) second = idwOfFile(1, x, y, scratch);
     return combineWithGradient(first, second, z);
 }
 
 double Interpolator::splinePointValue(int row, int col, double z, double* scratch) {
-    if (!splines) return missingMarker();
+    if (!mesh_.splines) return missingMarker();
     fitSplineMesh(0);
-    const double first = splines->valueAtCell(meshValues, meshSecondDerivatives, row, col);
+    const double first = mesh_.splines->valueAtCell(mesh_.meshValues, mesh_.meshSecondDerivatives, row, col);
     double second = nodata;
-    if (method == 8) {
+    if (parameters_->method == 8) {
         fitSplineMesh(1);
-        second = splines->valueAtCell(meshValues2, meshSecondDerivatives2, row, col);
+        second = mesh_.splines->valueAtCell(mesh_.meshValues2, mesh_.meshSecondDerivatives2, row, col);
     }
-    return splineValue(first, second, cellXGrid[row][col], cellYGrid[row][col], z, scratch);
+    return splineValue(first, second, grids_.cellXGrid[row][col], grids_.cellYGrid[row][col], z, scratch);
 }
 
 double Interpolator::idwOfFile(int file, double x, double y, double* scratch) {
-    return anisotropyRatio < 1.0 ? interpolateIdwAnisotropic(file, x, y, scratch)
-                                 : interpolateIdw(file, x, y, scratch);
+    return mesh_.anisotropyRatio < 1.0 ? interpolateIdwAnisotropic(file, x, y, scratch)
+                                       : interpolateIdw(file, x, y, scratch);
 }
 
 void deleteSplineObject(TSplines* spline) { delete spline; }

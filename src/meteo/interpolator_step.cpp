@@ -20,13 +20,13 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/zone_statistic.h"
+#include "meteo/interpolation_kernels.h"
 #include "meteo/interpolator.h"
 
 namespace {
 
-// Starting distances of the nearest-station searches [m2]: stations (and
-// scenario points) farther away are never chosen.
-const double kStationSearchStart = 1e20;
+// Starting distance of the nearest-point search of the scenarios [m2]:
+// scenario points farther away are never chosen.
 const double kScenarioSearchStart = 1e15;
 
 }  // namespace
@@ -36,19 +36,19 @@ const double kScenarioSearchStart = 1e15;
 void Interpolator::interpolateStep(int hour, int day, int month, int year) {
     checkStepDate(hour, day, month, year);
     writeProgressLine(hour, day, month, year);
-    if (SzenUse == 1) {
-        if (SzenMeth == 5 || SzenMeth == 6) {
-            if (currentMonth != scenarioGridMonth) loadScenarioGrid(currentMonth);
+    if (parameters_->SzenUse == 1) {
+        if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) {
+            if (currentMonth != state_.scenarioGridMonth) loadScenarioGrid(currentMonth);
         } else {
             updateScenarioDayValues();
         }
     }
-    if (method == 9) readStepGrid();
+    if (parameters_->method == 9) readStepGrid();
 
-    if (statistic) statistic->resetStep();
+    if (statistic_) statistic_->resetStep();
     keptPreviousGrid_ = !stepHasData();
     if (!keptPreviousGrid_) {
-        if (method == 7 || method == 8) resampleSplines();
+        if (parameters_->method == 7 || parameters_->method == 8) resampleSplines();
         computeCells();
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
@@ -72,7 +72,7 @@ void Interpolator::checkStepDate(int hour, int day, int month, int year) {
 void Interpolator::writeProgressLine(int hour, int day, int month, int year) {
     if (!progressLineDue(hour, day, month, year)) return;
     diagnostics->setWidth(20) << moduleName << " " << day << "." << month << "." << year << " " << hour << ". h ";
-    if (SzenUse == 1) *diagnostics << "using scenarios!";
+    if (parameters_->SzenUse == 1) *diagnostics << "using scenarios!";
     writeEntry(diagnostics);
 }
 
@@ -83,19 +83,21 @@ void Interpolator::loadScenarioGrid(int month) {
     }
     // The entry of the loaded grid again; otherwise (first load, or another
     // part has taken it meanwhile) the first free one.
-    const bool ownEntry = scenarioGrid && scenarioGridIndex >= 1 && scenarioGridIndex <= kLastSearchedGridIndex &&
-                          gridTable[scenarioGridIndex].grid == scenarioGrid;
-    const int index = ownEntry ? scenarioGridIndex : takeFreeGridIndex();
+    const bool ownEntry = grids_.scenarioGrid && grids_.scenarioGridIndex >= 1 &&
+                          grids_.scenarioGridIndex <= kLastSearchedGridIndex &&
+                          gridTable[grids_.scenarioGridIndex].grid == grids_.scenarioGrid;
+    const int index = ownEntry ? grids_.scenarioGridIndex : takeFreeGridIndex();
     // The new grid is read first: a failed read leaves the old one intact
     // and registered, so it is freed exactly once at the end of the run.
-    const std::string& fileName = scenarioGridFiles[month];
+    const std::string& fileName = parameters_->scenarioGridFiles[month];
     Grid fresh = nullptr;
     readGrid(fileName, fresh, 1, true, false, 0.0, false, true, false, false);
-    releaseGrid(scenarioGrid, scenarioGridIndex, firstRow, lastRow);
-    scenarioGrid = fresh;
-    scenarioGridIndex = index;
-    scenarioGridMonth = month;
-    registerGrid(scenarioGridIndex, fileName, scenarioGrid, nullptr, 0, scenarioGridName, 0, firstRow, lastRow);
+    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, firstRow, lastRow);
+    grids_.scenarioGrid = fresh;
+    grids_.scenarioGridIndex = index;
+    state_.scenarioGridMonth = month;
+    registerGrid(grids_.scenarioGridIndex, fileName, grids_.scenarioGrid, nullptr, 0, grids_.scenarioGridName, 0,
+                 firstRow, lastRow);
 }
 
 void Interpolator::updateScenarioDayValues() {
@@ -104,55 +106,54 @@ void Interpolator::updateScenarioDayValues() {
     if (m < 1 || m > 12) return;
     const int next = m == 12 ? 1 : m + 1;
     const int previous = m == 1 ? 12 : m - 1;
-    for (int p = 1; p <= SzenNum && p < static_cast<int>(scenarioTable.size()); ++p) {
-        std::vector<double>& row = scenarioTable[static_cast<std::size_t>(p)];
+    const std::vector<std::vector<double>>& points = parameters_->scenarioPoints;
+    for (std::size_t p = 1; p < points.size() && p < state_.scenarioDayValues.size(); ++p) {
+        const std::vector<double>& row = points[p];
+        double& today = state_.scenarioDayValues[p];
         // Monthly values stand for the middle of their month (day 15/16):
         // the day's value lies on the line between two neighbouring months.
         const double here = row[static_cast<std::size_t>(m + 2)];
         if (day >= 16) {
             const double length = monthLength[m];
-            row[15] = ((length - day + 15) * here + (day - 15) * row[static_cast<std::size_t>(next + 2)]) / length;
+            today = ((length - day + 15) * here + (day - 15) * row[static_cast<std::size_t>(next + 2)]) / length;
         } else {
             const double length = monthLength[previous];
-            row[15] =
-                ((length + day - 16) * here + (16 - day) * row[static_cast<std::size_t>(previous + 2)]) / length;
+            today = ((length + day - 16) * here + (16 - day) * row[static_cast<std::size_t>(previous + 2)]) / length;
         }
     }
 }
 
 void Interpolator::readStepGrid() {
-    std::string name = currentGridFile;
+    std::string name = state_.currentGridFile;
     if (name == "-9999") {
-        if (previousGridFile.empty()) {
+        if (state_.previousGridFile.empty()) {
             writeEntry(diagnostics,
                        "FATAL: interpolation method 9 (read from grid) no valid grid name was found (-9999 as "
                        "input) and no last valid grid name present (i.e., simulation starts, when input list "
                        "file contains -9999 only)");
             throw 1050;
         }
-        name = previousGridFile;
+        name = state_.previousGridFile;
     }
     restoreDefaultCtrlC();
-    readGrid(name, resultGrid, 0, false, false, 0.0, false, true, false, false);
+    readGrid(name, grids_.resultGrid, 0, false, false, 0.0, false, true, false, false);
     installCtrlCHandler();
-    previousGridFile = name;
+    state_.previousGridFile = name;
 }
 
-bool Interpolator::hasValidStation(int file) const {
-    return firstValidStationValue(file) >= -nodataBound;
-}
+bool Interpolator::hasValidStation(int file) const { return firstValidStationValue(file) >= -parameters_->nodataBound; }
 
 double Interpolator::firstValidStationValue(int file) const {
-    for (int i = 1; i <= stationCount[file]; ++i) {
-        const double value = stationValues[file][static_cast<std::size_t>(i)];
-        if (value >= -nodataBound) return value;
+    for (int i = 1; i <= state_.stations[file].count; ++i) {
+        const double value = state_.stations[file].values[static_cast<std::size_t>(i)];
+        if (value >= -parameters_->nodataBound) return value;
     }
     return missingMarker();
 }
 
 bool Interpolator::stepHasData() {
-    const bool regression = regIntercepts[1][1] >= -nodataBound;
-    switch (method) {
+    const bool regression = state_.regression[1].intercepts[1] >= -parameters_->nodataBound;
+    switch (parameters_->method) {
         case 2:
         case 10:
             return regression;
@@ -174,33 +175,39 @@ void Interpolator::computeCells() {
     // take it exactly wherever the method gives a value at all (the maximum
     // distance and the other limits of the method still apply); regression
     // and gradient methods (3, 6, 8, 11, 12) depend on position and elevation.
-    const bool constant = allValuesEqual[0] && (method == 1 || method == 4 || method == 5 || method == 7);
+    const bool constant = state_.stations[0].allValuesEqual && (parameters_->method == 1 || parameters_->method == 4 ||
+                                                                parameters_->method == 5 || parameters_->method == 7);
     const double constantValue = constant ? firstValidStationValue(0) : 0.0;
     // Where every cell has a station in reach the value needs no computing
     // (often: a dry day with 0 at every station).
-    const bool constantEverywhere = constant && (method == 4 || (method == 1 && everyCellInReach()));
+    const bool constantEverywhere =
+        constant && (parameters_->method == 4 || (parameters_->method == 1 && everyCellInReach()));
     if (constantEverywhere) {
         computeRuns([constantValue](int) { return [constantValue](int) { return constantValue; }; }, constant,
                     constantValue);
         return;
     }
+    computeByMethod(constant, constantValue);
+}
+
+void Interpolator::computeByMethod(bool constant, double constantValue) {
     // The method is chosen once per step, and each reads only its own grids,
     // through row pointers looked up once per row.
     const RegressionLine line = regressionLine();
-    const bool plane = line.c0 >= -nodataBound;  // the regression's plane trend needs x and y
+    const bool plane = line.c0 >= -parameters_->nodataBound;  // the regression's plane trend needs x and y
     // Inverse distance weighting at the cell, with the warning when no station is in reach.
     const auto idwAt = [this](double x, double y, const char* warning) {
         const double value = idwOfStationsAt(x, y);
-        if (value < -nodataBound) warnNoStation(warning, x, y);
+        if (value < -parameters_->nodataBound) warnNoStation(warning, x, y);
         return value;
     };
-    switch (method) {
+    switch (parameters_->method) {
         case 1:
             gatherIdwStations();
             computeRuns(
                 [this, &idwAt](int r) {
-                    const double* xs = cellXGrid[r];
-                    const double* ys = cellYGrid[r];
+                    const double* xs = grids_.cellXGrid[r];
+                    const double* ys = grids_.cellYGrid[r];
                     return [xs, ys, &idwAt](int c) { return idwAt(xs[c], ys[c], "WARNING:  at x="); };
                 },
                 constant, constantValue);
@@ -210,16 +217,16 @@ void Interpolator::computeCells() {
             if (plane)
                 computeRuns(
                     [this, &line](int r) {
-                        const double* xs = coordXGrid[r];
-                        const double* ys = coordYGrid[r];
-                        const double* z = elevationGrid[r];
+                        const double* xs = grids_.coordXGrid[r];
+                        const double* ys = grids_.coordYGrid[r];
+                        const double* z = grids_.elevationGrid[r];
                         return [xs, ys, z, &line](int c) { return line.at(xs[c], ys[c], z[c]); };
                     },
                     constant, constantValue);
             else
                 computeRuns(
                     [this, &line](int r) {
-                        const double* z = elevationGrid[r];
+                        const double* z = grids_.elevationGrid[r];
                         return [z, &line](int c) { return line.at(0.0, 0.0, z[c]); };
                     },
                     constant, constantValue);
@@ -229,11 +236,11 @@ void Interpolator::computeCells() {
             gatherIdwStations();
             computeRuns(
                 [this, &idwAt, &line](int r) {
-                    const double* cellX = cellXGrid[r];
-                    const double* cellY = cellYGrid[r];
-                    const double* xs = coordXGrid[r];
-                    const double* ys = coordYGrid[r];
-                    const double* z = elevationGrid[r];
+                    const double* cellX = grids_.cellXGrid[r];
+                    const double* cellY = grids_.cellYGrid[r];
+                    const double* xs = grids_.coordXGrid[r];
+                    const double* ys = grids_.coordYGrid[r];
+                    const double* z = grids_.elevationGrid[r];
                     return [this, cellX, cellY, xs, ys, z, &idwAt, &line](int c) {
                         const double idw = idwAt(cellX[c], cellY[c], "WARNING: at x=");
                         return mixRegressionAndIdw(line.at(xs[c], ys[c], z[c]), idw);
@@ -242,7 +249,7 @@ void Interpolator::computeCells() {
                 constant, constantValue);
             return;
         default: {
-            std::vector<double> scratch(static_cast<std::size_t>(stationCount[0]) + 1, 0.0);
+            std::vector<double> scratch(static_cast<std::size_t>(state_.stations[0].count) + 1, 0.0);
             double* work = scratch.data();
             computeRuns([this, work](int r) { return [this, work, r](int c) { return cellValue(r, c, work); }; },
                         constant, constantValue);
@@ -257,20 +264,20 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
     std::size_t next = 0;
     const ValueLimits limits = valueLimits();
     const double marker = missingMarker();
-    const double bound = nodataBound;
+    const double bound = parameters_->nodataBound;
     const double missing = nodata;
-    const bool scenario = SzenUse == 1;
+    const bool scenario = parameters_->SzenUse == 1;
     // Scenario points are chosen by the cell centre; other scenarios need no coordinates.
-    const bool scenarioPoints = scenario && SzenMeth != 5 && SzenMeth != 6;
-    const bool zoned = statistic && codeToZone;
+    const bool scenarioPoints = scenario && parameters_->SzenMeth != 5 && parameters_->SzenMeth != 6;
+    const bool zoned = statistic_ && codeToZone;
     const int* zoneIndex = codeToZone;
     const double highestCode = maxZoneCode;
     for (int r = firstRow; r <= lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
-        double* result = resultGrid[r];
-        const double* scaling = scalingGrid ? scalingGrid[r] : nullptr;
-        const double* zones = zoneGrid ? zoneGrid[r] : nullptr;
-        const ZoneStatistic::RowSums sums = zoned ? statistic->rowSums(r) : ZoneStatistic::RowSums();
+        double* result = grids_.resultGrid[r];
+        const double* scaling = grids_.scalingGrid ? grids_.scalingGrid[r] : nullptr;
+        const double* zones = grids_.zoneGrid ? grids_.zoneGrid[r] : nullptr;
+        const ZoneStatistic::RowSums sums = zoned ? statistic_->rowSums(r) : ZoneStatistic::RowSums();
         const auto value = rowValue(r);
         int c = columns.first;
         while (next < runs.size() && runs[next].row < r) ++next;
@@ -284,8 +291,8 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
                     v = marker;
                 } else {
                     if (scenario)
-                        v = applyScenario(v, r, c, scenarioPoints ? coordXGrid[r][c] : 0.0,
-                                          scenarioPoints ? coordYGrid[r][c] : 0.0);
+                        v = applyScenario(v, r, c, scenarioPoints ? grids_.coordXGrid[r][c] : 0.0,
+                                          scenarioPoints ? grids_.coordYGrid[r][c] : 0.0);
                     if (!std::isfinite(v)) v = marker;
                 }
                 if (scaling && v >= -bound && hasData(scaling[c], missing)) {
@@ -307,42 +314,42 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
 
 void Interpolator::gatherIdwStations() {
     // Distances along the rotated x axis shrink by b/a with anisotropy.
-    const int n = stationCount[0];
+    const int n = state_.stations[0].count;
     const std::size_t needed = static_cast<std::size_t>(n) + 1;
-    const bool rotated = anisotropyRatio < 1.0 && rotatedStationX[0].size() >= needed &&
-                         rotatedStationY[0].size() >= needed;
-    const std::vector<double>& xs = rotated ? rotatedStationX[0] : stationX[0];
-    const std::vector<double>& ys = rotated ? rotatedStationY[0] : stationY[0];
+    const bool rotated = mesh_.anisotropyRatio < 1.0 && state_.stations[0].rotatedX.size() >= needed &&
+                         state_.stations[0].rotatedY.size() >= needed;
+    const std::vector<double>& xs = rotated ? state_.stations[0].rotatedX : state_.stations[0].x;
+    const std::vector<double>& ys = rotated ? state_.stations[0].rotatedY : state_.stations[0].y;
     idwX_.clear();
     idwY_.clear();
     idwValues_.clear();
     for (int i = 1; i <= n; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        if (!(stationValues[0][k] >= -nodataBound)) continue;
+        if (!(state_.stations[0].values[k] >= -parameters_->nodataBound)) continue;
         idwX_.push_back(xs[k]);
         idwY_.push_back(ys[k]);
-        idwValues_.push_back(stationValues[0][k]);
+        idwValues_.push_back(state_.stations[0].values[k]);
     }
 }
 
 double Interpolator::idwOfStationsAt(double x, double y) {
     // Weight 2 compares squared distances (maxDistance holds D2 [m2]) and
     // weight 1 plain ones: neither needs the power function.
-    if (idwWeightCode == 2000) return idwOfStations<2000>(x, y);
-    if (idwWeightCode == 1000) return idwOfStations<1000>(x, y);
+    if (mesh_.idwWeightCode == 2000) return idwOfStations<2000>(x, y);
+    if (mesh_.idwWeightCode == 1000) return idwOfStations<1000>(x, y);
     return idwOfStations<0>(x, y);
 }
 
 template <int WeightCode>
 double Interpolator::idwOfStations(double x, double y) {
     // One plain loop over the step's valid stations, the weight code fixed at
-    // compile time; the sums in station order, exactly as idwCore adds them.
+    // compile time; the sums in station order, exactly as inverseDistance adds them.
     const std::size_t n = idwX_.size();
     const double* xs = idwX_.data();
     const double* ys = idwY_.data();
     const double* values = idwValues_.data();
-    const double ratio = anisotropyRatio < 1.0 ? anisotropyRatio : 1.0;
-    const double reach = maxDistance;
+    const double ratio = mesh_.anisotropyRatio < 1.0 ? mesh_.anisotropyRatio : 1.0;
+    const double reach = parameters_->maxDistance;
     double weightSum = 0.0;
     double valueSum = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -359,7 +366,7 @@ double Interpolator::idwOfStations(double x, double y) {
             weight = d <= reach ? 1.0 / d : 0.0;
         } else {
             const double d = s <= 0.0 ? 1.0 : std::sqrt(s);
-            weight = d <= reach ? std::pow(d, -idwWeight) : 0.0;
+            weight = d <= reach ? std::pow(d, -parameters_->idwWeight) : 0.0;
         }
         if (weight > 0.0) {
             weightSum += weight;
@@ -373,36 +380,40 @@ double Interpolator::idwOfStations(double x, double y) {
 
 bool Interpolator::everyCellInReach() const {
     // Plain inverse distance weighting only: anisotropy measures in its own frame.
-    if (anisotropyRatio < 1.0 || cellXGrid != coordXGrid || cellYGrid != coordYGrid) return false;
+    if (mesh_.anisotropyRatio < 1.0 || grids_.cellXGrid != grids_.coordXGrid || grids_.cellYGrid != grids_.coordYGrid)
+        return false;
     // The cell centres farthest from a station are corners of the grid's
     // centre rectangle: a valid station within the maximum distance of all
     // four reaches every cell.
     const double west = xll + cellsize / 2, east = xll + (ncols - 0.5) * cellsize;
     const double south = yll + cellsize / 2, north = yll + (nrows - 0.5) * cellsize;
-    for (int i = 1; i <= stationCount[0]; ++i) {
+    for (int i = 1; i <= state_.stations[0].count; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        if (!(stationValues[0][k] >= -nodataBound)) continue;
-        const double dx = std::max(std::fabs(stationX[0][k] - west), std::fabs(stationX[0][k] - east));
-        const double dy = std::max(std::fabs(stationY[0][k] - south), std::fabs(stationY[0][k] - north));
-        // As in idwCore, a station on the point counts as one at 1 m.
+        if (!(state_.stations[0].values[k] >= -parameters_->nodataBound)) continue;
+        const double dx =
+            std::max(std::fabs(state_.stations[0].x[k] - west), std::fabs(state_.stations[0].x[k] - east));
+        const double dy =
+            std::max(std::fabs(state_.stations[0].y[k] - south), std::fabs(state_.stations[0].y[k] - north));
+        // As in inverseDistance, a station on the point counts as one at 1 m.
         const double s = dx * dx + dy * dy > 0.0 ? dx * dx + dy * dy : 1.0;
         // Weight code 2000 keeps the maximum distance squared [m2].
-        const bool inReach = idwWeightCode == 2000 ? s <= maxDistance : std::sqrt(s) <= maxDistance;
+        const bool inReach =
+            mesh_.idwWeightCode == 2000 ? s <= parameters_->maxDistance : std::sqrt(s) <= parameters_->maxDistance;
         if (inReach) return true;
     }
     return false;
 }
 
 double Interpolator::cellValue(int row, int col, double* scratch) {
-    const double X = coordXGrid[row][col];
-    const double Y = coordYGrid[row][col];
-    const double z = elevationGrid[row][col];
-    const double x = cellXGrid[row][col];
-    const double y = cellYGrid[row][col];
-    switch (method) {
+    const double X = grids_.coordXGrid[row][col];
+    const double Y = grids_.coordYGrid[row][col];
+    const double z = grids_.elevationGrid[row][col];
+    const double x = grids_.cellXGrid[row][col];
+    const double y = grids_.cellYGrid[row][col];
+    switch (parameters_->method) {
         case 1: {
             const double value = idwAt(x, y, scratch);
-            if (value < -nodataBound) warnNoStation("WARNING:  at x=", x, y);
+            if (value < -parameters_->nodataBound) warnNoStation("WARNING:  at x=", x, y);
             return value;
         }
         case 2:
@@ -411,7 +422,7 @@ double Interpolator::cellValue(int row, int col, double* scratch) {
         case 3:
         case 11: {
             const double idw = idwAt(x, y, scratch);
-            if (idw < -nodataBound) warnNoStation("WARNING: at x=", x, y);
+            if (idw < -parameters_->nodataBound) warnNoStation("WARNING: at x=", x, y);
             return mixRegressionAndIdw(evaluateRegression(row, col, X, Y, z), idw);
         }
         case 4:
@@ -423,11 +434,11 @@ double Interpolator::cellValue(int row, int col, double* scratch) {
                                        interpolateBilinear(1, row, col, x, y, scratch), z);
         case 7:
         case 8:
-            return splineValue(resultGrid[row][col], secondResultGrid ? secondResultGrid[row][col] : nodata, x, y,
-                               z, scratch);
+            return splineValue(grids_.resultGrid[row][col],
+                               grids_.secondResultGrid ? grids_.secondResultGrid[row][col] : nodata, x, y, z, scratch);
         case 9: {
             // A hole of the grid file is missing, not a value of -9999.
-            const double value = resultGrid[row][col];
+            const double value = grids_.resultGrid[row][col];
             return value == nodata ? missingMarker() : value;
         }
         case 12:
@@ -438,54 +449,51 @@ double Interpolator::cellValue(int row, int col, double* scratch) {
 }
 
 double Interpolator::idwAt(double x, double y, double* scratch) {
-    return anisotropyRatio < 1.0 ? interpolateIdwAnisotropic(0, x, y, scratch) : interpolateIdw(0, x, y, scratch);
+    return mesh_.anisotropyRatio < 1.0 ? interpolateIdwAnisotropic(0, x, y, scratch) : interpolateIdw(0, x, y, scratch);
 }
 
 double Interpolator::nearestStationWithLapseRates(double x, double y, double z) {
     // Without an upper lapse rate there is no inversion either.
-    const bool inversion = upperLapseRate > -9998.0;
-    return computeThiessenLapseRate(x, y, z, lapseRate, inversion ? upperInversion : -9999.0,
-                                    inversion ? upperLapseRate : -9999.0);
+    const bool inversion = parameters_->upperLapseRate > -9998.0;
+    return computeThiessenLapseRate(x, y, z, parameters_->lapseRate, inversion ? parameters_->upperInversion : -9999.0,
+                                    inversion ? parameters_->upperLapseRate : -9999.0);
 }
 
 double Interpolator::mixRegressionAndIdw(double regression, double idw) const {
-    // Either part missing: the other one alone (both missing: missing).
-    if (!(regression >= -nodataBound)) return idw;
-    if (!(idw >= -nodataBound)) return regression;
-    return (1.0 - idwFraction) * regression + idwFraction * idw;
+    return ::mixRegressionAndIdw(regression, idw, parameters_->idwFraction, parameters_->nodataBound);
 }
 
 double Interpolator::combineWithGradient(double value, double gradient, double z) const {
-    // value [unit] + gradient [unit/m] x elevation [m]; without either the cell has no value.
-    if (!(value >= -nodataBound) || !(gradient >= -nodataBound)) return missingMarker();
-    return value + gradient * z;
+    return ::combineWithGradient(value, gradient, z, parameters_->nodataBound);
 }
 
 double Interpolator::postProcess(double value, int row, int col, double x, double y) {
     double v = value;
     if (!valueLimits().apply(v)) return missingMarker();
-    if (SzenUse == 1) v = applyScenario(v, row, col, x, y);
+    if (parameters_->SzenUse == 1) v = applyScenario(v, row, col, x, y);
     return std::isfinite(v) ? v : missingMarker();
 }
 
 double Interpolator::applyScenario(double value, int row, int col, double x, double y) {
     const double change = getScenarioValue(row, col, x, y);
-    return SzenMeth == 1 || SzenMeth == 6 ? value + change : value * change;
+    return parameters_->SzenMeth == 1 || parameters_->SzenMeth == 6 ? value + change : value * change;
 }
 
-Interpolator::ValueLimits Interpolator::valueLimits() const {
-    return ValueLimits{nodataBound, scalingFactor, lowerLimit, lowerReplacement, upperLimit, upperReplacement};
+ValueLimits Interpolator::valueLimits() const {
+    const InterpolatorParameters& p = *parameters_;
+    return ValueLimits{p.nodataBound,      p.scalingFactor, p.lowerLimit,
+                       p.lowerReplacement, p.upperLimit,    p.upperReplacement};
 }
 
 void Interpolator::warnNoStation(const char* prefix, double x, double y) {
-    if (!noStationWarning) return;
+    if (!noStationWarning_) return;
     writeEntry(diagnostics, prefix, x, ", y=", y, " ", "no station within the specified search radius!");
 }
 
 void Interpolator::feedStatistic() {
     // The cells were added while they were computed; a kept grid is no new
     // data: the zones get no valid cell (missing).
-    if (statistic) statistic->endStep(currentYear, currentMonth, currentDay, currentHour);
+    if (statistic_) statistic_->endStep(currentYear, currentMonth, currentDay, currentHour);
 }
 
 // ---- Point methods --------------------------------------------------------
@@ -499,140 +507,73 @@ bool Interpolator::hasNonZeroEntry(const int* values, int count) {
 
 double Interpolator::getScenarioValue(int row, int col, double x, double y) {
     // A scenario without a value at the cell changes nothing: 0 to add, 1 to multiply.
-    const double neutral = SzenMeth == 1 || SzenMeth == 6 ? 0.0 : 1.0;
-    if (SzenMeth == 5 || SzenMeth == 6) {
-        if (!scenarioGrid || row < firstRow || row > lastRow || col < 1 || col > ncols || !scenarioGrid[row])
+    const double neutral = parameters_->SzenMeth == 1 || parameters_->SzenMeth == 6 ? 0.0 : 1.0;
+    if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) {
+        if (!grids_.scenarioGrid || row < firstRow || row > lastRow || col < 1 || col > ncols ||
+            !grids_.scenarioGrid[row])
             return neutral;
-        const double value = scenarioGrid[row][col];
+        const double value = grids_.scenarioGrid[row][col];
         return hasData(value, nodata) ? value : neutral;
     }
     double best = kScenarioSearchStart;
     double result = neutral;
-    for (int p = 1; p <= SzenNum && p < static_cast<int>(scenarioTable.size()); ++p) {
-        const std::vector<double>& point = scenarioTable[static_cast<std::size_t>(p)];
+    const std::vector<std::vector<double>>& points = parameters_->scenarioPoints;
+    for (std::size_t p = 1; p < points.size() && p < state_.scenarioDayValues.size(); ++p) {
+        const std::vector<double>& point = points[p];
         const double dx = point[1] - x;
         const double dy = point[2] - y;
         const double s = dx * dx + dy * dy;
         if (s <= best) {  // of equally near points the later one
             best = s;
-            result = point[15];
+            result = state_.scenarioDayValues[p];
         }
     }
     return result;
 }
 
+StationPoints Interpolator::stationPoints(int file, bool rotated) const {
+    const StationSet& stations = state_.stations[file];
+    StationPoints points;
+    points.count = stations.count;
+    // The rotated frame only where it was built for every station.
+    const std::size_t needed = static_cast<std::size_t>(points.count) + 1;
+    rotated = rotated && stations.rotatedX.size() >= needed && stations.rotatedY.size() >= needed;
+    points.x = (rotated ? stations.rotatedX : stations.x).data();
+    points.y = (rotated ? stations.rotatedY : stations.y).data();
+    points.z = stations.elevation.data();
+    points.values = stations.values.data();
+    points.bound = parameters_->nodataBound;
+    return points;
+}
+
+IdwWeighting Interpolator::idwWeighting() const {
+    return IdwWeighting{mesh_.idwWeightCode, parameters_->idwWeight, parameters_->maxDistance};
+}
+
 double Interpolator::interpolateIdw(int file, double x, double y, double* scratch) {
-    return idwCore(file, stationX[file], stationY[file], x, y, 1.0, scratch);
+    return inverseDistance(stationPoints(file, false), idwWeighting(), 1.0, x, y, scratch);
 }
 
 double Interpolator::interpolateIdwAnisotropic(int file, double x, double y, double* scratch) {
     // Distances along the rotated x axis shrink by b/a.
-    const std::size_t needed = static_cast<std::size_t>(stationCount[file]) + 1;
-    const bool rotated = rotatedStationX[file].size() >= needed && rotatedStationY[file].size() >= needed;
-    return idwCore(file, rotated ? rotatedStationX[file] : stationX[file],
-                   rotated ? rotatedStationY[file] : stationY[file], x, y, anisotropyRatio, scratch);
-}
-
-double Interpolator::idwCore(int file, const std::vector<double>& xs, const std::vector<double>& ys, double x,
-                              double y, double ratio, double* scratch) {
-    const int n = stationCount[file];
-    const std::vector<double>& values = stationValues[file];
-    // Weight 2 compares squared distances (maxDistance holds D2 [m2]) and
-    // weight 1 plain ones: neither needs the power function.
-    const int code = idwWeightCode;
-    double weightSum = 0.0;
-    double valueSum = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        double weight = 0.0;
-        const double value = values[k];
-        if (value >= -nodataBound) {
-            const double dx = (xs[k] - x) * ratio;
-            const double dy = ys[k] - y;
-            double s = dx * dx + dy * dy;
-            // A station on the point counts as one at a distance of 1 m.
-            if (code == 2000) {
-                if (s == 0.0) s = 1.0;
-                weight = s <= maxDistance ? 1.0 / s : 0.0;
-            } else if (code == 1000) {
-                if (s == 0.0) s = 1.0;
-                const double d = std::sqrt(s);
-                weight = d <= maxDistance ? 1.0 / d : 0.0;
-            } else {
-                const double d = s <= 0.0 ? 1.0 : std::sqrt(s);
-                weight = d <= maxDistance ? std::pow(d, -idwWeight) : 0.0;
-            }
-        }
-        if (scratch) scratch[i] = weight;
-        if (weight > 0.0) {
-            weightSum += weight;
-            valueSum += weight * value;
-        }
-    }
-    if (n <= 0 || !(weightSum > 0.0)) return missingMarker();
-    const double result = valueSum / weightSum;
-    return std::isfinite(result) ? result : missingMarker();
+    return inverseDistance(stationPoints(file, true), idwWeighting(), mesh_.anisotropyRatio, x, y, scratch);
 }
 
 double Interpolator::findNearestStationValue(int file, double x, double y, double* scratch) {
-    double best = kStationSearchStart;
-    double result = missingMarker();
-    for (int i = 1; i <= stationCount[file]; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        const double value = stationValues[file][k];
-        if (!(value >= -nodataBound)) continue;
-        const double dx = stationX[file][k] - x;
-        const double dy = stationY[file][k] - y;
-        const double s = dx * dx + dy * dy;
-        if (scratch) scratch[i] = s;
-        if (s <= best) {  // of equally near stations the later one
-            best = s;
-            result = value;
-        }
-    }
-    return result;
+    return nearestStationValue(stationPoints(file, false), x, y, scratch);
 }
 
 double Interpolator::computeThiessenLapseRate(double x, double y, double z, double lapse, double inversionHeight,
                                                double upperLapse) {
-    double best = kStationSearchStart;
-    int chosen = 0;
-    for (int i = 1; i <= stationCount[0]; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        if (!(stationValues[0][k] >= -nodataBound)) continue;
-        const double dx = stationX[0][k] - x;
-        const double dy = stationY[0][k] - y;
-        const double s = dx * dx + dy * dy;
-        if (s < best) {  // of equally near stations the earlier one
-            best = s;
-            chosen = i;
-        }
-    }
-    if (chosen == 0) return missingMarker();
-    const double v = stationValues[0][static_cast<std::size_t>(chosen)];
-    const double zs = stationElevation[0][static_cast<std::size_t>(chosen)];
-    // No precipitation at the station: none anywhere it stands for.
-    if (precipitationMode && v == 0.0) return 0.0;
-    if (!(inversionHeight > -9998.0)) return v + lapse * (z - zs);
-    // Below the inversion the lapse rate [unit/m], above it the upper one;
-    // a path crossing the inversion takes each rate for its own part.
-    if (zs <= inversionHeight) {
-        if (z <= inversionHeight) return v + lapse * (z - zs);
-        return v + lapse * (inversionHeight - zs) + upperLapse * (z - inversionHeight);
-    }
-    if (z > inversionHeight) return v + upperLapse * (z - zs);
-    return v + upperLapse * (inversionHeight - zs) + lapse * (z - inversionHeight);
+    const LapseRates rates{lapse, inversionHeight, upperLapse, parameters_->precipitationMode != 0};
+    return ::nearestStationWithLapseRates(stationPoints(0, false), rates, x, y, z);
 }
 
 double Interpolator::evaluateRegression(int /*row*/, int /*col*/, double x, double y, double z) {
     return regressionLine().at(x, y, z);
 }
 
-Interpolator::RegressionLine Interpolator::regressionLine() const {
+RegressionLine Interpolator::regressionLine() const {
     // One coefficient set (1) serves every cell: no regression regions are set.
-    const int k = 1;
-    return RegressionLine{regIntercepts[k][1], regIntercepts[k][2], regIntercepts[k][3], regSlopes[k][1],
-                          regSlopes[k][2],     regSlopes[k][3],     regC0[k],            regCx[k],
-                          regCy[k],            regBandLow[k],       regBandHigh[k],      nodataBound,
-                          nodata};
+    return RegressionLine(state_.regression[1], parameters_->nodataBound, nodata);
 }

@@ -133,13 +133,13 @@ double PrecipitationCorrection::temperatureAt(double x, double y, double z, std:
     const double rain = parameters_->limitTemperature + 1.0;
     if (grids_.noTemperature || !grids_.temperatureInterpolator) return rain;
     const double t = grids_.temperatureInterpolator->interpolateAtPoint(x, y, z, work.data());
-    return t < -grids_.temperatureInterpolator->nodataBound ? rain : t;
+    return t < -grids_.temperatureInterpolator->parameters().nodataBound ? rain : t;
 }
 
 double PrecipitationCorrection::windAt(double x, double y, double z, std::vector<double>& work) const {
     if (grids_.noWind || !grids_.windInterpolator) return 0.0;
     const double w = grids_.windInterpolator->interpolateAtPoint(x, y, z, work.data());
-    return w < -grids_.windInterpolator->nodataBound ? 0.0 : w;
+    return w < -grids_.windInterpolator->parameters().nodataBound ? 0.0 : w;
 }
 
 void PrecipitationCorrection::correctStationValues() {
@@ -155,26 +155,21 @@ void PrecipitationCorrection::correctStationValues() {
 
 void PrecipitationCorrection::correctGauges(std::vector<double>& work) {
     Interpolator& precipitation = *grids_.precipitationInterpolator;
-    std::vector<double>& values = precipitation.stationValues[0];
+    std::vector<double> values = precipitation.getStationValues();
     const std::vector<double>& xs = precipitation.getStationX();
     const std::vector<double>& ys = precipitation.getStationY();
     const std::vector<double>& zs = precipitation.getStationElevations();
-    const double bound = precipitation.nodataBound;
-    double lowest = 0.0, highest = 0.0;
-    bool any = false;
+    const double bound = precipitation.parameters().nodataBound;
     for (int i = 1; i <= grids_.gaugeCount; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         state_.temperatureAtGauges[k] = temperatureAt(xs[k], ys[k], zs[k], work);
         state_.windAtGauges[k] = windAt(xs[k], ys[k], zs[k], work);
         if (!(values[k] >= -bound)) continue;
         values[k] *= factor(state_.windAtGauges[k], state_.temperatureAtGauges[k]);
-        lowest = any ? std::min(lowest, values[k]) : values[k];
-        highest = any ? std::max(highest, values[k]) : values[k];
-        any = true;
     }
     // Equal amounts under different wind are no longer equal: the
-    // interpolator must not take one value for every cell.
-    precipitation.allValuesEqual[0] = !any || lowest == highest ? 1 : 0;
+    // interpolator tells anew whether it may take one value for every cell.
+    precipitation.replaceStationValues(0, values);
 }
 
 void PrecipitationCorrection::refitBand(double low, double high, double& a, double& b, std::vector<double>& work) const {
@@ -205,7 +200,7 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
     Interpolator& precipitation = *grids_.precipitationInterpolator;
     double low = 0.0, up = 0.0, a[4] = {}, b[4] = {};
     precipitation.getRegressionCoefficients(1, low, up, a, b);
-    if (a[1] < -precipitation.nodataBound) return;
+    if (a[1] < -precipitation.parameters().nodataBound) return;
     const double previousA1 = a[1];
     const double bottom = std::max(0.0, grids_.minElevation);
     if (low > 0.0 && b[1] != 0.0) {
@@ -224,9 +219,15 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
     } else if (std::fabs(b[3] - b[2]) > 0.0001) {
         up = (a[2] - a[3]) / (b[3] - b[2]);
     }
+    RegressionSet refitted = precipitation.state().regression[1];
+    for (int i = 0; i < 4; ++i) {
+        refitted.intercepts[i] = a[i];
+        refitted.slopes[i] = b[i];
+    }
+    refitted.bandHigh = up;
     // The plane trend stands in for a1: it moves with it.
-    if (precipitation.regC0[1] >= -precipitation.nodataBound) precipitation.regC0[1] += a[1] - previousA1;
-    precipitation.setRegressionCoefficients(1, a, b, up);
+    if (refitted.c0 >= -precipitation.parameters().nodataBound) refitted.c0 += a[1] - previousA1;
+    precipitation.setRegression(1, refitted);
 }
 
 void PrecipitationCorrection::correctGrid() {
@@ -237,7 +238,7 @@ void PrecipitationCorrection::correctGrid() {
         cellsBuilt_ = true;
     }
     const auto valid = [&](const Interpolator* source, double v) {
-        return source ? v >= -source->nodataBound : hasData(v, nodata);
+        return source ? v >= -source->parameters().nodataBound : hasData(v, nodata);
     };
     const double rain = parameters_->limitTemperature + 1.0;
     cells_.forEach([&](int r, int c) {

@@ -46,15 +46,23 @@ const std::vector<double> kCoefficients2 = {5, -0.5, 600, 6, -0.6, 1600, 7, -0.7
 // What the current row holds: station values 1..n, the regression
 // coefficients a1 b1 h_low a2 b2 h_up a3 b3 c0 cx cy, or the listed grid.
 std::string state(Interpolator& m) {
-    if (m.method == 9) return m.currentGridFile;
-    if (m.method == 2) {
+    if (m.parameters().method == 9) return m.state().currentGridFile;
+    if (m.parameters().method == 2) {
         const double c[12] = {0,
-                              m.regIntercepts[1][1], m.regSlopes[1][1], m.regBandLow[1],
-                              m.regIntercepts[1][2], m.regSlopes[1][2], m.regBandHigh[1],
-                              m.regIntercepts[1][3], m.regSlopes[1][3], m.regC0[1], m.regCx[1], m.regCy[1]};
+                              m.state().regression[1].intercepts[1],
+                              m.state().regression[1].slopes[1],
+                              m.state().regression[1].bandLow,
+                              m.state().regression[1].intercepts[2],
+                              m.state().regression[1].slopes[2],
+                              m.state().regression[1].bandHigh,
+                              m.state().regression[1].intercepts[3],
+                              m.state().regression[1].slopes[3],
+                              m.state().regression[1].c0,
+                              m.state().regression[1].cx,
+                              m.state().regression[1].cy};
         return joined(c, 1, 11);
     }
-    return joined(m.stationValues[0].data(), 1, m.stationCount[0]);
+    return joined(m.state().stations[0].values.data(), 1, m.state().stations[0].count);
 }
 
 struct Entry {
@@ -316,8 +324,9 @@ TEST(MeteoInputFiles, AwkwardFiles) {
     }
 }
 
-// Blocks of two rows: every refill must go on at the row after the block
-// before, whatever the line ends.
+// Blocks of two station rows (48 bytes each) and of one regression row:
+// every refill must go on at the row after the block before, whatever the
+// line ends.
 TEST(MeteoInputFiles, BlocksResumeAtTheirOffsets) {
     for (const char* end : {"\n", "\r\n"}) {
         MeteoModel model;
@@ -328,15 +337,18 @@ TEST(MeteoInputFiles, BlocksResumeAtTheirOffsets) {
                                        "2020 1 1 24 1 2 3 4 5 6 7 8 9 10 11\n2020 1 2 24 2 2 3 4 5 6 7 8 9 10 11\n"
                                        "2020 1 3 24 3 2 3 4 5 6 7 8 9 10 11\n2020 1 4 24 4 2 3 4 5 6 7 8 9 10 11\n"
                                        "2020 1 5 24 5 2 3 4 5 6 7 8 9 10 11\n"));
-        ASSERT_EQ(model.create("[temperature]\n3\nstations.txt\nregress.txt\n" + sectionTail()), 0);
+        Interpolator::setBlockBytes(2 * 48);
+        const int code = model.create("[temperature]\n3\nstations.txt\nregress.txt\n" + sectionTail());
+        Interpolator::setBlockBytes(Interpolator::kStationBlockBytes);
+        ASSERT_EQ(code, 0);
         Interpolator& m = model.last();
-        m.stationRows[0].allocate(2, m.stationCount[0] + 1);
-        m.regressionRows[1].allocate(2, 12);
+        ASSERT_EQ(m.state().stationInput[0].rows.capacity, 2);
+        ASSERT_EQ(m.state().regressionInput[1].rows.capacity, 1);
         for (int day = 2; day <= 5; ++day) {
             m.advanceStep();
             EXPECT_EQ(dataDate(m), std::to_string(day) + ".1.2020 24");
-            EXPECT_EQ(m.stationValues[0][1], day);
-            EXPECT_EQ(m.regIntercepts[1][1], day);
+            EXPECT_EQ(m.state().stations[0].values[1], day);
+            EXPECT_EQ(m.state().regression[1].intercepts[1], day);
         }
         m.advanceStep();
         EXPECT_EQ(m.isEndOfData(), 1);
@@ -368,12 +380,12 @@ TEST(MeteoInputFiles, SettableBlockBudget) {
         Interpolator::setBlockBytes(Interpolator::kStationBlockBytes);
         ASSERT_EQ(code, 0);
         Interpolator& m = model.last();
-        EXPECT_EQ(m.stationRows[0].capacity, c.stationRows);
-        EXPECT_EQ(m.regressionRows[1].capacity, c.regressionRows);
+        EXPECT_EQ(m.state().stationInput[0].rows.capacity, c.stationRows);
+        EXPECT_EQ(m.state().regressionInput[1].rows.capacity, c.regressionRows);
         for (int day = 2; day <= 5; ++day) {
             m.advanceStep();
-            EXPECT_EQ(m.stationValues[0][1], day);
-            EXPECT_EQ(m.regIntercepts[1][1], day);
+            EXPECT_EQ(m.state().stations[0].values[1], day);
+            EXPECT_EQ(m.state().regression[1].intercepts[1], day);
         }
     }
     EXPECT_EQ(Interpolator::blockBytes(), Interpolator::kStationBlockBytes);
@@ -416,7 +428,7 @@ TEST(MeteoInputFiles, RewindAndEndAtCurrentDate) {
     m.rewindToStart();
     m.advanceStep();  // the start row again
     EXPECT_EQ(dataDate(m), "1.1.2020 24");
-    EXPECT_EQ(m.stationValues[0][1], 1);
+    EXPECT_EQ(m.state().stations[0].values[1], 1);
     m.advanceStep();
     EXPECT_EQ(dataDate(m), "2.1.2020 24");
 
@@ -529,7 +541,7 @@ TEST(MeteoInputFiles, AllValuesEqualFlag) {
         MeteoModel model;
         model.write("stations.txt", stationFile(row(1, c.values)));
         ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + sectionTail()), 0);
-        EXPECT_EQ(model.last().allValuesEqual[0], c.equal) << c.values;
+        EXPECT_EQ(model.last().state().stations[0].allValuesEqual, c.equal) << c.values;
     }
 }
 

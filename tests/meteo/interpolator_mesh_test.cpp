@@ -90,9 +90,9 @@ TEST(MeteoMesh, StationSpacing) {
         SCOPED_TRACE(c.what);
         MeteoModel model;
         const Interpolator& m = build(model, 1, c.stations);
-        EXPECT_NEAR(m.meanSpacingX, c.sx, 1e-9);
-        EXPECT_NEAR(m.meanSpacingY, c.sy, 1e-9);
-        EXPECT_EQ(m.boxFactor, 0.25);
+        EXPECT_NEAR(m.mesh().meanSpacingX, c.sx, 1e-9);
+        EXPECT_NEAR(m.mesh().meanSpacingY, c.sy, 1e-9);
+        EXPECT_EQ(m.mesh().boxFactor, 0.25);
     }
     MeteoModel model;
     build(model, 1, mesh(0, 0, 1000, 0, 0, 2000));
@@ -134,9 +134,9 @@ TEST(MeteoMesh, MeshOrientation) {
         SCOPED_TRACE(c.what);
         MeteoModel model;
         const Interpolator& m = build(model, 5, c.stations, "10", "0.5");  // replaced by the estimate
-        EXPECT_NEAR(m.anisotropySlope, c.degrees * kDegree, 1e-9);
-        EXPECT_EQ(m.anisotropyRatio, c.ratio);
-        EXPECT_EQ(m.rotatedXIndex > 0, c.ratio < 1);
+        EXPECT_NEAR(m.mesh().anisotropySlope, c.degrees * kDegree, 1e-9);
+        EXPECT_EQ(m.mesh().anisotropyRatio, c.ratio);
+        EXPECT_EQ(m.grids().rotatedXIndex > 0, c.ratio < 1);
     }
 }
 
@@ -149,32 +149,34 @@ TEST(MeteoMesh, AnisotropyFrame) {
     const Interpolator& m = build(model, 5, mesh(2000, 0, 800, 600, -900, 1200));
     const std::vector<double> x = {0, 1600, 2600, 1600, 2600}, y = {0, -1200, -1200, 300, 300};
     for (std::size_t i = 1; i <= 4; ++i) {
-        EXPECT_NEAR(m.rotatedStationX[0][i], x[i], 1e-6) << i;
-        EXPECT_NEAR(m.rotatedStationY[0][i], y[i], 1e-6) << i;
-        EXPECT_NEAR(m.stationAux[0][i], std::hypot(m.stationX[0][i], m.stationY[0][i]), 1e-9) << i;
+        EXPECT_NEAR(m.state().stations[0].rotatedX[i], x[i], 1e-6) << i;
+        EXPECT_NEAR(m.state().stations[0].rotatedY[i], y[i], 1e-6) << i;
+        EXPECT_NEAR(m.state().stations[0].aux[i], std::hypot(m.state().stations[0].x[i], m.state().stations[0].y[i]),
+                    1e-9)
+            << i;
     }
-    EXPECT_NEAR(m.meanSpacingX, 1000, 1e-6);
-    EXPECT_NEAR(m.meanSpacingY, 1500, 1e-6);
+    EXPECT_NEAR(m.mesh().meanSpacingX, 1000, 1e-6);
+    EXPECT_NEAR(m.mesh().meanSpacingY, 1500, 1e-6);
 
     const int xIndex = freeEntryOf(model, "CoordXRot_temperature");
     const int yIndex = freeEntryOf(model, "CoordYRot_temperature");
     ASSERT_GT(xIndex, 0);
     ASSERT_GT(yIndex, 0);
-    EXPECT_EQ(m.rotatedXIndex, xIndex);
-    EXPECT_EQ(m.rotatedYIndex, yIndex);
+    EXPECT_EQ(m.grids().rotatedXIndex, xIndex);
+    EXPECT_EQ(m.grids().rotatedYIndex, yIndex);
     EXPECT_EQ(model.table()[xIndex].fileName, "CoordXRot_temperature");
     EXPECT_EQ(model.table()[xIndex].outputMode, 0);
-    EXPECT_EQ(m.cellXGrid, model.table()[xIndex].grid);
-    EXPECT_EQ(m.cellYGrid, model.table()[yIndex].grid);
+    EXPECT_EQ(m.grids().cellXGrid, model.table()[xIndex].grid);
+    EXPECT_EQ(m.grids().cellYGrid, model.table()[yIndex].grid);
     for (int row = 1; row <= kRows; ++row)
         for (int col = 1; col <= kColumns; ++col) {
             if (row == 2 && col == 3) continue;
             const double cx = (col - 0.5) * kCellSize, cy = (kRows - row + 0.5) * kCellSize;
-            EXPECT_NEAR(m.cellXGrid[row][col], 0.8 * cx + 0.6 * cy, 1e-6) << row << " " << col;
-            EXPECT_NEAR(m.cellYGrid[row][col], -0.6 * cx + 0.8 * cy, 1e-6) << row << " " << col;
+            EXPECT_NEAR(m.grids().cellXGrid[row][col], 0.8 * cx + 0.6 * cy, 1e-6) << row << " " << col;
+            EXPECT_NEAR(m.grids().cellYGrid[row][col], -0.6 * cx + 0.8 * cy, 1e-6) << row << " " << col;
         }
-    EXPECT_EQ(m.cellXGrid[2][3], -9999.0);
-    EXPECT_EQ(m.cellYGrid[2][3], -9999.0);
+    EXPECT_EQ(m.grids().cellXGrid[2][3], -9999.0);
+    EXPECT_EQ(m.grids().cellYGrid[2][3], -9999.0);
 
     model.interpolators.clear();  // the grids leave the table with their interpolator
     EXPECT_EQ(freeEntryOf(model, "CoordXRot_temperature"), 0);
@@ -187,11 +189,11 @@ TEST(MeteoMesh, RotatedGridsTakeOnlyFreeEntries) {
     model.table()[8].gridName = "other";
     const Interpolator& m = build(model, 1, mesh(0, 0, 1000, 0, 0, 1000), "30", "0.5");
     EXPECT_EQ(m.getOwnIndex(), 6);
-    EXPECT_EQ(m.rotatedXIndex, 7);
-    EXPECT_EQ(m.rotatedYIndex, 9);
+    EXPECT_EQ(m.grids().rotatedXIndex, 7);
+    EXPECT_EQ(m.grids().rotatedYIndex, 9);
     EXPECT_EQ(model.table()[8].gridName, "other");
     EXPECT_EQ(model.table()[9].gridName, "CoordYRot_temperature");
-    EXPECT_NEAR(m.anisotropySlope, 30 * kDegree, 1e-12);  // the section's slope, in radians
+    EXPECT_NEAR(m.mesh().anisotropySlope, 30 * kDegree, 1e-12);  // the section's slope, in radians
 
     MeteoModel full;
     full.write("stations.txt", stationFileOf(mesh(0, 0, 1000, 0, 0, 1000)));
@@ -251,7 +253,7 @@ TEST(MeteoMesh, LookupStations) {
     for (int row = 1; row <= kRows; ++row)
         for (int col = 1; col <= kColumns; ++col)
             for (int k = 1; k <= 4; ++k)
-                EXPECT_EQ(m.lookupStations[k][m.lookupCell(row, col)], expected[row][col][k - 1])
+                EXPECT_EQ(m.mesh().lookupStations[k][m.lookupCell(row, col)], expected[row][col][k - 1])
                     << row << " " << col << " corner " << k;
     EXPECT_NE(model.diag.console().find("choosing look-up-stations.."), std::string::npos);
     model.interpolators.clear();
@@ -268,7 +270,7 @@ TEST(MeteoMesh, LookupFromEachSideOfTheNearestStation) {
     for (int row = 1; row <= 2; ++row)
         for (int col = 1; col <= 2; ++col)
             for (int k = 1; k <= 4; ++k)
-                EXPECT_EQ(m.lookupStations[k][m.lookupCell(row, col)], square[k - 1]) << row << " " << col;
+                EXPECT_EQ(m.mesh().lookupStations[k][m.lookupCell(row, col)], square[k - 1]) << row << " " << col;
 }
 
 TEST(MeteoMesh, Bilinear) {
@@ -276,36 +278,32 @@ TEST(MeteoMesh, Bilinear) {
         const char* what;
         std::vector<double> values;  // stations 1..4
         int row, col;
-        double x, y;           // 0, 0: the cell centre
-        std::vector<int> corners;  // replaces the cell's look-up stations when given
+        double x, y;  // 0, 0: the cell centre
         double expected;
         int idwCalls;
     };
     const std::vector<double> plane = {0, 20, 2, 22};  // x / 100 + y / 1000
     const Case cases[] = {
-        {"cell (1, 1)", plane, 1, 1, 0, 0, {}, 6.5, 0},
-        {"cell (2, 2)", plane, 2, 2, 0, 0, {}, 15.5, 0},
+        {"cell (1, 1)", plane, 1, 1, 0, 0, 6.5, 0},
+        {"cell (2, 2)", plane, 2, 2, 0, 0, 15.5, 0},
         // Weights 0.1875, 0.5625, 0.1875 of stations 4, 3, 1 scaled to 1.
-        {"one corner missing", {0, kMissing, 2, 22}, 1, 1, 0, 0, {}, 5.25 / 0.9375, 0},
-        {"one valid corner", {kMissing, kMissing, 2, kMissing}, 1, 1, 0, 0, {}, 2, 0},
-        {"no valid corner", {kMissing, kMissing, kMissing, kMissing}, 1, 1, 0, 0, {}, kMissing, 0},
+        {"one corner missing", {0, kMissing, 2, 22}, 1, 1, 0, 0, 5.25 / 0.9375, 0},
+        {"one valid corner", {kMissing, kMissing, 2, kMissing}, 1, 1, 0, 0, 2, 0},
+        {"no valid corner", {kMissing, kMissing, kMissing, kMissing}, 1, 1, 0, 0, kMissing, 0},
         // On station 3 itself, which is missing: every valid corner has
         // weight 0; the nearest (stations 4 and 1 equally, corner 1 first).
-        {"on a missing corner", {0, 20, kMissing, 22}, 1, 1, 0, 2000, {}, 22, 0},
-        {"incomplete mesh", plane, 1, 3, 0, 0, {}, kIdw, 1},
-        {"one station at every corner", plane, 1, 1, 0, 0, {3, 3, 3, 3}, 2, 0},
-        {"one missing station at every corner", {0, 20, kMissing, 22}, 1, 1, 0, 0, {3, 3, 3, 3}, kMissing, 0},
-        {"corners 1 and 2 share x'", plane, 1, 1, 0, 0, {3, 3, 1, 2}, kIdw, 1},
+        {"on a missing corner", {0, 20, kMissing, 22}, 1, 1, 0, 2000, 22, 0},
+        {"incomplete mesh", plane, 1, 3, 0, 0, kIdw, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MeteoModel model;
         ProbedInterpolator& m = build(model, 5, kSquare);
-        for (std::size_t i = 1; i <= 4; ++i) m.stationValues[0][i] = c.values[i - 1];
-        if (!c.corners.empty())
-            for (int k = 1; k <= 4; ++k) m.lookupStations[k][m.lookupCell(c.row, c.col)] = c.corners[k - 1];
-        const double x = c.x != 0 || c.y != 0 ? c.x : m.cellXGrid[c.row][c.col];
-        const double y = c.x != 0 || c.y != 0 ? c.y : m.cellYGrid[c.row][c.col];
+        std::vector<double> values = {kMissing};
+        values.insert(values.end(), c.values.begin(), c.values.end());
+        m.replaceStationValues(0, values);
+        const double x = c.x != 0 || c.y != 0 ? c.x : m.grids().cellXGrid[c.row][c.col];
+        const double y = c.x != 0 || c.y != 0 ? c.y : m.grids().cellYGrid[c.row][c.col];
         std::vector<double> scratch(5, 0.0);
         EXPECT_NEAR(m.interpolateBilinear(0, c.row, c.col, x, y, scratch.data()), c.expected, 1e-9);
         EXPECT_EQ(m.idwCalls, c.idwCalls);

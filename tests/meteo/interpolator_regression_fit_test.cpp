@@ -30,33 +30,32 @@ struct Expected {
     double c0, cx, cy;
 };
 
-// An interpolator of method 10 with the given method line; its stations
-// are then replaced by `stations`.
+// An interpolator of method 10 with the given method line and stations,
+// fitted to their values.
 Interpolator& fitted(MeteoModel& model, const std::string& methodLine, const std::vector<Station>& stations) {
-    model.write("stations.txt", stationFileOf(kSquare));
+    model.write("stations.txt", stationFileOf(stations));
     if (model.create("[temperature]\n10\nstations.txt\n" + methodLine + "\n" + sectionTail()) != 0)
         throw std::runtime_error("the interpolator could not be built");
     Interpolator& m = model.last();
-    setStations(m, stations);
     m.fitElevationRegression(0);
     return m;
 }
 
 void expectCoefficients(const Interpolator& m, const Expected& e) {
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_NEAR(m.regIntercepts[1][i], e.a[i - 1], 1e-9) << "a" << i;
-        EXPECT_NEAR(m.regSlopes[1][i], e.b[i - 1], 1e-12) << "b" << i;
+        EXPECT_NEAR(m.state().regression[1].intercepts[i], e.a[i - 1], 1e-9) << "a" << i;
+        EXPECT_NEAR(m.state().regression[1].slopes[i], e.b[i - 1], 1e-12) << "b" << i;
     }
-    EXPECT_NEAR(m.regBandLow[1], e.bandLow, 1e-9);
-    EXPECT_NEAR(m.regBandHigh[1], e.bandHigh, 1e-9);
+    EXPECT_NEAR(m.state().regression[1].bandLow, e.bandLow, 1e-9);
+    EXPECT_NEAR(m.state().regression[1].bandHigh, e.bandHigh, 1e-9);
     if (e.plane) {
-        EXPECT_NEAR(m.regC0[1], e.c0, 1e-9);
-        EXPECT_NEAR(m.regCx[1], e.cx, 1e-12);
-        EXPECT_NEAR(m.regCy[1], e.cy, 1e-12);
+        EXPECT_NEAR(m.state().regression[1].c0, e.c0, 1e-9);
+        EXPECT_NEAR(m.state().regression[1].cx, e.cx, 1e-12);
+        EXPECT_NEAR(m.state().regression[1].cy, e.cy, 1e-12);
     } else {
-        EXPECT_EQ(m.regC0[1], kMissing);  // switches the plane off
-        EXPECT_EQ(m.regCx[1], kMissing);
-        EXPECT_EQ(m.regCy[1], kMissing);
+        EXPECT_EQ(m.state().regression[1].c0, kMissing);  // switches the plane off
+        EXPECT_EQ(m.state().regression[1].cx, kMissing);
+        EXPECT_EQ(m.state().regression[1].cy, kMissing);
     }
 }
 
@@ -132,10 +131,12 @@ TEST(MeteoRegressionFit, NoValidStationGivesMissingCoefficients) {
     MeteoModel model;
     const Interpolator& m =
         fitted(model, "900 2000 100 1 0 -0.0065", {{0, 0, 300, kMissing}, {1000, 0, 600, kMissing}});
-    EXPECT_EQ(m.regIntercepts[1][1], kMissing);  // evaluateRegression gives no value
-    EXPECT_EQ(m.regBandHigh[1], kMissing);
-    EXPECT_EQ(m.regC0[1], kMissing);
-    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(std::isfinite(m.regIntercepts[1][i]) && std::isfinite(m.regSlopes[1][i]));
+    EXPECT_EQ(m.state().regression[1].intercepts[1], kMissing);  // evaluateRegression gives no value
+    EXPECT_EQ(m.state().regression[1].bandHigh, kMissing);
+    EXPECT_EQ(m.state().regression[1].c0, kMissing);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(std::isfinite(m.state().regression[1].intercepts[i]) &&
+                    std::isfinite(m.state().regression[1].slopes[i]));
 }
 
 // Data that would make the fit divide by zero: a defined fit, finite
@@ -183,8 +184,10 @@ TEST(MeteoRegressionFit, DegenerateDataFallBackWithAWarning) {
         Interpolator& m = fitted(model, c.methodLine, c.stations);
         m.fitElevationRegression(0);
         expectCoefficients(m, c.expected);
-        for (double value : {m.regIntercepts[1][1], m.regIntercepts[1][2], m.regIntercepts[1][3], m.regSlopes[1][1],
-                             m.regSlopes[1][2], m.regSlopes[1][3], m.regBandHigh[1], m.regC0[1], m.regCx[1]})
+        for (double value : {m.state().regression[1].intercepts[1], m.state().regression[1].intercepts[2],
+                             m.state().regression[1].intercepts[3], m.state().regression[1].slopes[1],
+                             m.state().regression[1].slopes[2], m.state().regression[1].slopes[3],
+                             m.state().regression[1].bandHigh, m.state().regression[1].c0, m.state().regression[1].cx})
             EXPECT_TRUE(std::isfinite(value));
         const std::vector<std::string> found = warnings(model);
         ASSERT_EQ(found.size(), 1u);

@@ -55,26 +55,27 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
         {"inverse distance from one station file",
          "1\nstations.txt   AdditionalColumns=0 station data\nnot used\n" + tail,
          [](Interpolator& m, MeteoModel& model) {
-             EXPECT_EQ(m.stationFileCount, 1);
+             EXPECT_EQ(m.parameters().stationFileCount, 1);
              EXPECT_EQ(m.getStationFileName(0), model.path("stations.txt"));
              EXPECT_EQ(m.getStationCount(), 3);
              EXPECT_EQ(m.getStationElevations()[3], 1200);
              EXPECT_EQ(m.getStationX()[2], 1500);
              EXPECT_EQ(m.getStationY()[3], 1000);
              EXPECT_EQ(joined(m.getStationValues().data(), 1, 3), "1 2 3");
-             EXPECT_EQ(m.resultGridFile, "result.asc");
-             EXPECT_EQ(m.resultWriteCode, 12);
-             EXPECT_EQ(m.scalingFactor, 0.1);
-             EXPECT_EQ(m.statisticFile, model.path("stat.txt"));  // the output directory in front
-             EXPECT_EQ(m.statisticCode, 1001);
-             EXPECT_EQ(m.nodataBound, 999);
-             EXPECT_EQ(m.idwFraction, 0.25);
-             EXPECT_EQ(m.maxDistance, 50000.0 * 50000.0);  // weight 2: squared distances
-             EXPECT_EQ(m.lowerLimit, -50);
-             EXPECT_EQ(m.lowerReplacement, -60);
-             EXPECT_EQ(m.upperLimit, 50);
-             EXPECT_EQ(m.upperReplacement, 60);
-             EXPECT_EQ(m.descriptionText,
+             EXPECT_EQ(m.parameters().resultGridFile, "result.asc");
+             EXPECT_EQ(m.parameters().resultWriteCode, 12);
+             EXPECT_EQ(m.parameters().scalingFactor, 0.1);
+             EXPECT_EQ(m.parameters().statisticFile, "stat.txt");
+             EXPECT_EQ(m.getStatistic()->fileName(), model.path("stat.txt"));  // the output directory in front
+             EXPECT_EQ(m.parameters().statisticCode, 1001);
+             EXPECT_EQ(m.parameters().nodataBound, 999);
+             EXPECT_EQ(m.parameters().idwFraction, 0.25);
+             EXPECT_EQ(m.parameters().maxDistance, 50000.0 * 50000.0);  // weight 2: squared distances
+             EXPECT_EQ(m.parameters().lowerLimit, -50);
+             EXPECT_EQ(m.parameters().lowerReplacement, -60);
+             EXPECT_EQ(m.parameters().upperLimit, 50);
+             EXPECT_EQ(m.parameters().upperReplacement, 60);
+             EXPECT_EQ(m.description(),
                        "temperature interpolated with idw from " + model.path("stations.txt") +
                            ", zones from zones.asc, weighting =  2.0,  maxentf =    50000, control file " +
                            model.path("run.ctl.intern") + ", additional columns: 0");
@@ -84,27 +85,26 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
              const std::vector<std::string> lines =
                  korvo_test::splitLines(korvo_test::readFile(model.path("stat.txt")));
              ASSERT_GE(lines.size(), 2u);
-             EXPECT_EQ(lines[1], m.descriptionText + "_submodel:");
+             EXPECT_EQ(lines[1], m.description() + "_submodel:");
          }},
         {"regression file", "2\n\nregress.txt\n" + tail,
          [](Interpolator& m, MeteoModel& model) {
              EXPECT_EQ(m.getRegressionFileName(), model.path("regress.txt"));
-             EXPECT_EQ(m.regressionTextMode[1], 1);
+             EXPECT_EQ(m.state().regressionInput[1].textMode, 1);
              double low = 0, high = 0, a[4], b[4];
              m.getRegressionCoefficients(1, low, high, a, b);
              EXPECT_EQ(low, 500);
              EXPECT_EQ(high, 1500);
              EXPECT_EQ(a[3], 3);
              EXPECT_EQ(b[2], 0.2);
-             EXPECT_EQ(m.descriptionText, "temperature interpolated with regression from  " +
-                                              model.path("regress.txt") + ", zones from zones.asc, control file: " +
-                                              model.path("run.ctl.intern"));
+             EXPECT_EQ(m.description(), "temperature interpolated with regression from  " + model.path("regress.txt") +
+                                            ", zones from zones.asc, control file: " + model.path("run.ctl.intern"));
          }},
         {"station file and regression file", "3\nstations.txt\n" + std::string("regress.txt\n") + tail,
          [](Interpolator& m, MeteoModel& model) {
              EXPECT_EQ(m.getStationCount(), 3);
-             EXPECT_EQ(m.regIntercepts[1][1], 1);
-             EXPECT_EQ(m.descriptionText,
+             EXPECT_EQ(m.state().regression[1].intercepts[1], 1);
+             EXPECT_EQ(m.description(),
                        "temperature interpolated with idw+regression from " + model.path("stations.txt") +
                            ", zones from zones.asc,weighting =  2.0, fraction distance: =  0.2 max distance =    "
                            "50000, control file " +
@@ -117,7 +117,7 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
              EXPECT_EQ(m.gifThreshold, 120);
              EXPECT_EQ(m.gifF2, 6e-6);
              EXPECT_EQ(m.gifX2, 0.098);
-             EXPECT_EQ(m.currentGridFile, "day1.asc");
+             EXPECT_EQ(m.state().currentGridFile, "day1.asc");
              // Lines 2, 3 and 4 of the list: cell size and lower-left corner of the listed grids
              EXPECT_EQ(m.rasterCellsize, 500);
              EXPECT_EQ(m.rasterX, 1000);
@@ -128,41 +128,42 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
          }},
         {"fitted regression, five values", "10\nstations.txt\n300 1500 0.5 1 200\n" + tail,
          [](Interpolator& m, MeteoModel&) {
-             EXPECT_EQ(m.lowerInversion, 300);
-             EXPECT_EQ(m.upperInversion, 1500);
-             EXPECT_EQ(m.tolerance, 0.5);
-             EXPECT_EQ(m.overlap, 1);
-             EXPECT_EQ(m.clusterRange, 200);
-             EXPECT_EQ(m.lapseRate, -9999);
+             EXPECT_EQ(m.parameters().lowerInversion, 300);
+             EXPECT_EQ(m.parameters().upperInversion, 1500);
+             EXPECT_EQ(m.parameters().tolerance, 0.5);
+             EXPECT_EQ(m.parameters().overlap, 1);
+             EXPECT_EQ(m.parameters().clusterRange, 200);
+             EXPECT_EQ(m.parameters().lapseRate, -9999);
          }},
         {"fitted regression with idw, six values", "11\nstations.txt\n300 1500 0.5 0 200 -0.0065\n" + tail,
-         [](Interpolator& m, MeteoModel&) { EXPECT_EQ(m.lapseRate, -0.0065); }},
+         [](Interpolator& m, MeteoModel&) { EXPECT_EQ(m.parameters().lapseRate, -0.0065); }},
         {"lapse rate alone", "12\nstations.txt\n-0.0065\n" + tail,
          [](Interpolator& m, MeteoModel&) {
-             EXPECT_EQ(m.lapseRate, -0.0065);
-             EXPECT_EQ(m.upperInversion, -9999);
-             EXPECT_EQ(m.upperLapseRate, -9999);
-             EXPECT_EQ(m.precipitationMode, 0);
+             EXPECT_EQ(m.parameters().lapseRate, -0.0065);
+             EXPECT_EQ(m.parameters().upperInversion, -9999);
+             EXPECT_EQ(m.parameters().upperLapseRate, -9999);
+             EXPECT_EQ(m.parameters().precipitationMode, 0);
          }},
         {"lapse rates with inversion and P-type", "12\nstations.txt\n0.0005 1200 0.0008 P-type\n" + tail,
          [](Interpolator& m, MeteoModel&) {
-             EXPECT_EQ(m.upperInversion, 1200);
-             EXPECT_EQ(m.upperLapseRate, 0.0008);
-             EXPECT_EQ(m.precipitationMode, 1);
+             EXPECT_EQ(m.parameters().upperInversion, 1200);
+             EXPECT_EQ(m.parameters().upperLapseRate, 0.0008);
+             EXPECT_EQ(m.parameters().precipitationMode, 1);
          }},
         {"weight 2.5 keeps the distance", "4\nstations.txt\nnone\n" + tailWith("999", "2.5", "1000") + "0\n",
-         [](Interpolator& m, MeteoModel&) { EXPECT_EQ(m.maxDistance, 1000); }},
+         [](Interpolator& m, MeteoModel&) { EXPECT_EQ(m.parameters().maxDistance, 1000); }},
         {"weight just below 2.001 squares it", "4\nstations.txt\nnone\n" + tailWith("999", "2.0009", "1000") + "0\n",
-         [](Interpolator& m, MeteoModel&) { EXPECT_EQ(m.maxDistance, 1000000); }},
-        {"scenario table in percent", "1\nstations.txt\nnone\n" + tailWith("999", "1", "1000") +
-                                          "1\n3\n1\n500 600 10 20 30 40 50 60 70 80 90 100 -10 0\n",
+         [](Interpolator& m, MeteoModel&) { EXPECT_EQ(m.parameters().maxDistance, 1000000); }},
+        {"scenario table in percent",
+         "1\nstations.txt\nnone\n" + tailWith("999", "1", "1000") +
+             "1\n3\n1\n500 600 10 20 30 40 50 60 70 80 90 100 -10 0\n",
          [](Interpolator& m, MeteoModel&) {
-             EXPECT_EQ(m.SzenMeth, 3);
-             ASSERT_EQ(m.SzenNum, 1);
-             EXPECT_EQ(m.scenarioTable[1][1], 500);
-             EXPECT_EQ(m.scenarioTable[1][3], 1.1);
-             EXPECT_EQ(m.scenarioTable[1][13], 0.9);
-             EXPECT_EQ(m.scenarioTable[1][14], 1.0);
+             EXPECT_EQ(m.parameters().SzenMeth, 3);
+             ASSERT_EQ(m.parameters().SzenNum, 1);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][1], 500);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][3], 1.1);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][13], 0.9);
+             EXPECT_EQ(m.parameters().scenarioPoints[1][14], 1.0);
          }},
     };
     for (const ValidCase& c : cases) {
@@ -260,6 +261,9 @@ TEST(MeteoSection, BadSections) {
          48, "error! scenario-data row 1, column 14 in temperature: read error!", nullptr},
         {"method 13", "[temperature]\n13\nstations.txt\nnone\n" + tail, 53,
          "error! interpolation method has to range from 1..12 (here: 13)\n", nullptr},
+        // The method is refused before the lines it would decide on are read.
+        {"method 0 before an empty station line", "[temperature]\n0\n\nnone\n" + tail, 53,
+         "error! interpolation method has to range from 1..12 (here: 0)\n", nullptr},
         {"no RelCellArea", "[temperature]\n" + stations + tail, 74,
          "\n-----------------------------------------------------------\nKorvo-NUB no longer works without a "
          "RelCellArea-Grid.\nIf this message appears, then something is wrong with the code,\nso please contact the "
@@ -365,10 +369,10 @@ TEST(MeteoSection, ScenarioGridTakesAFreeEntry) {
               0);
     Interpolator& m = model.last();
     EXPECT_EQ(m.getOwnIndex(), 6);
-    EXPECT_EQ(m.scenarioGridIndex, 8);
+    EXPECT_EQ(m.grids().scenarioGridIndex, 8);
     EXPECT_EQ(model.table()[8].gridName, "scenariogrid_temperature");
-    EXPECT_EQ(model.table()[8].grid, m.scenarioGrid);
-    EXPECT_EQ(m.scenarioGrid[1][1], 1);  // January
+    EXPECT_EQ(model.table()[8].grid, m.grids().scenarioGrid);
+    EXPECT_EQ(m.grids().scenarioGrid[1][1], 1);  // January
     EXPECT_EQ(model.table()[7].gridName, "other");
     model.interpolators.clear();
     EXPECT_TRUE(model.table()[8].gridName.empty());

@@ -102,12 +102,12 @@ TEST(Splines, MeshOfAThreeByThreeLatticeReproducesAPlane) {
     const auto plane = [](double x, double y) { return 5.0 + 0.002 * x - 0.003 * y; };
     ASSERT_EQ(build(model, 7, lattice(3, 3, 0.0, 0.0, 1500.0, 1000.0, plane)), 0) << model.diag.console();
     Interpolator& m = model.last();
-    ASSERT_EQ(m.meshRows, 3);
-    ASSERT_EQ(m.meshColumns, 3);
+    ASSERT_EQ(m.mesh().meshRows, 3);
+    ASSERT_EQ(m.mesh().meshColumns, 3);
     // Stations 1..9 row by row from the south: column 1 from the top is 7, 4, 1.
     const int expected[4][4] = {{}, {0, 7, 8, 9}, {0, 4, 5, 6}, {0, 1, 2, 3}};
     for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 3; ++c) EXPECT_EQ(m.meshStations[r][c], expected[r][c]) << r << " " << c;
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(m.mesh().meshStations[r][c], expected[r][c]) << r << " " << c;
 
     m.interpolateStep(24, 1, 1, 2020);
     std::vector<double> work(10, 0.0);

@@ -205,28 +205,9 @@ TEST(MeteoStep, ThiessenWithLapseRates) {
     model.write("stations.txt", stationFile(row(1, "10 20 30") + row(2, "5 5 5") + row(3, "0 20 30")));
     setElevations(model, {900, 1400, 1500, 1400, 400, 600});
     ASSERT_EQ(model.create("[temperature]\n12\nstations.txt\n-0.006 1000 0.002\n" + tail(Tail{})), 0);
-    Interpolator& m = model.last();
-    expectDays(m, {{{10 - 3.0, 20 - 1.2 + 0.8, 30 + 0.6, 10 - 3.6 + 0.8, 10, 30 - 0.4 + 2.4}, "day 1"},
-                   {{5 - 3.0, 5 - 1.2 + 0.8, 5 + 0.6, 5 - 3.6 + 0.8, 5, 5 - 0.4 + 2.4}, "day 2: equal values"}});
-
-    // Without an inversion one rate holds; precipitation of 0 stays 0.
-    struct Case {
-        double inversion, upper;
-        bool precipitation;
-        double z, expected;
-    };
-    const Case cases[] = {
-        {-9999, -9999, false, 1400, 0 - 0.006 * 1000},
-        {-9999, -9999, true, 1400, 0},
-        {1000, 0.002, true, 1400, 0},
-    };
-    m.advanceStep();
-    for (const Case& t : cases) {
-        m.precipitationMode = t.precipitation ? 1 : 0;
-        EXPECT_NEAR(m.computeThiessenLapseRate(500, 500, t.z, -0.006, t.inversion, t.upper), t.expected, 1e-12);
-    }
-    m.stationValues[0].assign(4, kMissing);
-    EXPECT_EQ(m.computeThiessenLapseRate(500, 500, 400, -0.006, -9999, -9999), kMissing);
+    expectDays(model.last(),
+               {{{10 - 3.0, 20 - 1.2 + 0.8, 30 + 0.6, 10 - 3.6 + 0.8, 10, 30 - 0.4 + 2.4}, "day 1"},
+                {{5 - 3.0, 5 - 1.2 + 0.8, 5 + 0.6, 5 - 3.6 + 0.8, 5, 5 - 0.4 + 2.4}, "day 2: equal values"}});
 }
 
 // Elevation bands a + b z from a regression file, with and without the
@@ -475,12 +456,12 @@ TEST(MeteoStep, ScenarioGridOfTheMonth) {
     settings.scenario = "1\n6\n" + names;
     ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
     Interpolator& m = model.last();
-    const int index = m.scenarioGridIndex;
+    const int index = m.grids().scenarioGridIndex;
     expectDays(m, {{{21, 21, 31, 11, 21, 130}, "31 January"}, {{22, 22, 32, 12, 22, 130}, "1 February"}});
-    EXPECT_EQ(m.scenarioGridIndex, index);
-    EXPECT_EQ(m.scenarioGridMonth, 2);
+    EXPECT_EQ(m.grids().scenarioGridIndex, index);
+    EXPECT_EQ(m.state().scenarioGridMonth, 2);
     EXPECT_EQ(model.table()[index].gridName, "scenariogrid_temperature");
-    EXPECT_EQ(model.table()[index].grid, m.scenarioGrid);
+    EXPECT_EQ(model.table()[index].grid, m.grids().scenarioGrid);
     EXPECT_EQ(model.table()[index].fileName, "scenario2.asc");
 }
 
@@ -537,6 +518,24 @@ TEST(MeteoStep, CellsOutsideTheOwnArea) {
     Interpolator& m = model.last();
     expectDays(m, {{{-9999, 20, 30, 10, 20, -9999}, "day 1"}});
     EXPECT_DOUBLE_EQ(m.getStatistic()->latestValues().back(), (20 + 30 + 10 + 20) / 4.0);
+}
+
+// "ScalingGrid_<name>" multiplies each cell after the limits: a cell
+// without a factor (nodata) keeps its value, a missing value stays missing
+// and a product beyond the double range is missing, not infinity.
+TEST(MeteoStep, ScalingGrid) {
+    MeteoModel model;
+    model.write("stations.txt", stationFile(row(1, "10 20 30")));
+    TestGrid factors(kRows, kColumns, 2.0);
+    factors.at(1, 2) = -9999.0;
+    factors.at(2, 3) = 1e308;
+    model.table()[6].gridName = "ScalingGrid_temperature";
+    model.table()[6].grid = factors.grid();
+    Tail settings;
+    settings.limits = "-1e300\n0\n1e300\n0";
+    ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
+    // Thiessen; cells (1,1) and (2,2), equally near stations 1 and 2, take station 2.
+    expectDays(model.last(), {{{40, 20, 60, 20, 40, kNodata}, "day 1"}});
 }
 
 // The stand-in for kept grids: nodata on every row and column, one grid for

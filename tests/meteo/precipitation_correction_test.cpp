@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,17 +206,21 @@ TEST(PrecipitationCorrection, RegressionRefitKeepsTheBandsJoined) {
         ASSERT_EQ(x.error, 0) << x.model.diag.console();
         x.part->setMaxElevation(c.flat ? 400.0 : 1500.0);
         Interpolator& m = *x.interpolators[1];
+        RegressionSet set;
+        set.bandLow = 500.0;
+        set.bandHigh = 1000.0;
         const double a[4] = {0, 2, 3, 4}, b[4] = {0, 0.01, 0.005, 0.002};
-        m.regBandLow[1] = 500.0;
-        m.setRegressionCoefficients(1, a, b, 1000.0);
-        m.regC0[1] = 1.0;
+        std::copy(a, a + 4, set.intercepts);
+        std::copy(b, b + 4, set.slopes);
+        set.c0 = 1.0;
+        m.setRegression(1, set);
         x.part->correctStationValues();
         for (int band = 1; band <= 3; ++band) {
-            EXPECT_NEAR(m.regIntercepts[1][band], c.a[band], 1e-9) << band;
-            EXPECT_NEAR(m.regSlopes[1][band], c.b[band], 1e-12) << band;
+            EXPECT_NEAR(m.state().regression[1].intercepts[band], c.a[band], 1e-9) << band;
+            EXPECT_NEAR(m.state().regression[1].slopes[band], c.b[band], 1e-12) << band;
         }
-        EXPECT_NEAR(m.regBandHigh[1], 1000.0, 1e-12);
-        EXPECT_NEAR(m.regC0[1], c.c0, 1e-9);
+        EXPECT_NEAR(m.state().regression[1].bandHigh, 1000.0, 1e-12);
+        EXPECT_NEAR(m.state().regression[1].c0, c.c0, 1e-9);
     }
 }
 

@@ -1,6 +1,5 @@
 // Station sets of arbitrary layout for the interpolator tests: a station
-// data file written from a list of stations, and the station arrays of a
-// built interpolator replaced by such a list.
+// data file written from a list of stations.
 #ifndef KORVO_TESTS_METEO_STATION_LAYOUT_H
 #define KORVO_TESTS_METEO_STATION_LAYOUT_H
 
@@ -36,22 +35,6 @@ inline std::string stationFileOf(const std::vector<Station>& stations) {
         row += " " + number(stations[i].value);
     }
     return "stations of the test\n" + z + "\n" + x + "\n" + y + "\n" + names + "\n" + row + "\n";
-}
-
-// Replaces the first file's stations of `m` (positions, elevations, values).
-inline void setStations(Interpolator& m, const std::vector<Station>& stations) {
-    const std::size_t size = stations.size() + 1;
-    m.stationCount[0] = static_cast<int>(stations.size());
-    m.stationX[0].assign(size, 0.0);
-    m.stationY[0].assign(size, 0.0);
-    m.stationElevation[0].assign(size, 0.0);
-    m.stationValues[0].assign(size, 0.0);
-    for (std::size_t i = 1; i < size; ++i) {
-        m.stationX[0][i] = stations[i - 1].x;
-        m.stationY[0][i] = stations[i - 1].y;
-        m.stationElevation[0][i] = stations[i - 1].z;
-        m.stationValues[0][i] = stations[i - 1].value;
-    }
 }
 
 }  // namespace meteo_test

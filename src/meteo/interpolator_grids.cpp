@@ -1,0 +1,30 @@
+#include "meteo/interpolator_grids.h"
+
+#include "framework/diagnostics_entry.h"
+#include "framework/grid_table_entry.h"
+#include "framework/model_object.h"
+
+void InterpolatorGrids::lookUp(ModelObject& part, const std::string& name) {
+    if (part.gridTable) {
+        zoneGrid = part.gridTable[1].grid;
+        elevationGrid = part.gridTable[2].grid;
+    }
+    rotatedXIndex = rotatedYIndex = -1;
+    if (part.findGrid("RelCellArea", false) == 0) {
+        writeEntry(part.diagnostics,
+                   "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
+                   "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
+                   "the code,\nso please contact the author.\n"
+                   "-----------------------------------------------------------\n\n");
+        throw 74;
+    }
+    coordXGrid = cellXGrid = part.gridTable[part.requireGrid("CoordX")].grid;
+    coordYGrid = cellYGrid = part.gridTable[part.requireGrid("CoordY")].grid;
+    const auto optional = [&](const std::string& gridName) {
+        const int index = part.findGrid(gridName, false);
+        return index > 0 ? part.gridTable[index].grid : nullptr;
+    };
+    // Without "MPIRegions" every cell belongs to this instance.
+    mpiRegions = optional("MPIRegions");
+    scalingGrid = optional("ScalingGrid_" + name);
+}
