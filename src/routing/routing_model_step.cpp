@@ -39,7 +39,7 @@ void RoutingModel::initRouting() {
     for (auto& section : state_.sections) {
         int longest = 0;
         for (int k = 1; k <= section->channelCount(); ++k)
-            longest = std::max(longest, static_cast<int>(section->channel(k).table.t[1]));
+            longest = std::max(longest, static_cast<int>(section->channel(k).table.ladder.t[1]));
         hours += longest;
     }
     warmUpCount_ = std::max(1, static_cast<int>(std::ceil(hours / timeStepMinutes * 60.0)));
