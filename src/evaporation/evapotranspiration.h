@@ -134,6 +134,22 @@ private:
     // On the row taken by takeRows.
     void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
     void penmanMonteithCell(int col, double x, double s, double rsn);
+    // The night (0) and day (1) part of the step in the cell: what the
+    // vegetation layers share of each (the air, its saturation deficit, net
+    // radiation [mm per step]), for the parts long enough to count.
+    struct StepParts {
+        penman_monteith::PartTerms terms[2];
+        double netRadiation[2] = {};
+        bool computed[2] = {};
+    };
+    // Steps over 12 h: the day's and night's temperature [degC] of the cell
+    // apart by the daily cycle.
+    void applyDailyCycle(int col, double x);
+    StepParts stepParts(int col, double s, double rsn);
+    // Potential transpiration, interception and soil evaporation [mm per step]
+    // of every vegetation layer of the cell, top down, into the rows and the
+    // cell totals.
+    void evaporateLayers(int col, const StepParts& parts);
     // Air pressure [hPa] at elevation z [m] and temperature t [degC].
     // The air pressure [hPa] at elevation z [m] and temperature t [degC] for
     // one of its uses in the cell step.
