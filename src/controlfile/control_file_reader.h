@@ -243,8 +243,13 @@ private:
     void stageExternalCoupling();           // 22
     void finishReading(bool& done);         // 23
 
-    // The key block of "[output_interval]" (write flags and directories).
+    // The sections of stage 0 in their order: "[output_interval]" with its
+    // key block (write flags and directories), "[output_list]", then
+    // "[meteo_data_count]" and "[meteo_names]".
+    void readOutputInterval();
     void readOutputKeyBlock();
+    void readOutputList();
+    void readMeteoNames();
     // Stage 6: builds the parallel-computation set-up from the zone grid; with
     // the single instance of a run the own rows are all rows.
     void createParallelRegions();

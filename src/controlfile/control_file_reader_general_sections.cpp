@@ -39,11 +39,23 @@ void completeDate(int& day, int& month, int& year) {
 
 void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) {
     openControlFile(fileName, "FATAL: Error opening ");
-    std::string line;
+    readOutputInterval();
+    readOutputList();
+    findSection("[coordinates]", true);
+    const SectionDefinition& coordinates = coordinatesSection();
+    readSectionRows(*this, {{coordinates, "latitude", &settings_.latitude},
+                            {coordinates, "longitude", &settings_.longitude},
+                            {coordinates, "reference meridian", &settings_.referenceMeridian},
+                            {coordinates, "time shift", &settings_.timeShift}});
+    readMeteoNames();
+    closeControlFile();
+}
 
-    // "[output_interval]": four positional values, then the key block.
+void ControlFileReader::readOutputInterval() {
+    // Four positional values, then the key block.
     findSection(kOutputInterval, true);
     const SectionDefinition& settings = outputIntervalLines();
+    std::string line;
     auto readSetting = [&](const char* name, ScanTarget target) {
         const ValueDefinition& value = settings.at(name);
         if (scanStream(controlFile, value.format, {target}) != 1) keyNotFound(value.label, "");
@@ -64,18 +76,21 @@ void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) 
     }
     if (settings_.intervalMinutes < 0) settings_.intervalMinutes = 0;
     readOutputKeyBlock();
+}
 
-    // "[output_list]": subbasin codes in strictly rising order.
+void ControlFileReader::readOutputList() {
+    // Subbasin codes in strictly rising order.
     findSection("[output_list]", true);
     const SectionDefinition& list = outputListSection();
+    std::string line;
     readValue(controlFile, list.at("count").format, &outputListCount, list.at("count").label, line);
     requireCount("[output_list]", "number of subbasins in output list", outputListCount, 0, kMaxOutputListCount);
-    settings_.outputListCodes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
-    settings_.outputListCodes[0] = outputListCount;
+    std::vector<int>& codes = settings_.outputListCodes;
+    codes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
+    codes[0] = outputListCount;
     for (int i = 1; i <= outputListCount; ++i)
-        readValue(controlFile, list.at("codes").format, &settings_.outputListCodes[static_cast<std::size_t>(i)],
-                  list.at("codes").label, line);
-    const std::vector<int>& codes = settings_.outputListCodes;
+        readValue(controlFile, list.at("codes").format, &codes[static_cast<std::size_t>(i)], list.at("codes").label,
+                  line);
     for (int i = 1; i < outputListCount; ++i) {
         if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
             writeEntry(diagnostics,
@@ -86,15 +101,10 @@ void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) 
             throw 97;
         }
     }
-    outputList = settings_.outputListCodes.data();
+    outputList = codes.data();
+}
 
-    findSection("[coordinates]", true);
-    const SectionDefinition& coordinates = coordinatesSection();
-    readSectionRows(*this, {{coordinates, "latitude", &settings_.latitude},
-                            {coordinates, "longitude", &settings_.longitude},
-                            {coordinates, "reference meridian", &settings_.referenceMeridian},
-                            {coordinates, "time shift", &settings_.timeShift}});
-
+void ControlFileReader::readMeteoNames() {
     // One interpolator, and one grid-table entry, per meteorological variable.
     findSection("[meteo_data_count]", true);
     readSectionRows(*this, {{meteoDataCountSection(), "count", &settings_.meteoCount}});
@@ -102,21 +112,21 @@ void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) 
                  kLastSearchedGridIndex);
 
     findSection("[meteo_names]", true);
-    settings_.meteoNames.assign(static_cast<std::size_t>(settings_.meteoCount) + 1, std::string());
+    std::vector<std::string>& names = settings_.meteoNames;
+    names.assign(static_cast<std::size_t>(settings_.meteoCount) + 1, std::string());
+    std::string line;
     for (int i = 1; i <= settings_.meteoCount; ++i) {
-        std::string& name = settings_.meteoNames[static_cast<std::size_t>(i)];
-        const ValueDefinition& names = meteoNamesSection().at("names");
-        readValue(controlFile, names.format, &name, names.label, line);
+        std::string& name = names[static_cast<std::size_t>(i)];
+        const ValueDefinition& definition = meteoNamesSection().at("names");
+        readValue(controlFile, definition.format, &name, definition.label, line);
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
-            if (settings_.meteoNames[static_cast<std::size_t>(k)] == name) {
+            if (names[static_cast<std::size_t>(k)] == name) {
                 writeEntry(diagnostics, "FATAL: error in control file, [meteo_names]: the name ", name,
                            " stands there twice (", k, " and ", i, ")");
                 throw 17;
             }
     }
-
-    closeControlFile();
 }
 
 // The lines after value 4 of "[output_interval]" up to the first empty line, the
