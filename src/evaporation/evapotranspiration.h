@@ -106,7 +106,18 @@ private:
 
     // evapotranspiration_section.cpp
     void readSection(EvapotranspirationParameters& p);
+    // The parts of the section in their order: the method (a single-layer
+    // method with layered vegetation is fatal), the Hamon and Haude factors,
+    // the output rows, the radiation coefficients and the daily temperature
+    // cycle (lines 26 to 31), the cloudiness statistic and the open-water
+    // Hamon correction (lines 32 and 33).
+    void readMethod(EvapotranspirationParameters& p);
     void readMonthlyFactors(EvapotranspirationParameters& p);
+    void readOutputRows(EvapotranspirationParameters& p);
+    void readTemperatureCycle(EvapotranspirationParameters& p);
+    void readClosingLines(EvapotranspirationParameters& p);
+    // The next line of the section into lineBuffer; empty at the end of the file.
+    const std::string& nextSectionLine();
     void checkCoefficients(EvapotranspirationParameters& p);
     // Each of the count values read for the declared line `name` in its range.
     void checkValues(const SectionDefinition& rows, const char* name, const double* values, int count);
