@@ -4,8 +4,8 @@
 //   per OL and SUMTRIB channel k, per subbasin i entering it, per tracer row m:
 //     <m> <i> (tracer/flow index and tributary subbasin)
 //     the nSub + E values of its translation buffer, ten per line
-//     per sub-channel s: its nSub outflows (ChannelDischargeTable[local tributary k].Qaus[subchannel s][1..nSub])
-//                        its flood-plain share (ChannelDischargeTable[local tributary k].qvzuq[subchannel s])
+//     per sub-channel s: its nSub outflows (ChannelDischargeTable[local tributary k].state.Qaus[subchannel s][1..nSub])
+//                        its flood-plain share (ChannelDischargeTable[local tributary k].state.qvzuq[subchannel s])
 //   per inflow j: the same with (tracer/flow index and external inflow), and
 //     the sub-channel lines of the inflow's own channel
 //   <reservoirs> (number of reservoirs)
