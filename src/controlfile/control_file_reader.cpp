@@ -22,8 +22,8 @@ ControlFileReader::ControlFileReader(int& error, DiagnosticsStream* diagnostics,
     : ModelObject(diagnostics, controlFileName) {
     error = 0;
     try {
-        this->statisticRecords = statisticRecords;
-        this->statisticRecordCount = statisticRecordCount;
+        statisticRecords_ = statisticRecords;
+        statisticRecordCount_ = statisticRecordCount;
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
         moduleName = "defaults";
         this->gridTable = gridTable;
@@ -44,7 +44,7 @@ ControlFileReader::~ControlFileReader() {
     // tables; the land-use layer list and the parameter-grid work arrays (and
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
-    coupling.release();
+    coupling_.release();
     // "MPIHelper" rows may be longer than the model grid's: freed by the code
     // that sized them, before the reader's own grids go.
     parallelRegions_.release(*this);
@@ -73,14 +73,14 @@ ControlFileReader::~ControlFileReader() {
     zoneTableStorage_.clear();
     // The region map and region table are released here by the region set-up.
     outputList = nullptr;
-    outputListCodes.clear();
+    settings_.outputListCodes.clear();
     InitialStateDirectory.clear();
     DefaultOutputDirectory.clear();
 }
 
 void ControlFileReader::releaseGrids() {
     if (!gridTable) return;
-    const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
+    const int last = std::min(standardGridCount_ + 2, kLastSearchedGridIndex);
     // The zonal statistics of the entries 2 to N+2 with a "statfile" have
     // ended before (finishGridStatistics).
     for (int i = 1; i <= last; ++i) {
@@ -95,13 +95,13 @@ void ControlFileReader::releaseGrids() {
         entry.periodUnit.clear();
         entry.periodicFileName.clear();
     }
-    zoneGrid = nullptr;
-    elevationModel = nullptr;
+    zoneGrid_ = nullptr;
+    elevationModel_ = nullptr;
 }
 
 int ControlFileReader::readNextStage(bool& done) {
     done = false;
-    switch (stage) {
+    switch (stage_) {
         case 0: stageSymbolsAndGeneralSections(); break;
         case 1: stageGridSections(); break;
         case 2: stageModelTime(); break;
@@ -127,17 +127,17 @@ int ControlFileReader::readNextStage(bool& done) {
         case 22: stageExternalCoupling(); break;
         default: finishReading(done); return 0;
     }
-    ++stage;
+    ++stage_;
     return 0;
 }
 
 void ControlFileReader::stageSymbolsAndGeneralSections() {
-    internFileName = controlFileName;
-    controlFileName = compileSymbols(*diagnostics, internFileName);
-    internFileName = controlFileName;
+    internFileName_ = controlFileName;
+    controlFileName = compileSymbols(*diagnostics, internFileName_);
+    internFileName_ = controlFileName;
     readOutputAndMeteoSections(controlFileName);
-    minToIntEnd = intervalMinutes;
-    hourShift = intervalMinutes / 60.0;
+    minToIntEnd = settings_.intervalMinutes;
+    hourShift = settings_.intervalMinutes / 60.0;
 }
 
 void ControlFileReader::stageGridSections() {
@@ -153,8 +153,8 @@ void ControlFileReader::stageModelTime() {
 
 void ControlFileReader::stageLanduseTables() {
     // The multilayer table first: its layer codes refer to the land-use table.
-    readMultilayerLanduseTable(modelVariant);
-    readLanduseTable(modelVariant);
+    readMultilayerLanduseTable(kModelVariant);
+    readLanduseTable(kModelVariant);
 }
 
 void ControlFileReader::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
@@ -170,13 +170,13 @@ void ControlFileReader::readLanduseTable(int variant) {
 }
 
 void ControlFileReader::stageSoilTable() {
-    soilTable = readSoilTable(*this, modelVariant);
+    soilTable = readSoilTable(*this, kModelVariant);
 }
 
 void ControlFileReader::stageIrrigationAndRadiation() {
-    irrigationSwitch = 0;
+    irrigationSwitch_ = 0;
     // A run's reader is of model variant 1: no irrigation is read, the switch stays 0.
-    readIrrigation(modelVariant);
+    readIrrigation(kModelVariant);
     readRadiationCorrection();
     closeControlFile();
 }
@@ -188,31 +188,30 @@ void ControlFileReader::stageRelativeCellArea() {
 
 void ControlFileReader::stageCellSizes() {
     // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.
-    checkCellSizes(*this, standardGridCount);
+    checkCellSizes(*this, standardGridCount_);
 }
 
 void ControlFileReader::stageCoordinateGrids() {
-    makeCoordinateGrids(*this, standardGridCount);  // "CoordX", "CoordY" at cell centres [m]
+    makeCoordinateGrids(*this, standardGridCount_);  // "CoordX", "CoordY" at cell centres [m]
 }
 
 void ControlFileReader::stageMaximumElevation() {
-    elevationModel = gridTable[2].grid;
-    maximumElevation = findGridMaximum(*this, 2);
+    elevationModel_ = gridTable[2].grid;
+    maximumElevation_ = findGridMaximum(*this, 2);
 }
 
 void ControlFileReader::stageLanduseLayers() {
     // Without a grid "landuse" there are no layers and nothing is done.
     checkLanduseCodes(findGrid("landuse", false));
     landuseLayers_ = setUpLanduseLayers(*this, multilayerLanduseTable);
-    landuseLayerCount = landuseLayers_.layerCount;
     // The layer grids made for a multilayer table are the reader's own.
-    standardGridCount += static_cast<int>(landuseLayers_.createdIndices.size());
+    standardGridCount_ += static_cast<int>(landuseLayers_.createdIndices.size());
 }
 
 void ControlFileReader::stageLanduseParameterGrids() {
-    if (landuseLayerCount < 1) return;
+    if (landuseLayerCount() < 1) return;
     writeEntry(diagnostics, "generateMultiLayerParameterGrids...");
-    generateMultiLayerParameterGrids(landuseLayerCount);
+    generateMultiLayerParameterGrids(landuseLayerCount());
     writeEntry(diagnostics, "...ok");
 }
 
@@ -221,7 +220,8 @@ void ControlFileReader::checkLanduseCodes(int landuseGridIndex) {
 }
 
 void ControlFileReader::generateMultiLayerParameterGrids(int /*layerCount: that of the layers of stage 13*/) {
-    vegetationGrids_.generate(landuseLayers_, landuseTable, startDay, startMonth, startYear, standardGridCount);
+    vegetationGrids_.generate(landuseLayers_, landuseTable, settings_.startDay, settings_.startMonth,
+                              settings_.startYear, standardGridCount_);
 }
 
 void ControlFileReader::updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
@@ -230,7 +230,7 @@ void ControlFileReader::updateLanduseParameters(int hour, int day, int month, in
 }
 
 void ControlFileReader::stageIrrigationCodes() {
-    if (irrigationSwitch == 0) {
+    if (irrigationSwitch_ == 0) {
         // The reader hands over no irrigation table.
         irrigationTable = nullptr;
         return;
@@ -249,34 +249,34 @@ void ControlFileReader::stageSoilCodes() {
 
 void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
-    if (modelVariant != 1) return;
+    if (kModelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    makeSoilGrids(*this, soilTable, standardGridCount);
+    makeSoilGrids(*this, soilTable, standardGridCount_);
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageSlopeAndAspect() {
     writeEntry(diagnostics, "make_Slope_and_Aspect...");
-    makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
+    makeSlopeAndAspect(*this, standardGridCount_);  // "slope_angle", "slope_aspect" [deg]
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageIceFirnGrid() {
     writeEntry(diagnostics, "check_ice_firn_grid...");
-    iceFirnGrid = findIceFirnGrid(*this);  // glacier ice and firn cells, when given
+    iceFirnGrid_ = findIceFirnGrid(*this);  // glacier ice and firn cells, when given
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageRegionWeights() {
     // Region and region-weight grids of the regression regions (opens the intern file itself).
     writeEntry(diagnostics, "MakeRegionWeightGrids...");
-    transitionDistance = makeRegionWeightGrids(*this, regionTables_, standardGridCount);
+    transitionDistance_ = makeRegionWeightGrids(*this, regionTables_, standardGridCount_);
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageExternalCoupling() {
     writeEntry(diagnostics, "GetCouplingParameters...");
-    coupling.readSettings(*this);  // reopens the intern file into controlFile
+    coupling_.readSettings(*this);  // reopens the intern file into controlFile
     writeEntry(diagnostics, "...ok");
 }
 
@@ -286,23 +286,23 @@ void ControlFileReader::finishReading(bool& done) {
     done = true;
 }
 
-double ControlFileReader::getMaximumElevation() { return maximumElevation; }
+double ControlFileReader::getMaximumElevation() { return maximumElevation_; }
 
 int ControlFileReader::handOverSettings(HandOverSettings& settings) {
-    settings.internFileName = internFileName;
-    settings.outputControl = outputControl;
-    settings.warningSwitch = warningSwitch;
-    settings.outputValue3 = outputValue3;
-    settings.intervalMinutes = intervalMinutes;
-    settings.meteoCount = meteoCount;
-    settings.latitude = latitude;
-    settings.longitude = longitude;
-    settings.referenceMeridian = referenceMeridian;
-    settings.timeShift = timeShift;
-    settings.meteoNames = meteoNames;
+    settings.internFileName = internFileName_;
+    settings.outputControl = settings_.outputControl;
+    settings.warningSwitch = settings_.warningSwitch;
+    settings.outputValue3 = settings_.outputValue3;
+    settings.intervalMinutes = settings_.intervalMinutes;
+    settings.meteoCount = settings_.meteoCount;
+    settings.latitude = settings_.latitude;
+    settings.longitude = settings_.longitude;
+    settings.referenceMeridian = settings_.referenceMeridian;
+    settings.timeShift = settings_.timeShift;
+    settings.meteoNames = settings_.meteoNames;
     settings.outputListCount = outputListCount;
     settings.outputList = outputList;
-    settings.standardGridCount = standardGridCount;
+    settings.standardGridCount = standardGridCount_;
     settings.codeToZone = codeToZone;
     settings.zoneTable = zoneTable;
     settings.rowRange = rowRange;
@@ -320,17 +320,17 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.yll = yll;
     settings.cellsize = cellsize;
     settings.nodata = nodata;
-    settings.startHour = startHour;
-    settings.startDay = startDay;
-    settings.startMonth = startMonth;
-    settings.startYear = startYear;
+    settings.startHour = settings_.startHour;
+    settings.startDay = settings_.startDay;
+    settings.startMonth = settings_.startMonth;
+    settings.startYear = settings_.startYear;
     settings.endHour = endHour;
     settings.endDay = endDay;
     settings.endMonth = endMonth;
     settings.endYear = endYear;
     settings.landuseTable = landuseTable;
     settings.soilTable = soilTable;
-    settings.irrigationTable = modelVariant == 2 ? irrigationTable : nullptr;
+    settings.irrigationTable = kModelVariant == 2 ? irrigationTable : nullptr;
     settings.multilayerLanduseTable = multilayerLanduseTable;
     settings.WriteAsciiGrids = WriteAsciiGrids;
     settings.WriteDoubleGrids = WriteDoubleGrids;
@@ -340,7 +340,7 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.cellsPerInstance = cellsPerInstance;
     settings.cellListA = cellListA;
     settings.cellListB = cellListB;
-    internFileName.clear();
+    internFileName_.clear();
     return 0;
 }
 

@@ -39,6 +39,25 @@
 
 struct StatisticFileRecord;
 
+// What the general sections and "[model_time]" give the run (stages 0, 2 and
+// 5): read once by the reader, then only handed over.
+struct ControlFileSettings {
+    int outputControl = 0;         // steps between progress lines: every part's logInterval
+    int warningSwitch = 0;         // 0 or 1
+    int outputValue3 = 0;          // 0 or 1 (the routing reads it as the unit of discharge)
+    double intervalMinutes = 0.0;  // min_to_int_end [min], at least 0
+    int meteoCount = 0;
+    double latitude = 0.0;           // [deg]
+    double longitude = 0.0;          // [deg]
+    double referenceMeridian = 0.0;  // [deg]
+    double timeShift = 0.0;          // data time to local time [h]
+    std::vector<std::string> meteoNames;  // 1..meteoCount; element 0 unused
+    std::vector<int> outputListCodes;     // element 0 the count, codes from 1
+    int radiationCorrectionSwitch = 0;
+    int substepCount = 1;  // "[soil_surface_groundwater_substeps]" (readSubstepCount)
+    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
+};
+
 class ControlFileReader : public ModelObject {
 public:
     static constexpr int kLastStage = 23;      // the call that closes the intern file and reports done
@@ -62,7 +81,7 @@ public:
 
     // Stage 0: opens the named (intern) file and reads "[output_interval]" with its
     // key block, "[output_list]", "[coordinates]", "[meteo_data_count]" and
-    // "[meteo_names]" into the fields below; closes the file.
+    // "[meteo_names]" into settings(); closes the file.
     virtual void readOutputAndMeteoSections(const std::string& fileName);
     // "[radiation_correction]" from the open intern file: its first integer into
     // radiationCorrectionSwitch. Returns the number of values read (1).
@@ -159,40 +178,43 @@ public:
     // builds the HRUs; the instance number becomes 0 of 1 first.
     virtual void readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repeatCount, std::vector<HruRecord>& hrus);
 
-    // Own fields, in their order.
-    Grid zoneGrid = nullptr;       // rows of entry 1 (stage 6)
-    Grid elevationModel = nullptr; // rows of entry 2 (stages 6 and 12)
-    double maximumElevation = 0.0; // [m]
-    Grid iceFirnGrid = nullptr;     // "ice_firn" when given (stage 19)
-    double transitionDistance = 0.0;  // [m] between regression regions (stage 20)
-    StatisticFileRecord* statisticRecords = nullptr;  // the application's, not owned
-    int statisticRecordCount = 0;
-    int outputControl = 0;         // steps between progress lines: every part's logInterval
-    int warningSwitch = 0;         // 0 or 1
-    int outputValue3 = 0;          // 0 or 1 (the routing reads it as the unit of discharge)
-    double intervalMinutes = 0.0;  // min_to_int_end [min], at least 0
-    int meteoCount = 0;
-    double latitude = 0.0;           // [deg]
-    double longitude = 0.0;          // [deg]
-    double referenceMeridian = 0.0;  // [deg]
-    double timeShift = 0.0;          // data time to local time [h]
-    std::vector<std::string> meteoNames;  // 1..meteoCount; element 0 unused
-    std::vector<int> outputListCodes;     // element 0 the count, codes from 1
-    int radiationCorrectionSwitch = 0;
-    int irrigationSwitch = 0;
-    int standardGridCount = 0;  // N: entries 3..N+2 belong to the reader
-    int variableGridCount = 0;
-    int firstVariableGridIndex = 0;
-    int landuseLayerCount = 0;
-    int modelVariant = 1;       // 1: the soil set-up of the TOPMODEL approach
-    int substepCount = 1;
-    ExternalCoupling coupling;  // "[ExternalCoupling]" settings
-    std::string internFileName;  // until the hand-over
-    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
-    int stage = 0;               // next stage of readNextStage
-    Grid soilStorage = nullptr;  // the variable grid "soil_storage", or none
+    // The settings of the general sections and the model time, as read so far.
+    const ControlFileSettings& settings() const { return settings_; }
+    // The reader's state of reading: the next stage of readNextStage and the
+    // intern file's name (until the hand-over).
+    int nextStage() const { return stage_; }
+    const std::string& internFileName() const { return internFileName_; }
+    // What the stages set up: the rows of entries 1 and 2 (stage 6), the
+    // count N of the reader's standard grids (entries 3..N+2, growing with the
+    // grids the stages derive), the variable grids of stage 8 (the first
+    // entry, 0 without any, and "soil_storage" or none), the vegetation
+    // layers of stage 13 and the irrigation switch of stage 5.
+    Grid zoneGrid() const { return zoneGrid_; }
+    Grid elevationModel() const { return elevationModel_; }
+    int standardGridCount() const { return standardGridCount_; }
+    int variableGridCount() const { return controlFileGrids_.variableGridCount(); }
+    int firstVariableGridIndex() const { return controlFileGrids_.firstVariableGridIndex(); }
+    Grid soilStorage() const { return controlFileGrids_.soilStorage(); }
+    int landuseLayerCount() const { return landuseLayers_.layerCount; }
+    int irrigationSwitch() const { return irrigationSwitch_; }
+
+    // A run's reader builds the soil set-up of the TOPMODEL approach.
+    static constexpr int kModelVariant = 1;
 
 private:
+    ControlFileSettings settings_;
+    int stage_ = 0;               // next stage of readNextStage
+    std::string internFileName_;  // until the hand-over
+    StatisticFileRecord* statisticRecords_ = nullptr;  // the application's, not owned
+    int statisticRecordCount_ = 0;
+    Grid zoneGrid_ = nullptr;        // rows of entry 1 (stage 6)
+    Grid elevationModel_ = nullptr;  // rows of entry 2 (stages 6 and 12)
+    double maximumElevation_ = 0.0;  // [m]
+    Grid iceFirnGrid_ = nullptr;     // "ice_firn" when given (stage 19)
+    double transitionDistance_ = 0.0;  // [m] between regression regions (stage 20)
+    int standardGridCount_ = 0;  // N: entries 3..N+2 belong to the reader
+    int irrigationSwitch_ = 0;
+    ExternalCoupling coupling_;  // "[ExternalCoupling]" settings
     ParallelRegions parallelRegions_;
     RegionTables regionTables_;  // regionTable and regionCodeMap point into it
     // One function per stage of readNextStage; later work on the reader fills
@@ -221,8 +243,13 @@ private:
     void stageExternalCoupling();           // 22
     void finishReading(bool& done);         // 23
 
-    // The key block of "[output_interval]" (write flags and directories).
+    // The sections of stage 0 in their order: "[output_interval]" with its
+    // key block (write flags and directories), "[output_list]", then
+    // "[meteo_data_count]" and "[meteo_names]".
+    void readOutputInterval();
     void readOutputKeyBlock();
+    void readOutputList();
+    void readMeteoNames();
     // Stage 6: builds the parallel-computation set-up from the zone grid; with
     // the single instance of a run the own rows are all rows.
     void createParallelRegions();

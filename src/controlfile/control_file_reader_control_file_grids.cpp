@@ -3,18 +3,15 @@
 #include "controlfile/control_file_reader.h"
 
 void ControlFileReader::readVariableGrids() {
-    controlFileGrids_.readVariableGrids(standardGridCount);
-    variableGridCount = controlFileGrids_.variableGridCount();
-    firstVariableGridIndex = controlFileGrids_.firstVariableGridIndex();
-    soilStorage = controlFileGrids_.soilStorage();
+    controlFileGrids_.readVariableGrids(standardGridCount_);
 }
 
 int ControlFileReader::updatePeriodicGrids(int hour, int day, int month, int year, int /*stepMinutes*/) {
-    return controlFileGrids_.updatePeriodicGrids(standardGridCount, hour, day, month, year);
+    return controlFileGrids_.updatePeriodicGrids(standardGridCount_, hour, day, month, year);
 }
 
 void ControlFileReader::writeStandardGrids(int hour, int day, int month, int year) {
-    controlFileGrids_.writeStandardGrids(standardGridCount, hour, day, month, year);
+    controlFileGrids_.writeStandardGrids(standardGridCount_, hour, day, month, year);
 }
 
 void ControlFileReader::writeVariableGrids(int hour, int day, int month, int year) {
@@ -22,22 +19,22 @@ void ControlFileReader::writeVariableGrids(int hour, int day, int month, int yea
 }
 
 int ControlFileReader::createGridStatistics() {
-    return controlFileGrids_.createStatistics(standardGridCount, statisticRecords, statisticRecordCount);
+    return controlFileGrids_.createStatistics(standardGridCount_, statisticRecords_, statisticRecordCount_);
 }
 
 int ControlFileReader::resetGridStatistics() {
     controlFileGrids_.resetStatistics();
-    return standardGridCount + 2;
+    return standardGridCount_ + 2;
 }
 
 int ControlFileReader::accumulateGridStatistics() {
     controlFileGrids_.accumulateStatistics();
-    return standardGridCount + 2;
+    return standardGridCount_ + 2;
 }
 
 int ControlFileReader::evaluateGridStatistics(int hour, int day, int month, int year) {
     controlFileGrids_.evaluateStatistics(hour, day, month, year);
-    return standardGridCount + 2;
+    return standardGridCount_ + 2;
 }
 
 void ControlFileReader::writeGridStatistics() { controlFileGrids_.writeStatistics(); }

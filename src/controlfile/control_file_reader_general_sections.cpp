@@ -39,44 +39,60 @@ void completeDate(int& day, int& month, int& year) {
 
 void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) {
     openControlFile(fileName, "FATAL: Error opening ");
-    std::string line;
+    readOutputInterval();
+    readOutputList();
+    findSection("[coordinates]", true);
+    const SectionDefinition& coordinates = coordinatesSection();
+    readSectionRows(*this, {{coordinates, "latitude", &settings_.latitude},
+                            {coordinates, "longitude", &settings_.longitude},
+                            {coordinates, "reference meridian", &settings_.referenceMeridian},
+                            {coordinates, "time shift", &settings_.timeShift}});
+    readMeteoNames();
+    closeControlFile();
+}
 
-    // "[output_interval]": four positional values, then the key block.
+void ControlFileReader::readOutputInterval() {
+    // Four positional values, then the key block.
     findSection(kOutputInterval, true);
     const SectionDefinition& settings = outputIntervalLines();
+    std::string line;
     auto readSetting = [&](const char* name, ScanTarget target) {
         const ValueDefinition& value = settings.at(name);
         if (scanStream(controlFile, value.format, {target}) != 1) keyNotFound(value.label, "");
         readLine(controlFile, line);
     };
-    readSetting("output control", &outputControl);
-    readSetting("warning switch", &warningSwitch);
-    readSetting("routing output unit", &outputValue3);
-    readSetting("min_to_int_end", &intervalMinutes);
+    readSetting("output control", &settings_.outputControl);
+    readSetting("warning switch", &settings_.warningSwitch);
+    readSetting("routing output unit", &settings_.outputValue3);
+    readSetting("min_to_int_end", &settings_.intervalMinutes);
     // Every part divides its step count by the output control.
-    requireCount(kOutputInterval, "output control (steps between progress lines)", outputControl, 1, INT_MAX);
-    if (warningSwitch != 0 && warningSwitch != 1) warningSwitch = 1;
-    if (outputValue3 != 0 && outputValue3 != 1) outputValue3 = 0;
-    if (!std::isfinite(intervalMinutes)) {
+    requireCount(kOutputInterval, "output control (steps between progress lines)", settings_.outputControl, 1, INT_MAX);
+    if (settings_.warningSwitch != 0 && settings_.warningSwitch != 1) settings_.warningSwitch = 1;
+    if (settings_.outputValue3 != 0 && settings_.outputValue3 != 1) settings_.outputValue3 = 0;
+    if (!std::isfinite(settings_.intervalMinutes)) {
         writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": min_to_int_end is ",
-                   intervalMinutes, "; it must be a number of minutes");
+                   settings_.intervalMinutes, "; it must be a number of minutes");
         throw 17;
     }
-    if (intervalMinutes < 0) intervalMinutes = 0;
+    if (settings_.intervalMinutes < 0) settings_.intervalMinutes = 0;
     readOutputKeyBlock();
+}
 
-    // "[output_list]": subbasin codes in strictly rising order.
+void ControlFileReader::readOutputList() {
+    // Subbasin codes in strictly rising order.
     findSection("[output_list]", true);
     const SectionDefinition& list = outputListSection();
+    std::string line;
     readValue(controlFile, list.at("count").format, &outputListCount, list.at("count").label, line);
     requireCount("[output_list]", "number of subbasins in output list", outputListCount, 0, kMaxOutputListCount);
-    outputListCodes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
-    outputListCodes[0] = outputListCount;
+    std::vector<int>& codes = settings_.outputListCodes;
+    codes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
+    codes[0] = outputListCount;
     for (int i = 1; i <= outputListCount; ++i)
-        readValue(controlFile, list.at("codes").format, &outputListCodes[static_cast<std::size_t>(i)],
-                  list.at("codes").label, line);
+        readValue(controlFile, list.at("codes").format, &codes[static_cast<std::size_t>(i)], list.at("codes").label,
+                  line);
     for (int i = 1; i < outputListCount; ++i) {
-        if (outputListCodes[static_cast<std::size_t>(i)] >= outputListCodes[static_cast<std::size_t>(i) + 1]) {
+        if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
             writeEntry(diagnostics,
                        "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
                        "if output should be written for a specified set of subbasins,\n"
@@ -85,36 +101,32 @@ void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) 
             throw 97;
         }
     }
-    outputList = outputListCodes.data();
+    outputList = codes.data();
+}
 
-    findSection("[coordinates]", true);
-    const SectionDefinition& coordinates = coordinatesSection();
-    readSectionRows(*this, {{coordinates, "latitude", &latitude},
-                            {coordinates, "longitude", &longitude},
-                            {coordinates, "reference meridian", &referenceMeridian},
-                            {coordinates, "time shift", &timeShift}});
-
+void ControlFileReader::readMeteoNames() {
     // One interpolator, and one grid-table entry, per meteorological variable.
     findSection("[meteo_data_count]", true);
-    readSectionRows(*this, {{meteoDataCountSection(), "count", &meteoCount}});
-    requireCount("[meteo_data_count]", "number of meteorological variables", meteoCount, 1, kLastSearchedGridIndex);
+    readSectionRows(*this, {{meteoDataCountSection(), "count", &settings_.meteoCount}});
+    requireCount("[meteo_data_count]", "number of meteorological variables", settings_.meteoCount, 1,
+                 kLastSearchedGridIndex);
 
     findSection("[meteo_names]", true);
-    meteoNames.assign(static_cast<std::size_t>(meteoCount) + 1, std::string());
-    for (int i = 1; i <= meteoCount; ++i) {
-        std::string& name = meteoNames[static_cast<std::size_t>(i)];
-        const ValueDefinition& names = meteoNamesSection().at("names");
-        readValue(controlFile, names.format, &name, names.label, line);
+    std::vector<std::string>& names = settings_.meteoNames;
+    names.assign(static_cast<std::size_t>(settings_.meteoCount) + 1, std::string());
+    std::string line;
+    for (int i = 1; i <= settings_.meteoCount; ++i) {
+        std::string& name = names[static_cast<std::size_t>(i)];
+        const ValueDefinition& definition = meteoNamesSection().at("names");
+        readValue(controlFile, definition.format, &name, definition.label, line);
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
-            if (meteoNames[static_cast<std::size_t>(k)] == name) {
+            if (names[static_cast<std::size_t>(k)] == name) {
                 writeEntry(diagnostics, "FATAL: error in control file, [meteo_names]: the name ", name,
                            " stands there twice (", k, " and ", i, ")");
                 throw 17;
             }
     }
-
-    closeControlFile();
 }
 
 // The lines after value 4 of "[output_interval]" up to the first empty line, the
@@ -168,6 +180,10 @@ void ControlFileReader::readOutputKeyBlock() {
 void ControlFileReader::readModelTime() {
     findSection("[model_time]", true);
     const SectionDefinition& rows = modelTimeSection();
+    int& startHour = settings_.startHour;
+    int& startDay = settings_.startDay;
+    int& startMonth = settings_.startMonth;
+    int& startYear = settings_.startYear;
     readSectionRows(*this, {{rows, "start hour", &startHour},
                             {rows, "start day", &startDay},
                             {rows, "start month", &startMonth},
@@ -192,19 +208,19 @@ void ControlFileReader::readModelTime() {
 int ControlFileReader::readRadiationCorrection() {
     findSection("[radiation_correction]", true);
     std::string line;
-    return readValue(controlFile, "%d", &radiationCorrectionSwitch, "radiation correction switch ", line);
+    return readValue(controlFile, "%d", &settings_.radiationCorrectionSwitch, "radiation correction switch ", line);
 }
 
 int ControlFileReader::readSubstepCount() {
     const bool opened = !controlFile.is_open();
     if (opened) openControlFile(controlFileName);
-    substepCount = 1;
+    settings_.substepCount = 1;
     if (findSection("[soil_surface_groundwater_substeps]", false)) {
         const ValueDefinition& substeps = substepSection().at("sub-steps");
-        if (scanStream(controlFile, substeps.format, {&substepCount}) != 1) keyNotFound(substeps.label, "");
+        if (scanStream(controlFile, substeps.format, {&settings_.substepCount}) != 1) keyNotFound(substeps.label, "");
         // The soil model divides its time step by the count.
-        requireCount("[soil_surface_groundwater_substeps]", "sub step counter", substepCount, 1, INT_MAX);
+        requireCount("[soil_surface_groundwater_substeps]", "sub step counter", settings_.substepCount, 1, INT_MAX);
     }
     if (opened) closeControlFile();
-    return substepCount;
+    return settings_.substepCount;
 }

@@ -76,7 +76,7 @@ void ControlFileReader::readGridSections() {
     findSection("[standard_grids]", true);
     int count = 0;
     readSectionRows(*this, {{standardGridCountLine(), "count", &count}});
-    standardGridCount = count;
+    standardGridCount_ = count;
     for (int t = 1; t <= count; ++t) readStandardGridLine(t);
 }
 
@@ -268,16 +268,16 @@ void ControlFileReader::rankZones(GridTableEntry* table, Grid relativeCellArea, 
 }
 
 void ControlFileReader::stageModelGrid() {
-    zoneGrid = nullptr;
-    elevationModel = nullptr;
+    zoneGrid_ = nullptr;
+    elevationModel_ = nullptr;
     readGridGeometry(ncols, nrows, xll, yll, cellsize, nodata);
     firstRow = 1;
     lastRow = nrows;
     readAndRegisterGrid(1, 0, false);
-    zoneGrid = gridTable[1].grid;
+    zoneGrid_ = gridTable[1].grid;
     readAndRegisterGrid(2, 0, true);
-    elevationModel = gridTable[2].grid;
-    requireElevationInCatchment(diagnostics, gridTable[2].fileName, zoneGrid, elevationModel, nrows, ncols, nodata);
+    elevationModel_ = gridTable[2].grid;
+    requireElevationInCatchment(diagnostics, gridTable[2].fileName, zoneGrid_, elevationModel_, nrows, ncols, nodata);
     const int riverLinks = findGrid("river_links", true);
     if (riverLinks > 0) readAndRegisterGrid(riverLinks, 0, true);
     createParallelRegions();
@@ -286,13 +286,13 @@ void ControlFileReader::stageModelGrid() {
 void ControlFileReader::createParallelRegions() {
     // "MPIRegions", "MPIHelper", "MPIHalo", the river links and the cell counts
     // per instance; sets the own rows to 1..nrows.
-    parallelRegions_.create(*this, standardGridCount);
+    parallelRegions_.create(*this, standardGridCount_);
 }
 
 void ControlFileReader::stageZoneRanking() { rankZones(gridTable, nullptr, ncols, nrows, nodata); }
 
 void ControlFileReader::stageStandardGrids() {
-    for (int index = 3; index <= standardGridCount + 2; ++index) {
+    for (int index = 3; index <= standardGridCount_ + 2; ++index) {
         GridTableEntry& entry = gridTable[index];
         if (entry.grid || entry.gridName == "river_links") continue;
         if (entry.readCode >= 1) {
@@ -301,7 +301,7 @@ void ControlFileReader::stageStandardGrids() {
             // A grid of the default value wherever the zone grid has a zone.
             Grid grid = matrix(1, nrows, 1, ncols, nrows);
             for (int r = 1; r <= nrows; ++r)
-                for (int c = 1; c <= ncols; ++c) grid[r][c] = zoneGrid[r][c] == nodata ? nodata : entry.defaultValue;
+                for (int c = 1; c <= ncols; ++c) grid[r][c] = zoneGrid_[r][c] == nodata ? nodata : entry.defaultValue;
             registerGrid(index, entry.gridName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, nrows);
         }
         if (!entry.persistent) {

@@ -7,7 +7,7 @@ void ControlFileReader::reportIrrigationRuleError(int row) { ::reportIrrigationR
 void ControlFileReader::readIrrigation(int variant) {
     deleteIrrigationTable(irrigationTable);
     irrigationTable = nullptr;
-    irrigationTable = readIrrigationTable(*this, variant, irrigationSwitch);
+    irrigationTable = readIrrigationTable(*this, variant, irrigationSwitch_);
 }
 
 void ControlFileReader::check_irrig_Codes(int gridIndex) { checkIrrigationCodes(*this, gridIndex, irrigationTable); }

@@ -5,7 +5,7 @@ void ControlFileReader::readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repea
     rank = 0;
     instanceCount = 1;
     SpinUpSettings settings;
-    readSpinUpSettings(*this, settings, standardGridCount);
+    readSpinUpSettings(*this, settings, standardGridCount_);
     spinUpSwitch = settings.spinUpSwitch;
     preSpinUp = settings.preSpinUp;
     repeatCount = settings.repeatCount;

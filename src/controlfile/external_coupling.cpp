@@ -45,123 +45,156 @@ bool ExternalCoupling::hasExternalGroundwaterTable() const {
     return false;
 }
 
-void ExternalCoupling::readSettings(ModelObject& reader) {
-    release();
-    mode = 0;
-    DiagnosticsStream& diag = *reader.diagnostics;
-    reader.openControlFile(reader.controlFileName, "FATAL: error opening ", kCouplingOpenError);
-    if (!reader.findSection("[ExternalCoupling]", false)) return;
+namespace {
 
-    std::istream& in = reader.controlFile;
-    std::string rest;
-    // After the first value the entry ends with one more line end.
-    bool firstValue = true;
-    auto fail = [&](const char* text, const std::string& reason) {
-        writeEntry(&diag, "FATAL: -----------------error------------\n", text, reader.moduleName, reason,
-                   (firstValue ? "" : "\n"));
+// The positional values of "[ExternalCoupling]" from the open intern file. A
+// value that cannot be read or is invalid ends the run with the coupling's
+// entry naming the reading part (exit 10).
+class CouplingSectionScan {
+public:
+    explicit CouplingSectionScan(ModelObject& reader) : reader_(reader), in_(reader.controlFile) {}
+
+    std::istream& in() { return in_; }
+    // After the first value an entry ends with one more line end.
+    void pastFirstValue() { firstValue_ = false; }
+
+    [[noreturn]] void fail(const char* text, const std::string& reason) const {
+        writeEntry(reader_.diagnostics, "FATAL: -----------------error------------\n", text, reader_.moduleName,
+                   reason, (firstValue_ ? "" : "\n"));
         throw kCouplingSettingsError;
-    };
-    // One positional value, then the rest of its line. A value that cannot be
-    // read first gets the reader's own entries (the next token and the value's
-    // label), then the coupling's entry; the run ends with exit 10, not 17.
-    auto read = [&](const char* format, ScanTarget target, const char* label, const char* errorText) {
+    }
+    // One value, then the rest of its line. A value that cannot be read first
+    // gets the reader's own entries (the next token and the value's label),
+    // then the coupling's entry; the run ends with exit 10, not 17.
+    void read(const char* format, ScanTarget target, const char* label, const char* errorText) {
         try {
-            reader.readValue(in, format, target, label, rest);
+            reader_.readValue(in_, format, target, label, rest_);
         } catch (int) {
             fail(errorText, kMissingReason);
         }
-    };
-    auto readCount = [&](const char* label, const char* errorText) {
+    }
+    int readCount(const char* label, const char* errorText) {
         int count = 0;
         read("%d", &count, label, errorText);
         if (count < 0) fail(errorText, "\npossible reason: the number must not be negative");
         return count;
-    };
+    }
     // A value outside the range its declaration gives.
-    const SectionDefinition& values = externalCouplingValues();
-    auto check = [&](const char* name, double value, const char* errorText) {
-        const ValueDefinition& definition = values.at(name);
+    void check(const char* name, double value, const char* errorText) const {
+        const ValueDefinition& definition = externalCouplingValues().at(name);
         if (definition.accepted.admits(value)) return;
         std::ostringstream reason;
         reason << "\npossible reason: " << name << " " << value << " is outside the accepted range "
                << acceptedText(definition);
         fail(errorText, reason.str());
-    };
-
-    read("%d", &mode, "Coupling mode ", "error reading coupling mode for ");
-    if (mode != 0 && mode != 1) {
-        const int given = mode;
-        mode = 0;
-        fail("error reading coupling mode for ",
-             "\npossible reason: the coupling mode must be 0 or 1 (read: " + std::to_string(given) + ")");
     }
-    if (mode == 0) return;
-    firstValue = false;
-
-    read("%s", &semaphoreFileName, "name of the semaphore file ",
-         "error reading name of the external groundwater table grid for ");
-    long wait = 0;
-    const char* waitText = "error reading of wait interval for scanning for external gw table grid ";
-    read("%ld", &wait, "wait interval for scanning for external grids ", waitText);
-    if (wait < INT_MIN || wait > INT_MAX) fail(waitText, "\npossible reason: the number is too large");
-    waitInterval = static_cast<int>(wait);
-    check("wait interval", waitInterval, waitText);
-    // Like every positional value the mode character may stand after blanks.
-    const char* modeText = "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid ";
-    read(" %c", &gridMode, "Coupling mode for external grids (I, H, D, M or Y) ", modeText);
-    if (gridMode == '\0' || !std::strchr("IHDMY", gridMode)) fail(modeText, kMissingReason);
-    const char* stepText =
-        "error reading time step of the external model (should be given in minutes after coupling mode) ";
-    read("%d", &externalTimeStep, "the external model's timestep in minutes ", stepText);
-    check("external time step", externalTimeStep, stepText);
-
-    // A list: its count, then that many entries on one line or several.
-    auto readList = [&](auto& entries, const char* countLabel, const char* countText, const char* entryText,
-                        auto scanEntry) {
-        const int count = readCount(countLabel, countText);
-        for (int i = 0; i < count; ++i) {
-            typename std::decay_t<decltype(entries)>::value_type entry;
-            if (!scanEntry(entry)) fail(entryText, kMissingReason);
-            entries.push_back(entry);
-        }
-        if (count > 0) readLine(in, rest);
-    };
     // Names and write codes have their limits: a longer text is an error, not a shorter name.
-    const char* readText = "error reading external (read) grid name/entity/fill code/rename code ";
-    const char* writeText = "error reading external (write) grid name/entity/Writecode";
-    const char* statText = "error reading external (write) Statfile name/entity/writecode";
-    auto limit = [&](const char* errorText, const std::string& text, std::size_t length, const char* what) {
+    void limit(const char* errorText, const std::string& text, std::size_t length, const char* what) const {
         if (text.size() <= length) return;
         fail(errorText, std::string("\npossible reason: the ") + what + " \"" + text + "\" is longer than " +
                             std::to_string(length) + " characters");
-    };
-    readList(readEntries, "number external grids (to read)", "error reading number of external grids to read in ",
-             readText, [&](ExternalReadEntry& e) {
-                 if (scanStream(in, "%s%s%d%d", {&e.externalName, &e.internalName, &e.fillCode, &e.renameCode}) != 4)
-                     return false;
-                 check("fill code", e.fillCode, readText);
-                 limit(readText, e.internalName, kCouplingNameLength, "internal name");
-                 return true;
-             });
-    readList(writeEntries, "number external grids (to write)", "error reading number of external grids to write in ",
-             writeText, [&](ExternalWriteEntry& e) {
-                 if (scanStream(in, "%s%s%s", {&e.externalName, &e.internalName, &e.writeCode}) != 3) return false;
-                 limit(writeText, e.internalName, kCouplingNameLength, "internal name");
-                 limit(writeText, e.writeCode, kCouplingWriteCodeLength, "write code");
-                 return true;
-             });
-    readList(statisticEntries, "number external Stats (to write)", "error reading number of external Stats to write in ",
-             statText, [&](ExternalStatisticEntry& e) {
-                 if (scanStream(in, "%s%s%s", {&e.fileName, &e.statisticName, &e.writeCode}) != 3) return false;
-                 limit(statText, e.statisticName, kCouplingNameLength, "statistic name");
-                 limit(statText, e.writeCode, kCouplingWriteCodeLength, "write code");
-                 return true;
-             });
+    }
+    // A list: its count, then that many entries on one line or several.
+    template <typename Entry, typename ScanEntry>
+    void readList(std::vector<Entry>& entries, const char* countLabel, const char* countText, const char* entryText,
+                  ScanEntry scanEntry) {
+        const int count = readCount(countLabel, countText);
+        for (int i = 0; i < count; ++i) {
+            Entry entry;
+            if (!scanEntry(entry)) fail(entryText, kMissingReason);
+            entries.push_back(entry);
+        }
+        if (count > 0) readLine(in_, rest_);
+    }
 
-    read("%s", &informSemaphoreFileName, "semaphore file name for informing the external model ",
-         "error reading semaphore file name for file to be written by korvo ");
-    read("%s", &informSemaphoreContent, "semaphore Content for informing the external model ",
-         "error reading semaphore Content for file to be written by korvo ");
+private:
+    ModelObject& reader_;
+    std::istream& in_;
+    std::string rest_;
+    bool firstValue_ = true;
+};
+
+// The coupling mode, 0 or 1; false when the coupling is off.
+bool readCouplingMode(CouplingSectionScan& scan, ExternalCoupling& coupling) {
+    scan.read("%d", &coupling.mode, "Coupling mode ", "error reading coupling mode for ");
+    if (coupling.mode != 0 && coupling.mode != 1) {
+        const int given = coupling.mode;
+        coupling.mode = 0;
+        scan.fail("error reading coupling mode for ",
+                  "\npossible reason: the coupling mode must be 0 or 1 (read: " + std::to_string(given) + ")");
+    }
+    return coupling.mode == 1;
+}
+
+// The other model's semaphore file, how often to look for it [ms], when its
+// grids come (I, H, D, M or Y) and its time step [min].
+void readExchangeTiming(CouplingSectionScan& scan, ExternalCoupling& coupling) {
+    scan.read("%s", &coupling.semaphoreFileName, "name of the semaphore file ",
+              "error reading name of the external groundwater table grid for ");
+    long wait = 0;
+    const char* waitText = "error reading of wait interval for scanning for external gw table grid ";
+    scan.read("%ld", &wait, "wait interval for scanning for external grids ", waitText);
+    if (wait < INT_MIN || wait > INT_MAX) scan.fail(waitText, "\npossible reason: the number is too large");
+    coupling.waitInterval = static_cast<int>(wait);
+    scan.check("wait interval", coupling.waitInterval, waitText);
+    // Like every positional value the mode character may stand after blanks.
+    const char* modeText = "error reading Coupling Mode (I, H, D, M or Y) for external gw table grid ";
+    scan.read(" %c", &coupling.gridMode, "Coupling mode for external grids (I, H, D, M or Y) ", modeText);
+    if (coupling.gridMode == '\0' || !std::strchr("IHDMY", coupling.gridMode)) scan.fail(modeText, kMissingReason);
+    const char* stepText =
+        "error reading time step of the external model (should be given in minutes after coupling mode) ";
+    scan.read("%d", &coupling.externalTimeStep, "the external model's timestep in minutes ", stepText);
+    scan.check("external time step", coupling.externalTimeStep, stepText);
+}
+
+// The grids to read from the other model, the grids and the statistics to write for it.
+void readExchangeLists(CouplingSectionScan& scan, ExternalCoupling& coupling) {
+    std::istream& in = scan.in();
+    const char* readText = "error reading external (read) grid name/entity/fill code/rename code ";
+    const char* writeText = "error reading external (write) grid name/entity/Writecode";
+    const char* statText = "error reading external (write) Statfile name/entity/writecode";
+    scan.readList(coupling.readEntries, "number external grids (to read)",
+                  "error reading number of external grids to read in ", readText, [&](ExternalReadEntry& e) {
+                      const int scanned =
+                          scanStream(in, "%s%s%d%d", {&e.externalName, &e.internalName, &e.fillCode, &e.renameCode});
+                      if (scanned != 4) return false;
+                      scan.check("fill code", e.fillCode, readText);
+                      scan.limit(readText, e.internalName, kCouplingNameLength, "internal name");
+                      return true;
+                  });
+    scan.readList(coupling.writeEntries, "number external grids (to write)",
+                  "error reading number of external grids to write in ", writeText, [&](ExternalWriteEntry& e) {
+                      if (scanStream(in, "%s%s%s", {&e.externalName, &e.internalName, &e.writeCode}) != 3) return false;
+                      scan.limit(writeText, e.internalName, kCouplingNameLength, "internal name");
+                      scan.limit(writeText, e.writeCode, kCouplingWriteCodeLength, "write code");
+                      return true;
+                  });
+    scan.readList(coupling.statisticEntries, "number external Stats (to write)",
+                  "error reading number of external Stats to write in ", statText, [&](ExternalStatisticEntry& e) {
+                      if (scanStream(in, "%s%s%s", {&e.fileName, &e.statisticName, &e.writeCode}) != 3) return false;
+                      scan.limit(statText, e.statisticName, kCouplingNameLength, "statistic name");
+                      scan.limit(statText, e.writeCode, kCouplingWriteCodeLength, "write code");
+                      return true;
+                  });
+}
+
+}  // namespace
+
+void ExternalCoupling::readSettings(ModelObject& reader) {
+    release();
+    mode = 0;
+    reader.openControlFile(reader.controlFileName, "FATAL: error opening ", kCouplingOpenError);
+    if (!reader.findSection("[ExternalCoupling]", false)) return;
+
+    CouplingSectionScan scan(reader);
+    if (!readCouplingMode(scan, *this)) return;
+    scan.pastFirstValue();
+    readExchangeTiming(scan, *this);
+    readExchangeLists(scan, *this);
+    scan.read("%s", &informSemaphoreFileName, "semaphore file name for informing the external model ",
+              "error reading semaphore file name for file to be written by korvo ");
+    scan.read("%s", &informSemaphoreContent, "semaphore Content for informing the external model ",
+              "error reading semaphore Content for file to be written by korvo ");
 
     // Accumulation grids: nodata outside the zone grid, 0 inside.
     owner_ = &reader;

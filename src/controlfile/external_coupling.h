@@ -166,6 +166,11 @@ public:
     int waitLimit = kExternalGridWaitLimit;  // [ms]
 
 private:
+    // One write entry of writeExternalGrids, with the period copies of a
+    // "SumTotal" code; "Mean" and "Sum" start their next period.
+    void writeGridEntry(ModelObject& reader, ExternalWriteEntry& entry, int day, int month, int year, bool endOfDay,
+                        bool endOfMonth, bool endOfYear);
+
     ModelObject* owner_ = nullptr;  // allocated the accumulation grids
     Grid regions_ = nullptr;        // "MPIRegions" when present
     int rows_ = 0;

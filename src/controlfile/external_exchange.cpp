@@ -116,89 +116,103 @@ void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
     ++stepCounter;
 }
 
-void ExternalCoupling::writeExternalGrids(ModelObject& reader, int hour, int day, int month, int year, bool endOfDay,
-                                          bool endOfMonth, bool endOfYear) {
+void ExternalCoupling::writeGridEntry(ModelObject& reader, ExternalWriteEntry& entry, int day, int month, int year,
+                                      bool endOfDay, bool endOfMonth, bool endOfYear) {
     const double nodata = reader.nodata;
     const bool text = reader.WriteAsciiGrids;
     const bool binaryDouble = reader.WriteDoubleGrids;
     const bool netcdf = reader.WriteNetcdfGrids;
-    for (ExternalWriteEntry& entry : writeEntries) {
-        if (!entry.grid) continue;
-        const std::string& code = entry.writeCode;
-        if (!entry.accumulation) {
-            reader.writeGrid(entry.externalName, entry.grid, text, binaryDouble, netcdf);
-            continue;
-        }
-        if (code == "Mean" && stepCounter > 0) {
-            ScopedGrid mean(reader, 1, rows_, columns_, rows_);
-            for (int r = 1; r <= rows_; ++r)
-                for (int c = 1; c <= columns_; ++c) {
-                    const double sum = entry.accumulation[r][c];
-                    mean.get()[r][c] = hasData(sum, nodata) ? sum / stepCounter : nodata;
-                }
-            reader.writeGrid(entry.externalName, mean.get(), text, binaryDouble, netcdf);
-        } else if (code == "Mean") {
-            // No step accumulated yet: the mean of the current step alone.
-            reader.writeGrid(entry.externalName, entry.grid, text, binaryDouble, netcdf);
-        } else {
-            reader.writeGrid(entry.externalName, entry.accumulation, text, binaryDouble, netcdf);
-        }
-        if (isSumTotal(code)) {
-            if (endOfDay && hasPeriodLetter(code, 'D'))
-                reader.writeGrid(periodCopyName(entry.externalName,
-                                                formatted("SumTotal_EndOf_Day_%.04d_%.02d_%.02d_", year, month, day)),
-                                 entry.accumulation, text, binaryDouble, netcdf);
-            if (endOfMonth && hasPeriodLetter(code, 'M'))
-                reader.writeGrid(periodCopyName(entry.externalName,
-                                                formatted("SumTotal_EndOf_Month_%.04d_%.02d_", year, month)),
-                                 entry.accumulation, text, binaryDouble, netcdf);
-            if (endOfYear && hasPeriodLetter(code, 'Y'))
-                reader.writeGrid(periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Year_%.04d_", year)),
-                                 entry.accumulation, text, binaryDouble, netcdf);
-            continue;
-        }
-        // "Mean" and "Sum" start a new period.
+    const std::string& code = entry.writeCode;
+    if (!entry.accumulation) {
+        reader.writeGrid(entry.externalName, entry.grid, text, binaryDouble, netcdf);
+        return;
+    }
+    if (code == "Mean" && stepCounter > 0) {
+        ScopedGrid mean(reader, 1, rows_, columns_, rows_);
         for (int r = 1; r <= rows_; ++r)
-            for (int c = 1; c <= columns_; ++c)
-                if (insideZoneGrid(reader, r, c)) entry.accumulation[r][c] = 0.0;
+            for (int c = 1; c <= columns_; ++c) {
+                const double sum = entry.accumulation[r][c];
+                mean.get()[r][c] = hasData(sum, nodata) ? sum / stepCounter : nodata;
+            }
+        reader.writeGrid(entry.externalName, mean.get(), text, binaryDouble, netcdf);
+    } else if (code == "Mean") {
+        // No step accumulated yet: the mean of the current step alone.
+        reader.writeGrid(entry.externalName, entry.grid, text, binaryDouble, netcdf);
+    } else {
+        reader.writeGrid(entry.externalName, entry.accumulation, text, binaryDouble, netcdf);
     }
+    if (isSumTotal(code)) {
+        if (endOfDay && hasPeriodLetter(code, 'D'))
+            reader.writeGrid(periodCopyName(entry.externalName,
+                                            formatted("SumTotal_EndOf_Day_%.04d_%.02d_%.02d_", year, month, day)),
+                             entry.accumulation, text, binaryDouble, netcdf);
+        if (endOfMonth && hasPeriodLetter(code, 'M'))
+            reader.writeGrid(periodCopyName(entry.externalName,
+                                            formatted("SumTotal_EndOf_Month_%.04d_%.02d_", year, month)),
+                             entry.accumulation, text, binaryDouble, netcdf);
+        if (endOfYear && hasPeriodLetter(code, 'Y'))
+            reader.writeGrid(periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Year_%.04d_", year)),
+                             entry.accumulation, text, binaryDouble, netcdf);
+        return;
+    }
+    // "Mean" and "Sum" start a new period.
+    for (int r = 1; r <= rows_; ++r)
+        for (int c = 1; c <= columns_; ++c)
+            if (insideZoneGrid(reader, r, c)) entry.accumulation[r][c] = 0.0;
+}
 
-    for (ExternalStatisticEntry& entry : statisticEntries) {
-        StatisticFileRecord* record = entry.record;
-        if (!record || record->isFree()) continue;
-        const std::string name = outputPath(reader, entry.fileName);
-        std::FILE* file = std::fopen(name.c_str(), "w");
-        if (!file) failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot create statistic file ", name);
-        const bool mean = entry.writeCode == "Mean";
-        const bool accumulated = mean || entry.writeCode == "Sum" || isSumTotal(entry.writeCode);
-        // As for the grids: without an accumulated step the mean is the current value.
-        auto value = [&](int i) {
-            if (mean) return stepCounter > 0 ? record->secondValues[i] / stepCounter : record->latestValues[i];
-            return accumulated ? record->secondValues[i] : record->latestValues[i];
-        };
-        std::string title = record->title ? *record->title : entry.statisticName;
-        if (title.size() > static_cast<std::size_t>(kTitleLength)) title = title.substr(0, kTitleLength) + "...";
-        const int zones = record->columnCount - (record->lastColumnIsTotal ? 1 : 0);
-        std::fprintf(file, "date: %04d-%02d-%02d hour: %02dh\n%s; %d zones\n", year, month, day, hour, title.c_str(),
-                     zones);
-        double weighted = 0.0;
-        double weights = 0.0;
-        for (int i = 0; i < zones; ++i) {
-            std::fprintf(file, "%.0lf\t%.6lf\n", record->zoneCodes ? record->zoneCodes[i] : 0.0, value(i));
-            const double weight = record->areaFractions ? record->areaFractions[i] : 1.0;
-            weighted += weight * value(i);
-            weights += weight;
-        }
-        // The catchment column where the statistic has one, else the
-        // area-weighted mean of its zones.
-        const double average = record->lastColumnIsTotal ? value(zones) : (weights > 0.0 ? weighted / weights : nodata);
-        std::fprintf(file, "average\t%.6lf\n", average);
-        const bool written = !std::ferror(file);
-        if (std::fclose(file) != 0 || !written)
-            failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: error writing statistic file ", name);
-        if (accumulated && !isSumTotal(entry.writeCode))
-            std::fill(record->secondValues, record->secondValues + record->columnCount, 0.0);
+namespace {
+
+// One statistic for the other model as a new text file: the date, the title,
+// the value of every zone and the catchment's; "Mean" and "Sum" start their
+// next period. stepCounter: the steps accumulated for "Mean".
+void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int stepCounter, int hour, int day,
+                        int month, int year) {
+    StatisticFileRecord* record = entry.record;
+    const std::string name = outputPath(reader, entry.fileName);
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    if (!file) failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot create statistic file ", name);
+    const bool mean = entry.writeCode == "Mean";
+    const bool accumulated = mean || entry.writeCode == "Sum" || isSumTotal(entry.writeCode);
+    // As for the grids: without an accumulated step the mean is the current value.
+    auto value = [&](int i) {
+        if (mean) return stepCounter > 0 ? record->secondValues[i] / stepCounter : record->latestValues[i];
+        return accumulated ? record->secondValues[i] : record->latestValues[i];
+    };
+    std::string title = record->title ? *record->title : entry.statisticName;
+    if (title.size() > static_cast<std::size_t>(kTitleLength)) title = title.substr(0, kTitleLength) + "...";
+    const int zones = record->columnCount - (record->lastColumnIsTotal ? 1 : 0);
+    std::fprintf(file, "date: %04d-%02d-%02d hour: %02dh\n%s; %d zones\n", year, month, day, hour, title.c_str(),
+                 zones);
+    double weighted = 0.0;
+    double weights = 0.0;
+    for (int i = 0; i < zones; ++i) {
+        std::fprintf(file, "%.0lf\t%.6lf\n", record->zoneCodes ? record->zoneCodes[i] : 0.0, value(i));
+        const double weight = record->areaFractions ? record->areaFractions[i] : 1.0;
+        weighted += weight * value(i);
+        weights += weight;
     }
+    // The catchment column where the statistic has one, else the
+    // area-weighted mean of its zones.
+    const double average =
+        record->lastColumnIsTotal ? value(zones) : (weights > 0.0 ? weighted / weights : reader.nodata);
+    std::fprintf(file, "average\t%.6lf\n", average);
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written)
+        failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: error writing statistic file ", name);
+    if (accumulated && !isSumTotal(entry.writeCode))
+        std::fill(record->secondValues, record->secondValues + record->columnCount, 0.0);
+}
+
+}  // namespace
+
+void ExternalCoupling::writeExternalGrids(ModelObject& reader, int hour, int day, int month, int year, bool endOfDay,
+                                          bool endOfMonth, bool endOfYear) {
+    for (ExternalWriteEntry& entry : writeEntries)
+        if (entry.grid) writeGridEntry(reader, entry, day, month, year, endOfDay, endOfMonth, endOfYear);
+    for (ExternalStatisticEntry& entry : statisticEntries)
+        if (entry.record && !entry.record->isFree())
+            writeStatisticFile(reader, entry, stepCounter, hour, day, month, year);
     stepCounter = 0;
 
     // Last: the other model may take every file once it sees the semaphore.

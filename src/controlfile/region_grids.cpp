@@ -33,6 +33,89 @@ struct RegionSearch {
     int near3Row = 0, near3Column = 0;
 };
 
+// The two other regions nearest to cell (i, j) of region `own` within the
+// transition distance D [cells] (searched within `reach` cells of a circle)
+// and the distances to them.
+RegionSearch searchOtherRegions(const ModelObject& reader, Grid R1, double D, double reach, int i, int j, int own) {
+    const double nodata = reader.nodata;
+    const int radius = static_cast<int>(reach);
+    RegionSearch s{D, D, D};
+    for (int k = std::max(1, i - radius); k <= std::min(reader.nrows, i + radius); ++k) {
+        const double across = std::sqrt(std::max(0.0, reach * reach - double(i - k) * (i - k)));
+        const int h = static_cast<int>(across);
+        for (int l = std::max(1, j - h); l <= std::min(reader.ncols, j + h); ++l) {
+            if (!(R1[k][l] > nodata)) continue;
+            const int v = static_cast<int>(R1[k][l]);
+            if (v == own) continue;
+            if (s.r2 == 0) s.r2 = v;
+            const double d = std::trunc(std::sqrt(double(i - k) * (i - k) + double(j - l) * (j - l)));
+            if (v == s.r2) {
+                if (s.w1 >= d) {
+                    s.w1 = s.w2 = d;
+                    s.near2Row = k;
+                    s.near2Column = l;
+                }
+                continue;
+            }
+            if (s.r3 == 0) s.r3 = v;
+            if (v == s.r3) {
+                if (s.w3 >= d) {
+                    s.w3 = d;
+                    s.near3Row = k;
+                    s.near3Column = l;
+                }
+            } else if (s.w3 > s.w2 && s.w3 > d) {  // a fourth region nearer than the third
+                s.r3 = v;
+                s.w3 = d;
+                s.near3Row = k;
+                s.near3Column = l;
+            } else if (s.w3 <= s.w2 && s.w2 > d) {  // a fourth region nearer than the second
+                s.r2 = v;
+                s.w2 = d;
+                s.near2Row = k;
+                s.near2Column = l;
+            }
+        }
+    }
+    return s;
+}
+
+// The weights [-] of the cell's own region and the two others found, summing
+// to 1: the own region's falls from 1 to 0.5 towards a border with one other;
+// near a meeting point of three the nearness to each decides.
+struct RegionWeights {
+    double W1 = 1.0, W2 = 0.0, W3 = 0.0;
+};
+RegionWeights regionWeights(const RegionSearch& s, int regionCount, double D, int i, int j) {
+    RegionWeights w;
+    double& W1 = w.W1;
+    double& W2 = w.W2;
+    double& W3 = w.W3;
+    if (regionCount > 1) {
+        W1 = std::clamp(s.w1 / (2 * D) + 0.5, 0.5, 1.0);
+        W2 = s.r2 > 0 ? 1.0 - W1 : 0.0;
+    }
+    if (regionCount <= 2 || s.r3 <= 0) return w;
+    const double d2 = std::hypot(double(i - s.near2Row), double(j - s.near2Column));
+    const double d3 = std::hypot(double(i - s.near3Row), double(j - s.near3Column));
+    auto positive = [](double a) { return a > 0 ? a : 1.0; };
+    const double a1 = positive(D - std::min(d2, d3));
+    const double a2 = positive(d2 + D);
+    const double a3 = positive(d3 + D);
+    const double f = (0.9 - 0.5 * std::cos(std::min({a1, a2, a3}) / D * 1.5707963)) / (2 * D);
+    const double g1 = std::max(0.0, 1 / a1 - f);
+    const double g2 = std::max(0.0, 1 / a2 - f);
+    const double g3 = std::max(0.0, 1 / a3 - f);
+    const double sum = g1 + g2 + g3;
+    if (sum > 0) {
+        W1 = g1 / sum;
+        W2 = g2 / sum;
+        if (W1 + W2 > 1) W2 = 1 - W1;
+        W3 = 1 - W1 - W2;
+    }
+    return w;
+}
+
 }  // namespace
 
 void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables) {
@@ -110,7 +193,6 @@ void generateRegionWeights(ModelObject& reader, double transitionDistance, const
 
     // The search never needs to reach beyond the grid.
     const double reach = std::min(D, static_cast<double>(reader.nrows + reader.ncols));
-    const int radius = static_cast<int>(reach);
     for (int i = 1; i <= reader.nrows; ++i) {
         for (int j = 1; j <= reader.ncols; ++j) {
             if (!insideZoneGrid(reader, i, j)) {
@@ -119,76 +201,13 @@ void generateRegionWeights(ModelObject& reader, double transitionDistance, const
                 continue;
             }
             const int own = static_cast<int>(R1[i][j]);
-            RegionSearch s{D, D, D};
-            if (n > 1) {
-                for (int k = std::max(1, i - radius); k <= std::min(reader.nrows, i + radius); ++k) {
-                    const double across = std::sqrt(std::max(0.0, reach * reach - double(i - k) * (i - k)));
-                    const int h = static_cast<int>(across);
-                    for (int l = std::max(1, j - h); l <= std::min(reader.ncols, j + h); ++l) {
-                        if (!(R1[k][l] > nodata)) continue;
-                        const int v = static_cast<int>(R1[k][l]);
-                        if (v == own) continue;
-                        if (s.r2 == 0) s.r2 = v;
-                        const double d = std::trunc(std::sqrt(double(i - k) * (i - k) + double(j - l) * (j - l)));
-                        if (v == s.r2) {
-                            if (s.w1 >= d) {
-                                s.w1 = s.w2 = d;
-                                s.near2Row = k;
-                                s.near2Column = l;
-                            }
-                            continue;
-                        }
-                        if (s.r3 == 0) s.r3 = v;
-                        if (v == s.r3) {
-                            if (s.w3 >= d) {
-                                s.w3 = d;
-                                s.near3Row = k;
-                                s.near3Column = l;
-                            }
-                        } else if (s.w3 > s.w2 && s.w3 > d) {  // a fourth region nearer than the third
-                            s.r3 = v;
-                            s.w3 = d;
-                            s.near3Row = k;
-                            s.near3Column = l;
-                        } else if (s.w3 <= s.w2 && s.w2 > d) {  // a fourth region nearer than the second
-                            s.r2 = v;
-                            s.w2 = d;
-                            s.near2Row = k;
-                            s.near2Column = l;
-                        }
-                    }
-                }
-            }
-
-            double W1 = 1.0, W2 = 0.0, W3 = 0.0;
-            if (n > 1) {
-                W1 = std::clamp(s.w1 / (2 * D) + 0.5, 0.5, 1.0);
-                W2 = s.r2 > 0 ? 1.0 - W1 : 0.0;
-            }
-            if (n > 2 && s.r3 > 0) {
-                const double d2 = std::hypot(double(i - s.near2Row), double(j - s.near2Column));
-                const double d3 = std::hypot(double(i - s.near3Row), double(j - s.near3Column));
-                auto positive = [](double a) { return a > 0 ? a : 1.0; };
-                const double a1 = positive(D - std::min(d2, d3));
-                const double a2 = positive(d2 + D);
-                const double a3 = positive(d3 + D);
-                const double f = (0.9 - 0.5 * std::cos(std::min({a1, a2, a3}) / D * 1.5707963)) / (2 * D);
-                const double g1 = std::max(0.0, 1 / a1 - f);
-                const double g2 = std::max(0.0, 1 / a2 - f);
-                const double g3 = std::max(0.0, 1 / a3 - f);
-                const double sum = g1 + g2 + g3;
-                if (sum > 0) {
-                    W1 = g1 / sum;
-                    W2 = g2 / sum;
-                    if (W1 + W2 > 1) W2 = 1 - W1;
-                    W3 = 1 - W1 - W2;
-                }
-            }
-            if (grids.weights1) grids.weights1[i][j] = W1;
+            const RegionSearch s = n > 1 ? searchOtherRegions(reader, R1, D, reach, i, j, own) : RegionSearch{D, D, D};
+            const RegionWeights w = regionWeights(s, n, D, i, j);
+            if (grids.weights1) grids.weights1[i][j] = w.W1;
             if (grids.regions2) grids.regions2[i][j] = s.r2;
-            if (grids.weights2) grids.weights2[i][j] = W2;
+            if (grids.weights2) grids.weights2[i][j] = w.W2;
             if (grids.regions3) grids.regions3[i][j] = s.r3;
-            if (grids.weights3) grids.weights3[i][j] = W3;
+            if (grids.weights3) grids.weights3[i][j] = w.W3;
         }
         if (diag) *diag << ".";
     }

@@ -71,11 +71,110 @@ void TracerSetup::readSection() {
     if (controlFile.fail()) fatal(("FATAL: error closing " + controlFileName).c_str(), 11);
 }
 
+namespace {
+
+// The keys of one tracer line of "[substance_transport]": a key that is
+// missing or unreadable ends the reading (kTracerKeywordError).
+class TracerLine {
+public:
+    TracerLine(ModelObject& part, const std::string& line, int k, int tracerCount)
+        : part_(part), line_(line), k_(k), tracerCount_(tracerCount), tracerText_(" for tracer " + std::to_string(k)),
+          parametersText_("FATAL: error reading parameters for tracer " + std::to_string(k)) {}
+
+    const std::string& tracerText() const { return tracerText_; }
+    const std::string& parametersText() const { return parametersText_; }
+
+    [[noreturn]] void fail(const std::string& text) const {
+        failWithEntry(part_.diagnostics, kTracerKeywordError, text.c_str());
+    }
+    // A flag given by a keyword or its "non_" form.
+    int flag(const std::string& keyword, const char* ending) const {
+        if (line_.find("non_" + keyword) != std::string::npos) return 0;
+        if (line_.find(keyword) != std::string::npos) return 1;
+        fail(parametersText_ + ":\n need a key word \"" + keyword + "\" or \"non_" + keyword +
+             "\"\n(may be, the number of tracers (" + std::to_string(tracerCount_) + ") is wrong?" + ending);
+    }
+    // The text after "keyword ... =", with the failures of a missing keyword or "=".
+    std::string valueText(const std::string& keyword, const std::string& missingText) const {
+        const std::size_t pos = line_.find(keyword);
+        if (pos == std::string::npos) fail(missingText);
+        std::string text;
+        if (!textAfterEquals(line_, pos, keyword.size(), text))
+            fail("FATAL: error reading " + keyword + tracerText_ + ": no \"" + keyword + " =\" found!");
+        return text;
+    }
+    // A number outside the range its key declares ends the reading.
+    void checkKey(const char* keyword, double value) const {
+        checkDefinedValue(part_.diagnostics, "[substance_transport] tracer " + std::to_string(k_), 0,
+                          substanceKeys().at(keyword), value);
+    }
+    double number(const std::string& keyword, const std::string& unreadable) const {
+        std::istringstream in(valueText(keyword, parametersText_ + ":\nneed a key word \"" + keyword + " = xxxx\""));
+        double value = 0.0;
+        if (scanStream(in, "%lf", {&value}) != 1) fail(unreadable);
+        checkKey(keyword.c_str(), value);
+        return value;
+    }
+    // "statcode =", "path =" and the like: the value follows right after the keyword.
+    void code(const std::string& key, int& target) const {
+        std::istringstream in = afterKeyword(key);
+        if (scanStream(in, "%d", {&target}) != 1) fail("FATAL: error reading " + key + tracerText_ + "!");
+    }
+    void word(const std::string& key, std::string& target) const {
+        std::istringstream in = afterKeyword(key);
+        if (scanStream(in, "%s", {&target}) != 1) fail("FATAL: error reading " + key + tracerText_ + "!");
+    }
+
+private:
+    std::istringstream afterKeyword(const std::string& key) const {
+        const std::string keyword = key + " =";
+        const std::size_t pos = line_.find(keyword);
+        if (pos == std::string::npos)
+            fail("FATAL: error reading " + key + tracerText_ + ":\nneed a key word \"" + key + " = xxxx\"");
+        return std::istringstream(line_.substr(pos + keyword.size()));
+    }
+
+    ModelObject& part_;
+    const std::string& line_;
+    int k_;
+    int tracerCount_;
+    std::string tracerText_;
+    std::string parametersText_;
+};
+
+// The half time [d] of a radioactive tracer: "half_time = <days> d".
+double readHalfTime(const TracerLine& keys, int k) {
+    std::istringstream in(keys.valueText("half_time", "FATAL: error in tracer_info_table tracer " + std::to_string(k) +
+                                                          ": need a \"half_time = xxxx d\" sequence!"));
+    double halfTime = 0.0;
+    std::string unit;
+    const std::string readText = "FATAL: error reading half_time" + keys.tracerText();
+    if (scanStream(in, "%lf%s", {&halfTime, &unit}) < 2) keys.fail(readText);
+    if (unit != "d") keys.fail(readText + ": no \"d\" for measure found!");
+    // A half time of 0 would make the decay factor exp(-inf): no substance left.
+    if (!(halfTime > 0.0)) keys.fail("FATAL: error in half_time" + keys.tracerText() + ": must be greater than 0!");
+    return halfTime;
+}
+
+// The highest concentration, in mg/l, g/l or kg/kg (also without a unit).
+double readMaxConcentration(const TracerLine& keys) {
+    std::istringstream in(keys.valueText("max_conc", keys.parametersText() + ":\nneed a key word \"max_conc = xxxx\""));
+    double value = 0.0;
+    std::string unit;
+    const int items = scanStream(in, "%lf%s", {&value, &unit});
+    if (items < 1) keys.fail("FATAL: error reading max_conc" + keys.tracerText());
+    keys.checkKey("max_conc", value);
+    if (items < 2) unit = "kg/kg";
+    if (unit != "mg/l" && unit != "g/l" && unit != "kg/kg" && unit != "Kg/Kg")
+        keys.fail("FATAL: error reading max_conc" + keys.tracerText() +
+                  ":\nwrong measure (only mg/l, g/l or kg/kg resp. no measure are allowed!)\nread here: " + unit);
+    return value;
+}
+
+}  // namespace
+
 void TracerSetup::readTracer(int k, const std::string& line) {
     TracerSpec& tracer = tracers[static_cast<std::size_t>(k)];
-    auto fail = [&](const std::string& text) { fatal(text.c_str(), kTracerKeywordError); };
-    const std::string tracerText = " for tracer " + std::to_string(k);
-    const std::string parametersText = "FATAL: error reading parameters for tracer " + std::to_string(k);
 
     // Short name: the first three characters of the first word, lower case.
     std::istringstream words(line);
@@ -95,87 +194,18 @@ void TracerSetup::readTracer(int k, const std::string& line) {
             fatal(text.str().c_str(), kTracerNameError);
         }
 
-    // A flag given by a keyword or its "non_" form.
-    auto readFlag = [&](const std::string& keyword, const char* ending) {
-        if (line.find("non_" + keyword) != std::string::npos) return 0;
-        if (line.find(keyword) != std::string::npos) return 1;
-        fail(parametersText + ":\n need a key word \"" + keyword + "\" or \"non_" + keyword +
-             "\"\n(may be, the number of tracers (" + std::to_string(tracerCount) + ") is wrong?" + ending);
-        return 0;
-    };
-    // The text after "keyword ... =", with the failures of a missing keyword or "=".
-    auto valueText = [&](const std::string& keyword, const std::string& missingText) {
-        const std::size_t pos = line.find(keyword);
-        if (pos == std::string::npos) fail(missingText);
-        std::string text;
-        if (!textAfterEquals(line, pos, keyword.size(), text))
-            fail("FATAL: error reading " + keyword + tracerText + ": no \"" + keyword + " =\" found!");
-        return text;
-    };
-    // A number outside the range its key declares ends the reading.
-    auto checkKey = [&](const char* keyword, double value) {
-        checkDefinedValue(diagnostics, "[substance_transport] tracer " + std::to_string(k), 0,
-                          substanceKeys().at(keyword), value);
-    };
-    auto readNumber = [&](const std::string& keyword, const std::string& unreadable) {
-        std::istringstream in(valueText(keyword, parametersText + ":\nneed a key word \"" + keyword + " = xxxx\""));
-        double value = 0.0;
-        if (scanStream(in, "%lf", {&value}) != 1) fail(unreadable);
-        checkKey(keyword.c_str(), value);
-        return value;
-    };
-
-    tracer.radioactive = readFlag("radioactive", "\n");
-    tracer.half_time = -9999.0;
-    if (tracer.radioactive == 1) {
-        std::istringstream in(
-            valueText("half_time", "FATAL: error in tracer_info_table tracer " + std::to_string(k) +
-                                       ": need a \"half_time = xxxx d\" sequence!"));
-        double halfTime = 0.0;
-        std::string unit;
-        const std::string readText = "FATAL: error reading half_time" + tracerText;
-        if (scanStream(in, "%lf%s", {&halfTime, &unit}) < 2) fail(readText);
-        if (unit != "d") fail(readText + ": no \"d\" for measure found!");
-        // A half time of 0 would make the decay factor exp(-inf): no substance left.
-        if (!(halfTime > 0.0)) fail("FATAL: error in half_time" + tracerText + ": must be greater than 0!");
-        tracer.half_time = halfTime;
-    }
-    tracer.evaporating = readFlag("evaporating", "");
-    tracer.min_conc = readNumber("min_conc", "FATAL: error reading min_conc" + tracerText);
-
-    {
-        std::istringstream in(valueText("max_conc", parametersText + ":\nneed a key word \"max_conc = xxxx\""));
-        std::string unit;
-        const int items = scanStream(in, "%lf%s", {&tracer.max_conc, &unit});
-        if (items < 1) fail("FATAL: error reading max_conc" + tracerText);
-        checkKey("max_conc", tracer.max_conc);
-        if (items < 2) unit = "kg/kg";
-        if (unit != "mg/l" && unit != "g/l" && unit != "kg/kg" && unit != "Kg/Kg")
-            fail("FATAL: error reading max_conc" + tracerText +
-                 ":\nwrong measure (only mg/l, g/l or kg/kg resp. no measure are allowed!)\nread here: " + unit);
-    }
-    tracer.soilini = readNumber("soilini", "FATAL: error reading soilini" + tracerText + "!");
-    tracer.gwini = readNumber("gwini", "FATAL: error reading gwini" + tracerText + "!");
-
-    // "statcode =", "path =" and the like: the value follows right after the keyword.
-    auto afterKeyword = [&](const std::string& key) {
-        const std::string keyword = key + " =";
-        const std::size_t pos = line.find(keyword);
-        if (pos == std::string::npos)
-            fail("FATAL: error reading " + key + tracerText + ":\nneed a key word \"" + key + " = xxxx\"");
-        return std::istringstream(line.substr(pos + keyword.size()));
-    };
-    auto readCode = [&](const std::string& key, int& target) {
-        std::istringstream in = afterKeyword(key);
-        if (scanStream(in, "%d", {&target}) != 1) fail("FATAL: error reading " + key + tracerText + "!");
-    };
-    auto readWord = [&](const std::string& key, std::string& target) {
-        std::istringstream in = afterKeyword(key);
-        if (scanStream(in, "%s", {&target}) != 1) fail("FATAL: error reading " + key + tracerText + "!");
-    };
-    readCode("statcode", tracer.statcode);
-    readCode("gridcode", tracer.gridcode);
-    readWord("path", tracer.path);
-    readWord("statext", tracer.statext);
-    readWord("gridext", tracer.gridext);
+    const TracerLine keys(*this, line, k, tracerCount);
+    const std::string& tracerText = keys.tracerText();
+    tracer.radioactive = keys.flag("radioactive", "\n");
+    tracer.half_time = tracer.radioactive == 1 ? readHalfTime(keys, k) : -9999.0;
+    tracer.evaporating = keys.flag("evaporating", "");
+    tracer.min_conc = keys.number("min_conc", "FATAL: error reading min_conc" + tracerText);
+    tracer.max_conc = readMaxConcentration(keys);
+    tracer.soilini = keys.number("soilini", "FATAL: error reading soilini" + tracerText + "!");
+    tracer.gwini = keys.number("gwini", "FATAL: error reading gwini" + tracerText + "!");
+    keys.code("statcode", tracer.statcode);
+    keys.code("gridcode", tracer.gridcode);
+    keys.word("path", tracer.path);
+    keys.word("statext", tracer.statext);
+    keys.word("gridext", tracer.gridext);
 }

@@ -628,106 +628,138 @@ void VegetationGrids::updateDynamicPhenology(int dayOfYear, int layerCount) {
     });
 }
 
-void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted) {
-    const int method = entry.getMethod();
-    const int n = entry.getFixPointCount();
-    double* L = cell.levels;
-    const double nodata = reader_.nodata;
-    auto jd = [&](int k) { return k >= 1 && k <= n ? entry.getFixPointDay(k) : -1; };
-    auto threshold = [&](int k) { return k >= 1 && k <= n ? entry.getForcingThreshold(k) : -1.0; };
-    auto scaled = [&](double x) {
-        const double factor = entry.getStressFactorDynPhen();
-        return factor > 0 ? x * (factor * cell.stress + 1.0) : x;
-    };
-    // The first fix point that is open, not yet passed, or the last one.
-    int j = 1;
-    if (L)
-        while (j < n && L[j] < d && L[j] > 0 && L[j + 1] > nodata + 1) ++j;
-    // A fix point reached by forcing (threshold above 0) waits again for its sum;
-    // one of a fixed day (threshold 0 or less) keeps its day, so that the days
-    // after the last forcing fix point lead to it instead of ending at once.
-    auto reset = [&](int k) {
-        L[k] = method == kDynamicPhenology3 && threshold(k) > 0 && jd(k) > d ? -1.0 : jd(k);
-    };
-    auto resetFixPoints = [&]() {
+// The fix points of a cell's phenology on day d: levels L[1..n] ("MultipleStartTimes",
+// L[0] the forcing threshold reached last), or none.
+struct VegetationGrids::FixPoints {
+    LanduseEntry& entry;
+    double* L;
+    int n;
+    int d;
+    int j = 1;  // the first fix point that is open, not yet passed, or the last one
+
+    FixPoints(LanduseEntry& e, double* levels, int day, double nodata)
+        : entry(e), L(levels), n(e.getFixPointCount()), d(day) {
         if (L)
-            for (int k = 1; k <= n; ++k) reset(k);
-    };
+            while (j < n && L[j] < d && L[j] > 0 && L[j + 1] > nodata + 1) ++j;
+    }
+    int day(int k) const { return k >= 1 && k <= n ? entry.getFixPointDay(k) : -1; }
+    double threshold(int k) const { return k >= 1 && k <= n ? entry.getForcingThreshold(k) : -1.0; }
+    // A fix point reached by forcing (threshold above 0) waits again for its
+    // sum; one of a fixed day (threshold 0 or less) keeps its day, so that the
+    // days after the last forcing fix point lead to it instead of ending at once.
+    void resetAll() {
+        if (!L) return;
+        for (int k = 1; k <= n; ++k)
+            L[k] = entry.getMethod() == kDynamicPhenology3 && threshold(k) > 0 && day(k) > d ? -1.0 : day(k);
+    }
     // The growing season starts today at fix point j; the next one follows at its distance.
-    auto startSeasonAtFixPoint = [&]() {
+    void startSeason() {
         if (!L) return;
         L[j] = d;
-        if (j < n) L[j + 1] = d + jd(j + 1);
-    };
-    const double t = cell.temperature;
-
-    if (method == kDynamicPhenology1 || entry.isPhenologyActive()) {
-        if (cell.start < 0 && d >= entry.getDp1T1Dorm()) {
-            cell.forcingSum += scaled(forcingUnit(t, entry.getDp1TBf()));
-            if (cell.forcingSum > entry.getFStar()) {
-                cell.start = d;
-                if (entry.hasPerCellFixPoints()) startSeasonAtFixPoint();
-            }
-        }
-        if (d == entry.getJDResetTStart()) {
-            cell.forcingSum = 0.0;
-            cell.start = -1.0;
-            if (cell.leafFallStart) *cell.leafFallStart = 0.0;
-            resetFixPoints();
-        }
-    } else if (method == kDynamicPhenology2) {
-        if (cell.start < 0 && d >= entry.getDp2T1Dorm()) {
-            cell.forcingSum += scaled(forcingUnit(t, entry.getDp2BaseTemperature()));
-            if (cell.forcingSum > cell.threshold) cell.start = d;
-        }
-        if (d >= entry.getDp2T0Dorm() || d < entry.getDp2T1Dorm())
-            cell.chillingSum += chillingUnit(t, entry.getDp2Offset1(), entry.getDp2TBc(), entry.getDp2Offset2());
-        if (d == entry.getJDResetTStart()) {
-            cell.forcingSum = 0.0;
-            cell.start = -1.0;
-        }
-        if (d == entry.getDp2T0Dorm() - 1) cell.chillingSum = 0.0;
-        if (d == entry.getDp2T1Dorm() - 1)
-            cell.threshold = entry.getDp2ParA() * std::exp(entry.getDp2ParB() * cell.chillingSum);
-    } else if (method == kDynamicPhenology3) {
-        if (!L) return;
-        // A fix point is reached on its day at the latest ...
-        if (jd(j) <= d && threshold(j) > 0) {
-            L[j] = jd(j);
-            L[0] = threshold(j);
-        }
-        cell.forcingSum += scaled(std::max(t - entry.getDp1TBf(), 0.0));
-        // ... or earlier by the forcing sum.
-        if (L[j] < 0 && threshold(j) > 0 && threshold(j) <= cell.forcingSum) {
-            L[j] = d;
-            L[0] = threshold(j);
-        }
-        if (d == 1) {
-            cell.forcingSum = 0.0;
-            L[0] = 0.0;
-            resetFixPoints();
-        }
-    } else if (method == kDynamicPhenology4) {
-        if (cell.start < 0 && d >= entry.getDp4T1Dorm()) {
-            cell.forcingSum += scaled(std::max(t - entry.getDp4T1(), 0.0));
-            if (cell.forcingSum > cell.threshold) {
-                cell.start = d;
-                startSeasonAtFixPoint();
-            }
-        }
-        if ((d >= entry.getDp4T0Dorm() || cell.start < 0) && t <= entry.getDp4T0()) cell.chillingSum += 1.0;
-        if (d == entry.getJDResetTStart()) {
-            cell.forcingSum = 0.0;
-            cell.start = -1.0;
-            if (cell.leafFallStart) *cell.leafFallStart = 0.0;
-            resetFixPoints();
-        }
-        if (d == entry.getDp4T0Dorm() - 1) cell.chillingSum = 0.0;
-        if (d >= entry.getDp4T1Dorm() - 1 && cell.start < 0)
-            cell.threshold = cell.chillingSum <= 0 ? entry.getDp4ParA()
-                                                   : entry.getDp4ParA() + entry.getDp4ParB() * std::log(cell.chillingSum);
-        leafFall(entry, cell, d, coldDayCounted);
+        if (j < n) L[j + 1] = d + day(j + 1);
     }
+};
+
+namespace {
+
+// A forcing unit grows with the water stress of the cell where the entry asks for it.
+double stressed(const LanduseEntry& entry, double stress, double x) {
+    const double factor = entry.getStressFactorDynPhen();
+    return factor > 0 ? x * (factor * stress + 1.0) : x;
+}
+
+}  // namespace
+
+void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted) {
+    const int method = entry.getMethod();
+    FixPoints points(entry, cell.levels, d, reader_.nodata);
+    if (method == kDynamicPhenology1 || entry.isPhenologyActive())
+        phenologyOfMethod1(entry, cell, points, d);
+    else if (method == kDynamicPhenology2)
+        phenologyOfMethod2(entry, cell, d);
+    else if (method == kDynamicPhenology3)
+        phenologyOfMethod3(entry, cell, points, d);
+    else if (method == kDynamicPhenology4)
+        phenologyOfMethod4(entry, cell, points, d, coldDayCounted);
+}
+
+void VegetationGrids::phenologyOfMethod1(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d) {
+    if (cell.start < 0 && d >= entry.getDp1T1Dorm()) {
+        cell.forcingSum += stressed(entry, cell.stress, forcingUnit(cell.temperature, entry.getDp1TBf()));
+        if (cell.forcingSum > entry.getFStar()) {
+            cell.start = d;
+            if (entry.hasPerCellFixPoints()) points.startSeason();
+        }
+    }
+    if (d == entry.getJDResetTStart()) {
+        cell.forcingSum = 0.0;
+        cell.start = -1.0;
+        if (cell.leafFallStart) *cell.leafFallStart = 0.0;
+        points.resetAll();
+    }
+}
+
+void VegetationGrids::phenologyOfMethod2(LanduseEntry& entry, CellPhenology& cell, int d) {
+    const double t = cell.temperature;
+    if (cell.start < 0 && d >= entry.getDp2T1Dorm()) {
+        cell.forcingSum += stressed(entry, cell.stress, forcingUnit(t, entry.getDp2BaseTemperature()));
+        if (cell.forcingSum > cell.threshold) cell.start = d;
+    }
+    if (d >= entry.getDp2T0Dorm() || d < entry.getDp2T1Dorm())
+        cell.chillingSum += chillingUnit(t, entry.getDp2Offset1(), entry.getDp2TBc(), entry.getDp2Offset2());
+    if (d == entry.getJDResetTStart()) {
+        cell.forcingSum = 0.0;
+        cell.start = -1.0;
+    }
+    if (d == entry.getDp2T0Dorm() - 1) cell.chillingSum = 0.0;
+    if (d == entry.getDp2T1Dorm() - 1)
+        cell.threshold = entry.getDp2ParA() * std::exp(entry.getDp2ParB() * cell.chillingSum);
+}
+
+void VegetationGrids::phenologyOfMethod3(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d) {
+    double* L = points.L;
+    if (!L) return;
+    const int j = points.j;
+    // A fix point is reached on its day at the latest ...
+    if (points.day(j) <= d && points.threshold(j) > 0) {
+        L[j] = points.day(j);
+        L[0] = points.threshold(j);
+    }
+    cell.forcingSum += stressed(entry, cell.stress, std::max(cell.temperature - entry.getDp1TBf(), 0.0));
+    // ... or earlier by the forcing sum.
+    if (L[j] < 0 && points.threshold(j) > 0 && points.threshold(j) <= cell.forcingSum) {
+        L[j] = d;
+        L[0] = points.threshold(j);
+    }
+    if (d == 1) {
+        cell.forcingSum = 0.0;
+        L[0] = 0.0;
+        points.resetAll();
+    }
+}
+
+void VegetationGrids::phenologyOfMethod4(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d,
+                                         bool& coldDayCounted) {
+    const double t = cell.temperature;
+    if (cell.start < 0 && d >= entry.getDp4T1Dorm()) {
+        cell.forcingSum += stressed(entry, cell.stress, std::max(t - entry.getDp4T1(), 0.0));
+        if (cell.forcingSum > cell.threshold) {
+            cell.start = d;
+            points.startSeason();
+        }
+    }
+    if ((d >= entry.getDp4T0Dorm() || cell.start < 0) && t <= entry.getDp4T0()) cell.chillingSum += 1.0;
+    if (d == entry.getJDResetTStart()) {
+        cell.forcingSum = 0.0;
+        cell.start = -1.0;
+        if (cell.leafFallStart) *cell.leafFallStart = 0.0;
+        points.resetAll();
+    }
+    if (d == entry.getDp4T0Dorm() - 1) cell.chillingSum = 0.0;
+    if (d >= entry.getDp4T1Dorm() - 1 && cell.start < 0)
+        cell.threshold = cell.chillingSum <= 0 ? entry.getDp4ParA()
+                                               : entry.getDp4ParA() + entry.getDp4ParB() * std::log(cell.chillingSum);
+    leafFall(entry, cell, d, coldDayCounted);
 }
 
 void VegetationGrids::leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted) {

@@ -113,6 +113,7 @@ public:
 
 private:
     struct CellPhenology;
+    struct FixPoints;
 
     // The grid named `name`, or a new one over the halo rows (all cells 0).
     Grid createOrAdopt(const std::string& name, int writeCode, int& index, int& readerGridCount, bool& created);
@@ -153,6 +154,13 @@ private:
     // outputs on the table's balance days.
     void raiseVegetationPeriodFlags(int day, int month, int year);
     void applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
+    // The day d of one phenology method each: 1 (and every entry whose
+    // phenology is active), 2, 3 and 4.
+    void phenologyOfMethod1(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d);
+    void phenologyOfMethod2(LanduseEntry& entry, CellPhenology& cell, int d);
+    void phenologyOfMethod3(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d);
+    void phenologyOfMethod4(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d,
+                            bool& coldDayCounted);
     void leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
 
     ModelObject& reader_;

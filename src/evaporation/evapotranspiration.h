@@ -106,7 +106,18 @@ private:
 
     // evapotranspiration_section.cpp
     void readSection(EvapotranspirationParameters& p);
+    // The parts of the section in their order: the method (a single-layer
+    // method with layered vegetation is fatal), the Hamon and Haude factors,
+    // the output rows, the radiation coefficients and the daily temperature
+    // cycle (lines 26 to 31), the cloudiness statistic and the open-water
+    // Hamon correction (lines 32 and 33).
+    void readMethod(EvapotranspirationParameters& p);
     void readMonthlyFactors(EvapotranspirationParameters& p);
+    void readOutputRows(EvapotranspirationParameters& p);
+    void readTemperatureCycle(EvapotranspirationParameters& p);
+    void readClosingLines(EvapotranspirationParameters& p);
+    // The next line of the section into lineBuffer; empty at the end of the file.
+    const std::string& nextSectionLine();
     void checkCoefficients(EvapotranspirationParameters& p);
     // Each of the count values read for the declared line `name` in its range.
     void checkValues(const SectionDefinition& rows, const char* name, const double* values, int count);
@@ -134,6 +145,22 @@ private:
     // On the row taken by takeRows.
     void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
     void penmanMonteithCell(int col, double x, double s, double rsn);
+    // The night (0) and day (1) part of the step in the cell: what the
+    // vegetation layers share of each (the air, its saturation deficit, net
+    // radiation [mm per step]), for the parts long enough to count.
+    struct StepParts {
+        penman_monteith::PartTerms terms[2];
+        double netRadiation[2] = {};
+        bool computed[2] = {};
+    };
+    // Steps over 12 h: the day's and night's temperature [degC] of the cell
+    // apart by the daily cycle.
+    void applyDailyCycle(int col, double x);
+    StepParts stepParts(int col, double s, double rsn);
+    // Potential transpiration, interception and soil evaporation [mm per step]
+    // of every vegetation layer of the cell, top down, into the rows and the
+    // cell totals.
+    void evaporateLayers(int col, const StepParts& parts);
     // Air pressure [hPa] at elevation z [m] and temperature t [degC].
     // The air pressure [hPa] at elevation z [m] and temperature t [degC] for
     // one of its uses in the cell step.

@@ -68,9 +68,17 @@ void Evapotranspiration::fail(const std::string& text, int code) {
 }
 
 void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
-    std::string& line = lineBuffer;
-    const SectionDefinition& rows = evapotranspirationSection();
-    readSectionRows(*this, {{rows, "method", &p.method}});
+    readMethod(p);
+    readMonthlyFactors(p);
+    readOutputRows(p);
+    readTemperatureCycle(p);
+    readClosingLines(p);
+    checkCoefficients(p);
+    closeControlFile();
+}
+
+void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
+    readSectionRows(*this, {{evapotranspirationSection(), "method", &p.method}});
     if (p.method >= 2 && p.layerCount > 1) {
         std::ostringstream text;
         text << "FATAL: " << kModelError
@@ -85,8 +93,10 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
                    "time steps or larger. The actual time step is less than 1440 min.\nactual parameters: "
                    "method: ",
                    p.method, ", timestep: ", timeStepMinutes, " minutes\n", kRule);
+}
 
-    readMonthlyFactors(p);
+void Evapotranspiration::readOutputRows(EvapotranspirationParameters& p) {
+    const SectionDefinition& rows = evapotranspirationSection();
     readSectionRows(*this, {
         {rows, "fk", &p.fk},
         {rows, "ETP grid", &p.etp.gridFile},
@@ -109,19 +119,24 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
         {rows, "EIP statistic", &p.eip.statisticFile, &p.eip.statisticCode},
         {rows, "RGEX statistic", &p.radiationStatisticFile, &p.radiationStatisticCode},
     });
+}
 
-    // Lines 26 to 30: a number that cannot be read keeps 0.
-    const auto nextLine = [&]() {
-        if (!readLine(controlFile, line)) line.clear();
-        return line;
-    };
+const std::string& Evapotranspiration::nextSectionLine() {
+    if (!readLine(controlFile, lineBuffer)) lineBuffer.clear();
+    return lineBuffer;
+}
+
+void Evapotranspiration::readTemperatureCycle(EvapotranspirationParameters& p) {
+    // Lines 26 to 31: a number that cannot be read keeps 0.
+    const SectionDefinition& rows = evapotranspirationSection();
+    const std::string& line = lineBuffer;
     // The values of a line of several, each against its declaration; "nan"
     // or "inf" where one belongs ends the run (another word starts the comment).
     const SectionDefinition& lineValues = evapotranspirationLineValues();
     const auto readLineValues = [&](const char* lineName, double* values,
                                     std::initializer_list<const char*> names) {
         const int count = static_cast<int>(names.size());
-        const int read = leadingNumbers(nextLine(), values, count);
+        const int read = leadingNumbers(nextSectionLine(), values, count);
         const int lineNumber = rows.lineOf(lineName);
         int i = 0;
         for (const char* name : names) {
@@ -137,10 +152,10 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
     readLineValues("a b", ab, {"a", "b"});
     p.a = ab[0];
     p.b = ab[1];
-    leadingNumbers(nextLine(), &p.amplitudeScaleHeight, 1);
+    leadingNumbers(nextSectionLine(), &p.amplitudeScaleHeight, 1);
     checkNumberWord(diagnostics, line, 0, rows.section, rows.lineOf("scale height"), rows.at("scale height"));
     checkValues(rows, "scale height", &p.amplitudeScaleHeight, 1);
-    const int amplitudes = leadingNumbers(nextLine(), p.amplitude + 1, 12);
+    const int amplitudes = leadingNumbers(nextSectionLine(), p.amplitude + 1, 12);
     checkNumberWord(diagnostics, line, amplitudes, rows.section, rows.lineOf("amplitudes"), rows.at("amplitudes"));
     checkValues(rows, "amplitudes", p.amplitude + 1, 12);
     wrapMonths(p.amplitude);
@@ -151,9 +166,11 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
              kSectionValueError);
     p.dayFraction = fractions[0];
     p.annualVariability = fractions[1];
+}
 
+void Evapotranspiration::readClosingLines(EvapotranspirationParameters& p) {
     // Line 32: the cloudiness statistic; a line of less than 3 characters: none.
-    nextLine();
+    const std::string& line = nextSectionLine();
     if (line.size() >= 3) {
         std::istringstream words(line);
         std::string name, code;
@@ -163,15 +180,12 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
         p.cloudinessStatisticCode = parseWholeNumber(code, value) ? value : 0;
     }
     // Line 33: optional "HamonCorrectionOpenWater = <factor>".
-    nextLine();
+    nextSectionLine();
     const std::size_t equals = line.find('=');
     if (line.find("HamonCorrectionOpenWater") != std::string::npos && equals != std::string::npos) {
         leadingNumbers(line.substr(equals + 1), &p.hamonCorrectionOpenWater, 1);
-        checkValues(rows, "HamonCorrectionOpenWater", &p.hamonCorrectionOpenWater, 1);
+        checkValues(evapotranspirationSection(), "HamonCorrectionOpenWater", &p.hamonCorrectionOpenWater, 1);
     }
-
-    checkCoefficients(p);
-    closeControlFile();
 }
 
 void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {

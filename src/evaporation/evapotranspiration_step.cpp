@@ -251,37 +251,33 @@ void Evapotranspiration::computeCell(int row, int col, int zone) {
 
 void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double rsn) {
     const CellRows& r = rows_;
-    const double z = r.elevation[col];
-    if (timeStepMinutes > 720.0) {
-        // The daily temperature cycle: warmer by day, cooler by night, by the
-        // amplitude of the day scaled with the radiation ratio and elevation.
-        const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / parameters_->amplitudeScaleHeight); });
-        const double dy = decay * x * dayAmplitude_;
-        r.temperature[col] += (parameters_->dayFraction + annualTerm_) * dy;
-        r.temperatureNight[col] -= (parameters_->nightFraction - annualTerm_) * dy;
-    }
-    double* const pot0 = r.potTranspiration[0];
-    double* const eip0 = r.potInterception[0];
-    pot0[col] = 0.0;
-    eip0[col] = 0.0;
+    if (timeStepMinutes > 720.0) applyDailyCycle(col, x);
+    r.potTranspiration[0][col] = 0.0;
+    r.potInterception[0][col] = 0.0;
     r.realTranspiration[0][col] = 0.0;
+    evaporateLayers(col, stepParts(col, s, rsn));
+}
 
-    double kExtinct = 0.3, laiScale = 10.0;
-    if (parameters_->layerCount > 1) {
-        const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(r.landuse[0][col])];
-        kExtinct = entry.k_extinct;
-        laiScale = entry.LAI_scale;
-    }
-    const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
+void Evapotranspiration::applyDailyCycle(int col, double x) {
+    // Warmer by day, cooler by night, by the amplitude of the day scaled with
+    // the radiation ratio and elevation.
+    const CellRows& r = rows_;
+    const double z = r.elevation[col];
+    const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / parameters_->amplitudeScaleHeight); });
+    const double dy = decay * x * dayAmplitude_;
+    r.temperature[col] += (parameters_->dayFraction + annualTerm_) * dy;
+    r.temperatureNight[col] -= (parameters_->nightFraction - annualTerm_) * dy;
+}
 
-    // What the layers share of the two parts of the step: the air, its
-    // saturation deficit and net radiation; one exp for the saturation
-    // pressure and its slope.
-    penman_monteith::PartTerms parts[2];  // 0 night, 1 day
-    double netRadiation[2] = {};
-    const bool computed[2] = {nightShare >= 0.01, daylightShare >= 0.01};
+Evapotranspiration::StepParts Evapotranspiration::stepParts(int col, double s, double rsn) {
+    // One exp for the saturation pressure and its slope per part.
+    const CellRows& r = rows_;
+    const double z = r.elevation[col];
+    StepParts parts;
+    parts.computed[0] = nightShare >= 0.01;
+    parts.computed[1] = daylightShare >= 0.01;
     for (int p = 0; p < 2; ++p) {
-        if (!computed[p]) continue;
+        if (!parts.computed[p]) continue;
         const double t = p == 1 ? r.temperature[col] : r.temperatureNight[col];
         const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
         const penman_monteith::Air air{t,
@@ -292,10 +288,24 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
                                        p == 1 ? daylightShare : nightShare,
                                        timeStepMinutes,
                                        p == 1};
-        parts[p] = penman_monteith::partTerms(air, saturation);
-        netRadiation[p] = penman_monteith::netRadiationOfPart(
+        parts.terms[p] = penman_monteith::partTerms(air, saturation);
+        parts.netRadiation[p] = penman_monteith::netRadiationOfPart(
             grids_.hasNetRadiation, r.radiation ? r.radiation[col] : 0.0, air, s, parameters_->c[0], rsn, sigmaStep_);
     }
+    return parts;
+}
+
+void Evapotranspiration::evaporateLayers(int col, const StepParts& parts) {
+    const CellRows& r = rows_;
+    double* const pot0 = r.potTranspiration[0];
+    double* const eip0 = r.potInterception[0];
+    double kExtinct = 0.3, laiScale = 10.0;
+    if (parameters_->layerCount > 1) {
+        const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(r.landuse[0][col])];
+        kExtinct = entry.k_extinct;
+        laiScale = entry.LAI_scale;
+    }
+    const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
 
     penman_monteith::LayerCarry carry[2];
     double laiAbove = 0.0;
@@ -333,9 +343,9 @@ void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double 
 
         penman_monteith::LayerEvaporation sum;
         for (int p = 0; p < 2; ++p) {
-            if (!computed[p]) continue;
+            if (!parts.computed[p]) continue;
             const penman_monteith::LayerEvaporation part =
-                penman_monteith::evaporateLayer(parts[p], layer, terms, netRadiation[p], carry[p]);
+                penman_monteith::evaporateLayer(parts.terms[p], layer, terms, parts.netRadiation[p], carry[p]);
             sum.transpiration += part.transpiration;
             sum.interception += part.interception;
             sum.soil += part.soil;

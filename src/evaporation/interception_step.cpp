@@ -196,55 +196,56 @@ double Interception::canopyPart(int row, int col, int zone, double weight, doubl
     } else {
         SnowCanopyRecord r;
         const double t = grids_.temperature[row][col];
-        r.P = input;
-        r.T = t + kMeltingPoint;
-        r.Tm = state_.dayTemperatures->averageCell(row, col) + kMeltingPoint;
-        r.dTm = std::clamp((r.Tm - kMeltingPoint) / 3.0, -2.0, 2.0);
-        r.rh = grids_.humidity[row][col] * 100.0;
-        r.SW = grids_.radiation[row][col];
-        r.u = grids_.wind[row][col];
-        r.n = grids_.cloudiness[row][col];
-        r.dt = timeStepMinutes * 60.0;
-        r.LAI = laiSum * parameters_->laiScale;
-        r.a = grids_.canopy[kAlbedo][row][col];
-        r.I0 = grids_.canopy[kLoad][row][col];
-        r.age = grids_.canopy[kAge][row][col];
+        r.water.P = input;
+        r.air.T = t + kMeltingPoint;
+        r.air.Tm = state_.dayTemperatures->averageCell(row, col) + kMeltingPoint;
+        r.air.dTm = std::clamp((r.air.Tm - kMeltingPoint) / 3.0, -2.0, 2.0);
+        r.air.rh = grids_.humidity[row][col] * 100.0;
+        r.air.SW = grids_.radiation[row][col];
+        r.air.u = grids_.wind[row][col];
+        r.air.n = grids_.cloudiness[row][col];
+        r.canopy.dt = timeStepMinutes * 60.0;
+        r.canopy.LAI = laiSum * parameters_->laiScale;
+        r.snow.a = grids_.canopy[kAlbedo][row][col];
+        r.snow.I0 = grids_.canopy[kLoad][row][col];
+        r.snow.age = grids_.canopy[kAge][row][col];
         const double f = snowFraction(t, T0R_, transzone_);
-        r.Sf = f * input;
-        r.Rf = (1.0 - f) * input;
-        const double albedoBefore = r.a;
+        r.water.Sf = f * input;
+        r.water.Rf = (1.0 - f) * input;
+        const double albedoBefore = r.snow.a;
         r.computeSnowInterception();
         // Rain and melt water go on to the layer storages; the unloaded snow
         // to the snow model, or, without one, to the ground as water.
-        water = grids_.snowModelTakesSnow ? r.Rf : r.Rf + r.Sf;
+        water = grids_.snowModelTakesSnow ? r.water.Rf : r.water.Rf + r.water.Sf;
         if (parameters_->canopyEnergyBalance) {
-            r.Ts = grids_.surfaceTemperature[row][col];
-            r.SWa = grids_.radiation[row][col];
-            r.as = grids_.albedo[row][col];
-            r.ac = albedoBefore;
+            r.energy.Ts = grids_.surfaceTemperature[row][col];
+            r.energy.SWa = grids_.radiation[row][col];
+            r.energy.as = grids_.albedo[row][col];
+            r.energy.ac = albedoBefore;
             const double old = grids_.canopy[kCanopyTemperatureOld][row][col];
-            r.Tco = old != 0.0 ? old : r.T + 0.5;
+            r.energy.Tco = old != 0.0 ? old : r.air.T + 0.5;
             if (grids_.snowStorageTotal[row][col] > 0.0) {
                 r.solveCanopyTemperature();
-                grids_.canopy[kEnergyBalance][row][col] = r.Rc;
-                grids_.canopy[kCanopyTemperature][row][col] = grids_.canopy[kCanopyTemperatureOld][row][col] = r.Tc;
+                grids_.canopy[kEnergyBalance][row][col] = r.energy.Rc;
+                grids_.canopy[kCanopyTemperature][row][col] = grids_.canopy[kCanopyTemperatureOld][row][col] =
+                    r.energy.Tc;
             } else {
                 grids_.canopy[kEnergyBalance][row][col] = 0.0;
-                grids_.canopy[kCanopyTemperature][row][col] = grids_.canopy[kCanopyTemperatureOld][row][col] = r.T;
+                grids_.canopy[kCanopyTemperature][row][col] = grids_.canopy[kCanopyTemperatureOld][row][col] = r.air.T;
             }
-            grids_.canopy[kSpare][row][col] = r.dTc;
+            grids_.canopy[kSpare][row][col] = r.energy.dTc;
         }
-        grids_.canopy[kUnloadLiquid][row][col] = r.Rf;
-        grids_.canopy[kUnloadSolid][row][col] = r.Sf;
-        grids_.canopy[kSubCanopyTemperature][row][col] = r.T - kMeltingPoint;
-        grids_.canopy[kSubCanopyHumidity][row][col] = r.rh / 100.0;
-        grids_.canopy[kSubCanopyRadiation][row][col] = r.SW;
-        grids_.canopy[kSubCanopyWind][row][col] = r.u;
-        grids_.canopy[kLongwave][row][col] = r.L;
-        grids_.canopy[kAlbedo][row][col] = r.a;
-        grids_.canopy[kLoad][row][col] = r.I;
-        grids_.canopy[kAge][row][col] = r.age;
-        grids_.canopy[kSublimation][row][col] = r.Qsub;
+        grids_.canopy[kUnloadLiquid][row][col] = r.water.Rf;
+        grids_.canopy[kUnloadSolid][row][col] = r.water.Sf;
+        grids_.canopy[kSubCanopyTemperature][row][col] = r.air.T - kMeltingPoint;
+        grids_.canopy[kSubCanopyHumidity][row][col] = r.air.rh / 100.0;
+        grids_.canopy[kSubCanopyRadiation][row][col] = r.air.SW;
+        grids_.canopy[kSubCanopyWind][row][col] = r.air.u;
+        grids_.canopy[kLongwave][row][col] = r.air.L;
+        grids_.canopy[kAlbedo][row][col] = r.snow.a;
+        grids_.canopy[kLoad][row][col] = r.snow.I;
+        grids_.canopy[kAge][row][col] = r.snow.age;
+        grids_.canopy[kSublimation][row][col] = r.water.Qsub;
     }
     for (CanopyGrid g : {kLoad, kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kSubCanopyTemperature,
                          kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kEnergyBalance, kCanopyTemperature,

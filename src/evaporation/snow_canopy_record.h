@@ -15,51 +15,72 @@
 #define KORVO_EVAPORATION_SNOW_CANOPY_RECORD_H
 
 struct SnowCanopyRecord {
-    double T = 273.16;     // air temperature in; sub-canopy temperature out
-    double rho = 1.257;    // air density [kg/m3]
-    double cp = 1005.0;    // heat capacity of air [J/(kg K)]
-    double Tm = 273.16;    // mean temperature of the last day
-    double dTm = 0.0;      // (Tm - 273.16) / 3 within [-2, 2]
-    double rh = 90.0;      // relative humidity [%]: air in, sub-canopy out
-    double P = 0.0;        // precipitation [mm per step]
-    double Sf = 0.0;       // snowfall in; snow reaching the ground out
-    double Rf = 0.0;       // rainfall in; liquid water reaching the ground out
-    double SW = 0.0;       // short-wave above the canopy in, below it out
-    double u = 0.0;        // wind above the canopy in, below it out
-    double L = 316.0;      // long-wave below the canopy (out)
-    double n = 0.0;        // cloudiness 0..1
-    double dt = 3600.0;    // step length [s]
-    double amin = 0.1;     // albedo of old canopy snow
-    double arange = 0.7;   // fresh snow has amin + arange
-    double kw = 0.3;       // albedo decay at or above melting [1/d]
-    double kc = 0.1;       // below [1/d]
-    double LAI = 4.0;      // leaf area index of the canopy
-    double h = 10.0;       // canopy height [m]
-    double mT = 0.025;     // melt per K and hour [mm]
-    double mR = 0.005;     // melt per absorbed W/m2 and hour [mm]
-    double a = 0.2;        // albedo of the canopy snow (state)
-    double I = 0.0;        // load [mm] (out)
-    double I0 = 0.0;       // load of the last step [mm] (in)
-    double Ml = 0.0;       // melt leaving as water [mm per step]
-    double Ms = 0.0;       // snow unloaded by melt [mm per step]
-    double Qsub = 0.0;     // sublimation [mm per step]
-    double age = 0.0;      // age of the canopy snow [d] (state)
-    double ac = 0.1;       // energy balance: albedo of the snow-covered canopy
-    double as = 0.75;      // energy balance: albedo of the ground below
-    double Ts = 273.16;    // energy balance: snow surface temperature
-    double Tc = 273.16;    // energy balance: canopy temperature (trial and result)
-    double Tco = 273.15;   // energy balance: canopy temperature of the last step
-    double SWa = 0.0;      // energy balance: short-wave above the canopy
-    double Ta = 272.16;    // air temperature, kept by computeSnowInterception
-    double rha = 90.0;     // relative humidity of the air, kept likewise
-    double ua = 0.0;       // wind above the canopy, kept likewise
-    double Rc = -2000.0;   // energy-balance residual [W/m2] (out)
-    double dTc = 0.0;      // canopy minus air temperature [K] (out)
+    // The air above the canopy in, below it out.
+    struct Air {
+        double T = 273.16;   // air temperature in; sub-canopy temperature out
+        double rho = 1.257;  // air density [kg/m3]
+        double cp = 1005.0;  // heat capacity of air [J/(kg K)]
+        double Tm = 273.16;  // mean temperature of the last day
+        double dTm = 0.0;    // (Tm - 273.16) / 3 within [-2, 2]
+        double rh = 90.0;    // relative humidity [%]: air in, sub-canopy out
+        double SW = 0.0;     // short-wave above the canopy in, below it out
+        double u = 0.0;      // wind above the canopy in, below it out
+        double L = 316.0;    // long-wave below the canopy (out)
+        double n = 0.0;      // cloudiness 0..1
+    };
+    // The water of the step [mm per step].
+    struct Water {
+        double P = 0.0;     // precipitation
+        double Sf = 0.0;    // snowfall in; snow reaching the ground out
+        double Rf = 0.0;    // rainfall in; liquid water reaching the ground out
+        double Ml = 0.0;    // melt leaving as water
+        double Ms = 0.0;    // snow unloaded by melt
+        double Qsub = 0.0;  // sublimation
+    };
+    // The canopy and its snow's ageing and melt rates; the same every step.
+    struct Canopy {
+        double dt = 3600.0;   // step length [s]
+        double amin = 0.1;    // albedo of old canopy snow
+        double arange = 0.7;  // fresh snow has amin + arange
+        double kw = 0.3;      // albedo decay at or above melting [1/d]
+        double kc = 0.1;      // below [1/d]
+        double LAI = 4.0;     // leaf area index of the canopy
+        double h = 10.0;      // canopy height [m]
+        double mT = 0.025;    // melt per K and hour [mm]
+        double mR = 0.005;    // melt per absorbed W/m2 and hour [mm]
+    };
+    // The snow on the canopy, carried from step to step.
+    struct Snow {
+        double a = 0.2;    // albedo of the canopy snow
+        double I = 0.0;    // load [mm] (out)
+        double I0 = 0.0;   // load of the last step [mm] (in)
+        double age = 0.0;  // age of the canopy snow [d]
+    };
+    // The canopy energy balance.
+    struct EnergyBalance {
+        double ac = 0.1;      // albedo of the snow-covered canopy
+        double as = 0.75;     // albedo of the ground below
+        double Ts = 273.16;   // snow surface temperature
+        double Tc = 273.16;   // canopy temperature (trial and result)
+        double Tco = 273.15;  // canopy temperature of the last step
+        double SWa = 0.0;     // short-wave above the canopy
+        double Ta = 272.16;   // air temperature, kept by computeSnowInterception
+        double rha = 90.0;    // relative humidity of the air, kept likewise
+        double ua = 0.0;      // wind above the canopy, kept likewise
+        double Rc = -2000.0;  // residual [W/m2] (out)
+        double dTc = 0.0;     // canopy minus air temperature [K] (out)
+    };
+
+    Air air;
+    Water water;
+    Canopy canopy;
+    Snow snow;
+    EnergyBalance energy;
 
     // One step of the canopy snow; returns true.
     bool computeSnowInterception();
-    // Residual of the canopy energy balance at the current Tc [W/m2]; sets L
-    // to the incoming long-wave radiation above the canopy.
+    // Residual of the canopy energy balance at the current Tc [W/m2]; sets
+    // air.L to the incoming long-wave radiation above the canopy.
     double computeCanopyEnergyBalance();
     // Tc by bisection between 240 and 350 K (the sub-canopy temperature and
     // Rc = 666 when the residual does not change sign there), then Rc, dTc

@@ -500,6 +500,90 @@ void ModelObject::setRasterGeoreference(double x, double y, double cellsize, Gri
     rasterMask = mask;
 }
 
+namespace {
+
+// Opens the grid file; one that cannot be opened is tried again after a pause
+// (another program may still be writing it), kOpenAttempts times in all.
+void openGridFile(DiagnosticsStream* diagnostics, InputFile& file) {
+    for (int attempt = 1; !file.open(); ++attempt) {
+        const int retriesLeft = kOpenAttempts - attempt;
+        if (retriesLeft == 0) failWithEntry(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
+        writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", retryPauseMilliseconds,
+                   " ms... (retriesleft = ", retriesLeft, ")");
+        if (retryPauseMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
+    }
+}
+
+// The geometry of the grid file into the part's fileHeader and returned.
+// netCDF records and GIF images carry no header of their own: the model
+// geometry stands for theirs. The corner of the file as written: the header
+// keeps it floored (a difference below one unit counts as the same corner),
+// the resampling takes it as it is.
+GridGeometry readFileGeometry(ModelObject& part, InputFile& file, GridFileFormat format, bool raster) {
+    double* header = part.fileHeader;
+    std::fill(header, header + std::size(part.fileHeader), 0.0);
+    if (raster) {
+        const double model[] = {static_cast<double>(part.ncols), static_cast<double>(part.nrows), part.xll, part.yll,
+                                part.cellsize, part.nodata};
+        std::copy(std::begin(model), std::end(model), header);
+    } else {
+        readGridHeader(file, format, header, part.diagnostics);
+    }
+    if (!plausibleGeometry(header))
+        failWithEntry(part.diagnostics, 22, "FATAL: error reading grid ", file.name,
+                      ": its header gives no grid (ncols ", header[0], ", nrows ", header[1], ", xllcorner ",
+                      header[2], ", yllcorner ", header[3], ", cellsize ", header[4], ")");
+    GridGeometry geometry;
+    geometry.ncols = static_cast<int>(std::floor(header[0]));
+    geometry.nrows = static_cast<int>(std::floor(header[1]));
+    geometry.xll = header[2];
+    geometry.yll = header[3];
+    geometry.cellsize = header[4];
+    geometry.nodata = header[5];
+    header[2] = std::floor(header[2]);
+    header[3] = std::floor(header[3]);
+    return geometry;
+}
+
+// A text or binary file whose values do not reach the cells its header
+// promises ends the run, naming the first missing cell of a text grid.
+void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFileFormat format,
+                       const GridGeometry& geometry, bool regular) {
+    const std::int64_t beyond = firstValueBeyondFile(
+        file, format, static_cast<std::uint64_t>(geometry.ncols) * static_cast<std::uint64_t>(geometry.nrows));
+    if (beyond < 0) return;
+    if (isBinary(format) && !regular)
+        failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
+    if (isBinary(format)) failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
+    failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
+                  beyond / geometry.ncols + 1, ", col ", beyond % geometry.ncols + 1);
+}
+
+// The cells of the open file into rows of target: a regular grid cell by
+// cell, any other resampled onto the model grid at cell centres.
+void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, const GridGeometry& fileGeometry,
+                   bool regular, const CellRange& rows, Grid target) {
+    if (regular) {
+        if (format == GridFileFormat::Text) readTextGridCells(file, target, rows, part.diagnostics);
+        else readBinaryGridCells(file, format, target, rows, false, part.diagnostics);
+        // Cells holding the file's own nodata value are nodata of the model.
+        if (fileGeometry.nodata != part.nodata)
+            for (int r = rows.firstRow; r <= rows.lastRow; ++r)
+                std::replace(target[r] + 1, target[r] + 1 + part.ncols, fileGeometry.nodata, part.nodata);
+        return;
+    }
+    ScratchGrid source(fileGeometry.nrows, fileGeometry.ncols);
+    const CellRange all{1, fileGeometry.nrows, fileGeometry.ncols};
+    if (format == GridFileFormat::Text) readTextGridCells(file, source.rows(), all, part.diagnostics);
+    else readBinaryGridCells(file, format, source.rows(), all, true, part.diagnostics);
+    const GridGeometry model{part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata};
+    resampleBilinear(source.rows(), fileGeometry, target, model, part.rasterMask);
+    requireCatchmentCovered(part, file.name, fileGeometry, model);
+}
+
+}  // namespace
+
 void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
                            double fillValue, bool reportFill, bool readAll, bool /*unused*/, bool halo) {
     CtrlCIgnored ctrlC(installCtrlCHandler);
@@ -513,15 +597,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     InputFile file;
     file.name = netcdfName ? name.substr(0, variableStart) : name;
     prefixPath(InitialStateDirectory, file.name);
-
-    for (int attempt = 1; !file.open(); ++attempt) {
-        const int retriesLeft = kOpenAttempts - attempt;
-        if (retriesLeft == 0) failWithEntry(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
-        writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", retryPauseMilliseconds,
-                   " ms... (retriesleft = ", retriesLeft, ")");
-        if (retryPauseMilliseconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
-    }
+    openGridFile(diagnostics, file);
 
     const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);
     if (format == GridFileFormat::Unknown)
@@ -530,32 +606,8 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
                       file.name);
     if (verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
 
-    std::fill(std::begin(fileHeader), std::end(fileHeader), 0.0);
-    // netCDF records and GIF images carry no header of their own: the model
-    // geometry stands for theirs.
     const bool raster = format == GridFileFormat::Netcdf || format == GridFileFormat::Gif;
-    if (raster) {
-        const double model[] = {static_cast<double>(ncols), static_cast<double>(nrows), xll, yll, cellsize, nodata};
-        std::copy(std::begin(model), std::end(model), fileHeader);
-    } else {
-        readGridHeader(file, format, fileHeader, diagnostics);
-    }
-    if (!plausibleGeometry(fileHeader))
-        failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": its header gives no grid (ncols ",
-                      fileHeader[0], ", nrows ", fileHeader[1], ", xllcorner ", fileHeader[2], ", yllcorner ",
-                      fileHeader[3], ", cellsize ", fileHeader[4], ")");
-    // The corner of the file as written: the header keeps it floored (a
-    // difference below one unit counts as the same corner), the resampling
-    // takes it as it is.
-    GridGeometry fileGeometry;
-    fileGeometry.ncols = static_cast<int>(std::floor(fileHeader[0]));
-    fileGeometry.nrows = static_cast<int>(std::floor(fileHeader[1]));
-    fileGeometry.xll = fileHeader[2];
-    fileGeometry.yll = fileHeader[3];
-    fileGeometry.cellsize = fileHeader[4];
-    fileGeometry.nodata = fileHeader[5];
-    fileHeader[2] = std::floor(fileHeader[2]);
-    fileHeader[3] = std::floor(fileHeader[3]);
+    const GridGeometry fileGeometry = readFileGeometry(*this, file, format, raster);
     const bool regular = fileGeometry.ncols == ncols && fileGeometry.nrows == nrows &&
                          std::floor(xll) == fileHeader[2] && std::floor(yll) == fileHeader[3] &&
                          fileGeometry.cellsize == cellsize && !(fileGeometry.nodata > nodata);
@@ -567,16 +619,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         rows.firstRow = halo ? std::max(1, firstRow - 1) : firstRow;
         rows.lastRow = halo ? std::min(nrows, lastRow + 1) : lastRow;
     }
-
-    const std::int64_t beyond = raster ? -1 : firstValueBeyondFile(
-        file, format, static_cast<std::uint64_t>(fileGeometry.ncols) * static_cast<std::uint64_t>(fileGeometry.nrows));
-    if (beyond >= 0) {
-        if (isBinary(format) && !regular)
-            failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
-        if (isBinary(format)) failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
-        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
-                      beyond / fileGeometry.ncols + 1, ", col ", beyond % fileGeometry.ncols + 1);
-    }
+    if (!raster) requireEveryValue(diagnostics, file, format, fileGeometry, regular);
 
     std::optional<ScopedGrid> allocated;
     Grid target = grid;
@@ -600,27 +643,78 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         readNetcdfIntoGrid(*this, netcdfName ? file.name + name.substr(variableStart) : file.name, target);
     } else if (format == GridFileFormat::Gif) {
         readGifIntoGrid(*this, file.name, target);
-    } else if (regular) {
-        if (format == GridFileFormat::Text) readTextGridCells(file, target, rows, diagnostics);
-        else readBinaryGridCells(file, format, target, rows, false, diagnostics);
-        // Cells holding the file's own nodata value are nodata of the model.
-        if (fileGeometry.nodata != nodata)
-            for (int r = rows.firstRow; r <= rows.lastRow; ++r)
-                std::replace(target[r] + 1, target[r] + 1 + ncols, fileGeometry.nodata, nodata);
     } else {
-        ScratchGrid source(fileGeometry.nrows, fileGeometry.ncols);
-        const CellRange all{1, fileGeometry.nrows, fileGeometry.ncols};
-        if (format == GridFileFormat::Text) readTextGridCells(file, source.rows(), all, diagnostics);
-        else readBinaryGridCells(file, format, source.rows(), all, true, diagnostics);
-        const GridGeometry model{ncols, nrows, xll, yll, cellsize, nodata};
-        resampleBilinear(source.rows(), fileGeometry, target, model, rasterMask);
-        requireCatchmentCovered(*this, file.name, fileGeometry, model);
+        readGridCells(*this, file, format, fileGeometry, regular, rows, target);
     }
 
     if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing grid ", file.name);
     if (fillMode == 1 || fillMode == 2) fillHoles(*this, file.name, target, fillMode, verbose, fillValue, reportFill);
     if (allocated) grid = allocated->release();
 }
+
+namespace {
+
+// The format and header of a stack file into the part's fileHeader; a stack
+// of another geometry than the model grid's ends the run (exit 24).
+GridFileFormat readStackHeader(ModelObject& part, InputFile& file) {
+    DiagnosticsStream* diagnostics = part.diagnostics;
+    double* header = part.fileHeader;
+    const GridFileFormat format = detectStackFileFormat(file.probe, file.probed);
+    if (format == GridFileFormat::Unknown)
+        failWithEntry(diagnostics, 22,
+                      "FATAL: could not recognise file format (ascii, single float or double float) for stack ",
+                      file.name);
+    if (format == GridFileFormat::Text) {
+        const int read = readTextHeader(file, kHeaderValues, header);
+        if (read < kHeaderValues)
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
+    } else if (decodeBinaryHeader(file, valueWidth(format), header) < kHeaderValues) {
+        failWithEntry(diagnostics, 22, "FATAL: error reading from ", file.name);
+    }
+
+    const bool sameGeometry = std::floor(header[0]) == part.ncols && std::floor(header[1]) == part.nrows &&
+                              std::floor(header[2]) == std::floor(part.xll) &&
+                              std::floor(header[3]) == std::floor(part.yll) && header[4] == part.cellsize &&
+                              header[5] == part.nodata;
+    if (!sameGeometry) {
+        const std::string zoneFile = part.gridTable ? part.gridTable[1].fileName : std::string();
+        writeEntry(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", part.moduleName,
+                   ")\n", lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", part.ncols, " ",
+                   header[0], "\n", part.nrows, " ", header[1], "\n", part.xll, " ", header[2], "\n", part.yll, " ",
+                   header[3], "\n", part.cellsize, " ", header[4], "\n", part.nodata, " ", header[5]);
+        if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing stack (1) ", file.name);
+        throw 24;
+    }
+    return format;
+}
+
+// The levels 0..n of every cell, row by row; the file holds them all (checked before).
+void readStackValues(DiagnosticsStream* diagnostics, InputFile& file, GridFileFormat format, Stack values, int nrows,
+                     int ncols, int n) {
+    const std::uint64_t perCell = static_cast<std::uint64_t>(n) + 1;
+    if (format == GridFileFormat::Text) {
+        for (int r = 1; r <= nrows; ++r)
+            for (int c = 1; c <= ncols; ++c)
+                for (int l = 0; l <= n; ++l)
+                    if (!readTextValue(file.stream, values[r][c][l]))
+                        failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", r,
+                                      ", column ", c, ", level ", l);
+        return;
+    }
+    const int width = valueWidth(format);
+    file.stream.seekg(static_cast<std::streamoff>(kHeaderValues) * width, std::ios::beg);
+    std::vector<unsigned char> bytes;
+    std::vector<double> row;
+    for (int r = 1; r <= nrows; ++r) {
+        if (!readBinaryValues(file.stream, width, static_cast<std::size_t>(perCell * ncols), bytes, row))
+            failWithEntry(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ",
+                          file.name, "at row ", r);
+        for (int c = 1; c <= ncols; ++c)
+            std::copy_n(row.begin() + static_cast<std::ptrdiff_t>((c - 1) * perCell), perCell, values[r][c]);
+    }
+}
+
+}  // namespace
 
 int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows*/) {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);
@@ -629,33 +723,7 @@ int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows
     prefixPath(InitialStateDirectory, file.name);
     if (!file.open()) failWithEntry(diagnostics, 21, "FATAL: error opening ", file.name);
     writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
-
-    const GridFileFormat format = detectStackFileFormat(file.probe, file.probed);
-    if (format == GridFileFormat::Unknown)
-        failWithEntry(diagnostics, 22,
-                      "FATAL: could not recognise file format (ascii, single float or double float) for stack ",
-                      file.name);
-    if (format == GridFileFormat::Text) {
-        const int read = readTextHeader(file, kHeaderValues, fileHeader);
-        if (read < kHeaderValues)
-            failWithEntry(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
-    } else if (decodeBinaryHeader(file, valueWidth(format), fileHeader) < kHeaderValues) {
-        failWithEntry(diagnostics, 22, "FATAL: error reading from ", file.name);
-    }
-
-    const bool sameGeometry = std::floor(fileHeader[0]) == ncols && std::floor(fileHeader[1]) == nrows &&
-                              std::floor(fileHeader[2]) == std::floor(xll) &&
-                              std::floor(fileHeader[3]) == std::floor(yll) && fileHeader[4] == cellsize &&
-                              fileHeader[5] == nodata;
-    if (!sameGeometry) {
-        const std::string zoneFile = gridTable ? gridTable[1].fileName : std::string();
-        writeEntry(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", moduleName, ")\n",
-                   lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", ncols, " ", fileHeader[0],
-                   "\n", nrows, " ", fileHeader[1], "\n", xll, " ", fileHeader[2], "\n", yll, " ", fileHeader[3], "\n",
-                   cellsize, " ", fileHeader[4], "\n", nodata, " ", fileHeader[5]);
-        if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing stack (1) ", file.name);
-        throw 24;
-    }
+    const GridFileFormat format = readStackHeader(*this, file);
 
     const double levels = std::floor(fileHeader[11]);
     if (!(levels >= 0 && levels < static_cast<double>(INT_MAX)))
@@ -685,27 +753,7 @@ int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows
             if (values) owner.freeMatrix3d(values, 1, nrows);
         }
     } release{*this, values, nrows};
-
-    if (format == GridFileFormat::Text) {
-        for (int r = 1; r <= nrows; ++r)
-            for (int c = 1; c <= ncols; ++c)
-                for (int l = 0; l <= n; ++l)
-                    if (!readTextValue(file.stream, values[r][c][l]))
-                        failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", r,
-                                      ", column ", c, ", level ", l);
-    } else {
-        const int width = valueWidth(format);
-        file.stream.seekg(static_cast<std::streamoff>(kHeaderValues) * width, std::ios::beg);
-        std::vector<unsigned char> bytes;
-        std::vector<double> row;
-        for (int r = 1; r <= nrows; ++r) {
-            if (!readBinaryValues(file.stream, width, static_cast<std::size_t>(perRow), bytes, row))
-                failWithEntry(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ",
-                              file.name, "at row ", r);
-            for (int c = 1; c <= ncols; ++c)
-                std::copy_n(row.begin() + static_cast<std::ptrdiff_t>((c - 1) * perCell), perCell, values[r][c]);
-        }
-    }
+    readStackValues(diagnostics, file, format, values, nrows, ncols, n);
     if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing stack (3) ", file.name);
     stack = std::exchange(values, nullptr);
     return n;

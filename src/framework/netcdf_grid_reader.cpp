@@ -70,11 +70,76 @@ bool ascendingRows(const netCDF::NcFile& file, int nrows) {
     return !(std::trunc(first[1]) < std::trunc(first[0]));
 }
 
+// The layout of the record's grid from the variable's own dimensions
+// (t, a, b): its size and whether it is stored column by column (true).
+bool takeGridLayout(DiagnosticsStream* diagnostics, const netCDF::NcVar& variable, const RecordName& parts,
+                    NetcdfGrid& grid) {
+    const int dimCount = variable.getDimCount();
+    for (int i = 0; i < dimCount; ++i)
+        grid.dimensions += (i ? ", " : "") + variable.getDim(i).getName() + " " +
+                           std::to_string(variable.getDim(i).getSize());
+    if (dimCount != 3)
+        failWithEntry(diagnostics, 26, "FATAL: variable ", parts.variable, " in netCDF file ", parts.file,
+                      " has the dimensions (", grid.dimensions, "), not (t, x, y) of a time series of grids.");
+    const std::string second = variable.getDim(1).getName();
+    const std::string third = variable.getDim(2).getName();
+    const std::size_t secondSize = variable.getDim(1).getSize();
+    const std::size_t thirdSize = variable.getDim(2).getSize();
+    const bool columnsFirst = namesX(second);  // (t, x, y): stored column by column
+    grid.namedXY = columnsFirst || namesX(third);
+    if (secondSize == 0 || thirdSize == 0 || secondSize > INT_MAX || thirdSize > INT_MAX ||
+        secondSize * thirdSize > (std::size_t(1) << 31))
+        failWithEntry(diagnostics, 26, "FATAL: variable ", parts.variable, " in netCDF file ", parts.file,
+                      " has no grid of a usable size (", grid.dimensions, ").");
+    grid.ncols = static_cast<int>(columnsFirst ? secondSize : thirdSize);
+    grid.nrows = static_cast<int>(columnsFirst ? thirdSize : secondSize);
+    return columnsFirst;
+}
+
+// The values of the record as stored, with the variable's scale factor and
+// offset applied.
+std::vector<double> readRecordValues(const netCDF::NcVar& variable, std::size_t record) {
+    double scale = 1.0;
+    double offset = 0.0;
+    for (const auto& [attributeName, attribute] : variable.getAtts()) {
+        if (attributeName.find("scale_factor") != std::string::npos) scale = attributeValue(attribute);
+        else if (attributeName.find("add_offset") != std::string::npos) offset = attributeValue(attribute);
+    }
+    const std::size_t secondSize = variable.getDim(1).getSize();
+    const std::size_t thirdSize = variable.getDim(2).getSize();
+    const std::size_t cells = secondSize * thirdSize;
+    const std::vector<std::size_t> start = {record, 0, 0};
+    const std::vector<std::size_t> count = {1, secondSize, thirdSize};
+    std::vector<double> stored(cells);
+    if (variable.getType() == netCDF::ncDouble) {
+        variable.getVar(start, count, stored.data());
+    } else {
+        std::vector<float> singles(cells);
+        variable.getVar(start, count, singles.data());
+        std::copy(singles.begin(), singles.end(), stored.begin());
+    }
+    for (double& value : stored) value = value * scale + offset;
+    return stored;
+}
+
 }  // namespace
 
 NetcdfGridReader::NetcdfGridReader(DiagnosticsStream* diagnostics) : diagnostics_(diagnostics) {}
 
 NetcdfGridReader::~NetcdfGridReader() = default;
+
+const netCDF::NcFile& NetcdfGridReader::openFile(const std::string& fileName) {
+    auto open = openFiles_.find(fileName);
+    if (open == openFiles_.end()) {
+        if (openFiles_.size() >= kMaxOpenNetcdfFiles)
+            failWithEntry(diagnostics_, 1100,
+                          "FATAL: more than 200 different netCDF files can not be hold open at the same time. "
+                          "If you read time series of input grids from netCDF, please put all the single nc "
+                          "files into one large file or into some groups of files");
+        open = openFiles_.emplace(fileName, std::make_unique<netCDF::NcFile>(fileName, netCDF::NcFile::read)).first;
+    }
+    return *open->second;
+}
 
 NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name) {
     RecordName parts;
@@ -86,69 +151,19 @@ NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name) {
 
     NetcdfGrid grid;
     try {
-        auto open = openFiles_.find(parts.file);
-        if (open == openFiles_.end()) {
-            if (openFiles_.size() >= kMaxOpenNetcdfFiles)
-                failWithEntry(diagnostics_, 1100,
-                              "FATAL: more than 200 different netCDF files can not be hold open at the same time. "
-                              "If you read time series of input grids from netCDF, please put all the single nc "
-                              "files into one large file or into some groups of files");
-            open = openFiles_.emplace(parts.file, std::make_unique<netCDF::NcFile>(parts.file, netCDF::NcFile::read))
-                       .first;
-        }
-        const netCDF::NcFile& file = *open->second;
-
+        const netCDF::NcFile& file = openFile(parts.file);
         const netCDF::NcVar variable = file.getVar(parts.variable);
         if (variable.isNull())
             failWithEntry(diagnostics_, 26, "FATAL: cannot find variable ", parts.variable, " in file ", parts.file,
                           " for reading from netCDF.");
-        const int dimCount = variable.getDimCount();
-        for (int i = 0; i < dimCount; ++i)
-            grid.dimensions += (i ? ", " : "") + variable.getDim(i).getName() + " " +
-                               std::to_string(variable.getDim(i).getSize());
-        if (dimCount != 3)
-            failWithEntry(diagnostics_, 26, "FATAL: variable ", parts.variable, " in netCDF file ", parts.file,
-                          " has the dimensions (", grid.dimensions, "), not (t, x, y) of a time series of grids.");
-
-        // The grid's size and layout from the variable's own dimensions.
-        const std::string second = variable.getDim(1).getName();
-        const std::string third = variable.getDim(2).getName();
-        const std::size_t secondSize = variable.getDim(1).getSize();
-        const std::size_t thirdSize = variable.getDim(2).getSize();
-        const bool columnsFirst = namesX(second);  // (t, x, y): stored column by column
-        grid.namedXY = columnsFirst || namesX(third);
-        if (secondSize == 0 || thirdSize == 0 || secondSize > INT_MAX || thirdSize > INT_MAX ||
-            secondSize * thirdSize > (std::size_t(1) << 31))
-            failWithEntry(diagnostics_, 26, "FATAL: variable ", parts.variable, " in netCDF file ", parts.file,
-                          " has no grid of a usable size (", grid.dimensions, ").");
-        grid.ncols = static_cast<int>(columnsFirst ? secondSize : thirdSize);
-        grid.nrows = static_cast<int>(columnsFirst ? thirdSize : secondSize);
-
-        double scale = 1.0;
-        double offset = 0.0;
-        for (const auto& [attributeName, attribute] : variable.getAtts()) {
-            if (attributeName.find("scale_factor") != std::string::npos) scale = attributeValue(attribute);
-            else if (attributeName.find("add_offset") != std::string::npos) offset = attributeValue(attribute);
-        }
+        const bool columnsFirst = takeGridLayout(diagnostics_, variable, parts, grid);
         const bool ascending = ascendingRows(file, grid.nrows);
-
-        const std::size_t cells = secondSize * thirdSize;
-        const std::vector<std::size_t> start = {parts.record, 0, 0};
-        const std::vector<std::size_t> count = {1, secondSize, thirdSize};
-        std::vector<double> stored(cells);
-        if (variable.getType() == netCDF::ncDouble) {
-            variable.getVar(start, count, stored.data());
-        } else {
-            std::vector<float> singles(cells);
-            variable.getVar(start, count, singles.data());
-            std::copy(singles.begin(), singles.end(), stored.begin());
-        }
-        for (double& value : stored) value = value * scale + offset;
+        const std::vector<double> stored = readRecordValues(variable, parts.record);
 
         // Into x-major order with the northern row first.
         const std::size_t nrows = static_cast<std::size_t>(grid.nrows);
         const std::size_t ncols = static_cast<std::size_t>(grid.ncols);
-        grid.values.resize(cells);
+        grid.values.resize(stored.size());
         for (std::size_t c = 0; c < ncols; ++c)
             for (std::size_t r = 0; r < nrows; ++r) {
                 const std::size_t fileRow = ascending ? nrows - 1 - r : r;

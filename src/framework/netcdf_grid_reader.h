@@ -54,6 +54,9 @@ public:
     std::size_t openFileCount() const { return openFiles_.size(); }
 
 private:
+    // The file, opened on its first record and kept open for the next ones.
+    const netCDF::NcFile& openFile(const std::string& fileName);
+
     DiagnosticsStream* diagnostics_;
     std::map<std::string, std::unique_ptr<netCDF::NcFile>> openFiles_;
 };

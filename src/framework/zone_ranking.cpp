@@ -38,19 +38,12 @@ double cellArea(const ZoneGridSource& source, int row, int column) {
     return area > source.nodata ? area : 1.0;
 }
 
-}  // namespace
-
-ZoneRanking rankZoneGrid(DiagnosticsStream* diagnostics, const ZoneGridSource& source, ZoneRankingStyle style) {
+// The codes that occur, in a flag per code, and the range of valid columns
+// of every row (first scan); codes and the zone count are checked in scan order.
+std::vector<char> findZoneCodes(DiagnosticsStream* diagnostics, const ZoneGridSource& source, ZoneRankingStyle style,
+                                ZoneRanking& ranking) {
     const bool submodel = style == ZoneRankingStyle::SubmodelZones;
-    writeEntry(diagnostics, "ranking zones from ", source.fileName, " for ", source.moduleName);
-
-    ZoneRanking ranking;
-    ranking.rowRange.assign(static_cast<std::size_t>(std::max(source.nrows, 0)) + 1, RowRange{});
-
-    // First scan: row ranges and the codes that occur, checked in scan order.
     std::vector<char> seen(kMaxZoneCode + 1, 0);
-    int zoneCount = 0;
-    int maxCode = 0;
     for (int r = 1; r <= source.nrows && source.cells; ++r) {
         if (!source.cells[r]) continue;
         const RowRange columns = scannedColumns(source, r);
@@ -74,27 +67,31 @@ ZoneRanking rankZoneGrid(DiagnosticsStream* diagnostics, const ZoneGridSource& s
             }
             if (seen[static_cast<std::size_t>(code)]) continue;
             seen[static_cast<std::size_t>(code)] = 1;
-            if (++zoneCount > kMaxZones)
+            if (++ranking.zoneCount > kMaxZones)
                 fail(diagnostics,
                      "FATAL: too much zones in " + source.fileName + ", (max. " + std::to_string(kMaxZones) +
                          (submodel ? "!)" : ")!"),
                      4);
-            maxCode = std::max(maxCode, code);
+            ranking.maxZoneCode = std::max(ranking.maxZoneCode, code);
         }
     }
+    return seen;
+}
 
-    // Zones in ascending order of code.
-    ranking.zoneCount = zoneCount;
-    ranking.maxZoneCode = maxCode;
-    ranking.codeToZone.assign(static_cast<std::size_t>(maxCode) + 1, 0);
-    ranking.zones.assign(static_cast<std::size_t>(zoneCount) + 1, ZoneRecord{});
-    for (int code = 0, zone = 0; code <= maxCode; ++code) {
+// Zones 1..zoneCount in ascending order of the codes that occur.
+void numberZones(const std::vector<char>& seen, ZoneRanking& ranking) {
+    ranking.codeToZone.assign(static_cast<std::size_t>(ranking.maxZoneCode) + 1, 0);
+    ranking.zones.assign(static_cast<std::size_t>(ranking.zoneCount) + 1, ZoneRecord{});
+    for (int code = 0, zone = 0; code <= ranking.maxZoneCode; ++code) {
         if (!seen[static_cast<std::size_t>(code)]) continue;
         ranking.codeToZone[static_cast<std::size_t>(code)] = ++zone;
         ranking.zones[static_cast<std::size_t>(zone)].code = code;
     }
+}
 
-    // Second scan: every valid cell counts into the zone of the code it was ranked with.
+// Second scan: every valid cell counts into the zone of the code it was
+// ranked with, by its relative area.
+void countZoneCells(const ZoneGridSource& source, ZoneRankingStyle style, ZoneRanking& ranking) {
     for (int r = 1; r <= source.nrows && source.cells; ++r) {
         const RowRange& range = ranking.rowRange[static_cast<std::size_t>(r)];
         for (int c = range.first; c <= range.last; ++c) {
@@ -108,26 +105,43 @@ ZoneRanking rankZoneGrid(DiagnosticsStream* diagnostics, const ZoneGridSource& s
             record.zoneArea += area;
         }
     }
+}
 
+// The share of every zone in the total area and the catchment record 0
+// with the catchment area [km2]; a grid without area is fatal.
+void shareZoneAreas(DiagnosticsStream* diagnostics, const ZoneGridSource& source, ZoneRankingStyle style,
+                    ZoneRanking& ranking) {
+    const bool submodel = style == ZoneRankingStyle::SubmodelZones;
     double total = 0.0;
-    for (int k = 1; k <= zoneCount; ++k) total += ranking.zones[static_cast<std::size_t>(k)].area;
-    if (zoneCount == 0 || total == 0.0)
+    for (int k = 1; k <= ranking.zoneCount; ++k) total += ranking.zones[static_cast<std::size_t>(k)].area;
+    if (ranking.zoneCount == 0 || total == 0.0)
         fail(diagnostics,
              (submodel ? "FATAL: all cells in " : "FATAL: all cells in the zone grid ") + source.fileName +
                  " are NODATA!",
              7);
-    for (int k = 1; k <= zoneCount; ++k) {
+    for (int k = 1; k <= ranking.zoneCount; ++k) {
         ZoneRecord& record = ranking.zones[static_cast<std::size_t>(k)];
         record.areaFraction = record.area / total;
     }
     ZoneRecord& catchment = ranking.zones[0];
     catchment.code = submodel ? 1.0 : 0.0;
     catchment.areaFraction = source.cellSize * source.cellSize * total / 1000000.0;  // [km2]
+}
 
-    if (submodel && zoneCount > kMaxSubbasins)
+}  // namespace
+
+ZoneRanking rankZoneGrid(DiagnosticsStream* diagnostics, const ZoneGridSource& source, ZoneRankingStyle style) {
+    writeEntry(diagnostics, "ranking zones from ", source.fileName, " for ", source.moduleName);
+    ZoneRanking ranking;
+    ranking.rowRange.assign(static_cast<std::size_t>(std::max(source.nrows, 0)) + 1, RowRange{});
+    const std::vector<char> seen = findZoneCodes(diagnostics, source, style, ranking);
+    numberZones(seen, ranking);
+    countZoneCells(source, style, ranking);
+    shareZoneAreas(diagnostics, source, style, ranking);
+    if (style == ZoneRankingStyle::SubmodelZones && ranking.zoneCount > kMaxSubbasins)
         fail(diagnostics,
-             "FATAL: too much subbasins (" + std::to_string(zoneCount) + ") in " + source.moduleName + " (max. " +
-                 std::to_string(kMaxSubbasins) + "). Ende!",
+             "FATAL: too much subbasins (" + std::to_string(ranking.zoneCount) + ") in " + source.moduleName +
+                 " (max. " + std::to_string(kMaxSubbasins) + "). Ende!",
              4);
     return ranking;
 }

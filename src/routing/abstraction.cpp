@@ -38,9 +38,20 @@ Abstraction::Abstraction(const Context& c, int number, const std::string& text)
     const std::size_t eq = text.find('=');
     std::istringstream in(eq == std::string::npos ? std::string() : text.substr(eq + 1));
     std::string word;
+    std::string output;
+    readMode(in, word, output);
+    if (mode_ == kFromFile) readFileSource(text, what, output);
+    output = cutAtParenthesis(output);
+    if (writesTable() && output.empty())
+        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": no output file name after the mode");
+    if (mode_ == kIntern || mode_ == kExtern) readShareRule(in, word, what);
+    if (mode_ == kFromFile) openInputTable(c, what);
+    if (writesTable()) createOutputTable(c, output);
+}
+
+void Abstraction::readMode(std::istream& in, std::string& word, std::string& output) {
     in >> word;
     word = cutAtParenthesis(word);
-    std::string output;
     if (word == "intern") {
         mode_ = kIntern;
     } else if (word == "extern") {
@@ -57,82 +68,85 @@ Abstraction::Abstraction(const Context& c, int number, const std::string& text)
         mode_ = kInternFromReservoir;
     } else {
         failWithEntry(diagnostics_, kUnknownMode, "FATAL: the modus \"", word, "\" is not supported for abstraction ",
-                      number);
+                      number_);
     }
-    if (mode_ == kFromFile) {
-        // input_file = <name> column = <c> output = <name>
-        const std::size_t key = text.find("input_file");
-        const auto after = [&](std::size_t from) {
-            const std::size_t e = from == std::string::npos ? std::string::npos : text.find('=', from);
-            return e == std::string::npos ? std::string::npos : e + 1;
-        };
-        const std::size_t p1 = after(key);
-        std::istringstream files(p1 == std::string::npos ? std::string() : text.substr(p1));
-        files >> inputFile_;
-        const std::size_t p2 = after(p1);
-        std::istringstream column(p2 == std::string::npos ? std::string() : text.substr(p2));
-        const std::size_t p3 = after(p2);
-        std::istringstream out(p3 == std::string::npos ? std::string() : text.substr(p3));
-        if (!(column >> inputColumn_) || !(out >> output) || inputFile_.empty() || inputColumn_ < 0)
-            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
-                          ": mode from_file needs \"input_file = <file>\", then \"= <column>\" (0 the first value "
-                          "column) and \"= <output file>\"");
-        inputFile_ = cutAtParenthesis(inputFile_);
+}
+
+void Abstraction::readFileSource(const std::string& text, const std::string& what, std::string& output) {
+    // input_file = <name> column = <c> output = <name>
+    const std::size_t key = text.find("input_file");
+    const auto after = [&](std::size_t from) {
+        const std::size_t e = from == std::string::npos ? std::string::npos : text.find('=', from);
+        return e == std::string::npos ? std::string::npos : e + 1;
+    };
+    const std::size_t p1 = after(key);
+    std::istringstream files(p1 == std::string::npos ? std::string() : text.substr(p1));
+    files >> inputFile_;
+    const std::size_t p2 = after(p1);
+    std::istringstream column(p2 == std::string::npos ? std::string() : text.substr(p2));
+    const std::size_t p3 = after(p2);
+    std::istringstream out(p3 == std::string::npos ? std::string() : text.substr(p3));
+    if (!(column >> inputColumn_) || !(out >> output) || inputFile_.empty() || inputColumn_ < 0)
+        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
+                      ": mode from_file needs \"input_file = <file>\", then \"= <column>\" (0 the first value "
+                      "column) and \"= <output file>\"");
+    inputFile_ = cutAtParenthesis(inputFile_);
+}
+
+void Abstraction::readShareRule(std::istream& in, const std::string& word, const std::string& what) {
+    std::string unit;
+    if (!(in >> threshold_ >> fraction_ >> maximum_ >> unit))
+        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
+                      ": mode ", word, " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
+    const SectionDefinition& values = abstractionValues();
+    const double read[] = {threshold_, fraction_, maximum_};
+    for (std::size_t i = 0; i < values.rows.size(); ++i)
+        checkDefinedValue(diagnostics_, values.section + " " + what, 0, values.rows[i], read[i]);
+    unit = cutAtParenthesis(unit);
+    // Threshold and maximum in m3/s become mm per step of the subbasin.
+    if (unit.find("m^3/s") != std::string::npos || unit.find("m3/s") != std::string::npos ||
+        unit.find("m3s") != std::string::npos) {
+        threshold_ = toMm(threshold_);
+        maximum_ = toMm(maximum_);
     }
-    output = cutAtParenthesis(output);
-    if (writesTable() && output.empty())
-        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": no output file name after the mode");
-    if (mode_ == kIntern || mode_ == kExtern) {
-        std::string unit;
-        if (!(in >> threshold_ >> fraction_ >> maximum_ >> unit))
-            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
-                          ": mode ", word, " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
-        const SectionDefinition& values = abstractionValues();
-        const double read[] = {threshold_, fraction_, maximum_};
-        for (std::size_t i = 0; i < values.rows.size(); ++i)
-            checkDefinedValue(diagnostics_, values.section + " " + what, 0, values.rows[i], read[i]);
-        unit = cutAtParenthesis(unit);
-        if (unit.find("m^3/s") != std::string::npos || unit.find("m3/s") != std::string::npos ||
-            unit.find("m3s") != std::string::npos) {
-            threshold_ = toMm(threshold_);
-            maximum_ = toMm(maximum_);
-        }
+}
+
+void Abstraction::openInputTable(const Context& c, const std::string& what) {
+    input_ = std::make_unique<TableFileReader>();
+    input_->open(inputFile_, TableFileReader::kDefaultBlockBytes);
+    if (input_->getStatus() == TableFileReader::kCannotOpen)
+        failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", inputFile_, " for abstraction ",
+                      number_);
+    failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
+    if (inputColumn_ >= input_->getColumnCount())
+        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": column = ", inputColumn_, " of ",
+                      inputFile_, " does not exist: the table has ", input_->getColumnCount(),
+                      " value columns behind its date, numbered from 0 (0..", input_->getColumnCount() - 1, ")");
+    input_->previousRow();
+    for (;;) {
+        input_->nextRow();
+        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
+        if (input_->getStatus() >= TableFileReader::kEndOfData)
+            failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.day, ".", c.month, ".",
+                          c.year, ", ", c.hour, ". h in ", inputFile_, " not found.");
+        int y = 0, m = 0, d = 0, h = 0;
+        input_->getDate(y, m, d, h);
+        if (correctedYear(y) == c.year && m == c.month && d == c.day && h == c.hour) break;
     }
-    if (mode_ == kFromFile) {
-        input_ = std::make_unique<TableFileReader>();
-        input_->open(inputFile_, TableFileReader::kDefaultBlockBytes);
-        if (input_->getStatus() == TableFileReader::kCannotOpen)
-            failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", inputFile_, " for abstraction ",
-                          number);
-        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number);
-        if (inputColumn_ >= input_->getColumnCount())
-            failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": column = ", inputColumn_, " of ",
-                          inputFile_, " does not exist: the table has ", input_->getColumnCount(),
-                          " value columns behind its date, numbered from 0 (0..", input_->getColumnCount() - 1, ")");
-        input_->previousRow();
-        for (;;) {
-            input_->nextRow();
-            failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number);
-            if (input_->getStatus() >= TableFileReader::kEndOfData)
-                failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.day, ".", c.month, ".",
-                              c.year, ", ", c.hour, ". h in ", inputFile_, " not found.");
-            int y = 0, m = 0, d = 0, h = 0;
-            input_->getDate(y, m, d, h);
-            if (correctedYear(y) == c.year && m == c.month && d == c.day && h == c.hour) break;
-        }
-    }
-    if (!writesTable()) return;
+}
+
+void Abstraction::createOutputTable(const Context& c, std::string output) {
     prefixPath(c.outputDirectory, output);  // absolute names stay as they are
     std::FILE* file = std::fopen(output.c_str(), "w");
     bool written = file != nullptr;
     if (file) {
         std::string head = "YY\tMM\tDD\tHH\tm^3/s";
         for (const std::string& name : c.tracerNames) head += "\t" + name;
-        written = std::fprintf(file, "%s\nabstraction_%d\n%s\n", head.c_str(), number, head.c_str()) > 0;
+        written = std::fprintf(file, "%s\nabstraction_%d\n%s\n", head.c_str(), number_, head.c_str()) > 0;
         written = std::fclose(file) == 0 && written;
     }
     if (!written)
-        failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", output, " for abstraction ", number);
+        failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", output, " for abstraction ", number_);
     writer_.configure(diagnostics_, output, tracerCount_ + 1, tracerCount_ + 1, tracerCount_ + 1, 99,
                       [](std::FILE* f, const int* date, const double* values, int count) {
                           std::fprintf(f, "%2d\t%2d\t%2d\t%2d", date[0], date[1], date[2], date[3]);

@@ -100,6 +100,17 @@ public:
     double toM3s(double mm) const { return mm * (tgArea_ / divisor_) / (0.06 * dt_); }
 
 private:
+    // The parts of the description, in the order the constructor reads them:
+    // the mode word (and the output file of the "extern" modes); for
+    // "from_file" the input table, its column and the output file; for
+    // "intern" and "extern" threshold, fraction, maximum and unit.
+    void readMode(std::istream& in, std::string& word, std::string& output);
+    void readFileSource(const std::string& text, const std::string& what, std::string& output);
+    void readShareRule(std::istream& in, const std::string& word, const std::string& what);
+    // The input table of "from_file", positioned at the row of the run's start.
+    void openInputTable(const Context& c, const std::string& what);
+    // The output table with its head lines, and its buffered writer.
+    void createOutputTable(const Context& c, std::string output);
     void readFromFile(const std::string& text, std::size_t pos);
     double capAtTarget(double value, double tributaryFlow, const RuleBlend& b) const;
 

@@ -84,49 +84,49 @@ ChannelDischargeTable buildChannelTable(const ChannelValues& given, double qmin,
     const ChannelValues c = given.withDefaults();
     const double rootSlope = c.rootOfSlope();
     ChannelDischargeTable w;
-    w.K = static_cast<int>(intervals) + 1;
+    w.ladder.K = static_cast<int>(intervals) + 1;
     w.nSub = nSub;
-    const std::size_t size = static_cast<std::size_t>(w.K) + 1;
-    for (std::vector<double>* a : {&w.q, &w.qmm, &w.Q, &w.v, &w.vm, &w.vf, &w.t, &w.Rm, &w.Rf, &w.dm, &w.df,
-                                   &w.share})
+    const std::size_t size = static_cast<std::size_t>(w.ladder.K) + 1;
+    for (std::vector<double>* a : {&w.ladder.q, &w.ladder.qmm, &w.ladder.Q, &w.ladder.v, &w.ladder.vm, &w.ladder.vf, &w.ladder.t, &w.ladder.Rm, &w.ladder.Rf, &w.ladder.dm, &w.ladder.df,
+                                   &w.ladder.share})
         a->assign(size, 0.0);
-    w.delay.assign(size, 0);
+    w.ladder.delay.assign(size, 0);
 
     const double step = ladderStep(qmin, qmax, intervals);
     double vm = 1.0;  // velocity guess, kept from row to row
     double x = std::log(qmax) + step;
     // From the largest discharge to the smallest.
-    for (int k = w.K; k >= 1; --k) {
+    for (int k = w.ladder.K; k >= 1; --k) {
         x -= step;
         const double q = std::exp(x);
-        w.q[k] = q;
-        w.qmm[k] = q * 0.0036 * dt / 60.0;
+        w.ladder.q[k] = q;
+        w.ladder.qmm[k] = q * 0.0036 * dt / 60.0;
         double Q = q / 1000.0 * c.AE;
         Q /= divisor;
-        w.Q[k] = Q;
+        w.ladder.Q[k] = Q;
         ChannelFlow f;
         f.Qm = Q;
         solveDepth(f.Qm, c.Bm, f.dm, f.Rm, vm, c.Mm, rootSlope, 50, 0.005);
         if (f.dm > c.Tm) spillOntoFloodPlains(c, rootSlope, vm, f);
         const double Qm = f.Qm, Qf = f.Qf, dm = f.dm, df = f.df, Rm = f.Rm, Rf = f.Rf, vf = f.vf;
         const double total = Qm + Qf;
-        w.vm[k] = vm;
-        w.vf[k] = vf;
-        w.v[k] = total > 0.0 ? Qm / total * vm + Qf / total * vf : vm;
-        w.Rm[k] = Rm;
-        w.Rf[k] = Rf;
-        w.dm[k] = dm;
-        w.df[k] = df;
-        w.share[k] = total > 0.0 ? Qf / total : 0.0;
-        w.t[k] = w.v[k] > 0.0 ? c.L / w.v[k] / 3600.0 : 0.0;
+        w.ladder.vm[k] = vm;
+        w.ladder.vf[k] = vf;
+        w.ladder.v[k] = total > 0.0 ? Qm / total * vm + Qf / total * vf : vm;
+        w.ladder.Rm[k] = Rm;
+        w.ladder.Rf[k] = Rf;
+        w.ladder.dm[k] = dm;
+        w.ladder.df[k] = df;
+        w.ladder.share[k] = total > 0.0 ? Qf / total : 0.0;
+        w.ladder.t[k] = w.ladder.v[k] > 0.0 ? c.L / w.ladder.v[k] / 3600.0 : 0.0;
     }
 
     // With u sub-channels and the longest travel time T steps the delay
     // lines take at most (nSub + 2) (2T + 3) positions (u stays below T + 1):
     // the longest channel follows from the slowest velocity of the ladder.
     double slowest = 0.0;  // [m/s]
-    for (int k = 1; k <= w.K; ++k)
-        if (w.v[k] > 0.0 && (slowest == 0.0 || w.v[k] < slowest)) slowest = w.v[k];
+    for (int k = 1; k <= w.ladder.K; ++k)
+        if (w.ladder.v[k] > 0.0 && (slowest == 0.0 || w.ladder.v[k] < slowest)) slowest = w.ladder.v[k];
     const double longestSteps = std::max(0.0, (kMaxChannelPositions / (nSub + 2.0) - 3.0) / 2.0);
     w.longestLength = slowest > 0.0 ? longestSteps * dt * 60.0 * slowest : HUGE_VAL;
     w.fits = c.L <= w.longestLength;
@@ -135,32 +135,32 @@ ChannelDischargeTable buildChannelTable(const ChannelValues& given, double qmin,
     // Sub-channels: within one of them the travel times of the smallest and
     // the largest discharge differ by at most one time step.
     int u = 1;
-    while (w.t[w.K] / u + dt / 60.0 < w.t[1] / u) ++u;
+    while (w.ladder.t[w.ladder.K] / u + dt / 60.0 < w.ladder.t[1] / u) ++u;
     w.u = u;
 
     int longest = 0;
-    for (int k = 1; k <= w.K; ++k) {
-        w.delay[k] = static_cast<int>(w.t[k] / u / dt * 60.0 * nSub);
-        longest = std::max(longest, w.delay[k]);
+    for (int k = 1; k <= w.ladder.K; ++k) {
+        w.ladder.delay[k] = static_cast<int>(w.ladder.t[k] / u / dt * 60.0 * nSub);
+        longest = std::max(longest, w.ladder.delay[k]);
     }
     w.E = (longest + nSub) * u;
 
     const std::size_t channels = static_cast<std::size_t>(u) + 2;
-    w.readPosition.assign(channels, 0);
-    w.contents.assign(static_cast<std::size_t>(std::max(tracerRows, 1)), std::vector<double>(channels, 0.0));
-    w.qvzuq.assign(channels, 0.0);
-    w.Qaus.assign(channels * static_cast<std::size_t>(nSub + 2), 0.0);
-    w.QausFlood.assign(w.Qaus.size(), 0.0);
+    w.state.readPosition.assign(channels, 0);
+    w.state.contents.assign(static_cast<std::size_t>(std::max(tracerRows, 1)), std::vector<double>(channels, 0.0));
+    w.state.qvzuq.assign(channels, 0.0);
+    w.state.Qaus.assign(channels * static_cast<std::size_t>(nSub + 2), 0.0);
+    w.state.QausFlood.assign(w.state.Qaus.size(), 0.0);
     return w;
 }
 
 int findTableLevel(const ChannelDischargeTable& table, double qmin, double step, double x, double dt) {
     if (!(step > 0.0)) return 1;
     const double q = std::max(1e-7, 16666.668 / dt * x);  // mm per step to l/s/km2
-    if (table.K >= 2 && q > table.q[static_cast<std::size_t>(table.K - 1)]) return table.K;
+    if (table.ladder.K >= 2 && q > table.ladder.q[static_cast<std::size_t>(table.ladder.K - 1)]) return table.ladder.K;
     const double row = std::ceil(std::log(q / qmin) / step);
     if (!(row >= 1.0)) return 1;
-    return row < table.K ? static_cast<int>(row) : table.K;
+    return row < table.ladder.K ? static_cast<int>(row) : table.ladder.K;
 }
 
 bool writeWqTableFile(const std::string& fileName, const std::string& headLine, const ChannelDischargeTable& w,
@@ -192,9 +192,9 @@ bool writeWqTableFile(const std::string& fileName, const std::string& headLine, 
     std::fputs("  #    q      q       Q     dm    df     v      vm     vf     t   delta   Qm/Q \n", f);
     std::fputs("     [mm]  l/s/km2 [m^3/s]  [m]   [m]   [m/s]  [m/s]  [m/s]  [h]  [Int]   [1/1]\n", f);
     std::fprintf(f, "%s\n", rule.c_str());
-    for (int k = 1; k <= w.K; ++k)
-        std::fprintf(f, "%3d  %5.3f %6.1f %7.2f  %5.2f %5.2f %5.2f  %5.2f  %5.2f  %5.2f  %3d   %5.3f\n", k, w.qmm[k],
-                     w.q[k], w.Q[k], w.dm[k], w.df[k], w.v[k], w.vm[k], w.vf[k], w.t[k], w.delay[k], w.share[k]);
+    for (int k = 1; k <= w.ladder.K; ++k)
+        std::fprintf(f, "%3d  %5.3f %6.1f %7.2f  %5.2f %5.2f %5.2f  %5.2f  %5.2f  %5.2f  %3d   %5.3f\n", k, w.ladder.qmm[k],
+                     w.ladder.q[k], w.ladder.Q[k], w.ladder.dm[k], w.ladder.df[k], w.ladder.v[k], w.ladder.vm[k], w.ladder.vf[k], w.ladder.t[k], w.ladder.delay[k], w.ladder.share[k]);
     const bool written = !std::ferror(f);
     return std::fclose(f) == 0 && written;
 }

@@ -44,14 +44,10 @@ struct ChannelValues {
 // may take (80 MB per tracer row): far beyond the travel time of any river.
 constexpr double kMaxChannelPositions = 1e7;
 
-struct ChannelDischargeTable {
-    // The longest channel [m] whose delay lines stay within
-    // kMaxChannelPositions at the slowest velocity of the ladder, the time
-    // step and the sub-intervals of the table. A channel longer than that (or
-    // of no finite length) gets no sub-channels: fits is false, and only the
-    // ladder up to the travel times is filled.
-    double longestLength = 0.0;
-    bool fits = true;
+// The ladder of a channel: rows 1..K of log-spaced specific discharges with
+// their depths, velocities and travel times. Built once at set-up; the
+// routing step only looks discharges up in it.
+struct ChannelLadder {
     int K = 0;  // rows 1..K of the ladder; index 0 lies outside
     std::vector<double> q;      // specific discharge [l/s/km2]
     std::vector<double> qmm;    // the same [mm per step]
@@ -66,10 +62,11 @@ struct ChannelDischargeTable {
     std::vector<double> df;     // water depth on the flood plain [m]
     std::vector<int> delay;     // travel delay per sub-channel [sub-intervals]
     std::vector<double> share;  // flood-plain share of the discharge Qf/(Qm+Qf)
-    double u = 1.0;             // number of sub-channels (a whole number)
-    int E = 0;                  // storage elements of all sub-channels: (largest delay + nSub) * u
+};
 
-    // State of the sub-channels 1..u (index 0 and u+1 unused).
+// The water in the sub-channels 1..u (index 0 and u+1 unused): what the
+// routing step changes and the warm-start file carries.
+struct SubChannelState {
     std::vector<int> readPosition;  // last occupied position of the sub-channel's segment
     // Water [mm per step, summed over the sub-intervals] that the delay line
     // of the sub-channel holds beyond its segment: water of overwritten
@@ -77,18 +74,37 @@ struct ChannelDischargeTable {
     // when it grows. Rows: tracer row 0 water, 1.. concentrations.
     std::vector<std::vector<double>> contents;
     std::vector<double> qvzuq;  // flood-plain share of the sub-channel's last inflow
-    int nSub = 1;
     // Outflow of sub-channel s in sub-interval k of the last step [mm per
     // step] at s * (nSub + 2) + k, in total and its flood-plain part.
     std::vector<double> Qaus;
     std::vector<double> QausFlood;
-    double& outflow(int s, int k) { return Qaus[static_cast<std::size_t>(s * (nSub + 2) + k)]; }
-    double& floodOutflow(int s, int k) { return QausFlood[static_cast<std::size_t>(s * (nSub + 2) + k)]; }
-    double outflow(int s, int k) const { return Qaus[static_cast<std::size_t>(s * (nSub + 2) + k)]; }
-    double floodOutflow(int s, int k) const { return QausFlood[static_cast<std::size_t>(s * (nSub + 2) + k)]; }
+};
+
+struct ChannelDischargeTable {
+    ChannelLadder ladder;
+    // The sub-channel layout, fixed at set-up with the ladder.
+    // The longest channel [m] whose delay lines stay within
+    // kMaxChannelPositions at the slowest velocity of the ladder, the time
+    // step and the sub-intervals of the table. A channel longer than that (or
+    // of no finite length) gets no sub-channels: fits is false, and only the
+    // ladder up to the travel times is filled.
+    double longestLength = 0.0;
+    bool fits = true;
+    double u = 1.0;  // number of sub-channels (a whole number)
+    int E = 0;       // storage elements of all sub-channels: (largest delay + nSub) * u
+    int nSub = 1;
+    SubChannelState state;
+
+    double& outflow(int s, int k) { return state.Qaus[position(s, k)]; }
+    double& floodOutflow(int s, int k) { return state.QausFlood[position(s, k)]; }
+    double outflow(int s, int k) const { return state.Qaus[position(s, k)]; }
+    double floodOutflow(int s, int k) const { return state.QausFlood[position(s, k)]; }
 
     int subChannels() const { return static_cast<int>(u); }
-    int segmentLength() const { return delay[1] + nSub; }  // the longest delay plus nSub
+    int segmentLength() const { return ladder.delay[1] + nSub; }  // the longest delay plus nSub
+
+private:
+    std::size_t position(int s, int k) const { return static_cast<std::size_t>(s * (nSub + 2) + k); }
 };
 
 // Depth h [m], hydraulic radius R [m] and velocity v [m/s] of the discharge Q

@@ -46,6 +46,15 @@ Reservoir::Reservoir(const Context& c, int number, const std::string& text)
       tracerCount_(static_cast<int>(c.tracerNames.size())),
       dt_(c.dt) {
     const std::string who = "for reservoir " + std::to_string(number) + ": ";
+    const std::string file = readDescription(text, who);
+    checkSubSteps(who);
+    previous_ = state_;
+    const int window = std::max(1, static_cast<int>(runningAvg_ * 60.0 / dt_));
+    recent_.assign(static_cast<std::size_t>(window), 0.0);
+    createOutputTable(c, file);
+}
+
+std::string Reservoir::readDescription(const std::string& text, const std::string& who) {
     state_.assign(static_cast<std::size_t>(tracerCount_) + 1, 0.0);
     std::size_t pos = 0;
     const SectionDefinition& keys = reservoirKeys();
@@ -94,9 +103,13 @@ Reservoir::Reservoir(const Context& c, int number, const std::string& text)
         std::istringstream in(text.substr(avg));
         if (!(in >> runningAvg_) || !keys.at("UseRunningAvg").accepted.admits(runningAvg_)) fail(kDescriptionError, who + "UseRunningAvg is no count of hours");
     }
+    return file;
+}
+
+void Reservoir::checkSubSteps(const std::string& who) {
     // A sub-step longer than the step would never release.
     if (dTmin_ > 60.0 * dt_)
-        fail(kSubStepTooLong, "reservoir " + std::to_string(number) + ": dTmin = " + std::to_string(dTmin_) +
+        fail(kSubStepTooLong, "reservoir " + std::to_string(number_) + ": dTmin = " + std::to_string(dTmin_) +
                                   " s is longer than the time step of " + std::to_string(60.0 * dt_) + " s");
     // The release loops over the sub-steps of every step, and the running
     // mean keeps the volumes of its window: both counts must stay small.
@@ -109,10 +122,9 @@ Reservoir::Reservoir(const Context& c, int number, const std::string& text)
     if (runningAvg_ * 60.0 / dt_ > kMostCounted)
         fail(kDescriptionError, who + "UseRunningAvg = " + std::to_string(runningAvg_) + " h spans more than " +
                                     std::to_string(kMostCounted) + " time steps");
-    previous_ = state_;
-    const int window = std::max(1, static_cast<int>(runningAvg_ * 60.0 / dt_));
-    recent_.assign(static_cast<std::size_t>(window), 0.0);
+}
 
+void Reservoir::createOutputTable(const Context& c, std::string file) {
     prefixPath(c.outputDirectory, file);  // absolute names stay as they are
     std::string head =
         "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\tQin[mm]\tQin[m3s]\tQout[m3]\tQout[mm]\tQout[m3s]\tIrrig[m3]\t"
@@ -122,10 +134,10 @@ Reservoir::Reservoir(const Context& c, int number, const std::string& text)
     std::FILE* f = std::fopen(file.c_str(), "w");
     bool written = f != nullptr;
     if (f) {
-        written = std::fprintf(f, "%s\nreservoir_%d\n%s\n", head.c_str(), number, head.c_str()) > 0;
+        written = std::fprintf(f, "%s\nreservoir_%d\n%s\n", head.c_str(), number_, head.c_str()) > 0;
         written = std::fclose(f) == 0 && written;
     }
-    if (!written) fail(kTableOpenError, "error opening " + file + " for reservoir " + std::to_string(number));
+    if (!written) fail(kTableOpenError, "error opening " + file + " for reservoir " + std::to_string(number_));
     // Level, area, volume, nine balance terms in m3, mm and m3/s, then the
     // concentrations: a row as wide as the header.
     const int values = 30 + tracerCount_;

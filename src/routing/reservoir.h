@@ -151,6 +151,12 @@ private:
     double releaseByConnection(Abstraction* const* abstractions, int count, double inflow, double dt, int year,
                                int month, int day, int hour);
     [[noreturn]] void fail(int code, const std::string& text) const;
+    // The set-up from the description: its output file, start volume [m3]
+    // and concentrations, sub-step [s] and running-mean window [h]; then the
+    // check that both counts stay small; then the output table.
+    std::string readDescription(const std::string& text, const std::string& who);
+    void checkSubSteps(const std::string& who);
+    void createOutputTable(const Context& c, std::string file);
     double spill(double V, double inflow, const RuleBlend& b) const;
     // Lakes: precipitation, evaporation and groundwater of the step [m3].
     void exchangeWithLakeCells(double T);

@@ -103,6 +103,12 @@ private:
     void readRuleSections();
     // Pairs every intern inflow with the internal abstraction of its number.
     void pairInternalInflows();
+    // The soil model's subbasin runoff [mm per step] as the inputs of the
+    // subbasins 1..n (water and one tracer row; the other rows 0).
+    void takeSubbasinRunoff();
+    // Every sub-interval of the step starts from the step's inputs of the
+    // subbasins and the intern inflows.
+    void spreadInputsOverSubSteps();
     void checkAreasUpstreamFirst();
     // The intern inflows in transit at the end of the further routing state
     // of the warm-start file; another count of inflows: 71.

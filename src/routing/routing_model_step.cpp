@@ -21,15 +21,11 @@ constexpr int kUnpairedAbstraction = 303;   // an internal abstraction without i
 void RoutingModel::initRouting() {
     if (moduleSwitch == 0) return;
     const int last = n_ + zlTotal_;
-    for (int t = 0; t < state_.flows.rows; ++t) {
-        for (int i = 1; i <= n_; ++i)
-            state_.flows.I(t, i) = t < kRunoffRows && grids_.runoff ? grids_.runoff[t][i] : 0.0;
-        for (int i = n_ + 1; i <= last; ++i) state_.flows.I(t, i) = 0.0;
-    }
-    for (auto& section : state_.sections) section->bindFlowArrays(state_.flows, &state_.window, &parameters_.columns);
+    takeSubbasinRunoff();
     for (int t = 0; t < state_.flows.rows; ++t)
-        for (int k = 1; k <= parameters_.nSub; ++k)
-            for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
+        for (int i = n_ + 1; i <= last; ++i) state_.flows.I(t, i) = 0.0;
+    for (auto& section : state_.sections) section->bindFlowArrays(state_.flows, &state_.window, &parameters_.columns);
+    spreadInputsOverSubSteps();
     pairInternalInflows();
     for (auto& section : state_.sections) section->initChannelStorage();
 
@@ -39,7 +35,7 @@ void RoutingModel::initRouting() {
     for (auto& section : state_.sections) {
         int longest = 0;
         for (int k = 1; k <= section->channelCount(); ++k)
-            longest = std::max(longest, static_cast<int>(section->channel(k).table.t[1]));
+            longest = std::max(longest, static_cast<int>(section->channel(k).table.ladder.t[1]));
         hours += longest;
     }
     warmUpCount_ = std::max(1, static_cast<int>(std::ceil(hours / timeStepMinutes * 60.0)));
@@ -49,15 +45,26 @@ void RoutingModel::initRouting() {
         for (int i = 1; i <= last; ++i)
             savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i] = state_.flows.I(t, i);
     for (int step = 0; step < warmUpCount_; ++step) {
-        for (int t = 0; t < state_.flows.rows; ++t)
-            for (int k = 1; k <= parameters_.nSub; ++k)
-                for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
+        spreadInputsOverSubSteps();
         for (auto& section : state_.sections) section->routeStep(0, 0, 0, 0);
         for (int t = 0; t < state_.flows.rows; ++t)
             for (int i = 1; i <= n_; ++i)
                 state_.flows.I(t, i) = savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i];
     }
     writeEntry(diagnostics, "routing the initialization discharges (", warmUpCount_, " times)");
+}
+
+void RoutingModel::takeSubbasinRunoff() {
+    for (int t = 0; t < state_.flows.rows; ++t)
+        for (int i = 1; i <= n_; ++i)
+            state_.flows.I(t, i) = t < kRunoffRows && grids_.runoff ? grids_.runoff[t][i] : 0.0;
+}
+
+void RoutingModel::spreadInputsOverSubSteps() {
+    const int last = n_ + zlTotal_;
+    for (int t = 0; t < state_.flows.rows; ++t)
+        for (int k = 1; k <= parameters_.nSub; ++k)
+            for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
 }
 
 void RoutingModel::pairInternalInflows() {
@@ -122,14 +129,9 @@ void RoutingModel::timeStep(int hour, int day, int month, int year) {
         copyCellsWhereData(grids_.lakeInputIndex, grids_.lakeCodesIndex, grids_.precOnLakes.get());
     if (moduleSwitch == 0) return;
     Submodel::timeStep(hour, day, month, year);
-    const int last = n_ + zlTotal_;
-    for (int t = 0; t < state_.flows.rows; ++t)
-        for (int i = 1; i <= n_; ++i)
-            state_.flows.I(t, i) = t < kRunoffRows && grids_.runoff ? grids_.runoff[t][i] : 0.0;
+    takeSubbasinRunoff();
     for (auto& section : state_.sections) section->readInflows(year, month, day, hour);
-    for (int t = 0; t < state_.flows.rows; ++t)
-        for (int k = 1; k <= parameters_.nSub; ++k)
-            for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
+    spreadInputsOverSubSteps();
     for (auto& section : state_.sections) section->routeStep(year, month, day, hour);
 
     // Every step is compared while the window holds an observation of the file.

@@ -312,9 +312,9 @@ void RoutingSection::initChannelStorage() {
                 w.outflow(s, j) = input;
                 w.floodOutflow(s, j) = 0.0;
             }
-            w.qvzuq[static_cast<std::size_t>(s)] = 0.0;
-            w.readPosition[static_cast<std::size_t>(s)] = (s - 1) * w.segmentLength() + w.delay[level] + nSub_;
-            for (std::vector<double>& row : w.contents) row[static_cast<std::size_t>(s)] = 0.0;
+            w.state.qvzuq[static_cast<std::size_t>(s)] = 0.0;
+            w.state.readPosition[static_cast<std::size_t>(s)] = (s - 1) * w.segmentLength() + w.ladder.delay[level] + nSub_;
+            for (std::vector<double>& row : w.state.contents) row[static_cast<std::size_t>(s)] = 0.0;
         }
     }
 }

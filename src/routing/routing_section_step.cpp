@@ -122,7 +122,7 @@ void RoutingSection::translateAndRetain(int k0, int s) {
 
     double largest = X(0, 1);
     for (int k = 2; k <= nSub_; ++k) largest = std::max(largest, X(0, k));
-    const int D = w.delay[static_cast<std::size_t>(findTableLevel(k0, largest))];
+    const int D = w.ladder.delay[static_cast<std::size_t>(findTableLevel(k0, largest))];
     for (int t = 1; t < rows_; ++t) {
         TracerSpec& tracer = context_.tracers[t];
         tracer.decayPerRoutingInterval =
@@ -130,8 +130,8 @@ void RoutingSection::translateAndRetain(int k0, int s) {
                                    : 0.0;
     }
     const int q = nSub_ + 1 + base + D;
-    int& r = w.readPosition[static_cast<std::size_t>(s)];
-    std::vector<double>& held = w.contents[0];
+    int& r = w.state.readPosition[static_cast<std::size_t>(s)];
+    std::vector<double>& held = w.state.contents[0];
     double& S = held[static_cast<std::size_t>(s)];
     // The delay grew: the gap is filled with the smaller of the last
     // buffered value and the new input; the sub-channel lends that water.
@@ -151,8 +151,8 @@ void RoutingSection::translateAndRetain(int k0, int s) {
         if (p <= r) {
             const double old = B(0)[p];
             for (int t = 1; t < rows_; ++t)
-                w.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)] =
-                    mixConcentrations(w.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)], B(t)[p],
+                w.state.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)] =
+                    mixConcentrations(w.state.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)], B(t)[p],
                                       S, old);
             S += old;
         }
@@ -170,7 +170,7 @@ void RoutingSection::translateAndRetain(int k0, int s) {
     // sub-interval; the flood-plain share follows the discharge that enters.
     double entering = B(0)[base + 2];
     for (int p = base + 3; p <= base + nSub_ + 1; ++p) entering = std::max(entering, B(0)[p]);
-    const double f = w.share[static_cast<std::size_t>(findTableLevel(k0, entering))];
+    const double f = w.ladder.share[static_cast<std::size_t>(findTableLevel(k0, entering))];
     for (int k = 1; k <= nSub_; ++k) {
         const double in = B(0)[base + k];
         const double floodStore = w.floodOutflow(s, k);
@@ -181,7 +181,7 @@ void RoutingSection::translateAndRetain(int k0, int s) {
         w.outflow(s, k) = X(0, k);
         w.floodOutflow(s, k) = floodOut;
     }
-    w.qvzuq[static_cast<std::size_t>(s)] = f;
+    w.state.qvzuq[static_cast<std::size_t>(s)] = f;
 }
 
 double RoutingSection::storedVolume() const {
@@ -206,8 +206,8 @@ double RoutingSection::storedVolume() const {
         double held = 0.0;
         for (int s = 1; s <= w.subChannels(); ++s) {
             const int base = w.segmentLength() * (s - 1);
-            for (int p = base + nSub_ + 1; p <= w.readPosition[static_cast<std::size_t>(s)]; ++p) held += b[p];
-            held += w.contents[0][static_cast<std::size_t>(s)];
+            for (int p = base + nSub_ + 1; p <= w.state.readPosition[static_cast<std::size_t>(s)]; ++p) held += b[p];
+            held += w.state.contents[0][static_cast<std::size_t>(s)];
             for (int k = 1; k <= nSub_; ++k) {
                 const double flood = w.floodOutflow(s, k);
                 held += cm * (w.outflow(s, k) - flood) + cf * flood;

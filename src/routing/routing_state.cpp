@@ -4,8 +4,8 @@
 //   per OL and SUMTRIB channel k, per subbasin i entering it, per tracer row m:
 //     <m> <i> (tracer/flow index and tributary subbasin)
 //     the nSub + E values of its translation buffer, ten per line
-//     per sub-channel s: its nSub outflows (ChannelDischargeTable[local tributary k].Qaus[subchannel s][1..nSub])
-//                        its flood-plain share (ChannelDischargeTable[local tributary k].qvzuq[subchannel s])
+//     per sub-channel s: its nSub outflows (ChannelDischargeTable[local tributary k].state.Qaus[subchannel s][1..nSub])
+//                        its flood-plain share (ChannelDischargeTable[local tributary k].state.qvzuq[subchannel s])
 //   per inflow j: the same with (tracer/flow index and external inflow), and
 //     the sub-channel lines of the inflow's own channel
 //   <reservoirs> (number of reservoirs)
@@ -59,7 +59,7 @@ void RoutingSection::writeState(WarmStartFile& file) const {
                 for (int j = 1; j <= nSub_; ++j) file.print("%.17g ", c.table.outflow(s, j));
                 file.print(" (wqtab[local tributary %d].Qaus[subchannel %d][1..%d])\n", local, s, nSub_);
                 file.print("%.17g (wqtab[local tributary %d].qvzuq[subchannel %d])\n",
-                           c.table.qvzuq[static_cast<std::size_t>(s)], local, s);
+                           c.table.state.qvzuq[static_cast<std::size_t>(s)], local, s);
             }
         }
     }
@@ -125,7 +125,7 @@ void RoutingSection::readState(WarmStartFile& file) {
                 for (int j = 1; j <= nSub_; ++j) c.table.outflow(s, j) = number("sub-channel outflow");
                 expectLabel("(wqtab[local tributary " + std::to_string(local) + "].Qaus[subchannel " +
                             std::to_string(s) + "][1.." + std::to_string(nSub_) + "])");
-                c.table.qvzuq[static_cast<std::size_t>(s)] = number("flood-plain share");
+                c.table.state.qvzuq[static_cast<std::size_t>(s)] = number("flood-plain share");
                 expectLabel("(wqtab[local tributary " + std::to_string(local) + "].qvzuq[subchannel " +
                             std::to_string(s) + "])");
                 position += 2;
@@ -159,7 +159,7 @@ void RoutingSection::splitOutflowsByShare() {
         ChannelDischargeTable& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s)
             for (int j = 1; j <= nSub_; ++j)
-                w.floodOutflow(s, j) = w.qvzuq[static_cast<std::size_t>(s)] * w.outflow(s, j);
+                w.floodOutflow(s, j) = w.state.qvzuq[static_cast<std::size_t>(s)] * w.outflow(s, j);
     }
 }
 
@@ -167,9 +167,9 @@ void RoutingSection::writeChannelState(WarmStartFile& file, int section) const {
     for (int k = 1; k <= channelCount(); ++k) {
         const ChannelDischargeTable& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s) {
-            file.print("%d %d %d %d", section, k, s, w.readPosition[static_cast<std::size_t>(s)]);
+            file.print("%d %d %d %d", section, k, s, w.state.readPosition[static_cast<std::size_t>(s)]);
             for (int m = 0; m < rows_; ++m)
-                file.print(" %.17g", w.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)]);
+                file.print(" %.17g", w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)]);
             for (int j = 1; j <= nSub_; ++j) file.print(" %.17g", w.floodOutflow(s, j));
             file.print(" (section, channel, sub-channel: read position, held water, flood-plain outflows)\n");
         }
@@ -193,9 +193,9 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
                 failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
                               " holds the read position ", read, " outside sub-channel ", s, " of channel ", k,
                               " of TG ", tgCode_);
-            w.readPosition[static_cast<std::size_t>(s)] = read;
+            w.state.readPosition[static_cast<std::size_t>(s)] = read;
             for (int m = 0; m < rows_; ++m)
-                w.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] = file.readValue("held water");
+                w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] = file.readValue("held water");
             for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = file.readValue("flood-plain outflow");
             file.readLine(rest);
             if (rest.find("(section, channel, sub-channel") == std::string::npos)

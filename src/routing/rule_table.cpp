@@ -57,18 +57,31 @@ int weekDayOfStep(int year, int month, int day, int hour) {
     return static_cast<int>(w) + 1;
 }
 
+void RuleTable::Source::fail(const std::string& what) const {
+    failWithEntry(diagnostics, kBadRuleSection, "FATAL: section ", section, ": ", what);
+}
+
 int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStream* diagnostics) {
-    const auto fail = [&](const std::string& what) {
-        failWithEntry(diagnostics, kBadRuleSection, "FATAL: section ", section, ": ", what);
-    };
+    const Source source{in, section, diagnostics};
+    const int n = readHead(source);
+    if (n <= 0) return n;
+    readRows(source);
+    readRuleKeys(source);
+    in.clear();
+    requireRatesNotNegative(source);
+    computeSlopes();
+    return n;
+}
+
+int RuleTable::readHead(const Source& source) {
     std::string line, bad;
     std::vector<double> numbers;
-    if (!nextLine(in, line)) fail("no head line (rows and rule days) before the end of the control file");
+    if (!nextLine(source.in, line)) source.fail("no head line (rows and rule days) before the end of the control file");
     if (!numbersOf(line, numbers, bad))
-        fail("the head line holds \"" + bad + "\", which is no number (rows and rule days only)");
-    if (numbers.empty()) fail("the head line holds no number (rows and rule days)");
+        source.fail("the head line holds \"" + bad + "\", which is no number (rows and rule days only)");
+    if (numbers.empty()) source.fail("the head line holds no number (rows and rule days)");
     if (numbers[0] != std::floor(numbers[0]) || std::fabs(numbers[0]) > 100000.0)
-        fail("the row count " + std::to_string(numbers[0]) + " is no whole number of rows");
+        source.fail("the row count " + std::to_string(numbers[0]) + " is no whole number of rows");
     const int n = static_cast<int>(numbers[0]);
     if (n <= 0) return n;
     const int k = std::max(1, static_cast<int>(numbers.size()) - 1);
@@ -80,29 +93,43 @@ int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStr
             const double d = numbers[static_cast<std::size_t>(i)];
             if (d != std::floor(d) || d < 1.0 || d > 365.0 ||
                 (i > 1 && d < days_[static_cast<std::size_t>(i - 1)]))
-                fail("rule day " + std::to_string(i) + " is " + std::to_string(d) +
-                     " (whole days of the year 1..365 in ascending order)");
+                source.fail("rule day " + std::to_string(i) + " is " + std::to_string(d) +
+                            " (whole days of the year 1..365 in ascending order)");
             days_[static_cast<std::size_t>(i)] = static_cast<int>(d);
         }
+    return n;
+}
+
+void RuleTable::readRows(const Source& source) {
+    const int n = rows_, k = rules_;
+    std::string line, bad;
+    std::vector<double> numbers;
     keys_.assign(static_cast<std::size_t>(n) + 1, 0.0);
     values_.assign(static_cast<std::size_t>(k) + 1, std::vector<double>(static_cast<std::size_t>(n) + 1, 0.0));
     slopes_ = values_;
     for (int r = 1; r <= n; ++r) {
-        if (!nextLine(in, line))
-            fail("the control file ends after " + std::to_string(r - 1) + " of " + std::to_string(n) + " rows");
+        if (!nextLine(source.in, line))
+            source.fail("the control file ends after " + std::to_string(r - 1) + " of " + std::to_string(n) + " rows");
         if (!numbersOf(line, numbers, bad))
-            fail("row " + std::to_string(r) + " holds \"" + bad + "\", which is no number");
+            source.fail("row " + std::to_string(r) + " holds \"" + bad + "\", which is no number");
         if (static_cast<int>(numbers.size()) < k + 1)
-            fail("row " + std::to_string(r) + " holds " + std::to_string(numbers.size()) + " numbers, not " +
-                 std::to_string(k + 1));
+            source.fail("row " + std::to_string(r) + " holds " + std::to_string(numbers.size()) + " numbers, not " +
+                        std::to_string(k + 1));
         keys_[static_cast<std::size_t>(r)] = numbers[0];
-        for (int i = 1; i <= k; ++i) values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = numbers[static_cast<std::size_t>(i)];
+        for (int i = 1; i <= k; ++i)
+            values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = numbers[static_cast<std::size_t>(i)];
     }
+}
+
+void RuleTable::readRuleKeys(const Source& source) {
+    const int k = rules_;
+    std::string line, bad;
+    std::vector<double> numbers;
     targetCap_.assign(static_cast<std::size_t>(k) + 1, -1.0);
     weekDays_.assign(static_cast<std::size_t>(k) + 1, -1);
     startHour_ = weekDays_;
     stopHour_ = weekDays_;
-    while (nextLine(in, line)) {
+    while (nextLine(source.in, line)) {
         if (line.find('[') != std::string::npos || line.find_first_not_of(" \t") == std::string::npos) break;
         const char* keys[] = {"TargetCap", "WeekDays", "start_hour", "stop_hour", "TableIndex"};
         int which = -1;
@@ -116,7 +143,7 @@ int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStr
             continue;
         }
         if (!numbersOf(rest, numbers, bad))
-            fail(std::string(keys[which]) + " holds \"" + bad + "\", which is no number");
+            source.fail(std::string(keys[which]) + " holds \"" + bad + "\", which is no number");
         for (int i = 1; i <= k && i <= static_cast<int>(numbers.size()); ++i) {
             const double v = numbers[static_cast<std::size_t>(i - 1)];
             if (which == 0) {
@@ -124,13 +151,15 @@ int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStr
                 continue;
             }
             if (v != std::floor(v) || v < -1.0 || v > 9999999.0)
-                fail(std::string(keys[which]) + " value " + std::to_string(i) + " (" + std::to_string(v) +
-                     ") is no whole number of its range");
+                source.fail(std::string(keys[which]) + " value " + std::to_string(i) + " (" + std::to_string(v) +
+                            ") is no whole number of its range");
             std::vector<int>& target = which == 1 ? weekDays_ : which == 2 ? startHour_ : stopHour_;
             target[static_cast<std::size_t>(i)] = static_cast<int>(v);
         }
     }
-    in.clear();
+}
+
+void RuleTable::requireRatesNotNegative(const Source& source) const {
     // The rates [m3/s] of the table are releases or withdrawals: a negative
     // one would pour water into the river that no balance holds. (Volumes
     // and discharges of the other column may lie below 0: a key below any
@@ -140,18 +169,21 @@ int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStr
         text << v;
         return text.str();
     };
-    for (int r = 1; r <= n; ++r) {
+    for (int r = 1; r <= rows_; ++r) {
         if (flowIndex_ && keys_[static_cast<std::size_t>(r)] < 0.0)
-            fail("row " + std::to_string(r) + ": the rate " + number(keys_[static_cast<std::size_t>(r)]) +
-                 " is below 0 (with TableIndex = Flow the first column holds the rates in m3/s, 0 or more)");
-        for (int i = 1; i <= k && !flowIndex_; ++i)
+            source.fail("row " + std::to_string(r) + ": the rate " + number(keys_[static_cast<std::size_t>(r)]) +
+                        " is below 0 (with TableIndex = Flow the first column holds the rates in m3/s, 0 or more)");
+        for (int i = 1; i <= rules_ && !flowIndex_; ++i)
             if (values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] < 0.0)
-                fail("row " + std::to_string(r) + ", rule " + std::to_string(i) + ": the rate " +
-                     number(values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)]) +
-                     " is below 0 (the rule columns hold the rates in m3/s, 0 or more)");
+                source.fail("row " + std::to_string(r) + ", rule " + std::to_string(i) + ": the rate " +
+                            number(values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)]) +
+                            " is below 0 (the rule columns hold the rates in m3/s, 0 or more)");
     }
-    for (int i = 1; i <= k; ++i)
-        for (int r = 1; r < n; ++r) {
+}
+
+void RuleTable::computeSlopes() {
+    for (int i = 1; i <= rules_; ++i)
+        for (int r = 1; r < rows_; ++r) {
             const double dv = values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r + 1)] -
                               values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)];
             const double dk = keys_[static_cast<std::size_t>(r + 1)] - keys_[static_cast<std::size_t>(r)];
@@ -159,7 +191,6 @@ int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStr
             const double den = flowIndex_ ? dv : dk;
             slopes_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = den != 0.0 ? num / den : 0.0;
         }
-    return n;
 }
 
 RuleBlend RuleTable::blend(int d) const {

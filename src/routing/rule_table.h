@@ -73,6 +73,23 @@ public:
     double cap(const RuleBlend& b) const { return targetCap(b.governing); }
 
 private:
+    // The rule section being read; a failure ends the run with one entry
+    // naming the section (kBadRuleSection).
+    struct Source {
+        std::istream& in;
+        const std::string& section;
+        DiagnosticsStream* diagnostics;
+        [[noreturn]] void fail(const std::string& what) const;
+    };
+    // The parts of the section in their order: the head line (row count and
+    // rule days; returns the row count), the rows, the keyword lines; then
+    // the check that no rate lies below 0 and the slopes between the rows.
+    int readHead(const Source& source);
+    void readRows(const Source& source);
+    void readRuleKeys(const Source& source);
+    void requireRatesNotNegative(const Source& source) const;
+    void computeSlopes();
+
     int rows_ = 0;
     int rules_ = 0;
     bool flowIndex_ = false;

@@ -45,30 +45,25 @@ struct SoilCellFlows {
     bool capillaryFailure = false;  // 1 - SSP was 0 in the rising branch (cell left as it was)
 };
 
-// One step of a cell that is neither glacier nor lake. nFK [mm], TIscaled
-// the scaled topographic index m (TI - lambda) [mm], Ks [mm/step], G the
-// capillary reach [mm], input [mm/step] (reduced in place by the share that
-// runs off on snow when onSnow), infiltrationExcess [mm/step].
-inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK, double TIscaled, double Ks,
-                                  double G, double& input, bool onSnow, double infiltrationExcess) {
-    SoilCellFlows f;
-    // A cell without field capacity has no root-zone store: SB stays as it
-    // is and its input goes on to the unsaturated zone.
-    const double perNFK = nFK > 0.0 ? 1.0 / nFK : 0.0;
-    c.SD = p.SDmean - TIscaled;
+// The parts of a cell step, in their order (perNFK = 1 / nFK, 0 without
+// field capacity; SD is the step's local saturation deficit).
 
-    // Reinfiltration of interflow storage into the root zone.
-    if (p.SHmax > 0.001) {
-        const double S = c.SIF;
-        const double D = (1.0 - c.SB) * nFK;
-        double flux = S <= D ? S * (S / p.SHmax) * p.Rrueck : (S > 0.0 ? D * (S / p.SHmax) * p.Rrueck : 0.0);
-        if (nFK <= 0.0) flux = 0.0;
-        flux = std::min(flux, std::max(S, 0.0));
-        c.SIF -= flux;
-        c.SB += flux * perNFK;
-    }
+// Interflow storage seeps back into the root zone as far as it has room.
+inline void reinfiltrateInterflow(SoilCell& c, const SoilSubbasin& p, double nFK, double perNFK) {
+    if (p.SHmax <= 0.001) return;
+    const double S = c.SIF;
+    const double D = (1.0 - c.SB) * nFK;
+    double flux = S <= D ? S * (S / p.SHmax) * p.Rrueck : (S > 0.0 ? D * (S / p.SHmax) * p.Rrueck : 0.0);
+    if (nFK <= 0.0) flux = 0.0;
+    flux = std::min(flux, std::max(S, 0.0));
+    c.SIF -= flux;
+    c.SB += flux * perNFK;
+}
 
-    // Capillary exchange with the saturated zone.
+// Capillary exchange with the saturated zone within the capillary reach G
+// [mm]; false when the rising branch meets 1 - SSP = 0 (the cell is then
+// left as it was).
+inline bool exchangeWithSaturatedZone(SoilCell& c, double nFK, double perNFK, double G) {
     if (G > c.SD) {
         double flux;
         double s = 1.0;
@@ -80,10 +75,7 @@ inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK
                 flux = (c.SBold - c.SB) * s * nFK;
             } else {
                 const double f0 = (c.SBold - c.SB) * c.SSP * nFK;
-                if (1.0 - c.SSP == 0.0) {
-                    f.capillaryFailure = true;
-                    return f;
-                }
+                if (1.0 - c.SSP == 0.0) return false;
                 flux = ((1.0 - c.SB) * nFK - f0) * (s - c.SSP) / (1.0 - c.SSP) + f0;
             }
         }
@@ -95,19 +87,23 @@ inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK
         c.SD += (1.0 - c.ISM) * c.IFC;
         c.IFC = 0.0;
         c.ISM = 1.0;
-    } else {
-        const double s = G > 0.0 ? 1.0 - c.SD / G : 1.0;
-        const double limit = nFK > 0.0 ? 1.0 - c.IFC / nFK : 1.0;
-        if (s > limit) {
-            // The inactive field capacity never goes below 0 (a capillary reach of 0).
-            const double t = std::max(-(nFK * s), 0.0);
-            c.SD += (1.0 - c.ISM) * (c.IFC - t);
-            c.IFC = t;
-        }
-        c.SSP = s;
+        return true;
     }
+    const double s = G > 0.0 ? 1.0 - c.SD / G : 1.0;
+    const double limit = nFK > 0.0 ? 1.0 - c.IFC / nFK : 1.0;
+    if (s > limit) {
+        // The inactive field capacity never goes below 0 (a capillary reach of 0).
+        const double t = std::max(-(nFK * s), 0.0);
+        c.SD += (1.0 - c.ISM) * (c.IFC - t);
+        c.IFC = t;
+    }
+    c.SSP = s;
+    return true;
+}
 
-    // Input on snow partly runs off at once.
+// The step's input [mm/step] into the root zone and the macropores; returns
+// the share that runs off at once on snow (input is reduced by it).
+inline double takeInput(SoilCell& c, const SoilSubbasin& p, double nFK, double perNFK, double& input, bool onSnow) {
     double snowShare = 0.0;
     if (onSnow && input > 0.0) {
         snowShare = input * p.QDsnow;
@@ -134,8 +130,12 @@ inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK
         }
     }
     c.SBold = c.SB;
+    return snowShare;
+}
 
-    // SUZ above the unsaturated room (SD - SHmax) moves to the interflow storage.
+// SUZ above the unsaturated room (SD - SHmax) moves to the interflow storage;
+// returns the saturation excess above its capacity SHmax [mm/step].
+inline double fillInterflowStorage(SoilCell& c, const SoilSubbasin& p) {
     if (c.SUZ > c.SD - p.SHmax) {
         if (c.SD >= p.SHmax) {
             c.SIF += c.SUZ - (c.SD - p.SHmax);
@@ -145,11 +145,32 @@ inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK
             c.SUZ = 0.0;
         }
     }
-    double excess = 0.0;  // saturation excess
+    double excess = 0.0;
     if (c.SIF > p.SHmax) {
         excess = c.SIF - p.SHmax;
         c.SIF = p.SHmax;
     }
+    return excess;
+}
+
+// One step of a cell that is neither glacier nor lake. nFK [mm], TIscaled
+// the scaled topographic index m (TI - lambda) [mm], Ks [mm/step], G the
+// capillary reach [mm], input [mm/step] (reduced in place by the share that
+// runs off on snow when onSnow), infiltrationExcess [mm/step].
+inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK, double TIscaled, double Ks,
+                                  double G, double& input, bool onSnow, double infiltrationExcess) {
+    SoilCellFlows f;
+    // A cell without field capacity has no root-zone store: SB stays as it
+    // is and its input goes on to the unsaturated zone.
+    const double perNFK = nFK > 0.0 ? 1.0 / nFK : 0.0;
+    c.SD = p.SDmean - TIscaled;
+    reinfiltrateInterflow(c, p, nFK, perNFK);
+    if (!exchangeWithSaturatedZone(c, nFK, perNFK, G)) {
+        f.capillaryFailure = true;
+        return f;
+    }
+    const double snowShare = takeInput(c, p, nFK, perNFK, input, onSnow);
+    const double excess = fillInterflowStorage(c, p);  // saturation excess
     f.interflow = (1.0 - p.kQI) * c.SIF;
     c.SIF -= f.interflow;
     f.direct = snowShare + excess + infiltrationExcess;

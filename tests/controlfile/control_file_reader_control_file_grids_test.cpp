@@ -29,16 +29,16 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
     // Five standard grids and the three parallel-region grids stand before the
     // variable grid; the derived and vegetation parameter grids (22) follow it.
     // The count covers them all.
-    EXPECT_EQ(reader.standardGridCount, 31);
-    EXPECT_EQ(reader.variableGridCount, 1);
-    EXPECT_EQ(reader.firstVariableGridIndex, 11);
-    ASSERT_NE(reader.soilStorage, nullptr);
-    EXPECT_EQ(reader.soilStorage, run.table[11].grid);
-    EXPECT_EQ(reader.soilStorage[2][1], 20.0);
-    EXPECT_EQ(reader.soilStorage[1][1], -9999.0);
+    EXPECT_EQ(reader.standardGridCount(), 31);
+    EXPECT_EQ(reader.variableGridCount(), 1);
+    EXPECT_EQ(reader.firstVariableGridIndex(), 11);
+    ASSERT_NE(reader.soilStorage(), nullptr);
+    EXPECT_EQ(reader.soilStorage(), run.table[11].grid);
+    EXPECT_EQ(reader.soilStorage()[2][1], 20.0);
+    EXPECT_EQ(reader.soilStorage()[1][1], -9999.0);
 
     std::filesystem::create_directory(run.file("output"));
-    const int lastReaderEntry = reader.standardGridCount + 2;
+    const int lastReaderEntry = reader.standardGridCount() + 2;
     ASSERT_EQ(reader.createGridStatistics(), lastReaderEntry);
     // The grid of the first day.
     writeFile(run.file("input/factor.asc_2001010100"),

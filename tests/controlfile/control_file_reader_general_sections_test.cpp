@@ -40,10 +40,10 @@ TEST(ControlFileReaderGeneralSections, OutputIntervalValuesAreKeptInRange) {
     for (const Case& c : cases) {
         Reader r(std::string("[output_interval]\n") + c.values + "\n" + kOtherSections);
         ASSERT_EQ(r.readGeneralSections(), 0) << c.values;
-        EXPECT_EQ(r.reader.outputControl, 5);
-        EXPECT_EQ(r.reader.warningSwitch, c.warningSwitch) << c.values;
-        EXPECT_EQ(r.reader.outputValue3, c.value3) << c.values;
-        EXPECT_DOUBLE_EQ(r.reader.intervalMinutes, c.minutes) << c.values;
+        EXPECT_EQ(r.reader.settings().outputControl, 5);
+        EXPECT_EQ(r.reader.settings().warningSwitch, c.warningSwitch) << c.values;
+        EXPECT_EQ(r.reader.settings().outputValue3, c.value3) << c.values;
+        EXPECT_DOUBLE_EQ(r.reader.settings().intervalMinutes, c.minutes) << c.values;
         EXPECT_FALSE(r.reader.controlFile.is_open());
     }
 }
@@ -91,10 +91,10 @@ TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
         "[coordinates]\n47.1\n8.2\n15\n-1\n"
         "[output_interval]\n1\n0\n0\n0\n");
     ASSERT_EQ(r.readGeneralSections(), 0);
-    EXPECT_EQ(r.reader.outputListCodes, (std::vector<int>{3, 1, 5, 9}));
-    EXPECT_EQ(r.reader.outputList, r.reader.outputListCodes.data());
-    EXPECT_EQ(r.reader.meteoNames, (std::vector<std::string>{"", "precipitation", "temperature"}));
-    EXPECT_DOUBLE_EQ(r.reader.timeShift, -1.0);
+    EXPECT_EQ(r.reader.settings().outputListCodes, (std::vector<int>{3, 1, 5, 9}));
+    EXPECT_EQ(r.reader.outputList, r.reader.settings().outputListCodes.data());
+    EXPECT_EQ(r.reader.settings().meteoNames, (std::vector<std::string>{"", "precipitation", "temperature"}));
+    EXPECT_DOUBLE_EQ(r.reader.settings().timeShift, -1.0);
 
     Reader equal(std::string("[output_interval]\n1\n0\n0\n0\n[output_list]\n2\n4\n4\n") + kOtherSections);
     EXPECT_EQ(equal.readGeneralSections(), 97);
@@ -120,7 +120,7 @@ TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
         Reader r(text);
         ASSERT_EQ(r.readModelTime(), 0) << c.values;
         const ControlFileReader& d = r.reader;
-        EXPECT_EQ((std::vector<int>{d.startHour, d.startDay, d.startMonth, d.startYear}),
+        EXPECT_EQ((std::vector<int>{d.settings().startHour, d.settings().startDay, d.settings().startMonth, d.settings().startYear}),
                   (std::vector<int>(c.start, c.start + 4)))
             << c.values;
         EXPECT_EQ((std::vector<int>{d.endHour, d.endDay, d.endMonth, d.endYear}), (std::vector<int>(c.end, c.end + 4)))

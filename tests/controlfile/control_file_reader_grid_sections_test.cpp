@@ -48,7 +48,7 @@ TEST(ControlFileReaderGridSections, ZoneGridAndElevationModelEntries) {
     EXPECT_EQ(r.table[1].gridName, "[zone_grid]");
     EXPECT_EQ(r.table[2].fileName, "dem.asc");
     EXPECT_EQ(r.table[2].gridName, "[elevation_model]");
-    EXPECT_EQ(r.reader.standardGridCount, 0);
+    EXPECT_EQ(r.reader.standardGridCount(), 0);
     EXPECT_EQ(r.table[3].gridName, "");
 }
 

@@ -71,7 +71,7 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
         ASSERT_NE(at, std::string::npos) << entry << " in\n" << run.console();
         ++at;
     }
-    EXPECT_FALSE(reader.coupling.isCouplingOn());  // "[ExternalCoupling]" with mode 0
+    EXPECT_FALSE(reader.isCouplingOn());  // "[ExternalCoupling]" with mode 0
 
     // The derived grids are written once, next to their source grids in the
     // input directory, as text grids (WriteAsciiGrids = 1).
@@ -108,7 +108,7 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(run.reader->handOverSettings(s), 0);
 
     EXPECT_EQ(s.internFileName, run.controlFile() + ".intern");
-    EXPECT_EQ(run.reader->internFileName, "");  // released by the hand-over
+    EXPECT_EQ(run.reader->internFileName(), "");  // released by the hand-over
     EXPECT_EQ(s.outputControl, 24);
     EXPECT_EQ(s.warningSwitch, 0);
     EXPECT_EQ(s.outputValue3, 1);
@@ -172,7 +172,7 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     ASSERT_NE(s.landuseTable, nullptr);
     EXPECT_EQ(s.landuseTable[0].code, 4);
     EXPECT_STREQ(s.landuseTable[4].getName(), "water");
-    EXPECT_EQ(run.reader->landuseLayerCount, 1);
+    EXPECT_EQ(run.reader->landuseLayerCount(), 1);
     // The soil table is handed over with its count in entry 0; "soil_types"
     // now holds table positions: codes 1 and 2 are positions 1 and 2.
     ASSERT_NE(s.soilTable, nullptr);
@@ -216,8 +216,8 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
                              "regression_weights1"};
     for (int i = 0; i < 25; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
     EXPECT_EQ(table[32].gridName, "");
-    EXPECT_EQ(run.reader->zoneGrid, table[1].grid);
-    EXPECT_EQ(run.reader->elevationModel, table[2].grid);
+    EXPECT_EQ(run.reader->zoneGrid(), table[1].grid);
+    EXPECT_EQ(run.reader->elevationModel(), table[2].grid);
 
     for (int r = 1; r <= 5; ++r) {
         for (int c = 1; c <= 6; ++c) {
@@ -259,11 +259,10 @@ TEST(ControlFileReaderStages, ReaderStoppedHalfWayReleasesWhatItHas) {
 TEST(ControlFileReaderStages, ConstructorReadsNothing) {
     ToyRun run;
     EXPECT_EQ(run.reader->moduleName, "defaults");
-    EXPECT_EQ(run.reader->stage, 0);
-    EXPECT_EQ(run.reader->substepCount, 1);
-    EXPECT_EQ(run.reader->modelVariant, 1);
-    EXPECT_EQ(run.reader->coupling.getCouplingWaitInterval(), 100);
-    EXPECT_EQ(run.reader->coupling.getExternalGridMode(), 'I');
+    EXPECT_EQ(run.reader->nextStage(), 0);
+    EXPECT_EQ(run.reader->settings().substepCount, 1);
+    EXPECT_EQ(run.reader->getCouplingWaitInterval(), 100);
+    EXPECT_EQ(run.reader->getExternalGridMode(), 'I');
     EXPECT_EQ(run.reader->gridTable, run.table.entries());
     EXPECT_NE(run.console().find("file defltuzr, compiled at "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(run.controlFile() + ".intern"));

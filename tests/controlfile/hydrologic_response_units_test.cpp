@@ -168,7 +168,7 @@ TEST(ControlFileReaderSpinUp, ReaderBuildsHrusFromItsGrids) {
                            "\n[SpinUp]\n1\n0\n2\n0\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
     ControlFileReader& reader = *run.reader;
-    const int before = reader.standardGridCount;
+    const int before = reader.standardGridCount();
     int spinUpSwitch = 0;
     int preSpinUp = -1;
     int repeatCount = 0;
@@ -178,6 +178,6 @@ TEST(ControlFileReaderSpinUp, ReaderBuildsHrusFromItsGrids) {
     EXPECT_EQ(preSpinUp, 0);
     EXPECT_EQ(repeatCount, 2);
     EXPECT_EQ(hrus.size(), 2u);  // the soil types 1 and 2
-    EXPECT_EQ(reader.standardGridCount, before + 1);
+    EXPECT_EQ(reader.standardGridCount(), before + 1);
     EXPECT_GT(reader.findGrid("MasterHydrologicResponseUnits", false), 0);
 }

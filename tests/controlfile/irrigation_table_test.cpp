@@ -263,7 +263,7 @@ TEST_F(IrrigationTableTest, CodeCheckReplacesCodesByPositions) {
 TEST(ControlFileReaderIrrigation, RunReaderReadsNoIrrigation) {
     korvo_test::ToyRun run(korvo_test::ToyRun::toyControlText() + "\n[irrigation]\n1\n[irrigation_table]\nbroken\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    EXPECT_EQ(run.reader->irrigationSwitch, 0);
+    EXPECT_EQ(run.reader->irrigationSwitch(), 0);
     EXPECT_EQ(run.reader->irrigationTable, nullptr);
     EXPECT_EQ(run.console().find("check_irrig_Codes"), std::string::npos);
 }
@@ -273,7 +273,7 @@ TEST(ControlFileReaderIrrigation, VariantTwoReadsAndChecksTheTable) {
     korvo_test::ReaderOnFile file;
     file.open(kFourMethods);
     file.reader.readIrrigation(2);
-    EXPECT_EQ(file.reader.irrigationSwitch, 1);
+    EXPECT_EQ(file.reader.irrigationSwitch(), 1);
     ASSERT_NE(file.reader.irrigationTable, nullptr);
     EXPECT_EQ(file.reader.irrigationTable[2].scheduleCount, 4);
     EXPECT_EQ(file.thrown([&] { file.reader.reportIrrigationRuleError(3); }), 29);

@@ -36,29 +36,29 @@ TEST(SnowCanopy, SnowFractionOfThePrecipitation) {
 TEST(SnowCanopy, FreshSnowRenewsTheAlbedo) {
     for (const double snowfall : {0.5, 0.6}) {
         SnowCanopyRecord r;
-        r.T = 263.16;
-        r.Tm = 263.16;
-        r.a = 0.5;
-        r.age = 0.0;
-        r.I0 = 2.0;
-        r.Sf = snowfall;
-        r.P = snowfall;
+        r.air.T = 263.16;
+        r.air.Tm = 263.16;
+        r.snow.a = 0.5;
+        r.snow.age = 0.0;
+        r.snow.I0 = 2.0;
+        r.water.Sf = snowfall;
+        r.water.P = snowfall;
         ASSERT_TRUE(r.computeSnowInterception());
-        EXPECT_DOUBLE_EQ(r.a, snowfall == 0.6 ? 0.8 : 0.5) << snowfall;
-        EXPECT_DOUBLE_EQ(r.age, 1.0 / 24.0);
+        EXPECT_DOUBLE_EQ(r.snow.a, snowfall == 0.6 ? 0.8 : 0.5) << snowfall;
+        EXPECT_DOUBLE_EQ(r.snow.age, 1.0 / 24.0);
     }
 }
 
 TEST(SnowCanopy, AlbedoDecaysFasterWhenWarm) {
     for (const double T : {274.16, 263.16}) {
         SnowCanopyRecord r;
-        r.T = r.Tm = T;
-        r.a = 0.8;
-        r.age = 1.0;
-        r.I0 = 10.0;
+        r.air.T = r.air.Tm = T;
+        r.snow.a = 0.8;
+        r.snow.age = 1.0;
+        r.snow.I0 = 10.0;
         r.computeSnowInterception();
-        EXPECT_NEAR(r.a, 0.1 + 0.7 * std::exp(-(T > 273.16 ? 0.3 : 0.1) / 24.0), 1e-15) << T;
-        EXPECT_DOUBLE_EQ(r.age, 1.0 + 1.0 / 24.0);
+        EXPECT_NEAR(r.snow.a, 0.1 + 0.7 * std::exp(-(T > 273.16 ? 0.3 : 0.1) / 24.0), 1e-15) << T;
+        EXPECT_DOUBLE_EQ(r.snow.age, 1.0 + 1.0 / 24.0);
     }
 }
 
@@ -67,17 +67,17 @@ TEST(SnowCanopy, AlbedoDecaysFasterWhenWarm) {
 // 0.7 x 17.6 x (1 - exp(-10 / 17.6)).
 TEST(SnowCanopy, InterceptionOfACanopyOfLai4) {
     SnowCanopyRecord r;
-    r.T = r.Tm = 263.16;
-    r.SW = 100.0;
-    r.Sf = r.P = 10.0;
+    r.air.T = r.air.Tm = 263.16;
+    r.air.SW = 100.0;
+    r.water.Sf = r.water.P = 10.0;
     r.computeSnowInterception();
     const double held = 0.7 * 17.6 * (1.0 - std::exp(-10.0 / 17.6));
-    EXPECT_NEAR(10.0 - r.Sf, held, 1e-12);
-    EXPECT_NEAR(r.I + r.Qsub, held, 1e-12);
-    EXPECT_NEAR(r.SW, 100.0 * std::exp(-1.64), 1e-12);
+    EXPECT_NEAR(10.0 - r.water.Sf, held, 1e-12);
+    EXPECT_NEAR(r.snow.I + r.water.Qsub, held, 1e-12);
+    EXPECT_NEAR(r.air.SW, 100.0 * std::exp(-1.64), 1e-12);
     const double C = 0.29 * std::log(4.0) + 0.55;
-    EXPECT_NEAR(r.rh, (1.0 + 0.1 * C) * 90.0, 1e-12);
-    EXPECT_GT(r.Qsub, 0.0);  // dry air below saturation sublimates
+    EXPECT_NEAR(r.air.rh, (1.0 + 0.1 * C) * 90.0, 1e-12);
+    EXPECT_GT(r.water.Qsub, 0.0);  // dry air below saturation sublimates
 }
 
 // 1 mm of melt (40 K above melting, no radiation) with a load of 10 mm
@@ -85,59 +85,59 @@ TEST(SnowCanopy, InterceptionOfACanopyOfLai4) {
 // canopy is then saturated.
 TEST(SnowCanopy, MeltUnloadsSnowAndWater) {
     SnowCanopyRecord r;
-    r.T = r.Tm = 273.16 + 40.0;
-    r.I0 = 10.0;
+    r.air.T = r.air.Tm = 273.16 + 40.0;
+    r.snow.I0 = 10.0;
     r.computeSnowInterception();
-    EXPECT_NEAR(r.Rf, 1.0, 1e-12);
-    EXPECT_NEAR(r.Sf, 2.3, 1e-12);
-    EXPECT_EQ(r.rh, 100.0);
-    EXPECT_NEAR(r.I, 10.0 - r.Qsub - 3.3, 1e-12);
+    EXPECT_NEAR(r.water.Rf, 1.0, 1e-12);
+    EXPECT_NEAR(r.water.Sf, 2.3, 1e-12);
+    EXPECT_EQ(r.air.rh, 100.0);
+    EXPECT_NEAR(r.snow.I, 10.0 - r.water.Qsub - 3.3, 1e-12);
 }
 
 TEST(SnowCanopy, EmptyCanopyResetsAlbedoAndAge) {
     SnowCanopyRecord r;
-    r.a = 0.6;
-    r.age = 3.0;
+    r.snow.a = 0.6;
+    r.snow.age = 3.0;
     r.computeSnowInterception();
-    EXPECT_EQ(r.I, 0.0);
-    EXPECT_EQ(r.a, 0.1);
-    EXPECT_EQ(r.age, 0.0);
+    EXPECT_EQ(r.snow.I, 0.0);
+    EXPECT_EQ(r.snow.a, 0.1);
+    EXPECT_EQ(r.snow.age, 0.0);
 }
 
 // At the air temperature with no heat stored and no sun the residual is the
 // net long-wave of the canopy alone.
 TEST(SnowCanopy, EnergyBalanceResidualAndCanopyTemperature) {
     SnowCanopyRecord r;
-    r.Ta = 268.0;
-    r.rha = 80.0;
-    r.Ts = 265.0;
-    r.Tc = r.Tco = 268.0;
-    r.SWa = 0.0;
+    r.energy.Ta = 268.0;
+    r.energy.rha = 80.0;
+    r.energy.Ts = 265.0;
+    r.energy.Tc = r.energy.Tco = 268.0;
+    r.energy.SWa = 0.0;
     const double e = 1.0 - std::exp(-0.41 * 4.0);
     const double lin = computeIncomingLongwave(268.0, 80.0, 0.0, 0.0);
     const double expected = (kSigma * std::pow(265.0, 4) + lin - 2.0 * kSigma * std::pow(268.0, 4)) * e;
     EXPECT_NEAR(r.computeCanopyEnergyBalance(), expected, 1e-9);
-    EXPECT_DOUBLE_EQ(r.L, lin);
+    EXPECT_DOUBLE_EQ(r.air.L, lin);
 
     // The solution: the residual vanishes there, within the bisection's tolerance.
-    r.T = 267.0;
+    r.air.T = 267.0;
     ASSERT_TRUE(r.solveCanopyTemperature());
-    const double tc = r.Tc;
+    const double tc = r.energy.Tc;
     EXPECT_GT(tc, 240.0);
     EXPECT_LT(tc, 350.0);
-    EXPECT_LT(std::fabs(r.Rc), 1.0);
-    EXPECT_DOUBLE_EQ(r.dTc, tc - 268.0);
+    EXPECT_LT(std::fabs(r.energy.Rc), 1.0);
+    EXPECT_DOUBLE_EQ(r.energy.dTc, tc - 268.0);
     SnowCanopyRecord check = r;
-    check.Tc = tc;
+    check.energy.Tc = tc;
     EXPECT_LT(std::fabs(check.computeCanopyEnergyBalance()), 1.0);
 
     // A sun so strong that the canopy gains at 240 and 350 K alike: no
     // solution, the sub-canopy temperature and the mark 666.
     SnowCanopyRecord hot = r;
-    hot.SWa = 1e7;
+    hot.energy.SWa = 1e7;
     hot.solveCanopyTemperature();
-    EXPECT_EQ(hot.Tc, 267.0);
-    EXPECT_EQ(hot.Rc, 666.0);
+    EXPECT_EQ(hot.energy.Tc, 267.0);
+    EXPECT_EQ(hot.energy.Rc, 666.0);
 }
 
 TEST(SnowCanopy, VapourPressureOverWaterAndIce) {

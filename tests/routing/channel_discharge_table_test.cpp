@@ -44,33 +44,33 @@ TEST(ChannelDischargeTable, LadderOfADeepChannel) {
     const double dt = 60.0, qmin = 1.0, qmax = 1000.0;
     const int nSub = 2;
     const ChannelDischargeTable w = buildChannelTable(values(50.0), qmin, qmax, 3, nSub, dt, 2.0, 1);
-    ASSERT_EQ(w.K, 4);
+    ASSERT_EQ(w.ladder.K, 4);
     double longest = 0;
     for (int k = 1; k <= 4; ++k) {
         const double q = qmin * std::pow(10.0, k - 1);  // step ln(1000)/3
-        EXPECT_NEAR(w.q[k], q, 1e-9 * q) << k;
-        EXPECT_NEAR(w.qmm[k], q * 0.0036, 1e-12 * q) << k;
+        EXPECT_NEAR(w.ladder.q[k], q, 1e-9 * q) << k;
+        EXPECT_NEAR(w.ladder.qmm[k], q * 0.0036, 1e-12 * q) << k;
         const double Q = q / 1000 * 50 / 2.0;  // a tributary channel: over the area divisor 2
-        EXPECT_NEAR(w.Q[k], Q, 1e-12) << k;
+        EXPECT_NEAR(w.ladder.Q[k], Q, 1e-12) << k;
         const double v = manningVelocity(Q, 5, 30, 0.05);
-        EXPECT_NEAR(w.vm[k], v, 0.01) << k;
-        EXPECT_NEAR(w.v[k], w.vm[k], 1e-12);
-        EXPECT_NEAR(w.dm[k], Q / w.vm[k] / 5, 0.05 * w.dm[k]) << k;  // depth of the last pass but one
-        EXPECT_EQ(w.df[k], 0.0);
-        EXPECT_EQ(w.vf[k], 0.0);
-        EXPECT_EQ(w.share[k], 0.0);
-        EXPECT_NEAR(w.t[k], 20000 / w.v[k] / 3600, 1e-9);
-        longest = std::max(longest, w.t[k]);
+        EXPECT_NEAR(w.ladder.vm[k], v, 0.01) << k;
+        EXPECT_NEAR(w.ladder.v[k], w.ladder.vm[k], 1e-12);
+        EXPECT_NEAR(w.ladder.dm[k], Q / w.ladder.vm[k] / 5, 0.05 * w.ladder.dm[k]) << k;  // depth of the last pass but one
+        EXPECT_EQ(w.ladder.df[k], 0.0);
+        EXPECT_EQ(w.ladder.vf[k], 0.0);
+        EXPECT_EQ(w.ladder.share[k], 0.0);
+        EXPECT_NEAR(w.ladder.t[k], 20000 / w.ladder.v[k] / 3600, 1e-9);
+        longest = std::max(longest, w.ladder.t[k]);
     }
     // u: the smallest number with (t[1] - t[K]) / u <= one step [h].
-    const int u = static_cast<int>(std::ceil((w.t[1] - w.t[4]) / 1.0 - 1e-12));
+    const int u = static_cast<int>(std::ceil((w.ladder.t[1] - w.ladder.t[4]) / 1.0 - 1e-12));
     EXPECT_EQ(w.u, std::max(u, 1));
     int maxDelay = 0;
     for (int k = 1; k <= 4; ++k) {
-        EXPECT_EQ(w.delay[k], static_cast<int>(w.t[k] / w.u * nSub)) << k;
-        maxDelay = std::max(maxDelay, w.delay[k]);
+        EXPECT_EQ(w.ladder.delay[k], static_cast<int>(w.ladder.t[k] / w.u * nSub)) << k;
+        maxDelay = std::max(maxDelay, w.ladder.delay[k]);
     }
-    EXPECT_EQ(maxDelay, w.delay[1]);  // the smallest discharge is the slowest
+    EXPECT_EQ(maxDelay, w.ladder.delay[1]);  // the smallest discharge is the slowest
     EXPECT_EQ(w.E, (maxDelay + nSub) * static_cast<int>(w.u));
     EXPECT_GT(w.u, 1.0);
 }
@@ -87,13 +87,13 @@ TEST(ChannelDischargeTable, ChannelLongerThanItsDelayLinesCanHold) {
     ASSERT_TRUE(probe.fits);
     // The slowest velocity is that of the smallest discharge.
     const double longestSteps = (kMaxChannelPositions / (nSub + 2) - 3) / 2;
-    EXPECT_NEAR(probe.longestLength, longestSteps * dt * 60 * probe.v[1], 1e-6 * probe.longestLength);
+    EXPECT_NEAR(probe.longestLength, longestSteps * dt * 60 * probe.ladder.v[1], 1e-6 * probe.longestLength);
     for (double length : {1e15, 1e308, HUGE_VAL, probe.longestLength * 1.01}) {
         c.L = length;
         const ChannelDischargeTable w = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0, 1);
         EXPECT_FALSE(w.fits) << length;
         EXPECT_EQ(w.E, 0) << length;
-        EXPECT_TRUE(w.readPosition.empty()) << length;
+        EXPECT_TRUE(w.state.readPosition.empty()) << length;
         EXPECT_EQ(w.longestLength, probe.longestLength) << length;
     }
     c.L = probe.longestLength / 4;
@@ -109,20 +109,20 @@ TEST(ChannelDischargeTable, ChannelLongerThanItsDelayLinesCanHold) {
 TEST(ChannelDischargeTable, FloodPlainSplit) {
     const ChannelDischargeTable w = buildChannelTable(values(0.3), 1.0, 5000.0, 4, 1, 60.0, 1.0, 1);
     int flooded = 0;
-    for (int k = 1; k <= w.K; ++k) {
-        if (w.share[k] == 0.0) {
-            EXPECT_LE(w.dm[k], 0.3 + 1e-12) << k;
+    for (int k = 1; k <= w.ladder.K; ++k) {
+        if (w.ladder.share[k] == 0.0) {
+            EXPECT_LE(w.ladder.dm[k], 0.3 + 1e-12) << k;
             continue;
         }
         ++flooded;
-        EXPECT_NEAR(w.dm[k] - w.df[k], 0.3, 0.01 + 1e-9) << k;
-        const double Qm = w.vm[k] * w.dm[k] * 5, Qf = w.vf[k] * w.df[k] * 40;
-        EXPECT_NEAR((Qm + Qf) / w.Q[k], 1.0, 0.05) << k;
-        EXPECT_NEAR(w.share[k], Qf / (Qm + Qf), 0.05) << k;
-        EXPECT_NEAR(w.v[k], (1 - w.share[k]) * w.vm[k] + w.share[k] * w.vf[k], 1e-12) << k;
+        EXPECT_NEAR(w.ladder.dm[k] - w.ladder.df[k], 0.3, 0.01 + 1e-9) << k;
+        const double Qm = w.ladder.vm[k] * w.ladder.dm[k] * 5, Qf = w.ladder.vf[k] * w.ladder.df[k] * 40;
+        EXPECT_NEAR((Qm + Qf) / w.ladder.Q[k], 1.0, 0.05) << k;
+        EXPECT_NEAR(w.ladder.share[k], Qf / (Qm + Qf), 0.05) << k;
+        EXPECT_NEAR(w.ladder.v[k], (1 - w.ladder.share[k]) * w.ladder.vm[k] + w.ladder.share[k] * w.ladder.vf[k], 1e-12) << k;
     }
     EXPECT_GT(flooded, 0);
-    EXPECT_EQ(w.share[1], 0.0);
+    EXPECT_EQ(w.ladder.share[1], 0.0);
 }
 
 TEST(ChannelDischargeTable, DefaultsForValuesNotAboveZero) {

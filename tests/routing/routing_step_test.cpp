@@ -26,7 +26,7 @@ TEST(RoutingStep, SingleLinearStorageAgainstItsClosedForm) {
         ASSERT_EQ(f.start(text), -1) << f.console();
         RoutingSection& section = f.routing->section(1);
         ASSERT_EQ(section.channel(1).table.u, 1.0);
-        ASSERT_EQ(section.channel(1).table.delay[1], 0);
+        ASSERT_EQ(section.channel(1).table.ladder.delay[1], 0);
         const double r = std::exp(-dt / 60.0 / 10.0);
         f.runoffOf(1) = 1.0;
         for (int n = 1; n <= 30; ++n) {
@@ -48,7 +48,7 @@ TEST(RoutingStep, PureTranslationByTheTableDelay) {
     c.L = 1;
     c.AE = 1e6;
     const ChannelDischargeTable probe = buildChannelTable(c, 0.001, 0.0011, 1, 1, 60.0, 1.0, 1);
-    const double length = 3.5 * 3600 * probe.v[2];  // 3.5 h at the top row
+    const double length = 3.5 * 3600 * probe.ladder.v[2];  // 3.5 h at the top row
 
     RoutingFixture f({1, 2});
     RoutingHead head;
@@ -59,7 +59,7 @@ TEST(RoutingStep, PureTranslationByTheTableDelay) {
     ASSERT_EQ(f.start(text), -1) << f.console();
     const ChannelDischargeTable& w = f.routing->section(1).channel(1).table;
     ASSERT_EQ(w.u, 1.0);
-    ASSERT_EQ(w.delay[2], 3);
+    ASSERT_EQ(w.ladder.delay[2], 3);
     std::vector<double> input;
     for (int n = 0; n < 20; ++n) {
         input.push_back(n == 5 ? 4.0 : n == 6 ? 2.0 : 1.0);
