@@ -282,7 +282,7 @@ void ControlFileReader::stageExternalCoupling() {
 
 void ControlFileReader::finishReading(bool& done) {
     if (controlFile.is_open()) closeControlFile();
-    logInterval = 1;
+    setLogInterval(1);
     done = true;
 }
 
@@ -303,15 +303,7 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.outputListCount = outputListCount;
     settings.outputList = outputList;
     settings.standardGridCount = standardGridCount_;
-    settings.codeToZone = codeToZone;
-    settings.zoneTable = zoneTable;
-    settings.rowRange = rowRange;
-    settings.zoneCount = zoneCount;
-    settings.maxZoneCode = maxZoneCode;
-    settings.regionTable = regionTable;
-    settings.regionCount = regionCount;
-    settings.maxRegionCode = maxRegionCode;
-    settings.regionCodeMap = regionCodeMap;
+    settings.zoneTables = zoneTables;
     settings.ncols = ncols;
     settings.nrows = nrows;
     settings.firstRow = firstRow;

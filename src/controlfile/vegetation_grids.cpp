@@ -372,7 +372,7 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
     // of its steps was due for a progress line.
     if (!progressDueToday_) return;
     progressDueToday_ = false;
-    if (reader_.logInterval == 1) {
+    if (reader_.getLogInterval() == 1) {
         writeEntry(&log, "INFO: ", label, " ", day, ".", month, ".", year, " ", hour, ". h");
         return;
     }

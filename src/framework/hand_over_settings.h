@@ -42,18 +42,9 @@ struct HandOverSettings {
 
     int standardGridCount = 0;  // N: grid-table entries 3..N+2 belong to the reader
 
-    // Zone tables
-    int* codeToZone = nullptr;       // zone index of every code 0..maxZoneCode
-    ZoneRecord* zoneTable = nullptr; // records 0..zoneCount
-    RowRange* rowRange = nullptr;    // rows 1..nrows
-    int zoneCount = 0;
-    int maxZoneCode = 0;
-
-    // Region tables
-    RegionRecord* regionTable = nullptr;  // records 0..regionCount
-    int regionCount = 0;
-    int maxRegionCode = 0;
-    int* regionCodeMap = nullptr;  // region index of every code 0..maxRegionCode
+    // Zone and region tables. A part looks its cell-area weights
+    // (relCellArea, "RelCellArea") up in the grid table itself.
+    ZoneTables zoneTables;
 
     // Grid geometry
     int ncols = 0;

@@ -35,11 +35,12 @@ LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& se
     readSectionRows(part, {{rows, "lake switch", &lake.lakeSwitch}});
     if (lake.lakeSwitch != 0) {
         // Lines a model does not use are skipped, so that it never fails on them.
+        std::string unused;
         const auto row = [&](int line, const char* name, ScanTarget target) {
             if (lines & line)
                 readSectionRows(part, {{rows, name, target}});
             else
-                readLine(part.controlFile, part.lineBuffer);
+                readLine(part.controlFile, unused);
         };
         row(kMethod, "initialization method", &lake.initializationMethod);
         if (lines & (kOpenWater | kReadGrids)) {

@@ -34,34 +34,26 @@ NetcdfGridReader& ModelObject::netcdfReader() {
 }
 
 void ModelObject::takeConstructionSettings(const HandOverSettings& settings) {
-    WriteAsciiGrids = settings.WriteAsciiGrids;
-    WriteDoubleGrids = settings.WriteDoubleGrids;
-    WriteNetcdfGrids = settings.WriteNetcdfGrids;
-    InitialStateDirectory = settings.InitialStateDirectory;
-    DefaultOutputDirectory = settings.DefaultOutputDirectory;
-    cellsPerInstance = settings.cellsPerInstance;
-    cellListA = settings.cellListA;
-    cellListB = settings.cellListB;
+    output.WriteAsciiGrids = settings.WriteAsciiGrids;
+    output.WriteDoubleGrids = settings.WriteDoubleGrids;
+    output.WriteNetcdfGrids = settings.WriteNetcdfGrids;
+    output.InitialStateDirectory = settings.InitialStateDirectory;
+    output.DefaultOutputDirectory = settings.DefaultOutputDirectory;
+    instances.cellsPerInstance = settings.cellsPerInstance;
+    instances.cellListA = settings.cellListA;
+    instances.cellListB = settings.cellListB;
 }
 
 void ModelObject::takeHandOver(const HandOverSettings& settings) {
     takeConstructionSettings(settings);
-    logInterval = settings.outputControl;
-    minToIntEnd = settings.intervalMinutes;
-    hourShift = minToIntEnd / 60.0;
-    outputListCount = settings.outputListCount;
-    outputList = settings.outputList;
-    if (outputList) outputList[0] = outputListCount;
+    logInterval_ = settings.outputControl;
+    period.minToIntEnd = settings.intervalMinutes;
+    period.hourShift = period.minToIntEnd / 60.0;
+    output.listCount = settings.outputListCount;
+    output.list = settings.outputList;
+    if (output.list) output.list[0] = output.listCount;
     gridTable = settings.gridTable;
-    codeToZone = settings.codeToZone;
-    zoneTable = settings.zoneTable;
-    rowRange = settings.rowRange;
-    zoneCount = settings.zoneCount;
-    maxZoneCode = settings.maxZoneCode;
-    regionTable = settings.regionTable;
-    regionCount = settings.regionCount;
-    maxRegionCode = settings.maxRegionCode;
-    regionCodeMap = settings.regionCodeMap;
+    zoneTables = settings.zoneTables;
     ncols = settings.ncols;
     nrows = settings.nrows;
     firstRow = settings.firstRow;
@@ -71,21 +63,20 @@ void ModelObject::takeHandOver(const HandOverSettings& settings) {
     cellsize = settings.cellsize;
     nodata = settings.nodata;
     ModelObject::setEndTime(settings.endYear, settings.endMonth, settings.endDay, settings.endHour);
-    runStartYear = settings.startYear;
-    runStartMonth = settings.startMonth;
-    runStartDay = settings.startDay;
-    runStartHour = settings.startHour;
-    landuseTable = settings.landuseTable;
-    soilTable = settings.soilTable;
-    irrigationTable = settings.irrigationTable;
-    multilayerLanduseTable = settings.multilayerLanduseTable;
-    const int relCellAreaIndex = findGrid("RelCellArea", false);
-    relCellArea = relCellAreaIndex > 0 ? gridTable[relCellAreaIndex].grid : nullptr;
+    period.startYear = settings.startYear;
+    period.startMonth = settings.startMonth;
+    period.startDay = settings.startDay;
+    period.startHour = settings.startHour;
+    tables.landuse = settings.landuseTable;
+    tables.soil = settings.soilTable;
+    tables.irrigation = settings.irrigationTable;
+    tables.multilayerLanduse = settings.multilayerLanduseTable;
+    zoneTables.relCellArea = optionalGrid("RelCellArea");
 }
 
 void ModelObject::writeModelLog(const std::string& message) {
-    if (rank != 0) return;
-    const std::string name = "modell_" + std::to_string(rank) + ".log";
+    if (instances.rank != 0) return;
+    const std::string name = "modell_" + std::to_string(instances.rank) + ".log";
     std::ofstream log(name, std::ios::out | std::ios::app);
     if (log) {
         const std::time_t now = std::time(nullptr);
@@ -98,16 +89,16 @@ void ModelObject::writeModelLog(const std::string& message) {
 }
 
 void ModelObject::setEndTime(int year, int month, int day, int hour) {
-    endYear = year;
-    endMonth = month;
-    endDay = day;
-    endHour = hour;
-    endKey = year * yearWeight + month * monthWeight + day * dayWeight + hour * hourWeight;
+    period.endYear = year;
+    period.endMonth = month;
+    period.endDay = day;
+    period.endHour = hour;
+    period.endKey = timeKey(year, month, day, hour);
 }
 
-void ModelObject::setLogInterval(int steps) { logInterval = steps; }
+void ModelObject::setLogInterval(int steps) { logInterval_ = steps; }
 
-int ModelObject::getLogInterval() { return logInterval; }
+int ModelObject::getLogInterval() { return logInterval_; }
 
 bool ModelObject::progressLineDue(int hour, int day, int month, int year) {
     const long long key = ((static_cast<long long>(year) * 13 + month) * 32 + day) * 25 + hour;
@@ -115,13 +106,18 @@ bool ModelObject::progressLineDue(int hour, int day, int month, int year) {
         progressStepKey_ = key;
         ++progressSteps_;
     }
-    return logInterval >= 1 && (progressSteps_ - 1) % logInterval == 0;
+    return logInterval_ >= 1 && (progressSteps_ - 1) % logInterval_ == 0;
 }
 
-double ModelObject::getHourShift() { return hourShift; }
+double ModelObject::getHourShift() { return period.hourShift; }
 
 int ModelObject::findGrid(const std::string& name, bool includeWithoutGrid) {
     return findGridIndex(gridTable, name, includeWithoutGrid);
+}
+
+Grid ModelObject::optionalGrid(const std::string& name) {
+    const int index = findGrid(name, false);
+    return index > 0 ? gridTable[index].grid : nullptr;
 }
 
 int ModelObject::requireGrid(const std::string& name) {
@@ -245,31 +241,32 @@ bool ModelObject::findSection(const std::string& name, bool required) {
 }
 
 int ModelObject::resetStats(double nodataValue) {
-    statsNodata = nodataValue;
-    statsWeight = statsMin = statsMax = statsSum = statsSumOfSquares = 0.0;
-    statsStarted = false;
+    statistic_ = RunningStatistic();
+    statistic_.nodata = nodataValue;
     return 0;
 }
 
 void ModelObject::addToStats(double value, double weight) {
-    if (!(value > statsNodata + 1)) return;
-    statsWeight += weight;
-    statsSum += value * weight;
-    statsSumOfSquares += value * value * weight;
-    widenRange(!statsStarted, value, statsMin, statsMax);
-    statsStarted = true;
+    RunningStatistic& s = statistic_;
+    if (!(value > s.nodata + 1)) return;
+    s.weight += weight;
+    s.sum += value * weight;
+    s.sumOfSquares += value * value * weight;
+    widenRange(!s.started, value, s.minimum, s.maximum);
+    s.started = true;
 }
 
 void ModelObject::getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
                            double& standardDeviation) {
-    weight = statsWeight;
-    minimum = statsMin;
-    maximum = statsMax;
-    sum = statsSum;
-    mean = statsWeight > 0 ? statsSum / statsWeight : -9999.0;
+    const RunningStatistic& s = statistic_;
+    weight = s.weight;
+    minimum = s.minimum;
+    maximum = s.maximum;
+    sum = s.sum;
+    mean = s.weight > 0 ? s.sum / s.weight : -9999.0;
     standardDeviation = -9999.0;
-    if (statsWeight > 2) {
-        const double variance = (statsSumOfSquares - statsSum * statsSum / statsWeight) / (statsWeight - 1);
+    if (s.weight > 2) {
+        const double variance = (s.sumOfSquares - s.sum * s.sum / s.weight) / (s.weight - 1);
         // Rounding can leave a tiny negative variance for equal values.
         standardDeviation = variance > 0 ? std::sqrt(variance) : 0.0;
     }

@@ -13,6 +13,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/grid_memory.h"
+#include "framework/part_settings.h"
 #include "framework/stream_scan.h"
 #include "framework/zone_tables.h"
 
@@ -32,11 +33,11 @@ public:
     // their grids first.
     ~ModelObject() override;
 
-    // Stores what every part takes from the hand-over: logInterval,
-    // minToIntEnd and hourShift, the output list (its element 0 receives the
-    // count), gridTable, the zone and region tables, the geometry, the end
-    // date and endKey, the start date, the parameter tables, the write flags, the
-    // directories, the parallel-region values and relCellArea (the grid
+    // Stores what every part takes from the hand-over: the log interval, the
+    // run period (minToIntEnd, hourShift, end date and endKey, start date),
+    // the output settings (the output list's element 0 receives the count),
+    // gridTable, the zone and region tables, the geometry, the parameter
+    // tables, the parallel-region values and zoneTables.relCellArea (the grid
     // "RelCellArea" when registered).
     void takeHandOver(const HandOverSettings& settings);
 
@@ -93,7 +94,8 @@ public:
     // <controlFileName>", exit 11.
     void closeControlFile();
     virtual int resetStats(double nodataValue);
-    // Counts value x weight when value > statsNodata + 1 (nodata and NaN are skipped).
+    // Counts value x weight when value > the nodata value of resetStats + 1
+    // (nodata and NaN are skipped).
     virtual void addToStats(double value, double weight);
     // Mean -9999 without weight; standard deviation -9999 up to a weight of 2.
     virtual void getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
@@ -172,22 +174,27 @@ public:
     virtual double interpolateLinear(double x1, double y1, double x2, double y2, double x);
     virtual void setActive(int flag);
 
-    // Fields, in their order.
-    int outputListCount = 0;
-    int* outputList = nullptr;  // codes from index 1; element 0 holds the count
-    double minToIntEnd = 0.0;   // data hour stamp to the end of the step [min]
-    double hourShift = 0.0;     // minToIntEnd / 60 [h]
-    int monthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // February always 28
-    std::string lineBuffer;     // scratch line
-    std::string headingBuffer;  // section heading while a submodel reads its section
+    // Whether the step stamped hour/day.month.year gets its progress lines:
+    // the first step of the run and every logInterval-th step after it (none
+    // for an interval below 1). Steps are told apart by their dates, so a
+    // part that writes several lines in a step writes all or none of them.
+    bool progressLineDue(int hour, int day, int month, int year);
+
+    // Sets the georeference of rasters that carry none (rasterInput).
+    void setRasterGeoreference(double x, double y, double cellsize, Grid mask);
+
+    // The grid of the registered entry `name` (an entry without a grid does
+    // not count), or null: for grids a part uses only when another part or
+    // the control file provides them.
+    Grid optionalGrid(const std::string& name);
+
+    // Days of month 1..12 (February always 28); element 0 is not used.
+    static constexpr int monthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+    // Fields. The grid geometry and the current date are read everywhere;
+    // the rest is grouped in plain records (part_settings.h, zone_tables.h).
     std::string controlFileName;
     std::ifstream controlFile;
-    double statsWeight = 0.0;
-    double statsMin = 0.0;
-    double statsMax = 0.0;
-    double statsSum = 0.0;
-    double statsSumOfSquares = 0.0;
-    double statsNodata = 0.0;
     int ncols = 0;
     int nrows = 0;
     int firstRow = 0;
@@ -196,72 +203,20 @@ public:
     double yll = 0.0;
     double cellsize = 0.0;
     double nodata = 0.0;
-    Grid relCellArea = nullptr;  // "RelCellArea": weights of header statistics
-    // GIF radar images: value = f * exp(x * pixel index), f1/x1 up to the threshold index
-    double gifX1 = 0.0767528404;
-    double gifF1 = 8.916787e-05;
-    double gifX2 = 0.0767528404;
-    double gifF2 = 8.916787e-05;
-    int gifThreshold = 127;
     // ncols, nrows, xll, yll, cellsize, nodata, count, minimum, maximum, sum,
     // mean, standard deviation of the grid file last read or written
     double fileHeader[12] = {};
-    ZoneRecord* zoneTable = nullptr;  // records 0..zoneCount
-    int* codeToZone = nullptr;        // zone index of every code 0..maxZoneCode
-    int* regionCodeMap = nullptr;     // region index of every code 0..maxRegionCode
-    RowRange* rowRange = nullptr;     // rows 1..nrows
-    int zoneCount = 0;
-    int maxZoneCode = 0;
-    int regionCount = 0;
-    int maxRegionCode = 0;
-    RegionRecord* regionTable = nullptr;  // records 0..regionCount
+    ZoneTables zoneTables;
     int currentHour = 0;
     int currentDay = 0;
     int currentMonth = 0;
     int currentYear = 0;
-    int endHour = 0;
-    int endDay = 0;
-    int endMonth = 0;
-    int endYear = 0;
-    int yearWeight = kYearWeight;
-    int monthWeight = kMonthWeight;
-    int dayWeight = kDayWeight;
-    int hourWeight = kHourWeight;
-    int endKey = 0;  // time key of the end date; the run ends when the current key reaches it
-    // Data time stamp of the first step ("[model_time]"); 0 before the hand-over.
-    int runStartYear = 0, runStartMonth = 0, runStartDay = 0, runStartHour = 0;
-    MultilayerLanduseEntry* multilayerLanduseTable = nullptr;  // not owned
-    LanduseEntry* landuseTable = nullptr;                      // not owned
-    SoilEntry* soilTable = nullptr;                            // not owned
-    IrrigationEntry* irrigationTable = nullptr;                // not owned
-    bool WriteAsciiGrids = false;
-    bool WriteDoubleGrids = false;
-    bool WriteNetcdfGrids = false;
-    std::string DefaultOutputDirectory;
-    std::string InitialStateDirectory;
+    RunPeriod period;
+    ParameterTables tables;
+    OutputSettings output;
     GridTableEntry* gridTable = nullptr;  // the application's table, entries 0..1000
-    int rank = 0;                         // instance number; a run is one instance
-    int instanceCount = 1;
-    int* cellsPerInstance = nullptr;
-    CellList* cellListA = nullptr;
-    CellList* cellListB = nullptr;
-    int logInterval = 0;  // steps between progress lines
-    // Whether the step stamped hour/day.month.year gets its progress lines:
-    // the first step of the run and every logInterval-th step after it (none
-    // for an interval below 1). Steps are told apart by their dates, so a
-    // part that writes several lines in a step writes all or none of them.
-    bool progressLineDue(int hour, int day, int month, int year);
-    long long progressStepKey_ = -1;  // date of the step counted last
-    long long progressSteps_ = 0;     // steps counted so far
-
-    // Georeference of rasters that carry none (radar images, netCDF grids of
-    // interpolators) and the mask of every resampling: mask cells of -9999
-    // or less keep the mask's value.
-    void setRasterGeoreference(double x, double y, double cellsize, Grid mask);
-    double rasterX = 0.0;
-    double rasterY = 0.0;
-    double rasterCellsize = 0.0;
-    Grid rasterMask = nullptr;  // not owned
+    Instances instances;
+    RasterInput rasterInput;
 
     // The part's netCDF writer and reader, made on first use: the files a
     // writer has created and the files a reader holds open belong to the
@@ -270,10 +225,24 @@ public:
     NetcdfGridReader& netcdfReader();
 
 protected:
-    // True once addToStats counted a value (it then sets minimum and maximum).
-    bool statsStarted = false;
+    std::string lineBuffer;     // scratch line
+    std::string headingBuffer;  // section heading while a submodel reads its section
 
 private:
+    // Running statistic of resetStats, addToStats and getStats.
+    struct RunningStatistic {
+        double weight = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        double sum = 0.0;
+        double sumOfSquares = 0.0;
+        double nodata = 0.0;
+        bool started = false;  // a value has been counted (minimum and maximum are set)
+    };
+    RunningStatistic statistic_;
+    int logInterval_ = 0;             // steps between progress lines
+    long long progressStepKey_ = -1;  // date of the step counted last
+    long long progressSteps_ = 0;     // steps counted so far
     // "MPIRegions" (instance of each cell), looked up on the first accumulation.
     Grid instanceGrid_ = nullptr;
     bool instanceGridLookedUp_ = false;

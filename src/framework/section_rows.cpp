@@ -34,7 +34,8 @@ void readDefinedValue(ModelObject& part, const SectionRow& row) {
                       " holds \"", found, "\" where ", holdsNumber(row.first) ? "a number" : "a value",
                       " belongs; accepted: ", acceptedText(definition));
     }
-    readLine(part.controlFile, part.lineBuffer);
+    std::string rest;  // the rest of the line: a comment
+    readLine(part.controlFile, rest);
     if (holdsNumber(row.first))
         checkDefinedValue(part.diagnostics, row.defined->section, row.line, definition, storedNumber(row.first));
 }
@@ -53,12 +54,13 @@ bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, st
 }
 
 void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows) {
+    std::string rest;  // the rest of each line: a comment
     for (const SectionRow& row : rows) {
         if (row.second)
-            part.readTwoValues(part.controlFile, row.format, row.first, *row.second, row.label, part.lineBuffer);
+            part.readTwoValues(part.controlFile, row.format, row.first, *row.second, row.label, rest);
         else if (row.definition)
             readDefinedValue(part, row);
         else
-            part.readValue(part.controlFile, row.format, row.first, row.label, part.lineBuffer);
+            part.readValue(part.controlFile, row.format, row.first, row.label, rest);
     }
 }

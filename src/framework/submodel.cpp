@@ -43,7 +43,7 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     writeEntry(diagnostics, "DEBUG: initializing module ", moduleName);
 
     // The progress lines come every logInterval steps: 0 steps means nothing.
-    if (logInterval == 0) {
+    if (getLogInterval() == 0) {
         failWithEntry(diagnostics, kControlFileError,
                       "FATAL: error in control file, the output control (steps between progress lines) is 0 "
                       "for the module ",
@@ -73,10 +73,10 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
                       "); it must be greater than 0 and at most ", INT_MAX, " minutes");
     }
 
-    if (hourShift > timeStepMinutes / 60.0 + 0.00001) {
+    if (period.hourShift > timeStepMinutes / 60.0 + 0.00001) {
         failWithEntry(diagnostics, kTimeError, "FATAL: \n-------- error --------\n\nthe time step ", timeStepMinutes,
                       " minutes as given in the section for the module ", moduleName,
-                      " \nis shorter than the parameter min_to_int_end with ", minToIntEnd,
+                      " \nis shorter than the parameter min_to_int_end with ", period.minToIntEnd,
                       " minutes\nfrom the [program_output]-section which gives the shift from \n"
                       "the hour entry of meteo-data to the time step end\n"
                       "this parameter (the 4-th in the section [program_output])\n"
@@ -200,52 +200,52 @@ void Submodel::sunriseSunset(int day, int month, double latitude, double longitu
 }
 
 void Submodel::daylightFraction() {
-    sunriseSunset(currentDay, currentMonth, siteLatitude, siteLongitude, sunrise, sunset);
-    const double stepEnd = currentHour + hourShift;
+    sunriseSunset(currentDay, currentMonth, siteLatitude, siteLongitude, sun.sunrise, sun.sunset);
+    const double stepEnd = currentHour + period.hourShift;
     const double stepHours = timeStepMinutes / 60.0;
     const double stepStart = timeStepMinutes > 1440.0 ? stepEnd - 24.0 : stepEnd - stepHours;
-    sunrise = std::fmod(sunrise + 24.0, 24.0);
-    sunset = std::fmod(sunset + 24.0, 24.0);
+    sun.sunrise = std::fmod(sun.sunrise + 24.0, 24.0);
+    sun.sunset = std::fmod(sun.sunset + 24.0, 24.0);
 
     const double x = polarIndicator(currentDay, currentMonth, siteLatitude);
     if (x > 1.0 || x < -1.0) {
         // Polar day: the whole step is light; polar night: the whole step is dark.
         const bool polarNight = x < -1.0;
-        darkBeforeSunrise = 0.0;
-        darkAfterSunset = polarNight ? std::min(stepHours, 24.0) : 0.0;
-        nightShare = polarNight ? 1.0 : 0.0;
-        daylightShare = 1.0 - nightShare;
-        isNight = polarNight ? 1 : 0;
+        sun.darkBeforeSunrise = 0.0;
+        sun.darkAfterSunset = polarNight ? std::min(stepHours, 24.0) : 0.0;
+        sun.nightShare = polarNight ? 1.0 : 0.0;
+        sun.daylightShare = 1.0 - sun.nightShare;
+        sun.isNight = polarNight ? 1 : 0;
         return;
     }
 
-    const double r = sunrise;
-    const double s = sunset;
-    darkBeforeSunrise = (stepStart <= r && r < stepEnd) ? r - stepStart : 0.0;
+    const double r = sun.sunrise;
+    const double s = sun.sunset;
+    sun.darkBeforeSunrise = (stepStart <= r && r < stepEnd) ? r - stepStart : 0.0;
     if (s > r) {
         if (r < stepEnd && stepEnd < s)
-            darkAfterSunset = 0.0;
+            sun.darkAfterSunset = 0.0;
         else if (stepStart < s && s < stepEnd)
-            darkAfterSunset = stepEnd - s;
+            sun.darkAfterSunset = stepEnd - s;
         else
-            darkAfterSunset = stepHours;
+            sun.darkAfterSunset = stepHours;
     } else {
         // Sunset before sunrise on the clock: the light part wraps midnight.
         if (s > stepEnd)
-            darkAfterSunset = 0.0;
+            sun.darkAfterSunset = 0.0;
         else if (s > stepStart)
-            darkAfterSunset = stepEnd - s;
+            sun.darkAfterSunset = stepEnd - s;
         else if (r <= stepEnd)
-            darkAfterSunset = 0.0;
+            sun.darkAfterSunset = 0.0;
         else
-            darkAfterSunset = stepHours;
+            sun.darkAfterSunset = stepHours;
     }
 
-    nightShare = (darkBeforeSunrise + darkAfterSunset) / (std::min(1440.0, timeStepMinutes) / 60.0);
-    if (nightShare > 1.0) nightShare -= 1.0;
-    if (nightShare > 0.95) nightShare = 1.0;
-    daylightShare = 1.0 - nightShare;
-    isNight = daylightShare < 0.05 ? 1 : 0;
+    sun.nightShare = (sun.darkBeforeSunrise + sun.darkAfterSunset) / (std::min(1440.0, timeStepMinutes) / 60.0);
+    if (sun.nightShare > 1.0) sun.nightShare -= 1.0;
+    if (sun.nightShare > 0.95) sun.nightShare = 1.0;
+    sun.daylightShare = 1.0 - sun.nightShare;
+    sun.isNight = sun.daylightShare < 0.05 ? 1 : 0;
 }
 
 void Submodel::initTracers(int& error, int count, TracerSpec* tracers,
@@ -254,13 +254,13 @@ void Submodel::initTracers(int& error, int count, TracerSpec* tracers,
     try {
         // The statistics of earlier records read through them: release those first.
         Submodel::freeTracers();
-        tracerRecords.clear();
-        tracerCount = count;
+        tracerSet.records.clear();
+        tracerSet.count = count;
         if (count <= 0) return;
-        tracerSpecs = tracers;
-        tracerRecords.resize(static_cast<std::size_t>(count) + 1);
+        tracerSet.specs = tracers;
+        tracerSet.records.resize(static_cast<std::size_t>(count) + 1);
         for (int i = 1; i <= count; ++i)
-            initTracer(i, tracers[i], tracerRecords[static_cast<std::size_t>(i)], statisticRecords, recordCount);
+            initTracer(i, tracers[i], tracerSet.records[static_cast<std::size_t>(i)], statisticRecords, recordCount);
     } catch (int code) {
         error = code;
     } catch (...) {
@@ -277,10 +277,10 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
             tracer.half_time > 0.0 ? std::exp(timeStepMinutes / 60.0 / 24.0 / (tracer.half_time * -1.442695041111)) : 0.0;
     }
 
-    record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(zoneCount, 0)) + 1, ZoneRecord{});
-    for (int k = 0; zoneTable && k <= zoneCount; ++k) {
-        record.zoneTableCopy[static_cast<std::size_t>(k)].code = zoneTable[k].code;
-        record.zoneTableCopy[static_cast<std::size_t>(k)].areaFraction = zoneTable[k].areaFraction;
+    record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(zoneTables.zoneCount, 0)) + 1, ZoneRecord{});
+    for (int k = 0; zoneTables.zoneTable && k <= zoneTables.zoneCount; ++k) {
+        record.zoneTableCopy[static_cast<std::size_t>(k)].code = zoneTables.zoneTable[k].code;
+        record.zoneTableCopy[static_cast<std::size_t>(k)].areaFraction = zoneTables.zoneTable[k].areaFraction;
     }
     // <path><3 characters of the tracer><5 of the module>.<extension of 3>
     const std::string fileStem = tracer.path + tracer.name.substr(0, 3) + moduleName.substr(0, 5) + ".";
@@ -290,9 +290,9 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
     record.zoneTable = record.zoneTableCopy.data();
     int statisticError = 0;
     record.tracerStatistic =
-        new ZoneStatistic(statisticError, diagnostics, relCellArea, nrows, ncols, record.zoneTable, zoneCount,
-                           tracer.statcode, 99, record.statisticFileName, DefaultOutputDirectory, outputListCount,
-                           outputList);
+        new ZoneStatistic(statisticError, diagnostics, zoneTables.relCellArea, nrows, ncols, record.zoneTable,
+                          zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
+                          output.DefaultOutputDirectory, output.listCount, output.list);
     if (statisticError != 0) throw statisticError;
     record.tracerStatistic->writeHeader("tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name +
                                             ") ",
@@ -350,7 +350,7 @@ void Submodel::freeTracers() {
         if (index > 0) unregisterGrid(index);
         index = 0;
     };
-    for (TracerRecord& record : tracerRecords) {
+    for (TracerRecord& record : tracerSet.records) {
         release(record.storageGrid, record.storageGridIndex);
         release(record.fluxGrid, record.fluxGridIndex);
         // Its destructor appends the rows it still holds.
@@ -371,9 +371,9 @@ void Submodel::rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking) {
     source.nrows = nrows;
     source.ncols = ncols;
     source.nodata = nodata;
-    source.relativeCellArea = relCellArea;
+    source.relativeCellArea = zoneTables.relCellArea;
     source.cellSize = cellsize;
-    source.columnRange = rowRange;
+    source.columnRange = zoneTables.rowRange;
     source.fileName = entry.fileName;
     source.moduleName = moduleName;
     ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::SubmodelZones);

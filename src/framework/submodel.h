@@ -20,8 +20,8 @@
 struct TracerSpec;
 class ZoneStatistic;
 
-// Per-tracer bookkeeping of a submodel (elements 1..tracerCount of
-// Submodel::tracerRecords).
+// Per-tracer bookkeeping of a submodel (elements 1..count of
+// Submodel::tracerSet.records).
 struct TracerRecord {
     // Zone table of the tracer statistic, records 0..zoneCount: per zone 0, 0,
     // the zone code, the area fraction, 0.
@@ -35,6 +35,27 @@ struct TracerRecord {
     Grid storageGrid = nullptr;  // owned: concentration in the module's storage
     Grid fluxGrid = nullptr;     // owned: concentration in the module's outflow
     Grid inputGrid = nullptr;    // input concentration bound by the submodel; not owned
+};
+
+// The tracers of a submodel.
+struct TracerSet {
+    int count = 0;
+    TracerSpec* specs = nullptr;        // from element 1; not owned
+    std::vector<TracerRecord> records;  // elements 1..count
+};
+
+// The sun over the catchment site in the current step.
+struct SunPosition {
+    double azimuth = 0.0;            // [rad] clockwise from north
+    double elevation = 0.0;          // [rad]
+    double zenith = 0.0;             // [rad]
+    double daylightShare = 0.0;      // share of the step in daylight
+    double nightShare = 0.0;         // 1 - daylightShare
+    double darkBeforeSunrise = 0.0;  // [h] of the step before sunrise
+    double darkAfterSunset = 0.0;    // [h] of the step after sunset
+    int isNight = 0;                 // 1 when daylightShare < 0.05
+    double sunrise = 0.0;            // [h]
+    double sunset = 0.0;             // [h]
 };
 
 struct SectionDefinition;
@@ -125,35 +146,25 @@ public:
     // every logInterval steps (the step entry writes it with the module name).
     void writeProgressLine(const std::string& label, int hour, int day, int month, int year);
 
-    // Fields, in their order.
-    int tracerCount = 0;
-    TracerSpec* tracerSpecs = nullptr;         // from element 1; not owned
-    std::vector<TracerRecord> tracerRecords;  // elements 1..tracerCount
-    int moduleSwitch = 0;                     // 0: the module is off
-    int readGridParameter = 0;                // 1: initial storage grids are read from files
+    // Constants of the solar geometry.
+    static constexpr double pi = 3.141592653;
+    static constexpr double degreesPerRadian = 57.29577952383886;
+    // Equation of time [min] on the first day of month 1..12, element 13 the
+    // next January; element 0 is not used.
+    static constexpr double equationOfTimeTable[14] = {11.3, -3.2, -13.6, -12.6, -4.2, 2.8, 2.5,
+                                                       -3.5, -6.3, -0.3,  10.0, 16.4,  11.3, -3.2};
+
+    // Fields.
+    TracerSet tracerSet;
+    int moduleSwitch = 0;       // 0: the module is off
+    int readGridParameter = 0;  // 1: initial storage grids are read from files
     int fpeReportState = 0;
     double timeStepMinutes = 0.0;  // [min]
     double stepsPerDay = 0.0;      // 1440 / timeStepMinutes
-    int intOption = 1;
-    double sunAzimuthAngle = 0.0;    // [rad]
-    double sunElevationAngle = 0.0;  // [rad]
-    double sunZenithAngle = 0.0;     // [rad]
+    SunPosition sun;               // set by sunAzimuthElevation's callers and daylightFraction
     double siteLatitude = 0.0;       // [deg]
     double siteLongitude = 0.0;      // [deg]
     double referenceMeridian = 0.0;  // [deg] of the clock time
-    double daylightShare = 0.0;
-    double nightShare = 0.0;
-    double darkBeforeSunrise = 0.0;  // [h] of the step before sunrise
-    double darkAfterSunset = 0.0;    // [h] of the step after sunset
-    int isNight = 0;                 // 1 when daylightShare < 0.05
-    double sunrise = 0.0;            // [h]
-    double sunset = 0.0;             // [h]
-    double pi = 3.141592653;
-    double degreesPerRadian = 57.29577952383886;
-    // Equation of time [min] on the first day of month 1..12, element 13 the
-    // next January; element 0 is not used.
-    double equationOfTimeTable[14] = {11.3, -3.2, -13.6, -12.6, -4.2, 2.8, 2.5,
-                                      -3.5, -6.3, -0.3,  10.0, 16.4,  11.3, -3.2};
     Grid zoneGrid = nullptr;  // grid of grid-table entry 1
     double timeShift = 0.0;   // data time to local time [h]
     // The first step of the run (the submodels count from it) and the
@@ -162,6 +173,8 @@ public:
     Grid elevationModel = nullptr;
 
 private:
+    int intOption = 1;
+
     // tan(latitude) x tan(declination): above 1 the sun does not set that
     // day, below -1 it does not rise.
     double polarIndicator(int day, int month, double latitude);

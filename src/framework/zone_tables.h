@@ -3,6 +3,8 @@
 #ifndef KORVO_FRAMEWORK_ZONE_TABLES_H
 #define KORVO_FRAMEWORK_ZONE_TABLES_H
 
+#include "framework/grid.h"
+
 // One zone (subbasin) of a zone table; tables hold records 0..zone count,
 // sorted by zone code, record 0 for the whole catchment. Inside a zonal
 // statistic the positions 1, 2 and 5 serve as step accumulators (comments).
@@ -30,6 +32,21 @@ struct RegionRecord {
     double meanRowExact = 0.0;
     double meanColumnExact = 0.0;
     double cellCount = 0.0;
+};
+
+// The zone and region tables of a model part (owned by the control-file
+// reader) and the cell-area weights every zonal statistic uses with them.
+struct ZoneTables {
+    ZoneRecord* zoneTable = nullptr;  // records 0..zoneCount
+    int* codeToZone = nullptr;        // zone index of every code 0..maxZoneCode
+    RowRange* rowRange = nullptr;     // rows 1..nrows
+    int zoneCount = 0;
+    int maxZoneCode = 0;
+    RegionRecord* regionTable = nullptr;  // records 0..regionCount
+    int regionCount = 0;
+    int maxRegionCode = 0;
+    int* regionCodeMap = nullptr;  // region index of every code 0..maxRegionCode
+    Grid relCellArea = nullptr;    // "RelCellArea": relative area of each cell, weight of statistics
 };
 
 #endif

@@ -39,6 +39,7 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
     const int smallest = static_cast<int>(ranking.zones[1].code);
     const int largest = ranking.maxZoneCode;
     std::istream& in = part.controlFile;
+    std::string rest;  // the rest of a line: a comment
 
     // Which subbasins have a column of their own; `marker` is the code that
     // names the column in the read-error entries.
@@ -68,7 +69,7 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
         // Subbasins not listed keep no column: they copy the one before them.
         first = false;
     }
-    readLine(in, part.lineBuffer);
+    readLine(in, rest);
 
     SubbasinParameters p;
     const SectionDefinition& rows = soilParameterRows();
@@ -101,7 +102,7 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
                                     static_cast<int>(ranking.zones[at].code), v);
             values[at] = convertedToStep(p, target, v, dt);
         }
-        readLine(in, part.lineBuffer);
+        readLine(in, rest);
         ++line;
     }
     for (int i = 1; i <= n; ++i) p.code[static_cast<std::size_t>(i)] = ranking.zones[static_cast<std::size_t>(i)].code;

@@ -40,7 +40,7 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
         ++calls;
     }
     EXPECT_EQ(calls, ControlFileReader::kLastStage + 1);  // stages 0 to 22 and the closing call
-    EXPECT_EQ(reader.logInterval, 1);
+    EXPECT_EQ(reader.getLogInterval(), 1);
     EXPECT_FALSE(reader.controlFile.is_open());
 
     EXPECT_EQ(readFile(run.controlFile() + ".intern"), readFile(toyDirectory() + "/toy.ctl.intern.expected"));
@@ -187,7 +187,7 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     s.gridTable = run.table.entries();
     part.takeHandOver(s);
     EXPECT_EQ(part.zoneTable, run.reader->zoneTable);
-    EXPECT_EQ(part.logInterval, 24);
+    EXPECT_EQ(part.getLogInterval(), 24);
 }
 
 TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {

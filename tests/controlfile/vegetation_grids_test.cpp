@@ -37,7 +37,7 @@ public:
         reader.firstRow = 1;
         reader.lastRow = 2;
         reader.nodata = kNodata;
-        reader.logInterval = 1;
+        reader.setLogInterval(1);
         reader.setEndTime(2100, 12, 31, 23);  // no end-of-run output during the tests
         add("zone", {{1, 1}, {1, kNodata}});
         add("elevation", {{400, 500}, {400, 400}});

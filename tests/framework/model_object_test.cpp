@@ -118,7 +118,7 @@ TEST(ModelObject, TakeHandOver) {
     EXPECT_EQ(part.DefaultOutputDirectory, "out/");
     EXPECT_EQ(part.gridTable, nullptr);  // the constructor takes only flags, directories and region values
     part.takeHandOver(settings);
-    EXPECT_EQ(part.logInterval, 24);
+    EXPECT_EQ(part.getLogInterval(), 24);
     EXPECT_DOUBLE_EQ(part.getHourShift(), 1.5);
     EXPECT_EQ(outputList[0], 2);
     EXPECT_EQ(part.outputList, outputList);

@@ -119,7 +119,8 @@ TEST_F(SubmodelTest, SwitchAndTimeStep) {
         if (c.fileOpen) {
             // The derived constructor reads on from the line after the time step.
             int next = 0;
-            part->readValue(part->controlFile, "%d", &next, "own value ", part->lineBuffer);
+            std::string rest;
+            part->readValue(part->controlFile, "%d", &next, "own value ", rest);
             EXPECT_EQ(next, 7);
         }
     }
@@ -191,7 +192,7 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     EXPECT_EQ(timeKey(part->startYear, part->startMonth, part->startDay, part->startHour), timeKey(2021, 1, 2, 1));
     EXPECT_EQ(part->codeToZone, base.codeToZone);
     EXPECT_EQ(part->rowRange, base.rows);
-    EXPECT_EQ(part->logInterval, 24);
+    EXPECT_EQ(part->getLogInterval(), 24);
     EXPECT_EQ(part->endKey, timeKey(2021, 12, 31, 24));
     EXPECT_DOUBLE_EQ(part->timeShift, 1.5);
     EXPECT_DOUBLE_EQ(part->siteLatitude, 47.0);
@@ -305,16 +306,16 @@ TEST_F(SubmodelTest, DaylightShareOfAStep) {
         base.settings.intervalMinutes = c.minToIntEnd;
         base.settings.internFileName =
             directory.write("sun.intern", "[snow_model]\n1\n" + std::to_string(c.step) + "\n");
-        FixedSunSubmodel sun(diag.stream(), base.settings, "snow_model", true);
-        sun.fixedRise = c.rise;
-        sun.fixedSet = c.set;
-        sun.timeStep(c.hour, 21, 3, 2020);
-        sun.daylightFraction();
-        EXPECT_DOUBLE_EQ(sun.darkBeforeSunrise, c.before);
-        EXPECT_DOUBLE_EQ(sun.darkAfterSunset, c.after);
-        EXPECT_DOUBLE_EQ(sun.nightShare, c.night);
-        EXPECT_DOUBLE_EQ(sun.daylightShare, 1 - c.night);
-        EXPECT_EQ(sun.isNight, c.night > 0.95 ? 1 : 0);
+        FixedSunSubmodel fixedSun(diag.stream(), base.settings, "snow_model", true);
+        fixedSun.fixedRise = c.rise;
+        fixedSun.fixedSet = c.set;
+        fixedSun.timeStep(c.hour, 21, 3, 2020);
+        fixedSun.daylightFraction();
+        EXPECT_DOUBLE_EQ(fixedSun.darkBeforeSunrise, c.before);
+        EXPECT_DOUBLE_EQ(fixedSun.darkAfterSunset, c.after);
+        EXPECT_DOUBLE_EQ(fixedSun.nightShare, c.night);
+        EXPECT_DOUBLE_EQ(fixedSun.daylightShare, 1 - c.night);
+        EXPECT_EQ(fixedSun.isNight, c.night > 0.95 ? 1 : 0);
     }
 }
 
