@@ -68,11 +68,11 @@ public:
         zoneTable_[0].areaFraction = cells / 1e4;
         zoneTable_[1] = {cells, cells, 1, 1.0, cells};
         settings_.gridTable = gridTable;
-        settings_.zoneTable = zoneTable_;
-        settings_.zoneCount = 1;
-        settings_.maxZoneCode = 1;
-        settings_.codeToZone = codeToZone_;
-        settings_.rowRange = rowRange_.data();
+        settings_.zoneTables.zoneTable = zoneTable_;
+        settings_.zoneTables.zoneCount = 1;
+        settings_.zoneTables.maxZoneCode = 1;
+        settings_.zoneTables.codeToZone = codeToZone_;
+        settings_.zoneTables.rowRange = rowRange_.data();
         settings_.ncols = settings_.nrows = size;
         settings_.firstRow = 1;
         settings_.lastRow = size;

@@ -55,11 +55,11 @@ public:
         rows_.assign(kSize + 1, RowRange{1, kSize});
         zoneTable_[1] = {static_cast<double>(kSize) * kSize, 0, 1, 1.0, 0};
         settings_.gridTable = table_.entries();
-        settings_.zoneTable = zoneTable_;
-        settings_.zoneCount = 1;
-        settings_.maxZoneCode = 1;
-        settings_.codeToZone = codeToZone_;
-        settings_.rowRange = rows_.data();
+        settings_.zoneTables.zoneTable = zoneTable_;
+        settings_.zoneTables.zoneCount = 1;
+        settings_.zoneTables.maxZoneCode = 1;
+        settings_.zoneTables.codeToZone = codeToZone_;
+        settings_.zoneTables.rowRange = rows_.data();
         settings_.outputControl = 1000000;
         settings_.ncols = settings_.nrows = kSize;
         settings_.firstRow = 1;

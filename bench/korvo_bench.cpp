@@ -239,8 +239,8 @@ public:
         yll = kYll;
         cellsize = kCellSize;
         nodata = -9999.0;
-        DefaultOutputDirectory = catchment().directory() + "/";
-        InitialStateDirectory = DefaultOutputDirectory;
+        output.DefaultOutputDirectory = catchment().directory() + "/";
+        output.InitialStateDirectory = output.DefaultOutputDirectory;
         grid_ = matrix(1, kSize, 1, kSize, 2);
         for (int r = 1; r <= kSize; ++r)
             for (int c = 1; c <= kSize; ++c) grid_[r][c] = elevationAt(r, c);

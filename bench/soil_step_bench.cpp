@@ -70,11 +70,11 @@ public:
         soilTable_[1].fillablePorosity = 0.15;
         soilTable_[1].suction = 200.0;
         settings_.gridTable = table_.entries();
-        settings_.zoneTable = zoneTable_;
-        settings_.zoneCount = 1;
-        settings_.maxZoneCode = 1;
-        settings_.codeToZone = codeToZone_;
-        settings_.rowRange = rowRange_.data();
+        settings_.zoneTables.zoneTable = zoneTable_;
+        settings_.zoneTables.zoneCount = 1;
+        settings_.zoneTables.maxZoneCode = 1;
+        settings_.zoneTables.codeToZone = codeToZone_;
+        settings_.zoneTables.rowRange = rowRange_.data();
         settings_.outputControl = 1000000;
         settings_.ncols = settings_.nrows = kSize;
         settings_.firstRow = 1;

@@ -30,7 +30,7 @@ struct GridReadingPart {
         part.yll = 2000;
         part.cellsize = 100;
         part.nodata = -9999;
-        part.InitialStateDirectory = "";
+        part.output.InitialStateDirectory = "";
         part.gridTable = table.entries();
         zone = part.matrix(1, kRows, 1, kColumns, kRows);
         for (int r = 1; r <= kRows; ++r)

@@ -97,7 +97,7 @@ void checkCellSizes(ModelObject& reader, int& readerGridCount) {
     }
     for (const DerivedGrid* size : {&a, &x, &y})
         if (size->created) writeDerivedGrid(reader, size->index);
-    reader.relCellArea = a.grid;
+    reader.zoneTables.relCellArea = a.grid;
 }
 
 void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {

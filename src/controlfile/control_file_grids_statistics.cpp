@@ -13,25 +13,25 @@
 int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount) {
     GridTableEntry* table = reader_.gridTable;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
-    const int zoneCount = reader_.zoneTable ? std::max(reader_.zoneCount, 0) : 0;
+    const int zoneCount = reader_.zoneTables.zoneTable ? std::max(reader_.zoneTables.zoneCount, 0) : 0;
     for (int index = 2; table && index <= last; ++index) {
         GridTableEntry& entry = table[index];
         if (entry.statFile.empty() || entry.zonalStatistic) continue;
         entry.statZoneGrid = table[1].grid;
-        entry.statZoneIndex = reader_.codeToZone;
+        entry.statZoneIndex = reader_.zoneTables.codeToZone;
         // Its own zone records: the statistic sums into the first two fields
         // and reads code, area share and area.
         entry.zoneTable = new ZoneRecord[static_cast<std::size_t>(zoneCount) + 1];
-        for (int k = 0; k <= zoneCount && reader_.zoneTable; ++k) {
-            const ZoneRecord& zone = reader_.zoneTable[k];
+        for (int k = 0; k <= zoneCount && reader_.zoneTables.zoneTable; ++k) {
+            const ZoneRecord& zone = reader_.zoneTables.zoneTable[k];
             entry.zoneTable[k] = ZoneRecord{0.0, 0.0, zone.code, zone.areaFraction, zone.zoneArea};
         }
         statisticEntries_.push_back(index);
         int error = 0;
         entry.zonalStatistic = new ZoneStatistic(
-            error, reader_.diagnostics, reader_.relCellArea, reader_.nrows, reader_.ncols, entry.zoneTable, zoneCount,
-            entry.statCode, kStatisticPrecision, entry.statFile, reader_.DefaultOutputDirectory,
-            reader_.outputListCount, reader_.outputList);
+            error, reader_.diagnostics, reader_.zoneTables.relCellArea, reader_.nrows, reader_.ncols, entry.zoneTable, zoneCount,
+            entry.statCode, kStatisticPrecision, entry.statFile, reader_.output.DefaultOutputDirectory,
+            reader_.output.listCount, reader_.output.list);
         if (error != 0) throw error;
         entry.zonalStatistic->writeHeader(entry.gridName, "(default)", records, recordCount);
     }
@@ -56,7 +56,7 @@ void ControlFileGrids::accumulateStatistics() {
             const ColumnRange columns = catchmentColumns(reader_, r);
             for (int c = columns.first; c <= columns.last; ++c) {
                 const double code = zone[r][c];
-                if (code == nodata || code < 0.0 || code > reader_.maxZoneCode) continue;
+                if (code == nodata || code < 0.0 || code > reader_.zoneTables.maxZoneCode) continue;
                 const double value = entry.grid[r][c];
                 // A cell without a value would pull the zone mean towards nodata.
                 if (!hasData(value, nodata)) continue;

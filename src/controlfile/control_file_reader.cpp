@@ -29,7 +29,7 @@ ControlFileReader::ControlFileReader(int& error, DiagnosticsStream* diagnostics,
         this->gridTable = gridTable;
         // A land-use grid read again holds codes: positions again before it is used.
         controlFileGrids_.periodicGridChanged = [this](int index) {
-            refreshLanduseGrid(*this, index, landuseLayers_, landuseTable, multilayerLanduseTable);
+            refreshLanduseGrid(*this, index, landuseLayers_, tables.landuse, tables.multilayerLanduse);
         };
     } catch (int code) {
         error = code;
@@ -57,25 +57,25 @@ ControlFileReader::~ControlFileReader() {
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
-    deleteMultilayerLanduseTable(multilayerLanduseTable);
-    multilayerLanduseTable = nullptr;
-    deleteLanduseTable(landuseTable);
-    landuseTable = nullptr;
-    deleteSoilTable(soilTable);
-    soilTable = nullptr;
-    deleteIrrigationTable(irrigationTable);
-    irrigationTable = nullptr;
-    rowRange = nullptr;
-    codeToZone = nullptr;
-    zoneTable = nullptr;
+    deleteMultilayerLanduseTable(tables.multilayerLanduse);
+    tables.multilayerLanduse = nullptr;
+    deleteLanduseTable(tables.landuse);
+    tables.landuse = nullptr;
+    deleteSoilTable(tables.soil);
+    tables.soil = nullptr;
+    deleteIrrigationTable(tables.irrigation);
+    tables.irrigation = nullptr;
+    zoneTables.rowRange = nullptr;
+    zoneTables.codeToZone = nullptr;
+    zoneTables.zoneTable = nullptr;
     rowRangeStorage_.clear();
     codeToZoneStorage_.clear();
     zoneTableStorage_.clear();
     // The region map and region table are released here by the region set-up.
-    outputList = nullptr;
+    output.list = nullptr;
     settings_.outputListCodes.clear();
-    InitialStateDirectory.clear();
-    DefaultOutputDirectory.clear();
+    output.InitialStateDirectory.clear();
+    output.DefaultOutputDirectory.clear();
 }
 
 void ControlFileReader::releaseGrids() {
@@ -136,8 +136,8 @@ void ControlFileReader::stageSymbolsAndGeneralSections() {
     controlFileName = compileSymbols(*diagnostics, internFileName_);
     internFileName_ = controlFileName;
     readOutputAndMeteoSections(controlFileName);
-    minToIntEnd = settings_.intervalMinutes;
-    hourShift = settings_.intervalMinutes / 60.0;
+    period.minToIntEnd = settings_.intervalMinutes;
+    period.hourShift = settings_.intervalMinutes / 60.0;
 }
 
 void ControlFileReader::stageGridSections() {
@@ -148,7 +148,7 @@ void ControlFileReader::stageGridSections() {
 
 void ControlFileReader::stageModelTime() {
     readModelTime();
-    setEndTime(endYear, endMonth, endDay, endHour);
+    setEndTime(period.endYear, period.endMonth, period.endDay, period.endHour);
 }
 
 void ControlFileReader::stageLanduseTables() {
@@ -158,19 +158,19 @@ void ControlFileReader::stageLanduseTables() {
 }
 
 void ControlFileReader::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
-    deleteMultilayerLanduseTable(multilayerLanduseTable);
-    multilayerLanduseTable = nullptr;
-    multilayerLanduseTable = ::readMultilayerLanduseTable(*this);
+    deleteMultilayerLanduseTable(tables.multilayerLanduse);
+    tables.multilayerLanduse = nullptr;
+    tables.multilayerLanduse = ::readMultilayerLanduseTable(*this);
 }
 
 void ControlFileReader::readLanduseTable(int variant) {
-    deleteLanduseTable(landuseTable);
-    landuseTable = nullptr;
-    landuseTable = ::readLanduseTable(*this, variant);
+    deleteLanduseTable(tables.landuse);
+    tables.landuse = nullptr;
+    tables.landuse = ::readLanduseTable(*this, variant);
 }
 
 void ControlFileReader::stageSoilTable() {
-    soilTable = readSoilTable(*this, kModelVariant);
+    tables.soil = readSoilTable(*this, kModelVariant);
 }
 
 void ControlFileReader::stageIrrigationAndRadiation() {
@@ -183,7 +183,7 @@ void ControlFileReader::stageIrrigationAndRadiation() {
 
 void ControlFileReader::stageRelativeCellArea() {
     const int index = findGrid("RelCellArea", false);
-    relCellArea = index > 0 ? gridTable[index].grid : nullptr;
+    zoneTables.relCellArea = index > 0 ? gridTable[index].grid : nullptr;
 }
 
 void ControlFileReader::stageCellSizes() {
@@ -203,7 +203,7 @@ void ControlFileReader::stageMaximumElevation() {
 void ControlFileReader::stageLanduseLayers() {
     // Without a grid "landuse" there are no layers and nothing is done.
     checkLanduseCodes(findGrid("landuse", false));
-    landuseLayers_ = setUpLanduseLayers(*this, multilayerLanduseTable);
+    landuseLayers_ = setUpLanduseLayers(*this, tables.multilayerLanduse);
     // The layer grids made for a multilayer table are the reader's own.
     standardGridCount_ += static_cast<int>(landuseLayers_.createdIndices.size());
 }
@@ -216,11 +216,11 @@ void ControlFileReader::stageLanduseParameterGrids() {
 }
 
 void ControlFileReader::checkLanduseCodes(int landuseGridIndex) {
-    ::checkLanduseCodes(*this, landuseGridIndex, landuseTable, multilayerLanduseTable);
+    ::checkLanduseCodes(*this, landuseGridIndex, tables.landuse, tables.multilayerLanduse);
 }
 
 void ControlFileReader::generateMultiLayerParameterGrids(int /*layerCount: that of the layers of stage 13*/) {
-    vegetationGrids_.generate(landuseLayers_, landuseTable, settings_.startDay, settings_.startMonth,
+    vegetationGrids_.generate(landuseLayers_, tables.landuse, settings_.startDay, settings_.startMonth,
                               settings_.startYear, standardGridCount_);
 }
 
@@ -232,7 +232,7 @@ void ControlFileReader::updateLanduseParameters(int hour, int day, int month, in
 void ControlFileReader::stageIrrigationCodes() {
     if (irrigationSwitch_ == 0) {
         // The reader hands over no irrigation table.
-        irrigationTable = nullptr;
+        tables.irrigation = nullptr;
         return;
     }
     writeEntry(diagnostics, "check_irrig_Codes");
@@ -243,7 +243,7 @@ void ControlFileReader::stageIrrigationCodes() {
 void ControlFileReader::stageSoilCodes() {
     // From here on the "soil_types" grid holds soil-table positions, not codes.
     writeEntry(diagnostics, "check_SOIL_Codes...");
-    checkSoilCodes(*this, findGrid("soil_types", false), soilTable);
+    checkSoilCodes(*this, findGrid("soil_types", false), tables.soil);
     writeEntry(diagnostics, "...ok");
 }
 
@@ -251,7 +251,7 @@ void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (kModelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    makeSoilGrids(*this, soilTable, standardGridCount_);
+    makeSoilGrids(*this, tables.soil, standardGridCount_);
     writeEntry(diagnostics, "...ok");
 }
 
@@ -300,8 +300,8 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.referenceMeridian = settings_.referenceMeridian;
     settings.timeShift = settings_.timeShift;
     settings.meteoNames = settings_.meteoNames;
-    settings.outputListCount = outputListCount;
-    settings.outputList = outputList;
+    settings.outputListCount = output.listCount;
+    settings.outputList = output.list;
     settings.standardGridCount = standardGridCount_;
     settings.zoneTables = zoneTables;
     settings.ncols = ncols;
@@ -316,22 +316,22 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.startDay = settings_.startDay;
     settings.startMonth = settings_.startMonth;
     settings.startYear = settings_.startYear;
-    settings.endHour = endHour;
-    settings.endDay = endDay;
-    settings.endMonth = endMonth;
-    settings.endYear = endYear;
-    settings.landuseTable = landuseTable;
-    settings.soilTable = soilTable;
-    settings.irrigationTable = kModelVariant == 2 ? irrigationTable : nullptr;
-    settings.multilayerLanduseTable = multilayerLanduseTable;
-    settings.WriteAsciiGrids = WriteAsciiGrids;
-    settings.WriteDoubleGrids = WriteDoubleGrids;
-    settings.WriteNetcdfGrids = WriteNetcdfGrids;
-    settings.InitialStateDirectory = InitialStateDirectory;
-    settings.DefaultOutputDirectory = DefaultOutputDirectory;
-    settings.cellsPerInstance = cellsPerInstance;
-    settings.cellListA = cellListA;
-    settings.cellListB = cellListB;
+    settings.endHour = period.endHour;
+    settings.endDay = period.endDay;
+    settings.endMonth = period.endMonth;
+    settings.endYear = period.endYear;
+    settings.landuseTable = tables.landuse;
+    settings.soilTable = tables.soil;
+    settings.irrigationTable = kModelVariant == 2 ? tables.irrigation : nullptr;
+    settings.multilayerLanduseTable = tables.multilayerLanduse;
+    settings.WriteAsciiGrids = output.WriteAsciiGrids;
+    settings.WriteDoubleGrids = output.WriteDoubleGrids;
+    settings.WriteNetcdfGrids = output.WriteNetcdfGrids;
+    settings.InitialStateDirectory = output.InitialStateDirectory;
+    settings.DefaultOutputDirectory = output.DefaultOutputDirectory;
+    settings.cellsPerInstance = instances.cellsPerInstance;
+    settings.cellListA = instances.cellListA;
+    settings.cellListB = instances.cellListB;
     internFileName_.clear();
     return 0;
 }

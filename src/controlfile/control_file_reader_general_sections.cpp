@@ -83,15 +83,15 @@ void ControlFileReader::readOutputList() {
     findSection("[output_list]", true);
     const SectionDefinition& list = outputListSection();
     std::string line;
-    readValue(controlFile, list.at("count").format, &outputListCount, list.at("count").label, line);
-    requireCount("[output_list]", "number of subbasins in output list", outputListCount, 0, kMaxOutputListCount);
+    readValue(controlFile, list.at("count").format, &output.listCount, list.at("count").label, line);
+    requireCount("[output_list]", "number of subbasins in output list", output.listCount, 0, kMaxOutputListCount);
     std::vector<int>& codes = settings_.outputListCodes;
-    codes.assign(static_cast<std::size_t>(outputListCount) + 1, 0);
-    codes[0] = outputListCount;
-    for (int i = 1; i <= outputListCount; ++i)
+    codes.assign(static_cast<std::size_t>(output.listCount) + 1, 0);
+    codes[0] = output.listCount;
+    for (int i = 1; i <= output.listCount; ++i)
         readValue(controlFile, list.at("codes").format, &codes[static_cast<std::size_t>(i)], list.at("codes").label,
                   line);
-    for (int i = 1; i < outputListCount; ++i) {
+    for (int i = 1; i < output.listCount; ++i) {
         if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
             writeEntry(diagnostics,
                        "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
@@ -101,7 +101,7 @@ void ControlFileReader::readOutputList() {
             throw 97;
         }
     }
-    outputList = codes.data();
+    output.list = codes.data();
 }
 
 void ControlFileReader::readMeteoNames() {
@@ -140,11 +140,11 @@ void ControlFileReader::readOutputKeyBlock() {
     };
     const SectionDefinition& declared = outputIntervalKeys();
     const Key keys[] = {
-        {declared.at("WriteAsciiGrids").name, &WriteAsciiGrids, nullptr},
-        {declared.at("WriteDoubleGrids").name, &WriteDoubleGrids, nullptr},
-        {declared.at("WriteNetcdfGrids").name, &WriteNetcdfGrids, nullptr},
-        {declared.at("InitialStateDirectory").name, nullptr, &InitialStateDirectory},
-        {declared.at("DefaultOutputDirectory").name, nullptr, &DefaultOutputDirectory},
+        {declared.at("WriteAsciiGrids").name, &output.WriteAsciiGrids, nullptr},
+        {declared.at("WriteDoubleGrids").name, &output.WriteDoubleGrids, nullptr},
+        {declared.at("WriteNetcdfGrids").name, &output.WriteNetcdfGrids, nullptr},
+        {declared.at("InitialStateDirectory").name, nullptr, &output.InitialStateDirectory},
+        {declared.at("DefaultOutputDirectory").name, nullptr, &output.DefaultOutputDirectory},
     };
     std::string line;
     while (readLine(controlFile, line)) {
@@ -188,18 +188,18 @@ void ControlFileReader::readModelTime() {
                             {rows, "start day", &startDay},
                             {rows, "start month", &startMonth},
                             {rows, "start year", &startYear},
-                            {rows, "end hour", &endHour},
-                            {rows, "end day", &endDay},
-                            {rows, "end month", &endMonth},
-                            {rows, "end year", &endYear}});
+                            {rows, "end hour", &period.endHour},
+                            {rows, "end day", &period.endDay},
+                            {rows, "end month", &period.endMonth},
+                            {rows, "end year", &period.endYear}});
     completeDate(startDay, startMonth, startYear);
-    completeDate(endDay, endMonth, endYear);
+    completeDate(period.endDay, period.endMonth, period.endYear);
     // Years beyond four digits overflow the time key of every date.
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
-    requireCount("[model_time]", "the end year", endYear, 1, 9999);
-    if (timeKey(endYear, endMonth, endDay, endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
-        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", endDay, ".", endMonth, ".",
-                   endYear, " ", endHour, " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ",
+    requireCount("[model_time]", "the end year", period.endYear, 1, 9999);
+    if (timeKey(period.endYear, period.endMonth, period.endDay, period.endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
+        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", period.endDay, ".", period.endMonth, ".",
+                   period.endYear, " ", period.endHour, " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ",
                    startHour, " h");
         throw 17;
     }

@@ -246,7 +246,7 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
 }
 
 void ControlFileReader::rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows, double nodataValue) {
-    if (rank != 0) return;
+    if (instances.rank != 0) return;
     ZoneGridSource source;
     source.cells = table[1].grid;
     source.nrows = rows;
@@ -260,11 +260,11 @@ void ControlFileReader::rankZones(GridTableEntry* table, Grid relativeCellArea, 
     zoneTableStorage_ = std::move(ranking.zones);
     codeToZoneStorage_ = std::move(ranking.codeToZone);
     rowRangeStorage_ = std::move(ranking.rowRange);
-    zoneTable = zoneTableStorage_.data();
-    codeToZone = codeToZoneStorage_.data();
-    rowRange = rowRangeStorage_.data();
-    zoneCount = ranking.zoneCount;
-    maxZoneCode = ranking.maxZoneCode;
+    zoneTables.zoneTable = zoneTableStorage_.data();
+    zoneTables.codeToZone = codeToZoneStorage_.data();
+    zoneTables.rowRange = rowRangeStorage_.data();
+    zoneTables.zoneCount = ranking.zoneCount;
+    zoneTables.maxZoneCode = ranking.maxZoneCode;
 }
 
 void ControlFileReader::stageModelGrid() {
@@ -324,6 +324,6 @@ void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool report
 
 std::string ControlFileReader::inputFileName(const std::string& name) const {
     std::string path = name;
-    prefixPath(InitialStateDirectory, path);
+    prefixPath(output.InitialStateDirectory, path);
     return path;
 }

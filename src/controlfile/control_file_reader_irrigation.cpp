@@ -5,9 +5,9 @@
 void ControlFileReader::reportIrrigationRuleError(int row) { ::reportIrrigationRuleError(*diagnostics, row); }
 
 void ControlFileReader::readIrrigation(int variant) {
-    deleteIrrigationTable(irrigationTable);
-    irrigationTable = nullptr;
-    irrigationTable = readIrrigationTable(*this, variant, irrigationSwitch_);
+    deleteIrrigationTable(tables.irrigation);
+    tables.irrigation = nullptr;
+    tables.irrigation = readIrrigationTable(*this, variant, irrigationSwitch_);
 }
 
-void ControlFileReader::check_irrig_Codes(int gridIndex) { checkIrrigationCodes(*this, gridIndex, irrigationTable); }
+void ControlFileReader::check_irrig_Codes(int gridIndex) { checkIrrigationCodes(*this, gridIndex, tables.irrigation); }

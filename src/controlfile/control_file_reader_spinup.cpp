@@ -2,8 +2,8 @@
 #include "controlfile/control_file_reader.h"
 
 void ControlFileReader::readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repeatCount, std::vector<HruRecord>& hrus) {
-    rank = 0;
-    instanceCount = 1;
+    instances.rank = 0;
+    instances.count = 1;
     SpinUpSettings settings;
     readSpinUpSettings(*this, settings, standardGridCount_);
     spinUpSwitch = settings.spinUpSwitch;

@@ -22,7 +22,7 @@ std::string internFileName(const std::string& sourceFileName, const std::string&
 
 std::string derivedGridPath(const ModelObject& reader, const std::string& fileName) {
     std::string path = fileName;
-    prefixPath(reader.InitialStateDirectory, path);
+    prefixPath(reader.output.InitialStateDirectory, path);
     std::error_code error;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
     if (!error) prefixPath(workingDirectory.string() + "/", path);
@@ -70,6 +70,6 @@ DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& grid
 void writeDerivedGrid(ModelObject& reader, int index) {
     const GridTableEntry& entry = reader.gridTable[index];
     // Computed again on every run: a file that holds the same text already is not written again.
-    reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, reader.WriteAsciiGrids,
-                                    reader.WriteDoubleGrids, reader.WriteNetcdfGrids);
+    reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, reader.output.WriteAsciiGrids,
+                                    reader.output.WriteDoubleGrids, reader.output.WriteNetcdfGrids);
 }

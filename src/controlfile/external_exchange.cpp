@@ -22,11 +22,11 @@ constexpr int kTitleLength = 150;  // characters of a statistic's name in its fi
 
 // A name as the reader's input or output files are found.
 std::string inputPath(const ModelObject& reader, std::string name) {
-    prefixPath(reader.InitialStateDirectory, name);
+    prefixPath(reader.output.InitialStateDirectory, name);
     return name;
 }
 std::string outputPath(const ModelObject& reader, std::string name) {
-    prefixPath(reader.DefaultOutputDirectory, name);
+    prefixPath(reader.output.DefaultOutputDirectory, name);
     return name;
 }
 
@@ -74,7 +74,7 @@ void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRe
         resolve(entry, kWriteGridNameError, "error looking for internal grid to write to ", " ");
     const int regionsIndex = reader.findGrid("MPIRegions", false);
     regions_ = regionsIndex > 0 ? reader.gridTable[regionsIndex].grid : nullptr;
-    if (reader.rank != 0) return;
+    if (reader.instances.rank != 0) return;
     for (ExternalStatisticEntry& entry : statisticEntries) {
         entry.record = nullptr;
         for (int i = 0; i < statisticCount && statistics && !entry.record; ++i) {
@@ -101,7 +101,7 @@ void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
             for (int c = columns.first; c <= std::min(columns.last, columns_); ++c) {
                 double& sum = entry.accumulation[r][c];
                 const double value = entry.grid[r][c];
-                const bool own = insideZoneGrid(reader, r, c) && (!regions_ || regions_[r][c] == reader.rank);
+                const bool own = insideZoneGrid(reader, r, c) && (!regions_ || regions_[r][c] == reader.instances.rank);
                 // A step without data leaves the sum of the period unknown.
                 if (!own || !hasData(value, nodata) || !hasData(sum, nodata)) sum = nodata;
                 else sum += value;
@@ -119,9 +119,9 @@ void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
 void ExternalCoupling::writeGridEntry(ModelObject& reader, ExternalWriteEntry& entry, int day, int month, int year,
                                       bool endOfDay, bool endOfMonth, bool endOfYear) {
     const double nodata = reader.nodata;
-    const bool text = reader.WriteAsciiGrids;
-    const bool binaryDouble = reader.WriteDoubleGrids;
-    const bool netcdf = reader.WriteNetcdfGrids;
+    const bool text = reader.output.WriteAsciiGrids;
+    const bool binaryDouble = reader.output.WriteDoubleGrids;
+    const bool netcdf = reader.output.WriteNetcdfGrids;
     const std::string& code = entry.writeCode;
     if (!entry.accumulation) {
         reader.writeGrid(entry.externalName, entry.grid, text, binaryDouble, netcdf);
@@ -251,7 +251,7 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, int year, int mont
         waitFor([&] { return gridFileComplete(name); }, "the external grid " + name + " is missing or incomplete");
         reader.readGrid(entry.externalName, entry.grid, entry.fillCode, false, false,
                         reader.gridTable[entry.index].defaultValue, false, true, true, false);
-        if (reader.rank != 0) continue;
+        if (reader.instances.rank != 0) continue;
         if (entry.renameCode == 1) {
             char suffix[96];
             std::snprintf(suffix, sizeof suffix, "_%.4d_%.2d_%.2d_%.2d_%ld", year, month, day, hour,
@@ -264,7 +264,7 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, int year, int mont
             failWithEntry(reader.diagnostics, kExchangedFileError, "FATAL: error deleting external grid ", name);
         }
     }
-    if (reader.rank != 0) return;
+    if (reader.instances.rank != 0) return;
     if (std::remove(semaphore.c_str()) == 0) return;
     sleepMilliseconds(100);
     if (std::remove(semaphore.c_str()) != 0)

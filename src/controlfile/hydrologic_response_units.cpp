@@ -56,7 +56,7 @@ void forOwnCells(ModelObject& reader, Visit visit) {
     for (int r = std::max(reader.firstRow, 1); r <= std::min(reader.lastRow, reader.nrows); ++r) {
         const ColumnRange columns = catchmentColumns(reader, r);
         for (int c = columns.first; c <= columns.last; ++c)
-            if (insideZoneGrid(reader, r, c) && (!regions || regions[r][c] == reader.rank)) visit(r, c);
+            if (insideZoneGrid(reader, r, c) && (!regions || regions[r][c] == reader.instances.rank)) visit(r, c);
     }
 }
 
@@ -90,10 +90,10 @@ void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerG
         std::snprintf(key, sizeof key, "%0.lf", hru[r][c]);
         hru[r][c] = numbering.numberOf(key, r, c);
     });
-    if (reader.rank != 0) return;
+    if (reader.instances.rank != 0) return;
     // The renumbered grid is written beside its file, which keeps the values as read.
-    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru, reader.WriteAsciiGrids,
-                     reader.WriteDoubleGrids, reader.WriteNetcdfGrids);
+    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru, reader.output.WriteAsciiGrids,
+                     reader.output.WriteDoubleGrids, reader.output.WriteNetcdfGrids);
     writeDerivedGrid(reader, masterIndex);
 }
 
@@ -128,7 +128,7 @@ void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& gr
         }
         if (!key.empty()) all[r][c] = numbering.numberOf(key, r, c);
     });
-    if (reader.rank != 0) return;
+    if (reader.instances.rank != 0) return;
     writeDerivedGrid(reader, allIndex);
     writeDerivedGrid(reader, masterIndex);
 }

@@ -96,7 +96,7 @@ IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int&
 void deleteIrrigationTable(IrrigationEntry* table) { delete[] table; }
 
 void checkIrrigationCodes(ModelObject& reader, int gridIndex, const IrrigationEntry* table) {
-    if (gridIndex == 0 || reader.rank != 0) return;
+    if (gridIndex == 0 || reader.instances.rank != 0) return;
     const CodeCheckTexts texts{"1.: checking codes in irrigation grid", "2.:replacing codes in irrigation grid ",
                                "irrigation type", "is not present in the irrigation table in the control file \n",
                                kIrrigationCodeError};

@@ -70,7 +70,7 @@ void replaceLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable, Mu
 
 void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable) {
-    if (landuseGridIndex == 0 || reader.rank != 0) return;
+    if (landuseGridIndex == 0 || reader.instances.rank != 0) return;
     const bool multilayer = multilayerTable != nullptr;
     const CodeCheckTexts texts{"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
                                "land use",
@@ -83,7 +83,7 @@ void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const La
 
 void checkLanduseCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
                        MultilayerLanduseEntry* multilayerTable) {
-    if (landuseGridIndex == 0 || reader.rank != 0) return;
+    if (landuseGridIndex == 0 || reader.instances.rank != 0) return;
     replaceLanduseGridCodes(reader, landuseGridIndex, landuseTable, multilayerTable);
     if (!multilayerTable) return;
     checkLayerCodes(reader, landuseTable, multilayerTable);

@@ -31,7 +31,7 @@ void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit,
     for (int row = 1; row <= reader.nrows; ++row) {
         for (int column = 1; column <= reader.ncols; ++column) {
             const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];
-            const bool own = !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.rank;
+            const bool own = !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.instances.rank;
             if (inside && own)
                 visit(row, column, typePosition(reader, landuse[row][column], typeCount, row, column));
             else

@@ -57,8 +57,8 @@ int countRuns(const ModelObject& reader, const double* row, int& leading) {
 
 void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
     DiagnosticsStream* diag = reader.diagnostics;
-    const int instances = std::max(reader.instanceCount, 1);
-    const int me = reader.rank;
+    const int instances = std::max(reader.instances.count, 1);
+    const int me = reader.instances.rank;
     const int nrows = reader.nrows;
     const int ncols = reader.ncols;
     const double nodata = reader.nodata;
@@ -191,9 +191,9 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
                 ++cellsPerInstance[static_cast<std::size_t>(regions[i][j])];
     cellListA = std::make_unique<CellList>();
     cellListB = std::make_unique<CellList>();
-    reader.cellsPerInstance = cellsPerInstance.data();
-    reader.cellListA = cellListA.get();
-    reader.cellListB = cellListB.get();
+    reader.instances.cellsPerInstance = cellsPerInstance.data();
+    reader.instances.cellListA = cellListA.get();
+    reader.instances.cellListB = cellListB.get();
 }
 
 void ParallelRegions::release(ModelObject& reader) {

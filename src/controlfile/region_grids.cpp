@@ -172,10 +172,10 @@ void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables)
         record.meanColumn = static_cast<int>(record.meanColumnExact);
     }
 
-    reader.regionTable = tables.regions.data();
-    reader.regionCodeMap = tables.codeMap.data();
-    reader.regionCount = count;
-    reader.maxRegionCode = maxCode;
+    reader.zoneTables.regionTable = tables.regions.data();
+    reader.zoneTables.regionCodeMap = tables.codeMap.data();
+    reader.zoneTables.regionCount = count;
+    reader.zoneTables.maxRegionCode = maxCode;
 }
 
 void generateRegionWeights(ModelObject& reader, double transitionDistance, const RegionWeightGrids& grids) {
@@ -183,7 +183,7 @@ void generateRegionWeights(ModelObject& reader, double transitionDistance, const
     writeEntry(diag, "generating region weight grids");
     const double T = transitionDistance > 0 ? transitionDistance : 0.01;
     const double D = T / reader.cellsize;  // transition distance [cells]
-    const int n = reader.regionCount;
+    const int n = reader.zoneTables.regionCount;
     Grid R1 = grids.regions1;
     const double nodata = reader.nodata;
 
@@ -225,7 +225,7 @@ double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& rea
     rankRegions(reader, r1.index, tables);
 
     const std::string regionFile = reader.gridTable[r1.index].fileName;
-    const int n = reader.regionCount;
+    const int n = reader.zoneTables.regionCount;
     // The grids of the weight computation: given, created, or not needed.
     auto findOrCreate = [&](const char* gridName, const char* suffix) {
         return findOrCreateDerivedGrid(reader, gridName, regionFile, suffix, kNoFreeGrid, readerGridCount);

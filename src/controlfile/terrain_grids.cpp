@@ -61,8 +61,8 @@ double findGridMaximum(ModelObject& reader, int index) {
     if (!grid) return maximum;
     for (int i = 1; i <= reader.nrows; ++i) {
         if (!grid[i]) continue;
-        const int first = reader.rowRange ? reader.rowRange[i].first : 1;
-        const int last = reader.rowRange ? reader.rowRange[i].last : reader.ncols;
+        const int first = reader.zoneTables.rowRange ? reader.zoneTables.rowRange[i].first : 1;
+        const int last = reader.zoneTables.rowRange ? reader.zoneTables.rowRange[i].last : reader.ncols;
         for (int j = first; j <= last; ++j)
             if (grid[i][j] > maximum) maximum = grid[i][j];
     }

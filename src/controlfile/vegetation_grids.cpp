@@ -134,7 +134,7 @@ int VegetationGrids::entryCount() const { return landuseTable_ ? landuseTable_[0
 int VegetationGrids::gridKindCount() const { return dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent; }
 
 bool VegetationGrids::ownInstance(int row, int column) const {
-    return !regions_ || (regions_[row] && static_cast<int>(regions_[row][column]) == reader_.rank);
+    return !regions_ || (regions_[row] && static_cast<int>(regions_[row][column]) == reader_.instances.rank);
 }
 
 void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay,
@@ -361,7 +361,7 @@ void VegetationGrids::forOwnCells(Visit visit) {
 bool VegetationGrids::isLastStepOfDay(int hour) const {
     // Daily data stamped at the start of the day (hour 0, shift 24 h), hourly
     // data (hour 23, shift 1 h) and data stamped at the end (hour 24, no shift).
-    return hour + reader_.hourShift >= 24.0;
+    return hour + reader_.period.hourShift >= 24.0;
 }
 
 void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
@@ -789,6 +789,6 @@ void VegetationGrids::writeFinalStartTimes() {
     if (startTimesIndex_ == 0) return;
     const GridTableEntry& entry = reader_.gridTable[startTimesIndex_];
     if (!entry.stack) return;
-    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, reader_.WriteAsciiGrids,
-                       reader_.WriteDoubleGrids, reader_.WriteNetcdfGrids);
+    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, reader_.output.WriteAsciiGrids,
+                       reader_.output.WriteDoubleGrids, reader_.output.WriteNetcdfGrids);
 }

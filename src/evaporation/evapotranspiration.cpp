@@ -38,7 +38,7 @@ void Evapotranspiration::construct(const HandOverSettings&) {
     grids_.mpiRegions = bindOptional("MPIRegions");
     // The parameters are read and checked here and fixed from now on.
     auto parameters = std::make_unique<EvapotranspirationParameters>();
-    parameters->layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
+    parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
     readSection(*parameters);
     parameters_ = std::move(parameters);
     cells_.build(*this, grids_.mpiRegions);

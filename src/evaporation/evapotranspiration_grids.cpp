@@ -101,8 +101,8 @@ void Evapotranspiration::checkLanduseCells() {
     const bool multilayer = p.method == 1 && p.layerCount > 1;
     if (!hamon && !multilayer) return;
     const Grid grid = hamon ? grids_.landuse[1] : grids_.landuse[0];
-    const int count = hamon ? (landuseTable ? landuseTable[0].getCode() : 0)
-                            : (multilayerLanduseTable ? multilayerLanduseTable[0].getCode() : 0);
+    const int count = hamon ? (tables.landuse ? tables.landuse[0].getCode() : 0)
+                            : (tables.multilayerLanduse ? tables.multilayerLanduse[0].getCode() : 0);
     cells_.forEach([&](int row, int col) {
         const double value = grid[row][col];
         const int position = static_cast<int>(value);
@@ -129,15 +129,15 @@ Grid Evapotranspiration::createGrid(const std::string& fileName, const std::stri
 ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, int code, int precision,
                                                           const std::string& title, const std::string& module) {
     auto slot = std::make_unique<Statistic>();
-    if (zoneTable) slot->zones.assign(zoneTable, zoneTable + std::max(zoneCount, 0) + 1);
-    slot->zoneTable = zoneTable ? slot->zones.data() : nullptr;
+    if (zoneTables.zoneTable) slot->zones.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
+    slot->zoneTable = zoneTables.zoneTable ? slot->zones.data() : nullptr;
     std::string name = fileName;
     int error = 0;
     Statistic& s = *slot;
     statistics_.push_back(std::move(slot));
-    s.table = std::make_unique<ZoneStatistic>(error, diagnostics, relCellArea, nrows, ncols, s.zoneTable, zoneCount,
-                                               code, precision, name, DefaultOutputDirectory, outputListCount,
-                                               outputList);
+    s.table = std::make_unique<ZoneStatistic>(error, diagnostics, zoneTables.relCellArea, nrows, ncols, s.zoneTable, zoneTables.zoneCount,
+                                               code, precision, name, output.DefaultOutputDirectory, output.listCount,
+                                               output.list);
     if (error != 0) throw error;
     s.table->writeHeader(title, module, statisticRecords_, statisticRecordCount_);
     return s.table.get();

@@ -64,17 +64,17 @@ void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
 
     daylightFraction();
     // Hamon and Haude need no radiation model.
-    if (p.method == 2 || p.method == 4) isNight = 1;
+    if (p.method == 2 || p.method == 4) sun.isNight = 1;
     cosZenith.assign(1, 0.0);
-    if (!isNight && !(grids_.hasRadiation && grids_.hasSunshine)) {
+    if (!sun.isNight && !(grids_.hasRadiation && grids_.hasSunshine)) {
         // Daylight sub-steps; for steps of several days each falls into the
         // daylight of one day (the period of one day's daylight).
         const double stepHours = timeStepMinutes / 60.0;
         const double windowHours = std::min(timeStepMinutes, 1440.0) / 60.0;
-        const int n = std::max(1, static_cast<int>(std::ceil(stepHours * daylightShare - 0.001)));
-        subStepHours = stepHours * daylightShare / n;
-        const double daylightHours = windowHours * daylightShare;
-        const double start = currentHour + hourShift - windowHours + darkBeforeSunrise;
+        const int n = std::max(1, static_cast<int>(std::ceil(stepHours * sun.daylightShare - 0.001)));
+        subStepHours = stepHours * sun.daylightShare / n;
+        const double daylightHours = windowHours * sun.daylightShare;
+        const double start = currentHour + period.hourShift - windowHours + sun.darkBeforeSunrise;
         cosZenith.resize(static_cast<std::size_t>(n) + 1);
         for (int i = 1; i <= n; ++i) {
             const double t = start + std::fmod((i - 0.5) * subStepHours, daylightHours);
@@ -99,16 +99,16 @@ void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
 void Evapotranspiration::updateDailySunshine() {
     // "SSDTemp" sums the relative sunshine of the day's daylight steps and,
     // from the first dark step on, holds their mean.
-    if (daylightShare <= 0.05 && state_.ssdDaylightPhase) {
+    if (sun.daylightShare <= 0.05 && state_.ssdDaylightPhase) {
         const double counter = state_.ssdCounter;
         cells_.forEach(
             [&](int r, int c) { state_.ssdTemp[r][c] = counter < 1 ? 0.5 : state_.ssdTemp[r][c] / counter; });
         state_.ssdDaylightPhase = false;
-    } else if (daylightShare > 0.05 && !state_.ssdDaylightPhase) {
+    } else if (sun.daylightShare > 0.05 && !state_.ssdDaylightPhase) {
         cells_.forEach([&](int r, int c) { state_.ssdTemp[r][c] = 0.0; });
         state_.ssdDaylightPhase = true;
         state_.ssdCounter = 1;
-    } else if (daylightShare > 0.05) {
+    } else if (sun.daylightShare > 0.05) {
         ++state_.ssdCounter;
     }
 }
@@ -202,7 +202,7 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
         r.radiation[col] = rg;
     }
     r.ssd[col] += s;
-    rg = std::min(rg, kMaximumIrradiance * timeStepMinutes / 60.0 * daylightShare);
+    rg = std::min(rg, kMaximumIrradiance * timeStepMinutes / 60.0 * sun.daylightShare);
     const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
     const double albedo = lakeCell ? lake_.albedoOpenWater : r.albedo[col];
     rsn = (1.0 - albedo) * rg;
@@ -212,7 +212,7 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
 void Evapotranspiration::computeCell(int row, int col, int zone) {
     const CellRows& r = rows_;
     double x = 0.0, s = 0.0, rsn = 0.0, rg = 0.0;
-    if (!isNight) {
+    if (!sun.isNight) {
         radiationModel(col, x, s, rsn, rg);
     } else {
         s = r.ssd[col];
@@ -274,8 +274,8 @@ Evapotranspiration::StepParts Evapotranspiration::stepParts(int col, double s, d
     const CellRows& r = rows_;
     const double z = r.elevation[col];
     StepParts parts;
-    parts.computed[0] = nightShare >= 0.01;
-    parts.computed[1] = daylightShare >= 0.01;
+    parts.computed[0] = sun.nightShare >= 0.01;
+    parts.computed[1] = sun.daylightShare >= 0.01;
     for (int p = 0; p < 2; ++p) {
         if (!parts.computed[p]) continue;
         const double t = p == 1 ? r.temperature[col] : r.temperatureNight[col];
@@ -285,7 +285,7 @@ Evapotranspiration::StepParts Evapotranspiration::stepParts(int col, double s, d
                                                      : barometricPressure(z, t, p == 1 ? kDayPressure : kNightPressure),
                                        r.vapourPressure ? r.vapourPressure[col] : saturation.pressure * r.humidity[col],
                                        0.0,
-                                       p == 1 ? daylightShare : nightShare,
+                                       p == 1 ? sun.daylightShare : sun.nightShare,
                                        timeStepMinutes,
                                        p == 1};
         parts.terms[p] = penman_monteith::partTerms(air, saturation);
@@ -301,7 +301,7 @@ void Evapotranspiration::evaporateLayers(int col, const StepParts& parts) {
     double* const eip0 = r.potInterception[0];
     double kExtinct = 0.3, laiScale = 10.0;
     if (parameters_->layerCount > 1) {
-        const MultilayerLanduseEntry& entry = multilayerLanduseTable[static_cast<int>(r.landuse[0][col])];
+        const MultilayerLanduseEntry& entry = tables.multilayerLanduse[static_cast<int>(r.landuse[0][col])];
         kExtinct = entry.k_extinct;
         laiScale = entry.LAI_scale;
     }
@@ -365,10 +365,10 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
     const double t = grids_.temperature[row][col];
     const double stepMinutes = timeStepMinutes;
     if (p.method == 2) {
-        double e = hamonEvaporation(t, daylightShare, monthValueOfDay(p.pec, currentDay, currentMonth, -15.0, 16.0),
+        double e = hamonEvaporation(t, sun.daylightShare, monthValueOfDay(p.pec, currentDay, currentMonth, -15.0, 16.0),
                                     stepMinutes);
         const int position = static_cast<int>(grids_.landuse[1][row][col]);
-        const double factor = landuseTable[position].getEtpHamonFactor();
+        const double factor = tables.landuse[position].getEtpHamonFactor();
         if (factor != 1.0)
             e *= factor;
         else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&

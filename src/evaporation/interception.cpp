@@ -145,16 +145,16 @@ void Interception::construct() {
     writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
     grids_.mpiRegions = bindOptional("MPIRegions");
     auto parameters = std::make_unique<InterceptionParameters>();
-    parameters->layerCount = multilayerLanduseTable ? std::max(1, multilayerLanduseTable[1].getLayerCount()) : 1;
-    landuseEntries_ = landuseTable ? landuseTable[0].getCode() : 0;
+    parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
+    landuseEntries_ = tables.landuse ? tables.landuse[0].getCode() : 0;
     readSection(*parameters);
     parameters_ = std::move(parameters);
     closeControlFile();
     cells_.build(*this, grids_.mpiRegions);
     cellZones_ = cells_.zoneIndices(*this, zoneGrid, 0);
     bindInputGrids();
-    if (zoneTable) {
-        zoneRecords_.assign(zoneTable, zoneTable + std::max(zoneCount, 0) + 1);
+    if (zoneTables.zoneTable) {
+        zoneRecords_.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
         for (ZoneRecord& record : zoneRecords_) record.cellCount = record.area = record.zoneArea = 0.0;
     }
     createLayerGrids();
@@ -370,10 +370,10 @@ void Interception::initTracers(int& error, int count, TracerSpec* tracers,
     try {
         Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
         if (error != 0) return;
-        for (int t = 1; t <= tracerCount; ++t) {
+        for (int t = 1; t <= tracerSet.count; ++t) {
             const std::string prefix = "concflux_tracer_" + std::to_string(t) + "_";
             const int index = requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");
-            tracerRecords[static_cast<std::size_t>(t)].inputGrid = gridTable[index].grid;
+            tracerSet.records[static_cast<std::size_t>(t)].inputGrid = gridTable[index].grid;
         }
     } catch (int code) {
         error = code;
@@ -389,8 +389,8 @@ void Interception::freeTracers() {
 void Interception::flushStatistics() {
     if (moduleSwitch == 0) return;
     for (auto& statistic : statistics_) statistic->flush();
-    for (std::size_t t = 1; t < tracerRecords.size(); ++t)
-        if (tracerRecords[t].tracerStatistic) tracerRecords[t].tracerStatistic->flushRows();
+    for (std::size_t t = 1; t < tracerSet.records.size(); ++t)
+        if (tracerSet.records[t].tracerStatistic) tracerSet.records[t].tracerStatistic->flushRows();
 }
 
 int Interception::getInterceptionMethod() { return moduleSwitch > 0 ? parameters_->method : 0; }

@@ -63,7 +63,7 @@ bool Interception::hasLanduse(int layer, int row, int col) const {
 double Interception::layerCapacity(int layer, int row, int col) const {
     const std::size_t l = static_cast<std::size_t>(layer);
     const double lai = grids_.lai[l][row][col];
-    const double perLai = landuseTable[static_cast<int>(grids_.landuse[l][row][col])].getIntercepCap();
+    const double perLai = tables.landuse[static_cast<int>(grids_.landuse[l][row][col])].getIntercepCap();
     // A missing (nodata) leaf area holds nothing.
     return std::max(0.0, lai * (perLai >= 0.0 ? perLai : parameters_->capacityPerLai));
 }

@@ -6,8 +6,8 @@
 
 ColumnRange catchmentColumns(const ModelObject& part, int row) {
     if (row < 1 || row > part.nrows) return {};
-    if (!part.rowRange) return {1, part.ncols};
-    const RowRange& range = part.rowRange[row];
+    if (!part.zoneTables.rowRange) return {1, part.ncols};
+    const RowRange& range = part.zoneTables.rowRange[row];
     return {std::max(range.first, 1), std::min(range.last, part.ncols)};
 }
 

@@ -20,9 +20,9 @@ void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid tar
     std::string name = fullName;
     const NetcdfGrid grid = part.netcdfReader().readTimeStep(name);
     const std::size_t rows = static_cast<std::size_t>(grid.nrows);
-    const bool sameGeometry = (part.rasterX == kModelGeometryMark && part.rasterY == kModelGeometryMark &&
-                               part.rasterCellsize == kModelGeometryMark) ||
-                              !(part.rasterCellsize > 0);
+    const bool sameGeometry = (part.rasterInput.x == kModelGeometryMark && part.rasterInput.y == kModelGeometryMark &&
+                               part.rasterInput.cellsize == kModelGeometryMark) ||
+                              !(part.rasterInput.cellsize > 0);
     if (sameGeometry) {
         if (grid.ncols != part.ncols || grid.nrows != part.nrows) {
             if (!grid.namedXY)
@@ -41,7 +41,7 @@ void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid tar
         }
         for (int r = 1; r <= part.nrows; ++r)
             for (int c = 1; c <= part.ncols; ++c) {
-                const bool masked = part.rasterMask && part.rasterMask[r][c] == part.nodata;
+                const bool masked = part.rasterInput.mask && part.rasterInput.mask[r][c] == part.nodata;
                 target[r][c] = masked ? part.nodata
                                       : grid.values[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
             }
@@ -51,30 +51,30 @@ void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid tar
     for (int r = 1; r <= grid.nrows; ++r)
         for (int c = 1; c <= grid.ncols; ++c)
             source.get()[r][c] = grid.values[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
-    const double cs = part.rasterCellsize;
-    const GridGeometry file{grid.ncols, grid.nrows, part.rasterX - cs / 2, part.rasterY - cs / 2, cs, part.nodata};
-    resampleBilinear(source.get(), file, target, modelGeometry(part), part.rasterMask);
+    const double cs = part.rasterInput.cellsize;
+    const GridGeometry file{grid.ncols, grid.nrows, part.rasterInput.x - cs / 2, part.rasterInput.y - cs / 2, cs, part.nodata};
+    resampleBilinear(source.get(), file, target, modelGeometry(part), part.rasterInput.mask);
 }
 
 void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target) {
-    if (part.rasterX == 0) part.rasterX = 255000;
-    if (part.rasterY == 0) part.rasterY = -160000;
-    if (part.rasterCellsize == 0) part.rasterCellsize = 1000;
+    if (part.rasterInput.x == 0) part.rasterInput.x = 255000;
+    if (part.rasterInput.y == 0) part.rasterInput.y = -160000;
+    if (part.rasterInput.cellsize == 0) part.rasterInput.cellsize = 1000;
     try {
         GifRasterReader reader(fileName);
         int width = 0;
         int height = 0;
         reader.readHeader(width, height);
-        const GridGeometry image{width, height, part.rasterX, part.rasterY, part.rasterCellsize, -9999.0};
+        const GridGeometry image{width, height, part.rasterInput.x, part.rasterInput.y, part.rasterInput.cellsize, -9999.0};
         requireCatchmentCovered(part, fileName, image, modelGeometry(part));
         ScopedGrid raster(part, 1, height, width, height);
         for (int r = 1; r <= height; ++r)
             for (int c = 1; c <= width; ++c) raster.get()[r][c] = -9999.0;
         reader.readImage(raster.get());
-        resampleBilinear(raster.get(), image, target, modelGeometry(part), part.rasterMask);
+        resampleBilinear(raster.get(), image, target, modelGeometry(part), part.rasterInput.mask);
     } catch (const GifFormatError& error) {
         failWithEntry(part.diagnostics, 22, "FATAL: error reading GIF ", fileName, " (", error.what(), ")");
     }
-    convertPixelValues(target, part.ncols, part.nrows, part.gifF1, part.gifX1, part.gifThreshold, part.gifF2,
-                       part.gifX2);
+    convertPixelValues(target, part.ncols, part.nrows, part.rasterInput.gifF1, part.rasterInput.gifX1, part.rasterInput.gifThreshold, part.rasterInput.gifF2,
+                       part.rasterInput.gifX2);
 }

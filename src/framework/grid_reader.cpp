@@ -379,7 +379,7 @@ void fillHoles(ModelObject& part, const std::string& name, Grid grid, int fillMo
         failWithEntry(diagnostics, 33, "FATAL: cannot fill the nodata values of ", name, " in ", part.moduleName,
                       ": no zone grid in memory");
 
-    const std::string logName = "modell_" + std::to_string(part.rank) + ".log";
+    const std::string logName = "modell_" + std::to_string(part.instances.rank) + ".log";
     std::ofstream log(logName, std::ios::out | std::ios::app);
     if (!log) failWithEntry(diagnostics, 5, "FATAL: error opening log file ", logName);
 
@@ -494,10 +494,10 @@ void requireCatchmentCovered(const ModelObject& part, const std::string& fileNam
 }
 
 void ModelObject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
-    rasterX = x;
-    rasterY = y;
-    rasterCellsize = cellsize;
-    rasterMask = mask;
+    rasterInput.x = x;
+    rasterInput.y = y;
+    rasterInput.cellsize = cellsize;
+    rasterInput.mask = mask;
 }
 
 namespace {
@@ -578,7 +578,7 @@ void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, co
     if (format == GridFileFormat::Text) readTextGridCells(file, source.rows(), all, part.diagnostics);
     else readBinaryGridCells(file, format, source.rows(), all, true, part.diagnostics);
     const GridGeometry model{part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata};
-    resampleBilinear(source.rows(), fileGeometry, target, model, part.rasterMask);
+    resampleBilinear(source.rows(), fileGeometry, target, model, part.rasterInput.mask);
     requireCatchmentCovered(part, file.name, fileGeometry, model);
 }
 
@@ -596,7 +596,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     const bool netcdfName = variableStart != std::string::npos && variableStart > 0;
     InputFile file;
     file.name = netcdfName ? name.substr(0, variableStart) : name;
-    prefixPath(InitialStateDirectory, file.name);
+    prefixPath(output.InitialStateDirectory, file.name);
     openGridFile(diagnostics, file);
 
     const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);
@@ -720,7 +720,7 @@ int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);
     InputFile file;
     file.name = name;
-    prefixPath(InitialStateDirectory, file.name);
+    prefixPath(output.InitialStateDirectory, file.name);
     if (!file.open()) failWithEntry(diagnostics, 21, "FATAL: error opening ", file.name);
     writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
     const GridFileFormat format = readStackHeader(*this, file);

@@ -207,7 +207,7 @@ int addRowToStatistics(ModelObject& part, Grid grid, int row) {
     int counted = 0;
     const ColumnRange columns = catchmentColumns(part, row);
     const ZoneGridRow zone = zoneGridRow(part, row);
-    const double* weights = part.relCellArea ? part.relCellArea[row] : nullptr;
+    const double* weights = part.zoneTables.relCellArea ? part.zoneTables.relCellArea[row] : nullptr;
     for (int c = columns.first; c <= columns.last; ++c) {
         const double value = grid[row][c];
         if (!(value > part.nodata + 1) || !zone.inside(c)) continue;
@@ -255,7 +255,7 @@ void writeGridFile(ModelObject& part, const std::string& name, Grid grid, bool t
                    bool netcdfFlag) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
-    prefixPath(part.DefaultOutputDirectory, path);
+    prefixPath(part.output.DefaultOutputDirectory, path);
     switch (chooseFormat(textFlag, doubleFlag, netcdfFlag)) {
         case GridFileFormat::Netcdf: appendNetcdfGrid(part, path, grid, doubleFlag); break;
         case GridFileFormat::Text: writeTextGrid(part, path, grid); break;
@@ -282,7 +282,7 @@ void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, b
                                            bool netcdfFlag) {
     if (chooseFormat(textFlag, doubleFlag, netcdfFlag) == GridFileFormat::Text) {
         std::string path = name;
-        prefixPath(DefaultOutputDirectory, path);
+        prefixPath(output.DefaultOutputDirectory, path);
         if (textGridFileHolds(*this, path, grid)) {
             setTextGridHeader(*this);
             return;
@@ -307,7 +307,7 @@ void ModelObject::writeStack(const std::string& name, Stack stack, int highestLe
                              bool doubleFlag, bool netcdfFlag) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
-    prefixPath(DefaultOutputDirectory, path);
+    prefixPath(output.DefaultOutputDirectory, path);
     const GridFileFormat format = chooseFormat(textFlag, doubleFlag, netcdfFlag);
     if (format == GridFileFormat::Netcdf) {
         appendNetcdfStack(*this, path, stack, highestLevel, doubleFlag);

@@ -21,7 +21,7 @@ void ModelCells::build(const ModelObject& part, Grid mpiRegions, int firstRow, i
         CellRun run{r, 0, -1};
         for (int c = columns.first; c <= columns.last; ++c) {
             const bool own = insideZoneGrid(part, r, c) &&
-                             (!mpiRegions || !mpiRegions[r] || mpiRegions[r][c] == part.rank);
+                             (!mpiRegions || !mpiRegions[r] || mpiRegions[r][c] == part.instances.rank);
             if (own) {
                 if (run.last < run.first) run.first = c;
                 run.last = c;
@@ -40,8 +40,8 @@ std::vector<int> ModelCells::zoneIndices(const ModelObject& part, Grid zoneGrid,
     zones.reserve(static_cast<std::size_t>(count_));
     forEach([&](int row, int col) {
         const double code = zoneGrid[row][col];
-        const bool known = part.codeToZone && code >= 0.0 && code <= part.maxZoneCode;
-        zones.push_back(known ? part.codeToZone[static_cast<int>(code)] : unknown);
+        const bool known = part.zoneTables.codeToZone && code >= 0.0 && code <= part.zoneTables.maxZoneCode;
+        zones.push_back(known ? part.zoneTables.codeToZone[static_cast<int>(code)] : unknown);
     });
     return zones;
 }

@@ -34,13 +34,13 @@ void setRecordTime(NetcdfGridWriter& writer, const ModelObject& part, bool recor
     writer.timeUnits.clear();
     writer.recordTime = 0.0;
     if (!recordsAreTimes ||
-        !isCalendarDate(part.runStartYear, part.runStartMonth, part.runStartDay, part.runStartHour) ||
+        !isCalendarDate(part.period.startYear, part.period.startMonth, part.period.startDay, part.period.startHour) ||
         !isCalendarDate(part.currentYear, part.currentMonth, part.currentDay, part.currentHour))
         return;
-    const long long start = hoursSinceYearOne(part.runStartYear, part.runStartMonth, part.runStartDay, part.runStartHour);
+    const long long start = hoursSinceYearOne(part.period.startYear, part.period.startMonth, part.period.startDay, part.period.startHour);
     const long long now = hoursSinceYearOne(part.currentYear, part.currentMonth, part.currentDay, part.currentHour);
     // The start written as a date of 0 to 23 h.
-    int year = part.runStartYear, month = part.runStartMonth, day = part.runStartDay, hour = part.runStartHour;
+    int year = part.period.startYear, month = part.period.startMonth, day = part.period.startDay, hour = part.period.startHour;
     if (hour == 24) {
         hour = 0;
         if (++day > daysInMonth(year, month)) {
@@ -97,7 +97,7 @@ void appendNetcdfStack(ModelObject& part, const std::string& path, Stack stack, 
 
 DescribedNetcdfOutput::DescribedNetcdfOutput(ModelObject& part, const std::string& gridName,
                                              const std::string& statistic) {
-    if (!part.WriteNetcdfGrids) return;
+    if (!part.output.WriteNetcdfGrids) return;
     const OutputGridDescription description = describeOutputGrid(gridName);
     NetcdfGridWriter& writer = part.netcdfWriter();
     writer.units = description.units;

@@ -36,8 +36,8 @@ StepDate currentStep(const ModelObject& part) {
     step.month = part.currentMonth;
     step.day = part.currentDay;
     step.hour = part.currentHour;
-    step.endOfRun = timeKey(step.year, step.month, step.day, step.hour) >= part.endKey;
-    step.lastStepOfDay = step.hour + part.hourShift >= 24.0;
+    step.endOfRun = timeKey(step.year, step.month, step.day, step.hour) >= part.period.endKey;
+    step.lastStepOfDay = step.hour + part.period.hourShift >= 24.0;
     step.lastStepOfMonth = step.lastStepOfDay && step.day >= daysInMonth(step.year, step.month);
     step.lastStepOfYear = step.lastStepOfMonth && step.month == 12;
     return step;
@@ -63,9 +63,9 @@ void writeOutputGrid(ModelObject& part, const GridTableEntry& entry, const std::
                      const std::string& statistic = "") {
     const DescribedNetcdfOutput described(part, entry.gridName, statistic);
     if (masked)
-        part.writeGridMasked(name, values, part.WriteAsciiGrids, part.WriteDoubleGrids, part.WriteNetcdfGrids);
+        part.writeGridMasked(name, values, part.output.WriteAsciiGrids, part.output.WriteDoubleGrids, part.output.WriteNetcdfGrids);
     else
-        part.writeGrid(name, values, part.WriteAsciiGrids, part.WriteDoubleGrids, part.WriteNetcdfGrids);
+        part.writeGrid(name, values, part.output.WriteAsciiGrids, part.output.WriteDoubleGrids, part.output.WriteNetcdfGrids);
 }
 
 // f(row, column, i) for every accumulation cell of the entry, i counting
@@ -333,7 +333,7 @@ void ModelObject::writeCurrentStack(int index, int, int) {
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;
     const StepDate step = currentStep(*this);
     auto write = [&](const std::string& name) {
-        writeStack(name, e.stack, e.levels, WriteAsciiGrids, WriteDoubleGrids, WriteNetcdfGrids);
+        writeStack(name, e.stack, e.levels, output.WriteAsciiGrids, output.WriteDoubleGrids, output.WriteNetcdfGrids);
     };
     switch (e.outputMode) {
         case 1: write(e.fileName); break;

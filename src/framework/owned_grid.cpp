@@ -35,8 +35,8 @@ void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gr
     // A state of 1e308 runs to inf after the first step, a storage below 0
     // to water that was never there.
     for (int r = 1; r <= owner.nrows; ++r) {
-        const int first = owner.rowRange ? owner.rowRange[r].first : 1;
-        const int last = owner.rowRange ? owner.rowRange[r].last : owner.ncols;
+        const int first = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].first : 1;
+        const int last = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].last : owner.ncols;
         for (int c = std::max(first, 1); c <= std::min(last, owner.ncols); ++c) {
             const double v = grid[r][c];
             if (v == owner.nodata) continue;

@@ -26,7 +26,7 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
                                    const std::string& name, bool sectionRequired)
     : ModelObject(diagnostics, settings.internFileName, settings) {
     // A part built without zone tables takes no settings and reads no section.
-    if (!settings.codeToZone) return;
+    if (!settings.zoneTables.codeToZone) return;
 
     takeHandOver(settings);
     zoneGrid = gridTable ? gridTable[1].grid : nullptr;

@@ -66,8 +66,8 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
         readSection(files);
         closeControlFile();
         // The rays of the shading cross the whole grid.
-        state_.shadowFirstRow = (rank == 0 && parameters_.shades()) ? 1 : firstRow;
-        state_.shadowLastRow = (rank == 0 && parameters_.shades()) ? nrows : lastRow;
+        state_.shadowFirstRow = (instances.rank == 0 && parameters_.shades()) ? 1 : firstRow;
+        state_.shadowLastRow = (instances.rank == 0 && parameters_.shades()) ? nrows : lastRow;
     }
     grids_.lookUp(*this, moduleSwitch != 0);
     cells_.build(*this, grids_.mpiRegions);
@@ -82,7 +82,7 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
             registerOwnGrid(grids_.correctedTemperature, files.temperature, "corr_temperature",
                             parameters_.temperatureWriteCode, firstRow, lastRow);
         prepareCellGeometry();
-        if (parameters_.shades() && rank == 0) {
+        if (parameters_.shades() && instances.rank == 0) {
             // The horizons of the cells replace the rays cast through the
             // terrain in every sub-interval.
             ShadingGrids terrain;
@@ -235,8 +235,8 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
     sunriseSunset(day, month, siteLatitude, siteLongitude, rise, set);
     rise = std::fmod(rise + 24.0, 24.0);
     set = std::fmod(set + 24.0, 24.0);
-    sunrise = rise;
-    sunset = set;
+    sun.sunrise = rise;
+    sun.sunset = set;
 
     const ExposureOwnGrid& correction = grids_.correction;
     const ExposureOwnGrid& effectiveMax = grids_.effectiveMax;
@@ -250,7 +250,7 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
 
     const double stepHours = timeStepMinutes / 60.0;  // Δ [h]
     const double length = stepHours / subIntervals;   // ℓ [h]
-    const double stepEnd = hour + hourShift + timeShift;
+    const double stepEnd = hour + period.hourShift + timeShift;
 
     for (int k = 0; k < subIntervals; ++k) {
         // Middle of the sub-interval, brought onto the 0..24 h scale of
@@ -265,37 +265,37 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
         double dark = (before + after) / length;
         if (dark > 1.0) dark -= 1.0;
         if (dark > 0.95) dark = 1.0;
-        daylightShare = 1.0 - dark;
-        nightShare = dark;
-        darkBeforeSunrise = before;
-        darkAfterSunset = after;
-        isNight = daylightShare < 0.05 ? 1 : 0;
+        sun.daylightShare = 1.0 - dark;
+        sun.nightShare = dark;
+        sun.darkBeforeSunrise = before;
+        sun.darkAfterSunset = after;
+        sun.isNight = sun.daylightShare < 0.05 ? 1 : 0;
 
         double beam = 0.0;  // g [Wh/m2 on a surface normal to the sun]
         double cosZenith = 1.0;
         double azimuth = 0.0;
-        if (!isNight) {
+        if (!sun.isNight) {
             double elevation = 0.0;
             sunAzimuthElevation(day, month, siteLatitude, siteLongitude, middle - dark * length / 2.0 + before,
                                 azimuth, elevation);
-            sunElevationAngle = elevation;
-            sunZenithAngle = pi / 2.0 - elevation;
-            cosZenith = std::cos(sunZenithAngle);
+            sun.elevation = elevation;
+            sun.zenith = pi / 2.0 - elevation;
+            cosZenith = std::cos(sun.zenith);
             if (elevation > kLowestSun)
-                beam = kSolarConstant * daylightShare * length * std::pow(kTransmissivity, 0.9 / cosZenith);
+                beam = kSolarConstant * sun.daylightShare * length * std::pow(kTransmissivity, 0.9 / cosZenith);
         }
-        sunAzimuthAngle = azimuth;
+        sun.azimuth = azimuth;
         horizontalTotal += beam * cosZenith;
 
         // The horizons mark every cell the shading reaches.
-        if (!isNight && state_.horizon)
-            state_.horizon->shade(azimuth, sunElevationAngle);
+        if (!sun.isNight && state_.horizon)
+            state_.horizon->shade(azimuth, sun.elevation);
         else
             resetShadow();
 
-        if (!isNight && beam > 0.0) {
+        if (!sun.isNight && beam > 0.0) {
             // The sun's direction: north, east and up (cos Z).
-            const double sinZenith = std::sin(sunZenithAngle);
+            const double sinZenith = std::sin(sun.zenith);
             const double north = sinZenith * std::cos(azimuth);
             const double east = sinZenith * std::sin(azimuth);
             std::size_t i = 0;

@@ -271,13 +271,13 @@ void Interpolator::createStatistic() {
     // The statistic sums every step into the zone records it is given: it
     // works on a copy, so that the zone areas of the run's table stay as the
     // zones were ranked for the parts that read them.
-    if (zoneTable) statisticZones_.assign(zoneTable, zoneTable + std::max(zoneCount, 0) + 1);
-    statisticZoneTable_ = zoneTable ? statisticZones_.data() : nullptr;
+    if (zoneTables.zoneTable) statisticZones_.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
+    statisticZoneTable_ = zoneTables.zoneTable ? statisticZones_.data() : nullptr;
     // The statistic puts the output directory in front of a relative name.
     std::string fileName = parameters_->statisticFile;
     statistic_ =
-        new ZoneStatistic(statisticError, diagnostics, relCellArea, nrows, ncols, statisticZoneTable_, zoneCount,
-                          parameters_->statisticCode, 3, fileName, DefaultOutputDirectory, outputListCount, outputList);
+        new ZoneStatistic(statisticError, diagnostics, zoneTables.relCellArea, nrows, ncols, statisticZoneTable_, zoneTables.zoneCount,
+                          parameters_->statisticCode, 3, fileName, output.DefaultOutputDirectory, output.listCount, output.list);
     if (statisticError != 0) throw statisticError;
     statistic_->writeHeader(descriptionText_, "", statisticRecords_, statisticRecordCount_);
 }
@@ -324,7 +324,7 @@ void Interpolator::releaseAll() {
 
 void Interpolator::setWarningSwitch(int flag) { noStationWarning_ = flag; }
 
-void Interpolator::setHourShift(double hours) { hourShift = hours; }
+void Interpolator::setHourShift(double hours) { period.hourShift = hours; }
 
 void Interpolator::getDataDate(int& hour, int& day, int& month, int& year) {
     hour = currentHour;

@@ -275,7 +275,7 @@ void Interpolator::announceEndOfInput(const std::string& fileName, const std::st
     endOfInputAnnounced_ = true;
     writeEntry(diagnostics, "WARNING: the input of ", moduleName, " ends in ", fileName, " (", reason,
                "): the last date read is ", currentDay, ".", currentMonth, ".", currentYear, " ", currentHour,
-               " h, before the model end ", endDay, ".", endMonth, ".", endYear, " ", endHour,
+               " h, before the model end ", period.endDay, ".", period.endMonth, ".", period.endYear, " ", period.endHour,
                " h; the run ends with this step");
 }
 
@@ -312,7 +312,7 @@ std::string Interpolator::inputListEndReason() {
 bool Interpolator::inputEndsAfterThisStep() {
     if (endOfInputAnnounced_) return true;
     // At the end date the run ends by itself, and with it every output of the end of the run.
-    if (state_.endOfData || dataKey() >= endKey) return false;
+    if (state_.endOfData || dataKey() >= period.endKey) return false;
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount; ++file) {
             const std::string reason =
@@ -500,7 +500,7 @@ void Interpolator::fillStationBuffer(int file) {
 
 void Interpolator::nextStationRow(int file) {
     if (state_.endOfData) return;
-    if (timeKey(state_.rowYear[file], state_.rowMonth[file], state_.rowDay[file], state_.rowHour[file]) >= endKey) {
+    if (timeKey(state_.rowYear[file], state_.rowMonth[file], state_.rowDay[file], state_.rowHour[file]) >= period.endKey) {
         state_.endOfData = 1;
         return;
     }
@@ -545,7 +545,7 @@ void Interpolator::takeRowDate() {
 
 void Interpolator::nextInputListRow() {
     const std::string& fileName = parameters_->stationFileNames[0];
-    if (timeKey(state_.rowYear[0], state_.rowMonth[0], state_.rowDay[0], state_.rowHour[0]) >= endKey) {
+    if (timeKey(state_.rowYear[0], state_.rowMonth[0], state_.rowDay[0], state_.rowHour[0]) >= period.endKey) {
         state_.endOfData = 1;
         inputList_.close();
         return;
@@ -775,7 +775,7 @@ void Interpolator::nextRegressionRow(int file) {
     // again even when the data had reached the end date. Method 3 leaves the
     // end to its station file.
     const int lastKey = lastRegression_[file].key;
-    if (file == 1 && parameters_->method != 3 && lastKey != kNoRowKey && lastKey >= endKey) state_.endOfData = 1;
+    if (file == 1 && parameters_->method != 3 && lastKey != kNoRowKey && lastKey >= period.endKey) state_.endOfData = 1;
     if (state_.endOfData) return;
     MeteoRowBlock& block = state_.regressionInput[file].rows;
     const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->regressionFileNames[file],

@@ -271,7 +271,7 @@ void Interpolator::chooseLookupStations(int fileCount) {
             const ColumnRange columns = catchmentColumns(*this, row);
             for (int col = columns.first; col <= columns.last; ++col) {
                 if (grids_.zoneGrid && grids_.zoneGrid[row][col] == nodata) continue;
-                if (grids_.mpiRegions && grids_.mpiRegions[row][col] != rank) continue;
+                if (grids_.mpiRegions && grids_.mpiRegions[row][col] != instances.rank) continue;
                 const double x = grids_.cellXGrid[row][col], y = grids_.cellYGrid[row][col];
                 int nearest = 0;
                 double best = 0.0;

@@ -67,7 +67,7 @@ std::string unreadMethodValue(const std::string& line, const SectionDefinition& 
 
 std::string Interpolator::inputFileName(const std::string& name) const {
     std::string full = name;
-    prefixPath(InitialStateDirectory, full);
+    prefixPath(output.InitialStateDirectory, full);
     return full;
 }
 
@@ -110,7 +110,7 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
     const int lineNumber = 2 + p.stationFileCount;
     if (p.method == 9) {
         readLine(controlFile, line);
-        const int count = scanLine(line, "%lf%lf%d%lf%lf", {&gifF1, &gifX1, &gifThreshold, &gifF2, &gifX2});
+        const int count = scanLine(line, "%lf%lf%d%lf%lf", {&rasterInput.gifF1, &rasterInput.gifX1, &rasterInput.gifThreshold, &rasterInput.gifF2, &rasterInput.gifX2});
         if (count != 5) {
             writeEntry(diagnostics,
                        "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
@@ -119,7 +119,7 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
             throw 49;
         }
         checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
-                          {gifF1, gifX1, static_cast<double>(gifThreshold), gifF2, gifX2}, 5);
+                          {rasterInput.gifF1, rasterInput.gifX1, static_cast<double>(rasterInput.gifThreshold), rasterInput.gifF2, rasterInput.gifX2}, 5);
     } else if (p.method == 10 || p.method == 11) {
         readLine(controlFile, line);
         const int count =

@@ -269,9 +269,9 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
     const bool scenario = parameters_->SzenUse == 1;
     // Scenario points are chosen by the cell centre; other scenarios need no coordinates.
     const bool scenarioPoints = scenario && parameters_->SzenMeth != 5 && parameters_->SzenMeth != 6;
-    const bool zoned = statistic_ && codeToZone;
-    const int* zoneIndex = codeToZone;
-    const double highestCode = maxZoneCode;
+    const bool zoned = statistic_ && zoneTables.codeToZone;
+    const int* zoneIndex = zoneTables.codeToZone;
+    const double highestCode = zoneTables.maxZoneCode;
     for (int r = firstRow; r <= lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
         double* result = grids_.resultGrid[r];

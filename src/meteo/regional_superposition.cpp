@@ -72,13 +72,13 @@ void RegionalSuperposition::readEntities() {
 void RegionalSuperposition::bindRegionGrids() {
     // Without regions there is nothing to weight: the region grids of the
     // control-file reader are required once an entity exists.
-    if (regionCount < 1 || !regionCodeMap) {
+    if (zoneTables.regionCount < 1 || !zoneTables.regionCodeMap) {
         writeEntry(diagnostics, "FATAL: the regional superposition needs regression regions, but the run has none");
         throw 33;
     }
     const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
     const char* weightNames[4] = {nullptr, "regression_weights1", "regression_weights2", "regression_weights3"};
-    for (int layer = 1; layer <= 3 && layer <= regionCount; ++layer) {
+    for (int layer = 1; layer <= 3 && layer <= zoneTables.regionCount; ++layer) {
         regionGrids_[layer] = gridTable[requireGrid(regionNames[layer])].grid;
         weightGrids_[layer] = gridTable[requireGrid(weightNames[layer])].grid;
     }
@@ -161,11 +161,11 @@ void SuperpositionEntity::parse(const std::string& blockText) {
     const std::size_t brace = blockText.find('{');
     name_ = firstWord(blockText.substr(0, brace));
     const std::string body = brace == std::string::npos ? std::string() : blockText.substr(brace + 1);
-    const int regionCount = owner_.regionCount;
+    const int regionCount = owner_.zoneTables.regionCount;
     // Region code -> position 1..regionCount; the codes in ascending order.
     std::vector<int> codeAt(static_cast<std::size_t>(regionCount) + 1, 0);
-    for (int code = 0; code <= owner_.maxRegionCode; ++code) {
-        const int position = owner_.regionCodeMap ? owner_.regionCodeMap[code] : 0;
+    for (int code = 0; code <= owner_.zoneTables.maxRegionCode; ++code) {
+        const int position = owner_.zoneTables.regionCodeMap ? owner_.zoneTables.regionCodeMap[code] : 0;
         if (position >= 1 && position <= regionCount) codeAt[static_cast<std::size_t>(position)] = code;
     }
 
@@ -249,13 +249,13 @@ void SuperpositionEntity::createOutput() {
     outputIndex_ = index;
 
     // The statistic sums into its own copy of the zone table.
-    if (o.zoneTable) zoneRecords_.assign(o.zoneTable, o.zoneTable + o.zoneCount + 1);
+    if (o.zoneTables.zoneTable) zoneRecords_.assign(o.zoneTables.zoneTable, o.zoneTables.zoneTable + o.zoneTables.zoneCount + 1);
     zoneTable_ = zoneRecords_.empty() ? nullptr : zoneRecords_.data();
     int error = 0;
-    statistic_ = new ZoneStatistic(error, o.diagnostics, o.relCellArea, o.nrows, o.ncols,
-                                    zoneTable_, o.zoneCount,
-                                    statisticCode_, 4, statisticFile_, o.DefaultOutputDirectory, o.outputListCount,
-                                    o.outputList);
+    statistic_ = new ZoneStatistic(error, o.diagnostics, o.zoneTables.relCellArea, o.nrows, o.ncols,
+                                    zoneTable_, o.zoneTables.zoneCount,
+                                    statisticCode_, 4, statisticFile_, o.output.DefaultOutputDirectory, o.output.listCount,
+                                    o.output.list);
     if (error != 0) throw error;
     statistic_->writeHeader(name_, o.moduleName, o.statisticRecords(), o.statisticRecordCount());
 }
@@ -267,7 +267,7 @@ void SuperpositionEntity::compute(int hour, int day, int month, int year) {
     year_ = year;
     RegionalSuperposition& o = owner_;
     const double nodata = o.nodata;
-    const int layers = o.regionCount < 3 ? o.regionCount : 3;
+    const int layers = o.zoneTables.regionCount < 3 ? o.zoneTables.regionCount : 3;
     o.cells().forEach([&](int r, int c) {
         double sum = 0.0;
         bool entered = false;
@@ -278,9 +278,9 @@ void SuperpositionEntity::compute(int hour, int day, int month, int year) {
             const double region = regions[r][c];
             const double transition = weights[r][c];
             // No region here in this layer, or a code the map does not know.
-            if (!(region >= 1.0) || !(region <= o.maxRegionCode) || !(transition > nodata)) continue;
-            const int position = o.regionCodeMap[static_cast<int>(region)];
-            if (position < 1 || position > o.regionCount) continue;
+            if (!(region >= 1.0) || !(region <= o.zoneTables.maxRegionCode) || !(transition > nodata)) continue;
+            const int position = o.zoneTables.regionCodeMap[static_cast<int>(region)];
+            if (position < 1 || position > o.zoneTables.regionCount) continue;
             for (const SuperpositionInput& group : inputs_) {
                 const double input = group.input[r][c];
                 if (!(input > nodata)) continue;
@@ -300,8 +300,8 @@ void SuperpositionEntity::writeOutput() {
     o.cells().forEach([&](int r, int c) {
         const double value = outputGrid_[r][c];
         const double code = o.zoneGrid[r][c];
-        if (!(value > o.nodata) || !o.codeToZone || code < 0.0 || code > o.maxZoneCode) return;
-        statistic_->addCell(r, c, o.codeToZone[static_cast<int>(code)], value, 1.0);
+        if (!(value > o.nodata) || !o.zoneTables.codeToZone || code < 0.0 || code > o.zoneTables.maxZoneCode) return;
+        statistic_->addCell(r, c, o.zoneTables.codeToZone[static_cast<int>(code)], value, 1.0);
     });
     statistic_->endStep(year_, month_, day_, hour_);
 }

@@ -85,8 +85,8 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
     for (Point& p : points_) {
         const bool ownRow = p.row >= part.firstRow && p.row <= part.lastRow;
         const double* regionRow = mpiRegions ? mpiRegions[p.row] : nullptr;
-        const int region = !mpiRegions ? part.rank : regionRow ? static_cast<int>(regionRow[p.column]) : -1;
-        p.own = ownRow && region == part.rank;
+        const int region = !mpiRegions ? part.instances.rank : regionRow ? static_cast<int>(regionRow[p.column]) : -1;
+        p.own = ownRow && region == part.instances.rank;
     }
 }
 

@@ -51,7 +51,7 @@ SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& i
     entities_ = readEntities(text, items, part, mpiRegions);
     total_ = pointsOf(entities_);
     row_.assign(static_cast<std::size_t>(total_), 0.0);
-    prefixPath(part.DefaultOutputDirectory, fileName_);
+    prefixPath(part.output.DefaultOutputDirectory, fileName_);
     rows_.configure(part.diagnostics, fileName_, total_, total_ + 1, total_, 0, writeRow);
     writeHeader();
 }

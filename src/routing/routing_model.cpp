@@ -53,8 +53,8 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
                       " minutes; it must be the time step of the model, ", settings.modelStepMinutes,
                       " minutes (that of [evapotranspiration])");
     }
-    tracerCount = tracerCount_;
-    tracerSpecs = tracers;
+    tracerSet.count = tracerCount_;
+    tracerSet.specs = tracers;
     observedPreset_ = moduleSwitch == 2 ? 1 : 0;
     parameters_.outputUnit = settings.outputValue3;
 
@@ -85,15 +85,15 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     int error = 0;
     statistic_ = std::make_unique<RoutedDischargeStatistic>(error, diagnostics, statisticZoneTable_, area0_.data(), n_,
                                                  parameters_.statisticCode, parameters_.statisticFile,
-                                                 DefaultOutputDirectory,
-                                                 outputListCount, outputList);
+                                                 output.DefaultOutputDirectory,
+                                                 output.listCount, output.list);
     if (error != 0) throw error;
     const char* title = parameters_.outputUnit == 0   ? "routed discharge [mm per subbasin] "
                         : parameters_.outputUnit == 1 ? "routed discharge [ m3 per sec ] "
                                           : "routed discharge (unknown measure)";
     observedEntry_ = statistic_->writeHeader(title, moduleName, statisticRecords_, statisticRecordCount_);
 
-    state_.flows.allocate(tracerCount + 1, n_ + zlTotal_ + 3, parameters_.nSub);
+    state_.flows.allocate(tracerSet.count + 1, n_ + zlTotal_ + 3, parameters_.nSub);
     linearSums_.assign(kLags, std::vector<double>(6 * (static_cast<std::size_t>(n_) + 1), 0.0));
     logSums_ = linearSums_;
     openObservedWindow();
@@ -217,8 +217,8 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
     SectionContext context;
     context.diagnostics = diagnostics;
     context.n = n_;
-    context.tracerCount = tracerCount;
-    context.tracers = tracerSpecs;
+    context.tracerCount = tracerSet.count;
+    context.tracers = tracerSet.specs;
     context.dt = timeStepMinutes;
     context.nSub = parameters_.nSub;
     context.qmin = parameters_.qmin;
@@ -234,7 +234,7 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
     context.startMonth = startMonth;
     context.startDay = startDay;
     context.startHour = startHour;
-    context.outputDirectory = DefaultOutputDirectory;
+    context.outputDirectory = output.DefaultOutputDirectory;
 
     std::vector<int> inflowSeen(static_cast<std::size_t>(zlTotal_) + 1, 0);
     for (RoutingDescription& d : descriptions) {
@@ -385,7 +385,7 @@ void RoutingModel::initLakeGrids(bool interceptionFirst) {
     lakes.qDownExt = optional("q_downext");
     lakes.baseflow = optional("baseflow");
     lakes.nrows = nrows;
-    lakes.rows = rowRange;
+    lakes.rows = zoneTables.rowRange;
     lakes.cellSize = cellsize;
     lakes.nodata = nodata;
     lakes.codeToIndex = &ranking_.codeToZone;

@@ -159,7 +159,7 @@ double RoutingModel::simulatedDischarge(int i) const {
 void RoutingModel::compareWithObserved() {
     ++state_.comparisonSteps;
     const int mode = parameters_.statisticCode / 1000;
-    const bool firstListed = outputListCount > 0 && outputList;
+    const bool firstListed = output.listCount > 0 && output.list;
     std::vector<double>& observedValues = statistic_->observedValues();
     for (int i = 1; i <= n_; ++i) {
         const int column = parameters_.columns[static_cast<std::size_t>(i)];
@@ -168,7 +168,7 @@ void RoutingModel::compareWithObserved() {
             column > 0 ? state_.window.rows[ObservedWindow::kCurrentRow][static_cast<std::size_t>(column)] : 0.0;
         if ((mode == 2 || mode == 4) && static_cast<std::size_t>(i - 1) < observedValues.size())
             observedValues[static_cast<std::size_t>(i - 1)] = current;
-        else if ((mode == 5 || mode == 6) && firstListed && ranking_.zones[static_cast<std::size_t>(i)].code == outputList[1] &&
+        else if ((mode == 5 || mode == 6) && firstListed && ranking_.zones[static_cast<std::size_t>(i)].code == output.list[1] &&
                  !observedValues.empty())
             observedValues[0] = current;
         if (column <= 0 || state_.comparisonSteps <= parameters_.rSquareOffset) continue;

@@ -61,7 +61,7 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     closeControlFile();
     createStatistics(p.method, names, records, recordCount);
     p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
-    grids_.lookUpInputs(*this, multilayerLanduseTable ? multilayerLanduseTable[1].getLayerCount() : 1);
+    grids_.lookUpInputs(*this, tables.multilayerLanduse ? tables.multilayerLanduse[1].getLayerCount() : 1);
     if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
         setUpGlaciers(p.glacier, records, recordCount);
     grids_.lookUpMethodInputs(*this, p.method, timeStepMinutes);
@@ -224,7 +224,7 @@ void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRe
         {kMobileMass, kMobileStat, "mobile_mass____", 3, slides},
         {kDeposition, kDepositionStat, "deposition____", 3, slides},
     };
-    std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+    std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     for (const Row& row : rows)
         if (row.exists)
             statistics_[row.statistic].create(*this, zones, n.name[static_cast<std::size_t>(row.name)],
@@ -247,7 +247,7 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
                           temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
         target.grid = target.owned.get();
         for (int r = 1; r <= nrows && temperature; ++r)
-            for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
+            for (int c = zoneTables.rowRange[r].first; c <= zoneTables.rowRange[r].last; ++c)
                 if (zoneGrid[r][c] > nodata && !(target.grid[r][c] > nodata)) target.grid[r][c] = fillValue;
         return;
     }
@@ -339,10 +339,10 @@ void SnowModel::buildCellTables() {
     const Grid glacier = grids_.glaciers.glacier;
     cells_.forEach([&](int r, int c) {
         const double code = zoneGrid[r][c];
-        const int zone = code >= 0.0 && code <= maxZoneCode && codeToZone ? codeToZone[static_cast<int>(code)] : 0;
+        const int zone = code >= 0.0 && code <= zoneTables.maxZoneCode && zoneTables.codeToZone ? zoneTables.codeToZone[static_cast<int>(code)] : 0;
         cellZone_.push_back(zone);
         cellSubbasin_.push_back(subbasinAt(r, c));
-        cellWeight_.push_back(relCellArea && relCellArea[r][c] > nodata ? relCellArea[r][c] : 1.0);
+        cellWeight_.push_back(zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0);
         cellGlacier_.push_back(glacier && glacier[r][c] > nodata ? 1 : 0);
     });
     glacierSnowMelt_.assign(cellZone_.size(), 0.0);
@@ -359,11 +359,11 @@ void SnowModel::initTracers(int& error, int count, TracerSpec* tracers, Statisti
     if (!isOn()) return;
     Submodel::initTracers(error, count, tracers, records, recordCount);
     if (error != 0) throw error;
-    for (int i = 1; i <= tracerCount; ++i) {
+    for (int i = 1; i <= tracerSet.count; ++i) {
         const std::string n = std::to_string(i);
         const int index = requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",
                                          "!!_no_entry_!!");
-        tracerRecords[static_cast<std::size_t>(i)].inputGrid = gridTable[index].grid;
+        tracerSet.records[static_cast<std::size_t>(i)].inputGrid = gridTable[index].grid;
     }
 }
 

@@ -194,7 +194,7 @@ void SnowModel::countGlacierAreas() {
         for (int c = 1; c <= ncols; ++c) {
             const int z = subbasinAt(r, c);
             if (z <= 0) continue;
-            const double w = relCellArea && relCellArea[r][c] > nodata ? relCellArea[r][c] : 1.0;
+            const double w = zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0;
             const double g = clipFraction(grids_.glaciers.glacier[r][c]);
             s.glacierArea[static_cast<std::size_t>(z)] += w * g;
             s.glacierFreeArea[static_cast<std::size_t>(z)] += w * (1.0 - g);
@@ -264,8 +264,8 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
     if (timeStepMinutes <= 720.0) {
         bothParts(T, 1.0, true);
     } else {
-        bothParts(grids.temperatureNight[r][c], nightShare, true);
-        bothParts(T, daylightShare, false);
+        bothParts(grids.temperatureNight[r][c], sun.nightShare, true);
+        bothParts(T, sun.daylightShare, false);
     }
     grids.snowfall[r][c] = snowfall;
     grids.rainfall[r][c] = rainfall;

@@ -107,7 +107,7 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
     for (const auto& m : meltStatistics)
         statistics_[m.statistic].create(*this, subbasinZones, m.file, m.code, 5, m.title, records, recordCount);
     if (!dynamic) return;
-    std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+    std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     const auto& df = dynamicNames_;
     const auto& dc = dynamicCodes_;
     statistics_[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat], dc[kSnowWithoutGlacierStat],
@@ -139,7 +139,7 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
     all.forEach([&](int r, int col) {
         const int z = subbasinAt(r, col);
         if (z <= 0) return;
-        const double w = relCellArea && relCellArea[r][col] > nodata ? relCellArea[r][col] : 1.0;
+        const double w = zoneTables.relCellArea && zoneTables.relCellArea[r][col] > nodata ? zoneTables.relCellArea[r][col] : 1.0;
         (isGlacierCell(glacier, r, col, nodata) ? s.glacierArea : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
     });
 }
@@ -336,7 +336,7 @@ void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* re
         {rows, "thaw depth statistic", &file, &code},
         {rows, "reduced k_sat", &p.reducedKsat},
     });
-    std::vector<ZoneRecord> zones(zoneTable, zoneTable + zoneCount + 1);
+    std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     statistics_[kThawDepth].create(*this, zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
     closeControlFile();
     p.on = true;

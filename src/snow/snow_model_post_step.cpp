@@ -18,7 +18,7 @@ void SnowModel::finishSnowStep(int hour, int day, int month, int year) {
     if (p.glacier.dynamic()) {
         std::optional<GlacierEvaluationDay>& evaluationDay = state_.glacier.evaluationDay;
         if (!evaluationDay)
-            evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0, hourShift);
+            evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0, period.hourShift);
         std::string missed;
         const bool due = evaluationDay->isEvaluationStep(hour, day, month, year, missed);
         if (!missed.empty()) writeEntry(diagnostics, missed);

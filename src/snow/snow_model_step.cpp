@@ -125,9 +125,9 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
     const Grid albedo = grids_.albedo;
     if (storage <= limit) {
         const double position = grids_.landuseLayers[1][r][c];
-        const int count = landuseTable ? landuseTable[0].code : 0;
+        const int count = tables.landuse ? tables.landuse[0].code : 0;
         if (position >= 1.0 && position <= count) {
-            LanduseEntry& entry = landuseTable[static_cast<int>(position)];
+            LanduseEntry& entry = tables.landuse[static_cast<int>(position)];
             const double z = elevationModel[r][c];
             const auto landuseAlbedo = [&] {
                 return entry.getAlbedoOnDate(*diagnostics, currentDay, currentMonth, currentYear, z, 1, r, c);
@@ -174,13 +174,13 @@ void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowC
         sublimated_[k] = s.sublimated;
     } else {
         // A long step in a night and a day part, each weighted by its share.
-        melt = computeCellSnow(r, c, g.temperatureNight[r][c], nightShare, false, true, s);
-        snowfall = nightShare * s.snowfall;
-        rainfall = nightShare * s.rainfall;
+        melt = computeCellSnow(r, c, g.temperatureNight[r][c], sun.nightShare, false, true, s);
+        snowfall = sun.nightShare * s.snowfall;
+        rainfall = sun.nightShare * s.rainfall;
         sublimated_[k] = s.sublimated;
-        melt += computeCellSnow(r, c, T, daylightShare, false, false, s);
-        snowfall += daylightShare * s.snowfall;
-        rainfall += daylightShare * s.rainfall;
+        melt += computeCellSnow(r, c, T, sun.daylightShare, false, false, s);
+        snowfall += sun.daylightShare * s.snowfall;
+        rainfall += sun.daylightShare * s.rainfall;
         sublimated_[k] += s.sublimated;
     }
     g.snowfall[r][c] = snowfall;

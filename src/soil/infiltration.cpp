@@ -14,7 +14,7 @@ Infiltration::Infiltration(int& error, DiagnosticsStream* diagnostics,
                                                      const HandOverSettings& settings,
                                                      StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : SoilModel(error, diagnostics, settings, statisticRecords, statisticRecordCount) {
-    if (error != 0 || !settings.codeToZone) return;
+    if (error != 0 || !settings.zoneTables.codeToZone) return;
     error = setUpResult([&] { setUpInfiltration(settings, statisticRecords, statisticRecordCount); });
 }
 
@@ -74,7 +74,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
         cellSuction_.reserve(static_cast<std::size_t>(cells_.cells.count()));
         if (moduleSwitch != 0)
             cells_.cells.forEach([&](int r, int c) {
-                cellSuction_.push_back(soilTable[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
+                cellSuction_.push_back(tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
             });
     }
     infiltration_ = parameters;

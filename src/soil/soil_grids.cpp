@@ -13,7 +13,7 @@ void SoilGrids::lookUp(ModelObject& part) {
     topographicIndex = part.gridTable[part.requireGrid("topographic_faktor")].grid;
     soilStorage = part.gridTable[part.requireGrid("soil_storage")].grid;
     nFK = part.gridTable[part.requireGrid("available_soil_moisture")].grid;
-    const int layers = part.multilayerLanduseTable ? std::max(part.multilayerLanduseTable[1].getLayerCount(), 1) : 1;
+    const int layers = part.tables.multilayerLanduse ? std::max(part.tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
     rootDepth.clear();
     for (int layer = 1; layer <= layers; ++layer)
         rootDepth.push_back(part.gridTable[part.requireGrid("root_depth" + std::to_string(layer))].grid);

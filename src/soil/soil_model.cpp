@@ -146,7 +146,7 @@ void SoilModel::checkCells() {
                             " where the zone grid " + gridTable[1].fileName + (inZoneGrid ? " has" : " has none"),
                         r, c, grids_.subbasinCodes[r][c]);
         }
-    const int soilTypeCount = soilTable ? soilTable[0].code : 0;
+    const int soilTypeCount = tables.soil ? tables.soil[0].code : 0;
     cells_.cells.forEach([&](int r, int c) {
         if (cellSubbasinAt(r, c) == 0)
             badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasinCodes[r][c]);
@@ -211,8 +211,8 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
 }
 
 double SoilModel::weightAt(int row, int column) const {
-    if (!relCellArea) return 1.0;
-    const double w = relCellArea[row][column];
+    if (!zoneTables.relCellArea) return 1.0;
+    const double w = zoneTables.relCellArea[row][column];
     return w > nodata ? w : 1.0;
 }
 
@@ -221,7 +221,7 @@ void SoilModel::convertAndStart() {
     const std::size_t size = static_cast<std::size_t>(subbasins_.count) + 1;
     // Conductivity from [m/s] to [mm/step].
     for (int r = 1; r <= nrows; ++r)
-        for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
+        for (int c = zoneTables.rowRange[r].first; c <= zoneTables.rowRange[r].last; ++c)
             grids_.Ks[r][c] = grids_.subbasinCodes[r][c] > nodata ? grids_.Ks[r][c] * dt * 60000.0 : nodata;
 
     // lambda: area-weighted mean of the topographic index.
@@ -303,7 +303,7 @@ void SoilModel::buildCellTables() {
         cells_.subbasin.push_back(cellSubbasinAt(r, c));
         cells_.zone.push_back(grids_.flowTimes ? static_cast<int>(grids_.flowTimes[r][c]) : 1);
         cells_.weight.push_back(weightAt(r, c));
-        cells_.fillablePorosity.push_back(soilTable[static_cast<int>(grids_.soilTypes[r][c])].getFillablePorosity());
+        cells_.fillablePorosity.push_back(tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getFillablePorosity());
         const bool lake = grids_.lakeCodes && grids_.lakeCodes[r][c] > nodata;
         cells_.noSoil.push_back(isGlacierCell(grids_.iceFirn, r, c, nodata) || lake ? 1 : 0);
     });

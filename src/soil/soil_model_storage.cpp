@@ -27,7 +27,7 @@ constexpr const char* kCellValues = "(cell values of ";
 }  // namespace
 
 void SoilModel::writeStorageSection(bool startNewFile) {
-    WarmStartFile file(diagnostics, parameters_->storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, parameters_->storageFileName, output.InitialStateDirectory, output.DefaultOutputDirectory);
     file.openForWriting(!startNewFile);
     const int n = subbasins_.count;
     file.print("[soil_model]\n%d (number of subasins)\n", n);
@@ -77,7 +77,7 @@ void SoilModel::readStorageExtras(WarmStartFile& file, const std::string& label)
 }
 
 void SoilModel::readStorageSection() {
-    WarmStartFile file(diagnostics, parameters_->storageFileName, InitialStateDirectory, DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, parameters_->storageFileName, output.InitialStateDirectory, output.DefaultOutputDirectory);
     file.openForReading(true);
     file.findSection("soil_model", true);
     std::string rest;

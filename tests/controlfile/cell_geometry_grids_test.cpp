@@ -60,7 +60,7 @@ TEST(CheckCellSizes, MissingGridsAreDerivedFromTheGivenOnes) {
         EXPECT_EQ(f.values("CellSizeX"), inCatchment(c.x));
         EXPECT_EQ(f.values("CellSizeY"), inCatchment(c.y));
         EXPECT_EQ(f.values("RelCellArea"), inCatchment(c.area));
-        EXPECT_EQ(f.reader.relCellArea, f.grid("RelCellArea"));
+        EXPECT_EQ(f.reader.zoneTables.relCellArea, f.grid("RelCellArea"));
         EXPECT_EQ(f.gridCount, static_cast<int>(c.files.size()));
         for (const std::string& file : c.files) EXPECT_TRUE(f.written(file)) << file;
         EXPECT_NE(f.consoleText().find("Checking cell sizes for variable Cells..."), std::string::npos);

@@ -56,8 +56,8 @@ public:
         reader.lastRow = kRows;
         reader.nodata = kNodata;
         reader.cellsize = 1.0;
-        reader.InitialStateDirectory = dir.path() + "/";
-        reader.DefaultOutputDirectory = dir.path() + "/";
+        reader.output.InitialStateDirectory = dir.path() + "/";
+        reader.output.DefaultOutputDirectory = dir.path() + "/";
         Grid zones = addGrid(1, "[zone_grid]", "zones.asc", {{5, 5, 9}, {5, kNodata, 9}});
         ZoneGridSource source;
         source.cells = zones;
@@ -65,11 +65,11 @@ public:
         source.ncols = kColumns;
         source.cellSize = 1.0;
         ranking = rankZoneGrid(nullptr, source, ZoneRankingStyle::ZoneGrid);
-        reader.zoneTable = ranking.zones.data();
-        reader.codeToZone = ranking.codeToZone.data();
-        reader.rowRange = ranking.rowRange.data();
-        reader.zoneCount = ranking.zoneCount;
-        reader.maxZoneCode = ranking.maxZoneCode;
+        reader.zoneTables.zoneTable = ranking.zones.data();
+        reader.zoneTables.codeToZone = ranking.codeToZone.data();
+        reader.zoneTables.rowRange = ranking.rowRange.data();
+        reader.zoneTables.zoneCount = ranking.zoneCount;
+        reader.zoneTables.maxZoneCode = ranking.maxZoneCode;
     }
     ~ControlFileGridsFixture() {
         grids.finishStatistics();

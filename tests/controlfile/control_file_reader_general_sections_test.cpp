@@ -75,11 +75,11 @@ TEST(ControlFileReaderGeneralSections, KeyBlockOfOutputInterval) {
     for (const Case& c : cases) {
         Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);
         ASSERT_EQ(r.readGeneralSections(), 0) << c.what;
-        EXPECT_EQ(r.reader.WriteAsciiGrids, c.ascii) << c.what;
-        EXPECT_EQ(r.reader.WriteDoubleGrids, c.binary) << c.what;
-        EXPECT_EQ(r.reader.WriteNetcdfGrids, c.netcdf) << c.what;
-        EXPECT_EQ(r.reader.InitialStateDirectory, c.input) << c.what;
-        EXPECT_EQ(r.reader.DefaultOutputDirectory, c.output) << c.what;
+        EXPECT_EQ(r.reader.output.WriteAsciiGrids, c.ascii) << c.what;
+        EXPECT_EQ(r.reader.output.WriteDoubleGrids, c.binary) << c.what;
+        EXPECT_EQ(r.reader.output.WriteNetcdfGrids, c.netcdf) << c.what;
+        EXPECT_EQ(r.reader.output.InitialStateDirectory, c.input) << c.what;
+        EXPECT_EQ(r.reader.output.DefaultOutputDirectory, c.output) << c.what;
     }
 }
 
@@ -92,7 +92,7 @@ TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
         "[output_interval]\n1\n0\n0\n0\n");
     ASSERT_EQ(r.readGeneralSections(), 0);
     EXPECT_EQ(r.reader.settings().outputListCodes, (std::vector<int>{3, 1, 5, 9}));
-    EXPECT_EQ(r.reader.outputList, r.reader.settings().outputListCodes.data());
+    EXPECT_EQ(r.reader.output.list, r.reader.settings().outputListCodes.data());
     EXPECT_EQ(r.reader.settings().meteoNames, (std::vector<std::string>{"", "precipitation", "temperature"}));
     EXPECT_DOUBLE_EQ(r.reader.settings().timeShift, -1.0);
 
@@ -123,7 +123,7 @@ TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
         EXPECT_EQ((std::vector<int>{d.settings().startHour, d.settings().startDay, d.settings().startMonth, d.settings().startYear}),
                   (std::vector<int>(c.start, c.start + 4)))
             << c.values;
-        EXPECT_EQ((std::vector<int>{d.endHour, d.endDay, d.endMonth, d.endYear}), (std::vector<int>(c.end, c.end + 4)))
+        EXPECT_EQ((std::vector<int>{d.period.endHour, d.period.endDay, d.period.endMonth, d.period.endYear}), (std::vector<int>(c.end, c.end + 4)))
             << c.values;
     }
     // A year beyond the 32-bit range is no number of this field.

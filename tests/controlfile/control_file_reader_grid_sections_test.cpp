@@ -156,7 +156,7 @@ TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
     for (const Case& c : cases) {
         Reader r;
         // Relative names are read from the input directory, like every grid.
-        r.reader.InitialStateDirectory = r.dir.path() + "/";
+        r.reader.output.InitialStateDirectory = r.dir.path() + "/";
         r.table[1].fileName = "zone.grid";
         if (!c.content.empty()) writeFile(r.dir.file("zone.grid"), c.content);
         int columns = 0, rows = 0;
@@ -217,30 +217,30 @@ TEST(ControlFileReaderGridSections, ZoneRanking) {
         EXPECT_EQ(code, c.code) << c.what;
         if (code == 0) {
             const ControlFileReader& d = r.reader;
-            ASSERT_EQ(d.zoneCount, static_cast<int>(c.codes.size())) << c.what;
-            EXPECT_EQ(d.maxZoneCode, c.codes.back()) << c.what;
+            ASSERT_EQ(d.zoneTables.zoneCount, static_cast<int>(c.codes.size())) << c.what;
+            EXPECT_EQ(d.zoneTables.maxZoneCode, c.codes.back()) << c.what;
             double total = 0;
             for (double area : c.areas) total += area;
-            for (int k = 1; k <= d.zoneCount; ++k) {
-                const ZoneRecord& z = d.zoneTable[k];
+            for (int k = 1; k <= d.zoneTables.zoneCount; ++k) {
+                const ZoneRecord& z = d.zoneTables.zoneTable[k];
                 const std::size_t i = static_cast<std::size_t>(k - 1);
                 EXPECT_DOUBLE_EQ(z.code, c.codes[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.cellCount, c.counts[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.area, c.areas[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.zoneArea, c.areas[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.areaFraction, c.areas[i] / total) << c.what << " zone " << k;
-                EXPECT_EQ(d.codeToZone[c.codes[i]], k) << c.what;
+                EXPECT_EQ(d.zoneTables.codeToZone[c.codes[i]], k) << c.what;
             }
-            EXPECT_DOUBLE_EQ(d.zoneTable[0].areaFraction, total) << c.what;  // cells of 1 km2
-            for (int code = 0; code <= d.maxZoneCode; ++code) {
+            EXPECT_DOUBLE_EQ(d.zoneTables.zoneTable[0].areaFraction, total) << c.what;  // cells of 1 km2
+            for (int code = 0; code <= d.zoneTables.maxZoneCode; ++code) {
                 const bool occurs = std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end();
                 if (!occurs) {
-                    ASSERT_EQ(d.codeToZone[code], 0) << c.what << " code " << code;
+                    ASSERT_EQ(d.zoneTables.codeToZone[code], 0) << c.what << " code " << code;
                 }
             }
             for (int row = 1; row <= 3; ++row) {
-                EXPECT_EQ(d.rowRange[row].first, c.first[static_cast<std::size_t>(row - 1)]) << c.what << row;
-                EXPECT_EQ(d.rowRange[row].last, c.last[static_cast<std::size_t>(row - 1)]) << c.what << row;
+                EXPECT_EQ(d.zoneTables.rowRange[row].first, c.first[static_cast<std::size_t>(row - 1)]) << c.what << row;
+                EXPECT_EQ(d.zoneTables.rowRange[row].last, c.last[static_cast<std::size_t>(row - 1)]) << c.what << row;
             }
         }
         r.reader.freeMatrix(zones, 1, 3, 1, 4);

@@ -45,9 +45,9 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
 
     EXPECT_EQ(readFile(run.controlFile() + ".intern"), readFile(toyDirectory() + "/toy.ctl.intern.expected"));
     EXPECT_EQ(reader.controlFileName, run.controlFile() + ".intern");
-    EXPECT_DOUBLE_EQ(reader.minToIntEnd, 60.0);
-    EXPECT_DOUBLE_EQ(reader.hourShift, 1.0);
-    EXPECT_EQ(reader.endKey, timeKey(2001, 12, 31, 23));
+    EXPECT_DOUBLE_EQ(reader.period.minToIntEnd, 60.0);
+    EXPECT_DOUBLE_EQ(reader.period.hourShift, 1.0);
+    EXPECT_EQ(reader.period.endKey, timeKey(2001, 12, 31, 23));
     EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
     // The progress entries of the stages, in the order of the stages; each
     // "...ok" closes the stage before it.
@@ -141,25 +141,25 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ((std::vector<int>{s.endHour, s.endDay, s.endMonth, s.endYear}), (std::vector<int>{23, 31, 12, 2001}));
 
     // Zones in ascending order of codes; areas are cell counts.
-    ASSERT_EQ(s.zoneCount, 2);
-    EXPECT_EQ(s.maxZoneCode, 12);
+    ASSERT_EQ(s.zoneTables.zoneCount, 2);
+    EXPECT_EQ(s.zoneTables.maxZoneCode, 12);
     for (int code = 0; code <= 12; ++code)
-        EXPECT_EQ(s.codeToZone[code], code == 7 ? 1 : code == 12 ? 2 : 0) << code;
-    EXPECT_DOUBLE_EQ(s.zoneTable[1].code, 7);
-    EXPECT_DOUBLE_EQ(s.zoneTable[1].cellCount, 9);
-    EXPECT_DOUBLE_EQ(s.zoneTable[1].area, 9);
-    EXPECT_DOUBLE_EQ(s.zoneTable[1].zoneArea, 9);
-    EXPECT_DOUBLE_EQ(s.zoneTable[1].areaFraction, 9.0 / 16.0);
-    EXPECT_DOUBLE_EQ(s.zoneTable[2].code, 12);
-    EXPECT_DOUBLE_EQ(s.zoneTable[2].cellCount, 7);
-    EXPECT_DOUBLE_EQ(s.zoneTable[2].areaFraction, 7.0 / 16.0);
-    EXPECT_DOUBLE_EQ(s.zoneTable[0].areaFraction, 0.16);  // 16 cells of 100 m x 100 m [km2]
-    EXPECT_DOUBLE_EQ(s.zoneTable[0].area, 0.0);
+        EXPECT_EQ(s.zoneTables.codeToZone[code], code == 7 ? 1 : code == 12 ? 2 : 0) << code;
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[1].code, 7);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[1].cellCount, 9);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[1].area, 9);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[1].zoneArea, 9);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[1].areaFraction, 9.0 / 16.0);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[2].code, 12);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[2].cellCount, 7);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[2].areaFraction, 7.0 / 16.0);
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[0].areaFraction, 0.16);  // 16 cells of 100 m x 100 m [km2]
+    EXPECT_DOUBLE_EQ(s.zoneTables.zoneTable[0].area, 0.0);
     const int first[6] = {0, 2, 1, 2, 3, 0};
     const int last[6] = {0, 4, 5, 6, 5, -1};
     for (int r = 1; r <= 5; ++r) {
-        EXPECT_EQ(s.rowRange[r].first, first[r]) << r;
-        EXPECT_EQ(s.rowRange[r].last, last[r]) << r;
+        EXPECT_EQ(s.zoneTables.rowRange[r].first, first[r]) << r;
+        EXPECT_EQ(s.zoneTables.rowRange[r].last, last[r]) << r;
     }
 
     EXPECT_TRUE(s.WriteAsciiGrids);
@@ -180,13 +180,13 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.soilTable[2].name, "loam");
     EXPECT_EQ(s.irrigationTable, nullptr);
     EXPECT_EQ(s.multilayerLanduseTable, nullptr);
-    EXPECT_EQ(s.regionCount, 1);  // without a region grid the catchment is one region
+    EXPECT_EQ(s.zoneTables.regionCount, 1);  // without a region grid the catchment is one region
 
     // A part constructed with the hand-over sees the same tables.
     ModelObject part(nullptr, s.internFileName, s);
     s.gridTable = run.table.entries();
     part.takeHandOver(s);
-    EXPECT_EQ(part.zoneTable, run.reader->zoneTable);
+    EXPECT_EQ(part.zoneTables.zoneTable, run.reader->zoneTables.zoneTable);
     EXPECT_EQ(part.getLogInterval(), 24);
 }
 

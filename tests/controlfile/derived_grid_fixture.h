@@ -33,9 +33,9 @@ public:
         reader.cellsize = 10;
         reader.firstRow = 1;
         reader.lastRow = rows;
-        reader.InitialStateDirectory = dir.path() + "/";
-        reader.DefaultOutputDirectory = dir.file("no-such-output/");
-        reader.WriteAsciiGrids = true;
+        reader.output.InitialStateDirectory = dir.path() + "/";
+        reader.output.DefaultOutputDirectory = dir.file("no-such-output/");
+        reader.output.WriteAsciiGrids = true;
         addGrid(1, "[zone_grid]", "zone.asc", zone);
         addGrid(2, "[elevation_model]", "dem.asc", elevation);
         gridCount = 0;

@@ -63,9 +63,9 @@ protected:
         snow = fixture.addGrid(6, "snow", "", {{0, 0, 0}, {0, 0, 0}});
         ModelObject& reader = fixture.reader;
         reader.cellsize = 100.0;
-        reader.WriteAsciiGrids = true;
-        reader.InitialStateDirectory = fixture.dir.path() + "/";
-        reader.DefaultOutputDirectory = fixture.dir.path() + "/";
+        reader.output.WriteAsciiGrids = true;
+        reader.output.InitialStateDirectory = fixture.dir.path() + "/";
+        reader.output.DefaultOutputDirectory = fixture.dir.path() + "/";
 
         // Two zones and the catchment column.
         record.columnCount = 3;

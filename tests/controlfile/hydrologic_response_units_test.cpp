@@ -26,8 +26,8 @@ protected:
         ModelObject& reader = fixture.reader;
         reader.firstRow = 1;
         reader.lastRow = 3;
-        reader.InitialStateDirectory = fixture.dir.path() + "/";
-        reader.WriteAsciiGrids = true;
+        reader.output.InitialStateDirectory = fixture.dir.path() + "/";
+        reader.output.WriteAsciiGrids = true;
         fixture.addGrid(1, "zones", "zones.asc", {{1, 1, 1, N}, {1, 1, 1, 1}, {N, 1, 1, 1}});
     }
     ~HruTest() override {

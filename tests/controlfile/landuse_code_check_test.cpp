@@ -180,7 +180,7 @@ TEST_F(LanduseCodeCheck, NoLandUseGridOrAnotherInstanceDoesNothing) {
     useLanduseCodes({5});
     set(landuse, {{3, 3, 3}, {3, 3, 3}});
     EXPECT_EQ(thrownCode([&] { checkLanduseCodes(reader(), 0, landuseTable.get(), nullptr); }), -1);
-    reader().rank = 1;
+    reader().instances.rank = 1;
     EXPECT_EQ(check(), -1);
     EXPECT_EQ(file.console(), "");
 }

@@ -72,12 +72,12 @@ TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
 
     EXPECT_EQ(f.reader.firstRow, 1);
     EXPECT_EQ(f.reader.lastRow, 4);
-    ASSERT_NE(f.reader.cellsPerInstance, nullptr);
-    EXPECT_EQ(f.reader.cellsPerInstance[0], 12);
-    EXPECT_EQ(f.reader.cellsPerInstance[1], 0);
-    ASSERT_NE(f.reader.cellListA, nullptr);
-    EXPECT_TRUE(f.reader.cellListA->cells.empty());
-    EXPECT_TRUE(f.reader.cellListB->cells.empty());
+    ASSERT_NE(f.reader.instances.cellsPerInstance, nullptr);
+    EXPECT_EQ(f.reader.instances.cellsPerInstance[0], 12);
+    EXPECT_EQ(f.reader.instances.cellsPerInstance[1], 0);
+    ASSERT_NE(f.reader.instances.cellListA, nullptr);
+    EXPECT_TRUE(f.reader.instances.cellListA->cells.empty());
+    EXPECT_TRUE(f.reader.instances.cellListB->cells.empty());
     EXPECT_EQ(f.gridCount, 3);
 
     const std::string console = f.consoleText();
@@ -91,7 +91,7 @@ TEST_F(ParallelRegionsTest, WithoutRiverLinksEveryCellIsRegular) {
     regions.create(f.reader, f.gridCount);
     EXPECT_TRUE(regions.links.empty());
     EXPECT_NE(f.consoleText().find("MPI regular cells: 12\nMPI river cells: 0"), std::string::npos);
-    EXPECT_EQ(f.reader.cellsPerInstance[0], 12);
+    EXPECT_EQ(f.reader.instances.cellsPerInstance[0], 12);
     // Released: the entry no longer holds the rows, so the reader's release skips them.
     regions.release(f.reader);
     EXPECT_EQ(f.gridTable[static_cast<std::size_t>(regions.helperIndex)].grid, nullptr);

@@ -124,11 +124,11 @@ TEST(FindGridMaximum, LargestValueWithinTheRowRanges) {
     f.addGrid(3, "values", "", {{5, 900, N}, {7, 3, N}});
     EXPECT_EQ(findGridMaximum(f.reader, 3), 900);
     RowRange ranges[3] = {{}, {1, 1}, {1, 2}};  // column 2 of row 1 outside
-    f.reader.rowRange = ranges;
+    f.reader.zoneTables.rowRange = ranges;
     EXPECT_EQ(findGridMaximum(f.reader, 3), 7);
     f.addGrid(4, "empty", "", {{N, N, N}, {N, N, N}});
     EXPECT_EQ(findGridMaximum(f.reader, 4), N);
-    f.reader.rowRange = nullptr;
+    f.reader.zoneTables.rowRange = nullptr;
 }
 
 TEST(FindIceFirnGrid, FoundOrReported) {

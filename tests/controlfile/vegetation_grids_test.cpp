@@ -101,15 +101,15 @@ public:
     }
     // Days first..last of a month in hourly steps (data stamped at the start of the hour).
     void hourlyDays(VegetationGrids& grids, int first, int last, int month, int year) {
-        reader.minToIntEnd = 60;
-        reader.hourShift = 1;
+        reader.period.minToIntEnd = 60;
+        reader.period.hourShift = 1;
         for (int day = first; day <= last; ++day)
             for (int hour = 0; hour < 24; ++hour) step(grids, hour, day, month, year, 60);
     }
     // One daily step (data stamped at the start of the day).
     void dailyStep(VegetationGrids& grids, int day, int month, int year) {
-        reader.minToIntEnd = 1440;
-        reader.hourShift = 24;
+        reader.period.minToIntEnd = 1440;
+        reader.period.hourShift = 24;
         step(grids, 0, day, month, year, 1440);
     }
 
@@ -294,8 +294,8 @@ TEST_F(VegetationFixture, TheRootZonesOfTheDayAreHandedToTheSoilModel) {
         }
     }
     // A step that ends no day sets no root zone.
-    reader.minToIntEnd = 60;
-    reader.hourShift = 1;
+    reader.period.minToIntEnd = 60;
+    reader.period.hourShift = 1;
     step(grids, 5, 13, 1, 2001, 60);
     EXPECT_TRUE(grids.getRootZoneChanges().empty());
 }
@@ -326,8 +326,8 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
 
     // Hourly model steps under a daily evapotranspiration step (the 1440
     // minutes handed over): every hour still weighs 1/24 of the day's mean.
-    reader.minToIntEnd = 60;
-    reader.hourShift = 1;
+    reader.period.minToIntEnd = 60;
+    reader.period.hourShift = 1;
     set(temperature, {{26, 26}, {26, 26}});
     for (int hour = 0; hour < 6; ++hour) step(grids, hour, 1, 5, 2001, 1440);
     set(temperature, {{18, 18}, {18, 18}});
@@ -451,8 +451,8 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     // The last step of the run writes each layer's fix points (write code 3);
     // the first layer's are saved again for a later start.
     korvo_test::TempDir output;
-    reader.DefaultOutputDirectory = output.path() + "/";
-    reader.WriteAsciiGrids = true;
+    reader.output.DefaultOutputDirectory = output.path() + "/";
+    reader.output.WriteAsciiGrids = true;
     reader.setEndTime(2001, 9, 12, 0);
     dailyStep(grids, 12, 9, 2001);
     grids.writeFinalStartTimes();
@@ -474,8 +474,8 @@ TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
                           {24, 0, true},  {23, 30, false}, {12, 720, true}, {11, 720, false}};
     for (const Case& c : cases) {
         VegetationModel model;
-        model.reader.minToIntEnd = c.minToIntEnd;
-        model.reader.hourShift = c.minToIntEnd / 60;
+        model.reader.period.minToIntEnd = c.minToIntEnd;
+        model.reader.period.hourShift = c.minToIntEnd / 60;
         VegetationGrids grids(model.reader);
         grids.update(c.hour, 1, 5, 2001, 60, false);
         EXPECT_EQ(model.diag.console(),

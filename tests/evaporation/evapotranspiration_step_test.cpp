@@ -33,7 +33,7 @@ TEST(EvaporationStep, PenmanMonteithOnAnHourlyStep) {
     m.add("net_radiation", 500.0 / 0.9);
     ASSERT_EQ(m.create(Section(), 60), 0) << m.diag.console();
     m.step(13, 1, 7);
-    ASSERT_DOUBLE_EQ(m.model->daylightShare, 1.0);
+    ASSERT_DOUBLE_EQ(m.model->sun.daylightShare, 1.0);
     for (int col = 1; col <= 2; ++col) {
         EXPECT_NEAR(m.value("pot_transpiration1", col), 0.305778, 1e-6);
         EXPECT_NEAR(m.value("potential_InterceptionEvap1", col), 0.401835, 1e-6);
@@ -59,7 +59,7 @@ TEST(EvaporationStep, DailyPenmanMonteithWithDayAndNightParts) {
     EXPECT_NEAR(m.at("temperature_night", 1), 20.0 - 0.4 * dy, 1e-12);
     EXPECT_NEAR(m.value("cloudiness", 1), cloudinessOfRatio(0.6), 1e-12);
 
-    const double d = m.model->daylightShare;
+    const double d = m.model->sun.daylightShare;
     ASSERT_GT(d, 0.5);
     ASSERT_LT(d, 0.8);
     using namespace penman_monteith;
@@ -100,7 +100,7 @@ TEST(EvaporationStep, HamonMonthInterpolation) {
         EvaporationModel m;
         ASSERT_EQ(m.create(Section().set(3, "2").set(4, "1 2 3 4 5 6 7 8 9 10 11 12")), 0);
         m.step(24, c.day, c.month);
-        const double perFactor = hamonEvaporation(20.0, m.model->daylightShare, 1.0, 1440.0);
+        const double perFactor = hamonEvaporation(20.0, m.model->sun.daylightShare, 1.0, 1440.0);
         EXPECT_NEAR(m.value("pot_transpiration0", 1) / perFactor, c.factor, 1e-12) << c.day << "." << c.month;
     }
 }
@@ -144,7 +144,7 @@ TEST(EvaporationStep, HamonFactorsOfLandUseAndLakes) {
     ASSERT_EQ(m.create(Section().set(3, "2").text(1, 1440) + kLakeSection), 0) << m.diag.console();
     m.model->initLakeModel("[lake_model]");
     m.step(24, 15, 7);
-    const double plain = hamonEvaporation(20.0, m.model->daylightShare, 1.0, 1440.0);
+    const double plain = hamonEvaporation(20.0, m.model->sun.daylightShare, 1.0, 1440.0);
     EXPECT_NEAR(m.value("pot_transpiration0", 1), 1.5 * plain, 1e-12);
     EXPECT_NEAR(m.value("pot_transpiration0", 2), 1.2 * plain, 1e-12);
     m.at("ponding_storage", 2) = 5.0;
@@ -188,7 +188,7 @@ TEST(EvaporationStep, DarkStepAndCorrectedRadiation) {
         EvaporationModel m;
         ASSERT_EQ(m.create(Section(), 60), 0);
         m.step(2, 1, 7);
-        EXPECT_EQ(m.model->isNight, 1);
+        EXPECT_EQ(m.model->sun.isNight, 1);
         EXPECT_EQ(m.value("cloudiness", 1), 0.5);
         EXPECT_EQ(m.value("AspectCorrectedGlobalRadiation", 1), 0.0);
     }
@@ -289,7 +289,7 @@ TEST(EvaporationStep, DailySunshineMean) {
         const double s = 0.1 + 0.03 * hour;
         m.at("sunshine_duration", 1) = s;
         m.step(hour, 1, 7);
-        if (m.model->daylightShare > 0.05) {
+        if (m.model->sun.daylightShare > 0.05) {
             sum += s;
             ++counted;
         }

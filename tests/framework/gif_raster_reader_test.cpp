@@ -209,7 +209,7 @@ TEST(GifPixelValues, ConvertedByTheTwoRanges) {
 TEST(GifGridReading, RadarImageOntoTheModelGrid) {
     CapturedDiagnostics diag;
     OutputPart part(diag.stream());
-    part.InitialStateDirectory = part.directory.path() + "/";
+    part.output.InitialStateDirectory = part.directory.path() + "/";
     // The image covers the model grid cell for cell: the samples fall on the
     // pixel centres.
     const Pixels pixels = {0, 1, 127, 128, 250, 251, 255, 10};
@@ -235,9 +235,9 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
                                   " does not cover the catchment: the centre of row 1, column 1 lies outside its extent"),
               std::string::npos)
         << diag.console();
-    EXPECT_EQ(part.rasterX, 255000);
-    EXPECT_EQ(part.rasterY, -160000);
-    EXPECT_EQ(part.rasterCellsize, 1000);
+    EXPECT_EQ(part.rasterInput.x, 255000);
+    EXPECT_EQ(part.rasterInput.y, -160000);
+    EXPECT_EQ(part.rasterInput.cellsize, 1000);
     part.setRasterGeoreference(500, 1000, 100, nullptr);
 
     // A broken image ends the run naming the file.

@@ -36,9 +36,9 @@ public:
         nodata = N;
         ranges[1] = {1, 4};
         ranges[2] = {2, 4};
-        rowRange = ranges;
-        WriteAsciiGrids = true;
-        DefaultOutputDirectory = directory.path() + "/";
+        zoneTables.rowRange = ranges;
+        output.WriteAsciiGrids = true;
+        output.DefaultOutputDirectory = directory.path() + "/";
         registerGrid(1, "zone.asc", newGrid({1, N, 1, 1, N, 1, 1, 1}), nullptr, 0, "[zone_grid]", 0, 1, 2);
     }
     ~OutputPart() override {

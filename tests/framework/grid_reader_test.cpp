@@ -116,7 +116,7 @@ protected:
         part.yll = 2000;
         part.cellsize = 100;
         part.nodata = -9999;
-        part.InitialStateDirectory = directory.path() + "/";
+        part.output.InitialStateDirectory = directory.path() + "/";
         part.gridTable = table.entries();
     }
     ~GridReaderTest() override {

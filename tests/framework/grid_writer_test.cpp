@@ -101,7 +101,7 @@ TEST_F(GridWriterTest, MaskedGridSetsCellsOutsideTheRowRangesToNodata) {
 
     // Without row ranges every cell is kept.
     Grid whole = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
-    part.rowRange = nullptr;
+    part.zoneTables.rowRange = nullptr;
     part.writeGridMasked("whole.asc", whole, true, false, false);
     EXPECT_EQ(textGridValues(part.path("whole.asc")), "1 2 3 4|5 6 7 8");
 }
@@ -131,7 +131,7 @@ TEST_F(GridWriterTest, BinaryLayoutsWithHeaderStatistics) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Grid grid = part.newGrid(c.values);
-        part.relCellArea = c.relCellArea.empty() ? nullptr : part.newGrid(c.relCellArea);
+        part.zoneTables.relCellArea = c.relCellArea.empty() ? nullptr : part.newGrid(c.relCellArea);
         for (bool doublePrecision : {true, false}) {
             const std::string name = doublePrecision ? "grid.dbl" : "grid.flt";
             part.writeGrid(name, grid, false, doublePrecision, false);
@@ -257,7 +257,7 @@ TEST_F(GridWriterTest, WriteFailuresEndTheRun) {
          "write error /dev/full ! (18)"},
         {"long rows", [&] {
              part.ncols = wideColumns;
-             part.rowRange = nullptr;
+             part.zoneTables.rowRange = nullptr;
              wide = part.matrix(1, 2, 1, wideColumns, 2);
              part.writeGrid("/dev/full", wide, true, false, false);
          },

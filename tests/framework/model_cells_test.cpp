@@ -55,7 +55,7 @@ TEST_F(ModelCellsTest, OnlyCellsOfThisInstanceAndInsideTheRowRange) {
     ranges[1] = {1, 4};
     ranges[2] = {1, 3};  // column 4 of row 2 lies outside the row's range
     ranges[3] = {1, 0};
-    part.rowRange = ranges.data();
+    part.zoneTables.rowRange = ranges.data();
     ModelCells cells(part, regions.grid());
     EXPECT_TRUE((Runs{cells.runs()} == std::vector<std::vector<int>>{{1, 2, 2}, {1, 4, 4}, {2, 1, 1}, {2, 3, 3}}));
     EXPECT_EQ(cells.count(), 4);

@@ -68,8 +68,8 @@ TEST(ModelObject, InterpolateLinear) {
 TEST(ModelObject, EndTimeAndIntervals) {
     ModelObject part(nullptr, "");
     part.setEndTime(2020, 12, 31, 24);
-    EXPECT_EQ(part.endKey, timeKey(2020, 12, 31, 24));
-    EXPECT_EQ(part.endKey, 2020 * 93000 + 12 * 7750 + 31 * 250 + 24);
+    EXPECT_EQ(part.period.endKey, timeKey(2020, 12, 31, 24));
+    EXPECT_EQ(part.period.endKey, 2020 * 93000 + 12 * 7750 + 31 * 250 + 24);
     EXPECT_LT(timeKey(2020, 12, 31, 24), timeKey(2021, 1, 1, 0));
     EXPECT_LT(timeKey(2020, 1, 31, 23), timeKey(2020, 2, 1, 0));
     part.setLogInterval(24);
@@ -97,9 +97,9 @@ TEST(ModelObject, TakeHandOver) {
     settings.intervalMinutes = 90;
     settings.outputListCount = 2;
     settings.outputList = outputList;
-    settings.zoneTable = zones;
-    settings.rowRange = rows;
-    settings.zoneCount = 1;
+    settings.zoneTables.zoneTable = zones;
+    settings.zoneTables.rowRange = rows;
+    settings.zoneTables.zoneCount = 1;
     settings.ncols = 2;
     settings.nrows = 2;
     settings.firstRow = 1;
@@ -114,19 +114,19 @@ TEST(ModelObject, TakeHandOver) {
     settings.gridTable = table.entries();
 
     ModelObject part(nullptr, "run.ctl.intern", settings);
-    EXPECT_TRUE(part.WriteDoubleGrids);
-    EXPECT_EQ(part.DefaultOutputDirectory, "out/");
+    EXPECT_TRUE(part.output.WriteDoubleGrids);
+    EXPECT_EQ(part.output.DefaultOutputDirectory, "out/");
     EXPECT_EQ(part.gridTable, nullptr);  // the constructor takes only flags, directories and region values
     part.takeHandOver(settings);
     EXPECT_EQ(part.getLogInterval(), 24);
     EXPECT_DOUBLE_EQ(part.getHourShift(), 1.5);
     EXPECT_EQ(outputList[0], 2);
-    EXPECT_EQ(part.outputList, outputList);
-    EXPECT_EQ(part.zoneTable, zones);
-    EXPECT_EQ(part.rowRange, rows);
-    EXPECT_EQ(part.endKey, timeKey(2021, 3, 4, 5));
+    EXPECT_EQ(part.output.list, outputList);
+    EXPECT_EQ(part.zoneTables.zoneTable, zones);
+    EXPECT_EQ(part.zoneTables.rowRange, rows);
+    EXPECT_EQ(part.period.endKey, timeKey(2021, 3, 4, 5));
     EXPECT_EQ(part.cellsize, 1000);
-    EXPECT_EQ(part.relCellArea, area);
+    EXPECT_EQ(part.zoneTables.relCellArea, area);
     EXPECT_EQ(part.findGrid("RelCellArea", false), 3);
 
     reader.unregisterGrid(3);

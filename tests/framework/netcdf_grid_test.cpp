@@ -60,7 +60,7 @@ void writeLayout(const std::string& path, const FileLayout& layout,
 
 class NetcdfGridTest : public ::testing::Test {
 protected:
-    NetcdfGridTest() : part(diag.stream()) { part.InitialStateDirectory = part.directory.path() + "/"; }
+    NetcdfGridTest() : part(diag.stream()) { part.output.InitialStateDirectory = part.directory.path() + "/"; }
     // Reads "name" through the grid reader into a new grid (freed with the test).
     Grid read(const std::string& name) {
         Grid grid = nullptr;
@@ -153,7 +153,7 @@ TEST_F(NetcdfGridTest, TheNextRunCreatesTheFileAnew) {
     part.writeGrid("runoff", grid, false, false, true);
     part.writeGrid("runoff", grid, false, false, true);
     OutputPart next(diag.stream());
-    next.DefaultOutputDirectory = part.DefaultOutputDirectory;
+    next.output.DefaultOutputDirectory = part.output.DefaultOutputDirectory;
     next.writeGrid("runoff", grid, false, false, true);
     EXPECT_EQ(NcFile(part.path("runoff.nc"), NcFile::read).getDim("t").getSize(), 1u);
 }
@@ -406,13 +406,13 @@ std::string globalAttribute(const NcFile& file, const std::string& name) {
 // run starts at hour 24 of the last day of a month, which the time units
 // give as 0 h of the next month's first day.
 TEST_F(NetcdfGridTest, SeriesCarryTheirTimeUnitsAndAxes) {
-    part.WriteAsciiGrids = false;
-    part.WriteDoubleGrids = true;
-    part.WriteNetcdfGrids = true;
-    part.runStartYear = 2020;
-    part.runStartMonth = 1;
-    part.runStartDay = 31;
-    part.runStartHour = 24;
+    part.output.WriteAsciiGrids = false;
+    part.output.WriteDoubleGrids = true;
+    part.output.WriteNetcdfGrids = true;
+    part.period.startYear = 2020;
+    part.period.startMonth = 1;
+    part.period.startDay = 31;
+    part.period.startHour = 24;
     part.setEndTime(2020, 2, 2, 24);
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.registerGrid(5, "precipitation.asc", grid, nullptr, 0, "precipitation", 31, 1, 2);
@@ -468,8 +468,8 @@ TEST_F(NetcdfGridTest, SeriesCarryTheirTimeUnitsAndAxes) {
 // grid written before the first step; a grid Korvo does not know gets no
 // units or long name.
 TEST_F(NetcdfGridTest, RecordsThatAreNoTimesHaveNoTimeVariable) {
-    part.runStartYear = 2020;
-    part.runStartMonth = part.runStartDay = 1;
+    part.period.startYear = 2020;
+    part.period.startMonth = part.period.startDay = 1;
     Stack stack = part.matrix3d(1, 2, 1, 4, 1, 1);
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 4; ++c) stack[r][c][0] = stack[r][c][1] = r + c;

@@ -38,7 +38,7 @@ struct Case {
 
 // The current date of a part whose steps are days stamped at their start.
 void startDailySteps(ModelObject& part, const int end[4], int year, int month, int day) {
-    part.hourShift = 24;
+    part.period.hourShift = 24;
     part.setEndTime(end[0], end[1], end[2], end[3]);
     part.currentYear = year;
     part.currentMonth = month;
@@ -186,7 +186,7 @@ TEST(OutputAggregation, WriteCodes) {
         SCOPED_TRACE(std::string(c.what) + " (write code " + std::to_string(c.writeCode) + ")");
         CapturedDiagnostics diag;
         OutputPart part(diag.stream());
-        part.hourShift = c.hourShift;
+        part.period.hourShift = c.hourShift;
         part.setEndTime(c.end[0], c.end[1], c.end[2], c.end[3]);
         part.registerGrid(2, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationStart1", 0, 1, 2);
         part.registerGrid(3, "", part.newGrid({0, 0, 0, 0, 0, 0, 0, 1}), nullptr, 0, "VegetationStop1", 0, 1, 2);
@@ -224,7 +224,7 @@ TEST(OutputAggregation, WriteCodes) {
 TEST(OutputAggregation, SkippedEndOutputsAreStillAccumulated) {
     CapturedDiagnostics diag;
     OutputPart part(diag.stream());
-    part.hourShift = 24;
+    part.period.hourShift = 24;
     part.setEndTime(1984, 1, 2, 0);
     Grid grid = part.newGrid(kFirst);
     part.registerGrid(5, "temp.grd", grid, nullptr, 0, "temp", 350, 1, 2);
@@ -286,7 +286,7 @@ TEST(OutputAggregation, CurrentStackOutput) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         CapturedDiagnostics diag;
         OutputPart part(diag.stream());
-        part.hourShift = 24;
+        part.period.hourShift = 24;
         part.setEndTime(1984, 1, 2, 0);
         Stack stack = part.matrix3d(1, 2, 1, 4, 1, 2);
         part.registerGrid(5, "firnstack.stk", nullptr, stack, 1, "firn", c.mode, 1, 2);

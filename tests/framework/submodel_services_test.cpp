@@ -66,7 +66,7 @@ TEST(OwnedGrid, FullTableEndsTheRunWithCode12) {
 TEST(OwnedGrid, ReadsItsGridFromAFile) {
     PartOnTable t;
     korvo_test::TempDir dir;
-    t.part.InitialStateDirectory = dir.path() + "/";
+    t.part.output.InitialStateDirectory = dir.path() + "/";
     t.part.cellsize = 1.0;
     dir.write("sd.asc",
               "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n"
@@ -103,7 +103,7 @@ TEST(OwnedGrid, RefusesStatesThatCannotBe) {
     for (const Case& c : cases) {
         PartOnTable t;
         korvo_test::TempDir dir;
-        t.part.InitialStateDirectory = dir.path() + "/";
+        t.part.output.InitialStateDirectory = dir.path() + "/";
         t.part.cellsize = 1.0;
         dir.write("s.asc", std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n") +
                                c.rows);

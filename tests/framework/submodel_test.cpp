@@ -24,11 +24,11 @@ struct SubmodelSettings {
         settings.latitude = 47.0;
         settings.longitude = 15.0;
         settings.referenceMeridian = 15.0;
-        settings.codeToZone = codeToZone;
-        settings.zoneTable = zones;
-        settings.rowRange = rows;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
+        settings.zoneTables.codeToZone = codeToZone;
+        settings.zoneTables.zoneTable = zones;
+        settings.zoneTables.rowRange = rows;
+        settings.zoneTables.zoneCount = 1;
+        settings.zoneTables.maxZoneCode = 1;
         settings.ncols = 3;
         settings.nrows = 2;
         settings.firstRow = 1;
@@ -158,7 +158,7 @@ TEST_F(SubmodelTest, OtherConstructionFailures) {
 }
 
 TEST_F(SubmodelTest, WithoutZoneMapNothingIsRead) {
-    base.settings.codeToZone = nullptr;
+    base.settings.zoneTables.codeToZone = nullptr;
     base.settings.internFileName = directory.path() + "/missing.intern";
     Submodel bare(diag.stream(), base.settings, "snow_model", true);
     EXPECT_EQ(bare.moduleName, "");
@@ -190,10 +190,10 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     EXPECT_EQ(part->zoneGrid, zones.grid());
     EXPECT_EQ(part->elevationModel, elevation.grid());
     EXPECT_EQ(timeKey(part->startYear, part->startMonth, part->startDay, part->startHour), timeKey(2021, 1, 2, 1));
-    EXPECT_EQ(part->codeToZone, base.codeToZone);
-    EXPECT_EQ(part->rowRange, base.rows);
+    EXPECT_EQ(part->zoneTables.codeToZone, base.codeToZone);
+    EXPECT_EQ(part->zoneTables.rowRange, base.rows);
     EXPECT_EQ(part->getLogInterval(), 24);
-    EXPECT_EQ(part->endKey, timeKey(2021, 12, 31, 24));
+    EXPECT_EQ(part->period.endKey, timeKey(2021, 12, 31, 24));
     EXPECT_DOUBLE_EQ(part->timeShift, 1.5);
     EXPECT_DOUBLE_EQ(part->siteLatitude, 47.0);
     EXPECT_DOUBLE_EQ(part->referenceMeridian, 15.0);
@@ -311,11 +311,11 @@ TEST_F(SubmodelTest, DaylightShareOfAStep) {
         fixedSun.fixedSet = c.set;
         fixedSun.timeStep(c.hour, 21, 3, 2020);
         fixedSun.daylightFraction();
-        EXPECT_DOUBLE_EQ(fixedSun.darkBeforeSunrise, c.before);
-        EXPECT_DOUBLE_EQ(fixedSun.darkAfterSunset, c.after);
-        EXPECT_DOUBLE_EQ(fixedSun.nightShare, c.night);
-        EXPECT_DOUBLE_EQ(fixedSun.daylightShare, 1 - c.night);
-        EXPECT_EQ(fixedSun.isNight, c.night > 0.95 ? 1 : 0);
+        EXPECT_DOUBLE_EQ(fixedSun.sun.darkBeforeSunrise, c.before);
+        EXPECT_DOUBLE_EQ(fixedSun.sun.darkAfterSunset, c.after);
+        EXPECT_DOUBLE_EQ(fixedSun.sun.nightShare, c.night);
+        EXPECT_DOUBLE_EQ(fixedSun.sun.daylightShare, 1 - c.night);
+        EXPECT_EQ(fixedSun.sun.isNight, c.night > 0.95 ? 1 : 0);
     }
 }
 
@@ -405,11 +405,11 @@ TEST_F(SubmodelTest, PolarDayAndNight) {
             for (const int hour : {1, 12, 24}) {
                 part->timeStep(hour, c.day, c.month, 2020);
                 part->daylightFraction();
-                EXPECT_EQ(part->daylightShare, c.daylight);
-                EXPECT_EQ(part->nightShare, 1 - c.daylight);
-                EXPECT_EQ(part->isNight, c.daylight == 0 ? 1 : 0);
-                EXPECT_EQ(part->darkBeforeSunrise, 0.0);
-                EXPECT_EQ(part->darkAfterSunset, c.daylight == 0 ? step / 60 : 0.0);
+                EXPECT_EQ(part->sun.daylightShare, c.daylight);
+                EXPECT_EQ(part->sun.nightShare, 1 - c.daylight);
+                EXPECT_EQ(part->sun.isNight, c.daylight == 0 ? 1 : 0);
+                EXPECT_EQ(part->sun.darkBeforeSunrise, 0.0);
+                EXPECT_EQ(part->sun.darkAfterSunset, c.daylight == 0 ? step / 60 : 0.0);
             }
         }
     }
@@ -442,7 +442,7 @@ TEST_F(SubmodelTest, InvalidDateForTheSolarGeometry) {
 
 TEST(SubmodelArithmetic, Helpers) {
     SubmodelSettings base;
-    base.settings.codeToZone = nullptr;
+    base.settings.zoneTables.codeToZone = nullptr;
     Submodel part(nullptr, base.settings, "snow_model", true);
     const double pi = part.pi;
     struct Incidence {
@@ -470,7 +470,7 @@ TEST(SubmodelArithmetic, Helpers) {
 TEST(SubmodelFpeReport, OnlyStateOneWrites) {
     CapturedDiagnostics diag;
     SubmodelSettings base;
-    base.settings.codeToZone = nullptr;
+    base.settings.zoneTables.codeToZone = nullptr;
     Submodel part(diag.stream(), base.settings, "snow_model", true);
     part.reportFpe(1, 2, 3, 4, 0.5, 1, 2, 3, 4);
     EXPECT_EQ(part.fpeReportState, 0);
@@ -488,8 +488,8 @@ TEST_F(SubmodelTest, NoTracers) {
     int error = -1;
     part->initTracers(error, 0, nullptr, nullptr, 200);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(part->tracerCount, 0);
-    EXPECT_TRUE(part->tracerRecords.empty());
+    EXPECT_EQ(part->tracerSet.count, 0);
+    EXPECT_TRUE(part->tracerSet.records.empty());
     part->freeTracers();
     EXPECT_EQ(firstFreeGridIndex(base.table.entries()), 1);
 }
@@ -526,12 +526,12 @@ TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     int error = -1;
     part->initTracers(error, 2, tracers.data(), nullptr, 200);
     ASSERT_EQ(error, 0);
-    ASSERT_EQ(part->tracerRecords.size(), 3u);
+    ASSERT_EQ(part->tracerSet.records.size(), 3u);
     // A day with a half time of 10 days leaves 0.5^0.1 = 0.933033.
     EXPECT_NEAR(tracers[1].decayPerStep, 0.933033, 1e-6);
     EXPECT_EQ(tracers[2].decayPerStep, 0.0);
 
-    const TracerRecord& first = part->tracerRecords[1];
+    const TracerRecord& first = part->tracerSet.records[1];
     EXPECT_EQ(first.storageGridIndex, 2);
     EXPECT_EQ(first.fluxGridIndex, 3);
     EXPECT_EQ(base.table[2].gridName, "concstor_tracer_1_snow_model");
@@ -544,13 +544,13 @@ TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     EXPECT_EQ(first.storageGrid[1][1], 0.0);
     EXPECT_EQ(first.storageGrid[2][3], 0.0);
     EXPECT_EQ(first.zoneTableCopy.size(), 2u);
-    EXPECT_EQ(part->tracerRecords[2].storageGridIndex, 4);
+    EXPECT_EQ(part->tracerSet.records[2].storageGridIndex, 4);
     EXPECT_EQ(base.table[5].gridName, "concflux_tracer_2_snow_model");
-    EXPECT_EQ(part->tracerRecords[2].gridFileName, "out/o18snow_.g");
+    EXPECT_EQ(part->tracerSet.records[2].gridFileName, "out/o18snow_.g");
 
     part->freeTracers();
     for (int i = 2; i <= 5; ++i) EXPECT_EQ(base.table[i].gridName, "") << i;
-    EXPECT_EQ(part->tracerRecords[1].storageGrid, nullptr);
+    EXPECT_EQ(part->tracerSet.records[1].storageGrid, nullptr);
     part->freeTracers();  // nothing left to release
     part.reset();
     base.table[1].grid = nullptr;
@@ -568,8 +568,8 @@ TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
     part->initTracers(error, 1, tracers.data(), nullptr, 200);
     ASSERT_EQ(error, 0);
     EXPECT_EQ(tracers[1].decayPerStep, 0.0);  // a half time of 0 leaves nothing
-    EXPECT_EQ(part->tracerRecords[1].storageGridIndex, 1);
-    EXPECT_EQ(part->tracerRecords[1].fluxGridIndex, 3);
+    EXPECT_EQ(part->tracerSet.records[1].storageGridIndex, 1);
+    EXPECT_EQ(part->tracerSet.records[1].fluxGridIndex, 3);
     EXPECT_EQ(base.table[2].gridName, "elevation");
     EXPECT_EQ(base.table[2].grid, elevation.grid());
     part.reset();  // the destructor releases what freeTracers did not
@@ -619,7 +619,7 @@ TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
     int error = -1;
     part->initTracers(error, 1, tracers.data(), records.data(), kStatisticFileRecordNumber);
     ASSERT_EQ(error, 0);
-    const TracerRecord& tracer = part->tracerRecords[1];
+    const TracerRecord& tracer = part->tracerSet.records[1];
     EXPECT_EQ(tracer.storageGrid[1][2], 2.0);
     EXPECT_EQ(tracer.storageGrid[2][3], 6.0);
     EXPECT_EQ(tracer.statisticFileName, directory.path() + "/chlsnow_.sta");
@@ -664,7 +664,7 @@ TEST_F(SubmodelTest, RankModuleZones) {
     base.table[3].grid = subbasins.grid();
     base.table[3].gridName = "zonegrid_soilmodel";
     base.table[3].fileName = "subbasins.asc";
-    part->relCellArea = areas.grid();
+    part->zoneTables.relCellArea = areas.grid();
     part->rankModuleZones(moduleZones, ranking);
     EXPECT_EQ(moduleZones, subbasins.grid());
     EXPECT_TRUE(contains(diag.console(), "ranking zones from subbasins.asc for soil_model\n"));

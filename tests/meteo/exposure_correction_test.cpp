@@ -91,8 +91,8 @@ TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
     ASSERT_EQ(x.error, 0) << x.diag.console();
     x.part->timeStep(13, 21, 6, 2020);
 
-    const double A = x.part->sunAzimuthAngle;
-    const double Z = x.part->sunZenithAngle;
+    const double A = x.part->sun.azimuth;
+    const double Z = x.part->sun.zenith;
     EXPECT_NEAR(A, kPi, 0.3);          // about south
     EXPECT_NEAR(Z, 0.38, 0.05);        // 90 - 66.4 deg at noon
     const double s = 30.0 * kPi / 180.0;

@@ -30,11 +30,11 @@ public:
         for (int r = 1; r <= rows; ++r) rowRange_[static_cast<std::size_t>(r)] = RowRange{1, columns};
         zoneTable_[1] = {static_cast<double>(rows * columns), 0, 1, 1.0, 0};
         settings.gridTable = table_.entries();
-        settings.zoneTable = zoneTable_;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
-        settings.codeToZone = codeToZone_;
-        settings.rowRange = rowRange_.data();
+        settings.zoneTables.zoneTable = zoneTable_;
+        settings.zoneTables.zoneCount = 1;
+        settings.zoneTables.maxZoneCode = 1;
+        settings.zoneTables.codeToZone = codeToZone_;
+        settings.zoneTables.rowRange = rowRange_.data();
         settings.outputListCount = 1;
         settings.outputList = outputList_;
         settings.outputControl = 24;

@@ -175,7 +175,7 @@ TEST(MeteoStep, NoStationInReachStaysMissing) {
     EXPECT_DOUBLE_EQ(m.getStatistic()->latestValues().back(), (20 + 0 + 10 + 0) / 4.0);
     // The statistic sums into its own zone records: the run's zone table,
     // which other parts read, keeps its areas.
-    const ZoneRecord* zones = model.settings.zoneTable;
+    const ZoneRecord* zones = model.settings.zoneTables.zoneTable;
     EXPECT_DOUBLE_EQ(zones[1].area, kRows * kColumns);
     EXPECT_DOUBLE_EQ(zones[1].cellCount, kRows * kColumns);
     EXPECT_DOUBLE_EQ(zones[1].zoneArea, kRows * kColumns);

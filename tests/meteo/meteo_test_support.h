@@ -96,11 +96,11 @@ public:
         enter(5, "CoordY", coordY_);
 
         settings.gridTable = table_.entries();
-        settings.zoneTable = zoneTable_;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
-        settings.codeToZone = codeToZone_;
-        settings.rowRange = rowRange_;
+        settings.zoneTables.zoneTable = zoneTable_;
+        settings.zoneTables.zoneCount = 1;
+        settings.zoneTables.maxZoneCode = 1;
+        settings.zoneTables.codeToZone = codeToZone_;
+        settings.zoneTables.rowRange = rowRange_;
         settings.outputListCount = 1;
         settings.outputList = outputList_;
         settings.ncols = kColumns;

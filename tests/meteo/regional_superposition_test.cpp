@@ -32,9 +32,9 @@ struct Superposition {
 
     Superposition() {
         model.add("RelCellArea", 1.0);
-        model.settings.regionCount = 2;
-        model.settings.maxRegionCode = 2;
-        model.settings.regionCodeMap = regionMap;
+        model.settings.zoneTables.regionCount = 2;
+        model.settings.zoneTables.maxRegionCode = 2;
+        model.settings.zoneTables.regionCodeMap = regionMap;
         weights1.at(1, 2) = 0.6;
         regions2.at(1, 2) = 2.0;
         weights2.at(1, 2) = 0.4;

@@ -17,11 +17,11 @@ struct OutputRun {
     OutputRun() {
         settings.outputControl = 1;
         settings.intervalMinutes = 0.0;
-        settings.codeToZone = codeToZone;
-        settings.zoneTable = zones;
-        settings.rowRange = rows;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
+        settings.zoneTables.codeToZone = codeToZone;
+        settings.zoneTables.zoneTable = zones;
+        settings.zoneTables.rowRange = rows;
+        settings.zoneTables.zoneCount = 1;
+        settings.zoneTables.maxZoneCode = 1;
         settings.ncols = 4;
         settings.nrows = 3;
         settings.firstRow = 1;

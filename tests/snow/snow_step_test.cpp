@@ -47,7 +47,7 @@ TEST(SnowStep, DailyStepInANightAndADayPart) {
     m.at("temperature_night", 1) = -2.0;
     m.at("temperature", 1) = 4.0;
     m.step(24, 21, 3);
-    const double day = m.model->daylightShare;
+    const double day = m.model->sun.daylightShare;
     EXPECT_GT(day, 0.4);
     EXPECT_LT(day, 0.6);
     // 3 mm/(K day) x 4 K over the day part; the night part melts nothing.

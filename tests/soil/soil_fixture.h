@@ -113,11 +113,11 @@ public:
         soilTable_[1].fillablePorosity = 0.1;
         soilTable_[1].suction = 200.0;
         settings.gridTable = table_.entries();
-        settings.zoneTable = zoneTable_;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
-        settings.codeToZone = codeToZone_;
-        settings.rowRange = rowRange_.data();
+        settings.zoneTables.zoneTable = zoneTable_;
+        settings.zoneTables.zoneCount = 1;
+        settings.zoneTables.maxZoneCode = 1;
+        settings.zoneTables.codeToZone = codeToZone_;
+        settings.zoneTables.rowRange = rowRange_.data();
         settings.outputControl = 1;
         settings.ncols = columns;
         settings.nrows = rows;

@@ -54,11 +54,11 @@ public:
     void handOver(HandOverSettings& settings, ZoneRecord* zoneTable, int* codeToZone, RowRange* rowRange,
                   int* outputList, const std::string& directory) {
         settings.gridTable = table_.entries();
-        settings.zoneTable = zoneTable;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
-        settings.codeToZone = codeToZone;
-        settings.rowRange = rowRange;
+        settings.zoneTables.zoneTable = zoneTable;
+        settings.zoneTables.zoneCount = 1;
+        settings.zoneTables.maxZoneCode = 1;
+        settings.zoneTables.codeToZone = codeToZone;
+        settings.zoneTables.rowRange = rowRange;
         settings.outputListCount = 1;
         settings.outputList = outputList;
         settings.ncols = columns_;

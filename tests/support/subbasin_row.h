@@ -40,11 +40,11 @@ public:
 
     void handOver(HandOverSettings& settings) {
         settings.outputControl = 1000000;
-        settings.codeToZone = codeToZone_.data();
-        settings.zoneTable = zones_;
-        settings.rowRange = ranges_;
-        settings.zoneCount = 1;
-        settings.maxZoneCode = 1;
+        settings.zoneTables.codeToZone = codeToZone_.data();
+        settings.zoneTables.zoneTable = zones_;
+        settings.zoneTables.rowRange = ranges_;
+        settings.zoneTables.zoneCount = 1;
+        settings.zoneTables.maxZoneCode = 1;
         settings.ncols = columns_;
         settings.nrows = 1;
         settings.firstRow = 1;
