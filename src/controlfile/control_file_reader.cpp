@@ -182,8 +182,7 @@ void ControlFileReader::stageIrrigationAndRadiation() {
 }
 
 void ControlFileReader::stageRelativeCellArea() {
-    const int index = findGrid("RelCellArea", false);
-    zoneTables.relCellArea = index > 0 ? gridTable[index].grid : nullptr;
+    zoneTables.relCellArea = optionalGrid("RelCellArea");
 }
 
 void ControlFileReader::stageCellSizes() {

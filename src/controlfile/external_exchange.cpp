@@ -72,8 +72,7 @@ void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRe
         resolve(entry, kReadGridNameError, "error looking for internal grid to read from ", ", ");
     for (ExternalWriteEntry& entry : writeEntries)
         resolve(entry, kWriteGridNameError, "error looking for internal grid to write to ", " ");
-    const int regionsIndex = reader.findGrid("MPIRegions", false);
-    regions_ = regionsIndex > 0 ? reader.gridTable[regionsIndex].grid : nullptr;
+    regions_ = reader.optionalGrid("MPIRegions");
     if (reader.instances.rank != 0) return;
     for (ExternalStatisticEntry& entry : statisticEntries) {
         entry.record = nullptr;

@@ -51,8 +51,7 @@ private:
 // "MPIRegions" exists, of this instance.
 template <typename Visit>
 void forOwnCells(ModelObject& reader, Visit visit) {
-    const int regionsIndex = reader.findGrid("MPIRegions", false);
-    const Grid regions = regionsIndex > 0 ? reader.gridTable[regionsIndex].grid : nullptr;
+    const Grid regions = reader.optionalGrid("MPIRegions");
     for (int r = std::max(reader.firstRow, 1); r <= std::min(reader.lastRow, reader.nrows); ++r) {
         const ColumnRange columns = catchmentColumns(reader, r);
         for (int c = columns.first; c <= columns.last; ++c)

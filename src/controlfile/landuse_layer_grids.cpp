@@ -26,8 +26,7 @@ int typePosition(ModelObject& reader, double value, int typeCount, int row, int 
 template <typename Inside, typename Outside>
 void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other) {
     const Grid zones = reader.gridTable[1].grid;
-    const int regionsIndex = reader.findGrid("MPIRegions", false);
-    const Grid regions = regionsIndex ? reader.gridTable[regionsIndex].grid : nullptr;
+    const Grid regions = reader.optionalGrid("MPIRegions");
     for (int row = 1; row <= reader.nrows; ++row) {
         for (int column = 1; column <= reader.ncols; ++column) {
             const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];

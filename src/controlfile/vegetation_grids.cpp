@@ -172,8 +172,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
         throw kVegetationGridError;
     }
     albedo_ = reader_.gridTable[albedoIndex].grid;
-    const int regionsIndex = reader_.findGrid("MPIRegions", false);
-    regions_ = regionsIndex > 0 ? reader_.gridTable[regionsIndex].grid : nullptr;
+    regions_ = reader_.optionalGrid("MPIRegions");
 
     createGrids(readerGridCount, startDay, startMonth, startYear);
 

@@ -35,7 +35,7 @@ Evapotranspiration::Evapotranspiration(int& error, DiagnosticsStream* diagnostic
 
 void Evapotranspiration::construct(const HandOverSettings&) {
     writeEntry(diagnostics, "file ", "etpetr", ", compiled at ", __DATE__, ", ", __TIME__);
-    grids_.mpiRegions = bindOptional("MPIRegions");
+    grids_.mpiRegions = optionalGrid("MPIRegions");
     // The parameters are read and checked here and fixed from now on.
     auto parameters = std::make_unique<EvapotranspirationParameters>();
     parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
@@ -81,8 +81,8 @@ void Evapotranspiration::connectSoilStorage() {
     if (moduleSwitch == 0) return;
     // Real evapotranspiration draws on them; the soil model registers them
     // when it runs.
-    grids_.soilStorage = bindOptional("soil_storage");
-    grids_.availableSoilMoisture = bindOptional("available_soil_moisture");
+    grids_.soilStorage = optionalGrid("soil_storage");
+    grids_.availableSoilMoisture = optionalGrid("available_soil_moisture");
 }
 
 void Evapotranspiration::setRadiationCorrectionGrid(Grid grid) {
@@ -99,8 +99,8 @@ void Evapotranspiration::initLakeModel(const std::string& section) {
     lake_ = LakeModelSection::read(*this, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     if (!lake_.lakeGridFound || lake_.lakeSwitch == 0) return;
     grids_.lakeCodes = bindRequired("lake_codes");
-    grids_.ponding = bindOptional("ponding_storage");
-    if (!grids_.ponding) grids_.ponding = bindOptional("ponding_storage_top");
+    grids_.ponding = optionalGrid("ponding_storage");
+    if (!grids_.ponding) grids_.ponding = optionalGrid("ponding_storage_top");
     if (!grids_.ponding)
         fail(std::string("FATAL: \n=======================================\n") + "!!!! ERROR !!!! \n\n" +
                  "\nLAKE-grid was found, but no POND-Grid. For using lakes," +

@@ -125,7 +125,6 @@ private:
 
     // evapotranspiration_grids.cpp
     void bindInputGrids();
-    Grid bindOptional(const std::string& name);
     Grid bindRequired(const std::string& name);
     void checkLanduseCells();
     void checkTransmissivity();

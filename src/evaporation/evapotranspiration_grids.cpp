@@ -18,11 +18,6 @@ std::string withLayer(const std::string& base, int k) { return base + std::to_st
 
 }  // namespace
 
-Grid Evapotranspiration::bindOptional(const std::string& name) {
-    const int index = findGrid(name, false);
-    return index > 0 ? gridTable[index].grid : nullptr;
-}
-
 Grid Evapotranspiration::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
 
 void Evapotranspiration::bindInputGrids() {
@@ -88,8 +83,8 @@ void Evapotranspiration::bindInputGrids() {
     if (grids_.hasVapourPressure) grids_.vapourPressure = bindRequired(vapourName);
     if (grids_.hasHumidity) grids_.humidity = bindRequired(humidityName);
     if (grids_.hasAirPressure) grids_.airPressure = bindRequired("air_pressure");
-    grids_.glacier = bindOptional("GlacierizedCells");
-    if (!grids_.glacier) grids_.glacier = bindOptional("ice_firn");
+    grids_.glacier = optionalGrid("GlacierizedCells");
+    if (!grids_.glacier) grids_.glacier = optionalGrid("ice_firn");
 }
 
 void Evapotranspiration::checkLanduseCells() {

@@ -143,7 +143,7 @@ void Interception::fail(const std::string& text, int code) {
 
 void Interception::construct() {
     writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
-    grids_.mpiRegions = bindOptional("MPIRegions");
+    grids_.mpiRegions = optionalGrid("MPIRegions");
     auto parameters = std::make_unique<InterceptionParameters>();
     parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
     landuseEntries_ = tables.landuse ? tables.landuse[0].getCode() : 0;
@@ -159,8 +159,8 @@ void Interception::construct() {
     }
     createLayerGrids();
     if (parameters_->snowCanopy) createCanopyGrids();
-    grids_.glacier = bindOptional("GlacierizedCells");
-    if (!grids_.glacier) grids_.glacier = bindOptional("ice_firn");
+    grids_.glacier = optionalGrid("GlacierizedCells");
+    if (!grids_.glacier) grids_.glacier = optionalGrid("ice_firn");
 }
 
 void Interception::readSection(InterceptionParameters& p) {
@@ -212,11 +212,6 @@ void Interception::readSection(InterceptionParameters& p) {
     }
 }
 
-Grid Interception::bindOptional(const std::string& name) {
-    const int index = findGrid(name, false);
-    return index > 0 ? gridTable[index].grid : nullptr;
-}
-
 Grid Interception::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
 
 void Interception::bindInputGrids() {
@@ -257,17 +252,17 @@ void Interception::bindInputGrids() {
         grids_.snowModelTakesSnow = findGrid("snowcover_outflow", false) > 0;
     }
     if (p.canopyEnergyBalance) {
-        grids_.albedo = bindOptional("albedo");
+        grids_.albedo = optionalGrid("albedo");
         if (!grids_.albedo)
             fail("FATAL: Albedo not available in advanced snow interception model with canopy energy balance "
                  "(should be available when an extended snow model is used)",
                  kCanopyEnergyGridMissing);
-        grids_.snowStorageTotal = bindOptional("snow_storage_total");
+        grids_.snowStorageTotal = optionalGrid("snow_storage_total");
         if (!grids_.snowStorageTotal)
             fail("FATAL: total snow storage not available in advanced snow interception model with canopy energy "
                  "balance (use any snow model to have this grid been created for you)",
                  kCanopyEnergyGridMissing);
-        grids_.surfaceTemperature = bindOptional("surftemp");
+        grids_.surfaceTemperature = optionalGrid("surftemp");
         if (!grids_.surfaceTemperature)
             fail("FATAL: snow surface temperatur not available in advanced snow interception model with canopy "
                  "energy balance (in snow model, an energy balance approach should be used)",

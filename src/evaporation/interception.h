@@ -85,7 +85,6 @@ private:
     // interception.cpp
     void readSection(InterceptionParameters& p);
     void bindInputGrids();
-    Grid bindOptional(const std::string& name);
     Grid bindRequired(const std::string& name);
     void createLayerGrids();
     void createCanopyGrids();

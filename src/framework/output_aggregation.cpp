@@ -302,8 +302,7 @@ void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
     }
 
     if (!instanceGridLookedUp_) {
-        const int instancesIndex = findGrid("MPIRegions", false);
-        instanceGrid_ = instancesIndex > 0 ? gridTable[instancesIndex].grid : nullptr;
+        instanceGrid_ = optionalGrid("MPIRegions");
         instanceGridLookedUp_ = true;
     }
     findAccumulationCells(*this, e, ownRegion != 0 ? instanceGrid_ : nullptr);

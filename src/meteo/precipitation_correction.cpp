@@ -233,8 +233,7 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
 void PrecipitationCorrection::correctGrid() {
     if (parameters_->doIt == 0 || !grids_.precipitation) return;
     if (!cellsBuilt_) {
-        const int regions = findGrid("MPIRegions", false);
-        cells_.build(*this, regions > 0 ? gridTable[regions].grid : nullptr);
+        cells_.build(*this, optionalGrid("MPIRegions"));
         cellsBuilt_ = true;
     }
     const auto valid = [&](const Interpolator* source, double v) {

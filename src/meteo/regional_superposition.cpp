@@ -32,8 +32,7 @@ RegionalSuperposition::RegionalSuperposition(DiagnosticsStream* diagnostics, con
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
-    const int regions = findGrid("MPIRegions", false);
-    cells_.build(*this, regions > 0 ? gridTable[regions].grid : nullptr);
+    cells_.build(*this, optionalGrid("MPIRegions"));
     readEntities();
 }
 

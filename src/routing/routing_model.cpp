@@ -366,24 +366,19 @@ void RoutingModel::initLakeGrids(bool interceptionFirst) {
     bool any = false;
     for (auto& section : state_.sections) any = any || section->reservoirCount() > 0;
     if (!any) return;
-    const auto optional = [&](const char* name) {
-        const int index = findGrid(name, false);
-        return index > 0 ? gridTable[index].grid : nullptr;
-    };
     lakes.codes = gridTable[grids_.lakeCodesIndex].grid;
     lakes.ponding = gridTable[requireGrid("ponding_storage")].grid;
     lakes.maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
     lakes.zones = grids_.subbasinCodes;
     lakes.elevation = gridTable[requireGrid("[elevation_model]")].grid;
     lakes.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
-    lakes.interceptionEvaporation = optional("interception_evaporation0");
-    lakes.snowEvaporation = optional("snow_evaporation");
+    lakes.interceptionEvaporation = optionalGrid("interception_evaporation0");
+    lakes.snowEvaporation = optionalGrid("snow_evaporation");
     // The precipitation on the lake cells of the step (the routing's own
     // grid, or the one registered before it).
-    const int onLakes = findGrid("PrecOnLakes", false);
-    lakes.precipitation = onLakes > 0 ? gridTable[onLakes].grid : nullptr;
-    lakes.qDownExt = optional("q_downext");
-    lakes.baseflow = optional("baseflow");
+    lakes.precipitation = optionalGrid("PrecOnLakes");
+    lakes.qDownExt = optionalGrid("q_downext");
+    lakes.baseflow = optionalGrid("baseflow");
     lakes.nrows = nrows;
     lakes.rows = zoneTables.rowRange;
     lakes.cellSize = cellsize;

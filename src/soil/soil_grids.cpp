@@ -18,13 +18,9 @@ void SoilGrids::lookUp(ModelObject& part) {
     for (int layer = 1; layer <= layers; ++layer)
         rootDepth.push_back(part.gridTable[part.requireGrid("root_depth" + std::to_string(layer))].grid);
     soilTypes = part.gridTable[part.requireGrid("soil_types")].grid;
-    const auto optional = [&](const char* name) {
-        const int index = part.findGrid(name, false);
-        return index > 0 ? part.gridTable[index].grid : nullptr;
-    };
-    solidSnow = optional("snowstorage_solid");
-    flowTimes = optional("flow_times");
-    iceFirn = optional("ice_firn");
+    solidSnow = part.optionalGrid("snowstorage_solid");
+    flowTimes = part.optionalGrid("flow_times");
+    iceFirn = part.optionalGrid("ice_firn");
     const bool snowGlaciers = part.findGrid("melt_from_ice", false) != 0;
     // The snow model, set up before, runs static glaciers with their outflow
     // storages exactly when it registered "melt_from_ice".
@@ -32,7 +28,7 @@ void SoilGrids::lookUp(ModelObject& part) {
     // Dynamic glaciers ("GlacierizedCells" without "ice_firn") change their
     // cells once a year: the snow model then writes every subbasin's entry
     // (0 without glacier) before the soil adds the runoff of its cells.
-    snowWritesAllRunoff = !iceFirn && optional("GlacierizedCells") && snowGlaciers;
+    snowWritesAllRunoff = !iceFirn && part.optionalGrid("GlacierizedCells") && snowGlaciers;
     flowTimesFile = flowTimes ? part.gridTable[part.findGrid("flow_times", false)].fileName : std::string();
 }
 

@@ -133,8 +133,7 @@ void SoilModel::badCell(const std::string& text, int row, int column, double val
 }
 
 void SoilModel::checkCells() {
-    const int regions = findGrid("MPIRegions", false);
-    cells_.cells.build(*this, regions > 0 ? gridTable[regions].grid : nullptr);
+    cells_.cells.build(*this, optionalGrid("MPIRegions"));
     // The soil model's cells are the catchment cells: a cell with data in one
     // of the two zone grids only would have no subbasin, or no place in the run.
     for (int r = 1; r <= nrows; ++r)

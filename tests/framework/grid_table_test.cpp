@@ -146,6 +146,25 @@ TEST_F(GridTableTest, StackEntries) {
     part.freeMatrix3d(stack, 1, 4);
 }
 
+// A grid another part may provide: the grid of the entry, or null for a name
+// not registered, an entry that holds a stack only, or an entry freed again;
+// a gap left before the entry hides nothing.
+TEST_F(GridTableTest, OptionalGridIsTheRegisteredGridOrNull) {
+    Stack stack = part.matrix3d(1, 4, 1, 3, 2, 4);
+    part.registerGrid(2, "gap.asc", grid, nullptr, 0, "gap", 0, 1, 4);
+    part.registerGrid(3, "snow.stk", nullptr, stack, 2, "snowstack", 0, 1, 4);
+    part.registerGrid(6, "q.asc", grid, nullptr, 0, "baseflow", 0, 1, 4);
+    part.unregisterGrid(2);
+    EXPECT_EQ(part.optionalGrid("baseflow"), grid);
+    EXPECT_EQ(part.optionalGrid("snowstack"), nullptr);
+    EXPECT_EQ(part.optionalGrid("gap"), nullptr);
+    EXPECT_EQ(part.optionalGrid("Baseflow"), nullptr);
+    part.unregisterGrid(6);
+    EXPECT_EQ(part.optionalGrid("baseflow"), nullptr);
+    part.unregisterGrid(3);
+    part.freeMatrix3d(stack, 1, 4);
+}
+
 TEST_F(GridTableTest, IndexLimits) {
     part.registerGrid(999, "last.asc", grid, nullptr, 0, "last", 0, 1, 4);
     EXPECT_EQ(part.findGrid("last", false), 999);
