@@ -16,12 +16,12 @@
 #include "controlfile/terrain_grids.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 
 ControlFileReader::ControlFileReader(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
                        StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable)
     : ModelObject(diagnostics, controlFileName) {
-    error = 0;
-    try {
+    error = failureCode(diagnostics, [&] {
         statisticRecords_ = statisticRecords;
         statisticRecordCount_ = statisticRecordCount;
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
@@ -31,11 +31,7 @@ ControlFileReader::ControlFileReader(int& error, DiagnosticsStream* diagnostics,
         controlFileGrids_.periodicGridChanged = [this](int index) {
             refreshLanduseGrid(*this, index, landuseLayers_, tables.landuse, tables.multilayerLanduse);
         };
-    } catch (int code) {
-        error = code;
-    } catch (...) {
-        error = 103;
-    }
+    });
 }
 
 ControlFileReader::~ControlFileReader() {

@@ -6,6 +6,7 @@
 #include "framework/diagnostics_entry.h"
 #include "controlfile/table_definitions.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 
@@ -27,17 +28,12 @@ TracerSetup::TracerSetup(int& error, DiagnosticsStream* diagnostics, const std::
                                    int /*unused*/, int& tracerCountOut, TracerSpec*& tracersOut,
                                    const HandOverSettings& settings)
     : ModelObject(diagnostics, controlFileName, settings) {
-    error = 0;
     moduleName = "tracer_ini";
-    try {
+    error = failureCode(diagnostics, [&] {
         readSection();
         tracerCountOut = tracerCount;
         tracersOut = tracerCount > 0 ? tracers.data() : nullptr;
-    } catch (int code) {
-        error = code;
-    } catch (...) {
-        error = 103;
-    }
+    });
 }
 
 TracerSetup::~TracerSetup() = default;

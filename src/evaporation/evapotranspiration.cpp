@@ -9,6 +9,7 @@
 #include "evaporation/penman_monteith.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/zone_statistic.h"
 
@@ -20,17 +21,7 @@ Evapotranspiration::Evapotranspiration(int& error, DiagnosticsStream* diagnostic
       statisticRecordCount_(statisticRecordCount) {
     error = 0;
     if (moduleSwitch == 0) return;
-    try {
-        construct(settings);
-    } catch (int code) {
-        error = code;
-        releaseAll();
-        throw;
-    } catch (...) {
-        error = 103;
-        releaseAll();
-        throw 103;
-    }
+    constructOrRelease(diagnostics, error, [&] { construct(settings); }, [&] { releaseAll(); });
 }
 
 void Evapotranspiration::construct(const HandOverSettings&) {

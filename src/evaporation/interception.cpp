@@ -14,6 +14,7 @@
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
 #include "framework/tracer_substance.h"
@@ -104,18 +105,7 @@ Interception::Interception(int& error, DiagnosticsStream* diagnostics,
       statisticRecordCount_(statisticRecordCount) {
     error = 0;
     if (moduleSwitch == 0) return;
-    try {
-        construct();
-    } catch (int code) {
-        error = code;
-        releaseAll();
-        throw;
-    } catch (const std::exception& failure) {
-        writeEntry(diagnostics, "FATAL: ", failure.what());
-        error = 103;
-        releaseAll();
-        throw 103;
-    }
+    constructOrRelease(diagnostics, error, [&] { construct(); }, [&] { releaseAll(); });
 }
 
 Interception::~Interception() { releaseAll(); }
@@ -362,19 +352,16 @@ void Interception::initTracers(int& error, int count, TracerSpec* tracers,
                                             StatisticFileRecord* statisticRecords, int recordCount) {
     error = 0;
     if (moduleSwitch == 0) return;
-    try {
-        Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
-        if (error != 0) return;
+    Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
+    if (error != 0) return;
+    // The input concentrations come from the part before the interception.
+    error = failureCode(diagnostics, [&] {
         for (int t = 1; t <= tracerSet.count; ++t) {
             const std::string prefix = "concflux_tracer_" + std::to_string(t) + "_";
             const int index = requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");
             tracerSet.records[static_cast<std::size_t>(t)].inputGrid = gridTable[index].grid;
         }
-    } catch (int code) {
-        error = code;
-    } catch (...) {
-        error = 103;
-    }
+    });
 }
 
 void Interception::freeTracers() {

@@ -9,6 +9,7 @@
 #include "framework/application_part_factory.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/output_directories.h"
 
 namespace {
@@ -18,23 +19,6 @@ const char kLakeSection[] = "[lake_model]";
 // A part reported a failure at its construction: its code ends the run.
 void throwIfFailed(int error) {
     if (error != 0) throw error;
-}
-
-// Runs one operation of a part; result 0, or the integer it threw after
-// writing its FATAL entry. A failure that is not an integer (no memory, a
-// library error) gets its FATAL entry here and the code 103, so that the
-// parts after it are still flushed and released.
-template <class Operation>
-int attempt(DiagnosticsStream* diagnostics, Operation operation) {
-    try {
-        operation();
-        return 0;
-    } catch (int code) {
-        return code;
-    } catch (const std::exception& failure) {
-        writeEntry(diagnostics, "FATAL: ", failure.what());
-        return 103;
-    }
 }
 
 void keepFirstFailure(int& failure, int code) {
@@ -340,7 +324,7 @@ void Application::ClearMemory() {
 
 int Application::flushAllOutputs() {
     int failure = 0;
-    const auto flush = [&](auto operation) { keepFirstFailure(failure, attempt(diagnostics, operation)); };
+    const auto flush = [&](auto operation) { keepFirstFailure(failure, failureCode(diagnostics, operation)); };
     for (auto& interpolator : interpolators_)
         if (interpolator) flush([&] { interpolator->flushStatistics(); });
     if (evapotranspiration_) flush([&] { evapotranspiration_->flushStatistics(); });
@@ -359,7 +343,7 @@ int Application::finishParts() {
     bool warmStartStarted = false;
     ApplicationPart* const parts[] = {routing_.get(), soil_.get(), snow_.get()};
     for (ApplicationPart* part : parts)
-        if (part) keepFirstFailure(failure, attempt(diagnostics, [&] { part->finishRun(warmStartStarted); }));
+        if (part) keepFirstFailure(failure, failureCode(diagnostics, [&] { part->finishRun(warmStartStarted); }));
     return failure;
 }
 
@@ -383,7 +367,7 @@ void Application::releaseParts(int* failure) {
         writeEntry(diagnostics, "meteointerpolators are freed...");
     }
     int code = 0;
-    const auto release = [&](auto operation) { keepFirstFailure(code, attempt(diagnostics, operation)); };
+    const auto release = [&](auto operation) { keepFirstFailure(code, failureCode(diagnostics, operation)); };
     if (snow_ && snow_->getModuleSwitch() != 0) release([&] { snow_->freeTracers(); });
     if (interception_ && interception_->getModuleSwitch() != 0) release([&] { interception_->freeTracers(); });
     if (soil_) release([&] { soil_->freeTracers(); });

@@ -1,3 +1,4 @@
+#include "framework/failure_code.h"
 #include "framework/submodel.h"
 
 #include <algorithm>
@@ -250,8 +251,7 @@ void Submodel::daylightFraction() {
 
 void Submodel::initTracers(int& error, int count, TracerSpec* tracers,
                                    StatisticFileRecord* statisticRecords, int recordCount) {
-    error = 0;
-    try {
+    error = failureCode(diagnostics, [&] {
         // The statistics of earlier records read through them: release those first.
         Submodel::freeTracers();
         tracerSet.records.clear();
@@ -261,11 +261,7 @@ void Submodel::initTracers(int& error, int count, TracerSpec* tracers,
         tracerSet.records.resize(static_cast<std::size_t>(count) + 1);
         for (int i = 1; i <= count; ++i)
             initTracer(i, tracers[i], tracerSet.records[static_cast<std::size_t>(i)], statisticRecords, recordCount);
-    } catch (int code) {
-        error = code;
-    } catch (...) {
-        error = 103;
-    }
+    });
 }
 
 void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,

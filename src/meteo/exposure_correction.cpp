@@ -6,6 +6,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
 #include "meteo/correction_definitions.h"
@@ -50,14 +51,7 @@ void subIntervalDarkness(double s, double e, double R, double T, double& D, doub
 
 ExposureCorrection::ExposureCorrection(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings)
     : Submodel(diagnostics, settings, "radiation_correction", true) {
-    error = 0;
-    try {
-        construct(settings);
-    } catch (int code) {
-        error = code;
-    } catch (...) {
-        error = 103;
-    }
+    error = failureCode(diagnostics, [&] { construct(settings); });
 }
 
 void ExposureCorrection::construct(const HandOverSettings& settings) {

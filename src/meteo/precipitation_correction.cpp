@@ -6,6 +6,7 @@
 
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
 #include "meteo/correction_definitions.h"
@@ -22,16 +23,11 @@ PrecipitationCorrection::PrecipitationCorrection(int& error, DiagnosticsStream* 
                                const std::vector<Interpolator*>& interpolators,
                                const std::vector<std::string>& names, const HandOverSettings& settings)
     : ModelObject(diagnostics, settings.internFileName, settings), interpolators_(interpolators) {
-    error = 0;
-    try {
+    error = failureCode(diagnostics, [&] {
         takeHandOver(settings);
         moduleName = "precipitation_correction";
         construct(names);
-    } catch (int code) {
-        error = code;
-    } catch (...) {
-        error = 103;
-    }
+    });
 }
 
 // The gauge arrays belong to the precipitation interpolator: nothing of them is freed here.

@@ -6,6 +6,7 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/failure_code.h"
 #include "framework/section_rows.h"
 #include "output/grid_assimilation_rule.h"
 #include "output/output_definitions.h"
@@ -32,21 +33,16 @@ DataAssimilation::DataAssimilation(int& error, DiagnosticsStream* diagnostics, c
     : Submodel(diagnostics, settings, "data_assimilation", false) {
     error = 0;
     if (moduleSwitch == 0) return;
-    try {
+    const auto construct = [&] {
         writeEntry(diagnostics, "file ", "dataassim", ", compiled at ", __DATE__, ", ", __TIME__);
         readRules(reservoirs);
         closeControlFile();
-    } catch (int code) {
-        error = code;
-    } catch (const std::exception& failure) {
-        writeEntry(diagnostics, "FATAL: data assimilation: ", failure.what());
-        error = 103;
-    }
-    if (error != 0) {
+    };
+    const auto release = [&] {
         gridRules_.clear();
         reservoirRules_.clear();
-        throw error;
-    }
+    };
+    constructOrRelease(diagnostics, error, construct, release, "FATAL: data assimilation: ");
 }
 
 DataAssimilation::~DataAssimilation() = default;

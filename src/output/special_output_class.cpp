@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/failure_code.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 
@@ -15,19 +16,12 @@ SpecialOutputClass::SpecialOutputClass(int& error, DiagnosticsStream* diagnostic
     : Submodel(diagnostics, settings, "special_output", false) {
     error = 0;
     if (moduleSwitch == 0) return;
-    try {
+    const auto construct = [&] {
         readFiles();
         closeControlFile();
-    } catch (int code) {
-        error = code;
-    } catch (const std::exception& failure) {
-        writeEntry(diagnostics, "FATAL: point output: ", failure.what());
-        error = kSectionError;
-    }
-    if (error != 0) {
-        files_.clear();
-        throw error;
-    }
+    };
+    constructOrRelease(diagnostics, error, construct, [&] { files_.clear(); }, "FATAL: point output: ",
+                       kSectionError);
 }
 
 SpecialOutputClass::~SpecialOutputClass() {

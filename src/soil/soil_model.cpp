@@ -324,14 +324,7 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
 
 void SoilModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                                     int recordCount) {
-    error = 0;
-    try {
-        Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
-    } catch (int code) {
-        error = code;
-    } catch (...) {
-        error = kOtherFailure;
-    }
+    Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
 }
 
 void SoilModel::freeTracers() { Submodel::freeTracers(); }

@@ -1,0 +1,43 @@
+// The failure code of one operation of a part (its construction, a flush, a
+// release): how the parts turn whatever an operation throws into the
+// integer that ends the run.
+#ifndef KORVO_FRAMEWORK_FAILURE_CODE_H
+#define KORVO_FRAMEWORK_FAILURE_CODE_H
+
+#include <exception>
+
+#include "framework/diagnostics_entry.h"
+
+// 0 when `operation` returns, the integer it throws (after writing its FATAL
+// entry), or `otherCode` for any other failure. A std::exception (no memory,
+// a library error) gets its FATAL entry here, "<heading><its text>", so that
+// no failure ends the run without one.
+template <class Operation>
+int failureCode(DiagnosticsStream* diagnostics, Operation&& operation, const char* heading = "FATAL: ",
+                int otherCode = 103) {
+    try {
+        operation();
+        return 0;
+    } catch (int code) {
+        return code;
+    } catch (const std::exception& failure) {
+        writeEntry(diagnostics, heading, failure.what());
+        return otherCode;
+    } catch (...) {
+        return otherCode;
+    }
+}
+
+// The construction of a part: on failure the code goes to `error`, `release`
+// frees what the part holds so far (its destructor will not run) and the
+// code is thrown on.
+template <class Construct, class Release>
+void constructOrRelease(DiagnosticsStream* diagnostics, int& error, Construct&& construct, Release&& release,
+                        const char* heading = "FATAL: ", int otherCode = 103) {
+    error = failureCode(diagnostics, construct, heading, otherCode);
+    if (error == 0) return;
+    release();
+    throw error;
+}
+
+#endif
