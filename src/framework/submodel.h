@@ -115,10 +115,10 @@ public:
     // may lie outside [0, 24); 24 and 0 when the sun neither rises nor sets.
     virtual void sunriseSunset(int day, int month, double latitude, double longitude, double& sunrise,
                                double& sunset);
-    // Daylight share of the step that ends at currentHour + hourShift, from
-    // the date stored by timeStep: sets sunrise, sunset (both in [0, 24)),
-    // darkBeforeSunrise, darkAfterSunset, nightShare, daylightShare and
-    // isNight. Polar night gives daylight share 0, polar day 1.
+    // Daylight share of the step that ends at currentHour + period.hourShift,
+    // from the date stored by timeStep: sets in `sun` sunrise, sunset (both in
+    // [0, 24)), darkBeforeSunrise, darkAfterSunset, nightShare, daylightShare
+    // and isNight. Polar night gives daylight share 0, polar day 1.
     virtual void daylightFraction();
     // Concentration grids "concstor_tracer_<i>_<module>" (storage) and
     // "concflux_tracer_<i>_<module>" (outflow), statistics and decay factors
@@ -161,7 +161,7 @@ public:
     int fpeReportState = 0;
     double timeStepMinutes = 0.0;  // [min]
     double stepsPerDay = 0.0;      // 1440 / timeStepMinutes
-    SunPosition sun;               // set by sunAzimuthElevation's callers and daylightFraction
+    SunPosition sun;               // set by daylightFraction and the parts that place the sun
     double siteLatitude = 0.0;       // [deg]
     double siteLongitude = 0.0;      // [deg]
     double referenceMeridian = 0.0;  // [deg] of the clock time
