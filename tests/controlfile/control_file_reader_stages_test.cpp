@@ -176,8 +176,8 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     // The soil table is handed over with its count in entry 0; "soil_types"
     // now holds table positions: codes 1 and 2 are positions 1 and 2.
     ASSERT_NE(s.soilTable, nullptr);
-    EXPECT_EQ(s.soilTable[0].code, 2);
-    EXPECT_EQ(s.soilTable[2].name, "loam");
+    EXPECT_EQ(s.soilTable[0].getCode(), 2);
+    EXPECT_EQ(s.soilTable[2].getName(), "loam");
     EXPECT_EQ(s.irrigationTable, nullptr);
     EXPECT_EQ(s.multilayerLanduseTable, nullptr);
     EXPECT_EQ(s.regionCount, 1);  // without a region grid the catchment is one region
