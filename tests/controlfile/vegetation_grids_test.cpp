@@ -529,8 +529,8 @@ TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
     for (const Case& c : cases) {
         VegetationModel model;
         model.useEntries({kGrass});
-        model.landuse[0].JDVegetationWriteForBalance = c.writeDay;
-        model.landuse[0].JDVegetationResetForBalance = c.resetDay;
+        model.landuse[0].setJDVegetationWriteForBalance(c.writeDay);
+        model.landuse[0].setJDVegetationResetForBalance(c.resetDay);
         const LanduseLayers layers = model.useLayers({{{1, 1}, {1, kNodata}}});
         VegetationGrids grids(model.reader);
         grids.generate(layers, model.landuse.get(), 1, 1, 2001, model.readerGridCount);
