@@ -577,8 +577,8 @@ void VegetationGrids::raiseVegetationPeriodFlags(int day, int month, int year) {
     for (int i = 1; i < kGridTableLimit; ++i) {
         GridTableEntry& entry = reader_.gridTable[i];
         if (entry.vegetationPeriodMode == 0) continue;
-        if (writeNow) entry.writeVegetationPeriodNow = 1;
-        if (resetNow) entry.resetVegetationPeriod = 1;
+        if (writeNow) entry.accumulation.requestVegetationPeriodWrite();
+        if (resetNow) entry.accumulation.requestVegetationPeriodRestart();
     }
 }
 

@@ -285,13 +285,13 @@ TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
                                     "fillcode = 0   periodicity = 1 D 0   persistent = 0 3"));
     ASSERT_EQ(run.runStages(), 0);
     const GridTableEntry& entry = run.table[4];
-    EXPECT_FALSE(entry.persistent);
-    EXPECT_EQ(entry.persistenceSteps, 3);
-    ASSERT_NE(entry.originalGrid, nullptr);
-    EXPECT_NE(entry.originalGrid, entry.grid);
+    EXPECT_FALSE(entry.periodic.persistent);
+    EXPECT_EQ(entry.periodic.persistenceSteps, 3);
+    ASSERT_NE(entry.periodic.originalGrid, nullptr);
+    EXPECT_NE(entry.periodic.originalGrid, entry.grid);
     for (int r = 1; r <= 5; ++r)
-        for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.originalGrid[r][c], entry.grid[r][c]);
-    EXPECT_EQ(run.table[3].originalGrid, nullptr);
+        for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.periodic.originalGrid[r][c], entry.grid[r][c]);
+    EXPECT_EQ(run.table[3].periodic.originalGrid, nullptr);
 }
 
 TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithTheRowsItWasGiven) {

@@ -540,9 +540,9 @@ TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
         GridTableEntry& plain = model.table[model.reader.findGrid("plain", true)];
         summed.vegetationPeriodMode = 1;
         model.dailyStep(grids, c.day, c.month, c.year);
-        EXPECT_EQ(summed.writeVegetationPeriodNow, c.write ? 1 : 0) << c.what;
-        EXPECT_EQ(summed.resetVegetationPeriod, c.reset ? 1 : 0) << c.what;
-        EXPECT_EQ(plain.writeVegetationPeriodNow + plain.resetVegetationPeriod, 0) << c.what;
+        EXPECT_EQ(summed.accumulation.vegetationPeriodWriteRequested(), c.write ? 1 : 0) << c.what;
+        EXPECT_EQ(summed.accumulation.vegetationPeriodRestartRequested(), c.reset ? 1 : 0) << c.what;
+        EXPECT_EQ(plain.accumulation.vegetationPeriodWriteRequested() + plain.accumulation.vegetationPeriodRestartRequested(), 0) << c.what;
     }
 }
 
