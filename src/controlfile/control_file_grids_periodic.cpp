@@ -78,8 +78,7 @@ void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month,
     periodic.fileName = periodicGridFileName(entry.fileName, year, month, day, hour);
     // Into the existing rows: every part keeps the row pointers it holds.
     Grid grid = entry.grid;
-    reader_.readGrid(periodic.fileName, grid, entry.fillCode, false, true, entry.defaultValue, true, true, true,
-                     true);
+    reader_.readGrid(periodic.fileName, grid, entry.fillCode, false, true, entry.defaultValue, true, true, true, true);
 }
 
 void ControlFileGrids::restoreOriginalGrid(int index) {

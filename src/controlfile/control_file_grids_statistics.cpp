@@ -29,9 +29,9 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
         statisticEntries_.push_back(index);
         int error = 0;
         entry.zoneStatistic.writer = new ZoneStatistic(
-            error, reader_.diagnostics, reader_.relCellArea, reader_.nrows, reader_.ncols, entry.zoneStatistic.zones, zoneCount,
-            entry.zoneStatistic.code, kStatisticPrecision, entry.zoneStatistic.file, reader_.DefaultOutputDirectory,
-            reader_.outputListCount, reader_.outputList);
+            error, reader_.diagnostics, reader_.relCellArea, reader_.nrows, reader_.ncols, entry.zoneStatistic.zones,
+            zoneCount, entry.zoneStatistic.code, kStatisticPrecision, entry.zoneStatistic.file,
+            reader_.DefaultOutputDirectory, reader_.outputListCount, reader_.outputList);
         if (error != 0) throw error;
         entry.zoneStatistic.writer->writeHeader(entry.gridName, "(default)", records, recordCount);
     }
@@ -60,7 +60,8 @@ void ControlFileGrids::accumulateStatistics() {
                 const double value = entry.grid[r][c];
                 // A cell without a value would pull the zone mean towards nodata.
                 if (!hasData(value, nodata)) continue;
-                entry.zoneStatistic.writer->addCell(r, c, entry.zoneStatistic.zoneIndex[static_cast<int>(code)], value, 1.0);
+                entry.zoneStatistic.writer->addCell(r, c, entry.zoneStatistic.zoneIndex[static_cast<int>(code)], value,
+                                                    1.0);
             }
         }
     }

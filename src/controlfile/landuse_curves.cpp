@@ -107,7 +107,8 @@ const std::vector<double>& LanduseEntry::curveValues(LanduseCurve curve) const {
 
 const double* LanduseEntry::cellStartTimes(int layer, int row, int column) const {
     if (!hasPerCellFixPoints()) return nullptr;
-    if (layer < 1 || layer >= static_cast<int>(cellGrids_.startTimeStacks.size()) || !cellGrids_.startTimeStacks[layer]) return nullptr;
+    if (layer < 1 || layer >= static_cast<int>(cellGrids_.startTimeStacks.size()) || !cellGrids_.startTimeStacks[layer])
+        return nullptr;
     return cellGrids_.startTimeStacks[layer][row][column];
 }
 
@@ -125,7 +126,9 @@ int LanduseEntry::cellInterval(const double* levels, int dayOfYear) const {
 
 int LanduseEntry::cellPhenologyStart(int layer, int row, int column) const {
     if (!usesPhenologyStart()) return -1;
-    if (layer < 1 || layer >= static_cast<int>(cellGrids_.phenologyStartGrids.size()) || !cellGrids_.phenologyStartGrids[layer]) return -1;
+    if (layer < 1 || layer >= static_cast<int>(cellGrids_.phenologyStartGrids.size()) ||
+        !cellGrids_.phenologyStartGrids[layer])
+        return -1;
     return static_cast<int>(std::trunc(cellGrids_.phenologyStartGrids[layer][row][column]));
 }
 
@@ -134,7 +137,8 @@ int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double a
     const int n = values_.fixPointCount;
     if (placementKept(altitude, phenologyStart)) return intervalOfDay(state_.correctedDays, n, dayOfYear);
     state_.correctedDays.assign(n + 1, 0);
-    for (int i = 1; i <= n; ++i) state_.correctedDays[i] = values_.JulDays.at(i) + altitudeShift(altitude, values_.AltDep.at(i));
+    for (int i = 1; i <= n; ++i)
+        state_.correctedDays[i] = values_.JulDays.at(i) + altitudeShift(altitude, values_.AltDep.at(i));
     const int k = values_.phenologyMarker;
     if (usesPhenologyStart() && k >= 1 && k < n) {
         state_.correctedDays[k] = phenologyStart;
@@ -147,8 +151,8 @@ int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double a
                        "\nAltitude=", altitude, "m\nJulday=", dayOfYear, "\nLanduse Code=", code,
                        "\nTStart=", state_.defaultPhenologyStart);
         }
-        writeEntry(&log, "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of ", state_.correctedDays[i],
-                   " for fix point ", i, " (JD should be between 1 and 366)");
+        writeEntry(&log, "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of ",
+                   state_.correctedDays[i], " for fix point ", i, " (JD should be between 1 and 366)");
         throw kFixPointOutsideYear;
     }
     // The interval before the first fix point continues the one after the last
@@ -190,9 +194,9 @@ bool LanduseEntry::placementKey(const PlacementGradients& gradients, double alti
 
 bool LanduseEntry::placementKept(double altitude, int phenologyStart) const {
     const Placement& p = placement_;
-    return p.valid && std::memcmp(&p.altitude, &altitude, sizeof altitude) == 0 &&
-           p.phenologyStart == phenologyStart && p.method == values_.method && p.phenologyMarker == values_.phenologyMarker &&
-           p.julDays == values_.JulDays && p.altDep == values_.AltDep && p.days == state_.correctedDays;
+    return p.valid && std::memcmp(&p.altitude, &altitude, sizeof altitude) == 0 && p.phenologyStart == phenologyStart &&
+           p.method == values_.method && p.phenologyMarker == values_.phenologyMarker && p.julDays == values_.JulDays &&
+           p.altDep == values_.AltDep && p.days == state_.correctedDays;
 }
 
 void LanduseEntry::keepPlacement(double altitude, int phenologyStart) {
@@ -293,7 +297,8 @@ void LanduseEntry::preparePhenology(int day, int month, int year) {
     if (!usesPhenologyStart()) return;
     state_.phenologyActive = 1;
     const int start = computeJulianDay(day, month, year);
-    if (start > values_.maxStartJDforDP1 && values_.phenologyMarker >= 1 && values_.phenologyMarker < values_.fixPointCount)
+    if (start > values_.maxStartJDforDP1 && values_.phenologyMarker >= 1 &&
+        values_.phenologyMarker < values_.fixPointCount)
         state_.defaultPhenologyStart = values_.maxStartJDforDP1 - values_.JulDays[values_.phenologyMarker + 1];
 }
 
@@ -307,7 +312,8 @@ double LanduseEntry::getVegetationDayAtDay(DiagnosticsStream& log, int dayOfYear
         return d > start && (d <= stop || stop < start) && dayOfYear >= q[d - 1] ? dayOfYear : -1.0;
     }
     const int d = placedInterval(log, dayOfYear, altitude, layer, row, column, false);
-    return d >= start && (d < stop || stop < start) && dayOfYear >= state_.correctedDays[d] && state_.correctedDays[d] > 0
+    return d >= start && (d < stop || stop < start) && dayOfYear >= state_.correctedDays[d] &&
+                   state_.correctedDays[d] > 0
                ? dayOfYear
                : -1.0;
 }
@@ -348,7 +354,8 @@ double LanduseEntry::getNFactorAtDay(DiagnosticsStream& /*log*/, int dayOfYear) 
         index = 1;
         day -= 366;
     }
-    return interpolate(values_.JulDays.at(index - 1), values_.nFactor.at(index - 1), values_.JulDays.at(index), values_.nFactor.at(index), day);
+    return interpolate(values_.JulDays.at(index - 1), values_.nFactor.at(index - 1), values_.JulDays.at(index),
+                       values_.nFactor.at(index), day);
 }
 
 double LanduseEntry::getNFactorOnDate(DiagnosticsStream& log, int day, int month, int year) {

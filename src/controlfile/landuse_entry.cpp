@@ -175,7 +175,8 @@ void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items)
     if (values_.method == kDynamicPhenology3) {
         if (values_.JulDays[1] != 1) {
             writeEntry(&log, "FATAL: Error in Landuse Table (Code: ", code,
-                       "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not ", values_.JulDays[1]);
+                       "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not ",
+                       values_.JulDays[1]);
             throw kLanduseTableError;
         }
         if (values_.JulDays[values_.fixPointCount] != 366) {
@@ -209,8 +210,9 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
             }
         }
         if (values_.phenologyMarker < 0) {
-            writeEntry(&log, "FATAL: land use ", code, " (", values_.name, ") needs a negative JulDays value among its fix ",
-                       "points 1 to ", values_.fixPointCount - 1, " to mark the start of the growing season");
+            writeEntry(&log, "FATAL: land use ", code, " (", values_.name,
+                       ") needs a negative JulDays value among its fix ", "points 1 to ", values_.fixPointCount - 1,
+                       " to mark the start of the growing season");
             throw kLanduseTableError;
         }
     }
@@ -246,7 +248,8 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
 
 void LanduseEntry::readCurves(DiagnosticsStream& log, const std::string& items) {
     const int n = values_.fixPointCount;
-    if (values_.method == kDynamicPhenology3) readRow(log, items, "ForcingThreshold", values_.ForcingThreshold, n, true, 0.0);
+    if (values_.method == kDynamicPhenology3)
+        readRow(log, items, "ForcingThreshold", values_.ForcingThreshold, n, true, 0.0);
     readRow(log, items, "Albedo", values_.Albedo, n, true, 0.0);
     readRow(log, items, "rsc", values_.rsc, n, true, 0.0);
     readRow(log, items, "LAI", values_.LAI, n, true, 0.0);
@@ -401,7 +404,8 @@ void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, in
     }
     values_.JulDays[0] = values_.JulDays[4] - 366;
     state_.correctedDays = values_.JulDays;
-    for (std::vector<double>* curve : {&values_.LAI, &values_.Z0, &values_.VCF, &values_.RootDepth}) (*curve)[0] = (*curve)[4];
+    for (std::vector<double>* curve : {&values_.LAI, &values_.Z0, &values_.VCF, &values_.RootDepth})
+        (*curve)[0] = (*curve)[4];
     values_.TReduWet = 0.95;
     values_.LimitReduWet = 0.0;
     values_.AltDep = {-0.025, 0.025, 0.025, -0.025, -0.025};
@@ -413,7 +417,9 @@ void LanduseEntry::setLineFormDefaults() {
     values_.rs_evaporation.assign(14, 0.0);
     // The line form gives no interception resistance: the block default holds.
     values_.rs_interception.assign(14, 20.0);
-    for (std::vector<double>* curve : {&values_.Albedo, &values_.LAI, &values_.Z0, &values_.VCF, &values_.RootDepth, &values_.AltDep}) curve->assign(5, 0.0);
+    for (std::vector<double>* curve :
+         {&values_.Albedo, &values_.LAI, &values_.Z0, &values_.VCF, &values_.RootDepth, &values_.AltDep})
+        curve->assign(5, 0.0);
     // Curves and lists the line form cannot give get their block defaults.
     values_.SR_StemDiameter.assign(5, 0.01);
     values_.SR_ResidCovrg.assign(5, 0.01);

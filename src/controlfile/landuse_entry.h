@@ -83,7 +83,7 @@ struct LanduseValues {
     int JDVegetationWriteForBalance = 0;
     int internalParameterMask = 255;
     std::string internalParameterText = "11111111";
-    int phenologyMarker = 0;  // fix point standing for the growing-season start (methods 3, 4, 6)
+    int phenologyMarker = 0;              // fix point standing for the growing-season start (methods 3, 4, 6)
     std::vector<int> JulDays;             // fix-point days 0..n
     std::vector<double> rsc;              // surface canopy resistance [s/m]
     std::vector<double> rs_interception;  // resistance of interception evaporation [s/m]
@@ -124,7 +124,7 @@ struct LanduseValues {
     int DP4_SPSLF = 0;
     int maxStartJDforDP1 = 0;  // latest day of the year on which the growing season may start
     double StressFactorDynPhen = 0.0;
-    double IntercepCap = -1.0;  // interception capacity per unit LAI [mm]; negative: none given
+    double IntercepCap = -1.0;     // interception capacity per unit LAI [mm]; negative: none given
     std::vector<int> SoilTillage;  // tillage days 0..k, index 0 the last one - 366
     int soilTillageCount = 0;
     int SR_cultivation = 0;  // 1 conserving, 2 nonconserving, 3 other
@@ -320,15 +320,19 @@ public:
     int getMethod() const { return values_.method; }
     // Methods whose growing season starts at a phenology marker fix point.
     bool usesPhenologyStart() const {
-        return values_.method == kDynamicPhenology1 || values_.method == kDynamicPhenology2 || values_.method == kDynamicPhenology4;
+        return values_.method == kDynamicPhenology1 || values_.method == kDynamicPhenology2 ||
+               values_.method == kDynamicPhenology4;
     }
     // Methods whose fix points each cell places itself ("MultipleStartTimes").
-    bool hasPerCellFixPoints() const { return values_.method == kDynamicPhenology3 || values_.method == kDynamicPhenology4; }
+    bool hasPerCellFixPoints() const {
+        return values_.method == kDynamicPhenology3 || values_.method == kDynamicPhenology4;
+    }
     int getDefaultPhenologyStart() const { return state_.defaultPhenologyStart; }
     void setDefaultPhenologyStart(int day) { state_.defaultPhenologyStart = day; }
     const std::vector<double>& getForcingThresholds() const { return values_.ForcingThreshold; }
     double getForcingThreshold(int i) const {
-        return values_.method == kDynamicPhenology3 && inFixPoints(i) && i < static_cast<int>(values_.ForcingThreshold.size())
+        return values_.method == kDynamicPhenology3 && inFixPoints(i) &&
+                       i < static_cast<int>(values_.ForcingThreshold.size())
                    ? values_.ForcingThreshold[i]
                    : -1.0;
     }
@@ -381,8 +385,14 @@ public:
     double getSrCropDistY() const { return values_.SR_CropDistY; }
     double getSrKST() const { return values_.SR_K_ST; }
     double getSrCWR() const { return values_.SR_C_WR; }
-    void getSrRoughCoeff1(double& a, double& b, double& c) const { roughCoefficients(values_.SR_rough_coeff1, a, b, c); }
-    void getSrRoughCoeff2(double& a, double& b, double& c) const { roughCoefficients(values_.SR_rough_coeff2, a, b, c); }
+    void getSrRoughCoeff1(double& a, double& b, double& c) const {
+        roughCoefficients(values_.SR_rough_coeff1, a, b, c);
+    }
+    void getSrRoughCoeff2(double& a, double& b, double& c) const {
+        roughCoefficients(values_.SR_rough_coeff2, a, b, c);
+    }
+    // The table-wide balance days that the reading of the table gives entry 0
+    // (the first positive day of the entries, else 1 and 365).
     void setJDVegetationResetForBalance(int day) { values_.JDVegetationResetForBalance = day; }
     void setJDVegetationWriteForBalance(int day) { values_.JDVegetationWriteForBalance = day; }
     int getJDVegetationResetForBalance() const { return values_.JDVegetationResetForBalance; }
@@ -461,7 +471,7 @@ private:
     // Per-cell grids of the vegetation model that place the fix points of a
     // cell (per layer 1..; none owned), handed over once at set-up.
     struct CellGrids {
-        std::vector<Stack> startTimeStacks;     // "MultipleStartTimes": per-cell fix-point days
+        std::vector<Stack> startTimeStacks;  // "MultipleStartTimes": per-cell fix-point days
         int startTimeLevelCount = 0;
         std::vector<Grid> phenologyStartGrids;  // "Pheno_start" [day of year]
         std::vector<Grid> fStarGrids;           // "FStar_ForcingThreshold"

@@ -339,7 +339,6 @@ void SoilEntry::deriveLayerValues() {
     applyConductivityRecession();
 }
 
-
 void SoilEntry::buildLayerTables(int layer) {
     const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "tables of"));
     const double thetaSat = values_.theta_sat[l], thetaRes = values_.theta_res[l];
@@ -374,8 +373,10 @@ void SoilEntry::applyConductivityRecession() {
         double horizonDepth = 0.0;  // middle of layer l below the top of horizon j [m]
         for (int k = 1; k <= values_.layerCounts[j]; ++k) {
             ++l;
-            depth = l == 1 ? values_.thickness[1] / 2.0 : depth + (values_.thickness[l - 1] + values_.thickness[l]) / 2.0;
-            horizonDepth = k == 1 ? values_.thickness[l] / 2.0 : horizonDepth + (values_.thickness[l - 1] + values_.thickness[l]) / 2.0;
+            depth =
+                l == 1 ? values_.thickness[1] / 2.0 : depth + (values_.thickness[l - 1] + values_.thickness[l]) / 2.0;
+            horizonDepth = k == 1 ? values_.thickness[l] / 2.0
+                                  : horizonDepth + (values_.thickness[l - 1] + values_.thickness[l]) / 2.0;
             if (depth > values_.MaxInterflowDepth) return;
             values_.ksat[l] *= std::pow(values_.k_recession[l], horizonDepth);
         }
@@ -383,7 +384,8 @@ void SoilEntry::applyConductivityRecession() {
 }
 
 int SoilEntry::checkedLayer(int layer, const char* what) const {
-    if (layer >= 0 && layer <= values_.layers && static_cast<std::size_t>(layer) < tables_.retentionWaterContents.size() &&
+    if (layer >= 0 && layer <= values_.layers &&
+        static_cast<std::size_t>(layer) < tables_.retentionWaterContents.size() &&
         static_cast<std::size_t>(layer) < values_.Par_n.size())
         return layer;
     writeEntry(diag_, "FATAL: Soil table code ", values_.code, ": ", what, " layer ", layer,
@@ -399,7 +401,9 @@ const double* SoilEntry::getKsatArray() const { return values_.ksat.empty() ? nu
 const double* SoilEntry::getDryHeatCapacity() const {
     return values_.DryHeatCapacity.empty() ? nullptr : values_.DryHeatCapacity.data();
 }
-const double* SoilEntry::getDryDensity() const { return values_.DryDensity.empty() ? nullptr : values_.DryDensity.data(); }
+const double* SoilEntry::getDryDensity() const {
+    return values_.DryDensity.empty() ? nullptr : values_.DryDensity.data();
+}
 
 double SoilEntry::lookupWaterContent(int layer, double psi) const {
     const SoilLayerTable& theta = tables_.retentionWaterContents[checkedLayer(layer, "water content of")];
@@ -603,7 +607,8 @@ void SoilEntry::computeThermalProperty(int offset, const double* temperature, do
         // Frozen property d below -20 degC, unfrozen c at or above 0 degC.
         const double f = T < -20.0 ? d : T >= 0.0 ? c : (1.0 - T / -20.0) * c + (T / -20.0) * d;
         const double w = waterFraction[i];
-        result[i] = ((1.0 - w) * f + w * b) * (a * content[i]) + values_.DryDensity[l] * values_.DryHeatCapacity[l] + addend[i];
+        result[i] =
+            ((1.0 - w) * f + w * b) * (a * content[i]) + values_.DryDensity[l] * values_.DryHeatCapacity[l] + addend[i];
     }
 }
 
@@ -664,8 +669,8 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
         }
         if (i >= 2 && entry.getLayerCount() != table[i - 1].getLayerCount()) {
             writeEntry(&diag, "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type ",
-                       entry.getCode(), ": ", entry.getLayerCount(), " layers, but soil type ",
-                       table[i - 1].getCode(), ": ", table[i - 1].getLayerCount(), " layers)\n\n");
+                       entry.getCode(), ": ", entry.getLayerCount(), " layers, but soil type ", table[i - 1].getCode(),
+                       ": ", table[i - 1].getLayerCount(), " layers)\n\n");
             throw kSoilLayerCountError;
         }
         rejectRepeatedCode(diag, table.get(), i, "Soil table", "soil type", kSoilTableError);

@@ -48,15 +48,15 @@ extern const SoilLayerTable kSoilSuctionSteps;
 // above MaxInterflowDepth recedes with depth. A plain record: once the entry
 // is read it is reached only through SoilEntry::values().
 struct SoilTypeValues {
-    std::string name;               // soil-type name
-    int code = 0;                   // soil-type code; in entry 0 of a table the number of entries
-    double FCap = 0.0;              // field capacity [vol-%]
-    double mSB = 0.0;               // maximum soil water content [vol-%]
-    double ksat_topmodel = 0.0;     // saturated conductivity of the TOPMODEL soil ("hydraulic_conductivity") [m/s]
-    double suction = 0.0;           // suction at the wetting front (infiltration model) [mm]
-    int layers = 0;                 // number of soil layers (0 for the one-line form)
-    int horizons = 0;               // number of horizons
-    std::vector<int> layerCounts;   // layers per horizon 1..horizons; element 0 the total
+    std::string name;                 // soil-type name
+    int code = 0;                     // soil-type code; in entry 0 of a table the number of entries
+    double FCap = 0.0;                // field capacity [vol-%]
+    double mSB = 0.0;                 // maximum soil water content [vol-%]
+    double ksat_topmodel = 0.0;       // saturated conductivity of the TOPMODEL soil ("hydraulic_conductivity") [m/s]
+    double suction = 0.0;             // suction at the wetting front (infiltration model) [mm]
+    int layers = 0;                   // number of soil layers (0 for the one-line form)
+    int horizons = 0;                 // number of horizons
+    std::vector<int> layerCounts;     // layers per horizon 1..horizons; element 0 the total
     std::vector<double> ksat;         // saturated conductivity per layer, after the recession with depth [m/s]
     std::vector<double> thickness;    // layer thickness [m], after ThicknessScaling
     std::vector<double> theta_sat;    // saturated water content [-]
@@ -67,16 +67,16 @@ struct SoilTypeValues {
     std::vector<double> Par_tau;      // Mualem tortuosity exponent
     std::vector<double> k_recession;  // recession factor of the conductivity with depth
     double maxratio = 0.0;
-    double EvapMaxDepth = 0.1;        // greatest depth of soil evaporation [m]
-    double MaxInterflowDepth = 2.0;   // depth limit of the conductivity recession [m]
-    double ThicknessScaling = 1.0;    // factor applied to all layer thicknesses
-    double PMacroThresh = 1.0;        // macropore threshold, divided by 3600000 in the block form
-    double MacroCapacity = 0.0;       // macropore capacity, divided by 3600000
-    double MacroDepth = 0.0;          // macropore depth [m]
-    double CapacityRedu = 1.0;        // reduction of the macropore capacity
+    double EvapMaxDepth = 0.1;       // greatest depth of soil evaporation [m]
+    double MaxInterflowDepth = 2.0;  // depth limit of the conductivity recession [m]
+    double ThicknessScaling = 1.0;   // factor applied to all layer thicknesses
+    double PMacroThresh = 1.0;       // macropore threshold, divided by 3600000 in the block form
+    double MacroCapacity = 0.0;      // macropore capacity, divided by 3600000
+    double MacroDepth = 0.0;         // macropore depth [m]
+    double CapacityRedu = 1.0;       // reduction of the macropore capacity
     // Fractions of sand, silt, clay, stones1..4 ("GrainSizeDist").
     double grainSizes[7] = {0.3333, 0.3333, 0.3334, 0.0, 0.0, 0.0, 0.0};
-    double SU_PAR[11] = {};           // "SU_PAR00".."SU_PAR10": further soil parameters, stored
+    double SU_PAR[11] = {};                 // "SU_PAR00".."SU_PAR10": further soil parameters, stored
     std::vector<double> DryHeatCapacity;    // heat capacity of the dry soil per layer
     std::vector<double> DryDensity;         // dry density per layer
     std::vector<double> DryThermalConduct;  // thermal conductivity of the dry soil per layer

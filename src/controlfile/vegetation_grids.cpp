@@ -567,10 +567,10 @@ void VegetationGrids::raiseVegetationPeriodFlags(int day, int month, int year) {
     // day beyond the year's last day is its last day.
     const int d = dayOfYear(day, month, year);
     const int lastDay = dayOfYear(31, 12, year);
-    const int writeDay = landuseTable_[0].getJDVegetationWriteForBalance() > 0
-                             ? landuseTable_[0].getJDVegetationWriteForBalance() : 365;
-    const int resetDay = landuseTable_[0].getJDVegetationResetForBalance() > 0
-                             ? landuseTable_[0].getJDVegetationResetForBalance() : 1;
+    const int writeDay =
+        landuseTable_[0].getJDVegetationWriteForBalance() > 0 ? landuseTable_[0].getJDVegetationWriteForBalance() : 365;
+    const int resetDay =
+        landuseTable_[0].getJDVegetationResetForBalance() > 0 ? landuseTable_[0].getJDVegetationResetForBalance() : 1;
     const bool writeNow = d == std::min(writeDay, lastDay);
     const bool resetNow = (d == lastDay ? 1 : d + 1) == resetDay;
     if (!writeNow && !resetNow) return;

@@ -44,8 +44,7 @@ public:
     // (aggregation 1 to 8), minima and maxima as asked, and the
     // vegetation-period sum in the grid the registering part allocated
     // (none without vegetation-period output). No step is counted yet.
-    void start(const std::string& fileName, int aggregation, bool minimum, bool maximum,
-               Grid vegetationPeriodGrid);
+    void start(const std::string& fileName, int aggregation, bool minimum, bool maximum, Grid vegetationPeriodGrid);
     // Forgets everything the entry accumulated (no step counted); returns the
     // vegetation-period grid (or none) for the registering part to free.
     Grid release();
@@ -97,7 +96,7 @@ private:
     void restartVegetationPeriod(const ModelObject& part, const GridTableEntry& entry);
     void accumulateVegetationPeriod(ModelObject& part, const GridTableEntry& entry, const OutputStep& step);
 
-    double stepsSummed_ = 0.0;  // steps since the last output of the sums
+    double stepsSummed_ = 0.0;      // steps since the last output of the sums
     bool extremesStarted_ = false;  // minima and maxima hold their first values
 
     ModelCells cells_;

@@ -33,10 +33,10 @@ constexpr int kLastSearchedGridIndex = 999;
 struct GridZoneStatistic {
     std::string file;  // empty: no statistic
     int code = 0;
-    ZoneRecord* zones = nullptr;       // created and deleted by the control-file reader
-    ZoneStatistic* writer = nullptr;   // created and deleted by the control-file reader
-    Grid zoneGrid = nullptr;           // the zone grid of the cells
-    int* zoneIndex = nullptr;          // zone code -> zone number
+    ZoneRecord* zones = nullptr;      // created and deleted by the control-file reader
+    ZoneStatistic* writer = nullptr;  // created and deleted by the control-file reader
+    Grid zoneGrid = nullptr;          // the zone grid of the cells
+    int* zoneIndex = nullptr;         // zone code -> zone number
 };
 
 struct GridTableEntry {
@@ -62,8 +62,8 @@ struct GridTableEntry {
     GridOutputAccumulation accumulation;
 
     // A control-file grid: how it is read, re-read and summarised by zones.
-    int readCode = 0;          // >= 1: read from the file; else created with defaultValue
-    int fillCode = 0;          // "fillcode": nodata filling mode of readGrid
+    int readCode = 0;  // >= 1: read from the file; else created with defaultValue
+    int fillCode = 0;  // "fillcode": nodata filling mode of readGrid
     double defaultValue = 0.0;
     PeriodicGridReading periodic;
     GridZoneStatistic zoneStatistic;

@@ -85,21 +85,21 @@ std::string vegetationLayer(const std::string& outName) {
 // The grid as it stands, at the times its output mode names.
 void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const OutputStep& step) {
     const Grid grid = entry.grid;
-    GridOutputAccumulation& dated = entry.accumulation;
+    const auto datedName = [&] { return entry.accumulation.nextDatedName(entry.outName, step); };
     switch (entry.outputMode) {
         case 1: writeOutputGrid(part, entry, entry.outName, grid, false); break;
-        case 2: writeOutputGrid(part, entry, dated.nextDatedName(entry.outName, step), grid, false); break;
+        case 2: writeOutputGrid(part, entry, datedName(), grid, false); break;
         case 4:
             if (step.lastStepOfDay) writeOutputGrid(part, entry, entry.outName, grid, false);
             break;
         case 5:
-            if (step.lastStepOfDay) writeOutputGrid(part, entry, dated.nextDatedName(entry.outName, step), grid, false);
+            if (step.lastStepOfDay) writeOutputGrid(part, entry, datedName(), grid, false);
             break;
         case 6:
-            if (step.lastStepOfMonth) writeOutputGrid(part, entry, dated.nextDatedName(entry.outName, step), grid, false);
+            if (step.lastStepOfMonth) writeOutputGrid(part, entry, datedName(), grid, false);
             break;
         case 7:
-            if (step.lastStepOfYear) writeOutputGrid(part, entry, dated.nextDatedName(entry.outName, step), grid, false);
+            if (step.lastStepOfYear) writeOutputGrid(part, entry, datedName(), grid, false);
             break;
         case 8: writeOutputGrid(part, entry, entry.outName + ".filled", grid, false); break;
         default: break;
@@ -234,8 +234,9 @@ void GridOutputAccumulation::addStep(Grid grid, double nodata) {
 // starts a new period.
 void GridOutputAccumulation::writeSumPeriod(ModelObject& part, const GridTableEntry& entry, const OutputStep& step) {
     const bool mean = entry.aggregation >= 5;
-    writeCells(part, entry, outputName(sumFileName_, aggregationEnding(entry.aggregation, step.year, step.month, step.day)),
-               aggregationStatistic(entry.aggregation), [&](int, int, std::size_t i) {
+    const std::string ending = aggregationEnding(entry.aggregation, step.year, step.month, step.day);
+    writeCells(part, entry, outputName(sumFileName_, ending), aggregationStatistic(entry.aggregation),
+               [&](int, int, std::size_t i) {
                    const int steps = stepsWithData_[i];
                    if (steps == 0) return part.nodata;
                    return mean ? sums_[i] / steps : sums_[i];

@@ -132,9 +132,9 @@ TEST_F(LanduseCurves, KeptPlacementFollowsAltitudeAndFixPoints) {
     // The same altitude after the entry was read anew with another shift
     // per 100 m: placed anew.
     const std::string steeper = curveItems("100 200", "1 3", "0.05 0.05");
-    entry.parseBlock(log(), "3 meadow { method = VariableDayCount; RootDist = 1; TReduWet = 0.95; HReduDry = 3; " +
-                                steeper + " }",
-                     "VariableDayCount");
+    entry.parseBlock(
+        log(), "3 meadow { method = VariableDayCount; RootDist = 1; TReduWet = 0.95; HReduDry = 3; " + steeper + " }",
+        "VariableDayCount");
     EXPECT_EQ(entry.findFixPointInterval(log(), 150, 800, -1), 2);
     EXPECT_EQ(entry.placedFixPointDays(), (std::vector<int>{-146, 120, 220}));
 }

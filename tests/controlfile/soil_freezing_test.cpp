@@ -251,7 +251,8 @@ TEST(SoilFreezing, UnsoundInputsGiveFiniteValues) {
 
     // alpha 0 with n 0.5: the power of n - 1 of 0 would be infinite.
     table[2].buildFreezingCurves(1, 1.0);
-    for (const auto* curve : {&table[2].freezingCurves().saturation[1], &table[2].freezingCurves().derivative[1], &table[2].freezingCurves().inverse[1]})
+    for (const auto* curve : {&table[2].freezingCurves().saturation[1], &table[2].freezingCurves().derivative[1],
+                              &table[2].freezingCurves().inverse[1]})
         for (double value : *curve) ASSERT_TRUE(std::isfinite(value));
     EXPECT_EQ(table[2].freezingCurves().saturation[1][500], 1.0);
     deleteSoilTable(table);

@@ -542,7 +542,10 @@ TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
         model.dailyStep(grids, c.day, c.month, c.year);
         EXPECT_EQ(summed.accumulation.vegetationPeriodWriteRequested(), c.write ? 1 : 0) << c.what;
         EXPECT_EQ(summed.accumulation.vegetationPeriodRestartRequested(), c.reset ? 1 : 0) << c.what;
-        EXPECT_EQ(plain.accumulation.vegetationPeriodWriteRequested() + plain.accumulation.vegetationPeriodRestartRequested(), 0) << c.what;
+        EXPECT_EQ(
+            plain.accumulation.vegetationPeriodWriteRequested() + plain.accumulation.vegetationPeriodRestartRequested(),
+            0)
+            << c.what;
     }
 }
 

@@ -97,7 +97,8 @@ TEST_F(GridTableTest, WriteCodeSplitAndAccumulationGrids) {
         // Sums (never for aggregation 9, which nothing writes), minima and
         // maxima are kept per accumulation cell from the first accumulation
         // on: the registration allocates no grid for them.
-        const std::string* names[] = {&e.accumulation.sumFileName(), &e.accumulation.minFileName(), &e.accumulation.maxFileName(), &e.accumulation.vegetationPeriodFileName()};
+        const std::string* names[] = {&e.accumulation.sumFileName(), &e.accumulation.minFileName(),
+                                      &e.accumulation.maxFileName(), &e.accumulation.vegetationPeriodFileName()};
         const bool wanted[] = {c.aggregation >= 1 && c.aggregation <= 8, c.writeMinimum == 1, c.writeMaximum == 1,
                                c.vegetationPeriodMode != 0};
         for (int k = 0; k < 4; ++k) EXPECT_EQ(*names[k], wanted[k] ? "out/temp.grd" : "") << "accumulator " << k;
