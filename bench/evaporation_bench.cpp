@@ -100,10 +100,8 @@ public:
             grids_.add("flow_times", 0, [](int r, int c) { return (r % 500 + c % 500) * 200.0; });
             grids_.add("precipitation", 0, [](int, int) { return 0.0; });
         }
-        soil_.resize(2);
-        soil_[0].code = 1;
-        soil_[1].fillablePorosity = 0.15;
-        soil_[1].suction = 200.0;
+        // Fillable porosity (35 - 20) * 0.01 = 0.15, suction 200 [mm].
+        soil_ = {SoilEntry(1), SoilEntry(1, "loam", 20.0, 35.0, 1e-5, 200.0)};
         settings_.soilTable = soil_.data();
         landuse_.resize(2);
         landuse_[0].code = 1;

@@ -65,10 +65,8 @@ public:
                 at("flow_times", r, c) = (r % 500 + c % 500) * 200.0;
             }
         rowRange_.assign(kSize + 1, RowRange{1, kSize});
-        soilTable_.resize(2);
-        soilTable_[0].code = 1;
-        soilTable_[1].fillablePorosity = 0.15;
-        soilTable_[1].suction = 200.0;
+        // Fillable porosity (35 - 20) * 0.01 = 0.15, suction 200 [mm].
+        soilTable_ = {SoilEntry(1), SoilEntry(1, "loam", 20.0, 35.0, 1e-5, 200.0)};
         settings_.gridTable = table_.entries();
         settings_.zoneTables.zoneTable = zoneTable_;
         settings_.zoneTables.zoneCount = 1;

@@ -42,8 +42,8 @@ void rejectRepeatedCode(DiagnosticsStream& log, const Entry* table, int position
                         const char* subject, int exitCode) {
     const Entry& entry = table[position];
     for (int j = 1; j < position; ++j)
-        if (table[j].code == entry.code)
-            reportRepeatedCode(log, tableText, subject, entry.code, table[j].name, entry.name, exitCode);
+        if (table[j].getCode() == entry.getCode())
+            reportRepeatedCode(log, tableText, subject, entry.getCode(), table[j].getName(), entry.getName(), exitCode);
 }
 
 // Reads the next line that holds more than white space into `line`: the

@@ -43,34 +43,21 @@ int ControlFileGrids::updatePeriodicGrids(int standardGridCount, int hour, int d
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
     for (int index = 3; table && index <= last; ++index) {
         GridTableEntry& entry = table[index];
-        if (entry.periodLength <= 0) continue;
+        PeriodicGridReading& periodic = entry.periodic;
+        if (!periodic.isPeriodic()) continue;
         int key = 0;
-        if (!unitKey(entry.periodUnit, year, month, day, hour, key)) continue;
-        // phaseCounter counts the steps within the unit, periodCounter the
-        // units begun since the last read.
-        if (key != entry.lastUnitValue) {
-            ++entry.periodCounter;
-            entry.phaseCounter = 1;
-        } else {
-            ++entry.phaseCounter;
-        }
-        entry.lastUnitValue = key;
-
-        if (entry.periodCounter == entry.periodLength && entry.phaseCounter == entry.periodPhase) {
-            readPeriodicGrid(index, hour, day, month, year);
-            entry.phaseCounter = 0;
-            entry.periodCounter = 0;
-            if (!entry.persistent) {
-                entry.persistenceCounter = 0;
-                entry.temporaryGridActive = true;
-            }
-            if (periodicGridChanged) periodicGridChanged(index);
-        } else if (entry.temporaryGridActive) {
-            if (++entry.persistenceCounter == entry.persistenceSteps) {
-                restoreOriginalGrid(index);
-                entry.temporaryGridActive = false;
+        if (!unitKey(periodic.unit, year, month, day, hour, key)) continue;
+        switch (periodic.advance(key)) {
+            case PeriodicGridReading::Action::Read:
+                readPeriodicGrid(index, hour, day, month, year);
                 if (periodicGridChanged) periodicGridChanged(index);
-            }
+                break;
+            case PeriodicGridReading::Action::Restore:
+                restoreOriginalGrid(index);
+                if (periodicGridChanged) periodicGridChanged(index);
+                break;
+            case PeriodicGridReading::Action::Keep:
+                break;
         }
     }
     return standardGridCount + 2;
@@ -80,26 +67,27 @@ void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month,
     GridTableEntry& entry = reader_.gridTable[index];
     const int firstRow = std::max(entry.firstRow, 1);
     const int lastRow = std::min(entry.lastRow, reader_.nrows);
-    if (!entry.persistent && !entry.originalGrid && entry.grid) {
+    PeriodicGridReading& periodic = entry.periodic;
+    if (!periodic.persistent && !periodic.originalGrid && entry.grid) {
         // The first contents, to which a grid that does not persist returns.
-        entry.originalGrid = reader_.matrix(entry.firstRow, entry.lastRow, 1, reader_.ncols, reader_.nrows);
+        periodic.originalGrid = reader_.matrix(entry.firstRow, entry.lastRow, 1, reader_.ncols, reader_.nrows);
         for (int r = firstRow; r <= lastRow; ++r)
             if (entry.grid[r])
-                std::copy(entry.grid[r] + 1, entry.grid[r] + reader_.ncols + 1, entry.originalGrid[r] + 1);
+                std::copy(entry.grid[r] + 1, entry.grid[r] + reader_.ncols + 1, periodic.originalGrid[r] + 1);
     }
-    entry.periodicFileName = periodicGridFileName(entry.fileName, year, month, day, hour);
+    periodic.fileName = periodicGridFileName(entry.fileName, year, month, day, hour);
     // Into the existing rows: every part keeps the row pointers it holds.
     Grid grid = entry.grid;
-    reader_.readGrid(entry.periodicFileName, grid, entry.fillCode, false, true, entry.defaultValue, true, true, true,
-                     true);
+    reader_.readGrid(periodic.fileName, grid, entry.fillCode, false, true, entry.defaultValue, true, true, true, true);
 }
 
 void ControlFileGrids::restoreOriginalGrid(int index) {
     GridTableEntry& entry = reader_.gridTable[index];
-    if (!entry.grid || !entry.originalGrid) return;
+    const Grid original = entry.periodic.originalGrid;
+    if (!entry.grid || !original) return;
     const int firstRow = std::max(entry.firstRow, 1);
     const int lastRow = std::min(entry.lastRow, reader_.nrows);
     for (int r = firstRow; r <= lastRow; ++r)
-        if (entry.grid[r] && entry.originalGrid[r])
-            std::copy(entry.originalGrid[r] + 1, entry.originalGrid[r] + reader_.ncols + 1, entry.grid[r] + 1);
+        if (entry.grid[r] && original[r])
+            std::copy(original[r] + 1, original[r] + reader_.ncols + 1, entry.grid[r] + 1);
 }

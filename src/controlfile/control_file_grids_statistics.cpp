@@ -16,39 +16,39 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
     const int zoneCount = reader_.zoneTables.zoneTable ? std::max(reader_.zoneTables.zoneCount, 0) : 0;
     for (int index = 2; table && index <= last; ++index) {
         GridTableEntry& entry = table[index];
-        if (entry.statFile.empty() || entry.zonalStatistic) continue;
-        entry.statZoneGrid = table[1].grid;
-        entry.statZoneIndex = reader_.zoneTables.codeToZone;
+        if (entry.zoneStatistic.file.empty() || entry.zoneStatistic.writer) continue;
+        entry.zoneStatistic.zoneGrid = table[1].grid;
+        entry.zoneStatistic.zoneIndex = reader_.zoneTables.codeToZone;
         // Its own zone records: the statistic sums into the first two fields
         // and reads code, area share and area.
-        entry.zoneTable = new ZoneRecord[static_cast<std::size_t>(zoneCount) + 1];
+        entry.zoneStatistic.zones = new ZoneRecord[static_cast<std::size_t>(zoneCount) + 1];
         for (int k = 0; k <= zoneCount && reader_.zoneTables.zoneTable; ++k) {
             const ZoneRecord& zone = reader_.zoneTables.zoneTable[k];
-            entry.zoneTable[k] = ZoneRecord{0.0, 0.0, zone.code, zone.areaFraction, zone.zoneArea};
+            entry.zoneStatistic.zones[k] = ZoneRecord{0.0, 0.0, zone.code, zone.areaFraction, zone.zoneArea};
         }
         statisticEntries_.push_back(index);
         int error = 0;
-        entry.zonalStatistic = new ZoneStatistic(
-            error, reader_.diagnostics, reader_.zoneTables.relCellArea, reader_.nrows, reader_.ncols, entry.zoneTable, zoneCount,
-            entry.statCode, kStatisticPrecision, entry.statFile, reader_.output.DefaultOutputDirectory,
-            reader_.output.listCount, reader_.output.list);
+        entry.zoneStatistic.writer = new ZoneStatistic(
+            error, reader_.diagnostics, reader_.zoneTables.relCellArea, reader_.nrows, reader_.ncols, entry.zoneStatistic.zones,
+            zoneCount, entry.zoneStatistic.code, kStatisticPrecision, entry.zoneStatistic.file,
+            reader_.output.DefaultOutputDirectory, reader_.output.listCount, reader_.output.list);
         if (error != 0) throw error;
-        entry.zonalStatistic->writeHeader(entry.gridName, "(default)", records, recordCount);
+        entry.zoneStatistic.writer->writeHeader(entry.gridName, "(default)", records, recordCount);
     }
     return standardGridCount + 2;
 }
 
 void ControlFileGrids::resetStatistics() {
     for (int index : statisticEntries_)
-        if (ZoneStatistic* statistic = reader_.gridTable[index].zonalStatistic) statistic->resetStep();
+        if (ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer) statistic->resetStep();
 }
 
 void ControlFileGrids::accumulateStatistics() {
     const double nodata = reader_.nodata;
     for (int index : statisticEntries_) {
         const GridTableEntry& entry = reader_.gridTable[index];
-        const Grid zone = entry.statZoneGrid;
-        if (!entry.zonalStatistic || !entry.grid || !zone || !entry.statZoneIndex) continue;
+        const Grid zone = entry.zoneStatistic.zoneGrid;
+        if (!entry.zoneStatistic.writer || !entry.grid || !zone || !entry.zoneStatistic.zoneIndex) continue;
         const int firstRow = std::max(entry.firstRow, 1);
         const int lastRow = std::min(entry.lastRow, reader_.nrows);
         for (int r = firstRow; r <= lastRow; ++r) {
@@ -60,7 +60,8 @@ void ControlFileGrids::accumulateStatistics() {
                 const double value = entry.grid[r][c];
                 // A cell without a value would pull the zone mean towards nodata.
                 if (!hasData(value, nodata)) continue;
-                entry.zonalStatistic->addCell(r, c, entry.statZoneIndex[static_cast<int>(code)], value, 1.0);
+                entry.zoneStatistic.writer->addCell(r, c, entry.zoneStatistic.zoneIndex[static_cast<int>(code)], value,
+                                                    1.0);
             }
         }
     }
@@ -68,13 +69,13 @@ void ControlFileGrids::accumulateStatistics() {
 
 void ControlFileGrids::evaluateStatistics(int hour, int day, int month, int year) {
     for (int index : statisticEntries_)
-        if (ZoneStatistic* statistic = reader_.gridTable[index].zonalStatistic)
+        if (ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer)
             statistic->endStep(year, month, day, hour);
 }
 
 void ControlFileGrids::writeStatistics() {
     for (int index : statisticEntries_) {
-        ZoneStatistic* statistic = reader_.gridTable[index].zonalStatistic;
+        ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer;
         if (!statistic || !statistic->isActive() || statistic->bufferedRows() == 0) continue;
         // The interrupt handler is installed again once the rows are written.
         CtrlCIgnored ctrlC(installCtrlCHandler);
@@ -90,12 +91,12 @@ void ControlFileGrids::finishStatistics() {
     for (int index : statisticEntries_) {
         GridTableEntry& entry = reader_.gridTable[index];
         // The statistic writes its pending rows while it ends.
-        delete entry.zonalStatistic;
-        entry.zonalStatistic = nullptr;
-        delete[] entry.zoneTable;
-        entry.zoneTable = nullptr;
-        entry.statZoneGrid = nullptr;
-        entry.statZoneIndex = nullptr;
+        delete entry.zoneStatistic.writer;
+        entry.zoneStatistic.writer = nullptr;
+        delete[] entry.zoneStatistic.zones;
+        entry.zoneStatistic.zones = nullptr;
+        entry.zoneStatistic.zoneGrid = nullptr;
+        entry.zoneStatistic.zoneIndex = nullptr;
     }
     statisticEntries_.clear();
 }

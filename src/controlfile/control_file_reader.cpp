@@ -82,14 +82,14 @@ void ControlFileReader::releaseGrids() {
     for (int i = 1; i <= last; ++i) {
         GridTableEntry& entry = gridTable[i];
         freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
-        freeMatrix(entry.originalGrid, entry.firstRow, entry.lastRow, 1, ncols);
+        freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, ncols);
         freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
-        entry.originalGrid = nullptr;
+        entry.periodic.originalGrid = nullptr;
         unregisterGrid(i);
         entry.outName.clear();
-        entry.statFile.clear();
-        entry.periodUnit.clear();
-        entry.periodicFileName.clear();
+        entry.zoneStatistic.file.clear();
+        entry.periodic.unit.clear();
+        entry.periodic.fileName.clear();
     }
     zoneGrid_ = nullptr;
     elevationModel_ = nullptr;

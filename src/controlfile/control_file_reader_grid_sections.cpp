@@ -133,33 +133,32 @@ void ControlFileReader::readStandardGridLine(int t) {
     if (!keyValue("defaultValue", entry.defaultValue)) entry.defaultValue = 0.0;
     if (!keyValue("writecode", entry.outputMode)) entry.outputMode = 0;
     if (!keyValue("outname", entry.outName)) entry.outName = entry.fileName;
-    if (!keyValue("statfile", entry.statFile)) entry.statFile.clear();
-    if (!keyValue("statcode", entry.statCode)) entry.statCode = 0;
-    if (!entry.statFile.empty()) requireStatisticCode(diagnostics, "the grid " + identifier, entry.statCode);
-    entry.persistent = true;
-    entry.persistenceSteps = 0;
-    if (!keyValue("periodicity", entry.periodLength, entry.periodUnit, entry.periodPhase)) {
-        entry.periodLength = -1;
-        entry.periodPhase = -1;
-        entry.periodUnit.clear();
-        entry.periodicFileName.clear();
-    } else if (!keyValue("persistent", entry.persistent, entry.persistenceSteps)) {
-        entry.persistent = true;
+    GridZoneStatistic& statistic = entry.zoneStatistic;
+    if (!keyValue("statfile", statistic.file)) statistic.file.clear();
+    if (!keyValue("statcode", statistic.code)) statistic.code = 0;
+    if (!statistic.file.empty()) requireStatisticCode(diagnostics, "the grid " + identifier, statistic.code);
+    PeriodicGridReading& periodic = entry.periodic;
+    periodic.persistent = true;
+    periodic.persistenceSteps = 0;
+    if (!keyValue("periodicity", periodic.length, periodic.unit, periodic.phase)) {
+        periodic.length = -1;
+        periodic.phase = -1;
+        periodic.unit.clear();
+        periodic.fileName.clear();
+    } else if (!keyValue("persistent", periodic.persistent, periodic.persistenceSteps)) {
+        periodic.persistent = true;
     }
-    entry.temporaryGridActive = false;
-    entry.periodCounter = 0;
-    entry.phaseCounter = 0;
-    entry.lastUnitValue = 9999;
+    periodic.restart();
 
     // The netCDF output takes the coordinates of its cells from these grids.
     if (identifier == "latitude") {
         writeEntry(diagnostics, "found latitude grid on position: ", t);
-        gridTable[1].latitudeGridFound = true;
-        gridTable[1].latitudeGridIndex = t + 2;
+        gridTable[1].coordinateGrids.latitudeGridFound = true;
+        gridTable[1].coordinateGrids.latitudeGridIndex = t + 2;
     } else if (identifier == "longitude") {
         writeEntry(diagnostics, "found longitude grid on position: ", t);
-        gridTable[1].longitudeGridFound = true;
-        gridTable[1].longitudeGridIndex = t + 2;
+        gridTable[1].coordinateGrids.longitudeGridFound = true;
+        gridTable[1].coordinateGrids.longitudeGridIndex = t + 2;
     }
 }
 
@@ -304,11 +303,10 @@ void ControlFileReader::stageStandardGrids() {
                 for (int c = 1; c <= ncols; ++c) grid[r][c] = zoneGrid_[r][c] == nodata ? nodata : entry.defaultValue;
             registerGrid(index, entry.gridName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, nrows);
         }
-        if (!entry.persistent) {
+        if (!entry.periodic.persistent) {
             // A periodic grid that does not persist falls back to this copy.
-            entry.originalGrid = matrix(1, nrows, 1, ncols, nrows);
-            for (int r = 1; r <= nrows; ++r)
-                std::copy(entry.grid[r] + 1, entry.grid[r] + ncols + 1, entry.originalGrid[r] + 1);
+            const Grid original = entry.periodic.originalGrid = matrix(1, nrows, 1, ncols, nrows);
+            for (int r = 1; r <= nrows; ++r) std::copy(entry.grid[r] + 1, entry.grid[r] + ncols + 1, original[r] + 1);
         }
     }
     writeEntry(diagnostics, "before reading variable grids", 0);

@@ -45,6 +45,8 @@ class IrrigationEntry {
 public:
     // Appends one event: month 1..12, day of the month, amount [mm/d].
     void addEvent(int month, int day, double amount);
+    int getCode() const { return code; }
+    const std::string& getName() const { return name; }
 
     int code = 0;  // irrigation-type code as written (entry 0: the number of rows)
     std::string name;

@@ -73,8 +73,8 @@ double LanduseEntry::interpolate(double x1, double y1, double x2, double y2, dou
 }
 
 int LanduseEntry::computeJulianDay(int day, int month, int year) {
-    monthLengths[2] = februaryLength(year);
-    const int result = dayOfYearWith(monthLengths, day, month);
+    state_.monthLengths[2] = februaryLength(year);
+    const int result = dayOfYearWith(state_.monthLengths, day, month);
     if (result < 0 || result > 366) throw kDayOutsideYear;
     return result;
 }
@@ -82,33 +82,34 @@ int LanduseEntry::computeJulianDay(int day, int month, int year) {
 const std::vector<double>& LanduseEntry::curveValues(LanduseCurve curve) const {
     switch (curve) {
         case LanduseCurve::Rsc:
-            return rsc;
+            return values_.rsc;
         case LanduseCurve::RsInterception:
-            return rs_interception;
+            return values_.rs_interception;
         case LanduseCurve::RsEvaporation:
-            return rs_evaporation;
+            return values_.rs_evaporation;
         case LanduseCurve::Z0:
-            return Z0;
+            return values_.Z0;
         case LanduseCurve::LAI:
-            return LAI;
+            return values_.LAI;
         case LanduseCurve::VCF:
-            return VCF;
+            return values_.VCF;
         case LanduseCurve::RootDepth:
-            return RootDepth;
+            return values_.RootDepth;
         case LanduseCurve::Albedo:
-            return Albedo;
+            return values_.Albedo;
         case LanduseCurve::SrStemDiameter:
-            return SR_StemDiameter;
+            return values_.SR_StemDiameter;
         case LanduseCurve::SrResidCovrg:
             break;
     }
-    return SR_ResidCovrg;
+    return values_.SR_ResidCovrg;
 }
 
 const double* LanduseEntry::cellStartTimes(int layer, int row, int column) const {
     if (!hasPerCellFixPoints()) return nullptr;
-    if (layer < 1 || layer >= static_cast<int>(startTimeStacks.size()) || !startTimeStacks[layer]) return nullptr;
-    return startTimeStacks[layer][row][column];
+    if (layer < 1 || layer >= static_cast<int>(cellGrids_.startTimeStacks.size()) || !cellGrids_.startTimeStacks[layer])
+        return nullptr;
+    return cellGrids_.startTimeStacks[layer][row][column];
 }
 
 int LanduseEntry::cellInterval(const double* levels, int dayOfYear) const {
@@ -116,7 +117,7 @@ int LanduseEntry::cellInterval(const double* levels, int dayOfYear) const {
     // at the last fix point and at a fix point the cell has not reached yet.
     if (dayOfYear < levels[1]) return 1;
     int d = 1;
-    while (d < fixPointCount && levels[d] > 0) {
+    while (d < values_.fixPointCount && levels[d] > 0) {
         ++d;
         if (dayOfYear < levels[d]) break;
     }
@@ -125,44 +126,47 @@ int LanduseEntry::cellInterval(const double* levels, int dayOfYear) const {
 
 int LanduseEntry::cellPhenologyStart(int layer, int row, int column) const {
     if (!usesPhenologyStart()) return -1;
-    if (layer < 1 || layer >= static_cast<int>(phenologyStartGrids.size()) || !phenologyStartGrids[layer]) return -1;
-    return static_cast<int>(std::trunc(phenologyStartGrids[layer][row][column]));
+    if (layer < 1 || layer >= static_cast<int>(cellGrids_.phenologyStartGrids.size()) ||
+        !cellGrids_.phenologyStartGrids[layer])
+        return -1;
+    return static_cast<int>(std::trunc(cellGrids_.phenologyStartGrids[layer][row][column]));
 }
 
 int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart,
                                  const CellAddress* report) {
-    const int n = fixPointCount;
-    if (placementKept(altitude, phenologyStart)) return intervalOfDay(correctedDays, n, dayOfYear);
-    correctedDays.assign(n + 1, 0);
-    for (int i = 1; i <= n; ++i) correctedDays[i] = JulDays.at(i) + altitudeShift(altitude, AltDep.at(i));
-    const int k = phenologyMarker;
+    const int n = values_.fixPointCount;
+    if (placementKept(altitude, phenologyStart)) return intervalOfDay(state_.correctedDays, n, dayOfYear);
+    state_.correctedDays.assign(n + 1, 0);
+    for (int i = 1; i <= n; ++i)
+        state_.correctedDays[i] = values_.JulDays.at(i) + altitudeShift(altitude, values_.AltDep.at(i));
+    const int k = values_.phenologyMarker;
     if (usesPhenologyStart() && k >= 1 && k < n) {
-        correctedDays[k] = phenologyStart;
-        correctedDays[k + 1] = phenologyStart + JulDays[k + 1];
+        state_.correctedDays[k] = phenologyStart;
+        state_.correctedDays[k + 1] = phenologyStart + values_.JulDays[k + 1];
     }
     for (int i = 1; i <= n; ++i) {
-        if (correctedDays[i] >= -1 && correctedDays[i] <= 366) continue;
+        if (state_.correctedDays[i] >= -1 && state_.correctedDays[i] <= 366) continue;
         if (report) {
             writeEntry(&log, "FATAL: Coordinates: i=", report->row, ", j=", report->column, "\nLayer=", report->layer,
                        "\nAltitude=", altitude, "m\nJulday=", dayOfYear, "\nLanduse Code=", code,
-                       "\nTStart=", defaultPhenologyStart);
+                       "\nTStart=", state_.defaultPhenologyStart);
         }
-        writeEntry(&log, "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of ", correctedDays[i],
-                   " for fix point ", i, " (JD should be between 1 and 366)");
+        writeEntry(&log, "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of ",
+                   state_.correctedDays[i], " for fix point ", i, " (JD should be between 1 and 366)");
         throw kFixPointOutsideYear;
     }
     // The interval before the first fix point continues the one after the last
     // fix point as this cell places it.
-    correctedDays[0] = correctedDays[n] - 366;
+    state_.correctedDays[0] = state_.correctedDays[n] - 366;
     keepPlacement(altitude, phenologyStart);
-    return intervalOfDay(correctedDays, n, dayOfYear);
+    return intervalOfDay(state_.correctedDays, n, dayOfYear);
 }
 
 LanduseEntry::PlacementGradients LanduseEntry::placementGradients() const {
     PlacementGradients result;
     if (hasPerCellFixPoints()) return result;
-    for (int i = 1; i <= fixPointCount && i < static_cast<int>(AltDep.size()); ++i) {
-        const double g = std::fabs(AltDep[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= values_.fixPointCount && i < static_cast<int>(values_.AltDep.size()); ++i) {
+        const double g = std::fabs(values_.AltDep[static_cast<std::size_t>(i)]);
         if (!std::isfinite(g)) return result;
         if (g == 0.0 || (result.count > 0 && g == result.sizes[0]) || (result.count > 1 && g == result.sizes[1]))
             continue;
@@ -190,9 +194,9 @@ bool LanduseEntry::placementKey(const PlacementGradients& gradients, double alti
 
 bool LanduseEntry::placementKept(double altitude, int phenologyStart) const {
     const Placement& p = placement_;
-    return p.valid && std::memcmp(&p.altitude, &altitude, sizeof altitude) == 0 &&
-           p.phenologyStart == phenologyStart && p.method == method && p.phenologyMarker == phenologyMarker &&
-           p.julDays == JulDays && p.altDep == AltDep && p.days == correctedDays;
+    return p.valid && std::memcmp(&p.altitude, &altitude, sizeof altitude) == 0 && p.phenologyStart == phenologyStart &&
+           p.method == values_.method && p.phenologyMarker == values_.phenologyMarker && p.julDays == values_.JulDays &&
+           p.altDep == values_.AltDep && p.days == state_.correctedDays;
 }
 
 void LanduseEntry::keepPlacement(double altitude, int phenologyStart) {
@@ -201,11 +205,11 @@ void LanduseEntry::keepPlacement(double altitude, int phenologyStart) {
     p.valid = true;
     p.altitude = altitude;
     p.phenologyStart = phenologyStart;
-    p.method = method;
-    p.phenologyMarker = phenologyMarker;
-    p.julDays = JulDays;
-    p.altDep = AltDep;
-    p.days = correctedDays;
+    p.method = values_.method;
+    p.phenologyMarker = values_.phenologyMarker;
+    p.julDays = values_.JulDays;
+    p.altDep = values_.AltDep;
+    p.days = state_.correctedDays;
 }
 
 int LanduseEntry::findFixPointInterval(DiagnosticsStream& log, int dayOfYear, double altitude, int phenologyStart) {
@@ -221,7 +225,7 @@ int LanduseEntry::placedInterval(DiagnosticsStream& log, int& dayOfYear, double 
     const CellAddress cell{layer, row, column};
     int d = placeFixPoints(log, dayOfYear, altitude, cellPhenologyStart(layer, row, column),
                            reportCell ? &cell : nullptr);
-    if (d > fixPointCount) {
+    if (d > values_.fixPointCount) {
         // After the last fix point: the interval that wraps into the next year.
         d = 1;
         dayOfYear -= 366;
@@ -230,15 +234,15 @@ int LanduseEntry::placedInterval(DiagnosticsStream& log, int& dayOfYear, double 
 }
 
 double LanduseEntry::monthlyValue(const std::vector<double>& v, int day, int month) const {
-    if (month < 1 || month > 12 || day < 0 || day > monthLengths[month]) throw kMonthOutsideYear;
+    if (month < 1 || month > 12 || day < 0 || day > state_.monthLengths[month]) throw kMonthOutsideYear;
     // Each month's value holds on its 15th; between two 15ths the weight runs
     // over the days from the first 15th, which number the first month's length.
     int lower = month;
-    int span = monthLengths[month];
+    int span = state_.monthLengths[month];
     int offset = day - 15;
     if (day < 15) {
         lower = month - 1;
-        span = monthLengths[lower];
+        span = state_.monthLengths[lower];
         offset = span - 15 + day;
     }
     return interpolate(0.0, v.at(lower), span, v.at(lower + 1), offset);
@@ -255,20 +259,20 @@ double LanduseEntry::curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int 
             // since the last fix point sets the position.
             const double reached = q[0];
             double forcing = reached;
-            if (layer < static_cast<int>(forcingSumGrids.size()) && forcingSumGrids[layer])
-                forcing = forcingSumGrids[layer][row][column];
+            if (layer < static_cast<int>(cellGrids_.forcingSumGrids.size()) && cellGrids_.forcingSumGrids[layer])
+                forcing = cellGrids_.forcingSumGrids[layer][row][column];
             return interpolate(reached, v.at(d - 1), threshold, v.at(d), forcing);
         }
         // A fix point not reached yet: the last one reached holds.
         if (q[d] <= 0) return v.at(d - 1);
         return interpolate(q[d - 1], v.at(d - 1), q[d], v.at(d), dayOfYear);
     }
-    if (isResistance(curve) && method <= kLanduseLineForm) {
+    if (isResistance(curve) && values_.method <= kLanduseLineForm) {
         int yearLength = 0;
-        for (int m = 1; m <= 12; ++m) yearLength += monthLengths[m];
+        for (int m = 1; m <= 12; ++m) yearLength += state_.monthLengths[m];
         int rest = dayOfYear > yearLength ? dayOfYear % yearLength : dayOfYear;
         int month = 1;
-        while (month <= 12 && rest > monthLengths[month]) rest -= monthLengths[month++];
+        while (month <= 12 && rest > state_.monthLengths[month]) rest -= state_.monthLengths[month++];
         if (rest == 0) rest = 1;
         if (rest < 0 || month > 12) throw kDayIsNoDate;
         return monthlyValue(v, rest, month);
@@ -276,14 +280,14 @@ double LanduseEntry::curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int 
     int d = placedInterval(log, dayOfYear, altitude, layer, row, column, curve == LanduseCurve::RootDepth);
     // Before the cell's growing season starts the value of the fix point before
     // the start holds.
-    if (usesPhenologyStart() && d == phenologyMarker) return v.at(d - 1);
-    return interpolate(correctedDays[d - 1], v.at(d - 1), correctedDays[d], v.at(d), dayOfYear);
+    if (usesPhenologyStart() && d == values_.phenologyMarker) return v.at(d - 1);
+    return interpolate(state_.correctedDays[d - 1], v.at(d - 1), state_.correctedDays[d], v.at(d), dayOfYear);
 }
 
 double LanduseEntry::curveOnDate(LanduseCurve curve, DiagnosticsStream& log, int day, int month, int year,
                                  double altitude, int layer, int row, int column) {
-    if (isResistance(curve) && method <= kLanduseLineForm) {
-        monthLengths[2] = februaryLength(year);
+    if (isResistance(curve) && values_.method <= kLanduseLineForm) {
+        state_.monthLengths[2] = februaryLength(year);
         return monthlyValue(curveValues(curve), day, month);
     }
     return curveAtDay(curve, log, computeJulianDay(day, month, year), altitude, layer, row, column);
@@ -291,37 +295,39 @@ double LanduseEntry::curveOnDate(LanduseCurve curve, DiagnosticsStream& log, int
 
 void LanduseEntry::preparePhenology(int day, int month, int year) {
     if (!usesPhenologyStart()) return;
-    phenologyActive = 1;
+    state_.phenologyActive = 1;
     const int start = computeJulianDay(day, month, year);
-    if (start > maxStartJDforDP1 && phenologyMarker >= 1 && phenologyMarker < fixPointCount)
-        defaultPhenologyStart = maxStartJDforDP1 - JulDays[phenologyMarker + 1];
+    if (start > values_.maxStartJDforDP1 && values_.phenologyMarker >= 1 &&
+        values_.phenologyMarker < values_.fixPointCount)
+        state_.defaultPhenologyStart = values_.maxStartJDforDP1 - values_.JulDays[values_.phenologyMarker + 1];
 }
 
 double LanduseEntry::getVegetationDayAtDay(DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
                                            int row, int column) {
-    const int start = StartVegetationPeriodForBalance;
-    const int stop = StopVegetationPeriodForBalance;
+    const int start = values_.StartVegetationPeriodForBalance;
+    const int stop = values_.StopVegetationPeriodForBalance;
     if (start == 0) return 0.0;
     if (const double* q = cellStartTimes(layer, row, column)) {
         const int d = cellInterval(q, dayOfYear);
         return d > start && (d <= stop || stop < start) && dayOfYear >= q[d - 1] ? dayOfYear : -1.0;
     }
     const int d = placedInterval(log, dayOfYear, altitude, layer, row, column, false);
-    return d >= start && (d < stop || stop < start) && dayOfYear >= correctedDays[d] && correctedDays[d] > 0
+    return d >= start && (d < stop || stop < start) && dayOfYear >= state_.correctedDays[d] &&
+                   state_.correctedDays[d] > 0
                ? dayOfYear
                : -1.0;
 }
 
 double LanduseEntry::getVegetationStopDayAtDay(DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
                                                int row, int column) {
-    const int stop = StopVegetationPeriodForBalance;
+    const int stop = values_.StopVegetationPeriodForBalance;
     if (stop == 0) return 0.0;
     if (const double* q = cellStartTimes(layer, row, column)) {
         const int d = cellInterval(q, dayOfYear);
         return d - 1 == stop && dayOfYear == q[d - 1] ? dayOfYear : -1.0;
     }
     const int d = placedInterval(log, dayOfYear, altitude, layer, row, column, false);
-    return d == stop && dayOfYear == correctedDays[d] ? dayOfYear : -1.0;
+    return d == stop && dayOfYear == state_.correctedDays[d] ? dayOfYear : -1.0;
 }
 
 double LanduseEntry::getVegetationDayOnDate(DiagnosticsStream& log, int day, int month, int year, double altitude,
@@ -335,10 +341,10 @@ double LanduseEntry::getVegetationStopDayOnDate(DiagnosticsStream& log, int day,
 }
 
 double LanduseEntry::getNFactorAtDay(DiagnosticsStream& /*log*/, int dayOfYear) {
-    const int n = fixPointCount;
+    const int n = values_.fixPointCount;
     int index = n + 1;
     for (int i = 1; i <= n; ++i) {
-        if (JulDays[i] >= dayOfYear || JulDays[i] < 0) {
+        if (values_.JulDays[i] >= dayOfYear || values_.JulDays[i] < 0) {
             index = i;
             break;
         }
@@ -348,7 +354,8 @@ double LanduseEntry::getNFactorAtDay(DiagnosticsStream& /*log*/, int dayOfYear) 
         index = 1;
         day -= 366;
     }
-    return interpolate(JulDays.at(index - 1), nFactor.at(index - 1), JulDays.at(index), nFactor.at(index), day);
+    return interpolate(values_.JulDays.at(index - 1), values_.nFactor.at(index - 1), values_.JulDays.at(index),
+                       values_.nFactor.at(index), day);
 }
 
 double LanduseEntry::getNFactorOnDate(DiagnosticsStream& log, int day, int month, int year) {
@@ -360,11 +367,11 @@ void LanduseEntry::fillStartTimeLevels(int day, int month, int year, double alti
     const int startDay = dayOfYear(day, month, year);
     levels[0] = 0.0;
     for (int p = 1; p <= levelCount; ++p) {
-        if (p > fixPointCount) {
+        if (p > values_.fixPointCount) {
             levels[p] = nodataValue;
             continue;
         }
-        if (usesPhenologyStart() && p == phenologyMarker) {
+        if (usesPhenologyStart() && p == values_.phenologyMarker) {
             // The growing-season marker is no day: shifted with the altitude it
             // would count as reached, and the season's start would then move a
             // later fix point. It waits for the start (-1).
@@ -374,8 +381,8 @@ void LanduseEntry::fillStartTimeLevels(int day, int month, int year, double alti
         // A threshold of 0 or less marks a fix point with a fixed day: it is
         // placed at once and never waits for a forcing sum.
         const double threshold = getForcingThreshold(p);
-        const bool passed = startDay >= JulDays[p];
-        levels[p] = threshold <= 0 || passed ? JulDays[p] + altitudeShift(altitude, AltDep[p]) : -1.0;
+        const bool passed = startDay >= values_.JulDays[p];
+        levels[p] = threshold <= 0 || passed ? values_.JulDays[p] + altitudeShift(altitude, values_.AltDep[p]) : -1.0;
         if (passed && threshold > 0) levels[0] = threshold;
     }
 }

@@ -90,15 +90,19 @@ void readDayList(DiagnosticsStream& log, const char* key, int code, const std::v
 
 // ---- Block form --------------------------------------------------------------------
 
+LanduseEntry::LanduseEntry(int landuseCode, const LanduseValues& values) : code(landuseCode), values_(values) {
+    state_.correctedDays = values_.JulDays;
+}
+
 void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockText, const std::string& methodName) {
-    method = methodNumber(methodName);
-    if (method == 0) {
+    values_.method = methodNumber(methodName);
+    if (values_.method == 0) {
         writeEntry(&log, "FATAL: landuse table method unknown ", blockText);
         throw kLanduseTableError;
     }
-    phenologyActive = 0;
-    defaultPhenologyStart = -1;
-    readEntryCodeAndName(log, blockText, "landuse table", code, kLanduseTableError, code, name);
+    state_.phenologyActive = 0;
+    state_.defaultPhenologyStart = -1;
+    readEntryCodeAndName(log, blockText, "landuse table", code, kLanduseTableError, code, values_.name);
     const std::size_t brace = blockText.find('{');
     const std::string items = brace == std::string::npos ? std::string() : blockText.substr(brace);
     try {
@@ -111,48 +115,48 @@ void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockTe
 }
 
 void LanduseEntry::setBlockDefaults() {
-    StartVegetationPeriodForBalance = 0;
-    StopVegetationPeriodForBalance = 0;
-    JDVegetationResetForBalance = -1;
-    JDVegetationWriteForBalance = -1;
-    internalParameterMask = 255;
-    internalParameterText = "11111111";
-    LimitReduWet = 0.0;
-    ETPHamonFactor = 1.0;
-    IntercepCap = -1.0;
-    StressFactorDynPhen = 0.0;
-    phenologyMarker = usesPhenologyStart() ? -1 : 0;
-    SR_cultivation = 3;
-    SR_CropDistX = 0.3;
-    SR_CropDistY = 0.3;
-    SR_K_ST = 10.0;
-    SR_C_WR = 1.5;
-    nf_freezing = -9999.9;
-    nf_thawing = -9999.9;
+    values_.StartVegetationPeriodForBalance = 0;
+    values_.StopVegetationPeriodForBalance = 0;
+    values_.JDVegetationResetForBalance = -1;
+    values_.JDVegetationWriteForBalance = -1;
+    values_.internalParameterMask = 255;
+    values_.internalParameterText = "11111111";
+    values_.LimitReduWet = 0.0;
+    values_.ETPHamonFactor = 1.0;
+    values_.IntercepCap = -1.0;
+    values_.StressFactorDynPhen = 0.0;
+    values_.phenologyMarker = usesPhenologyStart() ? -1 : 0;
+    values_.SR_cultivation = 3;
+    values_.SR_CropDistX = 0.3;
+    values_.SR_CropDistY = 0.3;
+    values_.SR_K_ST = 10.0;
+    values_.SR_C_WR = 1.5;
+    values_.nf_freezing = -9999.9;
+    values_.nf_thawing = -9999.9;
 }
 
 void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& items) {
-    if (!readNumber(log, items, "RootDist", RootDist)) throw kLanduseTableError;
-    if (!readNumber(log, items, "TReduWet", TReduWet)) throw kLanduseTableError;
+    if (!readNumber(log, items, "RootDist", values_.RootDist)) throw kLanduseTableError;
+    if (!readNumber(log, items, "TReduWet", values_.TReduWet)) throw kLanduseTableError;
     std::string switches;
     if (itemText(items, "useInternalParameters", switches)) {
         // The eight switches start at the first digit; missing ones count as "0".
         const std::size_t first = switches.find_first_of("01");
         if (first == std::string::npos) throw kLanduseTableError;
-        internalParameterText = switches.substr(first);
-        internalParameterMask = 0;
-        for (std::size_t i = 0; i < 8 && i < internalParameterText.size(); ++i)
-            if (internalParameterText[i] == '1') internalParameterMask |= 128 >> i;
+        values_.internalParameterText = switches.substr(first);
+        values_.internalParameterMask = 0;
+        for (std::size_t i = 0; i < 8 && i < values_.internalParameterText.size(); ++i)
+            if (values_.internalParameterText[i] == '1') values_.internalParameterMask |= 128 >> i;
     }
-    readNumber(log, items, "LimitReduWet", LimitReduWet);
-    readNumber(log, items, "ETPHamonFactor", ETPHamonFactor);
-    if (!readNumber(log, items, "HReduDry", HReduDry)) throw kLanduseTableError;
-    readWhole(log, items, "StartVegetationPeriodForBalance", StartVegetationPeriodForBalance);
-    readWhole(log, items, "StopVegetationPeriodForBalance", StopVegetationPeriodForBalance);
-    readWhole(log, items, "JDVegetationResetForBalance", JDVegetationResetForBalance);
-    readWhole(log, items, "JDVegetationWriteForBalance", JDVegetationWriteForBalance);
-    readNumber(log, items, "IntercepCap", IntercepCap);
-    readNumber(log, items, "StressFactorDynPhen", StressFactorDynPhen);
+    readNumber(log, items, "LimitReduWet", values_.LimitReduWet);
+    readNumber(log, items, "ETPHamonFactor", values_.ETPHamonFactor);
+    if (!readNumber(log, items, "HReduDry", values_.HReduDry)) throw kLanduseTableError;
+    readWhole(log, items, "StartVegetationPeriodForBalance", values_.StartVegetationPeriodForBalance);
+    readWhole(log, items, "StopVegetationPeriodForBalance", values_.StopVegetationPeriodForBalance);
+    readWhole(log, items, "JDVegetationResetForBalance", values_.JDVegetationResetForBalance);
+    readWhole(log, items, "JDVegetationWriteForBalance", values_.JDVegetationWriteForBalance);
+    readNumber(log, items, "IntercepCap", values_.IntercepCap);
+    readNumber(log, items, "StressFactorDynPhen", values_.StressFactorDynPhen);
     readJulDays(log, items);
     readPhenologyKeys(log, items);
     readCurves(log, items);
@@ -165,135 +169,138 @@ void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items)
     if (!itemText(items, "JulDays", text)) throw kLanduseTableError;
     const std::vector<std::string> days = splitList(text);
     if (days.empty()) throw kLanduseTableError;
-    fixPointCount = static_cast<int>(days.size());
-    readDayList(log, "JulDays", code, days, JulDays);
-    correctedDays = JulDays;
-    if (method == kDynamicPhenology3) {
-        if (JulDays[1] != 1) {
+    values_.fixPointCount = static_cast<int>(days.size());
+    readDayList(log, "JulDays", code, days, values_.JulDays);
+    state_.correctedDays = values_.JulDays;
+    if (values_.method == kDynamicPhenology3) {
+        if (values_.JulDays[1] != 1) {
             writeEntry(&log, "FATAL: Error in Landuse Table (Code: ", code,
-                       "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not ", JulDays[1]);
+                       "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not ",
+                       values_.JulDays[1]);
             throw kLanduseTableError;
         }
-        if (JulDays[fixPointCount] != 366) {
+        if (values_.JulDays[values_.fixPointCount] != 366) {
             writeEntry(&log, "FATAL: Error in Landuse Table (Code: ", code,
                        "): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 and not ",
-                       JulDays[fixPointCount]);
+                       values_.JulDays[values_.fixPointCount]);
             throw kLanduseTableError;
         }
     }
     if (usesPhenologyStart()) {
-        defaultPhenologyStart = -1;
-        phenologyMarker = -1;
+        state_.defaultPhenologyStart = -1;
+        values_.phenologyMarker = -1;
     }
 }
 
 void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& items) {
     const auto readDp1Keys = [&]() {
-        readPhenologyWhole(log, items, "DP1_t1_dorm", DP1_t1_dorm);
-        readPhenologyNumber(log, items, "DP1_T_Bf", DP1_T_Bf);
-        readPhenologyWhole(log, items, "JDReset_TStart", JDReset_TStart);
-        readPhenologyWhole(log, items, "maxStartJDforDP1", maxStartJDforDP1);
+        readPhenologyWhole(log, items, "DP1_t1_dorm", values_.DP1_t1_dorm);
+        readPhenologyNumber(log, items, "DP1_T_Bf", values_.DP1_T_Bf);
+        readPhenologyWhole(log, items, "JDReset_TStart", values_.JDReset_TStart);
+        readPhenologyWhole(log, items, "maxStartJDforDP1", values_.maxStartJDforDP1);
     };
     if (usesPhenologyStart()) {
-        readPhenologyNumber(log, items, "F*", FStar);
+        readPhenologyNumber(log, items, "F*", values_.FStar);
         readDp1Keys();
         // The fix point after the marker counts days from the growing-season start.
-        for (int i = 1; i < fixPointCount; ++i) {
-            if (JulDays[i] < 0) {
-                phenologyMarker = i;
+        for (int i = 1; i < values_.fixPointCount; ++i) {
+            if (values_.JulDays[i] < 0) {
+                values_.phenologyMarker = i;
                 break;
             }
         }
-        if (phenologyMarker < 0) {
-            writeEntry(&log, "FATAL: land use ", code, " (", name, ") needs a negative JulDays value among its fix ",
-                       "points 1 to ", fixPointCount - 1, " to mark the start of the growing season");
+        if (values_.phenologyMarker < 0) {
+            writeEntry(&log, "FATAL: land use ", code, " (", values_.name,
+                       ") needs a negative JulDays value among its fix ", "points 1 to ", values_.fixPointCount - 1,
+                       " to mark the start of the growing season");
             throw kLanduseTableError;
         }
     }
-    if (method == kDynamicPhenology2) {
-        readPhenologyWhole(log, items, "DP2_t0_dorm", DP2_t0_dorm);
-        readPhenologyWhole(log, items, "DP2_t1_dorm", DP2_t1_dorm);
-        readPhenologyNumber(log, items, "DP2_T_Bf", DP2_T_Bf);
-        readPhenologyNumber(log, items, "DP2_T_Bc", DP2_T_Bc);
-        readPhenologyNumber(log, items, "DP2_Par_a", DP2_Par_a);
-        readPhenologyNumber(log, items, "DP2_Par_b", DP2_Par_b);
+    if (values_.method == kDynamicPhenology2) {
+        readPhenologyWhole(log, items, "DP2_t0_dorm", values_.DP2_t0_dorm);
+        readPhenologyWhole(log, items, "DP2_t1_dorm", values_.DP2_t1_dorm);
+        readPhenologyNumber(log, items, "DP2_T_Bf", values_.DP2_T_Bf);
+        readPhenologyNumber(log, items, "DP2_T_Bc", values_.DP2_T_Bc);
+        readPhenologyNumber(log, items, "DP2_Par_a", values_.DP2_Par_a);
+        readPhenologyNumber(log, items, "DP2_Par_b", values_.DP2_Par_b);
         const auto readOffset = [&](const char* key, double& field, double defaultValue) {
             if (readNumber(log, items, key, field)) return;
             field = defaultValue;
             writeEntry(&log, "INFO: parameter \"", key, "\" not found for land use ", code, "; Using default of ",
                        defaultValue);
         };
-        readOffset("DP2_Offset_1", DP2_Offset_1, -3.4);
-        readOffset("DP2_Offset_2", DP2_Offset_2, 12.0);
+        readOffset("DP2_Offset_1", values_.DP2_Offset_1, -3.4);
+        readOffset("DP2_Offset_2", values_.DP2_Offset_2, 12.0);
     }
-    if (method == kDynamicPhenology4) {
-        readPhenologyWhole(log, items, "DP4_t0_dorm", DP4_t0_dorm);
-        readPhenologyWhole(log, items, "DP4_t1_dorm", DP4_t1_dorm);
-        readPhenologyNumber(log, items, "DP4_T0", DP4_T0);
-        readPhenologyNumber(log, items, "DP4_T1", DP4_T1);
-        readPhenologyNumber(log, items, "DP4_Par_a", DP4_Par_a);
-        readPhenologyNumber(log, items, "DP4_Par_b", DP4_Par_b);
-        readPhenologyNumber(log, items, "DP4_T_xylstop", DP4_T_xylstop);
-        readPhenologyWhole(log, items, "DP4_t_xs1", DP4_t_xs1);
-        readPhenologyWhole(log, items, "DP4_SPSLF", DP4_SPSLF);
+    if (values_.method == kDynamicPhenology4) {
+        readPhenologyWhole(log, items, "DP4_t0_dorm", values_.DP4_t0_dorm);
+        readPhenologyWhole(log, items, "DP4_t1_dorm", values_.DP4_t1_dorm);
+        readPhenologyNumber(log, items, "DP4_T0", values_.DP4_T0);
+        readPhenologyNumber(log, items, "DP4_T1", values_.DP4_T1);
+        readPhenologyNumber(log, items, "DP4_Par_a", values_.DP4_Par_a);
+        readPhenologyNumber(log, items, "DP4_Par_b", values_.DP4_Par_b);
+        readPhenologyNumber(log, items, "DP4_T_xylstop", values_.DP4_T_xylstop);
+        readPhenologyWhole(log, items, "DP4_t_xs1", values_.DP4_t_xs1);
+        readPhenologyWhole(log, items, "DP4_SPSLF", values_.DP4_SPSLF);
     }
-    if (method == kDynamicPhenology3) readDp1Keys();
+    if (values_.method == kDynamicPhenology3) readDp1Keys();
 }
 
 void LanduseEntry::readCurves(DiagnosticsStream& log, const std::string& items) {
-    const int n = fixPointCount;
-    if (method == kDynamicPhenology3) readRow(log, items, "ForcingThreshold", ForcingThreshold, n, true, 0.0);
-    readRow(log, items, "Albedo", Albedo, n, true, 0.0);
-    readRow(log, items, "rsc", rsc, n, true, 0.0);
-    readRow(log, items, "LAI", LAI, n, true, 0.0);
-    readRow(log, items, "Z0", Z0, n, true, 0.0);
-    readRow(log, items, "VCF", VCF, n, true, 0.0);
-    readRow(log, items, "RootDepth", RootDepth, n, true, 0.0);
-    readRow(log, items, "AltDep", AltDep, n, true, 0.0);
-    readRow(log, items, "rs_interception", rs_interception, n, false, 20.0);
-    readRow(log, items, "rs_evaporation", rs_evaporation, n, false, 200.0);
+    const int n = values_.fixPointCount;
+    if (values_.method == kDynamicPhenology3)
+        readRow(log, items, "ForcingThreshold", values_.ForcingThreshold, n, true, 0.0);
+    readRow(log, items, "Albedo", values_.Albedo, n, true, 0.0);
+    readRow(log, items, "rsc", values_.rsc, n, true, 0.0);
+    readRow(log, items, "LAI", values_.LAI, n, true, 0.0);
+    readRow(log, items, "Z0", values_.Z0, n, true, 0.0);
+    readRow(log, items, "VCF", values_.VCF, n, true, 0.0);
+    readRow(log, items, "RootDepth", values_.RootDepth, n, true, 0.0);
+    readRow(log, items, "AltDep", values_.AltDep, n, true, 0.0);
+    readRow(log, items, "rs_interception", values_.rs_interception, n, false, 20.0);
+    readRow(log, items, "rs_evaporation", values_.rs_evaporation, n, false, 200.0);
 }
 
 void LanduseEntry::readSoilTillage(DiagnosticsStream& log, const std::string& items) {
     std::string text;
     std::vector<std::string> days;
     if (itemText(items, "SoilTillage", text)) days = splitList(text);
-    soilTillageCount = static_cast<int>(days.size());
-    if (soilTillageCount == 0) {
-        SoilTillage.assign(1, -9999);
+    values_.soilTillageCount = static_cast<int>(days.size());
+    if (values_.soilTillageCount == 0) {
+        values_.SoilTillage.assign(1, -9999);
         return;
     }
-    readDayList(log, "SoilTillage", code, days, SoilTillage);
+    readDayList(log, "SoilTillage", code, days, values_.SoilTillage);
 }
 
 void LanduseEntry::readSoilErosionAndPermafrost(DiagnosticsStream& log, const std::string& items) {
     std::string text;
     if (itemText(items, "SR_cultivation", text)) {
         if (text.find("other") != std::string::npos) {
-            SR_cultivation = 3;
+            values_.SR_cultivation = 3;
         } else if (text.find("nonconserving") != std::string::npos) {
-            SR_cultivation = 2;
+            values_.SR_cultivation = 2;
         } else if (text.find("conserving") != std::string::npos) {
-            SR_cultivation = 1;
+            values_.SR_cultivation = 1;
         } else {
             writeEntry(&log, "FATAL: no valid value for parameter \"SR_cultivation\" for land use ", code);
             throw kLanduseTableError;
         }
     }
-    readNumber(log, items, "SR_CropDistX", SR_CropDistX);
-    readNumber(log, items, "SR_CropDistY", SR_CropDistY);
-    readNumber(log, items, "SR_K_ST", SR_K_ST);
-    readNumber(log, items, "SR_C_WR", SR_C_WR);
+    readNumber(log, items, "SR_CropDistX", values_.SR_CropDistX);
+    readNumber(log, items, "SR_CropDistY", values_.SR_CropDistY);
+    readNumber(log, items, "SR_K_ST", values_.SR_K_ST);
+    readNumber(log, items, "SR_C_WR", values_.SR_C_WR);
     const std::vector<double> roughDefaults = {0.0, 0.0198, 0.712, 0.142};
-    SR_rough_coeff1 = roughDefaults;
-    SR_rough_coeff2 = roughDefaults;
-    readRow(log, items, "SR_rough_coeff1", SR_rough_coeff1, 3, false, 0.0);
-    readRow(log, items, "SR_rough_coeff2", SR_rough_coeff2, 3, false, 0.0);
-    readRow(log, items, "SR_StemDiameter", SR_StemDiameter, fixPointCount, false, 0.01);
-    readRow(log, items, "SR_ResidCovrg", SR_ResidCovrg, fixPointCount, false, 0.01);
-    readRow(log, items, "n-factor", nFactor, fixPointCount, false, -9999.9);
-    readNumber(log, items, "nf_freezing", nf_freezing);
-    readNumber(log, items, "nf_thawing", nf_thawing);
+    values_.SR_rough_coeff1 = roughDefaults;
+    values_.SR_rough_coeff2 = roughDefaults;
+    readRow(log, items, "SR_rough_coeff1", values_.SR_rough_coeff1, 3, false, 0.0);
+    readRow(log, items, "SR_rough_coeff2", values_.SR_rough_coeff2, 3, false, 0.0);
+    readRow(log, items, "SR_StemDiameter", values_.SR_StemDiameter, values_.fixPointCount, false, 0.01);
+    readRow(log, items, "SR_ResidCovrg", values_.SR_ResidCovrg, values_.fixPointCount, false, 0.01);
+    readRow(log, items, "n-factor", values_.nFactor, values_.fixPointCount, false, -9999.9);
+    readNumber(log, items, "nf_freezing", values_.nf_freezing);
+    readNumber(log, items, "nf_thawing", values_.nf_thawing);
 }
 
 bool LanduseEntry::readNumber(DiagnosticsStream& log, const std::string& items, const char* key, double& field) {
@@ -351,9 +358,9 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
 // ---- Line form ---------------------------------------------------------------------
 
 void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, int modelVariant) {
-    readEntryCodeAndName(log, line, "landuse table", code, kLanduseTableError, code, name);
-    method = kLanduseLineForm;
-    fixPointCount = 4;
+    readEntryCodeAndName(log, line, "landuse table", code, kLanduseTableError, code, values_.name);
+    values_.method = kLanduseLineForm;
+    values_.fixPointCount = 4;
     setLineFormDefaults();
 
     std::istringstream words(line);
@@ -367,57 +374,60 @@ void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, in
         std::string word;
         return static_cast<bool>(words >> word) && parseWholeNumber(word, value);
     };
-    bool complete = !name.empty() && nextNumber(Albedo[1]);
+    bool complete = !values_.name.empty() && nextNumber(values_.Albedo[1]);
     for (int month = 1; complete && month <= 12; ++month) {
-        complete = nextNumber(rsc[month]);
-        rs_evaporation[month] = rsc[month];
+        complete = nextNumber(values_.rsc[month]);
+        values_.rs_evaporation[month] = values_.rsc[month];
     }
-    for (int i = 1; complete && i <= 4; ++i) complete = nextWhole(JulDays[i]);
-    for (std::vector<double>* curve : {&LAI, &Z0, &VCF, &RootDepth})
+    for (int i = 1; complete && i <= 4; ++i) complete = nextWhole(values_.JulDays[i]);
+    for (std::vector<double>* curve : {&values_.LAI, &values_.Z0, &values_.VCF, &values_.RootDepth})
         for (int i = 1; complete && i <= 4; ++i) complete = nextNumber((*curve)[i]);
-    if (complete && modelVariant == 2) complete = nextNumber(RootDist) && nextNumber(HReduDry);
+    if (complete && modelVariant == 2) complete = nextNumber(values_.RootDist) && nextNumber(values_.HReduDry);
     if (!complete) {
         writeEntry(&log, "FATAL: landuse table code ", code, ": some values could not be read\n", line);
         throw kLanduseTableError;
     }
     for (int i = 1; i <= 4; ++i)
-        if (!isDayOfYear(JulDays[i])) rejectDay(log, "JulDays", code, JulDays[i]);
+        if (!isDayOfYear(values_.JulDays[i])) rejectDay(log, "JulDays", code, values_.JulDays[i]);
     // The curves the parameter grids limit take any number; the albedo does not.
-    checkKeyValue(log, "Albedo", code, Albedo[1]);
+    checkKeyValue(log, "Albedo", code, values_.Albedo[1]);
     if (modelVariant == 2) {
-        checkKeyValue(log, "RootDist", code, RootDist);
-        checkKeyValue(log, "HReduDry", code, HReduDry);
+        checkKeyValue(log, "RootDist", code, values_.RootDist);
+        checkKeyValue(log, "HReduDry", code, values_.HReduDry);
     }
 
-    const double albedo = Albedo[1];
-    Albedo.assign(5, albedo);
-    for (std::vector<double>* monthly : {&rsc, &rs_evaporation, &rs_interception}) {
+    const double albedo = values_.Albedo[1];
+    values_.Albedo.assign(5, albedo);
+    for (std::vector<double>* monthly : {&values_.rsc, &values_.rs_evaporation, &values_.rs_interception}) {
         (*monthly)[0] = (*monthly)[12];
         (*monthly)[13] = (*monthly)[1];
     }
-    JulDays[0] = JulDays[4] - 366;
-    correctedDays = JulDays;
-    for (std::vector<double>* curve : {&LAI, &Z0, &VCF, &RootDepth}) (*curve)[0] = (*curve)[4];
-    TReduWet = 0.95;
-    LimitReduWet = 0.0;
-    AltDep = {-0.025, 0.025, 0.025, -0.025, -0.025};
+    values_.JulDays[0] = values_.JulDays[4] - 366;
+    state_.correctedDays = values_.JulDays;
+    for (std::vector<double>* curve : {&values_.LAI, &values_.Z0, &values_.VCF, &values_.RootDepth})
+        (*curve)[0] = (*curve)[4];
+    values_.TReduWet = 0.95;
+    values_.LimitReduWet = 0.0;
+    values_.AltDep = {-0.025, 0.025, 0.025, -0.025, -0.025};
 }
 
 void LanduseEntry::setLineFormDefaults() {
-    JulDays.assign(5, 0);
-    rsc.assign(14, 0.0);
-    rs_evaporation.assign(14, 0.0);
+    values_.JulDays.assign(5, 0);
+    values_.rsc.assign(14, 0.0);
+    values_.rs_evaporation.assign(14, 0.0);
     // The line form gives no interception resistance: the block default holds.
-    rs_interception.assign(14, 20.0);
-    for (std::vector<double>* curve : {&Albedo, &LAI, &Z0, &VCF, &RootDepth, &AltDep}) curve->assign(5, 0.0);
+    values_.rs_interception.assign(14, 20.0);
+    for (std::vector<double>* curve :
+         {&values_.Albedo, &values_.LAI, &values_.Z0, &values_.VCF, &values_.RootDepth, &values_.AltDep})
+        curve->assign(5, 0.0);
     // Curves and lists the line form cannot give get their block defaults.
-    SR_StemDiameter.assign(5, 0.01);
-    SR_ResidCovrg.assign(5, 0.01);
-    nFactor.assign(5, -9999.9);
-    SR_rough_coeff1 = {0.0, 0.0198, 0.712, 0.142};
-    SR_rough_coeff2 = SR_rough_coeff1;
-    SoilTillage.assign(1, -9999);
-    soilTillageCount = 0;
+    values_.SR_StemDiameter.assign(5, 0.01);
+    values_.SR_ResidCovrg.assign(5, 0.01);
+    values_.nFactor.assign(5, -9999.9);
+    values_.SR_rough_coeff1 = {0.0, 0.0198, 0.712, 0.142};
+    values_.SR_rough_coeff2 = values_.SR_rough_coeff1;
+    values_.SoilTillage.assign(1, -9999);
+    values_.soilTillageCount = 0;
 }
 
 void LanduseEntry::roughCoefficients(const std::vector<double>& v, double& a, double& b, double& c) {
@@ -481,13 +491,13 @@ LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant) {
         rejectRepeatedCode(log, table.get(), i, "landuse table", "land use", kLanduseTableError);
     }
     // Table-wide balance days: the first positive value of the entries.
-    table[0].JDVegetationResetForBalance = 1;
-    table[0].JDVegetationWriteForBalance = 365;
+    table[0].setJDVegetationResetForBalance(1);
+    table[0].setJDVegetationWriteForBalance(365);
     for (int i = count; i >= 1; --i) {
-        if (table[i].JDVegetationResetForBalance > 0)
-            table[0].JDVegetationResetForBalance = table[i].JDVegetationResetForBalance;
-        if (table[i].JDVegetationWriteForBalance > 0)
-            table[0].JDVegetationWriteForBalance = table[i].JDVegetationWriteForBalance;
+        if (table[i].getJDVegetationResetForBalance() > 0)
+            table[0].setJDVegetationResetForBalance(table[i].getJDVegetationResetForBalance());
+        if (table[i].getJDVegetationWriteForBalance() > 0)
+            table[0].setJDVegetationWriteForBalance(table[i].getJDVegetationWriteForBalance());
     }
     return table.release();
 }

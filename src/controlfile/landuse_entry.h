@@ -68,10 +68,89 @@ constexpr int kInternalRsc = 4;
 constexpr int kInternalRsEvaporation = 2;
 constexpr int kInternalAlbedo = 1;
 
+// The values of one land use as its entry in "[landuse_table]" gives them
+// (the line form filled up to the block form's curves). A plain record: the
+// entry fills it while it reads and gives it out only as const afterwards.
+struct LanduseValues {
+    std::string name;  // second word of the entry
+    int method = 0;    // 1 line form, 2 VariableDayCount, 3..6 DynamicPhenology_1.._4
+    int fixPointCount = 0;
+    int StartVegetationPeriodForBalance = 0;  // fix point opening the balance's vegetation period; 0 none
+    int StopVegetationPeriodForBalance = 1000;
+    // Day of the year on which the vegetation-period grids restart and on
+    // which they are written; in entry 0 of a table the table-wide days.
+    int JDVegetationResetForBalance = 1;
+    int JDVegetationWriteForBalance = 0;
+    int internalParameterMask = 255;
+    std::string internalParameterText = "11111111";
+    int phenologyMarker = 0;              // fix point standing for the growing-season start (methods 3, 4, 6)
+    std::vector<int> JulDays;             // fix-point days 0..n
+    std::vector<double> rsc;              // surface canopy resistance [s/m]
+    std::vector<double> rs_interception;  // resistance of interception evaporation [s/m]
+    std::vector<double> rs_evaporation;   // resistance of soil evaporation [s/m]
+    std::vector<double> Albedo;           // [-]
+    std::vector<double> LAI;              // leaf area index [m2/m2]
+    std::vector<double> Z0;               // roughness length [m]
+    std::vector<double> VCF;              // vegetation cover fraction [-]
+    std::vector<double> RootDepth;        // [m]
+    std::vector<double> AltDep;           // fix-point shift [days per m above 400 m]
+    // DynamicPhenology_3: forcing sum reaching each fix point; 0 or less marks a fixed day
+    std::vector<double> ForcingThreshold;
+    double RootDist = 0.0;
+    double HReduDry = 0.0;
+    double TReduWet = 0.0;
+    double LimitReduWet = 0.0;
+    double ETPHamonFactor = 1.0;
+    double FStar = 0.0;  // key "F*": forcing sum that starts the growing season
+    int JDReset_TStart = 0;
+    int DP1_t1_dorm = 0;
+    double DP1_T_Bf = 0.0;  // base temperature of the forcing units [degC]
+    int DP2_t0_dorm = 0;
+    int DP2_t1_dorm = 0;
+    double DP2_T_Bc = 0.0;  // base temperature of chilling [degC]
+    double DP2_T_Bf = 0.0;  // base temperature of forcing [degC]
+    double DP2_Par_a = 0.0;
+    double DP2_Par_b = 0.0;
+    double DP2_Offset_1 = 0.0;  // lower limit of the chilling units [degC]
+    double DP2_Offset_2 = 0.0;  // upper limit of the chilling units [degC]
+    int DP4_t0_dorm = 0;
+    int DP4_t1_dorm = 0;
+    double DP4_T0 = 0.0;  // [degC]
+    double DP4_T1 = 0.0;  // [degC]
+    double DP4_Par_a = 0.0;
+    double DP4_Par_b = 0.0;
+    double DP4_T_xylstop = 0.0;  // [degC]
+    int DP4_t_xs1 = 0;
+    int DP4_SPSLF = 0;
+    int maxStartJDforDP1 = 0;  // latest day of the year on which the growing season may start
+    double StressFactorDynPhen = 0.0;
+    double IntercepCap = -1.0;     // interception capacity per unit LAI [mm]; negative: none given
+    std::vector<int> SoilTillage;  // tillage days 0..k, index 0 the last one - 366
+    int soilTillageCount = 0;
+    int SR_cultivation = 0;  // 1 conserving, 2 nonconserving, 3 other
+    std::vector<double> SR_StemDiameter;
+    std::vector<double> SR_ResidCovrg;
+    double SR_CropDistX = 0.0;
+    double SR_CropDistY = 0.0;
+    double SR_K_ST = 0.0;
+    double SR_C_WR = 0.0;
+    std::vector<double> SR_rough_coeff1;  // indices 1..3
+    std::vector<double> SR_rough_coeff2;
+    std::vector<double> nFactor;  // key "n-factor": permafrost n-factor per fix point
+    double nf_freezing = -9999.9;
+    double nf_thawing = -9999.9;
+};
+
 class LanduseEntry {
 public:
     LanduseEntry() = default;
     explicit LanduseEntry(int landuseCode) : code(landuseCode) {}
+    // An entry of the given values, as the reading makes it (the fix points
+    // placed as read).
+    LanduseEntry(int landuseCode, const LanduseValues& values);
+
+    // The values as read.
+    const LanduseValues& values() const { return values_; }
 
     // ---- Reading (landuse_entry.cpp) -------------------------------------------
 
@@ -224,181 +303,122 @@ public:
 
     // ---- Accessors ---------------------------------------------------------------
 
-    void setFStarGrids(const std::vector<Grid>& grids) { fStarGrids = grids; }
-    void setForcingSumGrids(const std::vector<Grid>& grids) { forcingSumGrids = grids; }
-    void setPhenologyStartGrids(const std::vector<Grid>& grids) { phenologyStartGrids = grids; }
+    void setFStarGrids(const std::vector<Grid>& grids) { cellGrids_.fStarGrids = grids; }
+    void setForcingSumGrids(const std::vector<Grid>& grids) { cellGrids_.forcingSumGrids = grids; }
+    void setPhenologyStartGrids(const std::vector<Grid>& grids) { cellGrids_.phenologyStartGrids = grids; }
     void setStartTimeGrids(const std::vector<Stack>& stacks, int levelCount) {
-        startTimeStacks = stacks;
-        startTimeLevelCount = levelCount;
+        cellGrids_.startTimeStacks = stacks;
+        cellGrids_.startTimeLevelCount = levelCount;
     }
-    double getRootDist() const { return RootDist; }
-    double getHReduDry() const { return HReduDry; }
-    double getTReduWet() const { return TReduWet; }
-    double getEtpHamonFactor() const { return ETPHamonFactor; }
-    double getLimitReduWet() const { return LimitReduWet; }
-    double getIntercepCap() const { return IntercepCap; }
-    const char* getName() const { return name.c_str(); }
-    int getMethod() const { return method; }
+    double getRootDist() const { return values_.RootDist; }
+    double getHReduDry() const { return values_.HReduDry; }
+    double getTReduWet() const { return values_.TReduWet; }
+    double getEtpHamonFactor() const { return values_.ETPHamonFactor; }
+    double getLimitReduWet() const { return values_.LimitReduWet; }
+    double getIntercepCap() const { return values_.IntercepCap; }
+    const char* getName() const { return values_.name.c_str(); }
+    int getMethod() const { return values_.method; }
     // Methods whose growing season starts at a phenology marker fix point.
     bool usesPhenologyStart() const {
-        return method == kDynamicPhenology1 || method == kDynamicPhenology2 || method == kDynamicPhenology4;
+        return values_.method == kDynamicPhenology1 || values_.method == kDynamicPhenology2 ||
+               values_.method == kDynamicPhenology4;
     }
     // Methods whose fix points each cell places itself ("MultipleStartTimes").
-    bool hasPerCellFixPoints() const { return method == kDynamicPhenology3 || method == kDynamicPhenology4; }
-    int getDefaultPhenologyStart() const { return defaultPhenologyStart; }
-    void setDefaultPhenologyStart(int day) { defaultPhenologyStart = day; }
-    const std::vector<double>& getForcingThresholds() const { return ForcingThreshold; }
+    bool hasPerCellFixPoints() const {
+        return values_.method == kDynamicPhenology3 || values_.method == kDynamicPhenology4;
+    }
+    int getDefaultPhenologyStart() const { return state_.defaultPhenologyStart; }
+    void setDefaultPhenologyStart(int day) { state_.defaultPhenologyStart = day; }
+    const std::vector<double>& getForcingThresholds() const { return values_.ForcingThreshold; }
     double getForcingThreshold(int i) const {
-        return method == kDynamicPhenology3 && inFixPoints(i) && i < static_cast<int>(ForcingThreshold.size())
-                   ? ForcingThreshold[i]
+        return values_.method == kDynamicPhenology3 && inFixPoints(i) &&
+                       i < static_cast<int>(values_.ForcingThreshold.size())
+                   ? values_.ForcingThreshold[i]
                    : -1.0;
     }
-    const std::vector<double>& getAltDepArray() const { return AltDep; }
+    const std::vector<double>& getAltDepArray() const { return values_.AltDep; }
     double getAltitudeGradient(int i) const {
-        return inFixPoints(i) && i < static_cast<int>(AltDep.size()) ? AltDep[i] : 0.0;
+        return inFixPoints(i) && i < static_cast<int>(values_.AltDep.size()) ? values_.AltDep[i] : 0.0;
     }
-    const std::vector<int>& getFixPointDays() const { return JulDays; }
+    const std::vector<int>& getFixPointDays() const { return values_.JulDays; }
     int getFixPointDay(int i) const {
-        return inFixPoints(i) && i < static_cast<int>(JulDays.size()) ? JulDays[i] : -1;
+        return inFixPoints(i) && i < static_cast<int>(values_.JulDays.size()) ? values_.JulDays[i] : -1;
     }
-    double getStressFactorDynPhen() const { return StressFactorDynPhen; }
+    double getStressFactorDynPhen() const { return values_.StressFactorDynPhen; }
     void getSoilTillage(int& count, const std::vector<int>*& days) const {
-        count = soilTillageCount;
-        days = &SoilTillage;
+        count = values_.soilTillageCount;
+        days = &values_.SoilTillage;
     }
-    void setPhenologyActive(unsigned char flag) { phenologyActive = flag; }
-    unsigned char isPhenologyActive() const { return phenologyActive; }
-    int getPhenologyMarker() const { return phenologyMarker; }
-    double getFStar() const { return FStar; }
-    int getDp1T1Dorm() const { return DP1_t1_dorm; }
-    double getDp1TBf() const { return DP1_T_Bf; }
-    int getDp2T1Dorm() const { return DP2_t1_dorm; }
-    int getDp2T0Dorm() const { return DP2_t0_dorm; }
-    double getDp2BaseTemperature() const { return DP2_T_Bf; }
-    double getDp2TBc() const { return DP2_T_Bc; }
-    double getDp2ParA() const { return DP2_Par_a; }
-    double getDp2ParB() const { return DP2_Par_b; }
-    double getDp2Offset1() const { return DP2_Offset_1; }
-    double getDp2Offset2() const { return DP2_Offset_2; }
-    int getDp4T0Dorm() const { return DP4_t0_dorm; }
-    int getDp4T1Dorm() const { return DP4_t1_dorm; }
-    double getDp4T0() const { return DP4_T0; }
-    double getDp4T1() const { return DP4_T1; }
-    double getDp4ParA() const { return DP4_Par_a; }
-    double getDp4ParB() const { return DP4_Par_b; }
-    double getDp4TXylstop() const { return DP4_T_xylstop; }
-    int getDp4TXs1() const { return DP4_t_xs1; }
-    int getDp4Spslf() const { return DP4_SPSLF; }
-    int getJDResetTStart() const { return JDReset_TStart; }
-    int getMaxStartJDforDP1() const { return maxStartJDforDP1; }
-    int getFixPointCount() const { return fixPointCount; }
-    int getInternalParameterMask() const { return internalParameterMask; }
-    void setInternalParameterMask(int mask) { internalParameterMask = mask; }
-    std::string getInternalParameterText() const { return internalParameterText; }
-    int testInternalParameter(int bits) const { return internalParameterMask & bits; }
-    int getStartVegetationPeriodForBalance() const { return StartVegetationPeriodForBalance; }
-    int getStopVegetationPeriodForBalance() const { return StopVegetationPeriodForBalance; }
-    int getSrCultivation() const { return SR_cultivation; }
-    double getSrCropDistX() const { return SR_CropDistX; }
-    double getSrCropDistY() const { return SR_CropDistY; }
-    double getSrKST() const { return SR_K_ST; }
-    double getSrCWR() const { return SR_C_WR; }
-    void getSrRoughCoeff1(double& a, double& b, double& c) const { roughCoefficients(SR_rough_coeff1, a, b, c); }
-    void getSrRoughCoeff2(double& a, double& b, double& c) const { roughCoefficients(SR_rough_coeff2, a, b, c); }
-    void setJDVegetationResetForBalance(int day) { JDVegetationResetForBalance = day; }
-    void setJDVegetationWriteForBalance(int day) { JDVegetationWriteForBalance = day; }
-    int getJDVegetationResetForBalance() const { return JDVegetationResetForBalance; }
-    int getJDVegetationWriteForBalance() const { return JDVegetationWriteForBalance; }
-    double getNfFreezing() const { return nf_freezing; }
-    double getNfThawing() const { return nf_thawing; }
+    void setPhenologyActive(unsigned char flag) { state_.phenologyActive = flag; }
+    unsigned char isPhenologyActive() const { return state_.phenologyActive; }
+    int getPhenologyMarker() const { return values_.phenologyMarker; }
+    double getFStar() const { return values_.FStar; }
+    int getDp1T1Dorm() const { return values_.DP1_t1_dorm; }
+    double getDp1TBf() const { return values_.DP1_T_Bf; }
+    int getDp2T1Dorm() const { return values_.DP2_t1_dorm; }
+    int getDp2T0Dorm() const { return values_.DP2_t0_dorm; }
+    double getDp2BaseTemperature() const { return values_.DP2_T_Bf; }
+    double getDp2TBc() const { return values_.DP2_T_Bc; }
+    double getDp2ParA() const { return values_.DP2_Par_a; }
+    double getDp2ParB() const { return values_.DP2_Par_b; }
+    double getDp2Offset1() const { return values_.DP2_Offset_1; }
+    double getDp2Offset2() const { return values_.DP2_Offset_2; }
+    int getDp4T0Dorm() const { return values_.DP4_t0_dorm; }
+    int getDp4T1Dorm() const { return values_.DP4_t1_dorm; }
+    double getDp4T0() const { return values_.DP4_T0; }
+    double getDp4T1() const { return values_.DP4_T1; }
+    double getDp4ParA() const { return values_.DP4_Par_a; }
+    double getDp4ParB() const { return values_.DP4_Par_b; }
+    double getDp4TXylstop() const { return values_.DP4_T_xylstop; }
+    int getDp4TXs1() const { return values_.DP4_t_xs1; }
+    int getDp4Spslf() const { return values_.DP4_SPSLF; }
+    int getJDResetTStart() const { return values_.JDReset_TStart; }
+    int getMaxStartJDforDP1() const { return values_.maxStartJDforDP1; }
+    int getFixPointCount() const { return values_.fixPointCount; }
+    int getInternalParameterMask() const { return values_.internalParameterMask; }
+    std::string getInternalParameterText() const { return values_.internalParameterText; }
+    int testInternalParameter(int bits) const { return values_.internalParameterMask & bits; }
+    int getStartVegetationPeriodForBalance() const { return values_.StartVegetationPeriodForBalance; }
+    int getStopVegetationPeriodForBalance() const { return values_.StopVegetationPeriodForBalance; }
+    int getSrCultivation() const { return values_.SR_cultivation; }
+    double getSrCropDistX() const { return values_.SR_CropDistX; }
+    double getSrCropDistY() const { return values_.SR_CropDistY; }
+    double getSrKST() const { return values_.SR_K_ST; }
+    double getSrCWR() const { return values_.SR_C_WR; }
+    void getSrRoughCoeff1(double& a, double& b, double& c) const {
+        roughCoefficients(values_.SR_rough_coeff1, a, b, c);
+    }
+    void getSrRoughCoeff2(double& a, double& b, double& c) const {
+        roughCoefficients(values_.SR_rough_coeff2, a, b, c);
+    }
+    // The table-wide balance days that the reading of the table gives entry 0
+    // (the first positive day of the entries, else 1 and 365).
+    void setJDVegetationResetForBalance(int day) { values_.JDVegetationResetForBalance = day; }
+    void setJDVegetationWriteForBalance(int day) { values_.JDVegetationWriteForBalance = day; }
+    int getJDVegetationResetForBalance() const { return values_.JDVegetationResetForBalance; }
+    int getJDVegetationWriteForBalance() const { return values_.JDVegetationWriteForBalance; }
+    double getNfFreezing() const { return values_.nf_freezing; }
+    double getNfThawing() const { return values_.nf_thawing; }
     int getCode() const { return code; }
     void setCode(int newCode) { code = newCode; }
 
-    // ---- Fields ------------------------------------------------------------------
+    // ---- What the run changes -------------------------------------------------
 
-    std::string name;  // second word of the entry
-    int code = 0;      // land-use code of the "landuse" grid; entry 0: the table size
-    int method = 0;    // 1 line form, 2 VariableDayCount, 3..6 DynamicPhenology_1.._4
-    int fixPointCount = 0;
-    int startTimeLevelCount = 0;
-    int StartVegetationPeriodForBalance = 0;  // fix point opening the balance's vegetation period; 0 none
-    int StopVegetationPeriodForBalance = 1000;
-    int JDVegetationResetForBalance = 1;  // day of the year on which vegetation-period grids restart
-    int JDVegetationWriteForBalance = 0;  // day of the year on which they are written
-    int internalParameterMask = 255;
-    std::string internalParameterText = "11111111";
-    std::vector<Stack> startTimeStacks;   // per layer (1..): per-cell fix-point days; not owned
-    std::vector<Grid> phenologyStartGrids;  // per layer: "Pheno_start" [day of year]; not owned
-    std::vector<Grid> fStarGrids;           // per layer: "FStar_ForcingThreshold"; not owned
-    std::vector<Grid> forcingSumGrids;      // per layer: "SumOfForcingUnits"; not owned
-    int defaultPhenologyStart = 0;          // phenology start where a cell has none yet [day of year]
-    int phenologyMarker = 0;  // fix point standing for the growing-season start (methods 3, 4, 6)
-    std::vector<int> JulDays;        // fix-point days 0..n
-    std::vector<int> correctedDays;  // fix-point days of the last cell placed
-    std::vector<double> rsc;              // surface canopy resistance [s/m]
-    std::vector<double> rs_interception;  // resistance of interception evaporation [s/m]
-    std::vector<double> rs_evaporation;   // resistance of soil evaporation [s/m]
-    std::vector<double> Albedo;           // [-]
-    std::vector<double> LAI;              // leaf area index [m2/m2]
-    std::vector<double> Z0;               // roughness length [m]
-    std::vector<double> VCF;              // vegetation cover fraction [-]
-    std::vector<double> RootDepth;        // [m]
-    std::vector<double> AltDep;           // fix-point shift [days per m above 400 m]
-    // DynamicPhenology_3: forcing sum reaching each fix point; 0 or less marks a fixed day
-    std::vector<double> ForcingThreshold;
-    double RootDist = 0.0;
-    double HReduDry = 0.0;
-    double TReduWet = 0.0;
-    double LimitReduWet = 0.0;
-    double ETPHamonFactor = 1.0;
-    double FStar = 0.0;  // key "F*": forcing sum that starts the growing season
-    int JDReset_TStart = 0;
-    int DP1_t1_dorm = 0;
-    double DP1_T_Bf = 0.0;  // base temperature of the forcing units [degC]
-    int DP2_t0_dorm = 0;
-    int DP2_t1_dorm = 0;
-    double DP2_T_Bc = 0.0;  // base temperature of chilling [degC]
-    double DP2_T_Bf = 0.0;  // base temperature of forcing [degC]
-    double DP2_Par_a = 0.0;
-    double DP2_Par_b = 0.0;
-    double DP2_Offset_1 = 0.0;  // lower limit of the chilling units [degC]
-    double DP2_Offset_2 = 0.0;  // upper limit of the chilling units [degC]
-    int DP4_t0_dorm = 0;
-    int DP4_t1_dorm = 0;
-    double DP4_T0 = 0.0;  // [degC]
-    double DP4_T1 = 0.0;  // [degC]
-    double DP4_Par_a = 0.0;
-    double DP4_Par_b = 0.0;
-    double DP4_T_xylstop = 0.0;  // [degC]
-    int DP4_t_xs1 = 0;
-    int DP4_SPSLF = 0;
-    int maxStartJDforDP1 = 0;  // latest day of the year on which the growing season may start
-    unsigned char phenologyActive = 0;
-    double StressFactorDynPhen = 0.0;
-    double IntercepCap = -1.0;  // interception capacity per unit LAI [mm]; negative: none given
-    std::vector<int> SoilTillage;  // tillage days 0..k, index 0 the last one - 366
-    int soilTillageCount = 0;
-    int SR_cultivation = 0;  // 1 conserving, 2 nonconserving, 3 other
-    std::vector<double> SR_StemDiameter;
-    std::vector<double> SR_ResidCovrg;
-    double SR_CropDistX = 0.0;
-    double SR_CropDistY = 0.0;
-    double SR_K_ST = 0.0;
-    double SR_C_WR = 0.0;
-    std::vector<double> SR_rough_coeff1;  // indices 1..3
-    std::vector<double> SR_rough_coeff2;
-    std::vector<double> nFactor;  // key "n-factor": permafrost n-factor per fix point
-    double nf_freezing = -9999.9;
-    double nf_thawing = -9999.9;
-    // Days per month, 0 = December before, 1..12 = January..December; February
-    // follows the year of the last day-of-year computation.
-    int monthLengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // Fix-point days of the last cell placed (elements 0..n).
+    const std::vector<int>& placedFixPointDays() const { return state_.correctedDays; }
+    // Days of month 0..12 (0 the December before); February of the year of
+    // the last day-of-year computation.
+    int monthLength(int month) const { return state_.monthLengths[month]; }
+
+    // Land-use code of the "landuse" grid; in entry 0 of a table the number
+    // of entries.
+    int code = 0;
 
 private:
     struct CellAddress {
         int layer, row, column;
     };
-    bool inFixPoints(int i) const { return i >= 0 && i <= fixPointCount; }
+    bool inFixPoints(int i) const { return i >= 0 && i <= values_.fixPointCount; }
     static void roughCoefficients(const std::vector<double>& v, double& a, double& b, double& c);
 
     // Reading helpers (landuse_entry.cpp).
@@ -447,6 +467,29 @@ private:
         std::vector<int> days;  // correctedDays as placed
     };
     Placement placement_;
+
+    // Per-cell grids of the vegetation model that place the fix points of a
+    // cell (per layer 1..; none owned), handed over once at set-up.
+    struct CellGrids {
+        std::vector<Stack> startTimeStacks;  // "MultipleStartTimes": per-cell fix-point days
+        int startTimeLevelCount = 0;
+        std::vector<Grid> phenologyStartGrids;  // "Pheno_start" [day of year]
+        std::vector<Grid> fStarGrids;           // "FStar_ForcingThreshold"
+        std::vector<Grid> forcingSumGrids;      // "SumOfForcingUnits"
+    };
+    // What the run changes: the phenology switches of the run start and the
+    // scratch of the last fix-point placement and day-of-year computation.
+    struct RunState {
+        int defaultPhenologyStart = 0;  // phenology start where a cell has none yet [day of year]
+        unsigned char phenologyActive = 0;
+        std::vector<int> correctedDays;  // fix-point days of the last cell placed
+        // Days per month, 0 = December before, 1..12 = January..December.
+        int monthLengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    };
+
+    LanduseValues values_;
+    CellGrids cellGrids_;
+    RunState state_;
 };
 
 // Reads "[landuse_table]" from the reader's open control file (the intern

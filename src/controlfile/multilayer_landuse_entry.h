@@ -30,6 +30,7 @@ public:
 
     int getCode() const { return code; }
     void setCode(int newCode) { code = newCode; }
+    const std::string& getName() const { return name; }
     int getLayerCount() const { return layerCount; }
     // Working code of layer i (land-use table position after the code check),
     // -9999 outside 1..layerCount.

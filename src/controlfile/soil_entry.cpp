@@ -120,72 +120,88 @@ int readSoilCode(DiagnosticsStream& diag, const std::vector<std::string>& words,
 
 SoilEntry::SoilEntry() = default;
 
-SoilEntry::SoilEntry(int code) : code(code) {}
+SoilEntry::SoilEntry(int code) { values_.code = code; }
+
+SoilEntry::SoilEntry(int code, const std::string& name, double FCap, double mSB, double ksatTopmodel, double suction) {
+    values_.code = code;
+    values_.name = name;
+    values_.FCap = FCap;
+    values_.mSB = mSB;
+    values_.ksat_topmodel = ksatTopmodel;
+    values_.suction = suction;
+    deriveLayerValues();
+}
 
 void SoilEntry::parseLine(DiagnosticsStream& diag, const std::string& line, int /*modelVariant*/) {
     diag_ = &diag;
     const std::vector<std::string> words = splitList(line);
-    code = readSoilCode(diag, words, line);
+    const int code = readSoilCode(diag, words, line);
+    const std::string name = words.size() >= 2 ? words[1] : std::string();
+    double numbers[4] = {};
     try {
         if (words.size() < 2) throw EntryReadFailure{"name", "missing"};
-        name = words[1];
         const char* keys[] = {"FCap", "mSB", "ksat_topmodel", "suction"};
-        double* fields[] = {&FCap, &mSB, &ksat_topmodel, &suction};
         for (std::size_t k = 0; k < 4; ++k) {
             if (words.size() < k + 3) throw EntryReadFailure{keys[k], "missing"};
-            *fields[k] = readKeyNumber(words[k + 2], keys[k]);
+            numbers[k] = readKeyNumber(words[k + 2], keys[k]);
         }
     } catch (const EntryReadFailure& failure) {
         reportReadFailure(diag, code, name, failure, line);
         throw kSoilTableError;
     }
-    fillablePorosity = (mSB - FCap) * 0.01;
+    *this = SoilEntry(code, name, numbers[0], numbers[1], numbers[2], numbers[3]);
+    diag_ = &diag;
 }
 
-void SoilEntry::parseValueList(const std::string& blockText, const std::string& key, std::vector<double>* target,
-                               int& horizonCount) {
+void SoilEntry::readLayerCounts(const std::string& blockText) {
+    const std::string key = "layers";
     const std::size_t pos = findKey(blockText, key, true);
     if (pos == std::string::npos) throw EntryReadFailure{key, "missing"};
-    const std::string valueText = valueTextAt(blockText, key, pos);
-    if (!target) {
-        // "layers": the number of layers of each horizon.
-        const std::vector<std::string> items = splitList(valueText);
-        if (items.empty()) throw EntryReadFailure{key, "no layer count after \"=\""};
-        layerCounts.assign(items.size() + 1, 0);
-        for (std::size_t j = 0; j < items.size(); ++j) {
-            int count = 0;
-            if (!parseWholeNumber(items[j], count) || count < 1)
-                throw EntryReadFailure{key, "\"" + items[j] + "\" is not a whole number of layers of at least 1"};
-            layerCounts[j + 1] = count;
-            layerCounts[0] += count;
-        }
-        horizonCount = static_cast<int>(items.size());
-        horizons = horizonCount;
-        layers = layerCounts[0];
-        return;
+    const std::vector<std::string> items = splitList(valueTextAt(blockText, key, pos));
+    if (items.empty()) throw EntryReadFailure{key, "no layer count after \"=\""};
+    std::vector<int>& counts = values_.layerCounts;
+    counts.assign(items.size() + 1, 0);
+    for (std::size_t j = 0; j < items.size(); ++j) {
+        int count = 0;
+        if (!parseWholeNumber(items[j], count) || count < 1)
+            throw EntryReadFailure{key, "\"" + items[j] + "\" is not a whole number of layers of at least 1"};
+        counts[j + 1] = count;
+        counts[0] += count;
     }
-    const std::vector<double> numbers = readNumbers(valueText, key);
-    target->assign(static_cast<std::size_t>(layers) + 1, 0.0);
-    int layer = 0;
-    for (int j = 1; j <= horizonCount; ++j) {
-        // Horizons without a number of their own take the last number given.
-        const double value = numbers[std::min<std::size_t>(static_cast<std::size_t>(j) - 1, numbers.size() - 1)];
-        for (int k = 0; k < layerCounts[j]; ++k) (*target)[++layer] = value;
-    }
-    (*target)[0] = (*target)[1];
+    values_.horizons = static_cast<int>(items.size());
+    values_.layers = counts[0];
 }
 
-void SoilEntry::parseGrainSizeDist(const std::string& blockText) {
+// A per-horizon list into target (elements 0..layers), after readLayerCounts.
+void SoilEntry::readValueList(const std::string& blockText, const std::string& key, std::vector<double>& target) {
+    const std::size_t pos = findKey(blockText, key, true);
+    if (pos == std::string::npos) throw EntryReadFailure{key, "missing"};
+    const std::vector<double> numbers = readNumbers(valueTextAt(blockText, key, pos), key);
+    target.assign(static_cast<std::size_t>(values_.layers) + 1, 0.0);
+    int layer = 0;
+    for (int j = 1; j <= values_.horizons; ++j) {
+        // Horizons without a number of their own take the last number given.
+        const double value = numbers[std::min<std::size_t>(static_cast<std::size_t>(j) - 1, numbers.size() - 1)];
+        for (int k = 0; k < values_.layerCounts[j]; ++k) target[++layer] = value;
+    }
+    target[0] = target[1];
+}
+
+// The seven fractions of "GrainSizeDist" (sand, silt, clay, stones1..4) in
+// the text after "{"; absent: the defaults stay. Invalid fractions write
+// their own FATAL entry, then the entry's read failure (exit 29).
+void SoilEntry::readGrainSizeDist(const std::string& blockText) {
     const std::string key = "GrainSizeDist";
     const std::size_t pos = findKey(blockText, key, false);
     if (pos == std::string::npos) return;
     const std::vector<double> numbers = readNumbers(valueTextAt(blockText, key, pos), key);
     if (numbers.size() < 7) throw EntryReadFailure{key, "seven fractions needed (sand, silt, clay, stones1..4)"};
+    double* grainSizes = values_.grainSizes;
     std::copy(numbers.begin(), numbers.begin() + 7, grainSizes);
 
     const char* problem = nullptr;
     double sum = 0.0;
-    for (double fraction : grainSizes) sum += fraction;
+    for (int k = 0; k < 7; ++k) sum += grainSizes[k];
     if (!(grainSizes[0] > 0.0))
         problem = "FATAL: Grainsize distribution: fraction of sand must be > 0 \nsoil type: ";
     else if (std::any_of(grainSizes + 1, grainSizes + 7, [](double f) { return f < 0.0; }))
@@ -194,7 +210,7 @@ void SoilEntry::parseGrainSizeDist(const std::string& blockText) {
         problem = "FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n"
                   " soil type: ";
     if (!problem) return;
-    writeEntry(diag_, problem, code, "\n", blockText);
+    writeEntry(diag_, problem, values_.code, "\n", blockText);
     throw EntryReadFailure{key, "invalid fractions"};
 }
 
@@ -205,124 +221,131 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
         throw kSoilTableError;
     }
     const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
-    code = readSoilCode(diag, words, text);
-    if (words.size() >= 2) name = words[1];
+    SoilTypeValues& v = values_;
+    v.code = readSoilCode(diag, words, text);
+    if (words.size() >= 2) v.name = words[1];
     try {
         if (words.size() < 2) throw EntryReadFailure{"name", "missing"};
         const std::size_t open = text.find('{');
         if (open == std::string::npos) throw EntryReadFailure{"{", "missing"};
         const std::string body = text.substr(open);
 
-        int horizonCount = 0;
-        parseValueList(body, "layers", nullptr, horizonCount);
+        readLayerCounts(body);
         const std::pair<const char*, std::vector<double>*> required[] = {
-            {"ksat", &ksat},   {"theta_sat", &theta_sat}, {"theta_res", &theta_res},
-            {"alpha", &alpha}, {"Par_n", &Par_n},         {"thickness", &thickness}};
-        for (const auto& [key, target] : required) parseValueList(body, key, target, horizonCount);
+            {"ksat", &v.ksat},   {"theta_sat", &v.theta_sat}, {"theta_res", &v.theta_res},
+            {"alpha", &v.alpha}, {"Par_n", &v.Par_n},         {"thickness", &v.thickness}};
+        for (const auto& [key, target] : required) readValueList(body, key, *target);
 
-        EvapMaxDepth = thickness[1];
-        readOptionalValue(body, "EvapMaxDepth", EvapMaxDepth);
-        if (readOptionalValue(body, "ThicknessScaling", ThicknessScaling)) {
-            if (ThicknessScaling != 1.0)
-                writeEntry(&diag, "INFO: Soil layers for soil type ", code, " will be scaled by a factor of ",
-                           ThicknessScaling);
-        }
-        totalDepth = 0.0;
-        for (int l = 0; l <= layers; ++l) {
-            thickness[l] *= ThicknessScaling;
-            if (l >= 1) totalDepth += thickness[l];
+        v.EvapMaxDepth = v.thickness[1];
+        readOptionalValue(body, "EvapMaxDepth", v.EvapMaxDepth);
+        if (readOptionalValue(body, "ThicknessScaling", v.ThicknessScaling)) {
+            if (v.ThicknessScaling != 1.0)
+                writeEntry(&diag, "INFO: Soil layers for soil type ", v.code, " will be scaled by a factor of ",
+                           v.ThicknessScaling);
         }
 
-        parseGrainSizeDist(body);
+        readGrainSizeDist(body);
         for (int k = 0; k <= 10; ++k) {
             char key[16];
             std::snprintf(key, sizeof key, "SU_PAR%.02d", k);
-            readOptionalValue(body, key, SU_PAR[k]);
+            readOptionalValue(body, key, v.SU_PAR[k]);
         }
 
         // Optional per-horizon lists with their defaults.
-        const std::size_t elements = static_cast<std::size_t>(layers) + 1;
+        const std::size_t elements = static_cast<std::size_t>(v.layers) + 1;
         const std::pair<const char*, std::pair<std::vector<double>*, double>> optional[] = {
-            {"Par_tau", {&Par_tau, 0.5}},
-            {"k_recession", {&k_recession, 1.0}},
-            {"DryHeatCapacity", {&DryHeatCapacity, -1.0}},
-            {"DryDensity", {&DryDensity, -1.0}},
-            {"DryThermalConduct", {&DryThermalConduct, -1.0}}};
+            {"Par_tau", {&v.Par_tau, 0.5}},
+            {"k_recession", {&v.k_recession, 1.0}},
+            {"DryHeatCapacity", {&v.DryHeatCapacity, -1.0}},
+            {"DryDensity", {&v.DryDensity, -1.0}},
+            {"DryThermalConduct", {&v.DryThermalConduct, -1.0}}};
         for (const auto& [key, target] : optional) {
             if (findKey(body, key, false) != std::string::npos)
-                parseValueList(body, key, target.first, horizonCount);
+                readValueList(body, key, *target.first);
             else
                 target.first->assign(elements, target.second);
         }
 
-        PMacroThresh = 1000.0;
-        readOptionalValue(body, "PMacroThresh", PMacroThresh);
-        PMacroThresh /= 3600000.0;
-        MacroCapacity = 0.0;
-        readOptionalValue(body, "MacroCapacity", MacroCapacity);
-        MacroCapacity /= 3600000.0;
-        CapacityRedu = 1.0;
-        readOptionalValue(body, "CapacityRedu", CapacityRedu);
-        MacroDepth = 1.0;
-        readOptionalValue(body, "MacroDepth", MacroDepth);
-        if (readOptionalValue(body, "KMinFrozenSoil", KMinFrozenSoil))
-            logKMinFrozenSoil = KMinFrozenSoil > 0.0 ? std::log(KMinFrozenSoil) : -27.631;
+        // The macropore rates are given in [mm/h] and kept in [m/s].
+        v.PMacroThresh = 1000.0;
+        readOptionalValue(body, "PMacroThresh", v.PMacroThresh);
+        v.PMacroThresh /= 3600000.0;
+        v.MacroCapacity = 0.0;
+        readOptionalValue(body, "MacroCapacity", v.MacroCapacity);
+        v.MacroCapacity /= 3600000.0;
+        v.CapacityRedu = 1.0;
+        readOptionalValue(body, "CapacityRedu", v.CapacityRedu);
+        v.MacroDepth = 1.0;
+        readOptionalValue(body, "MacroDepth", v.MacroDepth);
+        if (readOptionalValue(body, "KMinFrozenSoil", v.KMinFrozenSoil))
+            logKMinFrozenSoil_ = v.KMinFrozenSoil > 0.0 ? std::log(v.KMinFrozenSoil) : -27.631;
 
-        maxratio = 1000.0;
-        readOptionalValue(body, "maxratio", maxratio);
-        FCap = 25.0;
-        readOptionalValue(body, "FCap", FCap);
-        mSB = 35.0;
-        readOptionalValue(body, "mSB", mSB);
-        ksat_topmodel = 1e-5;
-        readOptionalValue(body, "ksat_topmodel", ksat_topmodel);
-        suction = 300.0;
-        readOptionalValue(body, "suction", suction);
-        fillablePorosity = (mSB - FCap) * 0.01;
+        v.maxratio = 1000.0;
+        readOptionalValue(body, "maxratio", v.maxratio);
+        v.FCap = 25.0;
+        readOptionalValue(body, "FCap", v.FCap);
+        v.mSB = 35.0;
+        readOptionalValue(body, "mSB", v.mSB);
+        v.ksat_topmodel = 1e-5;
+        readOptionalValue(body, "ksat_topmodel", v.ksat_topmodel);
+        v.suction = 300.0;
+        readOptionalValue(body, "suction", v.suction);
 
         // The declared ranges keep alpha at 0 or above (the retention curve
         // (1 + (alpha psi)^n)^-m has no real value for a negative one; 0 means
         // no retention, Se = 1) and Par_n above 0.
         if (findKey(body, "Par_m", false) != std::string::npos) {
-            parseValueList(body, "Par_m", &Par_m, horizonCount);
+            readValueList(body, "Par_m", v.Par_m);
         } else {
-            Par_m.assign(elements, 0.0);
-            for (std::size_t l = 0; l < elements; ++l) Par_m[l] = 1.0 - 1.0 / Par_n[l];
+            v.Par_m.assign(elements, 0.0);
+            for (std::size_t l = 0; l < elements; ++l) v.Par_m[l] = 1.0 - 1.0 / v.Par_n[l];
         }
         // m = 1 - 1/n is above 0 only for n above 1; the tables need m > 0.
-        for (int l = 0; l <= layers; ++l)
-            if (!(Par_m[l] > 0.0)) throw EntryReadFailure{"Par_m", "must be above 0 (Par_n above 1)"};
-        MaxInterflowDepth = 2.0;
-        readOptionalValue(body, "MaxInterflowDepth", MaxInterflowDepth);
+        for (int l = 0; l <= v.layers; ++l)
+            if (!(v.Par_m[l] > 0.0)) throw EntryReadFailure{"Par_m", "must be above 0 (Par_n above 1)"};
+        v.MaxInterflowDepth = 2.0;
+        readOptionalValue(body, "MaxInterflowDepth", v.MaxInterflowDepth);
 
-        retentionSteps = kSoilTableSteps;
-        suctionSteps = kSoilTableSteps;
-        conductivityWaterContents.assign(elements, SoilLayerTable{});
-        relativeConductivity.assign(elements, SoilLayerTable{});
-        retentionWaterContents.assign(elements, SoilLayerTable{});
-        suctionValues.assign(elements, SoilLayerTable{});
-        const std::vector<double> curve(kFreezingCurveSteps + 1, 0.0);
-        saturationCurve.assign(elements, curve);
-        derivativeCurve.assign(elements, curve);
-        inverseCurve.assign(elements, curve);
-        for (int l = 0; l <= layers; ++l) buildLayerTables(l);
-        applyConductivityRecession();
+        deriveLayerValues();
     } catch (const EntryReadFailure& failure) {
-        reportReadFailure(diag, code, name, failure, text);
+        reportReadFailure(diag, v.code, v.name, failure, text);
         throw kSoilTableError;
     } catch (const std::bad_alloc&) {
-        reportReadFailure(diag, code, name, EntryReadFailure{"layers", "too many layers"}, text);
+        reportReadFailure(diag, v.code, v.name, EntryReadFailure{"layers", "too many layers"}, text);
         throw kSoilTableError;
     }
 }
 
+void SoilEntry::deriveLayerValues() {
+    SoilTypeValues& v = values_;
+    fillablePorosity_ = (v.mSB - v.FCap) * 0.01;
+    if (v.layers == 0) return;
+
+    totalDepth_ = 0.0;
+    for (int l = 0; l <= v.layers; ++l) {
+        v.thickness[l] *= v.ThicknessScaling;
+        if (l >= 1) totalDepth_ += v.thickness[l];
+    }
+    const std::size_t elements = static_cast<std::size_t>(v.layers) + 1;
+    tables_.conductivityWaterContents.assign(elements, SoilLayerTable{});
+    tables_.relativeConductivity.assign(elements, SoilLayerTable{});
+    tables_.retentionWaterContents.assign(elements, SoilLayerTable{});
+    tables_.suctionValues.assign(elements, SoilLayerTable{});
+    const std::vector<double> curve(kFreezingCurveSteps + 1, 0.0);
+    curves_.saturation.assign(elements, curve);
+    curves_.derivative.assign(elements, curve);
+    curves_.inverse.assign(elements, curve);
+    for (int l = 0; l <= v.layers; ++l) buildLayerTables(l);
+    applyConductivityRecession();
+}
+
 void SoilEntry::buildLayerTables(int layer) {
     const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "tables of"));
-    const double thetaSat = theta_sat[l], thetaRes = theta_res[l];
-    const double m = Par_m[l], tau = Par_tau[l];
-    SoilLayerTable& theta = retentionWaterContents[l];
-    SoilLayerTable& kr = relativeConductivity[l];
-    suctionValues[l] = kSoilSuctionSteps;
+    const double thetaSat = values_.theta_sat[l], thetaRes = values_.theta_res[l];
+    const double m = values_.Par_m[l], tau = values_.Par_tau[l];
+    SoilLayerTable& theta = tables_.retentionWaterContents[l];
+    SoilLayerTable& kr = tables_.relativeConductivity[l];
+    tables_.suctionValues[l] = kSoilSuctionSteps;
     theta[0] = thetaSat;
     kr[0] = 1.0;
     for (int i = 1; i < kSoilTableSteps; ++i) {
@@ -333,11 +356,11 @@ void SoilEntry::buildLayerTables(int layer) {
     }
     theta[kSoilTableSteps] = thetaRes;
     kr[kSoilTableSteps] = 0.0;
-    conductivityWaterContents[l] = theta;
+    tables_.conductivityWaterContents[l] = theta;
 }
 
 double SoilEntry::effectiveSaturation(std::size_t l, double psi) const {
-    return std::pow(1.0 + std::pow(alpha[l] * psi, Par_n[l]), -Par_m[l]);
+    return std::pow(1.0 + std::pow(values_.alpha[l] * psi, values_.Par_n[l]), -values_.Par_m[l]);
 }
 
 // ksat of every layer whose middle lies no deeper than MaxInterflowDepth is
@@ -346,40 +369,45 @@ double SoilEntry::effectiveSaturation(std::size_t l, double psi) const {
 void SoilEntry::applyConductivityRecession() {
     int l = 0;
     double depth = 0.0;  // middle of layer l below the surface [m]
-    for (int j = 1; j <= horizons; ++j) {
+    for (int j = 1; j <= values_.horizons; ++j) {
         double horizonDepth = 0.0;  // middle of layer l below the top of horizon j [m]
-        for (int k = 1; k <= layerCounts[j]; ++k) {
+        for (int k = 1; k <= values_.layerCounts[j]; ++k) {
             ++l;
-            depth = l == 1 ? thickness[1] / 2.0 : depth + (thickness[l - 1] + thickness[l]) / 2.0;
-            horizonDepth = k == 1 ? thickness[l] / 2.0 : horizonDepth + (thickness[l - 1] + thickness[l]) / 2.0;
-            if (depth > MaxInterflowDepth) return;
-            ksat[l] *= std::pow(k_recession[l], horizonDepth);
+            depth =
+                l == 1 ? values_.thickness[1] / 2.0 : depth + (values_.thickness[l - 1] + values_.thickness[l]) / 2.0;
+            horizonDepth = k == 1 ? values_.thickness[l] / 2.0
+                                  : horizonDepth + (values_.thickness[l - 1] + values_.thickness[l]) / 2.0;
+            if (depth > values_.MaxInterflowDepth) return;
+            values_.ksat[l] *= std::pow(values_.k_recession[l], horizonDepth);
         }
     }
 }
 
 int SoilEntry::checkedLayer(int layer, const char* what) const {
-    if (layer >= 0 && layer <= layers && static_cast<std::size_t>(layer) < retentionWaterContents.size() &&
-        static_cast<std::size_t>(layer) < Par_n.size())
+    if (layer >= 0 && layer <= values_.layers &&
+        static_cast<std::size_t>(layer) < tables_.retentionWaterContents.size() &&
+        static_cast<std::size_t>(layer) < values_.Par_n.size())
         return layer;
-    writeEntry(diag_, "FATAL: Soil table code ", code, ": ", what, " layer ", layer,
-               " asked for, but the soil type has layers 0 to ", layers);
+    writeEntry(diag_, "FATAL: Soil table code ", values_.code, ": ", what, " layer ", layer,
+               " asked for, but the soil type has layers 0 to ", values_.layers);
     throw kSoilTableError;
 }
 
-double SoilEntry::getParN(int layer) const { return Par_n[checkedLayer(layer, "Par_n of")]; }
-double SoilEntry::getParM(int layer) const { return Par_m[checkedLayer(layer, "Par_m of")]; }
-double SoilEntry::getAlpha(int layer) const { return alpha[checkedLayer(layer, "alpha of")]; }
+double SoilEntry::getParN(int layer) const { return values_.Par_n[checkedLayer(layer, "Par_n of")]; }
+double SoilEntry::getParM(int layer) const { return values_.Par_m[checkedLayer(layer, "Par_m of")]; }
+double SoilEntry::getAlpha(int layer) const { return values_.alpha[checkedLayer(layer, "alpha of")]; }
 
-const double* SoilEntry::getKsatArray() const { return ksat.empty() ? nullptr : ksat.data(); }
+const double* SoilEntry::getKsatArray() const { return values_.ksat.empty() ? nullptr : values_.ksat.data(); }
 const double* SoilEntry::getDryHeatCapacity() const {
-    return DryHeatCapacity.empty() ? nullptr : DryHeatCapacity.data();
+    return values_.DryHeatCapacity.empty() ? nullptr : values_.DryHeatCapacity.data();
 }
-const double* SoilEntry::getDryDensity() const { return DryDensity.empty() ? nullptr : DryDensity.data(); }
+const double* SoilEntry::getDryDensity() const {
+    return values_.DryDensity.empty() ? nullptr : values_.DryDensity.data();
+}
 
 double SoilEntry::lookupWaterContent(int layer, double psi) const {
-    const SoilLayerTable& theta = retentionWaterContents[checkedLayer(layer, "water content of")];
-    const SoilLayerTable& steps = suctionValues[static_cast<std::size_t>(layer)];
+    const SoilLayerTable& theta = tables_.retentionWaterContents[checkedLayer(layer, "water content of")];
+    const SoilLayerTable& steps = tables_.suctionValues[static_cast<std::size_t>(layer)];
     if (psi >= steps[kSoilTableSteps]) return theta[kSoilTableSteps];
     if (psi <= steps[1]) return theta[1];
     int low = 1, high = kSoilTableSteps;  // steps[low] <= psi < steps[high]
@@ -409,19 +437,19 @@ double interpolateFalling(const SoilLayerTable& table, const SoilLayerTable& val
 
 double SoilEntry::lookupSuction(int layer, double theta) const {
     const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "suction of"));
-    const SoilLayerTable& table = retentionWaterContents[l];
-    if (theta <= table[kSoilTableSteps]) return suctionValues[l][kSoilTableSteps];
+    const SoilLayerTable& table = tables_.retentionWaterContents[l];
+    if (theta <= table[kSoilTableSteps]) return tables_.suctionValues[l][kSoilTableSteps];
     if (theta >= table[1]) return 0.0;
-    return interpolateFalling(table, suctionValues[l], theta);
+    return interpolateFalling(table, tables_.suctionValues[l], theta);
 }
 
 double SoilEntry::lookupRelativeConductivity(int layer, double theta1, double theta2) const {
     const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "relative conductivity of"));
-    const SoilLayerTable& table = conductivityWaterContents[l];
+    const SoilLayerTable& table = tables_.conductivityWaterContents[l];
     const double theta = std::min(theta1, theta2);
-    if (theta < table[kSoilTableSteps]) return relativeConductivity[l][kSoilTableSteps];
+    if (theta < table[kSoilTableSteps]) return tables_.relativeConductivity[l][kSoilTableSteps];
     if (theta >= table[1]) return 1.0;
-    return interpolateFalling(table, relativeConductivity[l], theta);
+    return interpolateFalling(table, tables_.relativeConductivity[l], theta);
 }
 
 // ---------------------------------------------------------------------------
@@ -443,14 +471,14 @@ double interpolateCurve(const std::vector<double>& curve, double position) {
 
 void SoilEntry::buildFreezingCurves(int layer, double factor) {
     const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "freezing curves of"));
-    const double n = Par_n[l], m = Par_m[l], a = alpha[l];
-    std::vector<double>& saturation = saturationCurve[l];
-    std::vector<double>& derivative = derivativeCurve[l];
-    std::vector<double>& inverse = inverseCurve[l];
-    const double step = freezingLimit / freezingSteps;  // [K]
+    const double n = values_.Par_n[l], m = values_.Par_m[l], a = values_.alpha[l];
+    std::vector<double>& saturation = curves_.saturation[l];
+    std::vector<double>& derivative = curves_.derivative[l];
+    std::vector<double>& inverse = curves_.inverse[l];
+    const double step = kFreezingLimit / kFreezingCurveSteps;  // [K]
 
     double maxDerivative = 0.0, maxTemperature = 0.0;  // Dmax [1/K] and its temperature Tmax [degC]
-    for (int i = 0; i <= freezingSteps; ++i) {
+    for (int i = 0; i <= kFreezingCurveSteps; ++i) {
         const double T = i * step;
         saturation[i] = effectiveSaturation(l, std::fabs(T * factor));
         // dSe/dT; 0 where alpha * T * factor is 0 (at 0 degC), where the
@@ -468,12 +496,12 @@ void SoilEntry::buildFreezingCurves(int layer, double factor) {
     // The target fractions of Dmax rise with j, so the step where the
     // derivative, coming from the cold end, first reaches the target only
     // moves towards 0 degC; it never passes the step of Dmax.
-    int i = freezingSteps;
-    for (int j = 0; j <= freezingSteps; ++j) {
-        const double target = static_cast<double>(j) / freezingSteps * maxDerivative;
+    int i = kFreezingCurveSteps;
+    for (int j = 0; j <= kFreezingCurveSteps; ++j) {
+        const double target = static_cast<double>(j) / kFreezingCurveSteps * maxDerivative;
         while (i > 0 && derivative[i] < target) --i;
         double T = i * step;
-        if (i < freezingSteps && derivative[i] > derivative[i + 1])
+        if (i < kFreezingCurveSteps && derivative[i] > derivative[i + 1])
             T = (i + 1) * step + (target - derivative[i + 1]) / (derivative[i] - derivative[i + 1]) * -step;
         // Offset below Tmax; between Tmax and 1.3 * Tmax it runs half as
         // steep, so the curve meets 0 at Tmax without a kink in the value. The
@@ -491,14 +519,14 @@ void SoilEntry::buildFreezingCurves(int layer, double factor) {
 
 double SoilEntry::lookupFreezingCurve(int layer, double s) const {
     const std::size_t l = static_cast<std::size_t>(checkedLayer(layer, "freezing curve of"));
-    return std::fabs(interpolateCurve(inverseCurve[l], freezingSteps * s));
+    return std::fabs(interpolateCurve(curves_.inverse[l], kFreezingCurveSteps * s));
 }
 
 void SoilEntry::computeFrozenConductivity(double* conductivity, const double* unfrozen, const double* waterContent,
                                           const double* poreVolume) const {
-    for (int l = 1; l <= layers; ++l) {
+    for (int l = 1; l <= values_.layers; ++l) {
         if (!unfrozen) {
-            conductivity[l] = ksat[l];
+            conductivity[l] = values_.ksat[l];
             continue;
         }
         const double w = waterContent[l];
@@ -508,78 +536,79 @@ void SoilEntry::computeFrozenConductivity(double* conductivity, const double* un
         if (!(filled > 0.0)) filled = 0.001;
         if (filled > 1.0) filled = 1.0;
         const double s = std::min(1.0, w);
-        const double k = lookupRelativeConductivity(l, s, s) * ksat[l];
+        const double k = lookupRelativeConductivity(l, s, s) * values_.ksat[l];
         const double logK = k > 0.0 ? std::log(k) : std::log(1e-23);
         const double frozen = (1.0 - unfrozen[l]) * filled;
-        conductivity[l] = std::exp(logK * (1.0 - frozen) + frozen * logKMinFrozenSoil);
+        conductivity[l] = std::exp(logK * (1.0 - frozen) + frozen * logKMinFrozenSoil_);
     }
 }
 
 double SoilEntry::freezingCurvePosition(int l, double T, double theta) const {
     // Relative saturation; a layer without pore space above theta_res holds
     // residual water only (0), instead of dividing by 0.
-    const double span = theta_sat[l] - theta_res[l];
-    const double s = span > 0.0 ? (theta - theta_res[l]) / span : 0.0;
+    const double span = values_.theta_sat[l] - values_.theta_res[l];
+    const double s = span > 0.0 ? (theta - values_.theta_res[l]) / span : 0.0;
     const double depressed = lookupFreezingCurve(l, s) + T;  // temperature below the freezing point [K]
-    return depressed < 0.0 ? freezingSteps * depressed / freezingLimit : -1.0;
+    return depressed < 0.0 ? kFreezingCurveSteps * depressed / kFreezingLimit : -1.0;
 }
 
 void SoilEntry::computeUnfrozenFraction(double* unfrozen, const double* temperature,
                                         const double* waterContent) const {
-    for (int l = 1; l <= layers; ++l) {
+    for (int l = 1; l <= values_.layers; ++l) {
         const double T = temperature[l];
         if (T > 0.0) {
             unfrozen[l] = 1.0;
-        } else if (T <= freezingLimit) {
+        } else if (T <= kFreezingLimit) {
             unfrozen[l] = 0.0;
         } else {
             const double position = freezingCurvePosition(l, T, waterContent[l]);
-            unfrozen[l] = position < 0.0 ? 1.0 : interpolateCurve(saturationCurve[l], position);
+            unfrozen[l] = position < 0.0 ? 1.0 : interpolateCurve(curves_.saturation[l], position);
         }
     }
 }
 
 void SoilEntry::computeIceFraction(double* ice, const double* temperature, const double* waterContent) const {
-    for (int l = 1; l <= layers; ++l) {
+    for (int l = 1; l <= values_.layers; ++l) {
         const double T = temperature[l];
-        if (T > 0.0 || T < freezingLimit) {
+        if (T > 0.0 || T < kFreezingLimit) {
             ice[l] = 0.0;
         } else {
             const double position = freezingCurvePosition(l, T, waterContent[l]);
-            ice[l] = position < 0.0 ? 0.0 : interpolateCurve(derivativeCurve[l], position);
+            ice[l] = position < 0.0 ? 0.0 : interpolateCurve(curves_.derivative[l], position);
         }
     }
 }
 
 void SoilEntry::computeFreezingFractions(int firstOut, double* unfrozen, double* ice, const double* temperature,
                                          const double* waterContent) const {
-    for (int l = 1; l <= layers; ++l) {
+    for (int l = 1; l <= values_.layers; ++l) {
         const int out = firstOut + l - 1;
         const double T = temperature[l];
         unfrozen[out] = 1.0;
         ice[out] = 0.0;
         if (T > 0.0) continue;
-        if (T <= freezingLimit) {
+        if (T <= kFreezingLimit) {
             unfrozen[out] = 0.0;
             continue;
         }
         const double position = freezingCurvePosition(l, T, waterContent[l]);
         if (position < 0.0) continue;
-        unfrozen[out] = interpolateCurve(saturationCurve[l], position);
-        ice[out] = interpolateCurve(derivativeCurve[l], position);
+        unfrozen[out] = interpolateCurve(curves_.saturation[l], position);
+        ice[out] = interpolateCurve(curves_.derivative[l], position);
     }
 }
 
 void SoilEntry::computeThermalProperty(int offset, const double* temperature, double* result,
                                        const double* waterFraction, const double* addend, const double* content,
                                        double a, double b, double c, double d) const {
-    for (int l = 1; l <= layers; ++l) {
+    for (int l = 1; l <= values_.layers; ++l) {
         const int i = l + offset;
         const double T = temperature[i];
         // Frozen property d below -20 degC, unfrozen c at or above 0 degC.
         const double f = T < -20.0 ? d : T >= 0.0 ? c : (1.0 - T / -20.0) * c + (T / -20.0) * d;
         const double w = waterFraction[i];
-        result[i] = ((1.0 - w) * f + w * b) * (a * content[i]) + DryDensity[l] * DryHeatCapacity[l] + addend[i];
+        result[i] =
+            ((1.0 - w) * f + w * b) * (a * content[i]) + values_.DryDensity[l] * values_.DryHeatCapacity[l] + addend[i];
     }
 }
 
@@ -612,8 +641,8 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
         throw kSoilTableError;
     }
     std::unique_ptr<SoilEntry[]> table(new SoilEntry[static_cast<std::size_t>(count) + 1]);
-    table[0].code = count;
-    for (int i = 1; i <= count; ++i) table[i].code = i;
+    table[0] = SoilEntry(count);
+    for (int i = 1; i <= count; ++i) table[i] = SoilEntry(i);
 
     for (int i = 1; i <= count; ++i) {
         std::string text;
@@ -638,10 +667,10 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
         } else {
             entry.parseLine(diag, text, modelVariant);
         }
-        if (i >= 2 && entry.layers != table[i - 1].layers) {
+        if (i >= 2 && entry.getLayerCount() != table[i - 1].getLayerCount()) {
             writeEntry(&diag, "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type ",
-                       entry.code, ": ", entry.layers, " layers, but soil type ", table[i - 1].code, ": ",
-                       table[i - 1].layers, " layers)\n\n");
+                       entry.getCode(), ": ", entry.getLayerCount(), " layers, but soil type ", table[i - 1].getCode(),
+                       ": ", table[i - 1].getLayerCount(), " layers)\n\n");
             throw kSoilLayerCountError;
         }
         rejectRepeatedCode(diag, table.get(), i, "Soil table", "soil type", kSoilTableError);

@@ -16,7 +16,7 @@ namespace {
 const SoilEntry& entryAt(ModelObject& reader, const SoilEntry* table, const GridTableEntry& soilTypes, int row,
                          int column) {
     const double position = soilTypes.grid[row][column];
-    const int count = table[0].code;
+    const int count = table[0].getCode();
     if (position >= 1 && position < count + 1.0) return table[static_cast<int>(position)];
     writeEntry(reader.diagnostics, "FATAL: soil type ", position, " in grid ", soilTypes.fileName, " at row ", row,
                ", column ", column, " is no entry of the soil table (1 to ", count, ")");
@@ -73,11 +73,11 @@ void makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerG
                 if (k == 0) {
                     const bool hasDepth = i >= rootFirst && i <= rootLast && rootDepth[i] &&
                                           rootDepth[i][j] > reader.nodata;
-                    if (hasDepth) cell = soil.FCap * rootDepth[i][j] * 10.0;
+                    if (hasDepth) cell = soil.getFCap() * rootDepth[i][j] * 10.0;
                 } else if (k == 1) {
-                    cell = soil.ksat_topmodel;
+                    cell = soil.getKsatTopmodel();
                 } else {
-                    cell = soil.mSB * 0.01;
+                    cell = soil.getMSB() * 0.01;
                 }
             }
         }

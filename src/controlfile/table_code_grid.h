@@ -18,8 +18,8 @@ extern const char kCodeCheckRule[];
 template <typename Entry>
 std::vector<int> tableCodes(const Entry* table) {
     std::vector<int> codes(1, 0);
-    const int count = table ? table[0].code : 0;
-    for (int i = 1; i <= count; ++i) codes.push_back(table[i].code);
+    const int count = table ? table[0].getCode() : 0;
+    for (int i = 1; i <= count; ++i) codes.push_back(table[i].getCode());
     return codes;
 }
 

@@ -566,18 +566,18 @@ void VegetationGrids::raiseVegetationPeriodFlags(int day, int month, int year) {
     // day beyond the year's last day is its last day.
     const int d = dayOfYear(day, month, year);
     const int lastDay = dayOfYear(31, 12, year);
-    const int writeDay = landuseTable_[0].JDVegetationWriteForBalance > 0
-                             ? landuseTable_[0].JDVegetationWriteForBalance : 365;
-    const int resetDay = landuseTable_[0].JDVegetationResetForBalance > 0
-                             ? landuseTable_[0].JDVegetationResetForBalance : 1;
+    const int writeDay =
+        landuseTable_[0].getJDVegetationWriteForBalance() > 0 ? landuseTable_[0].getJDVegetationWriteForBalance() : 365;
+    const int resetDay =
+        landuseTable_[0].getJDVegetationResetForBalance() > 0 ? landuseTable_[0].getJDVegetationResetForBalance() : 1;
     const bool writeNow = d == std::min(writeDay, lastDay);
     const bool resetNow = (d == lastDay ? 1 : d + 1) == resetDay;
     if (!writeNow && !resetNow) return;
     for (int i = 1; i < kGridTableLimit; ++i) {
         GridTableEntry& entry = reader_.gridTable[i];
         if (entry.vegetationPeriodMode == 0) continue;
-        if (writeNow) entry.writeVegetationPeriodNow = 1;
-        if (resetNow) entry.resetVegetationPeriod = 1;
+        if (writeNow) entry.accumulation.requestVegetationPeriodWrite();
+        if (resetNow) entry.accumulation.requestVegetationPeriodRestart();
     }
 }
 

@@ -3,10 +3,7 @@
 GridTableEntry GridTableEntry::created() {
     GridTableEntry entry;
     entry.levels = 1;
-    entry.stepsSummed = 1.0;
-    entry.periodLength = -1;
-    entry.periodCounter = -1;
-    entry.persistent = true;
+    entry.accumulation = GridOutputAccumulation(1.0);
     entry.readCode = 1;
     return entry;
 }

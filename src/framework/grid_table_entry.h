@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "framework/grid.h"
-#include "framework/model_cells.h"
+#include "framework/grid_output_accumulation.h"
+#include "framework/periodic_grid_reading.h"
 #include "framework/zone_tables.h"
 
 class ZoneStatistic;
@@ -26,94 +27,59 @@ constexpr int kGridTableSize = 1001;       // records 0..1000
 constexpr int kGridTableLimit = 1000;      // first index that no grid may take
 constexpr int kLastSearchedGridIndex = 999;
 
+// Zonal statistic of a control-file grid: its file and code as the control
+// file gives them ("statfile", "statcode") and what the control-file reader
+// sets up for it.
+struct GridZoneStatistic {
+    std::string file;  // empty: no statistic
+    int code = 0;
+    ZoneRecord* zones = nullptr;      // created and deleted by the control-file reader
+    ZoneStatistic* writer = nullptr;  // created and deleted by the control-file reader
+    Grid zoneGrid = nullptr;          // the zone grid of the cells
+    int* zoneIndex = nullptr;         // zone code -> zone number
+};
+
 struct GridTableEntry {
     Grid grid = nullptr;     // the registered grid; owned by the registering part
     Stack stack = nullptr;   // layered grid behind `grid`, or none; owned by the registering part
     int levels = 0;          // levels of `stack`; 0 for a plain grid
     std::string fileName;    // file read from, or base name of the output files
-    std::string sumFileName; // base of the sum and mean file names
-    std::string minFileName; // base of the ".min" name
-    std::string maxFileName; // base of the ".max" name
     std::string gridName;    // name searched by findGrid; empty: the entry is free
+    std::string outName;     // base of instantaneous and vegetation-period output names
+    int ownsOutName = 0;     // 1 when registerGrid made outName (unregisterGrid then clears it)
+    int firstRow = 0;        // rows for which `grid` and the accumulation grids exist
+    int lastRow = 0;
 
     // Write code, split by registerGrid (the reader keeps the whole code of a
     // standard grid in outputMode until then).
-    int outputMode = 0;       // units digit: instantaneous output
-    int aggregation = 0;      // tens digit: sums (1-4) or means (5-8), 9 accumulated only
-    int writeMinimum = 0;     // hundreds digit 1 or 3
-    int writeMaximum = 0;     // hundreds digit 2 or 3
-    int extremesStarted = 0;  // 1 once minima/maxima hold a first copy of the grid
-    int fillCode = 0;         // "fillcode": nodata filling mode of readGrid
-    double stepsSummed = 0.0; // accumulation steps since the last output of the sums
-
-    // The output accumulation keeps one value per accumulation cell (the
-    // catchment cells of rows firstRow..lastRow with data in the zone grid,
-    // of this instance), in the order of accumulationCells: no full grid for
-    // the cells outside the catchment. Set up at the first accumulation.
-    ModelCells accumulationCells;
-    bool accumulationCellsBuilt = false;
-    Grid accumulationInstances = nullptr;  // the instance grid the cells were found with, or none
-    std::vector<double> sums;        // sums or means (aggregation 1 to 8)
-    std::vector<int> stepsWithData;  // per cell of sums: the steps of the period that had data there
-    std::vector<double> minima;      // running minimum (writeMinimum 1), nodata before any data
-    std::vector<double> maxima;      // running maximum (writeMaximum 1), nodata before any data
-
+    int outputMode = 0;            // units digit: instantaneous output
+    int aggregation = 0;           // tens digit: sums (1-4) or means (5-8), 9 accumulated only
+    int writeMinimum = 0;          // hundreds digit 1 or 3
+    int writeMaximum = 0;          // hundreds digit 2 or 3
     int vegetationPeriodMode = 0;  // thousands digit: 2 means, other non-zero sums
-    Grid vegetationPeriodGrid = nullptr;
-    std::string vegetationPeriodFileName;
-    int writeVegetationPeriodNow = 0;
-    int resetVegetationPeriod = 0;
-    Grid vegetationStartGrid = nullptr;
-    Grid vegetationStopGrid = nullptr;
-    Grid vegetationDurationGrid = nullptr;
-    // Per accumulation cell: 1 once the grid had data there since the
-    // vegetation-period sum last started.
-    std::vector<unsigned char> vegetationDataSeen;
+    // What the steps accumulate for the written sums, means, extremes and
+    // vegetation-period sums, and the counter of dated output names.
+    GridOutputAccumulation accumulation;
 
-    // Periodic re-reading of a control-file grid
-    int periodLength = 0;   // unit changes between reads; -1 or 0: not periodic
-    int periodCounter = 0;
-    int periodPhase = 0;
-    int phaseCounter = 0;
-    int lastUnitValue = 0;
-    std::string periodUnit;        // "H", "D", "M" or "Y"
-    std::string periodicFileName;  // fileName + "_" + YYYYMMDDHH
-    bool persistent = false;       // true: a periodic grid stays until the next read
-    bool temporaryGridActive = false;
-    Grid originalGrid = nullptr;
-    int persistenceSteps = 0;
-    int persistenceCounter = 0;
+    // A control-file grid: how it is read, re-read and summarised by zones.
+    int readCode = 0;  // >= 1: read from the file; else created with defaultValue
+    int fillCode = 0;  // "fillcode": nodata filling mode of readGrid
     double defaultValue = 0.0;
-
-    std::string outName;  // base of instantaneous and vegetation-period output names
-
-    // Zonal statistic of a control-file grid
-    int statCode = 0;
-    std::string statFile;
-    ZoneRecord* zoneTable = nullptr;
-    ZoneStatistic* zonalStatistic = nullptr;  // created and deleted by the control-file reader
-    Grid statZoneGrid = nullptr;
-    int* statZoneIndex = nullptr;
-
-    int readCode = 0;     // >= 1: read from the file; else created with defaultValue
-    int ownsOutName = 0;  // 1 when registerGrid made outName (unregisterGrid then clears it)
-    int sameHourCount = 0;
-    int lastWrittenYear = 0;
-    int lastWrittenMonth = 0;
-    int lastWrittenDay = 0;
-    int lastWrittenHour = 0;
-    int firstRow = 0;  // rows for which `grid` and the accumulation grids exist
-    int lastRow = 0;
+    PeriodicGridReading periodic;
+    GridZoneStatistic zoneStatistic;
 
     // Table-wide fields, used in entry 1 only: set by the control-file reader
     // for standard grids named "latitude" and "longitude".
-    bool latitudeGridFound = false;
-    bool longitudeGridFound = false;
-    int latitudeGridIndex = 0;
-    int longitudeGridIndex = 0;
+    struct CoordinateGrids {
+        bool latitudeGridFound = false;
+        bool longitudeGridFound = false;
+        int latitudeGridIndex = 0;
+        int longitudeGridIndex = 0;
+    };
+    CoordinateGrids coordinateGrids;
 
-    // An entry as the application creates it (levels 1, stepsSummed 1,
-    // periodLength and periodCounter -1, persistent, readCode 1).
+    // An entry as the application creates it (levels 1, one step summed,
+    // not periodic, persistent, readCode 1).
     static GridTableEntry created();
 };
 

@@ -297,21 +297,10 @@ void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid
     entry.vegetationPeriodMode = writeCode % 10000 / 1000;
     entry.firstRow = firstRow;
     entry.lastRow = lastRow;
-    entry.stepsSummed = 0.0;
-    entry.extremesStarted = 0;
     entry.writeMinimum = extremes == 1 || extremes == 3 ? 1 : 0;
     entry.writeMaximum = extremes == 2 || extremes == 3 ? 1 : 0;
-
-    // Sums, minima and maxima live per accumulation cell and are set up at
-    // the first accumulation; a sum that is never written (aggregation 9)
-    // is not kept at all.
-    if (entry.aggregation >= 1 && entry.aggregation <= 8) entry.sumFileName = entry.fileName;
-    if (entry.writeMinimum == 1) entry.minFileName = entry.fileName;
-    if (entry.writeMaximum == 1) entry.maxFileName = entry.fileName;
-    if (entry.vegetationPeriodMode != 0) {
-        entry.vegetationPeriodGrid = matrix(firstRow, lastRow, 1, ncols, nrows);
-        entry.vegetationPeriodFileName = entry.fileName;
-    }
+    entry.accumulation.start(entry.fileName, entry.aggregation, entry.writeMinimum == 1, entry.writeMaximum == 1,
+                             entry.vegetationPeriodMode != 0 ? matrix(firstRow, lastRow, 1, ncols, nrows) : nullptr);
 
     // Write code 8: the grid as registered goes out once at once, as
     // "<outName>.filled". A registration is no time step: this call adds
@@ -336,7 +325,6 @@ void ModelObject::unregisterGrid(int index) {
     entry.levels = 0;
     entry.grid = nullptr;
     entry.stack = nullptr;
-    entry.stepsSummed = 0.0;
     releaseAccumulationGrids(entry);
     if (entry.ownsOutName == 1) entry.outName.clear();
 }
@@ -354,20 +342,7 @@ GridTableEntry& ModelObject::checkedEntry(int index, int limit) {
 }
 
 void ModelObject::releaseAccumulationGrids(GridTableEntry& entry) {
-    freeMatrix(entry.vegetationPeriodGrid, entry.firstRow, entry.lastRow, 1, ncols);
-    entry.vegetationPeriodGrid = nullptr;
-    entry.vegetationPeriodFileName.clear();
-    entry.sumFileName.clear();
-    entry.minFileName.clear();
-    entry.maxFileName.clear();
-    entry.accumulationCells = ModelCells();
-    entry.accumulationCellsBuilt = false;
-    entry.accumulationInstances = nullptr;
-    entry.sums = {};
-    entry.stepsWithData = {};
-    entry.minima = {};
-    entry.maxima = {};
-    entry.vegetationDataSeen = {};
+    freeMatrix(entry.accumulation.release(), entry.firstRow, entry.lastRow, 1, ncols);
 }
 
 double ModelObject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {

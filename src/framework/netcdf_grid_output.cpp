@@ -67,8 +67,11 @@ void appendRecord(ModelObject& part, const std::string& path, const std::vector<
     std::vector<double> latitudes;
     std::vector<double> longitudes;
     const GridTableEntry* table = part.gridTable;
-    if (table && table[1].latitudeGridFound) latitudes = gridValues(part, table[table[1].latitudeGridIndex].grid);
-    if (table && table[1].longitudeGridFound) longitudes = gridValues(part, table[table[1].longitudeGridIndex].grid);
+    const GridTableEntry::CoordinateGrids* coordinates = table ? &table[1].coordinateGrids : nullptr;
+    if (coordinates && coordinates->latitudeGridFound)
+        latitudes = gridValues(part, table[coordinates->latitudeGridIndex].grid);
+    if (coordinates && coordinates->longitudeGridFound)
+        longitudes = gridValues(part, table[coordinates->longitudeGridIndex].grid);
     writer.setLatitudes(latitudes.empty() ? nullptr : latitudes.data());
     writer.setLongitudes(longitudes.empty() ? nullptr : longitudes.data());
 

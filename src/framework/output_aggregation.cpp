@@ -11,27 +11,15 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/model_object.h"
+#include "framework/grid_table_entry.h"
 #include "framework/grid_memory.h"
 #include "framework/netcdf_grid_output.h"
 #include "framework/output_names.h"
 
 namespace {
 
-// Where the current step stands in the calendar and in the run.
-struct StepDate {
-    int year = 0, month = 0, day = 0, hour = 0;
-    bool endOfRun = false;
-    // The last step of a day is the step whose hour plus the shift from the
-    // data stamp to the end of the step reaches 24: hour 0 with a shift of
-    // 24 h for daily data stamped at the start of the step, hour 24 with no
-    // shift for data stamped at its end, hour 23 + 1 h for hourly data.
-    bool lastStepOfDay = false;
-    bool lastStepOfMonth = false;
-    bool lastStepOfYear = false;
-};
-
-StepDate currentStep(const ModelObject& part) {
-    StepDate step;
+OutputStep currentStep(const ModelObject& part) {
+    OutputStep step;
     step.year = part.currentYear;
     step.month = part.currentMonth;
     step.day = part.currentDay;
@@ -41,19 +29,6 @@ StepDate currentStep(const ModelObject& part) {
     step.lastStepOfMonth = step.lastStepOfDay && step.day >= daysInMonth(step.year, step.month);
     step.lastStepOfYear = step.lastStepOfMonth && step.month == 12;
     return step;
-}
-
-// Dated name of an instantaneous output; a further output of the same date
-// and hour gets the entry's same-hour counter appended.
-std::string nextDatedName(GridTableEntry& entry, const std::string& base, const StepDate& step) {
-    const bool sameHour = entry.lastWrittenYear == step.year && entry.lastWrittenMonth == step.month &&
-                          entry.lastWrittenDay == step.day && entry.lastWrittenHour == step.hour;
-    entry.sameHourCount = sameHour ? entry.sameHourCount + 1 : 0;
-    entry.lastWrittenYear = step.year;
-    entry.lastWrittenMonth = step.month;
-    entry.lastWrittenDay = step.day;
-    entry.lastWrittenHour = step.hour;
-    return datedOutputName(base, step.year, step.month, step.day, step.hour, entry.sameHourCount);
 }
 
 // Writes `values` as the part's output flags ask; `masked` sets the cells
@@ -68,68 +43,7 @@ void writeOutputGrid(ModelObject& part, const GridTableEntry& entry, const std::
         part.writeGrid(name, values, part.output.WriteAsciiGrids, part.output.WriteDoubleGrids, part.output.WriteNetcdfGrids);
 }
 
-// f(row, column, i) for every accumulation cell of the entry, i counting
-// the cells from 0 in the order of their runs.
-template <typename F>
-void forEachAccumulationCell(const GridTableEntry& entry, F f) {
-    std::size_t i = 0;
-    for (const CellRun& run : entry.accumulationCells.runs())
-        for (int c = run.first; c <= run.last; ++c) f(run.row, c, i++);
-}
-
-std::size_t accumulationCellCount(const GridTableEntry& entry) {
-    return static_cast<std::size_t>(entry.accumulationCells.count());
-}
-
-// The cells the entry accumulates over, found once per registration (the
-// zone grid, the row ranges and the instance grid do not change in a run)
-// and again should a call ask for other instances.
-void findAccumulationCells(const ModelObject& part, GridTableEntry& entry, Grid instances) {
-    if (entry.accumulationCellsBuilt && entry.accumulationInstances == instances) return;
-    entry.accumulationCells.build(part, instances, entry.firstRow, entry.lastRow);
-    entry.accumulationCellsBuilt = true;
-    entry.accumulationInstances = instances;
-}
-
 bool keepsSums(const GridTableEntry& entry) { return entry.aggregation >= 1 && entry.aggregation <= 8; }
-
-// A stack stands for its cells with level 1.
-void copyStackLevelOne(GridTableEntry& entry) {
-    const Grid grid = entry.grid;
-    forEachAccumulationCell(entry, [&](int r, int c, std::size_t) {
-        if (entry.stack[r]) grid[r][c] = entry.stack[r][c][1];
-    });
-}
-
-// A new period of sums or means: no cell has data yet.
-void startSumPeriod(GridTableEntry& entry, double nodata) {
-    entry.sums.assign(accumulationCellCount(entry), nodata);
-    entry.stepsWithData.assign(accumulationCellCount(entry), 0);
-}
-
-// Adds the step's grid to the sums and the extremes in one pass over the
-// accumulation cells. Sums and means count only the steps that had data at a
-// cell; the extremes hold nodata where a cell never had any.
-void accumulateStep(GridTableEntry& entry, double nodata) {
-    double* const sums = entry.sums.empty() ? nullptr : entry.sums.data();
-    int* const steps = entry.stepsWithData.data();
-    double* const minima = entry.minima.empty() ? nullptr : entry.minima.data();
-    double* const maxima = entry.maxima.empty() ? nullptr : entry.maxima.data();
-    std::size_t i = 0;
-    for (const CellRun& run : entry.accumulationCells.runs()) {
-        const double* const row = entry.grid[run.row];
-        for (int c = run.first; c <= run.last; ++c, ++i) {
-            const double value = row[c];
-            if (!hasData(value, nodata)) continue;
-            if (sums) {
-                sums[i] = steps[i] == 0 ? value : sums[i] + value;
-                ++steps[i];
-            }
-            if (minima) minima[i] = hasData(minima[i], nodata) ? std::min(minima[i], value) : value;
-            if (maxima) maxima[i] = hasData(maxima[i], nodata) ? std::max(maxima[i], value) : value;
-        }
-    }
-}
 
 // What the grid of a sum or mean holds: "sum of the month", "mean of the run".
 std::string aggregationStatistic(int aggregation) {
@@ -138,7 +52,7 @@ std::string aggregationStatistic(int aggregation) {
     return std::string(aggregation >= 5 ? "mean of the " : "sum of the ") + periods[(aggregation - 1) % 4];
 }
 
-bool sumPeriodEnds(int aggregation, const StepDate& step) {
+bool sumPeriodEnds(int aggregation, const OutputStep& step) {
     switch (aggregation) {
         case 1: case 5: return step.endOfRun;
         case 2: case 6: return step.lastStepOfYear;
@@ -146,33 +60,6 @@ bool sumPeriodEnds(int aggregation, const StepDate& step) {
         case 4: case 8: return step.lastStepOfDay;
         default: return false;
     }
-}
-
-// Writes, masked, a grid of the entry's rows that holds value(row, column, i)
-// at accumulation cell i and nodata everywhere else.
-template <typename Value>
-void writeAccumulationCells(ModelObject& part, const GridTableEntry& entry, const std::string& name,
-                            const std::string& statistic, Value value) {
-    const ScopedGrid written(part, entry.firstRow, entry.lastRow, part.ncols, std::max(part.nrows, entry.lastRow));
-    const Grid grid = written.get();
-    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
-        std::fill(grid[r] + 1, grid[r] + part.ncols + 1, part.nodata);
-    forEachAccumulationCell(entry, [&](int r, int c, std::size_t i) { grid[r][c] = value(r, c, i); });
-    writeOutputGrid(part, entry, name, grid, true, statistic);
-}
-
-// The sums or means of a period that ends with this step; the next step
-// starts a new period.
-void writeSumPeriod(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
-    const bool mean = entry.aggregation >= 5;
-    writeAccumulationCells(
-        part, entry, outputName(entry.sumFileName, aggregationEnding(entry.aggregation, step.year, step.month, step.day)),
-        aggregationStatistic(entry.aggregation), [&](int, int, std::size_t i) {
-            const int steps = entry.stepsWithData[i];
-            if (steps == 0) return part.nodata;
-            return mean ? entry.sums[i] / steps : entry.sums[i];
-        });
-    entry.stepsSummed = 0;
 }
 
 // The grid "<name><layer>" that the vegetation period of an entry needs.
@@ -195,75 +82,24 @@ std::string vegetationLayer(const std::string& outName) {
     return outName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
 }
 
-// A new vegetation-period sum: 0 at the accumulation cells, nodata at the
-// other cells of the entry's rows; no cell has had data yet.
-void restartVegetationPeriod(const ModelObject& part, GridTableEntry& entry) {
-    const Grid period = entry.vegetationPeriodGrid;
-    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
-        std::fill(period[r] + 1, period[r] + part.ncols + 1, part.nodata);
-    forEachAccumulationCell(entry, [&](int r, int c, std::size_t) { period[r][c] = 0.0; });
-    entry.vegetationDataSeen.assign(accumulationCellCount(entry), 0);
-}
-
-// Vegetation period: sums over the days between its start and its end,
-// written when the entry is told to (means per day of the period for mode 2)
-// and restarted when it is told to.
-void accumulateVegetationPeriod(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
-    if (!entry.vegetationStartGrid || !entry.vegetationStopGrid || !entry.vegetationDurationGrid ||
-        entry.vegetationDataSeen.size() != accumulationCellCount(entry)) {
-        const std::string layer = vegetationLayer(entry.outName);
-        entry.vegetationStartGrid = vegetationGrid(part, "VegetationStart", layer);
-        entry.vegetationStopGrid = vegetationGrid(part, "VegetationStop", layer);
-        entry.vegetationDurationGrid = vegetationGrid(part, "VegetationDuration", layer);
-        restartVegetationPeriod(part, entry);
-    }
-    const Grid grid = entry.grid;
-    const Grid period = entry.vegetationPeriodGrid;
-    const Grid start = entry.vegetationStartGrid;
-    const Grid stop = entry.vegetationStopGrid;
-    forEachAccumulationCell(entry, [&](int r, int c, std::size_t i) {
-        if (!hasData(grid[r][c], part.nodata)) return;
-        entry.vegetationDataSeen[i] = 1;
-        if (start[r][c] >= 0 && stop[r][c] <= 0) period[r][c] += grid[r][c];
-    });
-    if (entry.writeVegetationPeriodNow == 1) {
-        entry.writeVegetationPeriodNow = 0;
-        // Written from a copy, so that the sum goes on unchanged: nodata
-        // where the grid never had data, nodata for a mean without a duration.
-        const Grid duration = entry.vegetationDurationGrid;
-        writeAccumulationCells(
-            part, entry,
-            outputName(entry.vegetationPeriodFileName, vegetationPeriodEnding(entry.vegetationPeriodMode, step.year)),
-            entry.vegetationPeriodMode == 2 ? "mean per day of the vegetation period" : "sum of the vegetation period",
-            [&](int r, int c, std::size_t i) {
-                if (!entry.vegetationDataSeen[i]) return part.nodata;
-                if (entry.vegetationPeriodMode != 2) return period[r][c];
-                return duration[r][c] > 0 ? period[r][c] / duration[r][c] : part.nodata;
-            });
-    }
-    if (entry.resetVegetationPeriod == 1) {
-        restartVegetationPeriod(part, entry);
-        entry.resetVegetationPeriod = 0;
-    }
-}
-
 // The grid as it stands, at the times its output mode names.
-void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
+void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const OutputStep& step) {
     const Grid grid = entry.grid;
+    const auto datedName = [&] { return entry.accumulation.nextDatedName(entry.outName, step); };
     switch (entry.outputMode) {
         case 1: writeOutputGrid(part, entry, entry.outName, grid, false); break;
-        case 2: writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false); break;
+        case 2: writeOutputGrid(part, entry, datedName(), grid, false); break;
         case 4:
             if (step.lastStepOfDay) writeOutputGrid(part, entry, entry.outName, grid, false);
             break;
         case 5:
-            if (step.lastStepOfDay) writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false);
+            if (step.lastStepOfDay) writeOutputGrid(part, entry, datedName(), grid, false);
             break;
         case 6:
-            if (step.lastStepOfMonth) writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false);
+            if (step.lastStepOfMonth) writeOutputGrid(part, entry, datedName(), grid, false);
             break;
         case 7:
-            if (step.lastStepOfYear) writeOutputGrid(part, entry, nextDatedName(entry, entry.outName, step), grid, false);
+            if (step.lastStepOfYear) writeOutputGrid(part, entry, datedName(), grid, false);
             break;
         case 8: writeOutputGrid(part, entry, entry.outName + ".filled", grid, false); break;
         default: break;
@@ -273,20 +109,227 @@ void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const StepDate
         writeOutputGrid(part, entry, entry.outName, grid, false);
 }
 
-// The extremes at the end of the run and the sums of a period that ends.
-void writeEndsOfPeriods(ModelObject& part, GridTableEntry& entry, const StepDate& step) {
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The accumulation of one entry
+
+void GridOutputAccumulation::start(const std::string& fileName, int aggregation, bool minimum, bool maximum,
+                                   Grid vegetationPeriodGrid) {
+    stepsSummed_ = 0.0;
+    extremesStarted_ = false;
+    // Sums, minima and maxima live per accumulation cell and are set up at
+    // the first accumulation; a sum that is never written (aggregation 9)
+    // is not kept at all.
+    if (aggregation >= 1 && aggregation <= 8) sumFileName_ = fileName;
+    if (minimum) minFileName_ = fileName;
+    if (maximum) maxFileName_ = fileName;
+    if (vegetationPeriodGrid) {
+        vegetationPeriodGrid_ = vegetationPeriodGrid;
+        vegetationPeriodFileName_ = fileName;
+    }
+}
+
+Grid GridOutputAccumulation::release() {
+    stepsSummed_ = 0.0;
+    const Grid vegetationPeriod = vegetationPeriodGrid_;
+    vegetationPeriodGrid_ = nullptr;
+    vegetationPeriodFileName_.clear();
+    sumFileName_.clear();
+    minFileName_.clear();
+    maxFileName_.clear();
+    cells_ = ModelCells();
+    cellsBuilt_ = false;
+    cellInstances_ = nullptr;
+    sums_ = {};
+    stepsWithData_ = {};
+    minima_ = {};
+    maxima_ = {};
+    vegetationDataSeen_ = {};
+    return vegetationPeriod;
+}
+
+std::string GridOutputAccumulation::nextDatedName(const std::string& base, const OutputStep& step) {
+    const bool sameHour = lastWrittenYear_ == step.year && lastWrittenMonth_ == step.month &&
+                          lastWrittenDay_ == step.day && lastWrittenHour_ == step.hour;
+    sameHourCount_ = sameHour ? sameHourCount_ + 1 : 0;
+    lastWrittenYear_ = step.year;
+    lastWrittenMonth_ = step.month;
+    lastWrittenDay_ = step.day;
+    lastWrittenHour_ = step.hour;
+    return datedOutputName(base, step.year, step.month, step.day, step.hour, sameHourCount_);
+}
+
+// f(row, column, i) for every accumulation cell, i counting the cells from 0
+// in the order of their runs.
+template <typename F>
+void GridOutputAccumulation::forEachCell(F f) const {
+    std::size_t i = 0;
+    for (const CellRun& run : cells_.runs())
+        for (int c = run.first; c <= run.last; ++c) f(run.row, c, i++);
+}
+
+// The cells the entry accumulates over, found once per registration (the
+// zone grid, the row ranges and the instance grid do not change in a run)
+// and again should a call ask for other instances.
+void GridOutputAccumulation::findCells(const ModelObject& part, const GridTableEntry& entry, Grid instances) {
+    if (cellsBuilt_ && cellInstances_ == instances) return;
+    cells_.build(part, instances, entry.firstRow, entry.lastRow);
+    cellsBuilt_ = true;
+    cellInstances_ = instances;
+}
+
+// Writes, masked, a grid of the entry's rows that holds value(row, column, i)
+// at accumulation cell i and nodata everywhere else.
+template <typename Value>
+void GridOutputAccumulation::writeCells(ModelObject& part, const GridTableEntry& entry, const std::string& name,
+                                        const std::string& statistic, Value value) const {
+    const ScopedGrid written(part, entry.firstRow, entry.lastRow, part.ncols, std::max(part.nrows, entry.lastRow));
+    const Grid grid = written.get();
+    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
+        std::fill(grid[r] + 1, grid[r] + part.ncols + 1, part.nodata);
+    forEachCell([&](int r, int c, std::size_t i) { grid[r][c] = value(r, c, i); });
+    writeOutputGrid(part, entry, name, grid, true, statistic);
+}
+
+// A stack stands for its cells with level 1.
+void GridOutputAccumulation::copyStackLevelOne(const GridTableEntry& entry) const {
+    const Grid grid = entry.grid;
+    forEachCell([&](int r, int c, std::size_t) {
+        if (entry.stack[r]) grid[r][c] = entry.stack[r][c][1];
+    });
+}
+
+// A new period of sums or means: no cell has data yet.
+void GridOutputAccumulation::startSumPeriod(double nodata) {
+    sums_.assign(cellCount(), nodata);
+    stepsWithData_.assign(cellCount(), 0);
+}
+
+// Adds the step's grid to the sums and the extremes in one pass over the
+// accumulation cells. Sums and means count only the steps that had data at a
+// cell; the extremes hold nodata where a cell never had any.
+void GridOutputAccumulation::addStep(Grid grid, double nodata) {
+    double* const sums = sums_.empty() ? nullptr : sums_.data();
+    int* const steps = stepsWithData_.data();
+    double* const minima = minima_.empty() ? nullptr : minima_.data();
+    double* const maxima = maxima_.empty() ? nullptr : maxima_.data();
+    std::size_t i = 0;
+    for (const CellRun& run : cells_.runs()) {
+        const double* const row = grid[run.row];
+        for (int c = run.first; c <= run.last; ++c, ++i) {
+            const double value = row[c];
+            if (!hasData(value, nodata)) continue;
+            if (sums) {
+                sums[i] = steps[i] == 0 ? value : sums[i] + value;
+                ++steps[i];
+            }
+            if (minima) minima[i] = hasData(minima[i], nodata) ? std::min(minima[i], value) : value;
+            if (maxima) maxima[i] = hasData(maxima[i], nodata) ? std::max(maxima[i], value) : value;
+        }
+    }
+}
+
+// The sums or means of a period that ends with this step; the next step
+// starts a new period.
+void GridOutputAccumulation::writeSumPeriod(ModelObject& part, const GridTableEntry& entry, const OutputStep& step) {
+    const bool mean = entry.aggregation >= 5;
+    const std::string ending = aggregationEnding(entry.aggregation, step.year, step.month, step.day);
+    writeCells(part, entry, outputName(sumFileName_, ending), aggregationStatistic(entry.aggregation),
+               [&](int, int, std::size_t i) {
+                   const int steps = stepsWithData_[i];
+                   if (steps == 0) return part.nodata;
+                   return mean ? sums_[i] / steps : sums_[i];
+               });
+    stepsSummed_ = 0;
+}
+
+// A new vegetation-period sum: 0 at the accumulation cells, nodata at the
+// other cells of the entry's rows; no cell has had data yet.
+void GridOutputAccumulation::restartVegetationPeriod(const ModelObject& part, const GridTableEntry& entry) {
+    const Grid period = vegetationPeriodGrid_;
+    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
+        std::fill(period[r] + 1, period[r] + part.ncols + 1, part.nodata);
+    forEachCell([&](int r, int c, std::size_t) { period[r][c] = 0.0; });
+    vegetationDataSeen_.assign(cellCount(), 0);
+}
+
+// Vegetation period: sums over the days between its start and its end,
+// written when the entry is told to (means per day of the period for mode 2)
+// and restarted when it is told to.
+void GridOutputAccumulation::accumulateVegetationPeriod(ModelObject& part, const GridTableEntry& entry,
+                                                        const OutputStep& step) {
+    if (!vegetationStartGrid_ || !vegetationStopGrid_ || !vegetationDurationGrid_ ||
+        vegetationDataSeen_.size() != cellCount()) {
+        const std::string layer = vegetationLayer(entry.outName);
+        vegetationStartGrid_ = vegetationGrid(part, "VegetationStart", layer);
+        vegetationStopGrid_ = vegetationGrid(part, "VegetationStop", layer);
+        vegetationDurationGrid_ = vegetationGrid(part, "VegetationDuration", layer);
+        restartVegetationPeriod(part, entry);
+    }
+    const Grid grid = entry.grid;
+    const Grid period = vegetationPeriodGrid_;
+    const Grid start = vegetationStartGrid_;
+    const Grid stop = vegetationStopGrid_;
+    forEachCell([&](int r, int c, std::size_t i) {
+        if (!hasData(grid[r][c], part.nodata)) return;
+        vegetationDataSeen_[i] = 1;
+        if (start[r][c] >= 0 && stop[r][c] <= 0) period[r][c] += grid[r][c];
+    });
+    if (writeVegetationPeriodNow_) {
+        writeVegetationPeriodNow_ = false;
+        // Written from a copy, so that the sum goes on unchanged: nodata
+        // where the grid never had data, nodata for a mean without a duration.
+        const Grid duration = vegetationDurationGrid_;
+        const int mode = entry.vegetationPeriodMode;
+        writeCells(part, entry, outputName(vegetationPeriodFileName_, vegetationPeriodEnding(mode, step.year)),
+                   mode == 2 ? "mean per day of the vegetation period" : "sum of the vegetation period",
+                   [&](int r, int c, std::size_t i) {
+                       if (!vegetationDataSeen_[i]) return part.nodata;
+                       if (mode != 2) return period[r][c];
+                       return duration[r][c] > 0 ? period[r][c] / duration[r][c] : part.nodata;
+                   });
+    }
+    if (resetVegetationPeriod_) {
+        restartVegetationPeriod(part, entry);
+        resetVegetationPeriod_ = false;
+    }
+}
+
+void GridOutputAccumulation::accumulate(ModelObject& part, const GridTableEntry& entry, Grid instances,
+                                        const OutputStep& step) {
+    findCells(part, entry, instances);
+    const bool periodStarts = stepsSummed_ == 0;
+    stepsSummed_ += 1;
+
+    const bool sums = keepsSums(entry);
+    const bool extremes = entry.writeMinimum == 1 || entry.writeMaximum == 1;
+    if (entry.stack && entry.levels >= 1 && (sums || extremes)) copyStackLevelOne(entry);
+    if (sums && (periodStarts || stepsWithData_.size() != cellCount())) startSumPeriod(part.nodata);
+    if (extremes && !extremesStarted_) {
+        if (entry.writeMinimum == 1) minima_.assign(cellCount(), part.nodata);
+        if (entry.writeMaximum == 1) maxima_.assign(cellCount(), part.nodata);
+        extremesStarted_ = true;
+    }
+    if (sums || extremes) addStep(entry.grid, part.nodata);
+    if (entry.vegetationPeriodMode != 0 && vegetationPeriodGrid_) accumulateVegetationPeriod(part, entry, step);
+}
+
+void GridOutputAccumulation::writeEndsOfPeriods(ModelObject& part, const GridTableEntry& entry,
+                                                const OutputStep& step) {
     if (step.endOfRun) {
-        if (!entry.minima.empty())
-            writeAccumulationCells(part, entry, outputName(entry.minFileName, ".min"), "minimum of the run",
-                                   [&](int, int, std::size_t i) { return entry.minima[i]; });
-        if (!entry.maxima.empty())
-            writeAccumulationCells(part, entry, outputName(entry.maxFileName, ".max"), "maximum of the run",
-                                   [&](int, int, std::size_t i) { return entry.maxima[i]; });
+        if (!minima_.empty())
+            writeCells(part, entry, outputName(minFileName_, ".min"), "minimum of the run",
+                       [&](int, int, std::size_t i) { return minima_[i]; });
+        if (!maxima_.empty())
+            writeCells(part, entry, outputName(maxFileName_, ".max"), "maximum of the run",
+                       [&](int, int, std::size_t i) { return maxima_[i]; });
     }
     if (keepsSums(entry) && sumPeriodEnds(entry.aggregation, step)) writeSumPeriod(part, entry, step);
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The part's calls
 
 void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
     if (!gridTable || index < 1 || index > kGridTableLimit) return;
@@ -305,38 +348,23 @@ void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
         instanceGrid_ = optionalGrid("MPIRegions");
         instanceGridLookedUp_ = true;
     }
-    findAccumulationCells(*this, e, ownRegion != 0 ? instanceGrid_ : nullptr);
-    const bool periodStarts = e.stepsSummed == 0;
-    e.stepsSummed += 1;
-    const StepDate step = currentStep(*this);
-
-    const bool sums = keepsSums(e);
-    const bool extremes = e.writeMinimum == 1 || e.writeMaximum == 1;
-    if (e.stack && e.levels >= 1 && (sums || extremes)) copyStackLevelOne(e);
-    if (sums && (periodStarts || e.stepsWithData.size() != accumulationCellCount(e))) startSumPeriod(e, nodata);
-    if (extremes && e.extremesStarted == 0) {
-        if (e.writeMinimum == 1) e.minima.assign(accumulationCellCount(e), nodata);
-        if (e.writeMaximum == 1) e.maxima.assign(accumulationCellCount(e), nodata);
-        e.extremesStarted = 1;
-    }
-    if (sums || extremes) accumulateStep(e, nodata);
-    if (e.vegetationPeriodMode != 0 && e.vegetationPeriodGrid) accumulateVegetationPeriod(*this, e, step);
-
+    const OutputStep step = currentStep(*this);
+    e.accumulation.accumulate(*this, e, ownRegion != 0 ? instanceGrid_ : nullptr, step);
     writeInstantaneous(*this, e, step);
-    if (!skipEndOutputs) writeEndsOfPeriods(*this, e, step);
+    if (!skipEndOutputs) e.accumulation.writeEndsOfPeriods(*this, e, step);
 }
 
 void ModelObject::writeCurrentStack(int index, int, int) {
     if (!gridTable || index < 1 || index > kGridTableLimit) return;
     GridTableEntry& e = gridTable[index];
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;
-    const StepDate step = currentStep(*this);
+    const OutputStep step = currentStep(*this);
     auto write = [&](const std::string& name) {
         writeStack(name, e.stack, e.levels, output.WriteAsciiGrids, output.WriteDoubleGrids, output.WriteNetcdfGrids);
     };
     switch (e.outputMode) {
         case 1: write(e.fileName); break;
-        case 2: write(nextDatedName(e, e.fileName, step)); break;
+        case 2: write(e.accumulation.nextDatedName(e.fileName, step)); break;
         case 3:
             if (step.endOfRun) write(e.fileName);
             break;
@@ -344,7 +372,7 @@ void ModelObject::writeCurrentStack(int index, int, int) {
             if (step.lastStepOfDay) write(e.fileName);
             break;
         case 5:
-            if (step.lastStepOfDay) write(nextDatedName(e, e.fileName, step));
+            if (step.lastStepOfDay) write(e.accumulation.nextDatedName(e.fileName, step));
             break;
     }
     if (step.endOfRun && (e.outputMode == 2 || e.outputMode == 5)) write(e.fileName);

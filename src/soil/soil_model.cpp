@@ -145,7 +145,7 @@ void SoilModel::checkCells() {
                             " where the zone grid " + gridTable[1].fileName + (inZoneGrid ? " has" : " has none"),
                         r, c, grids_.subbasinCodes[r][c]);
         }
-    const int soilTypeCount = tables.soil ? tables.soil[0].code : 0;
+    const int soilTypeCount = tables.soil ? tables.soil[0].getCode() : 0;
     cells_.cells.forEach([&](int r, int c) {
         if (cellSubbasinAt(r, c) == 0)
             badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasinCodes[r][c]);

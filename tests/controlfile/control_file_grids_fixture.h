@@ -77,8 +77,8 @@ public:
             GridTableEntry& entry = table[i];
             if (entry.gridName.empty()) continue;
             reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, kColumns);
-            reader.freeMatrix(entry.originalGrid, entry.firstRow, entry.lastRow, 1, kColumns);
-            entry.originalGrid = nullptr;
+            reader.freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, kColumns);
+            entry.periodic.originalGrid = nullptr;
             reader.unregisterGrid(i);
         }
     }

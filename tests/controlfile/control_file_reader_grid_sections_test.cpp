@@ -89,17 +89,17 @@ TEST(ControlFileReaderGridSections, StandardGridLinesInOldAndKeyForm) {
         EXPECT_DOUBLE_EQ(e.defaultValue, c.defaultValue) << c.line;
         EXPECT_EQ(e.outputMode, c.writeCode) << c.line;
         EXPECT_EQ(e.outName, c.outName) << c.line;
-        EXPECT_EQ(e.statFile, c.statFile) << c.line;
-        EXPECT_EQ(e.statCode, c.statCode) << c.line;
-        EXPECT_EQ(e.periodLength, c.periodLength) << c.line;
-        EXPECT_EQ(e.periodUnit, c.periodUnit) << c.line;
-        EXPECT_EQ(e.periodPhase, c.periodPhase) << c.line;
-        EXPECT_EQ(e.persistent, c.persistent) << c.line;
-        EXPECT_EQ(e.persistenceSteps, c.persistenceSteps) << c.line;
-        EXPECT_FALSE(e.temporaryGridActive);
-        EXPECT_EQ(e.periodCounter, 0);
-        EXPECT_EQ(e.phaseCounter, 0);
-        EXPECT_EQ(e.lastUnitValue, 9999);
+        EXPECT_EQ(e.zoneStatistic.file, c.statFile) << c.line;
+        EXPECT_EQ(e.zoneStatistic.code, c.statCode) << c.line;
+        EXPECT_EQ(e.periodic.length, c.periodLength) << c.line;
+        EXPECT_EQ(e.periodic.unit, c.periodUnit) << c.line;
+        EXPECT_EQ(e.periodic.phase, c.periodPhase) << c.line;
+        EXPECT_EQ(e.periodic.persistent, c.persistent) << c.line;
+        EXPECT_EQ(e.periodic.persistenceSteps, c.persistenceSteps) << c.line;
+        EXPECT_FALSE(e.periodic.temporaryGridActive());
+        EXPECT_EQ(e.periodic.periodCounter(), 0);
+        EXPECT_EQ(e.periodic.phaseCounter(), 0);
+        EXPECT_EQ(e.periodic.lastUnitValue(), 9999);
     }
 }
 
@@ -119,10 +119,10 @@ TEST(ControlFileReaderGridSections, StandardGridLinesAreReadLineByLine) {
 TEST(ControlFileReaderGridSections, CoordinateGridsAreNoted) {
     Reader r;
     ASSERT_EQ(r.readGridSections(3, "s.asc soil 1\nlon.asc longitude 0\nlat.asc latitude 0"), 0);
-    EXPECT_TRUE(r.table[1].latitudeGridFound);
-    EXPECT_EQ(r.table[1].latitudeGridIndex, 5);
-    EXPECT_TRUE(r.table[1].longitudeGridFound);
-    EXPECT_EQ(r.table[1].longitudeGridIndex, 4);
+    EXPECT_TRUE(r.table[1].coordinateGrids.latitudeGridFound);
+    EXPECT_EQ(r.table[1].coordinateGrids.latitudeGridIndex, 5);
+    EXPECT_TRUE(r.table[1].coordinateGrids.longitudeGridFound);
+    EXPECT_EQ(r.table[1].coordinateGrids.longitudeGridIndex, 4);
     EXPECT_NE(r.console.str().find("found longitude grid on position: 2\n"), std::string::npos);
     EXPECT_NE(r.console.str().find("found latitude grid on position: 3\n"), std::string::npos);
 }

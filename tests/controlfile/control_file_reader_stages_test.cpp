@@ -176,8 +176,8 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     // The soil table is handed over with its count in entry 0; "soil_types"
     // now holds table positions: codes 1 and 2 are positions 1 and 2.
     ASSERT_NE(s.soilTable, nullptr);
-    EXPECT_EQ(s.soilTable[0].code, 2);
-    EXPECT_EQ(s.soilTable[2].name, "loam");
+    EXPECT_EQ(s.soilTable[0].getCode(), 2);
+    EXPECT_EQ(s.soilTable[2].getName(), "loam");
     EXPECT_EQ(s.irrigationTable, nullptr);
     EXPECT_EQ(s.multilayerLanduseTable, nullptr);
     EXPECT_EQ(s.zoneTables.regionCount, 1);  // without a region grid the catchment is one region
@@ -284,13 +284,13 @@ TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
                                     "fillcode = 0   periodicity = 1 D 0   persistent = 0 3"));
     ASSERT_EQ(run.runStages(), 0);
     const GridTableEntry& entry = run.table[4];
-    EXPECT_FALSE(entry.persistent);
-    EXPECT_EQ(entry.persistenceSteps, 3);
-    ASSERT_NE(entry.originalGrid, nullptr);
-    EXPECT_NE(entry.originalGrid, entry.grid);
+    EXPECT_FALSE(entry.periodic.persistent);
+    EXPECT_EQ(entry.periodic.persistenceSteps, 3);
+    ASSERT_NE(entry.periodic.originalGrid, nullptr);
+    EXPECT_NE(entry.periodic.originalGrid, entry.grid);
     for (int r = 1; r <= 5; ++r)
-        for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.originalGrid[r][c], entry.grid[r][c]);
-    EXPECT_EQ(run.table[3].originalGrid, nullptr);
+        for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.periodic.originalGrid[r][c], entry.grid[r][c]);
+    EXPECT_EQ(run.table[3].periodic.originalGrid, nullptr);
 }
 
 TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithTheRowsItWasGiven) {

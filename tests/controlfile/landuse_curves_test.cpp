@@ -82,9 +82,9 @@ TEST_F(LanduseCurves, DayOfTheYearFollowsTheGregorianCalendar) {
         EXPECT_EQ(dayOfYear(c.day, c.month, c.year), c.expected);
     }
     entry.computeJulianDay(1, 1, 2000);
-    EXPECT_EQ(entry.monthLengths[2], 29);
+    EXPECT_EQ(entry.monthLength(2), 29);
     EXPECT_EQ(thrownCode([&] { entry.computeJulianDay(33, 12, 2001); }), 150);
-    EXPECT_EQ(entry.monthLengths[2], 28);
+    EXPECT_EQ(entry.monthLength(2), 28);
 }
 
 TEST_F(LanduseCurves, AltitudeShiftsTheFixPoints) {
@@ -107,7 +107,7 @@ TEST_F(LanduseCurves, AltitudeShiftsTheFixPoints) {
     for (const DayCase& c : days)
         EXPECT_DOUBLE_EQ(entry.getLaiAtDay(log(), c.day, c.altitude, 1, 1, 1), c.lai) << c.day << " " << c.altitude;
     EXPECT_EQ(entry.findFixPointInterval(log(), 150, 800, -1), 2);
-    EXPECT_EQ(entry.correctedDays, (std::vector<int>{-156, 110, 210}));
+    EXPECT_EQ(entry.placedFixPointDays(), (std::vector<int>{-156, 110, 210}));
 }
 
 // A land use keeps its last placement of the fix points for the next cell:
@@ -127,16 +127,16 @@ TEST_F(LanduseCurves, KeptPlacementFollowsAltitudeAndFixPoints) {
         EXPECT_EQ(entry.getLaiAtDay(log(), c.day, c.altitude, 1, 1, 1),
                   fresh.getLaiAtDay(log(), c.day, c.altitude, 1, 1, 1))
             << c.altitude << " " << c.day;
-        EXPECT_EQ(entry.correctedDays, c.placed) << c.altitude;
+        EXPECT_EQ(entry.placedFixPointDays(), c.placed) << c.altitude;
     }
-    // The same altitude after the shift per 100 m changed: placed anew.
-    entry.AltDep = {0.0, 0.05, 0.05};
+    // The same altitude after the entry was read anew with another shift
+    // per 100 m: placed anew.
+    const std::string steeper = curveItems("100 200", "1 3", "0.05 0.05");
+    entry.parseBlock(
+        log(), "3 meadow { method = VariableDayCount; RootDist = 1; TReduWet = 0.95; HReduDry = 3; " + steeper + " }",
+        "VariableDayCount");
     EXPECT_EQ(entry.findFixPointInterval(log(), 150, 800, -1), 2);
-    EXPECT_EQ(entry.correctedDays, (std::vector<int>{-146, 120, 220}));
-    // A placement overwritten from outside is not taken for the kept one.
-    entry.correctedDays = entry.JulDays;
-    EXPECT_EQ(entry.findFixPointInterval(log(), 150, 800, -1), 2);
-    EXPECT_EQ(entry.correctedDays, (std::vector<int>{-146, 120, 220}));
+    EXPECT_EQ(entry.placedFixPointDays(), (std::vector<int>{-146, 120, 220}));
 }
 
 // Between two fix points of the same value the curve is that value to the
@@ -156,7 +156,7 @@ TEST_F(LanduseCurves, DaysAfterTheLastFixPointWrapToTheFirstOfTheNextYear) {
     // so the day after it is 1/266 of the way to the first fix point.
     EXPECT_DOUBLE_EQ(entry.getLaiAtDay(log(), 210, 800, 1, 1, 1), 3.0);
     EXPECT_DOUBLE_EQ(entry.getLaiAtDay(log(), 211, 800, 1, 1, 1), (1.0 * 1 + 265.0 * 3) / 266.0);
-    EXPECT_EQ(entry.correctedDays[0], 210 - 366);
+    EXPECT_EQ(entry.placedFixPointDays()[0], 210 - 366);
     // The first days of the year continue the same interval.
     EXPECT_DOUBLE_EQ(entry.getLaiAtDay(log(), 1, 800, 1, 1, 1), (157.0 * 1 + 109.0 * 3) / 266.0);
 }
@@ -267,7 +267,7 @@ TEST_F(LanduseCurves, MonthlyResistancesInterpolateBetweenMidMonthValues) {
     const double monthly[14] = {120, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 10};
     for (int year : {2001, 2004}) {
         for (int month = 1; month <= 12; ++month) {
-            const int length = month == 2 ? februaryLength(year) : entry.monthLengths[month];
+            const int length = month == 2 ? februaryLength(year) : entry.monthLength(month);
             for (int day = 1; day <= length; ++day) {
                 const int lower = day < 15 ? month - 1 : month;
                 const double a = monthly[lower], b = monthly[lower + 1];
@@ -369,7 +369,7 @@ TEST_F(LanduseCurves, CellsOfOnePlacementKeyGetTheSameValues) {
                 values.push_back(entry.getVegetationDayAtDay(log(), day, altitude, 1, 1, 1));
                 values.push_back(entry.getVegetationStopDayAtDay(log(), day, altitude, 1, 1, 1));
                 entry.correctFixPoints(log(), altitude, static_cast<int>(start.row[1]));
-                const std::vector<int> placed = entry.correctedDays;
+                const std::vector<int> placed = entry.placedFixPointDays();
                 bool found = false;
                 for (const Seen& s : seen) {
                     if (s.key == key) {

@@ -135,11 +135,11 @@ TEST(LanduseTable, ReadsEveryMethodInBothBlockLayouts) {
             std::vector<int> days = {c.days[3] - 366};
             days.insert(days.end(), c.days.begin(), c.days.end());
             EXPECT_EQ(e.getFixPointDays(), days);
-            EXPECT_EQ(e.correctedDays, days);
+            EXPECT_EQ(e.placedFixPointDays(), days);
             EXPECT_EQ(e.getPhenologyMarker(), c.marker);
-            EXPECT_EQ(e.Albedo, (std::vector<double>{0.2, 0.2, 0.2, 0.25, 0.2}));
-            EXPECT_EQ(e.rsc, (std::vector<double>{80, 80, 60, 60, 80}));
-            EXPECT_EQ(e.AltDep, (std::vector<double>{-0.01, 0.01, 0.01, -0.01, -0.01}));
+            EXPECT_EQ(e.values().Albedo, (std::vector<double>{0.2, 0.2, 0.2, 0.25, 0.2}));
+            EXPECT_EQ(e.values().rsc, (std::vector<double>{80, 80, 60, 60, 80}));
+            EXPECT_EQ(e.values().AltDep, (std::vector<double>{-0.01, 0.01, 0.01, -0.01, -0.01}));
             EXPECT_EQ(e.getRootDist(), 1.5);
             EXPECT_EQ(e.getTReduWet(), 0.9);
             EXPECT_EQ(e.getHReduDry(), 3.45);
@@ -161,23 +161,23 @@ TEST(LanduseTable, ReadsLineEntriesOfBothModelVariants) {
         EXPECT_STREQ(e.getName(), "forest");
         EXPECT_EQ(e.getMethod(), 1);
         EXPECT_EQ(e.getFixPointDays(), (std::vector<int>{0, 1, 120, 240, 366}));
-        EXPECT_EQ(e.Albedo, std::vector<double>(5, 0.15));
+        EXPECT_EQ(e.values().Albedo, std::vector<double>(5, 0.15));
         const std::vector<double> monthly = {81, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 70};
-        EXPECT_EQ(e.rsc, monthly);
-        EXPECT_EQ(e.rs_evaporation, monthly);
-        EXPECT_EQ(e.rs_interception, std::vector<double>(14, 20.0));
-        EXPECT_EQ(e.LAI, (std::vector<double>{4, 4, 6, 6, 4}));
-        EXPECT_EQ(e.RootDepth, (std::vector<double>{1.6, 1.5, 1.5, 1.5, 1.6}));
-        EXPECT_EQ(e.AltDep, (std::vector<double>{-0.025, 0.025, 0.025, -0.025, -0.025}));
+        EXPECT_EQ(e.values().rsc, monthly);
+        EXPECT_EQ(e.values().rs_evaporation, monthly);
+        EXPECT_EQ(e.values().rs_interception, std::vector<double>(14, 20.0));
+        EXPECT_EQ(e.values().LAI, (std::vector<double>{4, 4, 6, 6, 4}));
+        EXPECT_EQ(e.values().RootDepth, (std::vector<double>{1.6, 1.5, 1.5, 1.5, 1.6}));
+        EXPECT_EQ(e.values().AltDep, (std::vector<double>{-0.025, 0.025, 0.025, -0.025, -0.025}));
         EXPECT_EQ(e.getTReduWet(), 0.95);
         EXPECT_EQ(e.getStopVegetationPeriodForBalance(), 1000);
         EXPECT_EQ(e.getInternalParameterMask(), 255);
         EXPECT_EQ(e.getRootDist(), variant == 2 ? 0.8 : 0.0);
         EXPECT_EQ(e.getHReduDry(), variant == 2 ? 2.5 : 0.0);
         // What the line form cannot give holds its documented default.
-        EXPECT_EQ(e.SR_StemDiameter, std::vector<double>(5, 0.01));
-        EXPECT_EQ(e.nFactor, std::vector<double>(5, -9999.9));
-        EXPECT_EQ(e.SoilTillage, std::vector<int>{-9999});
+        EXPECT_EQ(e.values().SR_StemDiameter, std::vector<double>(5, 0.01));
+        EXPECT_EQ(e.values().nFactor, std::vector<double>(5, -9999.9));
+        EXPECT_EQ(e.values().SoilTillage, std::vector<int>{-9999});
         double a = 0, b = 0, c = 0;
         e.getSrRoughCoeff1(a, b, c);
         EXPECT_EQ(c, 0.142);
@@ -203,12 +203,12 @@ TEST(LanduseTable, BlockItemsLeftOutGetTheirDefaults) {
                                   false)}));
     ASSERT_EQ(read.code, 0) << read.file.console();
     const LanduseEntry& e = read.table[1];
-    EXPECT_EQ(e.rs_interception, std::vector<double>(5, 20.0));
-    EXPECT_EQ(e.rs_evaporation, std::vector<double>(5, 200.0));
-    EXPECT_EQ(e.SR_StemDiameter, std::vector<double>(5, 0.01));
-    EXPECT_EQ(e.SR_ResidCovrg, std::vector<double>(5, 0.01));
-    EXPECT_EQ(e.nFactor, std::vector<double>(5, -9999.9));
-    EXPECT_EQ(e.SR_rough_coeff2, (std::vector<double>{0, 0.0198, 0.712, 0.142}));
+    EXPECT_EQ(e.values().rs_interception, std::vector<double>(5, 20.0));
+    EXPECT_EQ(e.values().rs_evaporation, std::vector<double>(5, 200.0));
+    EXPECT_EQ(e.values().SR_StemDiameter, std::vector<double>(5, 0.01));
+    EXPECT_EQ(e.values().SR_ResidCovrg, std::vector<double>(5, 0.01));
+    EXPECT_EQ(e.values().nFactor, std::vector<double>(5, -9999.9));
+    EXPECT_EQ(e.values().SR_rough_coeff2, (std::vector<double>{0, 0.0198, 0.712, 0.142}));
     int tillageCount = -1;
     const std::vector<int>* tillage = nullptr;
     e.getSoilTillage(tillageCount, tillage);
@@ -253,14 +253,14 @@ TEST(LanduseTable, ReadsOptionalBlockItems) {
         {{"SR_cultivation = conserving;"}, [](const LanduseEntry& e) { EXPECT_EQ(e.getSrCultivation(), 1); }},
         {{"SoilTillage = 100, 250;"},
          [](const LanduseEntry& e) {
-             EXPECT_EQ(e.soilTillageCount, 2);
-             EXPECT_EQ(e.SoilTillage, (std::vector<int>{-116, 100, 250}));
+             EXPECT_EQ(e.values().soilTillageCount, 2);
+             EXPECT_EQ(e.values().SoilTillage, (std::vector<int>{-116, 100, 250}));
          }},
         {{"rs_interception = 30 30 40 30;", "rs_evaporation = 100,100,150,100;", "n-factor = 0.5 0.6 0.7 0.8;"},
          [](const LanduseEntry& e) {
-             EXPECT_EQ(e.rs_interception, (std::vector<double>{30, 30, 30, 40, 30}));
-             EXPECT_EQ(e.rs_evaporation, (std::vector<double>{100, 100, 100, 150, 100}));
-             EXPECT_EQ(e.nFactor, (std::vector<double>{0.8, 0.5, 0.6, 0.7, 0.8}));
+             EXPECT_EQ(e.values().rs_interception, (std::vector<double>{30, 30, 30, 40, 30}));
+             EXPECT_EQ(e.values().rs_evaporation, (std::vector<double>{100, 100, 100, 150, 100}));
+             EXPECT_EQ(e.values().nFactor, (std::vector<double>{0.8, 0.5, 0.6, 0.7, 0.8}));
          }},
         {{"SR_rough_coeff1 = 0.1 0.2 0.3;", "SR_CropDistY = 0.5;", "nf_thawing = 0.7;"},
          [](const LanduseEntry& e) {

@@ -44,14 +44,12 @@ struct PeriodicGrid {
                       int persistenceSteps = 0) {
         grid = f.addGrid(kIndex, "rain_factor", "factor.asc", {{0, 0, 0}, {0, kNodata, 0}});
         GridTableEntry& entry = f.table[kIndex];
-        entry.periodLength = length;
-        entry.periodUnit = unit;
-        entry.periodPhase = phase;
-        entry.periodCounter = 0;
-        entry.phaseCounter = 0;
-        entry.lastUnitValue = 9999;
-        entry.persistent = persistent;
-        entry.persistenceSteps = persistenceSteps;
+        entry.periodic.length = length;
+        entry.periodic.unit = unit;
+        entry.periodic.phase = phase;
+        entry.periodic.restart();
+        entry.periodic.persistent = persistent;
+        entry.periodic.persistenceSteps = persistenceSteps;
         firstRow = grid[1];
     }
     // The file of the k-th read holds k in every cell.
@@ -116,7 +114,7 @@ TEST(PeriodicGrids, GridsAreReReadByTheirUnitAndPhase) {
         EXPECT_EQ(test.f.reader.gridsRead, expected);
         EXPECT_EQ(test.f.table[kIndex].grid, test.grid);
         EXPECT_EQ(test.grid[1], test.firstRow);
-        EXPECT_EQ(test.f.table[kIndex].periodicFileName, expected.back());
+        EXPECT_EQ(test.f.table[kIndex].periodic.fileName, expected.back());
     }
 }
 
@@ -139,7 +137,7 @@ TEST_F(PeriodicGridsTest, GridThatDoesNotPersistReturnsToItsFirstContents) {
         date = addHours(date, 1);
     }
     EXPECT_EQ(changedAt, (std::vector<int>{1, 1, 2, 2}));  // read, returned, read, returned
-    EXPECT_FALSE(f.table[kIndex].temporaryGridActive);
+    EXPECT_FALSE(f.table[kIndex].periodic.temporaryGridActive());
 }
 
 TEST_F(PeriodicGridsTest, MissingPeriodicFileEndsTheRun) {

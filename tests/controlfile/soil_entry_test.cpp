@@ -43,10 +43,10 @@ const char kTwoHorizonBlock[] =
 TEST_F(SoilTableTest, OneLineEntriesWithEverySeparator) {
     SoilTable table = read("[other]\n5\n[soil_table]\n2  soil types\n1 sand 20 40 1e-5 300 comment\n"
                            "2,loam;25, 38,2e-5\t250\n");
-    ASSERT_EQ(table.get()[0].code, 2);
+    ASSERT_EQ(table.get()[0].getCode(), 2);
     const SoilEntry& sand = table.get()[1];
-    EXPECT_EQ(sand.code, 1);
-    EXPECT_EQ(sand.name, "sand");
+    EXPECT_EQ(sand.getCode(), 1);
+    EXPECT_EQ(sand.getName(), "sand");
     EXPECT_DOUBLE_EQ(sand.getFCap(), 20.0);
     EXPECT_DOUBLE_EQ(sand.getMSB(), 40.0);
     EXPECT_DOUBLE_EQ(sand.getFillablePorosity(), 0.2);
@@ -55,66 +55,66 @@ TEST_F(SoilTableTest, OneLineEntriesWithEverySeparator) {
     EXPECT_EQ(sand.getLayerCount(), 0);
     EXPECT_EQ(sand.getKsatArray(), nullptr);
     const SoilEntry& loam = table.get()[2];
-    EXPECT_EQ(loam.name, "loam");
+    EXPECT_EQ(loam.getName(), "loam");
     EXPECT_DOUBLE_EQ(loam.getFillablePorosity(), 0.13);
     EXPECT_DOUBLE_EQ(loam.getSuction(), 250.0);
     // What the line leaves unset has its documented value.
-    EXPECT_DOUBLE_EQ(loam.EvapMaxDepth, 0.1);
-    EXPECT_DOUBLE_EQ(loam.PMacroThresh, 1.0);
-    EXPECT_DOUBLE_EQ(loam.MacroDepth, 0.0);
-    EXPECT_DOUBLE_EQ(loam.CapacityRedu, 1.0);
-    EXPECT_DOUBLE_EQ(loam.MaxInterflowDepth, 2.0);
-    EXPECT_DOUBLE_EQ(loam.ThicknessScaling, 1.0);
-    EXPECT_DOUBLE_EQ(loam.KMinFrozenSoil, -1.0);
+    EXPECT_DOUBLE_EQ(loam.values().EvapMaxDepth, 0.1);
+    EXPECT_DOUBLE_EQ(loam.values().PMacroThresh, 1.0);
+    EXPECT_DOUBLE_EQ(loam.values().MacroDepth, 0.0);
+    EXPECT_DOUBLE_EQ(loam.values().CapacityRedu, 1.0);
+    EXPECT_DOUBLE_EQ(loam.values().MaxInterflowDepth, 2.0);
+    EXPECT_DOUBLE_EQ(loam.values().ThicknessScaling, 1.0);
+    EXPECT_DOUBLE_EQ(loam.values().KMinFrozenSoil, -1.0);
     EXPECT_DOUBLE_EQ(loam.getLogKMinFrozen(), -20.0);
-    EXPECT_DOUBLE_EQ(loam.grainSizes[2], 0.3334);
+    EXPECT_DOUBLE_EQ(loam.values().grainSizes[2], 0.3334);
     EXPECT_TRUE(fixture.fatalEntries().empty());
 }
 
 TEST_F(SoilTableTest, BlankLinesBetweenEntriesAreSkipped) {
     // An indented comment line leaves a blank or white-space-only line in the intern file.
     SoilTable table = read("[soil_table]\n2\n\n   \t\r\n1 sand 20 40 1e-5 300\n  \n2 loam 25 38 2e-5 250\n");
-    ASSERT_EQ(table.get()[0].code, 2);
-    EXPECT_EQ(table.get()[1].name, "sand");
-    EXPECT_EQ(table.get()[2].name, "loam");
+    ASSERT_EQ(table.get()[0].getCode(), 2);
+    EXPECT_EQ(table.get()[1].getName(), "sand");
+    EXPECT_EQ(table.get()[2].getName(), "loam");
     EXPECT_TRUE(fixture.fatalEntries().empty());
 }
 
 TEST_F(SoilTableTest, BlockWithHorizonsAndTables) {
     SoilTable table = read(std::string("[soil_table]\n1\n") + kTwoHorizonBlock + "\n");
     const SoilEntry& silt = table.get()[1];
-    EXPECT_EQ(silt.code, 7);
-    EXPECT_EQ(silt.name, "silt");
+    EXPECT_EQ(silt.getCode(), 7);
+    EXPECT_EQ(silt.getName(), "silt");
     ASSERT_EQ(silt.getLayerCount(), 5);
-    EXPECT_EQ(silt.horizons, 2);
-    EXPECT_EQ(silt.layerCounts, (std::vector<int>{5, 2, 3}));
+    EXPECT_EQ(silt.values().horizons, 2);
+    EXPECT_EQ(silt.values().layerCounts, (std::vector<int>{5, 2, 3}));
 
     // Thicknesses 0.1, 0.1, 0.3, 0.3, 0.3 doubled; element 0 is layer 1.
-    EXPECT_EQ(silt.thickness, (std::vector<double>{0.2, 0.2, 0.2, 0.6, 0.6, 0.6}));
-    EXPECT_NEAR(silt.totalDepth, 2.2, 1e-12);
-    EXPECT_DOUBLE_EQ(silt.EvapMaxDepth, 0.1);  // layer 1 before scaling
+    EXPECT_EQ(silt.values().thickness, (std::vector<double>{0.2, 0.2, 0.2, 0.6, 0.6, 0.6}));
+    EXPECT_NEAR(silt.getTotalDepth(), 2.2, 1e-12);
+    EXPECT_DOUBLE_EQ(silt.values().EvapMaxDepth, 0.1);  // layer 1 before scaling
     EXPECT_NE(fixture.console.str().find("Soil layers for soil type 7 will be scaled by a factor of 2\n"),
               std::string::npos);
 
     // Recession 0.5^d down to 0.5 m: layer middles at 0.1 and 0.3 m are
     // reduced (d below the top of the first horizon), the middle of layer 3
     // lies at 0.7 m.
-    EXPECT_DOUBLE_EQ(silt.ksat[1], 9.330329915368074e-06);
-    EXPECT_DOUBLE_EQ(silt.ksat[2], 8.122523963562357e-06);
-    EXPECT_DOUBLE_EQ(silt.ksat[3], 2e-5);
-    EXPECT_DOUBLE_EQ(silt.ksat[5], 2e-5);
-    EXPECT_DOUBLE_EQ(silt.theta_res[4], 0.05);  // one value serves both horizons
+    EXPECT_DOUBLE_EQ(silt.values().ksat[1], 9.330329915368074e-06);
+    EXPECT_DOUBLE_EQ(silt.values().ksat[2], 8.122523963562357e-06);
+    EXPECT_DOUBLE_EQ(silt.values().ksat[3], 2e-5);
+    EXPECT_DOUBLE_EQ(silt.values().ksat[5], 2e-5);
+    EXPECT_DOUBLE_EQ(silt.values().theta_res[4], 0.05);  // one value serves both horizons
     EXPECT_DOUBLE_EQ(silt.getAlpha(2), 5.0);
     EXPECT_DOUBLE_EQ(silt.getAlpha(3), 1.0);
     EXPECT_DOUBLE_EQ(silt.getParM(1), 0.5);
-    EXPECT_DOUBLE_EQ(silt.Par_tau[5], 0.5);
+    EXPECT_DOUBLE_EQ(silt.values().Par_tau[5], 0.5);
     EXPECT_DOUBLE_EQ(silt.getDryDensity()[3], -1.0);
 
     // Layer 1 (alpha 5, n 2, m 0.5, tau 0.5) at psi 0.2 (step 14): alpha*psi
     // = 1, Se = 2^-0.5, k_r = Se^0.5 * (1 - (1 - Se^2)^0.5)^2.
-    const SoilLayerTable& theta = silt.retentionWaterContents[1];
-    const SoilLayerTable& kr = silt.relativeConductivity[1];
-    EXPECT_DOUBLE_EQ(silt.suctionValues[1][14], 0.2);
+    const SoilLayerTable& theta = silt.layerTables().retentionWaterContents[1];
+    const SoilLayerTable& kr = silt.layerTables().relativeConductivity[1];
+    EXPECT_DOUBLE_EQ(silt.layerTables().suctionValues[1][14], 0.2);
     EXPECT_DOUBLE_EQ(theta[14], 0.29748737341529163);
     EXPECT_DOUBLE_EQ(kr[14], 0.07213750787785073);
     EXPECT_DOUBLE_EQ(theta[0], 0.4);
@@ -122,9 +122,9 @@ TEST_F(SoilTableTest, BlockWithHorizonsAndTables) {
     EXPECT_DOUBLE_EQ(kr[1], 1.0);
     EXPECT_DOUBLE_EQ(theta[30], 0.05);
     EXPECT_DOUBLE_EQ(kr[30], 0.0);
-    EXPECT_EQ(silt.conductivityWaterContents[1], theta);
-    EXPECT_DOUBLE_EQ(silt.retentionWaterContents[4][1], 0.45);
-    EXPECT_EQ(silt.inverseCurve[5].size(), 1001u);
+    EXPECT_EQ(silt.layerTables().conductivityWaterContents[1], theta);
+    EXPECT_DOUBLE_EQ(silt.layerTables().retentionWaterContents[4][1], 0.45);
+    EXPECT_EQ(silt.freezingCurves().inverse[5].size(), 1001u);
 
     // Look-ups in the tables.
     EXPECT_DOUBLE_EQ(silt.lookupWaterContent(1, 0.2), theta[14]);
@@ -138,13 +138,13 @@ TEST_F(SoilTableTest, BlockWithHorizonsAndTables) {
     // Block defaults and the keys given.
     EXPECT_DOUBLE_EQ(silt.getFillablePorosity(), 0.1);
     EXPECT_DOUBLE_EQ(silt.getKsatTopmodel(), 1e-5);
-    EXPECT_DOUBLE_EQ(silt.suction, 300.0);
-    EXPECT_DOUBLE_EQ(silt.maxratio, 1000.0);
-    EXPECT_DOUBLE_EQ(silt.PMacroThresh, 1000.0 / 3600000.0);
-    EXPECT_DOUBLE_EQ(silt.MacroDepth, 1.0);
+    EXPECT_DOUBLE_EQ(silt.values().suction, 300.0);
+    EXPECT_DOUBLE_EQ(silt.values().maxratio, 1000.0);
+    EXPECT_DOUBLE_EQ(silt.values().PMacroThresh, 1000.0 / 3600000.0);
+    EXPECT_DOUBLE_EQ(silt.values().MacroDepth, 1.0);
     EXPECT_DOUBLE_EQ(silt.getLogKMinFrozen(), -27.631);
-    EXPECT_DOUBLE_EQ(silt.SU_PAR[3], 7.0);
-    EXPECT_DOUBLE_EQ(silt.SU_PAR[10], 0.0);
+    EXPECT_DOUBLE_EQ(silt.values().SU_PAR[3], 7.0);
+    EXPECT_DOUBLE_EQ(silt.values().SU_PAR[10], 0.0);
     EXPECT_TRUE(fixture.fatalEntries().empty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(SoilTableTest, KeysAreWholeWords) {
                                            "thickness = 0.2; theta_sat = 0.5; theta_res = 0.1; alpha = 1; "
                                            "Par_n = 1.5; ") +
                                keys + " }\n");
-        EXPECT_DOUBLE_EQ(table.get()[1].ksat[1], 3e-6) << keys;
+        EXPECT_DOUBLE_EQ(table.get()[1].values().ksat[1], 3e-6) << keys;
         EXPECT_DOUBLE_EQ(table.get()[1].getKsatTopmodel(), 4e-5) << keys;
     }
 }
@@ -248,7 +248,7 @@ TEST_F(SoilTableTest, GrainSizeDistribution) {
         "theta_res = 0.1; alpha = 1; ksat = 1e-6; Par_n = 1.5; GrainSizeDist = ";
     // Within 1e-4 of 1 passes.
     SoilTable table = read(block + "0.5, 0.2, 0.29995, 0, 0, 0.00001, 0; }\n");
-    EXPECT_DOUBLE_EQ(table.get()[1].grainSizes[5], 0.00001);
+    EXPECT_DOUBLE_EQ(table.get()[1].values().grainSizes[5], 0.00001);
     struct Case {
         const char* fractions;
         const char* message;
@@ -268,7 +268,7 @@ TEST_F(SoilTableTest, GrainSizeDistribution) {
 
 TEST_F(SoilTableTest, EmptyTableAndLayerRangeCheck) {
     SoilTable empty = read("[soil_table]\n0\n");
-    EXPECT_EQ(empty.get()[0].code, 0);
+    EXPECT_EQ(empty.get()[0].getCode(), 0);
 
     SoilTable table = read(std::string("[soil_table]\n1\n") + kTwoHorizonBlock + "\n");
     EXPECT_EQ(thrownCode([&] { table.get()[1].getParN(6); }), 29);

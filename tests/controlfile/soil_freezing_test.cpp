@@ -57,8 +57,8 @@ const double kKr14 = std::pow(1.04, -0.25) * std::pow(1.0 - std::sqrt(0.04 / 1.0
 }  // namespace
 
 TEST_F(SoilFreezingTest, FreezingCurvesOfEachLayer) {
-    const std::vector<double>& saturation = soil().saturationCurve[1];
-    const std::vector<double>& derivative = soil().derivativeCurve[1];
+    const std::vector<double>& saturation = soil().freezingCurves().saturation[1];
+    const std::vector<double>& derivative = soil().freezingCurves().derivative[1];
     ASSERT_EQ(saturation.size(), 1001u);
     EXPECT_DOUBLE_EQ(saturation[0], 1.0);
     EXPECT_DOUBLE_EQ(derivative[0], 0.0);
@@ -68,10 +68,10 @@ TEST_F(SoilFreezingTest, FreezingCurvesOfEachLayer) {
     EXPECT_DOUBLE_EQ(derivative[250], 2.5 * std::pow(7.25, -1.5));
     EXPECT_DOUBLE_EQ(saturation[1000], 1.0 / std::sqrt(101.0));  // -10 degC
     // Layer 2, alpha 2, at -1 degC: alpha t = 2.
-    EXPECT_DOUBLE_EQ(soil().saturationCurve[2][100], 1.0 / std::sqrt(5.0));
-    EXPECT_DOUBLE_EQ(soil().derivativeCurve[2][100], 4.0 * std::pow(5.0, -1.5));
+    EXPECT_DOUBLE_EQ(soil().freezingCurves().saturation[2][100], 1.0 / std::sqrt(5.0));
+    EXPECT_DOUBLE_EQ(soil().freezingCurves().derivative[2][100], 4.0 * std::pow(5.0, -1.5));
 
-    const std::vector<double>& inverse = soil().inverseCurve[1];
+    const std::vector<double>& inverse = soil().freezingCurves().inverse[1];
     // j = 0: the target 0 is met at the cold end, T = -10, below 1.3 Tmax:
     // T - 1.15 Tmax.
     EXPECT_NEAR(inverse[0], -10.0 + 1.15 * 0.71, 1e-12);
@@ -87,7 +87,7 @@ TEST_F(SoilFreezingTest, FreezingCurvesOfEachLayer) {
 }
 
 TEST_F(SoilFreezingTest, FreezingCurveLookup) {
-    const std::vector<double>& inverse = soil().inverseCurve[1];
+    const std::vector<double>& inverse = soil().freezingCurves().inverse[1];
     struct Case {
         double s;
         double expected;
@@ -238,8 +238,8 @@ TEST(SoilFreezing, UnsoundInputsGiveFiniteValues) {
 
     // Factor 0: no curve falls, the water never freezes above the limit.
     rock.buildFreezingCurves(1, 0.0);
-    for (double value : rock.derivativeCurve[1]) ASSERT_EQ(value, 0.0);
-    for (double value : rock.inverseCurve[1]) ASSERT_EQ(value, -10.0);
+    for (double value : rock.freezingCurves().derivative[1]) ASSERT_EQ(value, 0.0);
+    for (double value : rock.freezingCurves().inverse[1]) ASSERT_EQ(value, -10.0);
     rock.computeUnfrozenFraction(unfrozen, temperature, water);
     EXPECT_EQ(unfrozen[1], 1.0);
 
@@ -251,9 +251,10 @@ TEST(SoilFreezing, UnsoundInputsGiveFiniteValues) {
 
     // alpha 0 with n 0.5: the power of n - 1 of 0 would be infinite.
     table[2].buildFreezingCurves(1, 1.0);
-    for (const auto* curve : {&table[2].saturationCurve[1], &table[2].derivativeCurve[1], &table[2].inverseCurve[1]})
+    for (const auto* curve : {&table[2].freezingCurves().saturation[1], &table[2].freezingCurves().derivative[1],
+                              &table[2].freezingCurves().inverse[1]})
         for (double value : *curve) ASSERT_TRUE(std::isfinite(value));
-    EXPECT_EQ(table[2].saturationCurve[1][500], 1.0);
+    EXPECT_EQ(table[2].freezingCurves().saturation[1][500], 1.0);
     deleteSoilTable(table);
 }
 

@@ -15,15 +15,7 @@ namespace {
 
 // Two soil types: FCap [vol-%], mSB [vol-%], ksat_topmodel [m/s].
 std::vector<SoilEntry> twoSoils() {
-    std::vector<SoilEntry> table(3);
-    table[0].code = 2;
-    table[1].FCap = 20;
-    table[1].mSB = 40;
-    table[1].ksat_topmodel = 1e-5;
-    table[2].FCap = 30;
-    table[2].mSB = 50;
-    table[2].ksat_topmodel = 2e-6;
-    return table;
+    return {SoilEntry(2), SoilEntry(1, "sand", 20, 40, 1e-5, 0.0), SoilEntry(2, "loam", 30, 50, 2e-6, 0.0)};
 }
 
 // 2 x 2 catchment with one cell outside; "soil_types" holds table positions.

@@ -529,8 +529,8 @@ TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
     for (const Case& c : cases) {
         VegetationModel model;
         model.useEntries({kGrass});
-        model.landuse[0].JDVegetationWriteForBalance = c.writeDay;
-        model.landuse[0].JDVegetationResetForBalance = c.resetDay;
+        model.landuse[0].setJDVegetationWriteForBalance(c.writeDay);
+        model.landuse[0].setJDVegetationResetForBalance(c.resetDay);
         const LanduseLayers layers = model.useLayers({{{1, 1}, {1, kNodata}}});
         VegetationGrids grids(model.reader);
         grids.generate(layers, model.landuse.get(), 1, 1, 2001, model.readerGridCount);
@@ -540,9 +540,12 @@ TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
         GridTableEntry& plain = model.table[model.reader.findGrid("plain", true)];
         summed.vegetationPeriodMode = 1;
         model.dailyStep(grids, c.day, c.month, c.year);
-        EXPECT_EQ(summed.writeVegetationPeriodNow, c.write ? 1 : 0) << c.what;
-        EXPECT_EQ(summed.resetVegetationPeriod, c.reset ? 1 : 0) << c.what;
-        EXPECT_EQ(plain.writeVegetationPeriodNow + plain.resetVegetationPeriod, 0) << c.what;
+        EXPECT_EQ(summed.accumulation.vegetationPeriodWriteRequested(), c.write ? 1 : 0) << c.what;
+        EXPECT_EQ(summed.accumulation.vegetationPeriodRestartRequested(), c.reset ? 1 : 0) << c.what;
+        EXPECT_EQ(
+            plain.accumulation.vegetationPeriodWriteRequested() + plain.accumulation.vegetationPeriodRestartRequested(),
+            0)
+            << c.what;
     }
 }
 

@@ -85,8 +85,9 @@ public:
     EvaporationModel() : table_(kColumns), landuse_(3) {
         landuse_[0].code = 2;  // the table size
         landuse_[1].code = 10;
-        landuse_[2].code = 20;
-        landuse_[2].ETPHamonFactor = 1.5;
+        LanduseValues hamon;
+        hamon.ETPHamonFactor = 1.5;
+        landuse_[2] = LanduseEntry(20, hamon);
         add("zones", 1.0);
         add("elevation", 0.0);
         add("RelCellArea", 1.0);

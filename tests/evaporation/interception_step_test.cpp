@@ -87,7 +87,9 @@ TEST(InterceptionStep, SingleLayerStorageByMethod) {
 // one, else the section's capacity per LAI; a missing leaf area holds nothing.
 TEST(InterceptionStep, CapacityFromLanduseOrSection) {
     InterceptionModel m;
-    m.landuse()[2].IntercepCap = 0.3;
+    LanduseValues capacity = m.landuse()[2].values();
+    capacity.IntercepCap = 0.3;  // [mm per unit LAI]
+    m.landuse()[2] = LanduseEntry(m.landuse()[2].code, capacity);
     m.add("leaf_area_index1", 5.0);
     m.add("precipitation", 5.0);
     m.at("landuse1", 2) = 2.0;

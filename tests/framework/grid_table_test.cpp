@@ -54,10 +54,10 @@ TEST(GridTable, CreatedValues) {
     for (int i : {1, 500, 1000}) {
         const GridTableEntry& e = table[i];
         EXPECT_EQ(e.levels, 1);
-        EXPECT_EQ(e.stepsSummed, 1.0);
-        EXPECT_EQ(e.periodLength, -1);
-        EXPECT_EQ(e.periodCounter, -1);
-        EXPECT_TRUE(e.persistent);
+        EXPECT_EQ(e.accumulation.stepsSummed(), 1.0);
+        EXPECT_EQ(e.periodic.length, -1);
+        EXPECT_EQ(e.periodic.periodCounter(), -1);
+        EXPECT_TRUE(e.periodic.persistent);
         EXPECT_EQ(e.readCode, 1);
         EXPECT_TRUE(e.gridName.empty());
         EXPECT_EQ(e.grid, nullptr);
@@ -90,27 +90,28 @@ TEST_F(GridTableTest, WriteCodeSplitAndAccumulationGrids) {
         EXPECT_EQ(e.writeMinimum, c.writeMinimum);
         EXPECT_EQ(e.writeMaximum, c.writeMaximum);
         EXPECT_EQ(e.vegetationPeriodMode, c.vegetationPeriodMode);
-        EXPECT_EQ(e.stepsSummed, 0.0);
+        EXPECT_EQ(e.accumulation.stepsSummed(), 0.0);
         EXPECT_EQ(e.grid, grid);
         EXPECT_EQ(e.fileName, "out/temp.grd");
         EXPECT_EQ(e.outName, "out/temp.grd");
         // Sums (never for aggregation 9, which nothing writes), minima and
         // maxima are kept per accumulation cell from the first accumulation
         // on: the registration allocates no grid for them.
-        const std::string* names[] = {&e.sumFileName, &e.minFileName, &e.maxFileName, &e.vegetationPeriodFileName};
+        const std::string* names[] = {&e.accumulation.sumFileName(), &e.accumulation.minFileName(),
+                                      &e.accumulation.maxFileName(), &e.accumulation.vegetationPeriodFileName()};
         const bool wanted[] = {c.aggregation >= 1 && c.aggregation <= 8, c.writeMinimum == 1, c.writeMaximum == 1,
                                c.vegetationPeriodMode != 0};
         for (int k = 0; k < 4; ++k) EXPECT_EQ(*names[k], wanted[k] ? "out/temp.grd" : "") << "accumulator " << k;
-        EXPECT_TRUE(e.sums.empty());
-        EXPECT_TRUE(e.minima.empty());
-        EXPECT_TRUE(e.maxima.empty());
-        ASSERT_EQ(e.vegetationPeriodGrid != nullptr, wanted[3]);
-        if (e.vegetationPeriodGrid) {
+        EXPECT_TRUE(e.accumulation.sums().empty());
+        EXPECT_TRUE(e.accumulation.minima().empty());
+        EXPECT_TRUE(e.accumulation.maxima().empty());
+        ASSERT_EQ(e.accumulation.vegetationPeriodGrid() != nullptr, wanted[3]);
+        if (e.accumulation.vegetationPeriodGrid()) {
             // Rows of the registered range only (pointer slots 0..nrows), zeroed.
-            EXPECT_EQ(e.vegetationPeriodGrid[1], nullptr);
-            EXPECT_EQ(e.vegetationPeriodGrid[4], nullptr);
+            EXPECT_EQ(e.accumulation.vegetationPeriodGrid()[1], nullptr);
+            EXPECT_EQ(e.accumulation.vegetationPeriodGrid()[4], nullptr);
             for (int r = 2; r <= 3; ++r)
-                for (int col = 1; col <= 3; ++col) EXPECT_EQ(e.vegetationPeriodGrid[r][col], 0.0);
+                for (int col = 1; col <= 3; ++col) EXPECT_EQ(e.accumulation.vegetationPeriodGrid()[r][col], 0.0);
         }
         EXPECT_EQ(part.findGrid("temperature", false), 7);
 
@@ -119,10 +120,10 @@ TEST_F(GridTableTest, WriteCodeSplitAndAccumulationGrids) {
         EXPECT_TRUE(e.fileName.empty());
         EXPECT_TRUE(e.outName.empty());
         EXPECT_EQ(e.grid, nullptr);
-        EXPECT_TRUE(e.sumFileName.empty());
-        EXPECT_TRUE(e.minFileName.empty());
-        EXPECT_TRUE(e.maxFileName.empty());
-        EXPECT_EQ(e.vegetationPeriodGrid, nullptr);
+        EXPECT_TRUE(e.accumulation.sumFileName().empty());
+        EXPECT_TRUE(e.accumulation.minFileName().empty());
+        EXPECT_TRUE(e.accumulation.maxFileName().empty());
+        EXPECT_EQ(e.accumulation.vegetationPeriodGrid(), nullptr);
         EXPECT_EQ(e.outputMode, 0);
         EXPECT_EQ(e.levels, 0);
         EXPECT_EQ(e.aggregation, c.aggregation);  // the digits stay
@@ -172,7 +173,7 @@ TEST_F(GridTableTest, IndexLimits) {
     EXPECT_EQ(thrownCode([&] { part.registerGrid(1000, "x.asc", grid, nullptr, 0, "x", 10, 1, 4); }), 12);
     EXPECT_EQ(diag.console(), "no free grid in memory,(max. 1000)!\n");
     EXPECT_TRUE(table[1000].gridName.empty());
-    EXPECT_TRUE(table[1000].sumFileName.empty());
+    EXPECT_TRUE(table[1000].accumulation.sumFileName().empty());
 
     for (int index : {0, -3, 1001}) {
         EXPECT_EQ(thrownCode([&] { part.registerGrid(index, "x.asc", grid, nullptr, 0, "x", 0, 1, 4); }), 12)
@@ -196,10 +197,10 @@ TEST_F(GridTableTest, RegisteringAgainReplacesTheAccumulationGrids) {
     part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 1110, 1, 4);
     part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 2010, 2, 3);
     EXPECT_EQ(part.freedGrids, 1);  // the vegetation-period grid of the first registration
-    EXPECT_TRUE(table[5].minFileName.empty());
-    EXPECT_EQ(table[5].sumFileName, "a.asc");
-    EXPECT_EQ(table[5].vegetationPeriodGrid[1], nullptr);
-    EXPECT_NE(table[5].vegetationPeriodGrid[2], nullptr);
+    EXPECT_TRUE(table[5].accumulation.minFileName().empty());
+    EXPECT_EQ(table[5].accumulation.sumFileName(), "a.asc");
+    EXPECT_EQ(table[5].accumulation.vegetationPeriodGrid()[1], nullptr);
+    EXPECT_NE(table[5].accumulation.vegetationPeriodGrid()[2], nullptr);
     part.unregisterGrid(5);
     EXPECT_EQ(part.freedGrids, 2);
 }

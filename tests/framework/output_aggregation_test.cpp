@@ -200,8 +200,8 @@ TEST(OutputAggregation, WriteCodes) {
             part.currentDay = step.day;
             part.currentHour = step.hour;
             OutputPart::setValues(grid, step.values);
-            entry.writeVegetationPeriodNow = step.writeVegetationPeriod ? 1 : 0;
-            entry.resetVegetationPeriod = step.resetVegetationPeriod ? 1 : 0;
+            if (step.writeVegetationPeriod) entry.accumulation.requestVegetationPeriodWrite();
+            if (step.resetVegetationPeriod) entry.accumulation.requestVegetationPeriodRestart();
             part.accumulateOutputGrids(5, 1, false);
         }
         std::vector<std::string> expectedNames;
@@ -209,14 +209,14 @@ TEST(OutputAggregation, WriteCodes) {
         EXPECT_EQ(part.writtenFiles(), expectedNames);
         for (const auto& [name, values] : c.files) EXPECT_EQ(textGridValues(part.path(name)), values) << name;
         if (c.writeCode == 0) {
-            EXPECT_EQ(entry.stepsSummed, 0);  // not even counted
+            EXPECT_EQ(entry.accumulation.stepsSummed(), 0);  // not even counted
         }
         // One accumulator value per accumulation cell (six of the eight),
         // none for a sum that nothing writes (aggregation 9).
         const std::size_t cells = 6;
-        EXPECT_EQ(entry.sums.size(), entry.aggregation >= 1 && entry.aggregation <= 8 ? cells : 0u);
-        EXPECT_EQ(entry.minima.size(), entry.writeMinimum == 1 ? cells : 0u);
-        EXPECT_EQ(entry.maxima.size(), entry.writeMaximum == 1 ? cells : 0u);
+        EXPECT_EQ(entry.accumulation.sums().size(), entry.aggregation >= 1 && entry.aggregation <= 8 ? cells : 0u);
+        EXPECT_EQ(entry.accumulation.minima().size(), entry.writeMinimum == 1 ? cells : 0u);
+        EXPECT_EQ(entry.accumulation.maxima().size(), entry.writeMaximum == 1 ? cells : 0u);
         EXPECT_EQ(diag.console().find("FATAL"), std::string::npos);
     }
 }
@@ -235,7 +235,7 @@ TEST(OutputAggregation, SkippedEndOutputsAreStillAccumulated) {
     OutputPart::setValues(grid, kSecond);
     part.accumulateOutputGrids(5, 1, true);
     EXPECT_TRUE(part.writtenFiles().empty());
-    EXPECT_EQ(part.table[5].stepsSummed, 2);
+    EXPECT_EQ(part.table[5].accumulation.stepsSummed(), 2);
     OutputPart::setValues(grid, {2, 0, 2, N, 0, 1, 4, 5});
     part.accumulateOutputGrids(5, 1, false);  // the end once more, now with its outputs
     EXPECT_EQ(part.writtenFiles(), (std::vector<std::string>{"temp.max", "temp.min", "temp.mit"}));
@@ -326,12 +326,12 @@ TEST(OutputAggregation, VegetationPeriodGridsOfALayer) {
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.registerGrid(5, "out/transp_Layer_2.grd", grid, nullptr, 0, "transp", 1000, 1, 2);
     std::filesystem::create_directory(part.path("out"));
-    part.table[5].writeVegetationPeriodNow = 1;
+    part.table[5].accumulation.requestVegetationPeriodWrite();
     part.accumulateOutputGrids(5, 1, false);
     EXPECT_EQ(textGridValues(part.path("out/transp_Layer_2_0084_vegper.sum")), "1 -9999 0 4|-9999 6 7 8");
     // Means per day: a cell without a duration has none.
     part.registerGrid(7, "evap_Layer_2.grd", grid, nullptr, 0, "evap", 2000, 1, 2);
-    part.table[7].writeVegetationPeriodNow = 1;
+    part.table[7].accumulation.requestVegetationPeriodWrite();
     part.accumulateOutputGrids(7, 1, false);
     EXPECT_EQ(textGridValues(part.path("evap_Layer_2_0084_vegper.mit")), "1 -9999 0 -9999|-9999 6 7 8");
 

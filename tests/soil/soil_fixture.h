@@ -107,11 +107,8 @@ public:
                     range.last = c;
                 }
             }
-        soilTable_.resize(2);
-        soilTable_[0].code = 1;
-        soilTable_[1].code = 1;
-        soilTable_[1].fillablePorosity = 0.1;
-        soilTable_[1].suction = 200.0;
+        // One soil type: fillable porosity (30 - 20) * 0.01 = 0.1, suction 200 [mm].
+        soilTable_ = {SoilEntry(1), SoilEntry(1, "loam", 20.0, 30.0, 1e-5, 200.0)};
         settings.gridTable = table_.entries();
         settings.zoneTables.zoneTable = zoneTable_;
         settings.zoneTables.zoneCount = 1;
