@@ -98,7 +98,10 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
             prepareHorizons(settings);
         }
     }
-    if (timeStepMinutes > kNightCopyStep && grids_.temperature)
+    // A night temperature of the run's own (interpolated from the stations or
+    // a control-file grid) stands before the copy in the grid table, so every
+    // reader would find it and the copy would only be written: none is made.
+    if (timeStepMinutes > kNightCopyStep && grids_.temperature && findGrid("temperature_night", false) == 0)
         registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, firstRow, lastRow);
 }
 

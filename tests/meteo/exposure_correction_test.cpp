@@ -310,20 +310,34 @@ TEST(TerrainShading, ShadowBehindARidgeOnASyntheticRow) {
     for (int c = 1; c <= 10; ++c) EXPECT_DOUBLE_EQ(shadow.at(1, c), c >= 9 ? 1.0 : 0.0) << c;
 }
 
+// Daily steps keep the uncorrected temperature as "temperature_night",
+// unless the run has a night temperature of its own: readers find that one
+// first, so a copy would only be written.
 TEST(ExposureCorrection, SwitchedOffOnlyCopiesTheNightTemperature) {
-    Exposure x(1, 2);
-    x.model.controlFile("[radiation_correction]\n0\n1440\n");
-    x.part = std::make_unique<ExposureCorrection>(x.error, x.diag.stream(), x.model.settings);
-    ASSERT_EQ(x.error, 0);
-    EXPECT_EQ(x.part->getRadiationCorrectionGrid(), nullptr);
-    EXPECT_EQ(x.model.find("radiation_correction"), 0);
-    x.temperature.at(1, 2) = 4.5;
-    x.part->timeStep(24, 1, 6, 2020);
-    ASSERT_NE(x.part->grids().temperatureNight.grid, nullptr);
-    EXPECT_DOUBLE_EQ(x.part->grids().temperatureNight.grid[1][2], 4.5);
-    const int night = x.model.find("temperature_night");
-    x.part.reset();
-    EXPECT_TRUE(x.model.entry(night).gridName.empty());
+    for (const bool interpolated : {false, true}) {
+        SCOPED_TRACE(interpolated ? "with an interpolated night temperature" : "without");
+        Exposure x(1, 2);
+        TestGrid* own = interpolated ? &x.model.add("temperature_night", -7.0) : nullptr;
+        x.model.controlFile("[radiation_correction]\n0\n1440\n");
+        x.part = std::make_unique<ExposureCorrection>(x.error, x.diag.stream(), x.model.settings);
+        ASSERT_EQ(x.error, 0);
+        EXPECT_EQ(x.part->getRadiationCorrectionGrid(), nullptr);
+        EXPECT_EQ(x.model.find("radiation_correction"), 0);
+        x.temperature.at(1, 2) = 4.5;
+        x.part->timeStep(24, 1, 6, 2020);
+        const int night = x.model.find("temperature_night");
+        ASSERT_GT(night, 0);
+        if (interpolated) {
+            EXPECT_EQ(x.part->grids().temperatureNight.grid, nullptr);
+            EXPECT_EQ(x.model.entry(night).grid, own->grid());
+            EXPECT_DOUBLE_EQ(own->at(1, 2), -7.0);
+            continue;
+        }
+        ASSERT_NE(x.part->grids().temperatureNight.grid, nullptr);
+        EXPECT_DOUBLE_EQ(x.part->grids().temperatureNight.grid[1][2], 4.5);
+        x.part.reset();
+        EXPECT_TRUE(x.model.entry(night).gridName.empty());
+    }
 }
 
 // Bad sections end construction with the code in `error` and one FATAL entry.
