@@ -1,6 +1,7 @@
 #include "controlfile/derived_grid_files.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "framework/diagnostics_entry.h"
@@ -72,4 +73,12 @@ void writeDerivedGrid(ModelObject& reader, int index) {
     // Computed again on every run: a file that holds the same text already is not written again.
     reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, reader.WriteAsciiGrids,
                                     reader.WriteDoubleGrids, reader.WriteNetcdfGrids);
+}
+
+bool controlFileNames(const ModelObject& reader, const std::string& name) {
+    std::ifstream file(reader.controlFileName);
+    std::string line;
+    while (std::getline(file, line))
+        if (line.find(name) != std::string::npos) return true;
+    return false;
 }

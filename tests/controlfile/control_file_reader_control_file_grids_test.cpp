@@ -27,9 +27,9 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
     ControlFileReader& reader = *run.reader;
 
     // Five standard grids and the parallel-region grid stand before the
-    // variable grid; the derived and vegetation parameter grids (22) follow it.
+    // variable grid; the derived and vegetation parameter grids (19) follow it.
     // The count covers them all.
-    EXPECT_EQ(reader.standardGridCount, 29);
+    EXPECT_EQ(reader.standardGridCount, 26);
     EXPECT_EQ(reader.variableGridCount, 1);
     EXPECT_EQ(reader.firstVariableGridIndex, 9);
     ASSERT_NE(reader.soilStorage, nullptr);

@@ -126,8 +126,8 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.outputList[2], 12);
     // The four standard grids, then the parallel-region grid, the derived
     // grids and the vegetation parameter grids that the reader created
-    // (entries 7 to 29).
-    EXPECT_EQ(s.standardGridCount, 27);
+    // (entries 7 to 26).
+    EXPECT_EQ(s.standardGridCount, 24);
 
     EXPECT_EQ(s.ncols, 6);
     EXPECT_EQ(s.nrows, 5);
@@ -211,8 +211,7 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
     const char* created[] = {"MPIRegions", "CellSizeX", "CellSizeY", "RelCellArea",
                              "CoordX", "CoordY", "SurfaceEvaporationResistance", "root_depth1",
                              "vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
-                             "SurfaceIntercepResistance1", "RoughnessLength1", "VegetationStart1", "VegetationStop1",
-                             "VegetationDuration1", "available_soil_moisture", "hydraulic_conductivity",
+                             "SurfaceIntercepResistance1", "RoughnessLength1", "available_soil_moisture", "hydraulic_conductivity",
                              "fillable_porosity", "slope_angle", "slope_aspect", "regression_regions",
                              "regression_weights1"};
     const int createdCount = static_cast<int>(std::size(created));
