@@ -7,6 +7,7 @@
 
 #include "controlfile/control_file_symbols.h"
 #include "controlfile/cell_geometry_grids.h"
+#include "controlfile/derived_grid_files.h"
 #include "controlfile/irrigation_entry.h"
 #include "controlfile/landuse_code_check.h"
 #include "controlfile/landuse_entry.h"
@@ -185,11 +186,15 @@ void ControlFileReader::stageRelativeCellArea() {
 
 void ControlFileReader::stageCellSizes() {
     // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.
-    checkCellSizes(*this, standardGridCount);
+    createdCellSizes_ = checkCellSizes(*this, standardGridCount);
 }
 
 void ControlFileReader::stageCoordinateGrids() {
     makeCoordinateGrids(*this, standardGridCount);  // "CoordX", "CoordY" at cell centres [m]
+    // The cell sizes made here served the relative areas and the centres;
+    // the area weights and the coordinates are what the parts read.
+    for (int index : createdCellSizes_) releaseStartUpGrid(*this, index);
+    createdCellSizes_.clear();
 }
 
 void ControlFileReader::stageMaximumElevation() {

@@ -194,6 +194,7 @@ public:
 
 private:
     ParallelRegions parallelRegions_;
+    std::vector<int> createdCellSizes_;  // entries of the cell sizes made by stage 10, freed after stage 11
     RegionTables regionTables_;  // regionTable and regionCodeMap point into it
     // One function per stage of readNextStage; later work on the reader fills
     // the stages that are empty here.

@@ -82,3 +82,11 @@ bool controlFileNames(const ModelObject& reader, const std::string& name) {
         if (line.find(name) != std::string::npos) return true;
     return false;
 }
+
+bool releaseStartUpGrid(ModelObject& reader, int index) {
+    GridTableEntry& entry = reader.gridTable[index];
+    if (!entry.grid || controlFileNames(reader, entry.gridName)) return false;
+    reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
+    entry.grid = nullptr;
+    return true;
+}

@@ -77,6 +77,13 @@ DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& grid
 // that cannot be read names nothing.
 bool controlFileNames(const ModelObject& reader, const std::string& name);
 
+// Frees the grid of entry `index`, a derived grid the reader created that
+// no part reads after the start-up, unless the control file names it (see
+// controlFileNames); returns whether it did. The entry stays the reader's,
+// under its name but without a grid: the reader's entries are one closed
+// range, released with it, and findGrid(name, false) finds none.
+bool releaseStartUpGrid(ModelObject& reader, int index);
+
 // Writes the grid of entry `index` once, in the format of the reader's write
 // flags, to derivedGridPath of the entry's file name; a text file that holds
 // exactly that text already (from an earlier run) is left as it is.

@@ -217,6 +217,13 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
     const int createdCount = static_cast<int>(std::size(created));
     for (int i = 0; i < createdCount; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
     EXPECT_EQ(table[7 + createdCount].gridName, "");
+    // The cell sizes served the relative areas and the cell centres only:
+    // their entries stay, without a grid; the areas and centres stay.
+    for (const char* name : {"CellSizeX", "CellSizeY"}) {
+        EXPECT_EQ(run.reader->findGrid(name, false), 0) << name;
+        EXPECT_GT(run.reader->findGrid(name, true), 0) << name;
+    }
+    for (const char* name : {"RelCellArea", "CoordX", "CoordY"}) EXPECT_GT(run.reader->findGrid(name, false), 0) << name;
     EXPECT_EQ(run.reader->zoneGrid, table[1].grid);
     EXPECT_EQ(run.reader->elevationModel, table[2].grid);
 
