@@ -117,6 +117,41 @@ TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
     EXPECT_EQ(x.model.find("corr_temperature"), 0);  // method 3: radiation only
 }
 
+// The clear-sky radiation stands in for the global radiation of the glacier
+// melt: a run with a global radiation gets it only when the control file
+// names it; the ratio is the same either way.
+TEST(ExposureCorrection, ClearSkyRadiationOnlyWithoutAGlobalRadiation) {
+    const struct {
+        const char* what;
+        bool globalRadiation;
+        const char* extra;
+        bool made;
+    } cases[] = {
+        {"no global radiation", false, "", true},
+        {"a global radiation", true, "", false},
+        {"a global radiation, the grid named", true, "[special_output]\nIeff_max\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exposure x(1, 2);
+        x.slope.at(1, 2) = 30.0;
+        x.aspect.at(1, 2) = 180.0;
+        if (c.globalRadiation) x.model.add("global_radiation", 500.0);
+        x.build(section(3, 0.0, 1, 1) + c.extra);
+        ASSERT_EQ(x.error, 0) << x.diag.console();
+        x.part->timeStep(13, 21, 6, 2020);
+        EXPECT_EQ(x.model.find("Ieff_max") > 0, c.made);
+        EXPECT_EQ(static_cast<bool>(x.part->grids().effectiveMax), c.made);
+        const double Z = x.part->sunZenithAngle;
+        const double s = 30.0 * kPi / 180.0;
+        EXPECT_NEAR(x.ratio(1, 2), (std::sin(s) * std::sin(Z) * std::cos(x.part->sunAzimuthAngle - kPi) +
+                                    std::cos(s) * std::cos(Z)) / std::cos(Z), 1e-9);
+        if (c.made) {
+            EXPECT_NEAR(x.part->grids().effectiveMax[1][1], beam(Z) * std::cos(Z), 1e-6);
+        }
+    }
+}
+
 // T + Tkorr L ln q with L = 0.5 without a sunshine grid; a ratio of 0.2 or
 // less lowers T by Tkorr 1.6094 L; between recomputes the ratio is held and
 // the temperature of each step is corrected again.
