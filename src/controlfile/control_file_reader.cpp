@@ -259,8 +259,15 @@ void ControlFileReader::stageSoilGrids() {
 
 void ControlFileReader::stageSlopeAndAspect() {
     writeEntry(diagnostics, "make_Slope_and_Aspect...");
-    makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
+    createdAspect_ = makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
     writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::releaseStartUpGrids() {
+    // The exposure correction has turned the aspect into the tilt of each
+    // cell while it was built.
+    if (createdAspect_ > 0) releaseStartUpGrid(*this, createdAspect_);
+    createdAspect_ = 0;
 }
 
 void ControlFileReader::stageIceFirnGrid() {

@@ -87,6 +87,9 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
             registerOwnGrid(grids_.correctedTemperature, files.temperature, "corr_temperature",
                             parameters_.temperatureWriteCode, firstRow, lastRow);
         prepareCellGeometry();
+        // The aspect is in the tilts now; the reader frees a derived one
+        // once every part is built.
+        grids_.slopeAspect = nullptr;
         if (parameters_.shades() && rank == 0) {
             // The horizons of the cells replace the rays cast through the
             // terrain in every sub-interval.

@@ -32,7 +32,7 @@ struct ExposureCorrectionGrids {
     Grid temperature = nullptr;       // "temperature", else "temperature_14", else none [degC]
     Grid sunshineDuration = nullptr;  // "sunshine_duration": relative sunshine duration [-], optional
     Grid slopeAngle = nullptr;        // "slope_angle" [deg]
-    Grid slopeAspect = nullptr;       // "slope_aspect" [deg] clockwise from north
+    Grid slopeAspect = nullptr;       // "slope_aspect" [deg] clockwise from north; set-up only
     // "[elevation_model]" [m] is read through the part's elevation model by
     // the terrain horizons.
 

@@ -302,6 +302,28 @@ TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
     EXPECT_EQ(run.table[3].originalGrid, nullptr);
 }
 
+// The slope aspect serves the exposure correction while it is built: once
+// every part is, the aspect the reader made goes, unless the control file
+// names it; the slope angle, read every step, stays.
+TEST(ControlFileReaderStages, SlopeAspectGoesOnceEveryPartIsBuilt) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named in the control file" : "not named");
+        const std::string text = ToyRun::toyControlText() + (named ? "[point_output_grids]\nslope_aspect\n" : "");
+        ToyRun run(text);
+        ASSERT_EQ(run.runStages(), 0) << run.console();
+        const int aspect = run.reader->findGrid("slope_aspect", false);
+        ASSERT_GT(aspect, 0);
+        EXPECT_TRUE(std::filesystem::exists(run.file("input/elevation.intern.ex")));
+        run.reader->releaseStartUpGrids();
+        EXPECT_EQ(run.table[aspect].grid != nullptr, named);
+        EXPECT_EQ(run.table[aspect].gridName, "slope_aspect");
+        EXPECT_GT(run.reader->findGrid("slope_angle", false), 0);
+        run.reader->releaseStartUpGrids();  // a second call frees nothing
+        run.reader.reset();
+        EXPECT_EQ(run.table[aspect].gridName, "");
+    }
+}
+
 TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithItsRegions) {
     // Rows that break into more runs than they have columns ("7, nodata, 7"):
     // the regions keep the hole, and the reader releases its entry.

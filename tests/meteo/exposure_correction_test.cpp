@@ -215,7 +215,7 @@ TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
         EXPECT_EQ(state.shadow.index, x.model.find("Shadow"));
         const ExposureCorrectionGrids& grids = x.part->grids();
         EXPECT_EQ(grids.slopeAngle, x.slope.grid());
-        EXPECT_EQ(grids.slopeAspect, x.aspect.grid());
+        EXPECT_EQ(grids.slopeAspect, nullptr);  // in the tilts: the reader may free it
         EXPECT_EQ(grids.temperature, x.temperature.grid());
         EXPECT_EQ(grids.sunshineDuration, nullptr);
         EXPECT_EQ(grids.correctedTemperature.index, x.model.find("corr_temperature")) << c.method;
