@@ -253,21 +253,22 @@ void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (modelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    makeSoilGrids(*this, soilTable, standardGridCount);
+    startUpGrids_.push_back(makeSoilGrids(*this, soilTable, standardGridCount));
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageSlopeAndAspect() {
     writeEntry(diagnostics, "make_Slope_and_Aspect...");
-    createdAspect_ = makeSlopeAndAspect(*this, standardGridCount);  // "slope_angle", "slope_aspect" [deg]
+    startUpGrids_.push_back(makeSlopeAndAspect(*this, standardGridCount));  // "slope_angle", "slope_aspect" [deg]
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::releaseStartUpGrids() {
     // The exposure correction has turned the aspect into the tilt of each
-    // cell while it was built.
-    if (createdAspect_ > 0) releaseStartUpGrid(*this, createdAspect_);
-    createdAspect_ = 0;
+    // cell; the soil model keeps the fillable porosity per cell.
+    for (int index : startUpGrids_)
+        if (index > 0) releaseStartUpGrid(*this, index);
+    startUpGrids_.clear();
 }
 
 void ControlFileReader::stageIceFirnGrid() {

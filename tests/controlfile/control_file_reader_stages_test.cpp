@@ -302,25 +302,27 @@ TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
     EXPECT_EQ(run.table[3].originalGrid, nullptr);
 }
 
-// The slope aspect serves the exposure correction while it is built: once
-// every part is, the aspect the reader made goes, unless the control file
-// names it; the slope angle, read every step, stays.
-TEST(ControlFileReaderStages, SlopeAspectGoesOnceEveryPartIsBuilt) {
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "named in the control file" : "not named");
-        const std::string text = ToyRun::toyControlText() + (named ? "[point_output_grids]\nslope_aspect\n" : "");
-        ToyRun run(text);
-        ASSERT_EQ(run.runStages(), 0) << run.console();
-        const int aspect = run.reader->findGrid("slope_aspect", false);
-        ASSERT_GT(aspect, 0);
-        EXPECT_TRUE(std::filesystem::exists(run.file("input/elevation.intern.ex")));
-        run.reader->releaseStartUpGrids();
-        EXPECT_EQ(run.table[aspect].grid != nullptr, named);
-        EXPECT_EQ(run.table[aspect].gridName, "slope_aspect");
-        EXPECT_GT(run.reader->findGrid("slope_angle", false), 0);
-        run.reader->releaseStartUpGrids();  // a second call frees nothing
-        run.reader.reset();
-        EXPECT_EQ(run.table[aspect].gridName, "");
+// The slope aspect serves the exposure correction and the fillable porosity
+// the soil model while they are built: once every part is, the grids the
+// reader made go, unless the control file names them; the slope angle, read
+// every step, stays.
+TEST(ControlFileReaderStages, StartUpGridsGoOnceEveryPartIsBuilt) {
+    for (const char* name : {"slope_aspect", "fillable_porosity"}) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (named ? " named in the control file" : " not named"));
+            const std::string naming = "[point_output_grids]\n" + std::string(name) + "\n";
+            ToyRun run(ToyRun::toyControlText() + (named ? naming : ""));
+            ASSERT_EQ(run.runStages(), 0) << run.console();
+            const int index = run.reader->findGrid(name, false);
+            ASSERT_GT(index, 0);
+            run.reader->releaseStartUpGrids();
+            EXPECT_EQ(run.table[index].grid != nullptr, named);
+            EXPECT_EQ(run.table[index].gridName, name);
+            EXPECT_GT(run.reader->findGrid("slope_angle", false), 0);
+            run.reader->releaseStartUpGrids();  // a second call frees nothing
+            run.reader.reset();
+            EXPECT_EQ(run.table[index].gridName, "");
+        }
     }
 }
 
