@@ -278,8 +278,11 @@ bool VegetationGrids::periodGridsWanted() const {
 }
 
 bool VegetationGrids::periodOutputAsked() const {
-    for (int i = 1; i < kGridTableLimit; ++i)
-        if (reader_.gridTable[i].vegetationPeriodMode != 0) return true;
+    // A freed entry keeps the digits of its write code: only a registered one asks.
+    for (int i = 1; i < kGridTableLimit; ++i) {
+        const GridTableEntry& entry = reader_.gridTable[i];
+        if (entry.vegetationPeriodMode != 0 && !entry.gridName.empty()) return true;
+    }
     return false;
 }
 

@@ -259,7 +259,7 @@ TEST_F(VegetationFixture, TheDailyUpdateFollowsTheCurvesAndTheVegetationPeriod) 
 // registered by then asks; made at the first step when a part's grid asks
 // then, with the values the start would have given them; else never.
 TEST(VegetationPeriodGrids, MadeOnlyWhenAnOutputOrTheControlFileNeedsThem) {
-    enum class Asker { None, BeforeStart, AtFirstStep, ControlFile };
+    enum class Asker { None, BeforeStart, AtFirstStep, ControlFile, FreedEntry };
     struct Case {
         const char* what;
         Asker asker;
@@ -271,6 +271,7 @@ TEST(VegetationPeriodGrids, MadeOnlyWhenAnOutputOrTheControlFileNeedsThem) {
         {"a grid registered before the start-up", Asker::BeforeStart, true, true},
         {"a part's grid registered after the start-up", Asker::AtFirstStep, false, true},
         {"a name in the control file", Asker::ControlFile, true, true},
+        {"a freed entry that kept the digits of its write code", Asker::FreedEntry, false, false},
     };
     const double nd = kNodata;
     for (const Case& c : cases) {
@@ -279,7 +280,13 @@ TEST(VegetationPeriodGrids, MadeOnlyWhenAnOutputOrTheControlFileNeedsThem) {
         korvo_test::TempDir dir;
         if (c.asker == Asker::ControlFile)
             model.reader.controlFileName = dir.write("run.ctl.intern", "[special_output]\nVegetationDuration1\n");
-        if (c.asker == Asker::BeforeStart) model.askForVegetationPeriodSums();
+        if (c.asker == Asker::BeforeStart || c.asker == Asker::FreedEntry) model.askForVegetationPeriodSums();
+        if (c.asker == Asker::FreedEntry) {
+            const int index = model.reader.findGrid("real_evaporation", false);
+            model.reader.freeMatrix(model.table[index].grid, 1, 2, 1, 2);
+            model.reader.unregisterGrid(index);
+            ASSERT_EQ(model.table[index].vegetationPeriodMode, 1);
+        }
         model.useEntries({kGrass, kMoss});
         const LanduseLayers layers = model.useLayers({{{1, 2}, {1, kNodata}}});
         model.useSoilModel();
