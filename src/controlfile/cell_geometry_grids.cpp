@@ -49,7 +49,7 @@ void requirePositiveArea(ModelObject& reader, const DerivedGrid& area, int row, 
 
 }  // namespace
 
-void checkCellSizes(ModelObject& reader, int& readerGridCount) {
+std::vector<int> checkCellSizes(ModelObject& reader, int& readerGridCount) {
     const DerivedGrid x = findOrCreate(reader, "CellSizeX", ".intern.csx", readerGridCount);
     const DerivedGrid y = findOrCreate(reader, "CellSizeY", ".intern.csy", readerGridCount);
     const DerivedGrid a = findOrCreate(reader, "RelCellArea", ".intern.rca", readerGridCount);
@@ -98,6 +98,10 @@ void checkCellSizes(ModelObject& reader, int& readerGridCount) {
     for (const DerivedGrid* size : {&a, &x, &y})
         if (size->created) writeDerivedGrid(reader, size->index);
     reader.zoneTables.relCellArea = a.grid;
+    std::vector<int> created;
+    for (const DerivedGrid* size : {&x, &y})
+        if (size->created) created.push_back(size->index);
+    return created;
 }
 
 void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {

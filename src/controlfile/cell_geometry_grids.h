@@ -9,6 +9,8 @@
 #ifndef KORVO_CONTROLFILE_CELL_GEOMETRY_GRIDS_H
 #define KORVO_CONTROLFILE_CELL_GEOMETRY_GRIDS_H
 
+#include <vector>
+
 class ModelObject;
 
 // Exit code of inconsistent or invalid cell sizes.
@@ -23,8 +25,9 @@ constexpr int kCellSizeError = 66;
 // A given cell size or (where it is used) a given relative area that is not
 // above 0 in a catchment cell, and a disagreement of the three, end the run
 // (FATAL, exit 66). Writes the created grids in the order A, X, Y and sets
-// reader.relCellArea to "RelCellArea".
-void checkCellSizes(ModelObject& reader, int& readerGridCount);
+// reader.relCellArea to "RelCellArea". Returns the entries of the cell sizes
+// X and Y it created: no part reads them once the coordinates are made.
+std::vector<int> checkCellSizes(ModelObject& reader, int& readerGridCount);
 
 // "CoordX" and "CoordY" at the cell centres: x = xll + (j - 0.5) c and
 // y = yll + (nrows - i + 0.5) c on a regular grid. With variable cell sizes

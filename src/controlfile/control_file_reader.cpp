@@ -7,6 +7,7 @@
 
 #include "controlfile/control_file_symbols.h"
 #include "controlfile/cell_geometry_grids.h"
+#include "controlfile/derived_grid_files.h"
 #include "controlfile/irrigation_entry.h"
 #include "controlfile/landuse_code_check.h"
 #include "controlfile/landuse_entry.h"
@@ -41,9 +42,6 @@ ControlFileReader::~ControlFileReader() {
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
     coupling_.release();
-    // "MPIHelper" rows may be longer than the model grid's: freed by the code
-    // that sized them, before the reader's own grids go.
-    parallelRegions_.release(*this);
     // The fix points of the phenology for a later start, unless the run broke off.
     try {
         if (active) vegetationGrids_.writeFinalStartTimes();
@@ -183,11 +181,15 @@ void ControlFileReader::stageRelativeCellArea() {
 
 void ControlFileReader::stageCellSizes() {
     // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.
-    checkCellSizes(*this, standardGridCount_);
+    createdCellSizes_ = checkCellSizes(*this, standardGridCount_);
 }
 
 void ControlFileReader::stageCoordinateGrids() {
     makeCoordinateGrids(*this, standardGridCount_);  // "CoordX", "CoordY" at cell centres [m]
+    // The cell sizes made here served the relative areas and the centres;
+    // the area weights and the coordinates are what the parts read.
+    for (int index : createdCellSizes_) releaseStartUpGrid(*this, index);
+    createdCellSizes_.clear();
 }
 
 void ControlFileReader::stageMaximumElevation() {
@@ -246,14 +248,22 @@ void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (kModelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    makeSoilGrids(*this, tables.soil, standardGridCount_);
+    startUpGrids_.push_back(makeSoilGrids(*this, tables.soil, standardGridCount_));
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageSlopeAndAspect() {
     writeEntry(diagnostics, "make_Slope_and_Aspect...");
-    makeSlopeAndAspect(*this, standardGridCount_);  // "slope_angle", "slope_aspect" [deg]
+    startUpGrids_.push_back(makeSlopeAndAspect(*this, standardGridCount_));  // "slope_angle", "slope_aspect" [deg]
     writeEntry(diagnostics, "...ok");
+}
+
+void ControlFileReader::releaseStartUpGrids() {
+    // The exposure correction has turned the aspect into the tilt of each
+    // cell; the soil model keeps the fillable porosity per cell.
+    for (int index : startUpGrids_)
+        if (index > 0) releaseStartUpGrid(*this, index);
+    startUpGrids_.clear();
 }
 
 void ControlFileReader::stageIceFirnGrid() {

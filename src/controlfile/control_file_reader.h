@@ -105,6 +105,11 @@ public:
                            double nodataValue);
     // Highest valid elevation (set by stage 12).
     virtual double getMaximumElevation();
+    // Once every part is built: frees the grids the reader derived that the
+    // parts read only while they are built (the slope aspect and the fillable
+    // porosity it made), unless the control file names them; their entries
+    // stay without a grid.
+    void releaseStartUpGrids();
     // Opens the file by controlFileName and reads the optional
     // "[soil_surface_groundwater_substeps]"; 1 when it is absent. Not used in a run.
     virtual int readSubstepCount();
@@ -216,6 +221,10 @@ private:
     int irrigationSwitch_ = 0;
     ExternalCoupling coupling_;  // "[ExternalCoupling]" settings
     ParallelRegions parallelRegions_;
+    std::vector<int> createdCellSizes_;  // entries of the cell sizes made by stage 10, freed after stage 11
+    // Entries of the grids the reader made that the parts read only while
+    // they are built (the slope aspect, the fillable porosity), or 0.
+    std::vector<int> startUpGrids_;
     RegionTables regionTables_;  // regionTable and regionCodeMap point into it
     // One function per stage of readNextStage; later work on the reader fills
     // the stages that are empty here.

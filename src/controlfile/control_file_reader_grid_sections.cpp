@@ -283,7 +283,7 @@ void ControlFileReader::stageModelGrid() {
 }
 
 void ControlFileReader::createParallelRegions() {
-    // "MPIRegions", "MPIHelper", "MPIHalo", the river links and the cell counts
+    // "MPIRegions", the river links and the cell counts
     // per instance; sets the own rows to 1..nrows.
     parallelRegions_.create(*this, standardGridCount_);
 }

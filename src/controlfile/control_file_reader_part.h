@@ -14,6 +14,7 @@ public:
     int createGridStatistics() override { return object_->createGridStatistics(); }
     int handOverSettings(HandOverSettings& settings) override { return object_->handOverSettings(settings); }
     double getMaximumElevation() override { return object_->getMaximumElevation(); }
+    void releaseStartUpGrids() override { object_->releaseStartUpGrids(); }
     void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) override {
         object_->updatePeriodicGrids(hour, day, month, year, stepMinutes);
     }

@@ -1,6 +1,7 @@
 #include "controlfile/derived_grid_files.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "framework/diagnostics_entry.h"
@@ -72,4 +73,20 @@ void writeDerivedGrid(ModelObject& reader, int index) {
     // Computed again on every run: a file that holds the same text already is not written again.
     reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, reader.output.WriteAsciiGrids,
                                     reader.output.WriteDoubleGrids, reader.output.WriteNetcdfGrids);
+}
+
+bool controlFileNames(const ModelObject& reader, const std::string& name) {
+    std::ifstream file(reader.controlFileName);
+    std::string line;
+    while (std::getline(file, line))
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+bool releaseStartUpGrid(ModelObject& reader, int index) {
+    GridTableEntry& entry = reader.gridTable[index];
+    if (!entry.grid || controlFileNames(reader, entry.gridName)) return false;
+    reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
+    entry.grid = nullptr;
+    return true;
 }

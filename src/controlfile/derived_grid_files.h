@@ -70,6 +70,20 @@ DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& grid
                                     const std::string& sourceFileName, const char* suffix,
                                     const FullTableMessage& message, int& readerGridCount);
 
+// Whether the text of the control file (reader.controlFileName) holds `name`
+// anywhere. A section may ask for any grid by its name (point output,
+// coupling, data assimilation): a grid that the start-up would otherwise
+// leave out or free is kept when its name is in the control file. A file
+// that cannot be read names nothing.
+bool controlFileNames(const ModelObject& reader, const std::string& name);
+
+// Frees the grid of entry `index`, a derived grid the reader created that
+// no part reads after the start-up, unless the control file names it (see
+// controlFileNames); returns whether it did. The entry stays the reader's,
+// under its name but without a grid: the reader's entries are one closed
+// range, released with it, and findGrid(name, false) finds none.
+bool releaseStartUpGrid(ModelObject& reader, int index);
+
 // Writes the grid of entry `index` once, in the format of the reader's write
 // flags, to derivedGridPath of the entry's file name; a text file that holds
 // exactly that text already (from an earlier run) is left as it is.

@@ -6,6 +6,7 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/general_section_definitions.h"
+#include "controlfile/number_text.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
@@ -22,6 +23,22 @@ double readTransitionDistance(ModelObject& reader) {
     readSectionRows(reader, {{regionTransitionSection(), "transition distance", &distance}});
     reader.closeControlFile();
     return distance;
+}
+
+// Whether the regional superposition, the only part that reads the region
+// and weight grids during the run, may be switched on: the first value of
+// its section is its switch. A missing section or a switch that is not a
+// whole number counts as on: the superposition reports it itself.
+bool superpositionMayRun(ModelObject& reader) {
+    reader.openControlFile(reader.controlFileName);
+    bool on = true;
+    if (reader.findSection("[RegionalSuperposition]", false)) {
+        std::string value;
+        int moduleSwitch = 0;
+        if (reader.controlFile >> value && parseWholeNumber(value, moduleSwitch)) on = moduleSwitch != 0;
+    }
+    reader.closeControlFile();
+    return on;
 }
 
 // The nearest cells of the other regions met in the search around one cell.
@@ -248,5 +265,10 @@ double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& rea
 
     for (const DerivedGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
         if (grid->created) writeDerivedGrid(reader, grid->index);
+    // Without the superposition the grids made here have served: the region
+    // tables hold what the run keeps of them.
+    if (!superpositionMayRun(reader))
+        for (const DerivedGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
+            if (grid->created) releaseStartUpGrid(reader, grid->index);
     return transitionDistance;
 }

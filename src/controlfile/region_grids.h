@@ -43,7 +43,9 @@ struct RegionWeightGrids {
 // the region tables, and the weight and further region grids. Grids the
 // control file provides are used as they are; created ones are written once
 // ("<zone grid>.intern.r1", "<region grid>.intern.w1", ".r2", ".w2", ".r3",
-// ".w3") and counted in the reader's grid count.
+// ".w3") and counted in the reader's grid count; when the switch of the
+// section "[RegionalSuperposition]" is 0 they are freed after that
+// (releaseStartUpGrid).
 // Failures: 28 the intern file cannot be opened, 11 not closed, 17 no
 // "[region_transition_distance]" or no value; those of rankRegions.
 double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& readerGridCount);

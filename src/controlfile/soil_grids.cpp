@@ -40,9 +40,9 @@ Grid rootDepthOfLayer1(ModelObject& reader, int& firstRow, int& lastRow) {
 
 }  // namespace
 
-void makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount) {
+int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount) {
     int soilIndex = 0;
-    if (!findDerivedGrid(reader, "soil_types", &soilIndex) || !soilTable) return;
+    if (!findDerivedGrid(reader, "soil_types", &soilIndex) || !soilTable) return 0;
     const GridTableEntry& soilTypes = reader.gridTable[soilIndex];
 
     // Each grid: its name, the suffix of its file and the message for a full table.
@@ -54,6 +54,7 @@ void makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerG
     const SoilGrid grids[] = {{"available_soil_moisture", ".intern.fk", kNoFreeGridOpen},
                               {"hydraulic_conductivity", ".intern.k", kNoFreeGridMemeory},
                               {"fillable_porosity", ".intern.na", kNoFreeGridMemeory}};
+    int createdPorosity = 0;
     for (int k = 0; k < 3; ++k) {
         if (findDerivedGrid(reader, grids[k].name)) continue;
         int rootFirst = 0;
@@ -82,5 +83,7 @@ void makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerG
             }
         }
         writeDerivedGrid(reader, index);
+        if (k == 2) createdPorosity = index;
     }
+    return createdPorosity;
 }

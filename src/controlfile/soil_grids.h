@@ -20,7 +20,10 @@ class SoilEntry;
 // with a WARNING entry, the other two are made, and a part that needs it
 // reports the missing grid itself. A catchment cell whose root depth is not
 // above nodata gets nodata. A "soil_types" cell that is no position of the
-// table ends the run (FATAL, exit 32).
-void makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount);
+// table ends the run (FATAL, exit 32). Returns the entry of
+// "fillable_porosity" when it created it, else 0: the parts read it only
+// while they are built (the infiltration keeps its effective porosity in it
+// only when the control file names it).
+int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount);
 
 #endif

@@ -98,15 +98,15 @@ double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int col
     return mean;
 }
 
-void makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
+int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
     Grid elevation = reader.gridTable[2].grid;
-    if (!elevation) return;
+    if (!elevation) return 0;
     const std::string& elevationFile = reader.gridTable[2].fileName;
     const DerivedGrid slopeGrid = findOrCreateDerivedGrid(reader, "slope_angle", elevationFile, ".intern.sl",
                                                           kNoFreeGridMemeory, readerGridCount);
     const DerivedGrid aspectGrid = findOrCreateDerivedGrid(reader, "slope_aspect", elevationFile, ".intern.ex",
                                                            kNoFreeGridLeft, readerGridCount);
-    if (!slopeGrid.created && !aspectGrid.created) return;
+    if (!slopeGrid.created && !aspectGrid.created) return 0;
     writeEntry(reader.diagnostics, "calculating the lokal topography (aspect, slope ...).. ");
 
     // Computed into work grids, so that a given grid of the two stays as it is.
@@ -156,6 +156,7 @@ void makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
     store(slopeGrid, slope);
     if (aspectGrid.created) writeDerivedGrid(reader, aspectGrid.index);
     if (slopeGrid.created) writeDerivedGrid(reader, slopeGrid.index);
+    return aspectGrid.created ? aspectGrid.index : 0;
 }
 
 Grid findIceFirnGrid(ModelObject& reader) {

@@ -25,7 +25,9 @@ double findGridMaximum(ModelObject& reader, int index);
 // data) get the mean of their valid neighbours in two sweeps; a cell still
 // without one after that (a strip of the catchment one or two cells wide)
 // gets one-sided differences towards its valid direct neighbours.
-void makeSlopeAndAspect(ModelObject& reader, int& readerGridCount);
+// Returns the entry of the aspect when it created it, else 0: only the
+// exposure correction reads the aspect, and only while it is built.
+int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount);
 
 // Mean of the up to eight neighbours of the cell that are above nodata
 // (north-east, east, south-east, south, south-west, west, north-west, north;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/landuse_code_check.h"
@@ -27,6 +28,15 @@ const char* const kLayerGridNames[VegetationGrids::kLayerGridCount] = {
 
 // Grids of every layer; the phenology grids follow them.
 constexpr int kAlwaysPresent = VegetationGrids::ForcingSum;
+
+// The grids of the vegetation period, which only its output reads.
+constexpr VegetationGrids::LayerGrid kPeriodGrids[] = {VegetationGrids::VegetationStart,
+                                                       VegetationGrids::VegetationStop,
+                                                       VegetationGrids::VegetationDuration};
+
+bool isPeriodGrid(int kind) {
+    return std::find(std::begin(kPeriodGrids), std::end(kPeriodGrids), kind) != std::end(kPeriodGrids);
+}
 
 constexpr double kMinimumRootDepth = 0.01;  // [m]
 constexpr double kMinimumRoughness = 0.01;  // [m]
@@ -143,6 +153,9 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     layerCount_ = layers.layerCount;
     layers_ = layers.grids;
     landuseTable_ = landuseTable;
+    startDay_ = startDay;
+    startMonth_ = startMonth;
+    startYear_ = startYear;
     const int n = layerCount_;
     int ownFirst = 0, ownLast = 0;
     ownRows(ownFirst, ownLast);
@@ -226,9 +239,12 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         }
     }
 
+    periodGrids_ = periodGridsWanted();
+    periodGridsDecided_ = periodGrids_;
     for (int layer = 1; layer <= n; ++layer) {
         const std::string suffix = std::to_string(layer);
         for (int kind = 0; kind < kinds; ++kind) {
+            if (isPeriodGrid(kind) && !periodGrids_) continue;
             Grid grid = createOrAdopt(kLayerGridNames[kind] + suffix, 0, indices_[kind][layer], readerGridCount,
                                       created);
             grids_[kind][layer] = grid;
@@ -251,6 +267,48 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
     }
 }
 
+bool VegetationGrids::periodGridsWanted() const {
+    for (LayerGrid kind : kPeriodGrids) {
+        if (controlFileNames(reader_, kLayerGridNames[kind])) return true;
+        for (int layer = 1; layer <= layerCount_; ++layer)
+            if (reader_.findGrid(kLayerGridNames[kind] + std::to_string(layer), false) > 0) return true;
+    }
+    return periodOutputAsked();
+}
+
+bool VegetationGrids::periodOutputAsked() const {
+    // A freed entry keeps the digits of its write code: only a registered one asks.
+    for (int i = 1; i < kGridTableLimit; ++i) {
+        const GridTableEntry& entry = reader_.gridTable[i];
+        if (entry.vegetationPeriodMode != 0 && !entry.gridName.empty()) return true;
+    }
+    return false;
+}
+
+void VegetationGrids::createPeriodGridsLate() {
+    periodGrids_ = true;
+    for (int layer = 1; layer <= layerCount_; ++layer) {
+        for (LayerGrid kind : kPeriodGrids) {
+            const std::string name = kLayerGridNames[kind] + std::to_string(layer);
+            lateGrids_.push_back(std::make_unique<OwnedGrid>());
+            lateGrids_.back()->create(reader_, name, name, 0, 0.0);
+            grids_[kind][layer] = lateGrids_.back()->get();
+            indices_[kind][layer] = lateGrids_.back()->index();
+        }
+        // The values the start-up would have given them: nothing has
+        // changed the land use or the phenology since.
+        for (int r = haloFirst_; r <= haloLast_; ++r) {
+            for (int c = 1; c <= reader_.ncols; ++c) {
+                LanduseEntry* entry = insideZoneGrid(reader_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
+                if (entry)
+                    startVegetationPeriod(*entry, layer, r, c, startDay_, startMonth_, startYear_);
+                else
+                    for (LayerGrid kind : kPeriodGrids) grids_[kind][layer][r][c] = reader_.nodata;
+            }
+        }
+    }
+}
+
 void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay, int startMonth, int startYear) {
     for (int r = haloFirst_; r <= haloLast_; ++r) {
         if (!stack[r]) continue;
@@ -270,7 +328,8 @@ void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay,
 
 void VegetationGrids::setNodata(int layer, int row, int column, bool withAlbedo) {
     const int kinds = gridKindCount();
-    for (int kind = 0; kind < kinds; ++kind) grids_[kind][layer][row][column] = reader_.nodata;
+    for (int kind = 0; kind < kinds; ++kind)
+        if (const Grid grid = grids_[kind][layer]) grid[row][column] = reader_.nodata;
     if (layer != 1) return;
     evaporationResistance_[row][column] = reader_.nodata;
     if (withAlbedo) albedo_[row][column] = reader_.nodata;
@@ -289,6 +348,16 @@ void VegetationGrids::limitParameters(int layer, int row, int column) {
     atLeast(CanopyResistance, 0.0);
     atLeast(InterceptionResistance, 0.0);
     atLeast(Roughness, kMinimumRoughness);
+}
+
+void VegetationGrids::startVegetationPeriod(LanduseEntry& entry, int layer, int r, int c, int day, int month,
+                                            int year) {
+    auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
+    if (cell(VegetationStart) <= 0)
+        cell(VegetationStart) = entry.getVegetationDayOnDate(*reader_.diagnostics, day, month, year, elevation(r, c),
+                                                             layer, r, c);
+    cell(VegetationDuration) = 0.0;
+    cell(VegetationStop) = -1.0;
 }
 
 void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
@@ -328,10 +397,7 @@ void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
             for (const auto& parameter : fromCurves)
                 if (entry->testInternalParameter(parameter.bit))
                     cell(parameter.kind) = entry->curveOnDate(parameter.curve, log, day, month, year, z, layer, r, c);
-            if (cell(VegetationStart) <= 0)
-                cell(VegetationStart) = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
-            cell(VegetationDuration) = 0.0;
-            cell(VegetationStop) = -1.0;
+            if (periodGrids_) startVegetationPeriod(*entry, layer, r, c, day, month, year);
             if (layer == 1) {
                 if (entry->testInternalParameter(kInternalRsEvaporation))
                     evaporationResistance_[r][c] = entry->getRsEvaporationOnDate(log, day, month, year, z, 1, r, c);
@@ -381,6 +447,12 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
 
 void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, bool soilModelOn) {
     rootZoneChanges_.clear();
+    // Every part has registered its grids by the first step: one of them may
+    // ask for vegetation-period output.
+    if (!periodGridsDecided_) {
+        periodGridsDecided_ = true;
+        if (layerCount_ > 0 && periodOutputAsked()) createPeriodGridsLate();
+    }
     if (dynamicPhenology_) {
         if (!temperature_) {
             const int index = reader_.findGrid("temperature", false);
@@ -495,9 +567,10 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
         auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
         LanduseEntry* entry = layer == 1 ? first : entryAt(layer, r, c);
         if (!entry) {
-            for (LayerGrid kind : {RootDepth, LeafAreaIndex, CoverDegree, InterceptionResistance, Roughness,
-                                   VegetationStart, VegetationStop})
+            for (LayerGrid kind : {RootDepth, LeafAreaIndex, CoverDegree, InterceptionResistance, Roughness})
                 cell(kind) = reader_.nodata;
+            if (periodGrids_)
+                for (LayerGrid kind : {VegetationStart, VegetationStop}) cell(kind) = reader_.nodata;
             continue;
         }
         if (cell(RootDepth) > deepest) {
@@ -521,24 +594,26 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
         cell(CanopyResistance) = v.canopyResistance;
         cell(InterceptionResistance) = v.interceptionResistance;
         cell(Roughness) = v.roughness;
-        if (d == entry->getJDVegetationResetForBalance()) {
-            cell(VegetationStart) = -1.0;
-            cell(VegetationStop) = -1.0;
-            cell(VegetationDuration) = 0.0;
-        }
-        if (cell(VegetationStart) < 0) {
-            if (!v.start) {
-                v.vegetationStart = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
-                v.start = true;
+        if (periodGrids_) {
+            if (d == entry->getJDVegetationResetForBalance()) {
+                cell(VegetationStart) = -1.0;
+                cell(VegetationStop) = -1.0;
+                cell(VegetationDuration) = 0.0;
             }
-            cell(VegetationStart) = v.vegetationStart;
-        }
-        if (cell(VegetationStop) < 0) {
-            if (!v.stop) {
-                v.vegetationStop = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
-                v.stop = true;
+            if (cell(VegetationStart) < 0) {
+                if (!v.start) {
+                    v.vegetationStart = entry->getVegetationDayOnDate(log, day, month, year, z, layer, r, c);
+                    v.start = true;
+                }
+                cell(VegetationStart) = v.vegetationStart;
             }
-            cell(VegetationStop) = v.vegetationStop;
+            if (cell(VegetationStop) < 0) {
+                if (!v.stop) {
+                    v.vegetationStop = entry->getVegetationStopDayOnDate(log, day, month, year, z, layer, r, c);
+                    v.stop = true;
+                }
+                cell(VegetationStop) = v.vegetationStop;
+            }
         }
         limitParameters(layer, r, c);
     }
@@ -546,7 +621,7 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
 }
 
 void VegetationGrids::countVegetationDuration() {
-    if (layerCount_ < 1) return;
+    if (layerCount_ < 1 || !periodGrids_) return;
     forOwnCells([&](int r, int c, bool inside) {
         for (int layer = 1; layer <= layerCount_; ++layer) {
             double& duration = grids_[VegetationDuration][layer][r][c];

@@ -9,6 +9,10 @@
 //   "VegetationStart<i>" and "VegetationStop<i>" (day of the year on which the
 //   vegetation period of the balance began and ended; -1 not yet, 0 the land use
 //   sets none), "VegetationDuration<i>" (steps inside the vegetation period).
+//   These three serve only the vegetation-period sums and means of the
+//   output: they are made at the start when the control file gives or names
+//   one of them or a grid registered by then has a vegetation-period write
+//   code, else at the first step when a grid of a part has one, else never.
 // For the whole cell: "albedo" (must exist: a standard or variable grid) and
 // "SurfaceEvaporationResistance" [s/m], both from layer 1.
 // With dynamic phenology (a land use of method DynamicPhenology_1.._4):
@@ -29,11 +33,13 @@
 #ifndef KORVO_CONTROLFILE_VEGETATION_GRIDS_H
 #define KORVO_CONTROLFILE_VEGETATION_GRIDS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controlfile/landuse_day_table.h"
 #include "framework/grid.h"
+#include "framework/owned_grid.h"
 #include "framework/root_zone_change.h"
 
 class ModelObject;
@@ -103,6 +109,9 @@ public:
 
     bool hasDynamicPhenology() const { return dynamicPhenology_; }
     int getLayerCount() const { return layerCount_; }
+    // Whether "VegetationStart<i>", "VegetationStop<i>" and
+    // "VegetationDuration<i>" exist (see above).
+    bool hasPeriodGrids() const { return periodGrids_; }
     // Grid-table index of a per-layer grid (0 when it does not exist).
     int getLayerGridIndex(LayerGrid grid, int layer) const;
     // Grid-table index of "MultipleStartTimes1" (0 when there is none).
@@ -136,6 +145,15 @@ private:
     void createGrids(int& readerGridCount, int startDay, int startMonth, int startYear);
     void initialiseStartTimes(int layer, Stack stack, int startDay, int startMonth, int startYear);
     void fillStartValues(int layer, int day, int month, int year);
+    // Whether the vegetation-period grids must exist from the start.
+    bool periodGridsWanted() const;
+    // Whether a grid of the table asks for vegetation-period output.
+    bool periodOutputAsked() const;
+    // The vegetation-period grids made at the first step, with their values
+    // of the start date.
+    void createPeriodGridsLate();
+    // The vegetation period of a cell with land use on the start date.
+    void startVegetationPeriod(LanduseEntry& entry, int layer, int row, int column, int day, int month, int year);
     void setNodata(int layer, int row, int column, bool withAlbedo);
     void limitParameters(int layer, int row, int column);
 
@@ -169,6 +187,12 @@ private:
     int maxFixPoints_ = 0;      // m: the largest fix-point count of the land-use entries
     bool dynamicPhenology_ = false;
     bool startTimes_ = false;   // "MultipleStartTimes" stacks exist
+    bool periodGrids_ = false;  // the vegetation-period grids exist
+    bool periodGridsDecided_ = false;
+    int startDay_ = 0, startMonth_ = 0, startYear_ = 0;
+    // Vegetation-period grids made at the first step: registered after the
+    // parts' grids, so owned and released here, not among the reader's own.
+    std::vector<std::unique_ptr<OwnedGrid>> lateGrids_;
     int haloFirst_ = 0;         // rows of the grids created here
     int haloLast_ = -1;
     std::vector<Grid> layers_;  // land-use layer grids 1..n (element 0 unused)

@@ -70,6 +70,7 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
             createRouting();
             createSpecialOutput();
             createDataAssimilation();
+            reader_->releaseStartUpGrids();
             requireOutputDirectories(diagnostics, gridTable_->entries(), settings_.DefaultOutputDirectory);
         } catch (const std::exception& failure) {
             // A failure that is not an integer (no memory, a library error).

@@ -65,6 +65,9 @@ public:
     // Fills everything but the grid table.
     virtual int handOverSettings(HandOverSettings& settings) = 0;
     virtual double getMaximumElevation() = 0;
+    // Once every part is built: frees the grids that the parts read only
+    // while they are built.
+    virtual void releaseStartUpGrids() = 0;
     virtual void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) = 0;
     // At the day's end, while the soil model is on, the reader sets the
     // land-use parameters of the day in every cell.

@@ -180,14 +180,20 @@ void GridOutputAccumulation::findCells(const ModelObject& part, const GridTableE
 }
 
 // Writes, masked, a grid of the entry's rows that holds value(row, column, i)
-// at accumulation cell i and nodata everywhere else.
+// at accumulation cell i and nodata everywhere else. Only the rows with
+// accumulation cells get memory: the writers write a missing row as nodata.
 template <typename Value>
 void GridOutputAccumulation::writeCells(ModelObject& part, const GridTableEntry& entry, const std::string& name,
                                         const std::string& statistic, Value value) const {
-    const ScopedGrid written(part, entry.firstRow, entry.lastRow, part.ncols, std::max(part.nrows, entry.lastRow));
-    const Grid grid = written.get();
-    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
-        std::fill(grid[r] + 1, grid[r] + part.ncols + 1, part.nodata);
+    const std::size_t columns = static_cast<std::size_t>(part.ncols) + 1;
+    std::vector<double*> rows(static_cast<std::size_t>(std::max(part.nrows, entry.lastRow)) + 1, nullptr);
+    std::vector<int> rowsWithCells;
+    for (const CellRun& run : cells_.runs())
+        if (rowsWithCells.empty() || rowsWithCells.back() != run.row) rowsWithCells.push_back(run.row);
+    std::vector<double> cells(rowsWithCells.size() * columns, part.nodata);
+    for (std::size_t k = 0; k < rowsWithCells.size(); ++k)
+        rows[static_cast<std::size_t>(rowsWithCells[k])] = cells.data() + k * columns;
+    const Grid grid = rows.data();
     forEachCell([&](int r, int c, std::size_t i) { grid[r][c] = value(r, c, i); });
     writeOutputGrid(part, entry, name, grid, true, statistic);
 }

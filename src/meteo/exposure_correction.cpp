@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "controlfile/derived_grid_files.h"
 #include "framework/calendar.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
@@ -70,12 +71,19 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
                         firstRow, lastRow);
         registerOwnGrid(state_.shadow, files.shadow, "Shadow", parameters_.shadowWriteCode, state_.shadowFirstRow,
                         state_.shadowLastRow);
-        registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
+        // The glacier melt takes the clear-sky radiation only in a run without
+        // a global radiation, which comes from the control file and so stands
+        // in the table already.
+        if (findGrid("global_radiation", false) == 0 || controlFileNames(*this, "Ieff_max"))
+            registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
         state_.countdown = parameters_.recomputeInterval;
         if (parameters_.correctsTemperature() && grids_.temperature)
             registerOwnGrid(grids_.correctedTemperature, files.temperature, "corr_temperature",
                             parameters_.temperatureWriteCode, firstRow, lastRow);
         prepareCellGeometry();
+        // The aspect is in the tilts now; the reader frees a derived one
+        // once every part is built.
+        grids_.slopeAspect = nullptr;
         if (parameters_.shades() && instances.rank == 0) {
             // The horizons of the cells replace the rays cast through the
             // terrain in every sub-interval.
@@ -92,7 +100,10 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
             prepareHorizons(settings);
         }
     }
-    if (timeStepMinutes > kNightCopyStep && grids_.temperature)
+    // A night temperature of the run's own (interpolated from the stations or
+    // a control-file grid) stands before the copy in the grid table, so every
+    // reader would find it and the copy would only be written: none is made.
+    if (timeStepMinutes > kNightCopyStep && grids_.temperature && findGrid("temperature_night", false) == 0)
         registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, firstRow, lastRow);
 }
 
@@ -234,10 +245,7 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
 
     const ExposureOwnGrid& correction = grids_.correction;
     const ExposureOwnGrid& effectiveMax = grids_.effectiveMax;
-    cells_.forEach([&](int r, int c) {
-        correction[r][c] = 0.0;
-        effectiveMax[r][c] = 0.0;
-    });
+    cells_.forEach([&](int r, int c) { correction[r][c] = 0.0; });
     double& horizontalTotal = state_.horizontalTotal;
     horizontalTotal = 0.0;
     const int subIntervals = parameters_.subIntervals;
@@ -309,7 +317,7 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
 
     const double total = horizontalTotal;
     cells_.forEach([&](int r, int c) {
-        effectiveMax[r][c] = correction[r][c];
+        if (effectiveMax) effectiveMax[r][c] = correction[r][c];
         correction[r][c] = total > 0.0 ? correction[r][c] / total : 0.0;
     });
 }

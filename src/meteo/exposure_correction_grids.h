@@ -32,7 +32,7 @@ struct ExposureCorrectionGrids {
     Grid temperature = nullptr;       // "temperature", else "temperature_14", else none [degC]
     Grid sunshineDuration = nullptr;  // "sunshine_duration": relative sunshine duration [-], optional
     Grid slopeAngle = nullptr;        // "slope_angle" [deg]
-    Grid slopeAspect = nullptr;       // "slope_aspect" [deg] clockwise from north
+    Grid slopeAspect = nullptr;       // "slope_aspect" [deg] clockwise from north; set-up only
     // "[elevation_model]" [m] is read through the part's elevation model by
     // the terrain horizons.
 
@@ -42,7 +42,8 @@ struct ExposureCorrectionGrids {
     // and snow models, held between recomputes.
     ExposureOwnGrid correction;
     // "Ieff_max": clear-sky direct radiation on the cell's surface, summed
-    // over the step [Wh/m2].
+    // over the step [Wh/m2]; only in a run without "global_radiation" (the
+    // glacier melt's stand-in for it) or when the control file names it.
     ExposureOwnGrid effectiveMax;
     // "corr_temperature": T + Tkorr L ln q (methods 2 and 4, with a
     // temperature) [degC].

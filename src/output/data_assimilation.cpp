@@ -48,10 +48,7 @@ DataAssimilation::DataAssimilation(int& error, DiagnosticsStream* diagnostics, c
 DataAssimilation::~DataAssimilation() = default;
 
 void DataAssimilation::readRules(ReservoirList& reservoirs) {
-    if (findGrid("MPIRegions", true) > 0) {
-        mpiRegions_ = gridTable[requireGrid("MPIRegions")].grid;
-        mpiHelper_ = gridTable[requireGrid("MPIHelper")].grid;
-    }
+    if (findGrid("MPIRegions", true) > 0) mpiRegions_ = gridTable[requireGrid("MPIRegions")].grid;
     cells_.build(*this, mpiRegions_);
     int count = 0;
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});

@@ -45,7 +45,6 @@ private:
 
     ModelCells cells_;
     Grid mpiRegions_ = nullptr;  // "MPIRegions", none when absent
-    Grid mpiHelper_ = nullptr;
     int pondingStorageIndex_ = 0;  // grid-table indices, 0 until the first reservoir rule
     int lakeCodesIndex_ = 0;
     std::vector<std::unique_ptr<AssimilationRule>> gridRules_;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "controlfile/derived_grid_files.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
@@ -61,7 +62,13 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
                           parameters.timeStep, " minutes) differs from the time step of [soil_model] (",
                           timeStepMinutes, " minutes); both must be the same");
         stepsPerDay = 1440.0 / parameters.timeStep;
-        infiltrationGrids_.fillablePorosity = gridTable[requireGrid("fillable_porosity")].grid;
+        const int porosity = requireGrid("fillable_porosity");
+        // The effective porosity of the step goes into the grid only where a
+        // user can ask for it by name (a standard grid with a write code, a
+        // point output); otherwise nothing reads the grid during the run and
+        // the reader frees the one it derived.
+        if (controlFileNames(*this, "fillable_porosity"))
+            infiltrationGrids_.fillablePorosity = gridTable[porosity].grid;
         moduleName = "infiltration_model";
         infiltrationGrids_.excess.create(*this, "infiltration_excess", excessName, excessCode, nodata);
         infiltrationState_.saturationMarker.create(*this, "infiltration_saturation", markerName, markerCode, nodata);
@@ -104,7 +111,7 @@ void Infiltration::infiltrationStep() {
         double* const ks = grids_.Ks[r];
         double* const excess = infiltrationGrids_.excess[r];
         double* const marker = infiltrationState_.saturationMarker[r];
-        double* const fp = infiltrationGrids_.fillablePorosity[r];
+        double* const fp = infiltrationGrids_.fillablePorosity ? infiltrationGrids_.fillablePorosity[r] : nullptr;
         for (int c = run.first; c <= run.last; ++c, ++k) {
             if (isGlacierCell(grids_.iceFirn, r, c, nodata)) {
                 excess[c] = marker[c] = 0.0;
@@ -118,7 +125,7 @@ void Infiltration::infiltrationStep() {
             double R = grids_.rootDepth[0][r][c];
             for (std::size_t layer = 1; layer < layers; ++layer) R = std::max(R, grids_.rootDepth[layer][r][c]);
             if (R > 0.0) f += (1.0 - grids_.soilStorage[r][c]) * grids_.nFK[r][c] * 0.001 / R;
-            fp[c] = f;
+            if (fp) fp[c] = f;
             excess[c] = infiltrateCell(input[c], ks[c], f, cellSuction_[k], infiltration_.macroporeShare, marker[c]);
             statistic_.addCell(r, c, cells_.subbasin[k], excess[c]);
         }

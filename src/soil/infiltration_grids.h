@@ -11,7 +11,7 @@
 struct InfiltrationGrids {
     // "fillable_porosity" (registered with the soil grids of the control
     // file): the step overwrites it with the effective fillable porosity of
-    // the step [-] (written).
+    // the step [-] (written); none when the control file does not name it.
     Grid fillablePorosity = nullptr;
     // "infiltration_excess": excess that runs off directly [mm/step], owned
     // and written; the soil step reads it as SoilGrids::infiltrationExcess.

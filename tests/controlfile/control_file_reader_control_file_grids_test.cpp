@@ -26,14 +26,14 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
     ASSERT_EQ(run.runStages(), 0) << run.console();
     ControlFileReader& reader = *run.reader;
 
-    // Five standard grids and the three parallel-region grids stand before the
-    // variable grid; the derived and vegetation parameter grids (22) follow it.
+    // Five standard grids and the parallel-region grid stand before the
+    // variable grid; the derived and vegetation parameter grids (19) follow it.
     // The count covers them all.
-    EXPECT_EQ(reader.standardGridCount(), 31);
+    EXPECT_EQ(reader.standardGridCount(), 26);
     EXPECT_EQ(reader.variableGridCount(), 1);
-    EXPECT_EQ(reader.firstVariableGridIndex(), 11);
+    EXPECT_EQ(reader.firstVariableGridIndex(), 9);
     ASSERT_NE(reader.soilStorage(), nullptr);
-    EXPECT_EQ(reader.soilStorage(), run.table[11].grid);
+    EXPECT_EQ(reader.soilStorage(), run.table[9].grid);
     EXPECT_EQ(reader.soilStorage()[2][1], 20.0);
     EXPECT_EQ(reader.soilStorage()[1][1], -9999.0);
 

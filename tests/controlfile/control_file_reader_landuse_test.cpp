@@ -86,8 +86,10 @@ TEST(ControlFileReaderLanduse, ToyCatchmentGetsOneVegetationLayerForTheStartDate
     expectGrid(run, "SurfaceCanopyResistance1", perLanduse({0, 80, 80, 80, 0}));
     expectGrid(run, "SurfaceIntercepResistance1", perLanduse({0, 20, 20, 20, 20}));
     expectGrid(run, "SurfaceEvaporationResistance", perLanduse({0, 200, 200, 80, 0}));
-    // Without start fix points for the balance no vegetation period is kept.
-    expectGrid(run, "VegetationStart1", perLanduse({0, 0, 0, 0, 0}));
+    // No output of the toy asks for vegetation-period sums: the period's
+    // grids are not made.
+    for (const char* name : {"VegetationStart1", "VegetationStop1", "VegetationDuration1"})
+        EXPECT_EQ(run.reader->findGrid(name, true), 0) << name;
 
     // The plant-available water [mm] joins with the root depth of layer 1:
     // field capacity [vol-%] x root depth [m] x 10.
@@ -138,7 +140,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentWithMultilayerLandUseGetsTwoLayers) {
         for (double& cell : row)
             if (cell != nd) cell = 0.5;
     expectGrid(run, "leaf_area_index2", grassUnderForest);
-    EXPECT_GT(run.reader->findGrid("VegetationDuration2", true), 0);
+    EXPECT_GT(run.reader->findGrid("RoughnessLength2", true), 0);
 }
 
 TEST(ControlFileReaderLanduse, LandUseGridReadAgainHoldsPositionsBeforeTheStepUsesIt) {

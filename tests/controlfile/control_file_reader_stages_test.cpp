@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "controlfile/toy_catchment.h"
@@ -123,10 +124,10 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_EQ(s.outputList[0], 2);
     EXPECT_EQ(s.outputList[1], 7);
     EXPECT_EQ(s.outputList[2], 12);
-    // The four standard grids, then the parallel-region grids, the derived
+    // The four standard grids, then the parallel-region grid, the derived
     // grids and the vegetation parameter grids that the reader created
-    // (entries 7 to 31).
-    EXPECT_EQ(s.standardGridCount, 29);
+    // (entries 7 to 26).
+    EXPECT_EQ(s.standardGridCount, 24);
 
     EXPECT_EQ(s.ncols, 6);
     EXPECT_EQ(s.nrows, 5);
@@ -207,15 +208,22 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
     EXPECT_EQ(table[5].gridName, "landuse1");
     EXPECT_EQ(table[5].fileName, "landuse.asc");
     EXPECT_EQ(table[6].gridName, "albedo");
-    const char* created[] = {"MPIRegions", "MPIHelper", "MPIHalo", "CellSizeX", "CellSizeY", "RelCellArea",
+    const char* created[] = {"MPIRegions", "CellSizeX", "CellSizeY", "RelCellArea",
                              "CoordX", "CoordY", "SurfaceEvaporationResistance", "root_depth1",
                              "vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
-                             "SurfaceIntercepResistance1", "RoughnessLength1", "VegetationStart1", "VegetationStop1",
-                             "VegetationDuration1", "available_soil_moisture", "hydraulic_conductivity",
+                             "SurfaceIntercepResistance1", "RoughnessLength1", "available_soil_moisture", "hydraulic_conductivity",
                              "fillable_porosity", "slope_angle", "slope_aspect", "regression_regions",
                              "regression_weights1"};
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
-    EXPECT_EQ(table[32].gridName, "");
+    const int createdCount = static_cast<int>(std::size(created));
+    for (int i = 0; i < createdCount; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
+    EXPECT_EQ(table[7 + createdCount].gridName, "");
+    // The cell sizes served the relative areas and the cell centres only:
+    // their entries stay, without a grid; the areas and centres stay.
+    for (const char* name : {"CellSizeX", "CellSizeY"}) {
+        EXPECT_EQ(run.reader->findGrid(name, false), 0) << name;
+        EXPECT_GT(run.reader->findGrid(name, true), 0) << name;
+    }
+    for (const char* name : {"RelCellArea", "CoordX", "CoordY"}) EXPECT_GT(run.reader->findGrid(name, false), 0) << name;
     EXPECT_EQ(run.reader->zoneGrid(), table[1].grid);
     EXPECT_EQ(run.reader->elevationModel(), table[2].grid);
 
@@ -293,11 +301,33 @@ TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
     EXPECT_EQ(run.table[3].periodic.originalGrid, nullptr);
 }
 
-TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithTheRowsItWasGiven) {
-    // Rows of "MPIHelper" are longer than the model grid where a row breaks
-    // into more runs than it has columns ("7, nodata, 7" needs 7 positions in
-    // a grid of 3 columns); they must be freed as they were allocated. Runs
-    // of instance 0 with one nodata cell between them.
+// The slope aspect serves the exposure correction and the fillable porosity
+// the soil model while they are built: once every part is, the grids the
+// reader made go, unless the control file names them; the slope angle, read
+// every step, stays.
+TEST(ControlFileReaderStages, StartUpGridsGoOnceEveryPartIsBuilt) {
+    for (const char* name : {"slope_aspect", "fillable_porosity"}) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (named ? " named in the control file" : " not named"));
+            const std::string naming = "[point_output_grids]\n" + std::string(name) + "\n";
+            ToyRun run(ToyRun::toyControlText() + (named ? naming : ""));
+            ASSERT_EQ(run.runStages(), 0) << run.console();
+            const int index = run.reader->findGrid(name, false);
+            ASSERT_GT(index, 0);
+            run.reader->releaseStartUpGrids();
+            EXPECT_EQ(run.table[index].grid != nullptr, named);
+            EXPECT_EQ(run.table[index].gridName, name);
+            EXPECT_GT(run.reader->findGrid("slope_angle", false), 0);
+            run.reader->releaseStartUpGrids();  // a second call frees nothing
+            run.reader.reset();
+            EXPECT_EQ(run.table[index].gridName, "");
+        }
+    }
+}
+
+TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithItsRegions) {
+    // Rows that break into more runs than they have columns ("7, nodata, 7"):
+    // the regions keep the hole, and the reader releases its entry.
     const std::string header = "ncols 3\nnrows 5\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n";
     std::string text = korvo_test::replaced(ToyRun::toyControlText(), "zones.asc   subbasins", "narrow.asc");
     text = korvo_test::replaced(text, "elevation.asc   [m]", "narrow_dem.asc");
@@ -311,11 +341,11 @@ TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithTheRowsItWasGiven) 
     korvo_test::writeFile(run.file("input/narrow_landuse.asc"),
                           header + "10 10 10\n10 10 10\n10 10 10\n10 10 10\n10 10 10\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    const int helper = run.reader->findGrid("MPIHelper", true);
-    ASSERT_GT(helper, 0);
-    const Grid rows = run.table[helper].grid;
-    EXPECT_EQ((std::vector<double>(rows[1], rows[1] + 7)), (std::vector<double>{0, 0, 1, kNodata, 1, 0, 1}));
+    const int regions = run.reader->findGrid("MPIRegions", true);
+    ASSERT_GT(regions, 0);
+    const Grid rows = run.table[regions].grid;
+    EXPECT_EQ((std::vector<double>(rows[1] + 1, rows[1] + 4)), (std::vector<double>{0, kNodata, 0}));
     run.reader.reset();
-    EXPECT_EQ(run.table[helper].grid, nullptr);
-    EXPECT_EQ(run.table[helper].gridName, "");
+    EXPECT_EQ(run.table[regions].grid, nullptr);
+    EXPECT_EQ(run.table[regions].gridName, "");
 }

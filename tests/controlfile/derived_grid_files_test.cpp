@@ -97,3 +97,27 @@ TEST(DerivedGridFiles, FileHoldingTheSameTextIsNotWrittenAgain) {
         EXPECT_NE(fs::last_write_time(file), old);
     }
 }
+
+// A grid only the start-up reads goes once it has served, unless a section of
+// the control file may ask for it by its name; its entry stays the reader's.
+TEST(DerivedGridFiles, StartUpGridIsFreedUnlessTheControlFileNamesIt) {
+    const struct {
+        const char* controlText;
+        bool freed;
+    } cases[] = {
+        {"[special_output]\nCoordX\n", true},
+        {"[special_output]\nCellSizeX\n", false},
+    };
+    for (const auto& c : cases) {
+        DerivedGridFixture f({{1, 2}});
+        f.reader.controlFileName = f.dir.write("run.ctl.intern", c.controlText);
+        const int index = createDerivedGrid(f.reader, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
+        EXPECT_EQ(releaseStartUpGrid(f.reader, index), c.freed) << c.controlText;
+        EXPECT_EQ(f.gridTable[3].grid == nullptr, c.freed) << c.controlText;
+        EXPECT_EQ(f.gridTable[3].gridName, "CellSizeX");
+        EXPECT_EQ(f.reader.findGrid("CellSizeX", false), c.freed ? 0 : index) << c.controlText;
+        // The next grid does not take the entry.
+        EXPECT_EQ(createDerivedGrid(f.reader, "CellSizeY", "zone.intern.csy", kNoFreeGrid, f.gridCount), 4);
+        EXPECT_FALSE(releaseStartUpGrid(f.reader, index)) << c.controlText;  // nothing more to free
+    }
+}

@@ -19,11 +19,6 @@ const korvo_test::Rows kElevation = {{0, 0, 0, 0, 0}, {60, 0, 60, 60, 60}, {30, 
 class ParallelRegionsTest : public ::testing::Test {
 protected:
     ParallelRegionsTest() : f(kZone, kElevation) {}
-    ~ParallelRegionsTest() override { regions.release(f.reader); }
-
-    std::vector<double> helperRow(int row) const {
-        return std::vector<double>(regions.helper[row], regions.helper[row] + regions.helperWidth + 1);
-    }
 
     DerivedGridFixture f;
     ParallelRegions regions;
@@ -44,16 +39,10 @@ TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
 
     EXPECT_EQ(f.values("MPIRegions"),
               (std::vector<double>{N, N, N, N, N, 0, N, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, 0, 0, N}));
-    EXPECT_EQ(f.values("MPIHalo"), std::vector<double>(20, N));
-    EXPECT_EQ(f.gridTable[static_cast<std::size_t>(regions.helperIndex)].gridName, "MPIHelper");
-    EXPECT_EQ(f.gridTable[static_cast<std::size_t>(regions.helperIndex)].fileName, "");
-    // Row codes: leading nodata cells, then (value, length) of each run. Row 2
-    // needs 7 positions in a grid of 5 columns.
-    ASSERT_EQ(regions.helperWidth, 6);
-    EXPECT_EQ(helperRow(1), (std::vector<double>{5, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(helperRow(2), (std::vector<double>{0, 0, 1, N, 1, 0, 3}));
-    EXPECT_EQ(helperRow(3), (std::vector<double>{0, 0, 5, 0, 0, 0, 0}));
-    EXPECT_EQ(helperRow(4), (std::vector<double>{1, 0, 3, N, 1, 0, 0}));
+    EXPECT_EQ(f.gridTable[static_cast<std::size_t>(regions.regionsIndex)].fileName, "");
+    // The regions are the only grid: no part reads a run-length code or a halo.
+    EXPECT_EQ(f.reader.findGrid("MPIHelper", true), 0);
+    EXPECT_EQ(f.reader.findGrid("MPIHalo", true), 0);
 
     ASSERT_EQ(regions.links.size(), 2u);  // the larger link first
     EXPECT_EQ(regions.links[0].linkNumber, 2);
@@ -78,7 +67,7 @@ TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
     ASSERT_NE(f.reader.instances.cellListA, nullptr);
     EXPECT_TRUE(f.reader.instances.cellListA->cells.empty());
     EXPECT_TRUE(f.reader.instances.cellListB->cells.empty());
-    EXPECT_EQ(f.gridCount, 3);
+    EXPECT_EQ(f.gridCount, 1);
 
     const std::string console = f.consoleText();
     for (const char* entry :
@@ -92,9 +81,6 @@ TEST_F(ParallelRegionsTest, WithoutRiverLinksEveryCellIsRegular) {
     EXPECT_TRUE(regions.links.empty());
     EXPECT_NE(f.consoleText().find("MPI regular cells: 12\nMPI river cells: 0"), std::string::npos);
     EXPECT_EQ(f.reader.instances.cellsPerInstance[0], 12);
-    // Released: the entry no longer holds the rows, so the reader's release skips them.
-    regions.release(f.reader);
-    EXPECT_EQ(f.gridTable[static_cast<std::size_t>(regions.helperIndex)].grid, nullptr);
 }
 
 TEST_F(ParallelRegionsTest, FailuresEndTheRun) {

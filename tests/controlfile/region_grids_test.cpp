@@ -38,6 +38,49 @@ TEST(RegionGrids, WithoutRegionGridTheCatchmentIsOneRegion) {
     EXPECT_EQ(f.gridCount, 2);
 }
 
+// Only the regional superposition reads the region and weight grids during
+// the run: with its switch 0 the grids made here go once written, unless a
+// section names them; a given grid stays in any case.
+TEST(RegionGrids, WithoutTheSuperpositionTheMadeGridsGoOnceWritten) {
+    const struct {
+        const char* what;
+        std::string superposition;
+        bool regionsKept, weightsKept;
+    } cases[] = {
+        {"switched off", "[RegionalSuperposition]\n0 switch\n1440\n", false, false},
+        {"switched on", "[RegionalSuperposition]\n1 switch\n1440\n", true, true},
+        {"no section: reported by the superposition", "", true, true},
+        {"a switch that is no whole number", "[RegionalSuperposition]\non\n", true, true},
+        {"switched off, the weights named",
+         "[RegionalSuperposition]\n0\n1440\n[special_output]\nregression_weights1\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DerivedGridFixture f({{1, 1}, {N, 1}});
+        f.open(transition("20") + c.superposition);
+        RegionTables tables;
+        makeRegionWeightGrids(f.reader, tables, f.gridCount);
+        EXPECT_TRUE(f.written("zone.intern.r1"));
+        EXPECT_TRUE(f.written("zone.intern.intern.w1"));
+        EXPECT_EQ(f.reader.findGrid("regression_regions", false) > 0, c.regionsKept);
+        EXPECT_EQ(f.reader.findGrid("regression_weights1", false) > 0, c.weightsKept);
+        // The entries stay the reader's; the region table stays.
+        EXPECT_EQ(f.gridTable[3].gridName, "regression_regions");
+        EXPECT_EQ(f.gridTable[4].gridName, "regression_weights1");
+        EXPECT_EQ(f.gridCount, 2);
+        EXPECT_EQ(f.reader.zoneTables.regionCount, 1);
+        EXPECT_FALSE(f.reader.controlFile.is_open());
+    }
+    // A region grid the control file gives is not the reader's to free.
+    DerivedGridFixture f({{1, 1}, {N, 1}});
+    f.addGrid(3, "regression_regions", "regions.asc", {{1, 1}, {5, 1}});
+    f.open(transition("20") + "[RegionalSuperposition]\n0\n1440\n");
+    RegionTables tables;
+    makeRegionWeightGrids(f.reader, tables, f.gridCount);
+    EXPECT_GT(f.reader.findGrid("regression_regions", false), 0);
+    EXPECT_EQ(f.reader.findGrid("regression_weights1", false), 0);
+}
+
 TEST(RegionGrids, TwoRegionsBlendAcrossTheirBorder) {
     // Transition distance 30 m = 3 cells; row 2 lies outside the catchment.
     DerivedGridFixture f({{1, 1, 1, 1, 1, 1, 1}, {N, N, N, N, N, N, N}});

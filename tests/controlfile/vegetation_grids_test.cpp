@@ -15,6 +15,7 @@
 #include "framework/framework_test_support.h"
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ public:
     }
 
     // Registers a grid of rows 1..2 in the first free entry.
-    Grid add(const std::string& name, const Values& values) {
+    Grid add(const std::string& name, const Values& values, int writeCode = 0) {
         Grid grid = reader.matrix(1, 2, 1, 2, 2);
-        reader.registerGrid(firstFreeGridIndex(reader.gridTable), name, grid, nullptr, 0, name, 0, 1, 2);
+        reader.registerGrid(firstFreeGridIndex(reader.gridTable), name, grid, nullptr, 0, name, writeCode, 1, 2);
         set(grid, values);
         return grid;
     }
@@ -94,6 +95,8 @@ public:
         layers.grids[0] = layers.grids[1];
         return layers;
     }
+    // A grid of a part whose write code asks for vegetation-period sums.
+    void askForVegetationPeriodSums() { add("real_evaporation", {{0, 0}, {0, 0}}, 1000); }
     // The soil model is on in every update.
     void useSoilModel() { soilModelOn = true; }
     void step(VegetationGrids& grids, int hour, int day, int month, int year, int minutes) {
@@ -148,6 +151,7 @@ TEST_F(VegetationFixture, ParameterGridsOfTheStartDate) {
     // the south-east cell lies outside the catchment. Layer 2: moss in the
     // north-west cell only, with a leaf area index given as a standard grid.
     add("leaf_area_index2", {{7, 7}, {7, 7}});
+    askForVegetationPeriodSums();
     useEntries({kGrass, kMoss});
     const LanduseLayers layers =
         useLayers({{{1, 1}, {kNodata, kNodata}}, {{2, kNodata}, {kNodata, kNodata}}});
@@ -208,13 +212,16 @@ TEST_F(VegetationFixture, FromLandUseCodesToTheGridsOfOneLayer) {
     expectNear(values("landuse1"), {{1, 2}, {1, 2}}, "landuse1");
     expectNear(values("root_depth1"), {{0.4, 0.01}, {0.4, kNodata}}, "root_depth1");
     for (const char* name : {"vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
-                             "SurfaceIntercepResistance1", "RoughnessLength1", "VegetationStart1", "VegetationStop1",
-                             "VegetationDuration1", "SurfaceEvaporationResistance"})
+                             "SurfaceIntercepResistance1", "RoughnessLength1", "SurfaceEvaporationResistance"})
         EXPECT_GT(reader.findGrid(name, false), 0) << name;
     EXPECT_EQ(reader.findGrid("root_depth2", true), 0);
+    // No output asks for vegetation-period sums.
+    for (const char* name : {"VegetationStart1", "VegetationStop1", "VegetationDuration1"})
+        EXPECT_EQ(reader.findGrid(name, true), 0) << name;
 }
 
 TEST_F(VegetationFixture, WithoutTheSoilModelTheStartValuesStayAndTheVegetationPeriodIsCounted) {
+    askForVegetationPeriodSums();
     useEntries({kGrass, kMoss});
     const LanduseLayers layers = useLayers({{{1, 2}, {1, kNodata}}});
     VegetationGrids grids(reader);
@@ -228,6 +235,7 @@ TEST_F(VegetationFixture, WithoutTheSoilModelTheStartValuesStayAndTheVegetationP
 }
 
 TEST_F(VegetationFixture, TheDailyUpdateFollowsTheCurvesAndTheVegetationPeriod) {
+    askForVegetationPeriodSums();
     useEntries({kGrass, kMoss});
     const LanduseLayers layers = useLayers({{{1, 1}, {2, kNodata}}});
     useSoilModel();
@@ -244,6 +252,60 @@ TEST_F(VegetationFixture, TheDailyUpdateFollowsTheCurvesAndTheVegetationPeriod) 
     expectNear(values("VegetationStart1"), {{101, -1}, {0, kNodata}}, "VegetationStart1");
     // Steps from day 101 on; the moss's period runs from the start.
     expectNear(values("VegetationDuration1"), {{2, 0}, {4, kNodata}}, "VegetationDuration1");
+}
+
+// The start, stop and duration of the vegetation period serve only its
+// output. Made at the start when the control file names them or a grid
+// registered by then asks; made at the first step when a part's grid asks
+// then, with the values the start would have given them; else never.
+TEST(VegetationPeriodGrids, MadeOnlyWhenAnOutputOrTheControlFileNeedsThem) {
+    enum class Asker { None, BeforeStart, AtFirstStep, ControlFile, FreedEntry };
+    struct Case {
+        const char* what;
+        Asker asker;
+        bool atStart;  // made by the start-up, among the reader's own grids
+        bool made;
+    };
+    const Case cases[] = {
+        {"nobody asks", Asker::None, false, false},
+        {"a grid registered before the start-up", Asker::BeforeStart, true, true},
+        {"a part's grid registered after the start-up", Asker::AtFirstStep, false, true},
+        {"a name in the control file", Asker::ControlFile, true, true},
+        {"a freed entry that kept the digits of its write code", Asker::FreedEntry, false, false},
+    };
+    const double nd = kNodata;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VegetationModel model;
+        korvo_test::TempDir dir;
+        if (c.asker == Asker::ControlFile)
+            model.reader.controlFileName = dir.write("run.ctl.intern", "[special_output]\nVegetationDuration1\n");
+        if (c.asker == Asker::BeforeStart || c.asker == Asker::FreedEntry) model.askForVegetationPeriodSums();
+        if (c.asker == Asker::FreedEntry) {
+            const int index = model.reader.findGrid("real_evaporation", false);
+            model.reader.freeMatrix(model.table[index].grid, 1, 2, 1, 2);
+            model.reader.unregisterGrid(index);
+            ASSERT_EQ(model.table[index].vegetationPeriodMode, 1);
+        }
+        model.useEntries({kGrass, kMoss});
+        const LanduseLayers layers = model.useLayers({{{1, 2}, {1, kNodata}}});
+        model.useSoilModel();
+        VegetationGrids grids(model.reader);
+        // Day 100 of 2001: the grass at 400 m begins its period on day 101.
+        grids.generate(layers, model.landuse.get(), 10, 4, 2001, model.readerGridCount);
+        EXPECT_EQ(grids.hasPeriodGrids(), c.atStart);
+        EXPECT_EQ(model.readerGridCount, c.atStart ? 10 : 7);
+        if (c.asker == Asker::AtFirstStep) model.askForVegetationPeriodSums();
+        for (int day = 10; day <= 12; ++day) model.dailyStep(grids, day, 4, 2001);
+        EXPECT_EQ(grids.hasPeriodGrids(), c.made);
+        EXPECT_EQ(model.reader.findGrid("VegetationStart1", true) > 0, c.made);
+        EXPECT_EQ(grids.getLayerGridIndex(VegetationGrids::VegetationDuration, 1) > 0, c.made);
+        if (!c.made) continue;
+        expectNear(model.values("VegetationStart1"), {{101, 0}, {101, nd}}, "VegetationStart1");
+        expectNear(model.values("VegetationStop1"), {{-1, 0}, {-1, nd}}, "VegetationStop1");
+        // The moss counts every step of the three; the grass from day 101 on.
+        expectNear(model.values("VegetationDuration1"), {{2, 3}, {2, nd}}, "VegetationDuration1");
+    }
 }
 
 namespace {

@@ -200,6 +200,8 @@ TEST(Application, StartUpCreatesAndWiresThePartsInOrder) {
         "pointoutput.created special_output",
         "routing.collectReservoirs",
         "assimilation.created data_assimilation reservoirs 2",
+        // Every part is built: what only the building read goes.
+        "reader.releaseStartUpGrids",
     };
     EXPECT_EQ(run.initCalls(), expected);
     EXPECT_EQ(run.application.active, 1);

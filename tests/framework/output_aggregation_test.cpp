@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -264,6 +266,46 @@ TEST(OutputAggregation, StackLevelOneAndOwnInstance) {
     part.accumulateOutputGrids(6, 0, false);  // every instance
     EXPECT_EQ(textGridValues(part.path("snow2.sum")), "111 -9999 113 114|-9999 122 123 124");
     part.freeMatrix3d(stack, 1, 2);
+}
+
+// The cell values of a binary double grid (after its header of twelve values).
+std::vector<double> binaryGridValues(const std::string& file) {
+    const std::string bytes = korvo_test::readFile(file);
+    std::vector<double> values;
+    for (std::size_t at = 12 * 8; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t bits = 0;
+        for (int b = 7; b >= 0; --b) bits = bits << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(b)]);
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    return values;
+}
+
+// A row without accumulation cells (here: every cell of another instance)
+// gets no memory in the written grid and is written as nodata, in text and
+// in binary, whatever the grid holds there; the rows after it stay in place.
+TEST(OutputAggregation, RowWithoutAccumulationCellsIsWrittenAsNodata) {
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        CapturedDiagnostics diag;
+        OutputPart part(diag.stream());
+        part.output.WriteAsciiGrids = !binary;
+        part.output.WriteDoubleGrids = binary;
+        const int end[4] = {1984, 1, 1, 0};
+        startDailySteps(part, end, 1984, 1, 1);
+        part.registerGrid(2, "", part.newGrid({1, 1, 1, 1, 0, 0, 0, 0}), nullptr, 0, "MPIRegions", 0, 1, 2);
+        Grid grid = part.newGrid(kFirst);
+        part.registerGrid(5, "temp.grd", grid, nullptr, 0, "temp", 310, 1, 2);
+        part.accumulateOutputGrids(5, 1, false);
+        const std::vector<double> sums = {N, N, N, N, N, 3, N, 8};
+        for (const char* name : {"temp.sum", "temp.min"}) {
+            if (binary)
+                EXPECT_EQ(binaryGridValues(part.path(name)), sums) << name;
+            else
+                EXPECT_EQ(textGridValues(part.path(name)), "-9999 -9999 -9999 -9999|-9999 3 -9999 8") << name;
+        }
+    }
 }
 
 TEST(OutputAggregation, CurrentStackOutput) {

@@ -171,6 +171,7 @@ public:
         return 0;
     }
     double getMaximumElevation() override { return script_.maximumElevation; }
+    void releaseStartUpGrids() override { note("releaseStartUpGrids"); }
     void updatePeriodicGrids(int hour, int day, int month, int year, int minutes) override {
         ++script_.step;
         note("updatePeriodicGrids " + dateText(hour, day, month, year) + " " + std::to_string(minutes));

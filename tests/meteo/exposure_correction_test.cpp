@@ -117,6 +117,41 @@ TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
     EXPECT_EQ(x.model.find("corr_temperature"), 0);  // method 3: radiation only
 }
 
+// The clear-sky radiation stands in for the global radiation of the glacier
+// melt: a run with a global radiation gets it only when the control file
+// names it; the ratio is the same either way.
+TEST(ExposureCorrection, ClearSkyRadiationOnlyWithoutAGlobalRadiation) {
+    const struct {
+        const char* what;
+        bool globalRadiation;
+        const char* extra;
+        bool made;
+    } cases[] = {
+        {"no global radiation", false, "", true},
+        {"a global radiation", true, "", false},
+        {"a global radiation, the grid named", true, "[special_output]\nIeff_max\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exposure x(1, 2);
+        x.slope.at(1, 2) = 30.0;
+        x.aspect.at(1, 2) = 180.0;
+        if (c.globalRadiation) x.model.add("global_radiation", 500.0);
+        x.build(section(3, 0.0, 1, 1) + c.extra);
+        ASSERT_EQ(x.error, 0) << x.diag.console();
+        x.part->timeStep(13, 21, 6, 2020);
+        EXPECT_EQ(x.model.find("Ieff_max") > 0, c.made);
+        EXPECT_EQ(static_cast<bool>(x.part->grids().effectiveMax), c.made);
+        const double Z = x.part->sun.zenith;
+        const double s = 30.0 * kPi / 180.0;
+        EXPECT_NEAR(x.ratio(1, 2), (std::sin(s) * std::sin(Z) * std::cos(x.part->sun.azimuth - kPi) +
+                                    std::cos(s) * std::cos(Z)) / std::cos(Z), 1e-9);
+        if (c.made) {
+            EXPECT_NEAR(x.part->grids().effectiveMax[1][1], beam(Z) * std::cos(Z), 1e-6);
+        }
+    }
+}
+
 // T + Tkorr L ln q with L = 0.5 without a sunshine grid; a ratio of 0.2 or
 // less lowers T by Tkorr 1.6094 L; between recomputes the ratio is held and
 // the temperature of each step is corrected again.
@@ -180,7 +215,7 @@ TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
         EXPECT_EQ(state.shadow.index, x.model.find("Shadow"));
         const ExposureCorrectionGrids& grids = x.part->grids();
         EXPECT_EQ(grids.slopeAngle, x.slope.grid());
-        EXPECT_EQ(grids.slopeAspect, x.aspect.grid());
+        EXPECT_EQ(grids.slopeAspect, nullptr);  // in the tilts: the reader may free it
         EXPECT_EQ(grids.temperature, x.temperature.grid());
         EXPECT_EQ(grids.sunshineDuration, nullptr);
         EXPECT_EQ(grids.correctedTemperature.index, x.model.find("corr_temperature")) << c.method;
@@ -310,20 +345,34 @@ TEST(TerrainShading, ShadowBehindARidgeOnASyntheticRow) {
     for (int c = 1; c <= 10; ++c) EXPECT_DOUBLE_EQ(shadow.at(1, c), c >= 9 ? 1.0 : 0.0) << c;
 }
 
+// Daily steps keep the uncorrected temperature as "temperature_night",
+// unless the run has a night temperature of its own: readers find that one
+// first, so a copy would only be written.
 TEST(ExposureCorrection, SwitchedOffOnlyCopiesTheNightTemperature) {
-    Exposure x(1, 2);
-    x.model.controlFile("[radiation_correction]\n0\n1440\n");
-    x.part = std::make_unique<ExposureCorrection>(x.error, x.diag.stream(), x.model.settings);
-    ASSERT_EQ(x.error, 0);
-    EXPECT_EQ(x.part->getRadiationCorrectionGrid(), nullptr);
-    EXPECT_EQ(x.model.find("radiation_correction"), 0);
-    x.temperature.at(1, 2) = 4.5;
-    x.part->timeStep(24, 1, 6, 2020);
-    ASSERT_NE(x.part->grids().temperatureNight.grid, nullptr);
-    EXPECT_DOUBLE_EQ(x.part->grids().temperatureNight.grid[1][2], 4.5);
-    const int night = x.model.find("temperature_night");
-    x.part.reset();
-    EXPECT_TRUE(x.model.entry(night).gridName.empty());
+    for (const bool interpolated : {false, true}) {
+        SCOPED_TRACE(interpolated ? "with an interpolated night temperature" : "without");
+        Exposure x(1, 2);
+        TestGrid* own = interpolated ? &x.model.add("temperature_night", -7.0) : nullptr;
+        x.model.controlFile("[radiation_correction]\n0\n1440\n");
+        x.part = std::make_unique<ExposureCorrection>(x.error, x.diag.stream(), x.model.settings);
+        ASSERT_EQ(x.error, 0);
+        EXPECT_EQ(x.part->getRadiationCorrectionGrid(), nullptr);
+        EXPECT_EQ(x.model.find("radiation_correction"), 0);
+        x.temperature.at(1, 2) = 4.5;
+        x.part->timeStep(24, 1, 6, 2020);
+        const int night = x.model.find("temperature_night");
+        ASSERT_GT(night, 0);
+        if (interpolated) {
+            EXPECT_EQ(x.part->grids().temperatureNight.grid, nullptr);
+            EXPECT_EQ(x.model.entry(night).grid, own->grid());
+            EXPECT_DOUBLE_EQ(own->at(1, 2), -7.0);
+            continue;
+        }
+        ASSERT_NE(x.part->grids().temperatureNight.grid, nullptr);
+        EXPECT_DOUBLE_EQ(x.part->grids().temperatureNight.grid[1][2], 4.5);
+        x.part.reset();
+        EXPECT_TRUE(x.model.entry(night).gridName.empty());
+    }
 }
 
 // Bad sections end construction with the code in `error` and one FATAL entry.

@@ -148,6 +148,24 @@ TEST(SoilSetUp, StartStateOfTwoCells) {
                 before + m.state().QB[1] - m.state().drainageMean[1] + m.state().QBBrechargeMean[1], 1e-9);
 }
 
+// The infiltration keeps the effective fillable porosity of the step in
+// "fillable_porosity" only when the control file names that grid (a user can
+// then ask for it); otherwise the grid is left as the set-up made it.
+TEST(SoilSetUp, EffectivePorosityGoesOnlyIntoANamedGrid) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "not named");
+        SoilCatchment t({{1, 1}});
+        const std::string naming = named ? "[standard_grids]\nporosity.asc fillable_porosity 1\n" : "";
+        ASSERT_EQ(t.create(soilSection() + infiltrationSection() + naming), 0) << t.console();
+        t.step(1);
+        // (1 - SUZ/SD) x 0.1 from the soil, (1 - 0.5) x 120 mm x 0.001 / 0.5 m from the root zone.
+        if (named)
+            EXPECT_GT(t.at("fillable_porosity", 1, 1), 0.12);
+        else
+            EXPECT_EQ(t.at("fillable_porosity", 1, 1), 0.1);
+    }
+}
+
 TEST(SoilSetUp, FlowTravelTimeZones) {
     // dt 60 min: 30 and 90 minutes are zones 1 and 2; 0 seconds is zone 1 too.
     SoilCatchment t({{1, 1, 1}});
