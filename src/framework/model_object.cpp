@@ -331,6 +331,10 @@ void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid
     }
 }
 
+Grid ModelObject::catchmentMatrix() {
+    return rowRange ? spanMatrix(rowRange, nrows, ncols) : matrix(1, nrows, 1, ncols, nrows);
+}
+
 void ModelObject::unregisterGrid(int index) {
     GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
     entry.fileName.clear();

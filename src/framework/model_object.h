@@ -159,6 +159,10 @@ public:
     // skipped. An index outside 1..1000: throws 12; an entry without a
     // grid: throws 33.
     void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target);
+    // A zeroed grid of rows 1..nrows that holds only the catchment's columns
+    // of each row (spanMatrix over rowRange), or every column while the part
+    // has no row ranges. Freed by freeMatrix(grid, 1, nrows, 1, ncols).
+    Grid catchmentMatrix();
     // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
     // accumulation grids the write code asks for.
     virtual void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,

@@ -3,6 +3,7 @@
 // and sums, means, minima, maxima and vegetation-period sums that are written
 // when their period ends.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -153,10 +154,17 @@ bool sumPeriodEnds(int aggregation, const StepDate& step) {
 template <typename Value>
 void writeAccumulationCells(ModelObject& part, const GridTableEntry& entry, const std::string& name,
                             const std::string& statistic, Value value) {
-    const ScopedGrid written(part, entry.firstRow, entry.lastRow, part.ncols, std::max(part.nrows, entry.lastRow));
+    // The accumulation cells lie in the catchment: a grid of its columns
+    // serves when the entry's rows are the model's.
+    const bool catchmentRows = part.rowRange && entry.firstRow == 1 && entry.lastRow == part.nrows;
+    const ScopedGrid written = catchmentRows
+        ? ScopedGrid(part, part.catchmentMatrix(), 1, part.nrows, part.ncols)
+        : ScopedGrid(part, entry.firstRow, entry.lastRow, part.ncols, std::max(part.nrows, entry.lastRow));
     const Grid grid = written.get();
-    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
-        std::fill(grid[r] + 1, grid[r] + part.ncols + 1, part.nodata);
+    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r) {
+        const RowRange held = GridMemory::storedColumns(grid, r, part.ncols);
+        if (held.first <= held.last) std::fill(grid[r] + held.first, grid[r] + held.last + 1, part.nodata);
+    }
     forEachAccumulationCell(entry, [&](int r, int c, std::size_t i) { grid[r][c] = value(r, c, i); });
     writeOutputGrid(part, entry, name, grid, true, statistic);
 }
@@ -364,8 +372,16 @@ void ModelObject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target
     if (!target) return;
     for (int r = 1; r <= nrows; ++r) {
         if (!source[r] || !mask[r] || !target[r]) continue;
+        // Only the columns all three grids hold (grids may keep the
+        // catchment's columns alone).
         const ColumnRange columns = catchmentColumns(*this, r);
-        for (int c = columns.first; c <= columns.last; ++c)
+        int first = columns.first, last = columns.last;
+        for (const Grid grid : {source, mask, target}) {
+            const RowRange held = storedColumns(grid, r, ncols);
+            first = std::max(first, held.first);
+            last = std::min(last, held.last);
+        }
+        for (int c = first; c <= last; ++c)
             if (hasData(mask[r][c], nodata)) target[r][c] = source[r][c];
     }
 }
