@@ -264,14 +264,15 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
         // the temperatures take fillValue there.
         const bool temperature = fillValue != 0.0;
         target.owned.read(*this, name, fileName, writeCode, !temperature,
-                          temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
+                          temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount,
+                          OwnedGrid::Extent::Catchment);
         target.grid = target.owned.get();
         for (int r = 1; r <= nrows && temperature; ++r)
             for (int c = rowRange[r].first; c <= rowRange[r].last; ++c)
                 if (zoneGrid[r][c] > nodata && !(target.grid[r][c] > nodata)) target.grid[r][c] = fillValue;
         return;
     }
-    target.owned.create(*this, name, fileName, writeCode, nodata);
+    target.owned.create(*this, name, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
     target.grid = target.owned.get();
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c)
@@ -280,10 +281,12 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
 
 namespace {
 
-// Created grids: value in the catchment, nodata elsewhere.
+// Created grids: value in the catchment, nodata elsewhere. The snow slide
+// sets its grids over the whole rectangle.
 void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& name,
-                         const std::string& fileName, int writeCode) {
-    grid.create(model, name, fileName, writeCode, model.nodata);
+                         const std::string& fileName, int writeCode,
+                         OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
+    grid.create(model, name, fileName, writeCode, model.nodata, extent);
     for (int r = 1; r <= model.nrows; ++r)
         for (int c = 1; c <= model.ncols; ++c)
             if (model.zoneGrid[r][c] > model.nodata) grid[r][c] = 0.0;
@@ -306,14 +309,19 @@ void SnowModel::createGrids(const SnowNames& n) {
         bindOrCreate(surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
                      273.16);
         bindOrCreate(energyBalance, "EnergyBalance", "EnergyBalance", 0, false, 0.0, 0.0);
-        for (int r = 1; r <= nrows && energyBalance.owned.get(); ++r)
-            for (int c = 1; c <= ncols; ++c) energyBalance[r][c] = 0.0;
+        for (int r = 1; r <= nrows && energyBalance.owned.get(); ++r) {
+            const RowRange held = GridMemory::storedColumns(energyBalance.owned.get(), r, ncols);
+            for (int c = held.first; c <= held.last; ++c) energyBalance[r][c] = 0.0;
+        }
     }
     if (isSlideMethod(method)) buildSlideGrids();
     if (isSlideMethod(method)) {
-        createCatchmentGrid(*this, inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
-        createCatchmentGrid(*this, mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
-        createCatchmentGrid(*this, deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
+        createCatchmentGrid(*this, inputMass, "input_mass", name(kInputGrid), code(kInputGrid),
+                            OwnedGrid::Extent::Rectangle);
+        createCatchmentGrid(*this, mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid),
+                            OwnedGrid::Extent::Rectangle);
+        createCatchmentGrid(*this, deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid),
+                            OwnedGrid::Extent::Rectangle);
     }
     createCatchmentGrid(*this, snowfallGrid, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
     createCatchmentGrid(*this, rainfallGrid, "rain_fraction", name(kRainGrid), code(kRainGrid));
