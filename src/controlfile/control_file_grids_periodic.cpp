@@ -82,10 +82,8 @@ void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month,
     const int lastRow = std::min(entry.lastRow, reader_.nrows);
     if (!entry.persistent && !entry.originalGrid && entry.grid) {
         // The first contents, to which a grid that does not persist returns.
-        entry.originalGrid = reader_.matrix(entry.firstRow, entry.lastRow, 1, reader_.ncols, reader_.nrows);
-        for (int r = firstRow; r <= lastRow; ++r)
-            if (entry.grid[r])
-                std::copy(entry.grid[r] + 1, entry.grid[r] + reader_.ncols + 1, entry.originalGrid[r] + 1);
+        entry.originalGrid = reader_.matrixLike(entry.grid, entry.firstRow, entry.lastRow, reader_.ncols, reader_.nrows);
+        GridMemory::copyHeldCells(entry.grid, entry.originalGrid, firstRow, lastRow, reader_.ncols);
     }
     entry.periodicFileName = periodicGridFileName(entry.fileName, year, month, day, hour);
     // Into the existing rows: every part keeps the row pointers it holds.
@@ -99,7 +97,5 @@ void ControlFileGrids::restoreOriginalGrid(int index) {
     if (!entry.grid || !entry.originalGrid) return;
     const int firstRow = std::max(entry.firstRow, 1);
     const int lastRow = std::min(entry.lastRow, reader_.nrows);
-    for (int r = firstRow; r <= lastRow; ++r)
-        if (entry.grid[r] && entry.originalGrid[r])
-            std::copy(entry.originalGrid[r] + 1, entry.originalGrid[r] + reader_.ncols + 1, entry.grid[r] + 1);
+    GridMemory::copyHeldCells(entry.originalGrid, entry.grid, firstRow, lastRow, reader_.ncols);
 }

@@ -204,6 +204,21 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
     return grid;
 }
 
+Grid GridMemory::matrixLike(const double* const* grid, int firstRow, int lastRow, int lastColumn, int pointerCount) {
+    if (const RowRange* ranges = storedRanges(grid)) return spanMatrix(ranges, lastRow, lastColumn);
+    return matrix(firstRow, lastRow, 1, lastColumn, pointerCount);
+}
+
+void GridMemory::copyHeldCells(const double* const* from, Grid to, int firstRow, int lastRow, int lastColumn) {
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const RowRange source = storedColumns(from, r, lastColumn);
+        const RowRange target = storedColumns(to, r, lastColumn);
+        const int first = std::max(source.first, target.first);
+        const int last = std::min(source.last, target.last);
+        if (first <= last) std::copy(from[r] + first, from[r] + last + 1, to[r] + first);
+    }
+}
+
 const RowRange* GridMemory::storedRanges(const double* const* grid) {
     if (!grid) return nullptr;
     const std::lock_guard<std::mutex> lock(spanGridsMutex);

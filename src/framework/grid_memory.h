@@ -58,6 +58,13 @@ public:
     // columns is reported. `ranges` must outlive the grid and stay unchanged.
     // Freed by freeMatrix. Failures as matrix.
     Grid spanMatrix(const RowRange* ranges, int rows, int lastColumn);
+    // A zeroed grid of the rows firstRow..lastRow that holds the columns
+    // `grid` holds: spanMatrix over its ranges, else matrix(firstRow,
+    // lastRow, 1, lastColumn, pointerCount). Freed by freeMatrix.
+    Grid matrixLike(const double* const* grid, int firstRow, int lastRow, int lastColumn, int pointerCount);
+    // Copies the cells of rows firstRow..lastRow (columns up to lastColumn)
+    // that both grids hold; rows missing in either are skipped.
+    static void copyHeldCells(const double* const* from, Grid to, int firstRow, int lastRow, int lastColumn);
     // The columns `grid` stores of each row: the ranges of a grid of
     // spanMatrix, null for a grid held over whole rows (or none).
     static const RowRange* storedRanges(const double* const* grid);
