@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -112,6 +113,7 @@ struct SpanGrid {
     int lastColumn = 0;
     double* block = nullptr;  // the rows one after another (none when rows lie apart)
     std::size_t bytes = 0;
+    std::vector<double*> apart;  // the blocks of rows that lie apart
 };
 
 // The grids of spanMatrix by their row-pointer arrays. Looked up once per
@@ -134,15 +136,9 @@ RowRange spanColumns(const SpanGrid& span, int r) {
 
 // Frees the rows of a span grid and forgets it.
 void releaseSpanGrid(Grid grid, const SpanGrid& span) {
-#if defined(KORVO_ROWS_APART)
-    for (int r = 1; r <= span.rows; ++r) {
-        const RowRange columns = spanColumns(span, r);
-        if (grid[r]) std::free(grid[r] + columns.first);
-    }
-#else
     (void)grid;
+    for (double* row : span.apart) std::free(row);
     releaseBlock(span.block, span.bytes);
-#endif
 }
 
 }  // namespace
@@ -162,6 +158,14 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
         const RowRange columns = spanColumns(span, r);
         if (columns.last < columns.first) continue;
         void* row = std::calloc(static_cast<std::size_t>(columns.last - columns.first + 1), sizeof(double));
+        if (row) {
+            try {
+                span.apart.push_back(static_cast<double*>(row));
+            } catch (...) {
+                std::free(row);
+                row = nullptr;
+            }
+        }
         if (!row) {
             releaseSpanGrid(grid, span);
             delete[] grid;
