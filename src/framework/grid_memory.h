@@ -97,6 +97,16 @@ private:
     void checkMatrixBounds(int firstRow, int lastRow, int lastColumn);
 };
 
+// f(row, column) for every cell of rows firstRow..lastRow that `grid` holds
+// (columns up to lastColumn), row by row.
+template <class F>
+void forEachHeldCell(const double* const* grid, int firstRow, int lastRow, int lastColumn, F&& f) {
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const RowRange held = GridMemory::storedColumns(grid, r, lastColumn);
+        for (int c = held.first; c <= held.last; ++c) f(r, c);
+    }
+}
+
 // A grid from owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount),
 // freed again when the scope ends unless released to the caller.
 class ScopedGrid {

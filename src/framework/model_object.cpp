@@ -335,6 +335,11 @@ Grid ModelObject::catchmentMatrix() {
     return rowRange ? spanMatrix(rowRange, nrows, ncols) : matrix(1, nrows, 1, ncols, nrows);
 }
 
+Grid ModelObject::catchmentMatrix(int first, int last) {
+    if (first == 1 && last == nrows) return catchmentMatrix();
+    return matrix(first, last, 1, ncols, nrows);
+}
+
 void ModelObject::unregisterGrid(int index) {
     GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
     entry.fileName.clear();

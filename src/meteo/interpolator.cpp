@@ -95,10 +95,11 @@ void Interpolator::construct(const HandOverSettings& settings) {
 
     const int first = method == 9 ? 1 : firstRow;
     const int last = method == 9 ? nrows : lastRow;
-    resultGrid = matrix(first, last, 1, ncols, nrows);
+    // Values are interpolated for catchment cells only; a grid read from
+    // files (method 9) is looked up at any point of the rectangle.
+    resultGrid = method == 9 ? matrix(first, last, 1, ncols, nrows) : catchmentMatrix(first, last);
     registerGrid(ownIndex, resultGridFile, resultGrid, nullptr, 0, moduleName, resultWriteCode, first, last);
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int col = 1; col <= ncols; ++col) resultGrid[row][col] = nodata;
+    forEachHeldCell(resultGrid, firstRow, lastRow, ncols, [&](int row, int col) { resultGrid[row][col] = nodata; });
 
     if (SzenMeth == 5 || SzenMeth == 6) setUpScenarioGrid();
 
