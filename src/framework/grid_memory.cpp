@@ -116,8 +116,8 @@ struct SpanGrid {
     std::vector<double*> apart;  // the blocks of rows that lie apart
 };
 
-// The grids of spanMatrix by their row-pointer arrays. Looked up once per
-// grid by the writers and readers, never per cell.
+// The grids of spanMatrix by their row-pointer arrays. Looked up per grid
+// or per row by the writers, readers and copies, never per cell of a step.
 std::mutex spanGridsMutex;
 std::unordered_map<const void*, SpanGrid>& spanGrids() {
     static std::unordered_map<const void*, SpanGrid> grids;
@@ -134,9 +134,8 @@ RowRange spanColumns(const SpanGrid& span, int r) {
     return columns;
 }
 
-// Frees the rows of a span grid and forgets it.
-void releaseSpanGrid(Grid grid, const SpanGrid& span) {
-    (void)grid;
+// Frees the rows of a span grid.
+void releaseSpanGrid(const SpanGrid& span) {
     for (double* row : span.apart) std::free(row);
     releaseBlock(span.block, span.bytes);
 }
@@ -167,7 +166,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
             }
         }
         if (!row) {
-            releaseSpanGrid(grid, span);
+            releaseSpanGrid(span);
             delete[] grid;
             fatal("FATAL: memory allocation error 2 in matrix()", 1);
         }
@@ -201,7 +200,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
         const std::lock_guard<std::mutex> lock(spanGridsMutex);
         spanGrids().emplace(grid, span);
     } catch (...) {
-        releaseSpanGrid(grid, span);
+        releaseSpanGrid(span);
         delete[] grid;
         fatal("FATAL: memory allocation error 1 in matrix()", 1);
     }
@@ -325,7 +324,7 @@ void GridMemory::freeMatrix(Grid matrix, int firstRow, int lastRow, int /*firstC
             const SpanGrid span = found->second;
             spanGrids().erase(found);
             lock.unlock();
-            releaseSpanGrid(matrix, span);
+            releaseSpanGrid(span);
             delete[] matrix;
             return;
         }
