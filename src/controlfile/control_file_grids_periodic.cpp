@@ -70,10 +70,8 @@ void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month,
     PeriodicGridReading& periodic = entry.periodic;
     if (!periodic.persistent && !periodic.originalGrid && entry.grid) {
         // The first contents, to which a grid that does not persist returns.
-        periodic.originalGrid = reader_.matrix(entry.firstRow, entry.lastRow, 1, reader_.ncols, reader_.nrows);
-        for (int r = firstRow; r <= lastRow; ++r)
-            if (entry.grid[r])
-                std::copy(entry.grid[r] + 1, entry.grid[r] + reader_.ncols + 1, periodic.originalGrid[r] + 1);
+        periodic.originalGrid = reader_.matrixLike(entry.grid, entry.firstRow, entry.lastRow, reader_.ncols, reader_.nrows);
+        GridMemory::copyHeldCells(entry.grid, periodic.originalGrid, firstRow, lastRow, reader_.ncols);
     }
     periodic.fileName = periodicGridFileName(entry.fileName, year, month, day, hour);
     // Into the existing rows: every part keeps the row pointers it holds.
@@ -87,7 +85,5 @@ void ControlFileGrids::restoreOriginalGrid(int index) {
     if (!entry.grid || !original) return;
     const int firstRow = std::max(entry.firstRow, 1);
     const int lastRow = std::min(entry.lastRow, reader_.nrows);
-    for (int r = firstRow; r <= lastRow; ++r)
-        if (entry.grid[r] && original[r])
-            std::copy(original[r] + 1, original[r] + reader_.ncols + 1, entry.grid[r] + 1);
+    GridMemory::copyHeldCells(original, entry.grid, firstRow, lastRow, reader_.ncols);
 }

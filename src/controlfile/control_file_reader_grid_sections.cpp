@@ -297,16 +297,20 @@ void ControlFileReader::stageStandardGrids() {
         if (entry.readCode >= 1) {
             readAndRegisterGrid(index, entry.fillCode, true);
         } else {
-            // A grid of the default value wherever the zone grid has a zone.
-            Grid grid = matrix(1, nrows, 1, ncols, nrows);
-            for (int r = 1; r <= nrows; ++r)
-                for (int c = 1; c <= ncols; ++c) grid[r][c] = zoneGrid_[r][c] == nodata ? nodata : entry.defaultValue;
+            // A grid of the default value wherever the zone grid has a zone:
+            // it has no values outside the catchment's columns.
+            Grid grid = catchmentMatrix();
+            for (int r = 1; r <= nrows; ++r) {
+                const RowRange held = storedColumns(grid, r, ncols);
+                for (int c = held.first; c <= held.last; ++c)
+                    grid[r][c] = zoneGrid_[r][c] == nodata ? nodata : entry.defaultValue;
+            }
             registerGrid(index, entry.gridName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, nrows);
         }
         if (!entry.periodic.persistent) {
             // A periodic grid that does not persist falls back to this copy.
-            const Grid original = entry.periodic.originalGrid = matrix(1, nrows, 1, ncols, nrows);
-            for (int r = 1; r <= nrows; ++r) std::copy(entry.grid[r] + 1, entry.grid[r] + ncols + 1, original[r] + 1);
+            entry.periodic.originalGrid = matrixLike(entry.grid, 1, nrows, ncols, nrows);
+            copyHeldCells(entry.grid, entry.periodic.originalGrid, 1, nrows, ncols);
         }
     }
     writeEntry(diagnostics, "before reading variable grids", 0);

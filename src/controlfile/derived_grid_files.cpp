@@ -40,9 +40,9 @@ int freeGridIndex(ModelObject& reader, const FullTableMessage& message) {
 }
 
 int createDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& fileName,
-                      const FullTableMessage& message, int& readerGridCount) {
+                      const FullTableMessage& message, int& readerGridCount, bool catchmentOnly) {
     const int index = freeGridIndex(reader, message);
-    Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+    Grid grid = catchmentOnly ? reader.catchmentMatrix() : reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
     reader.registerGrid(index, fileName, grid, nullptr, 0, gridName, 0, 1, reader.nrows);
     ++readerGridCount;
     return index;

@@ -49,10 +49,11 @@ int freeGridIndex(ModelObject& reader, const FullTableMessage& message);
 
 // Creates the grid `gridName`: takes freeGridIndex(reader, message), registers it
 // with `fileName`, write code 0 and rows 1..nrows, allocates a zero-filled
-// grid (rows 1..nrows, all columns) and counts it in readerGridCount.
-// Returns the index.
+// grid (rows 1..nrows, all columns, or with catchmentOnly only the
+// catchment's columns of each row: ModelObject::catchmentMatrix) and counts
+// it in readerGridCount. Returns the index.
 int createDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& fileName,
-                      const FullTableMessage& message, int& readerGridCount);
+                      const FullTableMessage& message, int& readerGridCount, bool catchmentOnly = false);
 
 // The grid of entry `index`, or none when no entry of that name holds a grid.
 Grid findDerivedGrid(ModelObject& reader, const std::string& gridName, int* index = nullptr);

@@ -22,13 +22,17 @@ int typePosition(ModelObject& reader, double value, int typeCount, int row, int 
 
 // Calls visit(row, column, position) for every cell inside the zone grid and of
 // this instance, with the table position of its multilayer type, and
-// other(row, column) for every other cell.
+// other(row, column) for every other cell that `held` holds (all cells
+// without it).
 template <typename Inside, typename Outside>
-void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other) {
+void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other,
+                 Grid held = nullptr) {
     const Grid zones = reader.gridTable[1].grid;
     const Grid regions = reader.optionalGrid("MPIRegions");
     for (int row = 1; row <= reader.nrows; ++row) {
-        for (int column = 1; column <= reader.ncols; ++column) {
+        const RowRange columns =
+            held ? GridMemory::storedColumns(held, row, reader.ncols) : RowRange{1, reader.ncols};
+        for (int column = columns.first; column <= columns.last; ++column) {
             const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];
             const bool own = !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.instances.rank;
             if (inside && own)
@@ -64,7 +68,8 @@ LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEnt
     for (int j = 1; j <= layers.layerCount; ++j) {
         // Each layer grid takes the next free entry, so no entry in use is overwritten.
         const int index = freeGridIndex(reader, kNoFreeGridLine);
-        const Grid layer = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+        // A layer's land use is looked up at catchment cells only.
+        const Grid layer = reader.catchmentMatrix();
         const std::string name = "landuse" + std::to_string(j);
         reader.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, reader.nrows);
         layers.grids.push_back(layer);
@@ -86,6 +91,6 @@ void refillLanduseLayers(ModelObject& reader, const LanduseLayers& layers,
             [&](int row, int column, int position) {
                 layer[row][column] = multilayerTable[position].getLayerCode(j);
             },
-            [&](int row, int column) { layer[row][column] = reader.nodata; });
+            [&](int row, int column) { layer[row][column] = reader.nodata; }, layer);
     }
 }

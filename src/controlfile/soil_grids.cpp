@@ -63,10 +63,12 @@ int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGr
         if (k == 0 && !(rootDepth = rootDepthOfLayer1(reader, rootFirst, rootLast))) continue;
 
         const int index = createDerivedGrid(reader, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
-                                            grids[k].message, readerGridCount);
+                                            grids[k].message, readerGridCount, true);
+        // The soil parameters have values in the catchment only.
         Grid grid = reader.gridTable[index].grid;
         for (int i = 1; i <= reader.nrows; ++i) {
-            for (int j = 1; j <= reader.ncols; ++j) {
+            const RowRange held = GridMemory::storedColumns(grid, i, reader.ncols);
+            for (int j = held.first; j <= held.last; ++j) {
                 double& cell = grid[i][j];
                 cell = reader.nodata;
                 if (!insideZoneGrid(reader, i, j)) continue;

@@ -88,7 +88,10 @@ Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int&
     created = index == 0;
     if (!created) return reader_.gridTable[index].grid;
     index = freeGridIndex(reader_, kNoFreeGridLine);
-    const Grid grid = reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
+    // The land-use parameters are set and read at catchment cells only.
+    const bool allRows = haloFirst_ == 1 && haloLast_ == reader_.nrows;
+    const Grid grid = allRows ? reader_.catchmentMatrix()
+                              : reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
     reader_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
     ++readerGridCount;
     return grid;
@@ -230,9 +233,10 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
             // Inside the catchment the mean and every day start at 0, elsewhere nodata.
             const GridTableEntry& entry = reader_.gridTable[movingMeanIndex_];
             for (int r = entry.firstRow; r <= entry.lastRow; ++r) {
+                const RowRange held = GridMemory::storedColumns(movingMean_, r, reader_.ncols);
                 for (int c = 1; c <= reader_.ncols; ++c) {
                     const double value = insideZoneGrid(reader_, r, c) ? 0.0 : reader_.nodata;
-                    if (created) movingMean_[r][c] = value;
+                    if (created && c >= held.first && c <= held.last) movingMean_[r][c] = value;
                     std::fill(movingMeanDays_[r][c], movingMeanDays_[r][c] + kMovingMeanDays + 1, value);
                 }
             }
@@ -252,8 +256,10 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
             // yet: -1 lets the set-up give the land use's default start and F*
             // (0 would mean a growing season begun on day 0).
             if (created && (kind == PhenologyStart || kind == ForcingThreshold))
-                for (int r = haloFirst_; r <= haloLast_; ++r)
-                    std::fill(grid[r] + 1, grid[r] + reader_.ncols + 1, -1.0);
+                for (int r = haloFirst_; r <= haloLast_; ++r) {
+                    const RowRange held = GridMemory::storedColumns(grid, r, reader_.ncols);
+                    if (held.first <= held.last) std::fill(grid[r] + held.first, grid[r] + held.last + 1, -1.0);
+                }
         }
         if (!startTimes_) continue;
         int index = 0;
@@ -335,6 +341,17 @@ void VegetationGrids::setNodata(int layer, int row, int column, bool withAlbedo)
     if (withAlbedo) albedo_[row][column] = reader_.nodata;
 }
 
+void VegetationGrids::setNodataOutside(int layer, int row, int column) {
+    auto holds = [&](Grid grid) {
+        const RowRange held = GridMemory::storedColumns(grid, row, reader_.ncols);
+        return column >= held.first && column <= held.last;
+    };
+    const int kinds = gridKindCount();
+    for (int kind = 0; kind < kinds; ++kind)
+        if (holds(grids_[kind][layer])) grids_[kind][layer][row][column] = reader_.nodata;
+    if (layer == 1 && holds(evaporationResistance_)) evaporationResistance_[row][column] = reader_.nodata;
+}
+
 void VegetationGrids::limitParameters(int layer, int row, int column) {
     auto atLeast = [&](LayerGrid kind, double minimum) {
         double& value = grids_[kind][layer][row][column];
@@ -362,8 +379,17 @@ void VegetationGrids::startVegetationPeriod(LanduseEntry& entry, int layer, int 
 
 void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
     DiagnosticsStream& log = *reader_.diagnostics;
+    bool adoptedWhole = layer == 1 && !GridMemory::storedRanges(evaporationResistance_);
+    for (int kind = 0; kind < gridKindCount(); ++kind)
+        adoptedWhole = adoptedWhole || !GridMemory::storedRanges(grids_[kind][layer]);
     for (int r = haloFirst_; r <= haloLast_; ++r) {
+        const ColumnRange catchment = catchmentColumns(reader_, r);
         for (int c = 1; c <= reader_.ncols; ++c) {
+            if (c < catchment.first || c > catchment.last) {
+                // Only grids of the whole rectangle hold these cells.
+                if (adoptedWhole) setNodataOutside(layer, r, c);
+                continue;
+            }
             const bool own = insideZoneGrid(reader_, r, c) && ownInstance(r, c);
             LanduseEntry* entry = own ? entryAt(layer, r, c) : nullptr;
             if (!entry) {

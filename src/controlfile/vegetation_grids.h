@@ -124,7 +124,9 @@ private:
     struct CellPhenology;
     struct FixPoints;
 
-    // The grid named `name`, or a new one over the halo rows (all cells 0).
+    // The grid named `name`, or a new one over the halo rows (all cells 0)
+    // that holds only the catchment's columns of each row when the halo rows
+    // are all rows.
     Grid createOrAdopt(const std::string& name, int writeCode, int& index, int& readerGridCount, bool& created);
     // The stack of levels 0..levels of the entry named `name`: the entry's own,
     // a new one behind a plain grid of that name, or a new entry (rows 1..nrows).
@@ -155,6 +157,9 @@ private:
     // The vegetation period of a cell with land use on the start date.
     void startVegetationPeriod(LanduseEntry& entry, int layer, int row, int column, int day, int month, int year);
     void setNodata(int layer, int row, int column, bool withAlbedo);
+    // setNodata of a cell outside the catchment's columns, in the grids that
+    // hold it (grids adopted from the reader may hold every column).
+    void setNodataOutside(int layer, int row, int column);
     void limitParameters(int layer, int row, int column);
 
     // visit(row, column, inside) for the own rows within each row's range.

@@ -265,7 +265,7 @@ Grid Interception::createGrid(const std::string& gridName, const InterceptionPar
                                            const std::string& fileName, double insideValue) {
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
-    owned.create(*this, gridName, fileName, out.writeCode, nodata);
+    owned.create(*this, gridName, fileName, out.writeCode, nodata, OwnedGrid::Extent::Catchment);
     const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
     return grid;
@@ -288,7 +288,7 @@ void Interception::createLayerGrids() {
         if (readGridParameter == 1) {
             ownGrids_.push_back(std::make_unique<OwnedGrid>());
             ownGrids_.back()->read(*this, storageName, nameOf(p.storageOut.gridFile, l), p.storageOut.writeCode, false,
-                                   OwnedGrid::StateKind::Amount);
+                                   OwnedGrid::StateKind::Amount, OwnedGrid::Extent::Catchment);
             const Grid grid = ownGrids_.back()->get();
             // A nodata cell of the file starts empty.
             cells_.forEach([&](int row, int col) {
@@ -330,7 +330,8 @@ void Interception::createCanopyGrids() {
         const InterceptionParameters::OutputSettings& out = p.canopyOut[static_cast<std::size_t>(g)];
         if (info.state && readGridParameter == 1) {
             ownGrids_.push_back(std::make_unique<OwnedGrid>());
-            ownGrids_.back()->read(*this, info.gridName, out.gridFile, out.writeCode);
+            ownGrids_.back()->read(*this, info.gridName, out.gridFile, out.writeCode, false,
+                                   OwnedGrid::StateKind::Number, OwnedGrid::Extent::Catchment);
             const Grid grid = ownGrids_.back()->get();
             cells_.forEach([&](int row, int col) {
                 if (grid[row][col] == nodata) grid[row][col] = info.initial;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -95,7 +98,153 @@ void releaseBlock(void* block, std::size_t bytes) {
     std::free(block);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVO_ROWS_APART 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVO_ROWS_APART 1
+#endif
+#endif
+
+// A grid of spanMatrix: which columns its rows hold and where its memory is.
+struct SpanGrid {
+    const RowRange* ranges = nullptr;
+    int rows = 0;
+    int lastColumn = 0;
+    double* block = nullptr;  // the rows one after another (none when rows lie apart)
+    std::size_t bytes = 0;
+    std::vector<double*> apart;  // the blocks of rows that lie apart
+};
+
+// The grids of spanMatrix by their row-pointer arrays. Looked up per grid
+// or per row by the writers, readers and copies, never per cell of a step.
+std::mutex spanGridsMutex;
+std::unordered_map<const void*, SpanGrid>& spanGrids() {
+    static std::unordered_map<const void*, SpanGrid> grids;
+    return grids;
+}
+
+// Row r's stored columns of a span grid, limited to 1..lastColumn.
+RowRange spanColumns(const SpanGrid& span, int r) {
+    RowRange columns;
+    if (r < 1 || r > span.rows) return columns;
+    columns.first = std::max(span.ranges[r].first, 1);
+    columns.last = std::min(span.ranges[r].last, span.lastColumn);
+    if (columns.last < columns.first) columns = RowRange{};
+    return columns;
+}
+
+// Frees the rows of a span grid.
+void releaseSpanGrid(const SpanGrid& span) {
+    for (double* row : span.apart) std::free(row);
+    releaseBlock(span.block, span.bytes);
+}
+
 }  // namespace
+
+Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
+    checkMatrixBounds(1, rows, lastColumn);
+    if (static_cast<std::int64_t>(lastColumn) * 8 + kBlockOverhead > kMaxChunkBytes)
+        fatal("FATAL: too long matrix rows", 1);
+    SpanGrid span;
+    span.ranges = ranges;
+    span.rows = rows;
+    span.lastColumn = lastColumn;
+    Grid grid = new (std::nothrow) double*[pointerSlots(rows, rows)]();
+    if (!grid) fatal("FATAL: memory allocation error 1 in matrix()", 1);
+#if defined(KORVO_ROWS_APART)
+    for (int r = 1; r <= rows; ++r) {
+        const RowRange columns = spanColumns(span, r);
+        if (columns.last < columns.first) continue;
+        void* row = std::calloc(static_cast<std::size_t>(columns.last - columns.first + 1), sizeof(double));
+        if (row) {
+            try {
+                span.apart.push_back(static_cast<double*>(row));
+            } catch (...) {
+                std::free(row);
+                row = nullptr;
+            }
+        }
+        if (!row) {
+            releaseSpanGrid(span);
+            delete[] grid;
+            fatal("FATAL: memory allocation error 2 in matrix()", 1);
+        }
+        grid[r] = static_cast<double*>(row) - columns.first;
+    }
+#else
+    std::size_t cells = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const RowRange columns = spanColumns(span, r);
+        cells += static_cast<std::size_t>(columns.last - columns.first + 1);
+    }
+    span.bytes = cells * sizeof(double);
+    if (cells > 0) {
+        span.block = static_cast<double*>(allocateBlock(span.bytes));
+        if (!span.block) {
+            delete[] grid;
+            fatal("FATAL: memory allocation error 2 in matrix()", 1);
+        }
+    }
+    std::size_t offset = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const RowRange columns = spanColumns(span, r);
+        if (columns.last < columns.first) continue;
+        // Column c of the row is element c of the pointer: the pointer itself
+        // lies before the row's first stored value.
+        grid[r] = span.block + offset - columns.first;
+        offset += static_cast<std::size_t>(columns.last - columns.first + 1);
+    }
+#endif
+    try {
+        const std::lock_guard<std::mutex> lock(spanGridsMutex);
+        spanGrids().emplace(grid, span);
+    } catch (...) {
+        releaseSpanGrid(span);
+        delete[] grid;
+        fatal("FATAL: memory allocation error 1 in matrix()", 1);
+    }
+    return grid;
+}
+
+Grid GridMemory::matrixLike(const double* const* grid, int firstRow, int lastRow, int lastColumn, int pointerCount) {
+    if (const RowRange* ranges = storedRanges(grid)) return spanMatrix(ranges, lastRow, lastColumn);
+    return matrix(firstRow, lastRow, 1, lastColumn, pointerCount);
+}
+
+void GridMemory::copyHeldCells(const double* const* from, Grid to, int firstRow, int lastRow, int lastColumn) {
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const RowRange source = storedColumns(from, r, lastColumn);
+        const RowRange target = storedColumns(to, r, lastColumn);
+        const int first = std::max(source.first, target.first);
+        const int last = std::min(source.last, target.last);
+        if (first <= last) std::copy(from[r] + first, from[r] + last + 1, to[r] + first);
+    }
+}
+
+const RowRange* GridMemory::storedRanges(const double* const* grid) {
+    if (!grid) return nullptr;
+    const std::lock_guard<std::mutex> lock(spanGridsMutex);
+    const auto found = spanGrids().find(grid);
+    return found == spanGrids().end() ? nullptr : found->second.ranges;
+}
+
+RowRange GridMemory::storedColumns(const double* const* grid, int row, int lastColumn) {
+    RowRange columns;
+    if (!grid || !grid[row]) return columns;
+    {
+        const std::lock_guard<std::mutex> lock(spanGridsMutex);
+        const auto found = spanGrids().find(grid);
+        if (found != spanGrids().end()) {
+            SpanGrid limited = found->second;
+            limited.lastColumn = std::min(limited.lastColumn, lastColumn);
+            return spanColumns(limited, row);
+        }
+    }
+    columns.first = 1;
+    columns.last = lastColumn;
+    return columns;
+}
 
 void GridMemory::fatal(const char* text, int code) { failWithEntry(diagnostics, code, text); }
 
@@ -168,6 +317,18 @@ Grid GridMemory::matrix(int firstRow, int lastRow, int /*firstColumn*/, int last
 
 void GridMemory::freeMatrix(Grid matrix, int firstRow, int lastRow, int /*firstColumn*/, int lastColumn) {
     if (!matrix) return;
+    {
+        std::unique_lock<std::mutex> lock(spanGridsMutex);
+        const auto found = spanGrids().find(matrix);
+        if (found != spanGrids().end()) {
+            const SpanGrid span = found->second;
+            spanGrids().erase(found);
+            lock.unlock();
+            releaseSpanGrid(span);
+            delete[] matrix;
+            return;
+        }
+    }
     const std::size_t columns = static_cast<std::size_t>(lastColumn) + 1;
     for (const auto& [start, count] : matrixChunks(firstRow, lastRow, lastColumn)) {
         releaseBlock(matrix[start], columns * static_cast<std::size_t>(count) * sizeof(double));

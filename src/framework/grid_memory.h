@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/grid.h"
+#include "framework/zone_tables.h"
 
 class DiagnosticsStream;
 
@@ -44,9 +45,33 @@ public:
     // Failures: "FATAL: too long matrix rows", "FATAL: memory allocation error
     // 1 in matrix()" / "... 2 in matrix()", exit 1.
     virtual Grid matrix(int firstRow, int lastRow, int firstColumn, int lastColumn, int pointerCount);
-    // Frees what matrix allocated with the same row and column bounds; a null
-    // matrix is ignored.
+    // Frees what matrix allocated with the same row and column bounds, or a
+    // grid of spanMatrix whatever the bounds; a null matrix is ignored.
     virtual void freeMatrix(Grid matrix, int firstRow, int lastRow, int firstColumn, int lastColumn);
+    // A zeroed grid of rows 1..rows that holds of each row r only the columns
+    // ranges[r].first..last (limited to 1..lastColumn): grid[r][c] is valid
+    // there and nowhere else, a row without columns is null. Most of the
+    // rectangle of a catchment lies outside it, and a grid that only the cells
+    // of the catchment use needs no memory there. The rows lie in one block
+    // (offered for huge pages when large); in a build with AddressSanitizer
+    // every row is a block of its own, so that a cell outside the row's
+    // columns is reported. `ranges` must outlive the grid and stay unchanged.
+    // Freed by freeMatrix. Failures as matrix.
+    Grid spanMatrix(const RowRange* ranges, int rows, int lastColumn);
+    // A zeroed grid of the rows firstRow..lastRow that holds the columns
+    // `grid` holds: spanMatrix over its ranges, else matrix(firstRow,
+    // lastRow, 1, lastColumn, pointerCount). Freed by freeMatrix.
+    Grid matrixLike(const double* const* grid, int firstRow, int lastRow, int lastColumn, int pointerCount);
+    // Copies the cells of rows firstRow..lastRow (columns up to lastColumn)
+    // that both grids hold; rows missing in either are skipped.
+    static void copyHeldCells(const double* const* from, Grid to, int firstRow, int lastRow, int lastColumn);
+    // The columns `grid` stores of each row: the ranges of a grid of
+    // spanMatrix, null for a grid held over whole rows (or none).
+    static const RowRange* storedRanges(const double* const* grid);
+    // The columns of row `row` that `grid` holds, limited to 1..lastColumn:
+    // the row's range of a grid of spanMatrix, otherwise 1..lastColumn;
+    // first > last for a null row.
+    static RowRange storedColumns(const double* const* grid, int row, int lastColumn);
     // A zeroed block of at least one byte, to be released with std::free;
     // when none can be had: allocationError(code).
     virtual void* allocZeroed(std::size_t bytes, int code);
@@ -72,6 +97,16 @@ private:
     void checkMatrixBounds(int firstRow, int lastRow, int lastColumn);
 };
 
+// f(row, column) for every cell of rows firstRow..lastRow that `grid` holds
+// (columns up to lastColumn), row by row.
+template <class F>
+void forEachHeldCell(const double* const* grid, int firstRow, int lastRow, int lastColumn, F&& f) {
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const RowRange held = GridMemory::storedColumns(grid, r, lastColumn);
+        for (int c = held.first; c <= held.last; ++c) f(r, c);
+    }
+}
+
 // A grid from owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount),
 // freed again when the scope ends unless released to the caller.
 class ScopedGrid {
@@ -79,6 +114,9 @@ public:
     ScopedGrid(GridMemory& owner, int firstRow, int lastRow, int lastColumn, int pointerCount)
         : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), lastColumn_(lastColumn),
           grid_(owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount)) {}
+    // Takes over `grid` (of matrix with these bounds, or of spanMatrix).
+    ScopedGrid(GridMemory& owner, Grid grid, int firstRow, int lastRow, int lastColumn)
+        : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), lastColumn_(lastColumn), grid_(grid) {}
     ~ScopedGrid() {
         if (grid_) owner_.freeMatrix(grid_, firstRow_, lastRow_, 1, lastColumn_);
     }

@@ -623,7 +623,11 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
 
     std::optional<ScopedGrid> allocated;
     Grid target = grid;
-    if (allocate) {
+    // A grid kept only for the catchment's columns of its rows (a state grid
+    // of a warm start) is read whole into a grid of its own first and takes
+    // the cells it holds from there.
+    const bool partialTarget = !allocate && storedRanges(grid);
+    if (allocate || partialTarget) {
         allocated.emplace(*this, rows.firstRow, rows.lastRow, ncols, nrows);
         target = allocated->get();
         // A regular text or binary grid writes every cell of its rows (or ends the run).
@@ -649,6 +653,13 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
 
     if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing grid ", file.name);
     if (fillMode == 1 || fillMode == 2) fillHoles(*this, file.name, target, fillMode, verbose, fillValue, reportFill);
+    if (partialTarget) {
+        for (int r = rows.firstRow; r <= rows.lastRow; ++r) {
+            const RowRange held = storedColumns(grid, r, ncols);
+            if (held.first <= held.last) std::copy(target[r] + held.first, target[r] + held.last + 1, grid[r] + held.first);
+        }
+        return;
+    }
     if (allocated) grid = allocated->release();
 }
 

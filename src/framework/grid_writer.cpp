@@ -111,6 +111,7 @@ public:
     }
     // `count` times the same value (a row the grid does not hold).
     void addRepeated(double value, std::size_t count) {
+        if (count == 0) return;
         const std::size_t start = bytes_.size();
         add(value);
         const std::size_t width = bytes_.size() - start;
@@ -149,11 +150,14 @@ void formatTextGrid(const ModelObject& part, Grid grid, Emit emit) {
     const std::size_t nodataLength = static_cast<std::size_t>(writeGeneral(nodataText, part.nodata) - nodataText);
     std::uint64_t nodataBits;
     std::memcpy(&nodataBits, &part.nodata, sizeof nodataBits);
+    // A row the grid does not hold, and the columns it does not hold of a
+    // row, are written as nodata.
     for (int r = 1; r <= part.nrows; ++r) {
         const double* row = grid ? grid[r] : nullptr;
+        const RowRange held = GridMemory::storedColumns(grid, r, part.ncols);
         for (int c = 1; c <= part.ncols; ++c) {
             if (c > 1) *end++ = '\t';
-            const double value = row ? row[c] : part.nodata;
+            const double value = c >= held.first && c <= held.last ? row[c] : part.nodata;
             std::uint64_t bits;
             std::memcpy(&bits, &value, sizeof bits);
             if (bits == nodataBits) {
@@ -205,7 +209,10 @@ bool textGridFileHolds(const ModelObject& part, const std::string& path, Grid gr
 // statistic and returns how many it added.
 int addRowToStatistics(ModelObject& part, Grid grid, int row) {
     int counted = 0;
-    const ColumnRange columns = catchmentColumns(part, row);
+    ColumnRange columns = catchmentColumns(part, row);
+    const RowRange held = GridMemory::storedColumns(grid, row, part.ncols);
+    columns.first = std::max(columns.first, held.first);
+    columns.last = std::min(columns.last, held.last);
     const ZoneGridRow zone = zoneGridRow(part, row);
     const double* weights = part.zoneTables.relCellArea ? part.zoneTables.relCellArea[row] : nullptr;
     for (int c = columns.first; c <= columns.last; ++c) {
@@ -231,10 +238,14 @@ void writeBinaryGrid(ModelObject& part, const std::string& path, Grid grid, bool
     for (int r = 1; r <= part.nrows; ++r) {
         values.clear();
         const bool rowExists = grid && grid[r];
-        if (rowExists)
-            values.addRow(grid[r] + 1, static_cast<std::size_t>(part.ncols));
-        else
+        const RowRange held = GridMemory::storedColumns(grid, r, part.ncols);
+        if (held.first <= held.last) {
+            values.addRepeated(part.nodata, static_cast<std::size_t>(held.first - 1));
+            values.addRow(grid[r] + held.first, static_cast<std::size_t>(held.last - held.first + 1));
+            values.addRepeated(part.nodata, static_cast<std::size_t>(part.ncols - held.last));
+        } else {
             values.addRepeated(part.nodata, static_cast<std::size_t>(part.ncols));
+        }
         file.write(values.bytes());
         if (rowExists) count += addRowToStatistics(part, grid, r);
     }
@@ -297,7 +308,8 @@ void ModelObject::writeGridMasked(const std::string& name, Grid grid, bool textF
     for (int r = 1; r <= nrows && grid && !netcdfFlag; ++r) {
         if (!grid[r]) continue;
         const ColumnRange columns = catchmentColumns(*this, r);
-        for (int c = 1; c <= ncols; ++c)
+        const RowRange held = storedColumns(grid, r, ncols);
+        for (int c = held.first; c <= held.last; ++c)
             if (c < columns.first || c > columns.last) grid[r][c] = nodata;
     }
     writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);

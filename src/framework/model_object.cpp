@@ -317,6 +317,15 @@ void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid
     }
 }
 
+Grid ModelObject::catchmentMatrix() {
+    return zoneTables.rowRange ? spanMatrix(zoneTables.rowRange, nrows, ncols) : matrix(1, nrows, 1, ncols, nrows);
+}
+
+Grid ModelObject::catchmentMatrix(int first, int last) {
+    if (first == 1 && last == nrows) return catchmentMatrix();
+    return matrix(first, last, 1, ncols, nrows);
+}
+
 void ModelObject::unregisterGrid(int index) {
     GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
     entry.fileName.clear();

@@ -161,6 +161,14 @@ public:
     // skipped. An index outside 1..1000: throws 12; an entry without a
     // grid: throws 33.
     void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target);
+    // A zeroed grid of rows 1..nrows that holds only the catchment's columns
+    // of each row (spanMatrix over rowRange), or every column while the part
+    // has no row ranges. Freed by freeMatrix(grid, 1, nrows, 1, ncols).
+    Grid catchmentMatrix();
+    // A zeroed grid of the rows first..last: catchmentMatrix when they are
+    // all rows, else matrix(first, last, 1, ncols, nrows). Freed by
+    // freeMatrix(grid, first, last, 1, ncols).
+    Grid catchmentMatrix(int first, int last);
     // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
     // accumulation grids the write code asks for.
     virtual void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,

@@ -22,8 +22,17 @@ std::vector<double> xMajor(const ModelObject& part, RowExists rowExists, Value v
     return values;
 }
 
+// Cells outside the columns the grid holds of a row are nodata.
 std::vector<double> gridValues(const ModelObject& part, Grid grid) {
-    return xMajor(part, [grid](int r) { return grid && grid[r]; }, [grid](int r, int c) { return grid[r][c]; });
+    std::vector<RowRange> held(static_cast<std::size_t>(part.nrows) + 1);
+    for (int r = 1; r <= part.nrows; ++r)
+        held[static_cast<std::size_t>(r)] = GridMemory::storedColumns(grid, r, part.ncols);
+    return xMajor(
+        part, [grid](int r) { return grid && grid[r]; },
+        [&](int r, int c) {
+            const RowRange& columns = held[static_cast<std::size_t>(r)];
+            return c >= columns.first && c <= columns.last ? grid[r][c] : part.nodata;
+        });
 }
 
 // Hands the writer the time of the record: minutes from the model start to

@@ -3,6 +3,7 @@
 // and sums, means, minima, maxima and vegetation-period sums that are written
 // when their period ends.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -397,8 +398,16 @@ void ModelObject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target
     if (!target) return;
     for (int r = 1; r <= nrows; ++r) {
         if (!source[r] || !mask[r] || !target[r]) continue;
+        // Only the columns all three grids hold (grids may keep the
+        // catchment's columns alone).
         const ColumnRange columns = catchmentColumns(*this, r);
-        for (int c = columns.first; c <= columns.last; ++c)
+        int first = columns.first, last = columns.last;
+        for (const Grid grid : {source, mask, target}) {
+            const RowRange held = storedColumns(grid, r, ncols);
+            first = std::max(first, held.first);
+            last = std::min(last, held.last);
+        }
+        for (int c = first; c <= last; ++c)
             if (hasData(mask[r][c], nodata)) target[r][c] = source[r][c];
     }
 }

@@ -16,18 +16,25 @@ int OwnedGrid::freeIndex(ModelObject& owner) const {
 }
 
 void OwnedGrid::create(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
-                       double value) {
+                       double value, Extent extent) {
     release();
     const int index = freeIndex(owner);
-    ScopedGrid grid(owner, 1, owner.nrows, owner.ncols, owner.nrows);
-    for (int r = 1; r <= owner.nrows; ++r)
-        for (int c = 1; c <= owner.ncols; ++c) grid.get()[r][c] = value;
+    ScopedGrid grid(owner, allocate(owner, extent), 1, owner.nrows, owner.ncols);
+    for (int r = 1; r <= owner.nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(grid.get(), r, owner.ncols);
+        for (int c = held.first; c <= held.last; ++c) grid.get()[r][c] = value;
+    }
     owner.registerGrid(index, fileName, grid.get(), nullptr, 0, gridName, writeCode, 1, owner.nrows);
     owner_ = &owner;
     rows_ = owner.nrows;
     columns_ = owner.ncols;
     index_ = index;
     grid_ = grid.release();
+}
+
+Grid OwnedGrid::allocate(ModelObject& owner, Extent extent) {
+    if (extent == Extent::Catchment) return owner.catchmentMatrix();
+    return owner.matrix(1, owner.nrows, 1, owner.ncols, owner.nrows);
 }
 
 void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
@@ -51,11 +58,20 @@ void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gr
 }
 
 void OwnedGrid::read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
-                     bool fillHoles, StateKind kind) {
+                     bool fillHoles, StateKind kind, Extent extent) {
     release();
     const int index = freeIndex(owner);
     Grid read = nullptr;
-    owner.readGrid(fileName, read, fillHoles ? 1 : 0, true, false, 0.0, fillHoles, true, false, false);
+    if (extent == Extent::Catchment && owner.zoneTables.rowRange) {
+        // Read into the grid of the catchment's columns: the reader takes
+        // the cells it holds.
+        ScopedGrid grid(owner, owner.catchmentMatrix(), 1, owner.nrows, owner.ncols);
+        read = grid.get();
+        owner.readGrid(fileName, read, fillHoles ? 1 : 0, false, false, 0.0, fillHoles, true, false, false);
+        read = grid.release();
+    } else {
+        owner.readGrid(fileName, read, fillHoles ? 1 : 0, true, false, 0.0, fillHoles, true, false, false);
+    }
     try {
         checkStateValues(owner, gridName, fileName, read, kind);
         owner.registerGrid(index, fileName, read, nullptr, 0, gridName, writeCode, 1, owner.nrows);

@@ -24,12 +24,17 @@ public:
     OwnedGrid(const OwnedGrid&) = delete;
     OwnedGrid& operator=(const OwnedGrid&) = delete;
 
+    // Which cells the grid holds: every cell of the rectangle, or only the
+    // catchment's columns of each row (ModelObject::catchmentMatrix), for a
+    // grid that nothing reads or writes outside the catchment.
+    enum class Extent { Rectangle, Catchment };
+
     // Allocates the grid with every cell `value` and registers it as
     // `gridName` with `fileName` (base of its output files) and `writeCode`.
     // No free entry: "FATAL: no free grid left in memory at position 1000",
     // throws 12; allocation failures as GridMemory::matrix.
     void create(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
-                double value);
+                double value, Extent extent = Extent::Rectangle);
     // As create, with the grid read from the file `fileName` (InitialStateDirectory
     // in front of a relative name; the grid reader's failures, exits 5, 21-25).
     // fillHoles: nodata cells inside the catchment take the nearest value
@@ -41,7 +46,7 @@ public:
     enum class StateKind { Number, Amount };
     static constexpr int kUnusableState = 22;
     void read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
-              bool fillHoles = false, StateKind kind = StateKind::Number);
+              bool fillHoles = false, StateKind kind = StateKind::Number, Extent extent = Extent::Rectangle);
     // Unregisters and frees the grid; a second call does nothing.
     void release() noexcept;
 
@@ -53,6 +58,7 @@ public:
 private:
     static void checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind);
+    static Grid allocate(ModelObject& owner, Extent extent);
     // The first free entry; none: FATAL entry, throws 12.
     int freeIndex(ModelObject& owner) const;
 

@@ -129,9 +129,10 @@ void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string
         writeEntry(diagnostics, "FATAL: no free grid left", kGridTableLimit);
         throw 12;
     }
-    Grid grid = matrix(first, last, 1, ncols, nrows);
-    for (int r = first; r <= last; ++r)
-        for (int c = 1; c <= ncols; ++c) grid[r][c] = insideZoneGrid(*this, r, c) ? 0.0 : nodata;
+    // The corrections are computed for catchment cells only.
+    Grid grid = catchmentMatrix(first, last);
+    forEachHeldCell(grid, first, last, ncols,
+                    [&](int r, int c) { grid[r][c] = insideZoneGrid(*this, r, c) ? 0.0 : nodata; });
     try {
         registerGrid(free, fileName, grid, nullptr, 0, gridName, writeCode, first, last);
     } catch (...) {

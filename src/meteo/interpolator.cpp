@@ -78,11 +78,13 @@ void Interpolator::construct(const HandOverSettings& settings) {
 
     const int first = parameters_->method == 9 ? 1 : firstRow;
     const int last = parameters_->method == 9 ? nrows : lastRow;
-    grids_.resultGrid = matrix(first, last, 1, ncols, nrows);
+    // Values are interpolated for catchment cells only; a grid read from
+    // files (method 9) is looked up at any point of the rectangle.
+    grids_.resultGrid = parameters_->method == 9 ? matrix(first, last, 1, ncols, nrows) : catchmentMatrix(first, last);
     registerGrid(grids_.ownIndex, parameters_->resultGridFile, grids_.resultGrid, nullptr, 0, moduleName,
                  parameters_->resultWriteCode, first, last);
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int col = 1; col <= ncols; ++col) grids_.resultGrid[row][col] = nodata;
+    forEachHeldCell(grids_.resultGrid, firstRow, lastRow, ncols,
+                    [&](int row, int col) { grids_.resultGrid[row][col] = nodata; });
 
     if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) setUpScenarioGrid();
 

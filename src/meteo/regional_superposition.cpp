@@ -235,9 +235,10 @@ void SuperpositionEntity::createOutput() {
         writeEntry(o.diagnostics, "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
         throw 12;
     }
-    Grid grid = o.matrix(o.firstRow, o.lastRow, 1, o.ncols, o.nrows);
-    for (int r = o.firstRow; r <= o.lastRow; ++r)
-        for (int c = 1; c <= o.ncols; ++c) grid[r][c] = o.zoneGrid && o.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0;
+    Grid grid = o.catchmentMatrix(o.firstRow, o.lastRow);
+    forEachHeldCell(grid, o.firstRow, o.lastRow, o.ncols, [&](int r, int c) {
+        grid[r][c] = o.zoneGrid && o.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0;
+    });
     try {
         o.registerGrid(index, outputGridFile_, grid, nullptr, 0, name_, writeCode_, o.firstRow, o.lastRow);
     } catch (...) {

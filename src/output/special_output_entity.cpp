@@ -124,7 +124,10 @@ void SpecialOutputEntity::collectValues(double* values) const {
             if (fromStack) {
                 if (p.level <= entry_->levels) value = entry_->stack[p.row][p.column][p.level];
             } else if (grid && grid[p.row]) {
-                value = grid[p.row][p.column];
+                // A grid kept for the catchment's columns has no cells beside
+                // them: a point there reads as missing, as its files show it.
+                const RowRange held = GridMemory::storedColumns(grid, p.row, part_.ncols);
+                if (p.column >= held.first && p.column <= held.last) value = grid[p.row][p.column];
             }
         }
         values[i] = value;

@@ -244,14 +244,15 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
         // the temperatures take fillValue there.
         const bool temperature = fillValue != 0.0;
         target.owned.read(*this, name, fileName, writeCode, !temperature,
-                          temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
+                          temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount,
+                          OwnedGrid::Extent::Catchment);
         target.grid = target.owned.get();
         for (int r = 1; r <= nrows && temperature; ++r)
             for (int c = zoneTables.rowRange[r].first; c <= zoneTables.rowRange[r].last; ++c)
                 if (zoneGrid[r][c] > nodata && !(target.grid[r][c] > nodata)) target.grid[r][c] = fillValue;
         return;
     }
-    target.owned.create(*this, name, fileName, writeCode, nodata);
+    target.owned.create(*this, name, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
     target.grid = target.owned.get();
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c)
@@ -260,10 +261,12 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
 
 namespace {
 
-// Created grids: value in the catchment, nodata elsewhere.
+// Created grids: value in the catchment, nodata elsewhere. The snow slide
+// sets its grids over the whole rectangle.
 void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& name,
-                         const std::string& fileName, int writeCode) {
-    grid.create(model, name, fileName, writeCode, model.nodata);
+                         const std::string& fileName, int writeCode,
+                         OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
+    grid.create(model, name, fileName, writeCode, model.nodata, extent);
     for (int r = 1; r <= model.nrows; ++r)
         for (int c = 1; c <= model.ncols; ++c)
             if (model.zoneGrid[r][c] > model.nodata) grid[r][c] = 0.0;
@@ -288,15 +291,20 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
                      273.16);
         SnowGrid& energy = grids_.energyBalance;
         bindOrCreate(energy, "EnergyBalance", "EnergyBalance", 0, false, 0.0, 0.0);
-        for (int r = 1; r <= nrows && energy.owned.get(); ++r)
-            for (int c = 1; c <= ncols; ++c) energy[r][c] = 0.0;
+        for (int r = 1; r <= nrows && energy.owned.get(); ++r) {
+            const RowRange held = GridMemory::storedColumns(energy.owned.get(), r, ncols);
+            for (int c = held.first; c <= held.last; ++c) energy[r][c] = 0.0;
+        }
     }
     SnowGrids& g = grids_;
     if (p.slides()) {
         buildSlideGrids(p);
-        createCatchmentGrid(*this, g.slides.inputMass, "input_mass", name(kInputGrid), code(kInputGrid));
-        createCatchmentGrid(*this, g.slides.mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid));
-        createCatchmentGrid(*this, g.slides.deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid));
+        createCatchmentGrid(*this, g.slides.inputMass, "input_mass", name(kInputGrid), code(kInputGrid),
+                            OwnedGrid::Extent::Rectangle);
+        createCatchmentGrid(*this, g.slides.mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid),
+                            OwnedGrid::Extent::Rectangle);
+        createCatchmentGrid(*this, g.slides.deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid),
+                            OwnedGrid::Extent::Rectangle);
     }
     createCatchmentGrid(*this, g.snowfall, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
     createCatchmentGrid(*this, g.rainfall, "rain_fraction", name(kRainGrid), code(kRainGrid));

@@ -70,8 +70,10 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
         if (controlFileNames(*this, "fillable_porosity"))
             infiltrationGrids_.fillablePorosity = gridTable[porosity].grid;
         moduleName = "infiltration_model";
-        infiltrationGrids_.excess.create(*this, "infiltration_excess", excessName, excessCode, nodata);
-        infiltrationState_.saturationMarker.create(*this, "infiltration_saturation", markerName, markerCode, nodata);
+        infiltrationGrids_.excess.create(*this, "infiltration_excess", excessName, excessCode, nodata,
+                                         OwnedGrid::Extent::Catchment);
+        infiltrationState_.saturationMarker.create(*this, "infiltration_saturation", markerName, markerCode, nodata,
+                                                   OwnedGrid::Extent::Catchment);
         cells_.cells.forEach(
             [&](int r, int c) { infiltrationGrids_.excess[r][c] = infiltrationState_.saturationMarker[r][c] = 0.0; });
         statistic_.create(*this, subbasins_.records, statisticName, statisticCode, 3,

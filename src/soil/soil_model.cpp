@@ -179,14 +179,15 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
             // below 0; the other states are storages.
             const bool signedState = state[g] == &state_.SD || state[g] == &state_.SSP;
             grid.read(*this, gridNames[g], names[g], codes[g], false,
-                      signedState ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount);
+                      signedState ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount,
+                      OwnedGrid::Extent::Catchment);
             cells_.cells.forEach([&](int r, int c) {
                 if (!(grid[r][c] > nodata))
                     badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
             });
             continue;
         }
-        grid.create(*this, gridNames[g], names[g], codes[g], nodata);
+        grid.create(*this, gridNames[g], names[g], codes[g], nodata, OwnedGrid::Extent::Catchment);
         cells_.cells.forEach([&](int r, int c) {
             const std::size_t z = static_cast<std::size_t>(cellSubbasinAt(r, c));
             double value = coldStart[g];
@@ -195,15 +196,17 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
             grid[r][c] = value;
         });
     }
-    state_.SBold.create(*this, "soil_storage_old", "$$sbold_grid$$", 0, nodata);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) state_.SBold[r][c] = grids_.soilStorage[r][c];
+    state_.SBold.create(*this, "soil_storage_old", "$$sbold_grid$$", 0, nodata, OwnedGrid::Extent::Catchment);
+    for (int r = 1; r <= nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(state_.SBold.get(), r, ncols);
+        for (int c = held.first; c <= held.last; ++c) state_.SBold[r][c] = grids_.soilStorage[r][c];
+    }
     OwnedGrid* const flows[] = {&grids_.directflow, &grids_.interflow, &grids_.peakflow};
     const std::string* const flowNames[] = {&names[kQDGrid], &names[kQIGrid], &names[kStateGridCount]};
     const char* const flowGridNames[] = {"directflow", "interflow", "peakflow"};
     const int flowCodes[] = {codes[kQDGrid], codes[kQIGrid], 3};
     for (int g = 0; g < 3; ++g) {
-        flows[g]->create(*this, flowGridNames[g], *flowNames[g], flowCodes[g], nodata);
+        flows[g]->create(*this, flowGridNames[g], *flowNames[g], flowCodes[g], nodata, OwnedGrid::Extent::Catchment);
         OwnedGrid& grid = *flows[g];
         cells_.cells.forEach([&](int r, int c) { grid[r][c] = 0.0; });
     }

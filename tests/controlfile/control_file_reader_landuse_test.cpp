@@ -9,6 +9,7 @@
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
 #include "controlfile/toy_catchment.h"
+#include "support/held_cells.h"
 
 using korvo_test::readFile;
 using korvo_test::replaced;
@@ -27,7 +28,10 @@ Rows gridValues(ToyRun& run, const std::string& name) {
     if (index == 0) return {};
     const Grid grid = run.table[index].grid;
     Rows rows;
-    for (int r = 1; r <= 5; ++r) rows.emplace_back(grid[r] + 1, grid[r] + 7);
+    for (int r = 1; r <= 5; ++r) {
+        rows.emplace_back();
+        for (int c = 1; c <= 6; ++c) rows.back().push_back(korvo_test::heldCell(grid, r, c, 6, nd));
+    }
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "controlfile/toy_catchment.h"
+#include "support/held_cells.h"
 #include "controlfile/landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "framework/hand_over_settings.h"
@@ -233,7 +234,7 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
             ASSERT_NE(table[1].grid, nullptr);
             EXPECT_DOUBLE_EQ(table[1].grid[r][c], zone ? zone : kNodata);
             EXPECT_DOUBLE_EQ(table[2].grid[r][c], 750.0 - 50.0 * r - 10.0 * c);
-            EXPECT_DOUBLE_EQ(table[4].grid[r][c], zone ? 1.5 : kNodata);
+            EXPECT_DOUBLE_EQ(korvo_test::heldCell(table[4].grid, r, c, 6, kNodata), zone ? 1.5 : kNodata);
         }
     }
     EXPECT_DOUBLE_EQ(table[3].grid[1][4], 2.0);
@@ -297,7 +298,9 @@ TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
     ASSERT_NE(entry.periodic.originalGrid, nullptr);
     EXPECT_NE(entry.periodic.originalGrid, entry.grid);
     for (int r = 1; r <= 5; ++r)
-        for (int c = 1; c <= 6; ++c) EXPECT_DOUBLE_EQ(entry.periodic.originalGrid[r][c], entry.grid[r][c]);
+        for (int c = 1; c <= 6; ++c)
+            EXPECT_DOUBLE_EQ(korvo_test::heldCell(entry.periodic.originalGrid, r, c, 6, kNodata),
+                             korvo_test::heldCell(entry.grid, r, c, 6, kNodata));
     EXPECT_EQ(run.table[3].periodic.originalGrid, nullptr);
 }
 

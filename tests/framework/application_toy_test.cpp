@@ -8,6 +8,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/application.h"
 #include "framework/toy_run.h"
+#include "support/held_cells.h"
 #include "support/test_files.h"
 
 using korvo_test::countOf;
@@ -152,8 +153,9 @@ TEST(ApplicationToy, CtrlCChoiceOneWritesTheRunSumsOfItsStep) {
         for (int c = 1; c <= settings.ncols; ++c) {
             double value = 0.0;
             ASSERT_TRUE(sum >> value) << sumFile << " " << r << "," << c;
-            EXPECT_NEAR(value, temperature[r][c], 1e-4) << r << "," << c;
-            if (temperature[r][c] != settings.nodata) {
+            const double cell = korvo_test::heldCell(temperature, r, c, settings.ncols, settings.nodata);
+            EXPECT_NEAR(value, cell, 1e-4) << r << "," << c;
+            if (cell != settings.nodata) {
                 EXPECT_LE(value, -1.5) << r << "," << c;
                 EXPECT_GE(value, -2.5) << r << "," << c;
             }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/grid_memory.h"
 #include "output/output_fixture.h"
 
 namespace {
@@ -127,6 +128,27 @@ TEST_F(SpecialOutputTest, WritesOneRowPerStepBehindItsHeaderLines) {
     // Rows written are not written again, also not when the part is deleted.
     output.reset();
     EXPECT_EQ(countOf(readFile(run.dir.file("points.txt")), "2020\t"), 3);
+}
+
+// Points beside the catchment's columns of a grid that keeps only those
+// read as missing; the points inside read their cells.
+TEST_F(SpecialOutputTest, PointsBesideTheHeldColumnsOfAGridAreMissing) {
+    GridMemory memory;
+    const RowRange ranges[] = {{}, {2, 3}, {0, -1}, {1, 4}};
+    Grid grid = memory.spanMatrix(ranges, 3, 4);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = ranges[r].first; c <= ranges[r].last; ++c) grid[r][c] = 10.0 * r + c;
+    run.registerGrid(5, "temperature", grid);
+    const std::string entity =
+        " entity { ID = temperature; Symbol = T; Xcoords = 1050 1150 1350 1150 1350; Ycoords = 2250 2250 2250 "
+        "2150 2050; }\n";
+    ASSERT_EQ(build(section(entity)), -1) << run.console();
+    output->appendRows(24, 1, 1, 2020);
+    output->flushAll();
+    const std::string text = readFile(run.dir.file("points.txt"));
+    EXPECT_NE(text.find("2020\t1\t1\t24\t-9999\t12\t-9999\t-9999\t34\n"), std::string::npos) << text;
+    output.reset();
+    memory.freeMatrix(grid, 1, 3, 1, 4);
 }
 
 TEST_F(SpecialOutputTest, BuffersTwoMegabytesPerFileAndWritesTheRestWhenDeleted) {
