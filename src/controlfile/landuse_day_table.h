@@ -17,7 +17,7 @@ struct LanduseDayValues {
     bool surface = false;
     double albedo = 0.0;
     double evaporationResistance = 0.0;  // [s/m]
-    // Of the layer.
+    // Of the layer, within the limits the vertical balance takes.
     bool layer = false;
     double rootDepth = 0.0;                // [m]
     double leafAreaIndex = 0.0;            // [m2/m2]

@@ -352,19 +352,27 @@ void VegetationGrids::setNodataOutside(int layer, int row, int column) {
     if (layer == 1 && holds(evaporationResistance_)) evaporationResistance_[row][column] = reader_.nodata;
 }
 
+namespace {
+
+// The layer values within what the vertical balance can take: a root zone and
+// a roughness of at least 1 cm, a cover degree from 0 to 1 and no negative
+// leaf area or resistance.
+void limitLayerValues(double& rootDepth, double& leafAreaIndex, double& coverDegree, double& canopyResistance,
+                      double& interceptionResistance, double& roughness) {
+    rootDepth = std::max(rootDepth, kMinimumRootDepth);
+    coverDegree = std::min(std::max(coverDegree, 0.0), 1.0);
+    leafAreaIndex = std::max(leafAreaIndex, 0.0);
+    canopyResistance = std::max(canopyResistance, 0.0);
+    interceptionResistance = std::max(interceptionResistance, 0.0);
+    roughness = std::max(roughness, kMinimumRoughness);
+}
+
+}  // namespace
+
 void VegetationGrids::limitParameters(int layer, int row, int column) {
-    auto atLeast = [&](LayerGrid kind, double minimum) {
-        double& value = grids_[kind][layer][row][column];
-        value = std::max(value, minimum);
-    };
-    atLeast(RootDepth, kMinimumRootDepth);
-    atLeast(CoverDegree, 0.0);
-    double& cover = grids_[CoverDegree][layer][row][column];
-    cover = std::min(cover, 1.0);
-    atLeast(LeafAreaIndex, 0.0);
-    atLeast(CanopyResistance, 0.0);
-    atLeast(InterceptionResistance, 0.0);
-    atLeast(Roughness, kMinimumRoughness);
+    auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][row][column]; };
+    limitLayerValues(cell(RootDepth), cell(LeafAreaIndex), cell(CoverDegree), cell(CanopyResistance),
+                     cell(InterceptionResistance), cell(Roughness));
 }
 
 void VegetationGrids::startVegetationPeriod(LanduseEntry& entry, int layer, int r, int c, int day, int month,
@@ -612,6 +620,9 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
             v.canopyResistance = entry->getRscOnDate(log, day, month, year, z, layer, r, c);
             v.interceptionResistance = entry->getRsInterceptionOnDate(log, day, month, year, z, layer, r, c);
             v.roughness = entry->getZ0AtDay(log, d, z, layer, r, c);
+            // Limited once for every cell of the placement.
+            limitLayerValues(v.rootDepth, v.leafAreaIndex, v.coverDegree, v.canopyResistance,
+                             v.interceptionResistance, v.roughness);
             v.layer = true;
         }
         cell(RootDepth) = v.rootDepth;
@@ -641,7 +652,6 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
                 cell(VegetationStop) = v.vegetationStop;
             }
         }
-        limitParameters(layer, r, c);
     }
     rootZoneChanges_.push_back({r, c, deepest, grids_[RootDepth][deepestLayer][r][c]});
 }

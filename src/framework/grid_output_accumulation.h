@@ -107,7 +107,12 @@ private:
     std::string minFileName_;
     std::string maxFileName_;
     std::vector<double> sums_;        // sums or means (aggregation 1 to 8)
-    std::vector<int> stepsWithData_;  // per cell of sums_: the steps of the period that had data there
+    // While every cell had data at every step of the period (counted_ false),
+    // stepsEveryCell_ is each cell's count of steps with data; after that,
+    // stepsWithData_ holds the count per cell of sums_.
+    int stepsEveryCell_ = 0;
+    bool counted_ = false;
+    std::vector<int> stepsWithData_;
     std::vector<double> minima_;      // running minimum, nodata before any data
     std::vector<double> maxima_;      // running maximum, nodata before any data
 

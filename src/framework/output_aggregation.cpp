@@ -110,6 +110,19 @@ void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const OutputSt
         writeOutputGrid(part, entry, entry.outName, grid, false);
 }
 
+// Adds row[c] to sums[j] for the columns from c to last, j counting on from
+// j, while the cells have data; returns the column of the first cell without
+// data (last + 1 where every cell had data). FirstStep: the sums start.
+template <bool FirstStep>
+int addWhileData(const double* row, int c, int last, double nodata, double* sums, std::size_t j) {
+    for (; c <= last; ++c, ++j) {
+        const double value = row[c];
+        if (!hasData(value, nodata)) break;
+        sums[j] = FirstStep ? value : sums[j] + value;
+    }
+    return c;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -144,6 +157,8 @@ Grid GridOutputAccumulation::release() {
     cellInstances_ = nullptr;
     sums_ = {};
     stepsWithData_ = {};
+    stepsEveryCell_ = 0;
+    counted_ = false;
     minima_ = {};
     maxima_ = {};
     vegetationDataSeen_ = {};
@@ -207,34 +222,66 @@ void GridOutputAccumulation::copyStackLevelOne(const GridTableEntry& entry) cons
     });
 }
 
-// A new period of sums or means: no cell has data yet.
+// A new period of sums or means: no cell has data yet, and until one lacks
+// data at a step, one count of steps serves every cell.
 void GridOutputAccumulation::startSumPeriod(double nodata) {
     sums_.assign(cellCount(), nodata);
-    stepsWithData_.assign(cellCount(), 0);
+    stepsWithData_.clear();
+    stepsEveryCell_ = 0;
+    counted_ = false;
 }
 
-// Adds the step's grid to the sums and the extremes in one pass over the
-// accumulation cells. Sums and means count only the steps that had data at a
+// Adds the step's grid to the sums and the extremes, run by run of the
+// accumulation cells (a run's values stay in the cache for the second pass
+// of the extremes). Sums and means count only the steps that had data at a
 // cell; the extremes hold nodata where a cell never had any.
+//
+// Usually every cell has data at every step: then the sums need no count per
+// cell, which would double the memory the pass reads and writes. The first
+// cell without data in a period fills the counts: the steps before this one,
+// and this one for the cells already added.
 void GridOutputAccumulation::addStep(Grid grid, double nodata) {
     double* const sums = sums_.empty() ? nullptr : sums_.data();
-    int* const steps = stepsWithData_.data();
     double* const minima = minima_.empty() ? nullptr : minima_.data();
     double* const maxima = maxima_.empty() ? nullptr : maxima_.data();
-    std::size_t i = 0;
+    const bool firstStep = stepsEveryCell_ == 0;
+    std::size_t runStart = 0;  // accumulation cell of the run's first column
     for (const CellRun& run : cells_.runs()) {
         const double* const row = grid[run.row];
-        for (int c = run.first; c <= run.last; ++c, ++i) {
-            const double value = row[c];
-            if (!hasData(value, nodata)) continue;
-            if (sums) {
+        const auto cell = [&](int c) { return runStart + static_cast<std::size_t>(c - run.first); };
+        if (sums) {
+            int c = run.first;
+            if (!counted_) {
+                c = firstStep ? addWhileData<true>(row, c, run.last, nodata, sums, runStart)
+                              : addWhileData<false>(row, c, run.last, nodata, sums, runStart);
+                if (c <= run.last) {
+                    stepsWithData_.assign(cellCount(), stepsEveryCell_);
+                    std::fill(stepsWithData_.begin(), stepsWithData_.begin() + static_cast<std::ptrdiff_t>(cell(c)),
+                              stepsEveryCell_ + 1);
+                    counted_ = true;
+                }
+            }
+            int* const steps = stepsWithData_.data();
+            for (; c <= run.last; ++c) {
+                const double value = row[c];
+                if (!hasData(value, nodata)) continue;
+                const std::size_t i = cell(c);
                 sums[i] = steps[i] == 0 ? value : sums[i] + value;
                 ++steps[i];
             }
-            if (minima) minima[i] = hasData(minima[i], nodata) ? std::min(minima[i], value) : value;
-            if (maxima) maxima[i] = hasData(maxima[i], nodata) ? std::max(maxima[i], value) : value;
         }
+        if (minima || maxima) {
+            for (int c = run.first; c <= run.last; ++c) {
+                const double value = row[c];
+                if (!hasData(value, nodata)) continue;
+                const std::size_t i = cell(c);
+                if (minima) minima[i] = hasData(minima[i], nodata) ? std::min(minima[i], value) : value;
+                if (maxima) maxima[i] = hasData(maxima[i], nodata) ? std::max(maxima[i], value) : value;
+            }
+        }
+        runStart += static_cast<std::size_t>(run.last - run.first + 1);
     }
+    if (!counted_) ++stepsEveryCell_;
 }
 
 // The sums or means of a period that ends with this step; the next step
@@ -244,7 +291,7 @@ void GridOutputAccumulation::writeSumPeriod(ModelObject& part, const GridTableEn
     const std::string ending = aggregationEnding(entry.aggregation, step.year, step.month, step.day);
     writeCells(part, entry, outputName(sumFileName_, ending), aggregationStatistic(entry.aggregation),
                [&](int, int, std::size_t i) {
-                   const int steps = stepsWithData_[i];
+                   const int steps = counted_ ? stepsWithData_[i] : stepsEveryCell_;
                    if (steps == 0) return part.nodata;
                    return mean ? sums_[i] / steps : sums_[i];
                });
@@ -312,7 +359,7 @@ void GridOutputAccumulation::accumulate(ModelObject& part, const GridTableEntry&
     const bool sums = keepsSums(entry);
     const bool extremes = entry.writeMinimum == 1 || entry.writeMaximum == 1;
     if (entry.stack && entry.levels >= 1 && (sums || extremes)) copyStackLevelOne(entry);
-    if (sums && (periodStarts || stepsWithData_.size() != cellCount())) startSumPeriod(part.nodata);
+    if (sums && (periodStarts || sums_.size() != cellCount())) startSumPeriod(part.nodata);
     if (extremes && !extremesStarted_) {
         if (entry.writeMinimum == 1) minima_.assign(cellCount(), part.nodata);
         if (entry.writeMaximum == 1) maxima_.assign(cellCount(), part.nodata);

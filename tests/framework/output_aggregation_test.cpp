@@ -25,6 +25,12 @@ struct Step {
 const std::vector<double> kFirst = {1, 7, 2, N, N, 3, N, 8};
 const std::vector<double> kSecond = {3, 7, N, N, 9, 5, 4, 2};
 const std::vector<double> kThird = {10, 10, 10, 10, 10, 10, 10, 10};
+// Four steps with data at every accumulation cell at first: the third step
+// lacks (2,2), after cells of the same step were added; the fourth lacks (1,3).
+const std::vector<double> kFullFirst = {1, N, 2, 4, N, 3, 6, 8};
+const std::vector<double> kFullSecond = {3, N, 4, 2, N, 5, 6, 2};
+const std::vector<double> kLacking22 = {5, N, 6, 6, N, N, 3, 5};
+const std::vector<double> kLacking13 = {7, N, N, 8, N, 1, 5, 1};
 // What the aggregation of kFirst and kSecond writes.
 const char kSum[] = "4 -9999 2 -9999|-9999 8 4 10";
 const char kMean[] = "2 -9999 2 -9999|-9999 4 4 5";
@@ -49,6 +55,8 @@ void startDailySteps(ModelObject& part, const int end[4], int year, int month, i
 }
 
 std::vector<Case> aggregationCases() {
+    const std::vector<Step> losingData = {{1984, 1, 1, 0, kFullFirst}, {1984, 1, 2, 0, kFullSecond},
+                                          {1984, 1, 3, 0, kLacking22}, {1984, 1, 4, 0, kLacking13}};
     return {
         {"0: nothing", 0, 24, {1984, 1, 2, 0}, {{1984, 1, 1, 0, kFirst}, {1984, 1, 2, 0, kSecond}}, {}},
         {"1: every step under the output name",
@@ -164,6 +172,28 @@ std::vector<Case> aggregationCases() {
          300, 24, {1984, 1, 2, 0},
          {{1984, 1, 1, 0, kFirst}, {1984, 1, 2, 0, kSecond}},
          {{"temp.min", "1 -9999 2 -9999|-9999 3 4 2"}, {"temp.max", "3 -9999 2 -9999|-9999 5 4 8"}}},
+        // Cells that had data at every step lose it in the middle of a period.
+        {"310: sum and extremes of the run, cells losing data after steps with data everywhere",
+         310, 24, {1984, 1, 4, 0},
+         losingData,
+         {{"temp.sum", "16 -9999 12 20|-9999 9 20 16"},
+          {"temp.min", "1 -9999 2 2|-9999 1 3 1"},
+          {"temp.max", "7 -9999 6 8|-9999 5 6 8"}}},
+        {"50: mean of the run, cells losing data after steps with data everywhere",
+         50, 24, {1984, 1, 4, 0},
+         losingData,
+         {{"temp.mit", "4 -9999 4 5|-9999 3 5 4"}}},
+        {"80: daily means, days with and without gaps in turn",
+         80, 24, {1984, 1, 3, 0},
+         {{1984, 1, 1, 0, kLacking22}, {1984, 1, 2, 0, kFullFirst}, {1984, 1, 3, 0, kLacking13}},
+         {{"temp_8401.01m", "5 -9999 6 6|-9999 -9999 3 5"},
+          {"temp_8401.02m", "1 -9999 2 4|-9999 3 6 8"},
+          {"temp_8401.03m", "7 -9999 -9999 8|-9999 1 5 1"}}},
+        {"70: monthly mean, a gap in the second month after a month with data everywhere",
+         70, 24, {2030, 1, 1, 0},
+         {{1984, 1, 30, 0, kFullFirst}, {1984, 1, 31, 0, kFullSecond}, {1984, 2, 1, 0, kFullSecond},
+          {1984, 2, 2, 0, kLacking22}, {1984, 2, 29, 0, kFullFirst}},
+         {{"temp_198401.mit", "2 -9999 3 3|-9999 4 6 5"}, {"temp_198402.mit", "3 -9999 4 4|-9999 4 5 5"}}},
         // The vegetation period holds at every cell but (2,4), which has data
         // and sums 0; it lasts two days. (1,4) never has data: nodata.
         {"1000: vegetation-period sum",
