@@ -1,5 +1,6 @@
 #include "controlfile/landuse_entry.h"
 
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 
@@ -24,6 +25,16 @@ int methodNumber(const std::string& methodName) {
     return 0;
 }
 
+
+// A key a phenology method cannot do without and the field it fills: a
+// number, or a whole number (days of the year, day counts).
+struct PhenologyKey {
+    PhenologyKey(const char* name, double& value) : key(name), number(&value) {}
+    PhenologyKey(const char* name, int& value) : key(name), whole(&value) {}
+    const char* key;
+    double* number = nullptr;
+    int* whole = nullptr;
+};
 
 // The value text of an item; false when the item is absent. An item without
 // its closing ";" cannot be cut out: the block failure entry follows.
@@ -193,11 +204,20 @@ void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items)
 }
 
 void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& items) {
+    // Read in the order listed: the first missing key is the one reported.
+    const auto readRequired = [&](std::initializer_list<PhenologyKey> keys) {
+        for (const PhenologyKey& k : keys) {
+            if (k.number)
+                readPhenologyNumber(log, items, k.key, *k.number);
+            else
+                readPhenologyWhole(log, items, k.key, *k.whole);
+        }
+    };
     const auto readDp1Keys = [&]() {
-        readPhenologyWhole(log, items, "DP1_t1_dorm", values_.DP1_t1_dorm);
-        readPhenologyNumber(log, items, "DP1_T_Bf", values_.DP1_T_Bf);
-        readPhenologyWhole(log, items, "JDReset_TStart", values_.JDReset_TStart);
-        readPhenologyWhole(log, items, "maxStartJDforDP1", values_.maxStartJDforDP1);
+        readRequired({{"DP1_t1_dorm", values_.DP1_t1_dorm},
+                      {"DP1_T_Bf", values_.DP1_T_Bf},
+                      {"JDReset_TStart", values_.JDReset_TStart},
+                      {"maxStartJDforDP1", values_.maxStartJDforDP1}});
     };
     if (usesPhenologyStart()) {
         readPhenologyNumber(log, items, "F*", values_.FStar);
@@ -217,12 +237,12 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
         }
     }
     if (values_.method == kDynamicPhenology2) {
-        readPhenologyWhole(log, items, "DP2_t0_dorm", values_.DP2_t0_dorm);
-        readPhenologyWhole(log, items, "DP2_t1_dorm", values_.DP2_t1_dorm);
-        readPhenologyNumber(log, items, "DP2_T_Bf", values_.DP2_T_Bf);
-        readPhenologyNumber(log, items, "DP2_T_Bc", values_.DP2_T_Bc);
-        readPhenologyNumber(log, items, "DP2_Par_a", values_.DP2_Par_a);
-        readPhenologyNumber(log, items, "DP2_Par_b", values_.DP2_Par_b);
+        readRequired({{"DP2_t0_dorm", values_.DP2_t0_dorm},
+                      {"DP2_t1_dorm", values_.DP2_t1_dorm},
+                      {"DP2_T_Bf", values_.DP2_T_Bf},
+                      {"DP2_T_Bc", values_.DP2_T_Bc},
+                      {"DP2_Par_a", values_.DP2_Par_a},
+                      {"DP2_Par_b", values_.DP2_Par_b}});
         const auto readOffset = [&](const char* key, double& field, double defaultValue) {
             if (readNumber(log, items, key, field)) return;
             field = defaultValue;
@@ -233,15 +253,15 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
         readOffset("DP2_Offset_2", values_.DP2_Offset_2, 12.0);
     }
     if (values_.method == kDynamicPhenology4) {
-        readPhenologyWhole(log, items, "DP4_t0_dorm", values_.DP4_t0_dorm);
-        readPhenologyWhole(log, items, "DP4_t1_dorm", values_.DP4_t1_dorm);
-        readPhenologyNumber(log, items, "DP4_T0", values_.DP4_T0);
-        readPhenologyNumber(log, items, "DP4_T1", values_.DP4_T1);
-        readPhenologyNumber(log, items, "DP4_Par_a", values_.DP4_Par_a);
-        readPhenologyNumber(log, items, "DP4_Par_b", values_.DP4_Par_b);
-        readPhenologyNumber(log, items, "DP4_T_xylstop", values_.DP4_T_xylstop);
-        readPhenologyWhole(log, items, "DP4_t_xs1", values_.DP4_t_xs1);
-        readPhenologyWhole(log, items, "DP4_SPSLF", values_.DP4_SPSLF);
+        readRequired({{"DP4_t0_dorm", values_.DP4_t0_dorm},
+                      {"DP4_t1_dorm", values_.DP4_t1_dorm},
+                      {"DP4_T0", values_.DP4_T0},
+                      {"DP4_T1", values_.DP4_T1},
+                      {"DP4_Par_a", values_.DP4_Par_a},
+                      {"DP4_Par_b", values_.DP4_Par_b},
+                      {"DP4_T_xylstop", values_.DP4_T_xylstop},
+                      {"DP4_t_xs1", values_.DP4_t_xs1},
+                      {"DP4_SPSLF", values_.DP4_SPSLF}});
     }
     if (values_.method == kDynamicPhenology3) readDp1Keys();
 }

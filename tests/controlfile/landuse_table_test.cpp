@@ -378,6 +378,14 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
                                      "DP2_Par_a = 500;"} +
             kCurveItems,
         false);
+    // A day key of a phenology method takes whole numbers only.
+    const std::string dp2HalfDay = block(
+        "DynamicPhenology_2",
+        std::vector<std::string>{"JulDays = 1 90 -1 366;"} + kDp1Items +
+            std::vector<std::string>{"DP2_t0_dorm = 300.5;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;", "DP2_T_Bc = 3;",
+                                     "DP2_Par_a = 500;", "DP2_Par_b = -5;"} +
+            kCurveItems,
+        false);
     const std::string dp3First = block("DynamicPhenology_3", std::vector<std::string>{"JulDays = 2 100 200 366;"} + dp3,
                                        false);
     const std::string dp3Last = block("DynamicPhenology_3", std::vector<std::string>{"JulDays = 1 100 200 365;"} + dp3,
@@ -402,6 +410,9 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
          true, 29},
         {"phenology key missing", dp1NoFStar, {"FATAL: parameter \"F*\" not found for land use 3"}, true, 29},
         {"method-4 key missing", dp2NoParB, {"FATAL: parameter \"DP2_Par_b\" not found for land use 3"}, true, 29},
+        {"phenology day not whole", dp2HalfDay,
+         {"FATAL: parameter \"DP2_t0_dorm\" of land use 3 holds \"300.5\", which is not a whole number; accepted: any number [d]"},
+         true, 29},
         {"first day of DynamicPhenology_3", dp3First,
          {"FATAL: Error in Landuse Table (Code: 3): for Method DynamicPhenology_3 the first sample day (JulDay) must "
           "be 1 and not 2"},
