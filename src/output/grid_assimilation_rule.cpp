@@ -1,11 +1,11 @@
 #include "output/grid_assimilation_rule.h"
 
 #include <cctype>
-#include <sstream>
 
 #include "framework/block_text.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/model_object.h"
+#include "framework/text_format.h"
 #include "framework/value_range.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
@@ -30,12 +30,6 @@ void split(double total, double& liquid, double& solid, double liquidPercentage)
 std::string lowerCase(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
-}
-
-std::string formatValue(double value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
 }
 
 // "true" switches an option on; any other value leaves it off.
@@ -103,7 +97,10 @@ void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
         const double total = values[r][c];
         if (!(total > nodata)) return;  // no observation here: the model keeps its state
         if ((amount && total < 0.0) || !isUsableValue(total)) {
-            if (refused++ == 0) first = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": " + formatValue(total);
+            if (refused++ == 0) {
+                first = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": ";
+                appendGeneral(first, total);
+            }
             return;
         }
         target[r][c] = total;
