@@ -1,11 +1,11 @@
 #include "output/grid_assimilation_rule.h"
 
 #include <cctype>
-#include <sstream>
 
 #include "framework/block_text.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/model_object.h"
+#include "framework/text_format.h"
 #include "framework/value_range.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
@@ -30,12 +30,6 @@ void split(double total, double& liquid, double& solid, double liquidPercentage)
 std::string lowerCase(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
-}
-
-std::string formatValue(double value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
 }
 
 // "true" switches an option on; any other value leaves it off.
@@ -75,6 +69,7 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
             glacierized_ = requireStateGrid("GlacierizedCells", at::kNoGlacierGrid, 1214);
         }
     }
+    amount_ = split_ || weighing_ || lowerCase(gridId_).find("storage") != std::string::npos;
     if (!startList(listFile, AssimilationList::Layout::KorvoGrids, owner.nodata, startTime))
         failWithEntry(diagnostics_, 1200, at::kHead, "error opening input list file ", listFile,
                       " for grid-type data assimilation in entity ", gridId_, at::kTail);
@@ -92,18 +87,19 @@ void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
     owner_.readGrid(record.gridFile, values, 0, false, true, 0.0, false, true, false, false);
     const double nodata = owner_.nodata;
     Grid target = target_->grid;
-    // A storage [mm] (any grid whose name holds "storage", and every snow
-    // storage that is split or weighed) takes no value below 0; no grid
-    // takes one beyond any physical amount (1e308 would run to inf). Such a
-    // cell counts as unobserved, with one WARNING for the grid.
-    const bool amount = split_ || weighing_ || lowerCase(gridId_).find("storage") != std::string::npos;
+    // A storage takes no value below 0; no grid takes one beyond any
+    // physical amount (1e308 would run to inf). Such a cell counts as
+    // unobserved, with one WARNING for the grid.
     long long refused = 0;
     std::string first;
     cells_.forEach([&](int r, int c) {
         const double total = values[r][c];
         if (!(total > nodata)) return;  // no observation here: the model keeps its state
-        if ((amount && total < 0.0) || !isUsableValue(total)) {
-            if (refused++ == 0) first = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": " + formatValue(total);
+        if ((amount_ && total < 0.0) || !isUsableValue(total)) {
+            if (refused++ == 0) {
+                first = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": ";
+                appendGeneral(first, total);
+            }
             return;
         }
         target[r][c] = total;
@@ -126,6 +122,6 @@ void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
     });
     if (refused > 0)
         writeEntry(diagnostics_, "WARNING: ", record.gridFile, ": ", refused, " cell(s) hold no usable value of ",
-                   gridId_, " (", amount ? "an amount from 0" : "a number from -1e18", " to 1e18), first ", first,
+                   gridId_, " (", amount_ ? "an amount from 0" : "a number from -1e18", " to 1e18), first ", first,
                    "; taken as missing (the model keeps its state there)");
 }

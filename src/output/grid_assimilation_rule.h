@@ -47,6 +47,9 @@ private:
     double liquidPercentage_ = 0.0;  // [%] of a new storage that is liquid where no solid storage was
     bool split_ = false;
     bool weighing_ = false;
+    // A storage [mm] takes no value below 0: any grid whose name holds
+    // "storage", and every snow storage that is split or weighed.
+    bool amount_ = false;
     GridTableEntry* target_ = nullptr;
     GridTableEntry* liquid_ = nullptr;         // "snowstorage_liquid" [mm]
     GridTableEntry* solid_ = nullptr;          // "snowstorage_solid" [mm]

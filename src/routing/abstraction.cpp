@@ -23,8 +23,6 @@ std::string cutAtParenthesis(std::string word) {
     return word;
 }
 
-int correctedYear(int year) { return year < 1000 ? year + 1900 : year; }
-
 }  // namespace
 
 Abstraction::Abstraction(const Context& c, int number, const std::string& text)
@@ -130,8 +128,8 @@ void Abstraction::openInputTable(const Context& c, const std::string& what) {
             failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.day, ".", c.month, ".",
                           c.year, ", ", c.hour, ". h in ", inputFile_, " not found.");
         int y = 0, m = 0, d = 0, h = 0;
-        input_->getDate(y, m, d, h);
-        if (correctedYear(y) == c.year && m == c.month && d == c.day && h == c.hour) break;
+        rowDate(*input_, y, m, d, h);
+        if (y == c.year && m == c.month && d == c.day && h == c.hour) break;
     }
 }
 
@@ -188,8 +186,7 @@ double Abstraction::computeAbstraction(double& abstracted, double available, int
                 failWithEntry(diagnostics_, kTableEnd, "FATAL: error reading from ", inputFile_, " for abstraction ",
                               number_, "\nreached end of file!");
             int y = 0, m = 0, d = 0, h = 0;
-            input_->getDate(y, m, d, h);
-            y = correctedYear(y);
+            rowDate(*input_, y, m, d, h);
             if (y != year || m != month || d != day || h != hour)
                 failWithEntry(diagnostics_, kTableDateError, "FATAL: error comparing dates in ", inputFile_,
                               " (abstraction ", number_, "):\n     read: ", y, ".", m, ".", d, ", ", h,

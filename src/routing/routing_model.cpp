@@ -13,6 +13,7 @@
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 #include "routing/routing_definitions.h"
+#include "routing/table_flush.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr int kNoRunoff = 43;
 constexpr int kTimeStepError = 63;
 constexpr int kObservedFormat = 203;
 constexpr std::size_t kMaxLine = 2400;
-
-int correctedYear(int year) { return year < 1000 ? year + 1900 : year; }
 
 }  // namespace
 
@@ -427,8 +426,7 @@ void RoutingModel::openObservedWindow() {
             ++observedState_;
             break;
         }
-        observedReader_.getDate(observedYear_, observedMonth_, observedDay_, observedHour_);
-        observedYear_ = correctedYear(observedYear_);
+        rowDate(observedReader_, observedYear_, observedMonth_, observedDay_, observedHour_);
         found = observedYear_ == startYear && observedMonth_ == startMonth && observedDay_ == startDay &&
                 observedHour_ == startHour;
     }

@@ -8,6 +8,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/routed_discharge_statistic.h"
 #include "routing/routing_model.h"
+#include "routing/table_flush.h"
 
 namespace {
 // Rows of the soil model's subbasin runoff array: water and one tracer row.
@@ -214,8 +215,7 @@ void RoutingModel::advanceObservedWindow() {
             writeEntry(diagnostics, "INFO: end of discharge file reached!");
             ++observedState_;
         } else {
-            observedReader_.getDate(observedYear_, observedMonth_, observedDay_, observedHour_);
-            if (observedYear_ < 1000) observedYear_ += 1900;
+            rowDate(observedReader_, observedYear_, observedMonth_, observedDay_, observedHour_);
         }
     } else {
         for (int c = 1; c <= observedColumns_; ++c) row[static_cast<std::size_t>(c)] = 0.0;

@@ -16,8 +16,6 @@ constexpr int kTableEndError = 39;
 constexpr int kTableDateError = 36;
 constexpr int kTableWriteError = 26;
 
-int correctedYear(int year) { return year < 1000 ? year + 1900 : year; }
-
 }  // namespace
 
 RoutingSection::RoutingSection(const SectionContext& context, const RoutingDescription& d)
@@ -151,8 +149,8 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
                           context_.startMonth, ".", context_.startYear, ", ", context_.startHour, ". h in ", e.file,
                           " not found (search started at row ", e.row, ")");
         int y = 0, m = 0, dd = 0, h = 0;
-        reader.getDate(y, m, dd, h);
-        if (correctedYear(y) == context_.startYear && m == context_.startMonth && dd == context_.startDay &&
+        rowDate(reader, y, m, dd, h);
+        if (y == context_.startYear && m == context_.startMonth && dd == context_.startDay &&
             h == context_.startHour)
             break;
     }
@@ -329,8 +327,7 @@ void RoutingSection::readInflows(int year, int month, int day, int hour) {
             failWithEntry(diagnostics, kTableEndError, "FATAL: error reading from ", inflow.file,
                           " (or from its buffer) for inflow ", inflow.number, "\nreached end of file!");
         int y = 0, m = 0, d = 0, h = 0;
-        reader.getDate(y, m, d, h);
-        y = correctedYear(y);
+        rowDate(reader, y, m, d, h);
         if (y != year || m != month || d != day || h != hour)
             failWithEntry(diagnostics, kTableDateError, "FATAL: error comparing dates in ", inflow.file,
                           ":\n     read: ", y, ".", m, ".", d, ", ", h, ". h,\nshould be: ", year, ".", month, ".",

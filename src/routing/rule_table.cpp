@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/text_format.h"
 
 namespace {
 
@@ -164,11 +164,7 @@ void RuleTable::requireRatesNotNegative(const Source& source) const {
     // one would pour water into the river that no balance holds. (Volumes
     // and discharges of the other column may lie below 0: a key below any
     // reachable volume lets the first segment start there.)
-    const auto number = [](double v) {
-        std::ostringstream text;
-        text << v;
-        return text.str();
-    };
+    const auto number = [](double v) { return formatText("%g", v); };
     for (int r = 1; r <= rows_; ++r) {
         if (flowIndex_ && keys_[static_cast<std::size_t>(r)] < 0.0)
             source.fail("row " + std::to_string(r) + ": the rate " + number(keys_[static_cast<std::size_t>(r)]) +

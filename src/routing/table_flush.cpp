@@ -7,6 +7,11 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/table_file_reader.h"
 
+void rowDate(const TableFileReader& reader, int& year, int& month, int& day, int& hour) {
+    reader.getDate(year, month, day, hour);
+    if (year < 1000) year += 1900;
+}
+
 void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics) {
     if (writer.failed() || writer.bufferedRows() == 0) return;
     CtrlCIgnored ctrlC(installCtrlCHandler);

@@ -1,6 +1,6 @@
 // Appending the buffered rows of an abstraction or reservoir table to its
 // file, with Ctrl-C deferred meanwhile; and the checks of the rows that the
-// inflows and abstractions read from their dated tables.
+// inflows, abstractions and observed discharges read from their dated tables.
 #ifndef KORVO_ROUTING_TABLE_FLUSH_H
 #define KORVO_ROUTING_TABLE_FLUSH_H
 
@@ -18,6 +18,9 @@ void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics)
 // throws code. Nothing otherwise.
 void failOnUnreadableRow(const TableFileReader& reader, DiagnosticsStream* diagnostics, int code, const char* what,
                          int number);
+
+// The date of the reader's current row; a year below 1000 counts from 1900.
+void rowDate(const TableFileReader& reader, int& year, int& month, int& day, int& hour);
 
 // A discharge [m3/s] of the reader's current row as the routing takes it: a
 // negative value (other than the missing marker, which the caller handles
