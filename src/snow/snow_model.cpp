@@ -57,39 +57,28 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     names.name.resize(kNameCount);
     names.code.resize(kNameCount);
     readSection(p, names);
-    if (p.method > 4) readExtraLines(p, names);
+    if (p.cell.method > 4) readExtraLines(p, names);
     closeControlFile();
-    createStatistics(p.method, names, records, recordCount);
+    createStatistics(p.cell.method, names, records, recordCount);
     p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
     grids_.lookUpInputs(*this, tables.multilayerLanduse ? tables.multilayerLanduse[1].getLayerCount() : 1);
     if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
         setUpGlaciers(p.glacier, records, recordCount);
-    grids_.lookUpMethodInputs(*this, p.method, timeStepMinutes);
+    grids_.lookUpMethodInputs(*this, p.cell.method, timeStepMinutes);
     createGrids(p, names);
     if (grids_.glaciers.glacier) createGlacierGrids(p);
     if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
         setUpPermafrost(p.permafrost, records, recordCount);
-    if (p.T0 > p.T0R) {
+    if (p.cell.T0 > p.cell.T0R) {
         writeEntry(diagnostics,
                    "ERROR: \n-----------------------------------------------------------------------\n"
                    "   T0R (threshold temperature rain/snow) < T0 (threshold temperature snow melt)  \n"
                    "   because these thresholds are contradicting each other, T0R was set to T0!             "
                    "       \n-----------------------------------------------------------------------");
-        p.T0R = p.T0;
+        p.cell.T0R = p.cell.T0;
     }
     SnowCellParameters& cell = p.cell;
-    cell.method = p.method;
     cell.energyBalance = p.energyBalance();
-    cell.transzone = p.transzone;
-    cell.T0R = p.T0R;
-    cell.T0 = p.T0;
-    cell.CRFR = p.CRFR;
-    cell.C0 = p.C0;
-    cell.C1 = p.C1;
-    cell.C2 = p.C2;
-    cell.LWINcorr = p.LWINcorr;
-    cell.LWOUTcorr = p.LWOUTcorr;
-    cell.EnBalScaling = p.EnBalScaling;
     cell.stepMinutes = timeStepMinutes;
     cell.stepsPerDay = stepsPerDay;
     cell.nodata = nodata;
@@ -103,15 +92,15 @@ void SnowModel::readSection(SnowParameters& p, SnowNames& n) {
     auto& c = n.code;
     const SectionDefinition& rows = snowModelSection();
     readSectionRows(*this, {
-        {rows, "method", &p.method},
-        {rows, "transzone", &p.transzone},
-        {rows, "T0R", &p.T0R},
-        {rows, "T0", &p.T0},
+        {rows, "method", &p.cell.method},
+        {rows, "transzone", &p.cell.transzone},
+        {rows, "T0R", &p.cell.T0R},
+        {rows, "T0", &p.cell.T0},
         {rows, "CWH", &p.CWH},
-        {rows, "CRFR", &p.CRFR},
-        {rows, "C0", &p.C0},
-        {rows, "C1", &p.C1},
-        {rows, "C2", &p.C2},
+        {rows, "CRFR", &p.cell.CRFR},
+        {rows, "C0", &p.cell.C0},
+        {rows, "C1", &p.cell.C1},
+        {rows, "C2", &p.cell.C2},
         {rows, "z0", &p.z0},
         {rows, "RMFMIN", &p.RMFMIN},
         {rows, "RMFMAX", &p.RMFMAX},
@@ -181,13 +170,13 @@ void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
                             {rows, "maxDepositionFactor", &p.maxDepositionFactor},
                             {rows, "minSlideSlope", &p.minSlideSlope},
                             {rows, "slideMassFrac", &p.slideMassFrac},
-                            {rows, "LWINcorr", &p.LWINcorr},
-                            {rows, "LWOUTcorr", &p.LWOUTcorr}});
+                            {rows, "LWINcorr", &p.cell.LWINcorr},
+                            {rows, "LWOUTcorr", &p.cell.LWOUTcorr}});
     // Optional: a free value over blanks and line ends.
     double scaling = 0.0;
     if (scanStream(controlFile, " %lf", {&scaling}) == 1) {
         checkDefinedValue(diagnostics, rows.section, rows.lineOf("EnBalScaling"), rows.at("EnBalScaling"), scaling);
-        p.EnBalScaling = scaling;
+        p.cell.EnBalScaling = scaling;
     } else {
         controlFile.clear();
         writeEntry(diagnostics,
@@ -436,10 +425,10 @@ void SnowModel::initLakeModel(const std::string& section) {
                       "=======================================\n");
 }
 
-int SnowModel::getSnowMethod() { return isOn() ? parameters_->method : 0; }
+int SnowModel::getSnowMethod() { return isOn() ? parameters_->method() : 0; }
 
 void SnowModel::bindInputGrids(bool interceptionFirst) {
     if (!isOn() || inputsBound_) return;
-    grids_.lookUpStepInputs(*this, parameters_->method, interceptionFirst);
+    grids_.lookUpStepInputs(*this, parameters_->method(), interceptionFirst);
     inputsBound_ = true;
 }

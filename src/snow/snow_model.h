@@ -128,8 +128,8 @@ public:
     // End of a normal run: the warm-start section while active.
     virtual void finishRun(bool& warmStartStarted);
 
-    double getRainSnowThreshold() const { return parameters_->T0R; }
-    double getTransitionZone() const { return parameters_->transzone; }
+    double getRainSnowThreshold() const { return parameters_->cell.T0R; }
+    double getTransitionZone() const { return parameters_->cell.transzone; }
     bool isOn() const { return moduleSwitch > 0; }
 
     // What the model keeps, reads and writes (read-only outside the set-up).

@@ -228,7 +228,7 @@ void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, do
     Mg = std::min(Mg, gs);
     glaciers.meltOnGlacier[r][c] = meltAndDrainSnow(Mg, p.CWH, gs, gl);
     glacierSnowMelt_[k] = glaciers.meltOnGlacier[r][c];
-    if (!(T > p.T0) || gs > 0.0) return;
+    if (!(T > p.cell.T0) || gs > 0.0) return;
     meltFirnOrIce(r, c, T, Mg);
 }
 
@@ -296,8 +296,8 @@ void SnowModel::stepSnowCoversOfGlacier(int r, int c, double T, double P, SnowCe
     glacierState.liquidOnGlacier[r][c] += (1.0 - f) * P;
     const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
     const auto snowMelt = [&](double storage) {
-        if (!(T > p.T0) || !(storage > 0.0)) return 0.0;
-        return glacierMelt(gp.degreeDay(), gp.DDFsnow, gp.MF, radiation, snowRadiationOfStep_, 1.0, T - p.T0,
+        if (!(T > p.cell.T0) || !(storage > 0.0)) return 0.0;
+        return glacierMelt(gp.degreeDay(), gp.DDFsnow, gp.MF, radiation, snowRadiationOfStep_, 1.0, T - p.cell.T0,
                            stepsPerDay);
     };
     freeMelt = snowMelt(state.total[r][c]);
@@ -312,7 +312,7 @@ void SnowModel::meltFirnOrIce(int r, int c, double T, double Mg) {
     const SnowParameters& p = *parameters_;
     const GlacierParameters& gp = p.glacier;
     const double n = stepsPerDay;
-    const double warmth = T - p.T0;
+    const double warmth = T - p.cell.T0;
     const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
     double* layers = glacierState.firnStack.cell(r, c);
     if (layers[0] > 0.0) {

@@ -83,7 +83,7 @@ void SnowModel::stepCell(std::size_t k, int r, int c) {
     glacierSnowMelt_[k] = 0.0;
     sublimated_[k] = 0.0;
     // Only the energy balance reads the albedo within the step.
-    if (p.cell.energyBalance) setAlbedo(r, c, T, sl + lq, kSnowCoverAlbedoLimit);
+    if (p.energyBalance()) setAlbedo(r, c, T, sl + lq, kSnowCoverAlbedoLimit);
     if (glaciers.glacier) {
         glaciers.meltFromFirn[r][c] = 0.0;
         glaciers.meltFromIce[r][c] = 0.0;
@@ -108,7 +108,7 @@ void SnowModel::stepCell(std::size_t k, int r, int c) {
     state.solid[r][c] = sl;
     state.liquid[r][c] = lq;
     state.snowDays[r][c] = sl + lq > kSnowCoverLimit ? 1.0 / stepsPerDay : 0.0;
-    if (T <= p.T0R + p.transzone && P > 1.0 && sl + lq > kSnowCoverLimit)
+    if (T <= p.cell.T0R + p.cell.transzone && P > 1.0 && sl + lq > kSnowCoverLimit)
         state.snowAge[r][c] = 0.0;  // fresh snow on a snow cover
     else
         state.snowAge[r][c] += 1.0 / stepsPerDay;
@@ -193,7 +193,7 @@ void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowC
 }
 
 double SnowModel::addRainAndSnow(int r, int c, double T, double P, SnowCellState& s) {
-    const double f = snowFractionAt(T, parameters_->T0R, parameters_->transzone);
+    const double f = snowFractionAt(T, parameters_->cell.T0R, parameters_->cell.transzone);
     grids_.snowfall[r][c] = f * P;
     grids_.rainfall[r][c] = (1.0 - f) * P;
     s.solid += f * P;
@@ -212,12 +212,12 @@ void SnowModel::stepGlacierCell(std::size_t k, int r, int c, double T, double P,
     addRainAndSnow(r, c, T, P, s);
     const double n = stepsPerDay;
     const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
-    const double warmth = T - p.T0;
+    const double warmth = T - p.cell.T0;
     double melt = 0.0;
-    if (T > p.T0 && state_.total[r][c] > 0.0)
+    if (T > p.cell.T0 && state_.total[r][c] > 0.0)
         melt = glacierMelt(gp.degreeDay(), gp.DDFsnow, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth, n);
     glacierSnowMelt_[k] = meltAndDrainSnow(melt, p.CWH, s.solid, s.liquid);
-    if (!(T > p.T0) || s.solid > 0.0) return;
+    if (!(T > p.cell.T0) || s.solid > 0.0) return;
     const double debris = glaciers.debris && glaciers.debris[r][c] > nodata + 1.0 ? glaciers.debris[r][c] : 1.0;
     const double D = debris * gp.debrisFactor;
     const double code = glaciers.glacier[r][c];

@@ -54,23 +54,23 @@ struct PermafrostParameters {
 };
 
 struct SnowParameters {
-    // "[snow_model]"; T0R is raised to T0 where it was below it.
-    int method = 0;
-    double transzone = 0.0, T0R = 0.0, T0 = 0.0, CWH = 0.0, CRFR = 0.0, C0 = 0.0, C1 = 0.0, C2 = 0.0, z0 = 0.0;
+    // "[snow_model]" and the extra block of the methods above 4. What the cell
+    // kernel takes (method, transzone, T0R, T0, CRFR, C0 to C2, LWINcorr,
+    // LWOUTcorr, EnBalScaling) is read straight into `cell`, together with the
+    // time step; T0R is raised to T0 where it was below it.
+    SnowCellParameters cell;
+    double CWH = 0.0, z0 = 0.0;
     double RMFMIN = 0.0, RMFMAX = 0.0, ALBsnow_min = 0.0, ALBsnow_max = 0.0;
-    // The extra block of the methods above 4.
     double maxDepositionSlope = 55.0, maxDepositionFactor = 1.0, minSlideSlope = 30.0, slideMassFrac = 0.01;
-    double LWINcorr = 1.0, LWOUTcorr = 1.0, EnBalScaling = 1.0;
     int storageReadCode = 0;  // "readgrid": 1 reads the state grids from their files
     SeasonalFactor meltFactor;  // radiation melt factor of RMFMIN..RMFMAX
-    // What the cell kernel takes of them and of the time step.
-    SnowCellParameters cell;
 
     GlacierParameters glacier;
     PermafrostParameters permafrost;
 
-    bool energyBalance() const { return isEnergyBalanceMethod(method); }
-    bool slides() const { return isSlideMethod(method); }
+    int method() const { return cell.method; }
+    bool energyBalance() const { return isEnergyBalanceMethod(cell.method); }
+    bool slides() const { return isSlideMethod(cell.method); }
 };
 
 #endif

@@ -56,9 +56,9 @@ void expectCellBalances(SnowRun& m, int columns, int steps, int stepMinutes) {
         const Sums& s = sums[static_cast<std::size_t>(c)];
         const double storage = m.model->state().solid[1][c] + m.model->state().liquid[1][c];
         ASSERT_GT(s.input, 1.0);
-        EXPECT_GT(s.out + s.glacierSnow, 1.0) << "method " << m.model->parameters().method << " cell " << c;
+        EXPECT_GT(s.out + s.glacierSnow, 1.0) << "method " << m.model->parameters().method() << " cell " << c;
         EXPECT_NEAR(s.input, storage - start[c] + s.out + s.sublimated + s.glacierSnow, 1e-9 * s.input)
-            << "method " << m.model->parameters().method << " cell " << c;
+            << "method " << m.model->parameters().method() << " cell " << c;
         EXPECT_NEAR(m.value("snow_storage_total", c), storage, 1e-12);
     }
 }
