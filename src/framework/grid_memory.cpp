@@ -124,12 +124,13 @@ std::unordered_map<const void*, SpanGrid>& spanGrids() {
     return grids;
 }
 
-// Row r's stored columns of a span grid, limited to 1..lastColumn.
-RowRange spanColumns(const SpanGrid& span, int r) {
+// Row r's stored columns of a span grid, limited to 1..lastColumn (at most
+// the grid's own last column).
+RowRange spanColumns(const SpanGrid& span, int r, int lastColumn) {
     RowRange columns;
     if (r < 1 || r > span.rows) return columns;
     columns.first = std::max(span.ranges[r].first, 1);
-    columns.last = std::min(span.ranges[r].last, span.lastColumn);
+    columns.last = std::min({span.ranges[r].last, span.lastColumn, lastColumn});
     if (columns.last < columns.first) columns = RowRange{};
     return columns;
 }
@@ -154,7 +155,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
     if (!grid) fatal("FATAL: memory allocation error 1 in matrix()", 1);
 #if defined(KORVO_ROWS_APART)
     for (int r = 1; r <= rows; ++r) {
-        const RowRange columns = spanColumns(span, r);
+        const RowRange columns = spanColumns(span, r, span.lastColumn);
         if (columns.last < columns.first) continue;
         void* row = std::calloc(static_cast<std::size_t>(columns.last - columns.first + 1), sizeof(double));
         if (row) {
@@ -175,7 +176,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
 #else
     std::size_t cells = 0;
     for (int r = 1; r <= rows; ++r) {
-        const RowRange columns = spanColumns(span, r);
+        const RowRange columns = spanColumns(span, r, span.lastColumn);
         cells += static_cast<std::size_t>(columns.last - columns.first + 1);
     }
     span.bytes = cells * sizeof(double);
@@ -188,7 +189,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
     }
     std::size_t offset = 0;
     for (int r = 1; r <= rows; ++r) {
-        const RowRange columns = spanColumns(span, r);
+        const RowRange columns = spanColumns(span, r, span.lastColumn);
         if (columns.last < columns.first) continue;
         // Column c of the row is element c of the pointer: the pointer itself
         // lies before the row's first stored value.
@@ -235,11 +236,7 @@ RowRange GridMemory::storedColumns(const double* const* grid, int row, int lastC
     {
         const std::lock_guard<std::mutex> lock(spanGridsMutex);
         const auto found = spanGrids().find(grid);
-        if (found != spanGrids().end()) {
-            SpanGrid limited = found->second;
-            limited.lastColumn = std::min(limited.lastColumn, lastColumn);
-            return spanColumns(limited, row);
-        }
+        if (found != spanGrids().end()) return spanColumns(found->second, row, lastColumn);
     }
     columns.first = 1;
     columns.last = lastColumn;
