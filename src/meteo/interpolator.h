@@ -308,7 +308,9 @@ private:
     // File helpers (interpolator_files.cpp).
     bool parseRowDate(const std::string& fileName, const std::string& line, int lineNumber, int yearLimit,
                       MeteoRowBlock::Row& row, TextFields& fields);
-    void parseStationValues(const TextFields& fields, int file, double* values, int& badFields);
+    // The n values of a station row; a row that holds more or fewer values
+    // than the header has stations ends the run (52).
+    void parseStationValues(const TextFields& fields, int file, double* values, MeteoRowBlock::Row& row);
     void parseRegressionText(const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row);
     void checkRegressionGaps(const bool* missing, double* coefficients, MeteoRowBlock::Row& row);
     void findStartRow(int file, MeteoRowBlock::Row& row, TextFields& fields);

@@ -10,10 +10,11 @@
 //   line 5      free text (station names)
 //   line 6...   year month day hour, a further columns, then n values
 // n is the number of consecutive numbers on line 2 after its leading
-// columns. Every row is one line: an absent value or a field that is no
-// number is missing (with a WARNING naming file and line), values outside
-// [-N, N] are missing without a message, anything after the n values is a
-// comment. A year below 100 gets 1900 added; a row with year, month and day
+// columns; lines 3 and 4 list as many. Every row is one line and holds
+// exactly n values (a row with more or fewer is refused: the values would
+// shift to other stations); a field that is no number is missing (with a
+// WARNING naming file and line), values outside [-N, N] are missing without
+// a message, text after the n values is a comment. A year below 100 gets 1900 added; a row with year, month and day
 // 0 ends the data; blank lines are skipped.
 //
 // Regression file: one row per date with year, month, day, hour and the
@@ -33,6 +34,7 @@
 // offset) or row by row (the input list). The dates of the rows taken must
 // increase; a file that ends before the end of the model period ends the
 // input of the interpolator.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -137,16 +139,33 @@ void Interpolator::requireCalendarDate(const std::string& fileName, const MeteoR
     throw 52;
 }
 
-void Interpolator::parseStationValues(const TextFields& fields, int file, double* values, int& badFields) {
+void Interpolator::parseStationValues(const TextFields& fields, int file, double* values, MeteoRowBlock::Row& row) {
     const int lead = 4 + parameters_->additionalColumns[file];
+    const int n = state_.stations[file].count;
+    // The values stand in the columns of their stations: a row with a value
+    // too few or too many would give every value after the gap to another
+    // station. Text after the n values is a comment, a further number is not.
+    int held = std::max(0, fields.count() - lead);
+    if (held > n) {
+        double extra = 0.0;
+        held = n;
+        while (fields.number(lead + held, extra)) ++held;
+    }
+    if (held != n) {
+        endProgressEntry();
+        writeEntry(diagnostics, "FATAL: \nerror in the station values of ", parameters_->stationFileNames[file],
+                   ", line ", row.line, ": the row holds ", held, " values, the header has ", n,
+                   " stations (lines 2 to 4); a missing value is written as -9999");
+        throw 52;
+    }
     const double marker = missingMarker();
-    badFields = 0;
+    row.badFields = 0;
     values[0] = marker;
-    for (int i = 1; i <= state_.stations[file].count; ++i) {
+    for (int i = 1; i <= n; ++i) {
         double value = 0.0;
         if (!fields.number(lead + i - 1, value)) {
             values[i] = marker;
-            ++badFields;
+            ++row.badFields;
         } else {
             values[i] = value < -parameters_->nodataBound || value > parameters_->nodataBound ? marker : value;
         }
@@ -163,7 +182,7 @@ void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const
     if (row.badFields > 0)
         writeEntry(diagnostics, "WARNING: file ", parameters_->stationFileNames[file], ", line ", row.line, ": ",
                    row.badFields, " of ", state_.stations[file].count,
-                   " station values absent or not numbers, taken as missing");
+                   " station values not numbers, taken as missing");
     updateAllValuesEqual(file);
 }
 
@@ -431,16 +450,21 @@ void Interpolator::readStationHeader(int file) {
     state_.stations[file].values.assign(size, missingMarker());
     std::vector<double>* targets[5] = {nullptr, nullptr, &state_.stations[file].elevation, &state_.stations[file].x,
                                        &state_.stations[file].y};
+    // Elevation, x and y of a station share its column: lines that list
+    // different numbers of stations would pair one station's elevation with
+    // another's place, or drop a station.
     for (int lineIndex = 2; lineIndex <= 4; ++lineIndex) {
         const TextFields fields(lines[lineIndex]);
-        for (int i = 1; i <= n; ++i) {
-            if (!fields.number(lead + i - 1, value)) {
-                writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName, ": line ",
-                           lineIndex, " holds ", i - 1, " numbers after its first ", lead, " columns, line 2 holds ", n,
-                           " station elevations");
-                throw 49;
-            }
-            (*targets[lineIndex])[static_cast<std::size_t>(i)] = value;
+        int listed = 0;
+        while (fields.number(lead + listed, value)) {
+            if (listed < n) (*targets[lineIndex])[static_cast<std::size_t>(listed) + 1] = value;
+            ++listed;
+        }
+        if (listed != n) {
+            writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName, ": line ",
+                       lineIndex, " holds ", listed, " numbers after its first ", lead, " columns, line 2 holds ", n,
+                       " station elevations");
+            throw 49;
         }
     }
     closeOrFail(reader, fileName);
@@ -482,7 +506,7 @@ void Interpolator::findStartInStationFile(int file) {
     TextFields fields;
     findStartRow(file, row, fields);
     std::vector<double> values(static_cast<std::size_t>(state_.stations[file].count) + 1);
-    parseStationValues(fields, file, values.data(), row.badFields);
+    parseStationValues(fields, file, values.data(), row);
     takeStationRow(file, row, values.data());
 }
 
@@ -494,7 +518,7 @@ void Interpolator::fillStationBuffer(int file) {
     if (block.fileEnded) return;
     fillTextBlock(fileName, state_.stationInput[file], kStationYearLimit,
                   [&](const TextFields& fields, double* values, MeteoRowBlock::Row& row) {
-                      parseStationValues(fields, file, values, row.badFields);
+                      parseStationValues(fields, file, values, row);
                   });
 }
 
