@@ -49,6 +49,9 @@ struct GridTableEntry {
     int ownsOutName = 0;     // 1 when registerGrid made outName (unregisterGrid then clears it)
     int firstRow = 0;        // rows for which `grid` and the accumulation grids exist
     int lastRow = 0;
+    // Some part found the entry by its name (ModelObject::findGrid): a part
+    // reads the grid, so a value it cannot use matters.
+    bool readByName = false;
 
     // Write code, split by registerGrid (the reader keeps the whole code of a
     // standard grid in outputMode until then).

@@ -112,7 +112,9 @@ bool ModelObject::progressLineDue(int hour, int day, int month, int year) {
 double ModelObject::getHourShift() { return period.hourShift; }
 
 int ModelObject::findGrid(const std::string& name, bool includeWithoutGrid) {
-    return findGridIndex(gridTable, name, includeWithoutGrid);
+    const int index = findGridIndex(gridTable, name, includeWithoutGrid);
+    if (index > 0) gridTable[index].readByName = true;
+    return index;
 }
 
 Grid ModelObject::optionalGrid(const std::string& name) {
@@ -334,6 +336,7 @@ void ModelObject::unregisterGrid(int index) {
     entry.levels = 0;
     entry.grid = nullptr;
     entry.stack = nullptr;
+    entry.readByName = false;
     releaseAccumulationGrids(entry);
     if (entry.ownsOutName == 1) entry.outName.clear();
 }

@@ -280,6 +280,7 @@ private:
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
     bool keptPreviousGrid_ = false;  // the step had no valid input: the grid is the previous one
+    bool gridComputed_ = false;      // some step has given the grid values
     // Stands in for a kept grid in the outputs of its step: one nodata grid,
     // only read, shared by every interpolator of the same grid size.
     std::shared_ptr<NodataGrid> noDataGrid_;
@@ -411,6 +412,11 @@ private:
     IdwWeighting idwWeighting() const;
     void warnNoStation(const char* prefix, double x, double y);
     void feedStatistic();
+    // Ends the run (1050) when a model part reads the result grid and the
+    // step leaves it without a value: at the first step without valid
+    // input, or at a catchment cell.
+    void requireValuesForModel();
+    std::string inputFileNames() const;
 };
 
 // True when the input of one of interpolators[1..count] has ended. Every

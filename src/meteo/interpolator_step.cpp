@@ -50,6 +50,7 @@ void Interpolator::interpolateStep(int hour, int day, int month, int year) {
     if (!keptPreviousGrid_) {
         if (parameters_->method == 7 || parameters_->method == 8) resampleSplines();
         computeCells();
+        gridComputed_ = true;
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
         // (nodata before the first), and the log says they are old.
@@ -57,6 +58,50 @@ void Interpolator::interpolateStep(int hour, int day, int month, int year) {
                    ".", currentYear, " ", currentHour, ". h: the grid keeps the values of the previous step");
     }
     feedStatistic();
+    requireValuesForModel();
+}
+
+std::string Interpolator::inputFileNames() const {
+    std::string names;
+    const auto add = [&names](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
+    if (usesStationFiles() || parameters_->method == 9)
+        for (int file = 0; file < parameters_->stationFileCount; ++file) add(parameters_->stationFileNames[file]);
+    if (usesRegressionFile()) add(parameters_->regressionFileNames[1]);
+    return names;
+}
+
+void Interpolator::requireValuesForModel() {
+    // Nodata taken as a value would be a temperature of -9999 degC, an
+    // amount of -9999 mm, and so on, in every part downstream; a grid that
+    // only goes to the output files may keep its gaps.
+    if (!gridTable || grids_.ownIndex <= 0 || !gridTable[grids_.ownIndex].readByName) return;
+    if (keptPreviousGrid_ && !gridComputed_) {
+        writeEntry(diagnostics, "FATAL: no valid input data for ", moduleName, " at ", currentDay, ".", currentMonth, ".",
+                   currentYear, " ", currentHour, ". h in ", inputFileNames(),
+                   ": there is no grid of a previous step to keep, and the model reads ", moduleName);
+        throw 1050;
+    }
+    int missingCells = 0;
+    int firstRowMissing = 0, firstColumnMissing = 0;
+    for (const CellRun& run : cells_.runs()) {
+        const double* values = grids_.resultGrid[run.row];
+        for (int c = run.first; c <= run.last; ++c) {
+            if (hasData(values[c], nodata) && std::isfinite(values[c])) continue;
+            if (missingCells++ == 0) {
+                firstRowMissing = run.row;
+                firstColumnMissing = c;
+            }
+        }
+    }
+    if (missingCells == 0) return;
+    writeEntry(diagnostics, "FATAL: ", moduleName, " has no value (nodata) at ", missingCells, " catchment cells at ",
+               currentDay, ".", currentMonth, ".", currentYear, " ", currentHour, ". h, the first in row ",
+               firstRowMissing, ", column ", firstColumnMissing, " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
+               ", y=", grids_.coordYGrid[firstRowMissing][firstColumnMissing],
+               "), and the model reads ", moduleName,
+               " there (no station within the maximum distance, a cell outside the area the method covers, or a "
+               "hole in the input grid)");
+    throw 1050;
 }
 
 void Interpolator::checkStepDate(int hour, int day, int month, int year) {

@@ -551,3 +551,68 @@ TEST(MeteoStep, SharedNodataGrid) {
     EXPECT_EQ(first->rows[4][3], -9999.0);
     EXPECT_NE(sharedNodataGrid(5, 3, -1.0), other);
 }
+
+// Nodata in a grid that a model part reads would be taken as a temperature
+// of -9999 degC or an amount of -9999 mm: the run ends (1050) naming the
+// variable, the date and the file or the first cell. A grid that no part
+// reads may keep its gaps, and a later step without data keeps the grid of
+// the step before.
+TEST(MeteoStep, GridReadByTheModelHoldsAValueOnEveryCatchmentCell) {
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::string distance;
+        bool read;  // another part looked the grid up by its name
+        int steps;
+        int code;           // of the last step
+        std::string fatal;  // "<file>" stands for the station file
+    };
+    const std::string noneFirst = row(1, "-9999 -9999 -9999") + row(2, "1 2 3");
+    const std::string outOfReach = row(1, "10 10 10") + row(2, "1 2 3");
+    const std::string noGridToKeep =
+        "no valid input data for temperature at 1.1.2020 24. h in <file>: there is no grid of a previous step to "
+        "keep, and the model reads temperature";
+    const std::string cellsOutOfReach =
+        "temperature has no value (nodata) at 2 catchment cells at 1.1.2020 24. h, the first in row 1, column 1 "
+        "(x=500, y=1500), and the model reads temperature there (no station within the maximum distance, a cell "
+        "outside the area the method covers, or a hole in the input grid)";
+    const Case cases[] = {
+        {"first row without a value, read", noneFirst, "50000", true, 1, 1050, noGridToKeep},
+        {"first row without a value, not read", noneFirst, "50000", false, 2, 0, ""},
+        {"a later row without a value keeps the grid", row(1, "1 2 3") + row(2, "-9999 -9999 -9999"), "50000", true,
+         2, 0, ""},
+        {"cells out of reach, read", outOfReach, "600", true, 1, 1050, cellsOutOfReach},
+        {"cells out of reach, not read", outOfReach, "600", false, 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeteoModel model;
+        model.write("stations.txt", stationFile(c.rows));
+        Tail settings;
+        settings.distance = c.distance;
+        ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tail(settings)), 0);
+        Interpolator& m = model.last();
+        if (c.read) {
+            ASSERT_GT(m.findGrid("temperature", false), 0);
+        }
+        int code = 0;
+        for (int i = 0; i < c.steps; ++i) {
+            if (i > 0) m.advanceStep();
+            try {
+                step(m);
+            } catch (int thrown) {
+                code = thrown;
+            }
+        }
+        EXPECT_EQ(code, c.code);
+        std::string fatal = c.fatal;
+        const std::size_t file = fatal.find("<file>");
+        if (file != std::string::npos) fatal.replace(file, 6, model.path("stations.txt"));
+        const std::vector<std::string> failures = model.entries(0);
+        if (fatal.empty()) {
+            EXPECT_TRUE(failures.empty()) << failures.front();
+        } else {
+            EXPECT_TRUE(hasEntry(failures, fatal)) << (failures.empty() ? "no FATAL" : failures.front());
+        }
+    }
+}
