@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_table_entry.h"
 #include "framework/lake_model_section.h"
@@ -25,6 +26,7 @@ constexpr int kInflowError = 42;
 constexpr int kNoRunoff = 43;
 constexpr int kTimeStepError = 63;
 constexpr int kObservedFormat = 203;
+constexpr int kObservedDate = 52;  // as the dates of the meteorological input
 constexpr std::size_t kMaxLine = 2400;
 
 }  // namespace
@@ -418,34 +420,65 @@ void RoutingModel::openObservedWindow() {
     observedState_ = 0;
     observedDataRow_ = -1;
     observedReader_.rewind();
-    bool found = false;
-    while (!found) {
-        observedReader_.nextRow();
-        failOnUnreadableObservedRow();
-        if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
-            ++observedState_;
-            break;
-        }
-        rowDate(observedReader_, observedYear_, observedMonth_, observedDay_, observedHour_);
-        found = observedYear_ == startYear && observedMonth_ == startMonth && observedDay_ == startDay &&
-                observedHour_ == startHour;
-    }
-    // Rows 10 to 20 from the start date on; a row the file does not hold is missing.
+    observedRowTaken_ = false;
+    // The first row at or after the start date; the rows before it are
+    // checked on the way, as every later row.
+    const long long start = stepKey(startYear, startMonth, startDay, startHour);
+    do nextObservedRow();
+    while (!observedEnded() && observedKey_ < start);
+    const bool found = !observedEnded();
+    if (!found) ++observedState_;
+    // Rows 10 to 20 from the start date on; a date the file does not hold is missing.
+    const double minutes = timeStepMinutes;
     for (int j = ObservedWindow::kCurrentRow; j < ObservedWindow::kRows; ++j) {
-        std::vector<double>& row = state_.window.rows[static_cast<std::size_t>(j)];
-        const bool ended = !found || observedReader_.getStatus() >= TableFileReader::kEndOfData;
-        for (int c = 1; c <= observedColumns_; ++c)
-            row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
-        if (found && !ended) {
-            observedDataRow_ = j;
-            observedReader_.nextRow();
-            failOnUnreadableObservedRow();
-            if (observedReader_.getStatus() >= TableFileReader::kEndOfData) ++observedState_;
-        }
+        const bool ended = observedEnded();
+        const long long key = start + static_cast<long long>((j - ObservedWindow::kCurrentRow) * minutes);
+        if (fillObservedRow(state_.window.rows[static_cast<std::size_t>(j)], key) || !ended) observedDataRow_ = j;
+        if (!ended && observedEnded()) ++observedState_;
     }
     for (int j = 0; j < ObservedWindow::kCurrentRow; ++j)
         state_.window.rows[static_cast<std::size_t>(j)] = state_.window.rows[ObservedWindow::kCurrentRow];
     if (!found) observedState_ = std::max(observedState_, 10);
+}
+
+long long RoutingModel::stepKey(int year, int month, int day, int hour) const {
+    return hoursSinceYearOne(year, month, day, hour) * 60;
+}
+
+void RoutingModel::nextObservedRow() {
+    observedReader_.nextRow();
+    failOnUnreadableObservedRow();
+    if (observedEnded()) return;
+    int year = 0, month = 0, day = 0, hour = 0;
+    rowDate(observedReader_, year, month, day, hour);
+    const long long line = observedReader_.getLineNumber();
+    if (!isCalendarDate(year, month, day, hour))
+        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_.observedFile,
+                      ", line ", line, ": ", day, ".", month, ".", year, " ", hour,
+                      " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
+    const long long key = stepKey(year, month, day, hour);
+    // Observations are matched by date: a date twice or out of order would
+    // pair an observation with another step.
+    if (observedRowTaken_ && key <= observedKey_)
+        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_.observedFile,
+                      ", line ", line, ": the date ", day, ".", month, ".", year, " ", hour,
+                      " h does not follow the date ", observedDay_, ".", observedMonth_, ".", observedYear_, " ",
+                      observedHour_, " h of the row before (not later)");
+    observedRowTaken_ = true;
+    observedKey_ = key;
+    observedYear_ = year;
+    observedMonth_ = month;
+    observedDay_ = day;
+    observedHour_ = hour;
+}
+
+bool RoutingModel::fillObservedRow(std::vector<double>& row, long long key) {
+    while (!observedEnded() && observedKey_ < key) nextObservedRow();
+    const bool match = !observedEnded() && observedKey_ == key;
+    for (int c = 1; c <= observedColumns_; ++c)
+        row[static_cast<std::size_t>(c)] = match ? observedReader_.getValue(c - 1) : TableFileReader::kMissing;
+    if (match) nextObservedRow();
+    return match;
 }
 
 void RoutingModel::failOnUnreadableObservedRow() const {

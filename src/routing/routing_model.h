@@ -119,6 +119,17 @@ private:
     // A row of the observed file that cannot be read ends the run (203)
     // instead of passing for the end of the file.
     void failOnUnreadableObservedRow() const;
+    // Observations are matched to the steps by their dates, in minutes since
+    // year 1 (a missing date is a missing observation).
+    long long stepKey(int year, int month, int day, int hour) const;
+    bool observedEnded() const { return observedReader_.getStatus() >= TableFileReader::kEndOfData; }
+    // The next row of the observed file; its date must be a calendar date
+    // later than the date of the row before (else 52).
+    void nextObservedRow();
+    // Window row `row` := the observation of the date `key` (missing when
+    // the file has no row of that date); rows of earlier dates are passed
+    // over. True when the file had the date.
+    bool fillObservedRow(std::vector<double>& row, long long key);
     [[noreturn]] void fatal(int code, const std::string& text);
 
     StatisticFileRecord* statisticRecords_ = nullptr;
@@ -141,11 +152,14 @@ private:
     bool observedOpened_ = false;
     int observedColumns_ = 0;
     int observedState_ = 10;
-    // The window row holding the newest row read from the observed file
-    // (-1: none): the window holds observations while it is 0 or more, and
+    // The newest window row whose date the observed file covers (it had a
+    // row of that date or a later one; -1: none): the window holds
+    // observations while it is 0 or more, and
     // the step's own date lies beyond the file once it is below the current row.
     int observedDataRow_ = -1;
     int observedYear_ = 0, observedMonth_ = 0, observedDay_ = 0, observedHour_ = 0;
+    long long observedKey_ = 0;  // of the reader's current row [min since year 1]
+    bool observedRowTaken_ = false;  // observedKey_ holds a row read before
     std::vector<std::vector<double>> linearSums_, logSums_;  // kLags rows of 6 (n + 1) sums
     // Routed-discharge statistic over its own copy of the subbasin records.
     std::vector<ZoneRecord> statisticZones_;

@@ -201,21 +201,17 @@ void RoutingModel::advanceObservedWindow() {
         state_.window.rows[static_cast<std::size_t>(j)].swap(state_.window.rows[static_cast<std::size_t>(j) + 1]);
     if (observedDataRow_ >= 0) --observedDataRow_;
     std::vector<double>& row = state_.window.rows[ObservedWindow::kRows - 1];
-    const bool ended = observedReader_.getStatus() >= TableFileReader::kEndOfData;
     if (observedState_ < 10) {
-        // Past the end of the file the rows are missing, never the last row again.
-        for (int c = 1; c <= observedColumns_; ++c)
-            row[static_cast<std::size_t>(c)] = ended ? TableFileReader::kMissing : observedReader_.getValue(c - 1);
-        if (!ended) {
-            observedDataRow_ = ObservedWindow::kRows - 1;
-            observedReader_.nextRow();
-        }
-        failOnUnreadableObservedRow();
-        if (observedReader_.getStatus() >= TableFileReader::kEndOfData) {
+        // Row 20 holds the date ten steps after the next step. Past the end
+        // of the file the rows are missing, never the last row again.
+        const bool ended = observedEnded();
+        const long long key = stepKey(currentYear, currentMonth, currentDay, currentHour) +
+                              static_cast<long long>((ObservedWindow::kRows - ObservedWindow::kCurrentRow) *
+                                                     timeStepMinutes);
+        if (fillObservedRow(row, key) || !ended) observedDataRow_ = ObservedWindow::kRows - 1;
+        if (observedEnded()) {
             writeEntry(diagnostics, "INFO: end of discharge file reached!");
             ++observedState_;
-        } else {
-            rowDate(observedReader_, observedYear_, observedMonth_, observedDay_, observedHour_);
         }
     } else {
         for (int c = 1; c <= observedColumns_; ++c) row[static_cast<std::size_t>(c)] = 0.0;

@@ -24,6 +24,16 @@ void writeObserved(RoutingFixture& f) {
     korvo_test::writeFile(f.dir.file("obs.txt"), text);
 }
 
+// Starts the routing with an observed file of `rows` (after its two header
+// lines) whose first column is compared with subbasin 1; the code of the start.
+int startWithObserved(RoutingFixture& f, const std::string& rows) {
+    korvo_test::writeFile(f.dir.file("obs.txt"), "observed discharge\nyyyy mm dd hh q1\n" + rows);
+    RoutingHead head;
+    head.observed = f.dir.file("obs.txt");
+    head.columns = {{1, 1}};
+    return f.start(head.text() + "TG 3 (AE = 1, AT = 1)\n\n");
+}
+
 }  // namespace
 
 // Subbasin 1 is routed nowhere, so its routed discharge is its runoff. Eight
@@ -161,4 +171,92 @@ TEST(RoutingObserved, PresetFromObservedDischargeInM3PerSecond) {
         const double expected = unit == 1 ? 2.0 * 0.06 * 60 : 2.0;
         EXPECT_NEAR(f.routing->flows().B(0, 1)[1], expected, 1e-12) << unit;
     }
+}
+
+// Observations are paired with the step of their own date: a date the file
+// lacks is a missing observation, not the next row moved up by a step.
+TEST(RoutingObserved, ObservationsMatchedByDate) {
+    struct Case {
+        const char* what;
+        std::string rows;  // after the header lines
+        double pairs;      // lag 0
+        double squares;    // lag 0: sum of squared differences
+        double observedAtHour2;
+    };
+    const auto rowOf = [](int hour, double q) {
+        return "2020 1 1 " + std::to_string(hour) + " " + std::to_string(q) + "\n";
+    };
+    const std::string before = rowOf(0, 2) + rowOf(1, 4);
+    const std::string after = rowOf(3, 8) + rowOf(4, 4) + rowOf(5, 2);
+    // Simulated 3 4 5 7 5 2 against observed 2 4 (missing) 8 4 2.
+    const Case cases[] = {
+        {"hour 2 missing", before + after, 5, 3, -9999},
+        {"hour 2 written as -9999", before + rowOf(2, -9999) + after, 5, 3, -9999},
+        {"hour 2 present", before + rowOf(2, 6) + after, 6, 4, 6},
+        {"a row before the start date is passed over", "2019 12 31 23 5\n" + before + after, 5, 3, -9999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoutingFixture f({1, 2, 3});
+        ASSERT_EQ(startWithObserved(f, c.rows), -1) << f.console();
+        EXPECT_EQ(f.routing->observedWindow().rows[12][1], c.observedAtHour2);
+        const double simulated[] = {3, 4, 5, 7, 5, 2};
+        for (int h = 0; h < 6; ++h) {
+            f.runoffOf(1) = simulated[h];
+            f.routing->timeStep(h, 1, 1, 2020);
+        }
+        const std::vector<double>& lag0 = f.routing->lagSums(false, 10);
+        EXPECT_EQ(lag0[6], c.pairs);
+        EXPECT_EQ(lag0[6 + 2], c.squares);
+        EXPECT_EQ(countOf(f.console(), "not found"), 0) << f.console();
+    }
+}
+
+// A date that is no calendar date, one written twice or one out of order
+// would pair an observation with another step: the run ends with 52 naming
+// file, line and date, as for the meteorological input.
+TEST(RoutingObserved, BrokenDatesEndWith52) {
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::string message;  // after "<file>, line "
+    };
+    const Case cases[] = {
+        {"date twice", "2020 1 1 0 2\n2020 1 1 1 4\n2020 1 1 1 6\n",
+         "5: the date 1.1.2020 1 h does not follow the date 1.1.2020 1 h of the row before (not later)"},
+        {"rows swapped", "2020 1 1 0 2\n2020 1 1 2 4\n2020 1 1 1 6\n2020 1 1 3 8\n",
+         "5: the date 1.1.2020 1 h does not follow the date 1.1.2020 2 h of the row before (not later)"},
+        {"out of order before the start date", "2019 12 31 22 1\n2019 12 31 21 1\n2020 1 1 0 2\n",
+         "4: the date 31.12.2019 21 h does not follow the date 31.12.2019 22 h of the row before (not later)"},
+        {"32 January", "2020 1 1 0 2\n2020 1 32 0 4\n",
+         "4: 32.1.2020 0 h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)"},
+        {"30 February", "2020 1 1 0 2\n2020 2 30 0 4\n",
+         "4: 30.2.2020 0 h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoutingFixture f({1, 2, 3});
+        EXPECT_EQ(startWithObserved(f, c.rows), 52) << f.console();
+        EXPECT_EQ(countOf(f.console(), "error in date columns of " + f.dir.file("obs.txt") + ", line " + c.message), 1)
+            << f.console();
+    }
+}
+
+// A date beyond the first eleven steps is checked when the window reaches it.
+TEST(RoutingObserved, BrokenDateLaterInTheFileEndsWith52) {
+    RoutingFixture f({1, 2, 3});
+    std::string rows;
+    for (int h = 0; h < 14; ++h) rows += "2020 1 1 " + std::to_string(h) + " 1\n";
+    ASSERT_EQ(startWithObserved(f, rows + "2020 1 1 12 1\n"), -1) << f.console();
+    int code = 0;
+    for (int h = 0; h < 6 && code == 0; ++h) {
+        try {
+            f.routing->timeStep(h, 1, 1, 2020);
+        } catch (int thrown) {
+            code = thrown;
+        }
+    }
+    EXPECT_EQ(code, 52);
+    EXPECT_EQ(countOf(f.console(), ", line 17: the date 1.1.2020 12 h does not follow the date 1.1.2020 13 h"), 1)
+        << f.console();
 }
