@@ -64,7 +64,8 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
         state_.shadowFirstRow = (instances.rank == 0 && parameters_.shades()) ? 1 : firstRow;
         state_.shadowLastRow = (instances.rank == 0 && parameters_.shades()) ? nrows : lastRow;
     }
-    grids_.lookUp(*this, moduleSwitch != 0);
+    grids_.lookUp(*this, moduleSwitch != 0,
+                  (moduleSwitch != 0 && parameters_.correctsTemperature()) || timeStepMinutes > kNightCopyStep);
     cells_.build(*this, grids_.mpiRegions);
     if (moduleSwitch != 0) {
         registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_.correctionWriteCode,

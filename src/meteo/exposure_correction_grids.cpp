@@ -3,7 +3,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
 
-void ExposureCorrectionGrids::lookUp(ModelObject& part, bool switchedOn) {
+void ExposureCorrectionGrids::lookUp(ModelObject& part, bool switchedOn, bool readsTemperature) {
     const int regions = part.findGrid("MPIRegions", false);
     if (regions > 0) mpiRegions = part.gridTable[regions].grid;
     if (switchedOn) {
@@ -13,6 +13,7 @@ void ExposureCorrectionGrids::lookUp(ModelObject& part, bool switchedOn) {
         const int sunshine = part.findGrid("sunshine_duration", false);
         if (sunshine > 0) sunshineDuration = part.gridTable[sunshine].grid;
     }
+    if (!readsTemperature) return;
     int index = part.findGrid("temperature", false);
     if (index == 0) index = part.findGrid("temperature_14", false);
     if (index > 0) temperature = part.gridTable[index].grid;

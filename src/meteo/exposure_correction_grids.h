@@ -21,11 +21,13 @@ struct ExposureOwnGrid {
 };
 
 struct ExposureCorrectionGrids {
-    // Looks up the grids read: "MPIRegions" and the temperature always (the
-    // night copy needs it); with the correction switched on the slope grids
-    // and "[elevation_model]" (missing: FATAL entry and exit as the part's
-    // requireGrid) and the sunshine duration.
-    void lookUp(ModelObject& part, bool switchedOn);
+    // Looks up the grids read: "MPIRegions" always; the temperature where
+    // it is read (`readsTemperature`: the temperature correction, the night
+    // copy), since a grid looked up by name counts as read by the model;
+    // with the correction switched on the slope grids and "[elevation_model]"
+    // (missing: FATAL entry and exit as the part's requireGrid) and the
+    // sunshine duration.
+    void lookUp(ModelObject& part, bool switchedOn, bool readsTemperature);
 
     // Read.
     Grid mpiRegions = nullptr;        // "MPIRegions": the cells of this process, optional

@@ -216,7 +216,9 @@ TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
         const ExposureCorrectionGrids& grids = x.part->grids();
         EXPECT_EQ(grids.slopeAngle, x.slope.grid());
         EXPECT_EQ(grids.slopeAspect, nullptr);  // in the tilts: the reader may free it
-        EXPECT_EQ(grids.temperature, x.temperature.grid());
+        // Only a part that reads the temperature looks it up: a grid looked
+        // up by its name must hold a value on every catchment cell.
+        EXPECT_EQ(grids.temperature, c.correctsTemperature ? x.temperature.grid() : nullptr) << c.method;
         EXPECT_EQ(grids.sunshineDuration, nullptr);
         EXPECT_EQ(grids.correctedTemperature.index, x.model.find("corr_temperature")) << c.method;
         EXPECT_EQ(static_cast<bool>(grids.correctedTemperature), c.correctsTemperature) << c.method;
