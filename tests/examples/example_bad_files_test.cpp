@@ -59,6 +59,21 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInInputFiles) {
          {{"observed_discharge.txt", "2020 1 3 24 0.420", "2020 1 3 24 nan"}},
          203,
          "line 5: \"nan\" is no finite number (a row holds year, month, day, hour and 1 value)"},
+        {"a date of the observed file that is no calendar date",
+         {{"observed_discharge.txt", "2020 1 3 24 0.420", "2020 1 32 24 0.420"}},
+         52,
+         "observed_discharge.txt, line 5: 32.1.2020 24 h is no calendar date (year 1..9999, month 1..12, a day of "
+         "the month, hour 0..24)"},
+        {"a station row that lost a value",
+         {{"precipitation.txt", "2020 1 2 24 2.6 3.5 3.6 4.0 4.1", "2020 1 2 24 3.5 3.6 4.0 4.1"}},
+         52,
+         "precipitation.txt, line 7: the row holds 4 values, the header has 5 stations (lines 2 to 4); a missing "
+         "value is written as -9999"},
+        // 1050, beyond the 8 bits of a process status.
+        {"a first station row without any value",
+         {{"precipitation.txt", "2020 1 1 24 0.0 0.0 0.6 0.8 0.0", "2020 1 1 24 -9999 -9999 -9999 -9999 -9999"}},
+         255,
+         "precipitation.txt: there is no grid of a previous step to keep, and the model reads precipitation"},
         {"unknown code in the ice_firn grid",
          {{"ice_firn.asc", " 1 2 ", " 3 2 "}},
          80,
