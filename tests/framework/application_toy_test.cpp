@@ -132,7 +132,7 @@ TEST(ApplicationToy, RunsToTheEndOfItsStationData) {
 TEST(ApplicationToy, PointOutputWritesTheRunLengthCodeAndTheHaloOfTheRegions) {
     ToyCatchment toy(korvo_test::toyRunControlText() +
                      "\n[special_output]\n1\n60\nnumfiles = 1;\nfile {\n header = regions;\n filename = regions.txt;\n"
-                     " entity { ID = MPIHelper; Symbol = H; Xcoords = 1050 1150 1250 1150; Ycoords = 2450 2450 2450 "
+                     " entity { ID = MPIHelper; Symbol = H; Xcoords = 1150 1350 1050 1150; Ycoords = 2450 2450 2350 "
                      "2350; }\n entity { ID = MPIHalo; Symbol = O; Xcoords = 1150; Ycoords = 2450; }\n}\n");
     std::filesystem::create_directory(toy.dir.file("output"));
     ASSERT_EQ(toy.init(), 0) << toy.console.str();
@@ -142,11 +142,11 @@ TEST(ApplicationToy, PointOutputWritesTheRunLengthCodeAndTheHaloOfTheRegions) {
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
     const std::vector<std::string> lines = korvo_test::splitLines(readFile(toy.dir.file("output/regions.txt")));
     ASSERT_EQ(lines.size(), 6u) << readFile(toy.dir.file("output/regions.txt"));
-    EXPECT_EQ(lines[0], "YY\tMM\tDD\tHH\tH/1/1\tH/2/1\tH/3/1\tH/2/2\tO/2/1");
-    // Row 1: value 0 and length 3 of its first run, nodata of its second;
-    // row 2: length 5 of its first run. No halo.
+    EXPECT_EQ(lines[0], "YY\tMM\tDD\tHH\tH/2/1\tH/4/1\tH/1/2\tH/2/2\tO/2/1");
+    // Points of catchment cells: row 1 the lengths 3 and 2 of its runs, row
+    // 2 the value 0 and the length 5 of its first run. No halo.
     for (std::size_t row = 3; row < lines.size(); ++row) {
-        const std::string values = "\t0\t3\t-9999\t5\t-9999";
+        const std::string values = "\t3\t2\t0\t5\t-9999";
         ASSERT_GT(lines[row].size(), values.size());
         EXPECT_EQ(lines[row].substr(lines[row].size() - values.size()), values) << lines[row];
     }
