@@ -60,14 +60,22 @@ std::vector<int> checkCellSizes(ModelObject& reader, int& readerGridCount) {
     const double c = reader.cellsize;
     const double c2 = c * c;
     for (int i = 1; i <= reader.nrows; ++i) {
+        // A grid the control file gives may hold only the catchment's columns.
+        const RowRange held[3] = {GridMemory::storedColumns(x.grid, i, reader.ncols),
+                                  GridMemory::storedColumns(y.grid, i, reader.ncols),
+                                  GridMemory::storedColumns(a.grid, i, reader.ncols)};
         for (int j = 1; j <= reader.ncols; ++j) {
+            if (!insideZoneGrid(reader, i, j)) {
+                int k = 0;
+                for (Grid grid : {x.grid, y.grid, a.grid}) {
+                    if (j >= held[k].first && j <= held[k].last) grid[i][j] = reader.nodata;
+                    ++k;
+                }
+                continue;
+            }
             double& X = x.grid[i][j];
             double& Y = y.grid[i][j];
             double& A = a.grid[i][j];
-            if (!insideZoneGrid(reader, i, j)) {
-                X = Y = A = reader.nodata;
-                continue;
-            }
             if (xGiven) requirePositiveSize(reader, x, "x", i, j);
             if (yGiven) requirePositiveSize(reader, y, "y", i, j);
             if (aGiven && !(xGiven && yGiven)) requirePositiveArea(reader, a, i, j);
@@ -115,16 +123,15 @@ void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {
     const double c = reader.cellsize;
     Grid sizeX = findDerivedGrid(reader, "CellSizeX");
     Grid sizeY = findDerivedGrid(reader, "CellSizeY");
-    auto relative = [&](Grid sizes, int i, int j) {
-        if (!sizes || !(sizes[i][j] > reader.nodata)) return 1.0;
-        return sizes[i][j] / c;
-    };
+    // A cell a size grid does not hold (beside the catchment's columns) has the nominal size.
+    auto relative = [&](double size) { return size > reader.nodata ? size / c : 1.0; };
 
     if (x.created) {
         for (int i = 1; i <= reader.nrows; ++i) {
+            const HeldRow sizes(sizeX, i, reader.ncols, reader.nodata);
             double west = 0.0;  // width of the cells west of column j [cells]
             for (int j = 1; j <= reader.ncols; ++j) {
-                const double width = relative(sizeX, i, j);
+                const double width = relative(sizes[j]);
                 coordX[i][j] = insideZoneGrid(reader, i, j) ? reader.xll + c * (west + 0.5 * width) : reader.nodata;
                 west += width;
             }
@@ -134,7 +141,7 @@ void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {
         for (int j = 1; j <= reader.ncols; ++j) {
             double south = 0.0;  // height of the cells south of row i [cells]
             for (int i = reader.nrows; i >= 1; --i) {
-                const double height = relative(sizeY, i, j);
+                const double height = relative(HeldRow(sizeY, i, reader.ncols, reader.nodata)[j]);
                 coordY[i][j] =
                     insideZoneGrid(reader, i, j) ? reader.yll + c * (south + 0.5 * height) : reader.nodata;
                 south += height;

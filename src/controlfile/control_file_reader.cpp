@@ -42,6 +42,9 @@ ControlFileReader::~ControlFileReader() {
     // the "MultipleStartTimes" stack written as "<name>_End"); the read flags of
     // the variable grids. Each is released here by the code that sets it up.
     coupling_.release();
+    // "MPIHelper" rows may be longer than the model grid's: freed by the code
+    // that sized them, before the reader's own grids go.
+    parallelRegions_.release(*this);
     // The fix points of the phenology for a later start, unless the run broke off.
     try {
         if (active) vegetationGrids_.writeFinalStartTimes();

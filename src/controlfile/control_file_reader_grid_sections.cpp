@@ -283,8 +283,8 @@ void ControlFileReader::stageModelGrid() {
 }
 
 void ControlFileReader::createParallelRegions() {
-    // "MPIRegions", the river links and the cell counts
-    // per instance; sets the own rows to 1..nrows.
+    // "MPIRegions" ("MPIHelper" and "MPIHalo" when named), the river links
+    // and the cell counts per instance; sets the own rows to 1..nrows.
     parallelRegions_.create(*this, standardGridCount_);
 }
 

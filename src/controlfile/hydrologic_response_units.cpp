@@ -65,8 +65,9 @@ Grid createHruGrid(ModelObject& reader, const std::string& name, const std::stri
     const DerivedGrid created =
         findOrCreateDerivedGrid(reader, name, sourceFile, suffix, message, readerGridCount);
     index = created.index;
-    for (int r = 1; r <= reader.nrows; ++r)
-        for (int c = 1; c <= reader.ncols; ++c) created.grid[r][c] = reader.nodata;
+    // A grid of that name the control file gave may hold only the catchment's columns.
+    forEachHeldCell(created.grid, 1, reader.nrows, reader.ncols,
+                    [&](int r, int c) { created.grid[r][c] = reader.nodata; });
     return created.grid;
 }
 

@@ -42,6 +42,17 @@ int linkNumber(ModelObject& reader, Grid riverLinks, const std::string& fileName
     throw 3;
 }
 
+// Number of runs of one row of "MPIRegions" after its leading nodata cells,
+// and the number of those cells.
+int countRuns(const ModelObject& reader, const double* row, int& leading) {
+    leading = 0;
+    while (leading < reader.ncols && row[leading + 1] == reader.nodata) ++leading;
+    int runs = 0;
+    for (int j = leading + 1; j <= reader.ncols; ++j)
+        if (j == leading + 1 || row[j] != row[j - 1]) ++runs;
+    return runs;
+}
+
 }  // namespace
 
 void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
@@ -139,6 +150,12 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
         }
     }
 
+    // The run-length code and the halo: no part of a run reads them, so each
+    // (a grid of the whole rectangle) is made only when the control file
+    // names it, for the point output or a write code.
+    if (controlFileNames(reader, "MPIHelper")) createHelper(reader, readerGridCount);
+    if (controlFileNames(reader, "MPIHalo")) createHalo(reader, readerGridCount);
+
     cellsPerInstance.assign(static_cast<std::size_t>(instances) + 1, 0);
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j)
@@ -149,4 +166,56 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
     reader.instances.cellsPerInstance = cellsPerInstance.data();
     reader.instances.cellListA = cellListA.get();
     reader.instances.cellListB = cellListB.get();
+}
+
+void ParallelRegions::createHelper(ModelObject& reader, int& readerGridCount) {
+    const int nrows = reader.nrows;
+    const int ncols = reader.ncols;
+    helperIndex = registerEmptyGrid(reader, "MPIHelper", readerGridCount);
+    // Each row as long as its code needs: 2 x runs + 1 positions, at least
+    // those of the model grid.
+    helperWidth = ncols;
+    for (int i = 1; i <= nrows; ++i) {
+        int leading = 0;
+        helperWidth = std::max(helperWidth, 2 * countRuns(reader, regions[i], leading));
+    }
+    helper = reader.gridTable[helperIndex].grid = reader.matrix(1, nrows, 1, helperWidth, nrows);
+    for (int i = 1; i <= nrows; ++i) {
+        int leading = 0;
+        countRuns(reader, regions[i], leading);
+        helper[i][0] = leading;
+        int run = 0;
+        for (int j = leading + 1; j <= ncols; ++j) {
+            if (j == leading + 1 || regions[i][j] != regions[i][j - 1]) {
+                ++run;
+                helper[i][2 * run - 1] = regions[i][j];
+            }
+            helper[i][2 * run] += 1.0;
+        }
+    }
+}
+
+void ParallelRegions::createHalo(ModelObject& reader, int& readerGridCount) {
+    const int nrows = reader.nrows;
+    const int ncols = reader.ncols;
+    const double nodata = reader.nodata;
+    const int me = reader.instances.rank;
+    haloIndex = registerEmptyGrid(reader, "MPIHalo", readerGridCount);
+    halo = reader.gridTable[haloIndex].grid = filledGrid(reader, ncols, nodata);
+    // Cells of other instances next to one of this instance (8-neighbourhood).
+    for (int i = reader.firstRow; i <= reader.lastRow; ++i)
+        for (int j = 1; j <= ncols; ++j) {
+            if (regions[i][j] != me) continue;
+            for (int k = std::max(1, i - 1); k <= std::min(nrows, i + 1); ++k)
+                for (int l = std::max(1, j - 1); l <= std::min(ncols, j + 1); ++l)
+                    if (regions[k][l] != me && regions[k][l] > nodata) halo[k][l] = regions[k][l];
+        }
+}
+
+void ParallelRegions::release(ModelObject& reader) {
+    if (!helper) return;
+    reader.freeMatrix(helper, 1, reader.nrows, 1, helperWidth);
+    if (reader.gridTable && helperIndex > 0 && reader.gridTable[helperIndex].grid == helper)
+        reader.gridTable[helperIndex].grid = nullptr;
+    helper = nullptr;
 }

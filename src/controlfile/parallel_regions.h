@@ -3,8 +3,13 @@
 // catchment cell belongs to instance 0; the grid is built all the same,
 // because every part that loops over cells looks it up:
 //   "MPIRegions"  instance of each catchment cell, nodata outside
-// No part reads a run-length code of the regions or a halo of the cells of
-// other instances, so neither is built: each would be a full grid.
+// No part reads the two others, grids of the whole rectangle each; they are
+// made only when the control file names them (point output, write codes):
+//   "MPIHelper"   per row the run-length code of the row's "MPIRegions":
+//                 position 0 the number of leading nodata cells, then pairs
+//                 (value of run k at 2k - 1, its length at 2k), the rest 0
+//   "MPIHalo"     for a cell of another instance next to one of this
+//                 instance (8-neighbourhood) that instance; nodata elsewhere
 // A river link is a chain of cells of the grid "river_links" with the same
 // link number (values above 0), ordered downstream by elevation.
 #ifndef KORVO_CONTROLFILE_PARALLEL_REGIONS_H
@@ -28,8 +33,9 @@ public:
     // Builds the set-up for reader.rank of reader.instanceCount instances
     // from the zone grid (entry 1), the elevation model (entry 2) and the
     // optional grid "river_links": registers "MPIRegions" (empty file name,
-    // write code 0, rows 1..nrows) at the first free entry and counts it in
-    // readerGridCount; sets the reader's own rows to 1..nrows and its
+    // write code 0, rows 1..nrows) at the first free entry, and "MPIHelper"
+    // and "MPIHalo" at the next ones when the control file names them, and
+    // counts them in readerGridCount; sets the reader's own rows to 1..nrows and its
     // cellsPerInstance, cellListA and cellListB to the arrays and (empty)
     // lists held here. Writes "MPI regular cells: ..." and the assignment
     // entries.
@@ -37,8 +43,20 @@ public:
     // value above 0 that is no link number (not below 2^31): FATAL, exit 3.
     void create(ModelObject& reader, int& readerGridCount);
 
-    int regionsIndex = 0;  // grid-table entry of "MPIRegions"
+    // Frees "MPIHelper", whose rows are as long as their run-length codes
+    // need (2 x runs + 1 positions, at least ncols + 1), and clears the grid
+    // of its entry, so that the reader's release of its grids skips it. The
+    // control-file reader calls it first in its destructor, before it
+    // releases its grids. Safe to call twice.
+    void release(ModelObject& reader);
+
+    int regionsIndex = 0;  // grid-table entries of "MPIRegions", "MPIHelper", "MPIHalo" (0: not made)
+    int helperIndex = 0;
+    int haloIndex = 0;
     Grid regions = nullptr;
+    Grid helper = nullptr;
+    Grid halo = nullptr;
+    int helperWidth = 0;  // last position of a "MPIHelper" row
     // Every river link, the largest first.
     std::vector<RiverLink> links;
     // Per instance: cells of this instance's region on links that instance
@@ -51,6 +69,10 @@ public:
     std::vector<int> cellsPerInstance;
     std::unique_ptr<CellList> cellListA;
     std::unique_ptr<CellList> cellListB;
+
+private:
+    void createHelper(ModelObject& reader, int& readerGridCount);
+    void createHalo(ModelObject& reader, int& readerGridCount);
 };
 
 #endif

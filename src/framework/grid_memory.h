@@ -107,6 +107,25 @@ void forEachHeldCell(const double* const* grid, int firstRow, int lastRow, int l
     }
 }
 
+// One row of a grid that a loop reads across the whole rectangle: a cell the
+// grid does not hold (beside the catchment's columns of a catchment grid, or
+// of a row it lacks) reads as `missing`, as the grid's files show it.
+class HeldRow {
+public:
+    HeldRow(const double* const* grid, int row, int lastColumn, double missing)
+        : held_(GridMemory::storedColumns(grid, row, lastColumn)),
+          row_(held_.first <= held_.last ? grid[row] : nullptr),
+          missing_(missing) {}
+    double operator[](int column) const {
+        return column >= held_.first && column <= held_.last ? row_[column] : missing_;
+    }
+
+private:
+    RowRange held_;
+    const double* row_;
+    double missing_;
+};
+
 // A grid from owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount),
 // freed again when the scope ends unless released to the caller.
 class ScopedGrid {

@@ -96,9 +96,10 @@ void Interpolator::buildStationMesh(int file) {
     if (parameters_->method == 8) {
         mesh_.meshValues2 = matrix(1, mesh_.meshRows, 1, mesh_.meshColumns, mesh_.meshRows);
         mesh_.meshSecondDerivatives2 = matrix(1, mesh_.meshRows, 1, mesh_.meshColumns, mesh_.meshRows);
-        grids_.secondResultGrid = matrix(firstRow, lastRow, 1, ncols, nrows);
-        for (int r = firstRow; r <= lastRow; ++r)
-            for (int c = 1; c <= ncols; ++c) grids_.secondResultGrid[r][c] = nodata;
+        // The gradients are resampled for the cells the result grid holds.
+        grids_.secondResultGrid = matrixLike(grids_.resultGrid, firstRow, lastRow, ncols, nrows);
+        forEachHeldCell(grids_.secondResultGrid, firstRow, lastRow, ncols,
+                        [&](int r, int c) { grids_.secondResultGrid[r][c] = nodata; });
     }
     SplineMesh mesh;
     mesh.x = mesh_.meshX;

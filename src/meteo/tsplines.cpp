@@ -5,6 +5,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/grid_memory.h"
 
 TSplines::TSplines(DiagnosticsStream* diagnostics, const SplineMesh& mesh, const SplineTarget& target,
                    double validBound)
@@ -168,14 +169,24 @@ double TSplines::latticeValue(int q) const {
 }
 
 void TSplines::resampleMesh(Grid values, Grid secondDerivatives, Grid result) {
-    for (int r = target_.firstRow; r <= target_.lastRow; ++r)
-        for (int c = 1; c <= target_.ncols; ++c) result[r][c] = target_.nodata;
+    // The result may hold only the catchment's columns of each row (rows
+    // without catchment none): no cell beside them is touched.
+    heldColumns_.resize(static_cast<std::size_t>(std::max(target_.lastRow - target_.firstRow + 1, 0)));
+    for (int r = target_.firstRow; r <= target_.lastRow; ++r) {
+        const RowRange held = GridMemory::storedColumns(result, r, target_.ncols);
+        heldColumns_[static_cast<std::size_t>(r - target_.firstRow)] = held;
+        if (held.first <= held.last) std::fill(result[r] + held.first, result[r] + held.last + 1, target_.nodata);
+    }
     const long width = latticeColumns_ + 1;
     const long rowWidth = target_.ncols + 1;
     long preparedRow = -1;
     long node = -1;
     double value = target_.nodata;
     for (const auto& entry : order_) {
+        const int row = static_cast<int>(entry.second / rowWidth) + target_.firstRow;
+        const int col = static_cast<int>(entry.second % rowWidth);
+        const RowRange& held = heldColumns_[static_cast<std::size_t>(row - target_.firstRow)];
+        if (col < held.first || col > held.last) continue;
         if (entry.first != node) {
             node = entry.first;
             const long k = node / width;
@@ -186,8 +197,6 @@ void TSplines::resampleMesh(Grid values, Grid secondDerivatives, Grid result) {
             const double v = latticeValue(static_cast<int>(node % width));
             value = valid(v) ? v : target_.nodata;
         }
-        const int row = static_cast<int>(entry.second / rowWidth) + target_.firstRow;
-        const int col = static_cast<int>(entry.second % rowWidth);
         result[row][col] = value;
     }
 }

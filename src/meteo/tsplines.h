@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/grid.h"
+#include "framework/zone_tables.h"
 
 class DiagnosticsStream;
 
@@ -52,8 +53,9 @@ public:
     // Second derivatives of every mesh column's spline of value against y'
     // (runs of valid nodes; invalid nodes get the missing marker).
     void fitColumnSplines(Grid values, Grid secondDerivatives);
-    // Value of every target cell, or the grid nodata value where the splines
-    // give none.
+    // Value of every target cell that `result` holds (a grid of the catchment's
+    // columns keeps the others unwritten), or the grid nodata value where the
+    // splines give none.
     void resampleMesh(Grid values, Grid secondDerivatives, Grid result);
     // The value resampleMesh gives the cell (row, col), alone.
     double valueAtCell(Grid values, Grid secondDerivatives, int row, int col);
@@ -84,6 +86,7 @@ private:
     std::vector<double> rowValue_, rowX_, rowY2_;
     std::vector<double> columnY_, columnValue_, columnY2_, columnX_;  // one mesh column, bottom to top
     std::vector<double> u_;  // tridiagonal work
+    std::vector<RowRange> heldColumns_;  // per target row, the columns the result grid holds
 
     bool valid(double v) const { return v >= -bound_; }
     double missing() const { return -bound_ - 1.0; }

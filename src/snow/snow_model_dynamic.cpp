@@ -35,11 +35,9 @@ void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
     createGlacierStateGrids(p);
     glaciers.fractionOld.create(*this, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
     glaciers.codesOld.create(*this, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
-    for (int r = 1; r <= nrows; ++r)
-        for (int col = 1; col <= ncols; ++col) {
-            glaciers.fractionOld[r][col] = glaciers.glacier[r][col];
-            glaciers.codesOld[r][col] = glaciers.codes[r][col];
-        }
+    // The glacier grids may hold only the catchment's columns: the others stay nodata.
+    GridMemory::copyHeldCells(glaciers.glacier, glaciers.fractionOld.get(), 1, nrows, ncols);
+    GridMemory::copyHeldCells(glaciers.codes, glaciers.codesOld.get(), 1, nrows, ncols);
     createInSubbasins(glaciers.meltOnGlacier, "SnowMelt_onGlacier", dynamicNames_[kMeltOnGlacier],
                       dynamicCodes_[kMeltOnGlacier]);
     createInSubbasins(glaciers.evaporationOnGlacier, "SnowEvaporation_onGlacier", dynamicNames_[kEvaporationOnGlacier],
@@ -50,9 +48,11 @@ void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
 
 void SnowModel::createInSubbasins(OwnedGrid& grid, const std::string& name, const std::string& file, int code) {
     grid.create(*this, name, file, code, nodata);
-    for (int r = 1; r <= nrows; ++r)
+    for (int r = 1; r <= nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
         for (int col = 1; col <= ncols; ++col)
-            if (grids_.subbasinCodes[r][col] > nodata) grid[r][col] = 0.0;
+            if (subbasins[col] > nodata) grid[r][col] = 0.0;
+    }
 }
 
 // The state of the glacier part: read (holes filled from their neighbours)
@@ -180,7 +180,9 @@ void SnowModel::readFirnStack(GlacierParameters& p) {
 }
 
 bool SnowModel::glacierCellOfSubbasin(int r, int c) const {
-    return grids_.subbasinCodes[r][c] > nodata && grids_.glaciers.glacier[r][c] > 0.0;
+    // Either grid may hold only the catchment's columns.
+    return HeldRow(grids_.subbasinCodes, r, ncols, nodata)[c] > nodata &&
+           HeldRow(grids_.glaciers.glacier, r, ncols, nodata)[c] > 0.0;
 }
 
 // Glacierized and glacier-free area of each subbasin [relative cell areas];
@@ -190,16 +192,20 @@ void SnowModel::countGlacierAreas() {
     SnowState& s = state_;
     s.glacierArea.assign(n, 0.0);
     s.glacierFreeArea.assign(n, 0.0);
-    for (int r = 1; r <= nrows; ++r)
+    for (int r = 1; r <= nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
+        const HeldRow glacier(grids_.glaciers.glacier, r, ncols, nodata);
         for (int c = 1; c <= ncols; ++c) {
+            if (!(subbasins[c] > nodata)) continue;
             const int z = subbasinAt(r, c);
             if (z <= 0) continue;
             const double w = zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0;
-            const double g = clipFraction(grids_.glaciers.glacier[r][c]);
+            const double g = clipFraction(glacier[c]);
             s.glacierArea[static_cast<std::size_t>(z)] += w * g;
             s.glacierFreeArea[static_cast<std::size_t>(z)] += w * (1.0 - g);
             if (g > 0.0) s.glacierSubbasin[static_cast<std::size_t>(z)] = 1;
         }
+    }
 }
 
 // A partly glacierized cell: rain and snow fall on both parts; each snow
@@ -404,14 +410,17 @@ void SnowModel::evaluateGlacierMassBalance() {
             s.glacierFreeArea[z] = freeBefore[z];
         }
     }
-    for (int r = 1; r <= nrows; ++r)
+    for (int r = 1; r <= nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
+        const HeldRow glacier(grids_.glaciers.glacier, r, ncols, nodata);
         for (int c = 1; c <= ncols; ++c) {
-            if (!(grids_.subbasinCodes[r][c] > nodata)) continue;
-            if (grids_.glaciers.glacier[r][c] > 0.0)
+            if (!(subbasins[c] > nodata)) continue;
+            if (glacier[c] > 0.0)
                 glacierState.oldMassBalance[r][c] = glacierState.massBalance[r][c];
             else
                 glacierState.massBalance[r][c] = glacierState.oldMassBalance[r][c] = 0.0;
         }
+    }
 }
 
 void SnowModel::moveSnowAtEvaluation() {

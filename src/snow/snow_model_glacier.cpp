@@ -148,13 +148,17 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
 // subbasins: another code would make the cell a glacier cell that never
 // melts.
 void SnowModel::checkIceFirnCodes(const std::string& fileName) {
-    for (int r = 1; r <= nrows; ++r)
+    // Either grid may hold only the catchment's columns.
+    for (int r = 1; r <= nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
+        const HeldRow glacier(grids_.glaciers.glacier, r, ncols, nodata);
         for (int c = 1; c <= ncols; ++c) {
-            const double code = grids_.glaciers.glacier[r][c];
-            if (grids_.subbasinCodes[r][c] > nodata && code != nodata && code != 1.0 && code != 2.0)
+            const double code = glacier[c];
+            if (subbasins[c] > nodata && code != nodata && code != 1.0 && code != 2.0)
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the ice_firn grid ", fileName, " holds the code ",
                               code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ", nodata, " no glacier)");
         }
+    }
 }
 
 // The glacier grids of the dynamic methods agree: every glacierized cell
@@ -163,21 +167,25 @@ void SnowModel::checkIceFirnCodes(const std::string& fileName) {
 void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
     SnowGlacierGrids& glaciers = grids_.glaciers;
     bool glacierized = false, coded = false;
-    for (int r = 1; r <= nrows; ++r)
+    // Any of the three grids may hold only the catchment's columns.
+    for (int r = 1; r <= nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
+        const HeldRow glacier(glaciers.glacier, r, ncols, nodata);
+        const HeldRow codes(glaciers.codes, r, ncols, nodata);
         for (int c = 1; c <= ncols; ++c) {
-            const double fraction = glaciers.glacier[r][c];
-            if (grids_.subbasinCodes[r][c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
+            const double fraction = glacier[c];
+            if (subbasins[c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierizedCells grid holds ", fraction,
                               " at row ", r, " and col ", c, " (a glacierized fraction of the cell: 0..1, or ",
                               nodata, ")");
-            const double code = glaciers.codes[r][c];
-            if (grids_.subbasinCodes[r][c] > nodata && code != nodata &&
+            const double code = codes[c];
+            if (subbasins[c] > nodata && code != nodata &&
                 !(code == std::floor(code) && std::fabs(code) <= 2147483647.0))
                 failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierCodes grid (", codesFile, ") holds ",
                               code, " at row ", r, " and col ", c,
                               " (a glacier code is a whole number of at most 10 digits, or ", nodata, ")");
-            if (glaciers.glacier[r][c] > 0.0) {
-                if (glaciers.codes[r][c] == nodata)
+            if (fraction > 0.0) {
+                if (code == nodata)
                     failWithEntry(diagnostics, kGlacierError,
                                   "FATAL: \n-----------Fatal Error:----------\nThere is a cell in the "
                                   "GlacierizedCells-grid having no valid value in \nGlacierCodes (must be an integer "
@@ -185,8 +193,9 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
                                   r, " and col ", c);
                 glacierized = true;
             }
-            if (grids_.subbasinCodes[r][c] > nodata && glaciers.codes[r][c] > 0.0) coded = true;
+            if (subbasins[c] > nodata && code > 0.0) coded = true;
         }
+    }
     if (!glacierized)
         failWithEntry(diagnostics, kGlacierError,
                       "FATAL: \n-----------Fatal Error:----------\nThere are no glacierized cells in "
@@ -313,10 +322,7 @@ void SnowModel::createGlacierGrids(SnowParameters& p) {
     for (auto [grid, name, file, code] :
          {std::tuple{&glaciers.meltFromFirn, "melt_from_firn", f[kFirnGrid], c[kFirnGrid]},
           std::tuple{&glaciers.meltFromIce, "melt_from_ice", f[kIceGrid], c[kIceGrid]}}) {
-        grid->create(*this, name, file, code, nodata);
-        for (int r = 1; r <= nrows; ++r)
-            for (int col = 1; col <= ncols; ++col)
-                if (grids_.subbasinCodes[r][col] > nodata) (*grid)[r][col] = 0.0;
+        createInSubbasins(*grid, name, file, code);
     }
 }
 

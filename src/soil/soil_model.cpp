@@ -136,15 +136,18 @@ void SoilModel::checkCells() {
     cells_.cells.build(*this, optionalGrid("MPIRegions"));
     // The soil model's cells are the catchment cells: a cell with data in one
     // of the two zone grids only would have no subbasin, or no place in the run.
-    for (int r = 1; r <= nrows; ++r)
+    // A subbasin grid of a default value holds only the catchment's columns.
+    for (int r = 1; r <= nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
         for (int c = 1; c <= ncols; ++c) {
             const bool inZoneGrid = zoneGrid[r][c] > nodata;
-            const bool inSubbasins = grids_.subbasinCodes[r][c] > nodata;
+            const bool inSubbasins = subbasins[c] > nodata;
             if (inZoneGrid != inSubbasins)
                 badCell(std::string("the grid zonegrid_soilmodel ") + (inSubbasins ? "has data" : "has no data") +
                             " where the zone grid " + gridTable[1].fileName + (inZoneGrid ? " has" : " has none"),
-                        r, c, grids_.subbasinCodes[r][c]);
+                        r, c, subbasins[c]);
         }
+    }
     const int soilTypeCount = tables.soil ? tables.soil[0].getCode() : 0;
     cells_.cells.forEach([&](int r, int c) {
         if (cellSubbasinAt(r, c) == 0)

@@ -93,15 +93,19 @@ void SoilModel::initLakeModel(const std::string& section) {
     Grid pondingTop = gridTable[requireGrid("ponding_storage_top")].grid;
     (void)pondingTop;
     Grid maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
-    // [m] to [mm] on every cell with data, whatever its subbasin code.
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c)
-            if (maxPonding[r][c] > nodata) maxPonding[r][c] *= 1000.0;
+    // [m] to [mm] on every cell with data, whatever its subbasin code; a grid
+    // of the default value holds only the catchment's columns.
+    forEachHeldCell(maxPonding, 1, nrows, ncols, [&](int r, int c) {
+        if (maxPonding[r][c] > nodata) maxPonding[r][c] *= 1000.0;
+    });
     if (lakeMethod_ == 2 && elevationModel) {
         // The lake bottom lies below the water surface of the elevation model.
-        for (int r = 1; r <= nrows; ++r)
+        // Cells of a subbasin are catchment cells (checkCells), which every grid holds.
+        for (int r = 1; r <= nrows; ++r) {
+            const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
             for (int c = 1; c <= ncols; ++c)
-                if (grids_.subbasinCodes[r][c] > nodata && grids_.lakeCodes[r][c] >= 0.0 && maxPonding[r][c] > nodata)
+                if (subbasins[c] > nodata && grids_.lakeCodes[r][c] >= 0.0 && maxPonding[r][c] > nodata)
                     elevationModel[r][c] -= maxPonding[r][c] / 1000.0;
+        }
     }
 }

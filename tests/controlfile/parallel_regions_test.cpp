@@ -19,6 +19,12 @@ const korvo_test::Rows kElevation = {{0, 0, 0, 0, 0}, {60, 0, 60, 60, 60}, {30, 
 class ParallelRegionsTest : public ::testing::Test {
 protected:
     ParallelRegionsTest() : f(kZone, kElevation) {}
+    ~ParallelRegionsTest() override { regions.release(f.reader); }
+
+    // Row `row` of "MPIHelper" over all its positions, 0 included.
+    std::vector<double> helperRow(int row) const {
+        return std::vector<double>(regions.helper[row], regions.helper[row] + regions.helperWidth + 1);
+    }
 
     DerivedGridFixture f;
     ParallelRegions regions;
@@ -81,6 +87,70 @@ TEST_F(ParallelRegionsTest, WithoutRiverLinksEveryCellIsRegular) {
     EXPECT_TRUE(regions.links.empty());
     EXPECT_NE(f.consoleText().find("MPI regular cells: 12\nMPI river cells: 0"), std::string::npos);
     EXPECT_EQ(f.reader.instances.cellsPerInstance[0], 12);
+}
+
+// The run-length code and the halo are grids of the whole rectangle that no
+// part reads: made when the control file names them (a point output, a write
+// code), else never.
+TEST_F(ParallelRegionsTest, HelperAndHaloAreMadeWhenTheControlFileNamesThem) {
+    struct Case {
+        const char* controlText;
+        bool helper, halo;
+    };
+    for (const Case& c : {Case{"", false, false}, Case{"[special_output]\nMPIHelper\n", true, false},
+                          Case{"[special_output]\nMPIHalo\n", false, true},
+                          Case{"[special_output]\nMPIHalo MPIHelper\n", true, true}}) {
+        SCOPED_TRACE(c.controlText);
+        DerivedGridFixture model(kZone, kElevation);
+        model.open(c.controlText);
+        ParallelRegions made;
+        made.create(model.reader, model.gridCount);
+        EXPECT_EQ(model.reader.findGrid("MPIHelper", true) > 0, c.helper);
+        EXPECT_EQ(model.reader.findGrid("MPIHalo", true) > 0, c.halo);
+        EXPECT_EQ(made.helper != nullptr, c.helper);
+        EXPECT_EQ(made.halo != nullptr, c.halo);
+        EXPECT_EQ(model.gridCount, 1 + (c.helper ? 1 : 0) + (c.halo ? 1 : 0));
+        for (int index : {made.helperIndex, made.haloIndex}) {
+            if (index == 0) continue;
+            const GridTableEntry& entry = model.gridTable[static_cast<std::size_t>(index)];
+            EXPECT_EQ(entry.fileName, "");
+            EXPECT_EQ(entry.outputMode, 0);
+            EXPECT_EQ(entry.firstRow, 1);
+            EXPECT_EQ(entry.lastRow, 4);
+        }
+        made.release(model.reader);
+    }
+}
+
+// One instance: the code of each row's mask (leading nodata cells, then
+// value and length of each run) and a halo without cells; row 2 needs 7
+// positions in a grid of 5 columns, row 1 lies outside the catchment.
+TEST_F(ParallelRegionsTest, HelperCodesTheRowsAndTheHaloOfOneInstanceIsEmpty) {
+    f.open("[special_output]\nMPIHelper\nMPIHalo\n");
+    regions.create(f.reader, f.gridCount);
+    ASSERT_EQ(regions.helperIndex, regions.regionsIndex + 1);
+    ASSERT_EQ(regions.haloIndex, regions.regionsIndex + 2);
+    ASSERT_EQ(regions.helperWidth, 6);
+    EXPECT_EQ(helperRow(1), (std::vector<double>{5, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(helperRow(2), (std::vector<double>{0, 0, 1, N, 1, 0, 3}));
+    EXPECT_EQ(helperRow(3), (std::vector<double>{0, 0, 5, 0, 0, 0, 0}));
+    EXPECT_EQ(helperRow(4), (std::vector<double>{1, 0, 3, N, 1, 0, 0}));
+    EXPECT_EQ(f.values("MPIHalo"), std::vector<double>(20, N));
+}
+
+// Two instances, seen from instance 0: instance 1 takes the first six cells
+// from the north; the halo holds its cells next to a cell of instance 0.
+TEST_F(ParallelRegionsTest, HaloHoldsTheNeighboursOfAnotherInstance) {
+    f.open("[special_output]\nMPIHelper MPIHalo\n");
+    f.reader.instances.count = 2;
+    f.reader.instances.rank = 0;
+    regions.create(f.reader, f.gridCount);
+    EXPECT_EQ(f.values("MPIRegions"),
+              (std::vector<double>{N, N, N, N, N, 1, N, 1, 1, 1, 1, 1, 0, 0, 0, N, 0, 0, 0, N}));
+    EXPECT_EQ(f.values("MPIHalo"),
+              (std::vector<double>{N, N, N, N, N, N, N, 1, 1, 1, 1, 1, N, N, N, N, N, N, N, N}));
+    EXPECT_EQ(helperRow(2), (std::vector<double>{0, 1, 1, N, 1, 1, 3}));
+    EXPECT_EQ(helperRow(3), (std::vector<double>{0, 1, 2, 0, 3, 0, 0}));
 }
 
 TEST_F(ParallelRegionsTest, FailuresEndTheRun) {

@@ -125,6 +125,33 @@ TEST(ApplicationToy, RunsToTheEndOfItsStationData) {
     EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
 }
 
+// The run-length code and the halo of the parallel regions, named by the
+// point output, are made and written: row 1 of the toy holds a cell outside
+// the catchment, three cells of instance 0 and two more outside, row 2 five
+// cells of instance 0 and one outside; a run of one instance has no halo.
+TEST(ApplicationToy, PointOutputWritesTheRunLengthCodeAndTheHaloOfTheRegions) {
+    ToyCatchment toy(korvo_test::toyRunControlText() +
+                     "\n[special_output]\n1\n60\nnumfiles = 1;\nfile {\n header = regions;\n filename = regions.txt;\n"
+                     " entity { ID = MPIHelper; Symbol = H; Xcoords = 1150 1350 1050 1150; Ycoords = 2450 2450 2350 "
+                     "2350; }\n entity { ID = MPIHalo; Symbol = O; Xcoords = 1150; Ycoords = 2450; }\n}\n");
+    std::filesystem::create_directory(toy.dir.file("output"));
+    ASSERT_EQ(toy.init(), 0) << toy.console.str();
+    int result = -1;
+    ASSERT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+    const std::vector<std::string> lines = korvo_test::splitLines(readFile(toy.dir.file("output/regions.txt")));
+    ASSERT_EQ(lines.size(), 6u) << readFile(toy.dir.file("output/regions.txt"));
+    EXPECT_EQ(lines[0], "YY\tMM\tDD\tHH\tH/2/1\tH/4/1\tH/1/2\tH/2/2\tO/2/1");
+    // Points of catchment cells: row 1 the lengths 3 and 2 of its runs, row
+    // 2 the value 0 and the length 5 of its first run. No halo.
+    for (std::size_t row = 3; row < lines.size(); ++row) {
+        const std::string values = "\t3\t2\t0\t5\t-9999";
+        ASSERT_GT(lines[row].size(), values.size());
+        EXPECT_EQ(lines[row].substr(lines[row].size() - values.size()), values) << lines[row];
+    }
+}
+
 // Ctrl-C choice 1 makes the step in which it is given the last one of the
 // run: the interpolated grid's run sum (write code 10) is written for that
 // step, although the station data and the model period go on.

@@ -5,6 +5,8 @@
 // change of the toy run that shows it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -52,6 +54,31 @@ struct BadRun {
                   rows);
     }
     void temperatureRows(const std::string& rows) const { stationRows("temperature.txt", rows); }
+    // Station file `name` (header lines: elevation, x, y, names): stations
+    // 600 m high at (x, y) [m] with value v, the same in each of the three
+    // hours of the run.
+    void stationsAt(const std::string& name, const std::vector<std::array<double, 3>>& xyv) const {
+        std::string lines[4] = {"YYYY MM DD HH", "YYYY MM DD HH", "YYYY MM DD HH", "YYYY MM DD HH"};
+        std::string values;
+        for (std::size_t i = 0; i < xyv.size(); ++i) {
+            lines[0] += " 600";
+            lines[1] += " " + std::to_string(xyv[i][0]);
+            lines[2] += " " + std::to_string(xyv[i][1]);
+            lines[3] += " s" + std::to_string(i + 1);
+            values += " " + std::to_string(xyv[i][2]);
+        }
+        std::string rows;
+        for (int hour = 0; hour < 3; ++hour) rows += "2001 1 1 " + std::to_string(hour) + values + "\n";
+        write(name, "stations\n" + lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + rows);
+    }
+    // Temperature by splines through the stations of "mesh.txt": method 7,
+    // or 8 with the gradients [per m] of "gradients.txt".
+    void splineTemperature(int method) {
+        writeTemperatureOutputs();
+        edit("1      method: inverse distance weighting\ntemperature.txt\nnone",
+             std::to_string(method) + "      method: splines\nmesh.txt\n" + (method == 8 ? "gradients.txt\n" : "") +
+                 "none");
+    }
     // Temperature written as a grid (instantaneous, write code 1, plus the
     // mean over the run, 50) and as zone statistics every step (2001).
     void writeTemperatureOutputs() {
@@ -68,10 +95,11 @@ struct BadRun {
         lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(3, lines.size()));
         return lines;
     }
-    // Values of a text grid below its six header lines.
-    std::vector<double> gridValues(const std::string& name) const {
+    // Values of an output text grid below its six header lines.
+    std::vector<double> gridValues(const std::string& name) const { return textGridValues(output(name)); }
+    static std::vector<double> textGridValues(const std::string& path) {
         std::vector<double> values;
-        const std::vector<std::string> lines = splitLines(readFile(output(name)));
+        const std::vector<std::string> lines = splitLines(readFile(path));
         for (std::size_t i = 6; i < lines.size(); ++i) {
             std::istringstream row(lines[i]);
             for (double v; row >> v;) values.push_back(v);
@@ -112,6 +140,44 @@ struct BadInputCase {
     std::vector<std::string> console;             // texts that the console shows
     std::function<void(const BadRun&)> check;     // further checks of the outputs, or none
 };
+
+// The toy's zone grid, row by row from the north: cells outside the catchment
+// are -9999 (row 5 has none at all, the others only some columns).
+const std::vector<double> kToyZones = {-9999, 12, 12, 12, -9999, -9999, 12, 12, 12, 7, 7, -9999, -9999, 12, 7,
+                                       7,     7,  7,  -9999, -9999, 7, 7, 7, -9999, -9999, -9999, -9999, -9999,
+                                       -9999, -9999};
+
+// A plane over the toy catchment, and a spline mesh of 3 x 2 stations on it
+// (x 1050 to 1450 m, y 2150 to 2450 m): the cell centres of columns 1 to 5 and
+// rows 1 to 4 lie on the mesh, column 6 east of it.
+double toyPlane(double x, double y) { return 0.001 * (x - 1000.0) + 0.002 * (y - 2000.0); }
+std::vector<std::array<double, 3>> toyMesh(double (*value)(double, double)) {
+    std::vector<std::array<double, 3>> stations;
+    for (double y : {2150.0, 2450.0})
+        for (double x : {1050.0, 1250.0, 1450.0}) stations.push_back({x, y, value(x, y)});
+    return stations;
+}
+
+// The cells of the written grid: nodata outside the catchment, `expected`
+// (of the cell centre and elevation) on the mesh, a finite value beside it.
+void expectSplineGrid(const BadRun& r, const char* grid, double (*expected)(double x, double y, double z)) {
+    const std::vector<double> values = r.gridValues(grid);
+    ASSERT_EQ(values.size(), 30u) << grid;
+    const std::vector<double> elevation = BadRun::textGridValues(r.input("elevation.asc"));
+    ASSERT_EQ(elevation.size(), 30u);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int row = static_cast<int>(i / 6) + 1, column = static_cast<int>(i % 6) + 1;
+        SCOPED_TRACE(std::string(grid) + " row " + std::to_string(row) + ", column " + std::to_string(column));
+        if (kToyZones[i] == -9999.0) {
+            EXPECT_EQ(values[i], -9999.0);
+        } else if (column <= 5) {
+            const double x = 1000.0 + (column - 0.5) * 100.0, y = 2000.0 + (5 - row + 0.5) * 100.0;
+            EXPECT_NEAR(values[i], expected(x, y, elevation[i]), 1e-4);
+        } else {
+            EXPECT_TRUE(std::isfinite(values[i]) && values[i] != -9999.0) << values[i];
+        }
+    }
+}
 
 bool allMissingOrAbove(const std::vector<double>& values, double lowest) {
     for (double v : values)
@@ -318,6 +384,27 @@ const std::vector<BadInputCase>& cases() {
                     "1      added\n2147483647  points");
          },
          48, {"2147483647 scenario-data rows announced in temperature, but only"}, nullptr},
+        {"splines through a station mesh on a catchment that fills only part of its rectangle",
+         [](BadRun& r) {
+             r.splineTemperature(7);
+             r.stationsAt("mesh.txt", toyMesh(toyPlane));
+         },
+         0, {},
+         [](const BadRun& r) {
+             for (const char* grid : {"temperature_result.asc", "temperature_result.mit"})
+                 expectSplineGrid(r, grid, [](double x, double y, double) { return toyPlane(x, y); });
+         }},
+        {"splines of values and of their gradients with elevation on that catchment",
+         [](BadRun& r) {
+             r.splineTemperature(8);
+             r.stationsAt("mesh.txt", toyMesh(toyPlane));
+             r.stationsAt("gradients.txt", toyMesh([](double, double) { return -0.0065; }));
+         },
+         0, {},
+         [](const BadRun& r) {
+             expectSplineGrid(r, "temperature_result.asc",
+                              [](double x, double y, double z) { return toyPlane(x, y) - 0.0065 * z; });
+         }},
         {"a day of the year beyond any year in JulDays",
          [](BadRun& r) { r.edit("JulDays = 1, 110, 170, 280, 366;", "JulDays = -2147483648, 110, 170, 280, 366;"); },
          29, {"parameter \"JulDays\" of land use 10 holds the day -2147483648, which lies outside -366..366"},

@@ -138,15 +138,19 @@ public:
         auto found = grids_.find(name);
         if (found != grids_.end()) return *found->second;
         auto grid = std::make_unique<FixtureGrid>(rows, columns, value);
-        const int index = firstFreeGridIndex(table_.entries());
-        table_[index].gridName = name;
-        table_[index].fileName = name + ".asc";
-        table_[index].grid = grid->grid();
-        table_[index].firstRow = 1;
-        table_[index].lastRow = rows;
+        addGrid(name, grid->grid());
         FixtureGrid& result = *grid;
         grids_[name] = std::move(grid);
         return result;
+    }
+    // Registers `grid` (rows 1..rows, kept by the test) under `name`.
+    void addGrid(const std::string& name, Grid grid) {
+        const int index = firstFreeGridIndex(table_.entries());
+        table_[index].gridName = name;
+        table_[index].fileName = name + ".asc";
+        table_[index].grid = grid;
+        table_[index].firstRow = 1;
+        table_[index].lastRow = rows;
     }
     // Gives a registered grid another name (a test of a missing grid).
     void rename(const std::string& name, const std::string& newName) {

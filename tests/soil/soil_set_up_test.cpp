@@ -296,6 +296,29 @@ TEST(SoilSetUp, LakesOfTheLakeSection) {
     EXPECT_EQ(off.model->cellTable().noSoil, (std::vector<char>(5, 0)));
 }
 
+// A max_ponding_storage of the default value holds only the catchment's
+// columns of each row (none of a row without catchment): only those cells are
+// converted to [mm].
+TEST(SoilSetUp, LakeDepthsOfAGridOfTheCatchmentsColumns) {
+    SoilCatchment t({{1, 1, 2}, {2, 2, N}, {N, N, N}});
+    t.add("lake_codes", N).at(1, 2) = 0.0;
+    t.add("ponding_storage_top", 0.0);
+    GridMemory memory;
+    const Grid maxPonding = memory.spanMatrix(t.settings.zoneTables.rowRange, t.rows, t.columns);
+    forEachHeldCell(maxPonding, 1, t.rows, t.columns, [&](int r, int c) { maxPonding[r][c] = 0.5; });
+    t.addGrid("max_ponding_storage", maxPonding);
+    ASSERT_EQ(t.create(soilSection() + infiltrationSection() + "[lake_model]\n1\n2\n"), 0) << t.console();
+    int cells = 0;
+    forEachHeldCell(maxPonding, 1, t.rows, t.columns, [&](int r, int c) {
+        EXPECT_EQ(maxPonding[r][c], 500.0) << r << "," << c;
+        ++cells;
+    });
+    EXPECT_EQ(cells, 5);
+    EXPECT_EQ(t.at("elevation", 1, 2), 499.5);
+    t.model.reset();
+    memory.freeMatrix(maxPonding, 1, t.rows, 1, t.columns);
+}
+
 // A glacier subbasin keeps the runoff of its soil cells: alone when no snow
 // model runs the glaciers, added to the glacier outflow that the snow
 // model's post-step put into the entry when one does.
