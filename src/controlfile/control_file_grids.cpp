@@ -12,6 +12,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/grid_reader.h"
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
 #include "framework/section_rows.h"
@@ -70,6 +71,8 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
             Grid grid = nullptr;
             if (readFlag == 1) {
                 // Holes inside the catchment get the grid's own default value.
+                const GridFileSource source("grid " + identifier + " of [variable_grids] line " +
+                                            std::to_string(3 * j - 1));
                 reader_.readGrid(fileName, grid, fillCode, true, true, defaultValue, true, true, true, true);
             } else {
                 grid = reader_.matrix(1, reader_.nrows, 1, reader_.ncols, reader_.nrows);

@@ -121,6 +121,28 @@ private:
     std::vector<int> statisticEntries_;  // grid-table indices with a zone statistic
 };
 
+// A periodic re-read puts the values of its file into the grid as they are,
+// without what the parts do to the grid at set-up. So a grid that a part
+// converts in place or whose codes shape the set-up (the soil model's
+// conductivity, topographic index, flow times, soil types and subbasins,
+// the lakes' codes and ponding storage, the static glaciers) cannot be periodic: the control file
+// is refused (FATAL, exit 17, naming the grid and why). identifier: the
+// grid's name in the grid table; line: its number among the standard grids.
+void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& identifier);
+
+// The values a periodic re-read of the grid must hold in every cell of the
+// zone grid, as the parts check them at set-up (the relative soil moisture
+// "soil_storage" from 0, the field capacity "available_soil_moisture" [mm]
+// from 0); other grids are taken as read. A cell outside: FATAL naming the
+// file, the cell, the value and the accepted range, exit 67.
+void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName,
+                             Grid grid, int firstRow, int lastRow);
+
+// Where the control file names the grid of entry index (1: the zone grid,
+// 2: the elevation model, then the standard grids), for messages:
+// "grid landuse of [standard_grids] line 4".
+std::string controlFileGridPlace(const ModelObject& reader, int index);
+
 // Name of the file of a periodic grid: "<fileName>_YYYYMMDDHH".
 std::string periodicGridFileName(const std::string& fileName, int year, int month, int day, int hour);
 

@@ -4,10 +4,18 @@
 #include <string>
 
 #include "controlfile/control_file_grids.h"
+#include "framework/diagnostics_entry.h"
+#include "framework/grid_memory.h"
+#include "framework/grid_reader.h"
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
+#include "framework/value_range.h"
 
 namespace {
+
+// A cell of a periodic grid outside the values its part accepts at set-up:
+// the code of the soil model's check of its grids.
+constexpr int kPeriodicGridValueError = 67;
 
 // A number that changes exactly when the date part of the unit changes: the
 // hour for "H", the day for "D", the month for "M", the year for "Y" (tested
@@ -30,7 +38,68 @@ bool unitKey(const std::string& unit, int year, int month, int day, int hour, in
     return true;
 }
 
+// Grids a part converts in place or builds its set-up on, and why.
+struct SetUpGrid {
+    const char* name;
+    const char* why;
+};
+const SetUpGrid kSetUpGrids[] = {
+    {"hydraulic_conductivity", "the soil model converts it from [m/s] to [mm/step] at set-up"},
+    {"topographic_faktor", "the soil model scales it by the mean index of each subbasin at set-up"},
+    {"flow_times", "the soil model turns the travel times [s] into flow-time zones at set-up"},
+    {"soil_types", "its soil codes are turned into soil-table positions at set-up"},
+    {"zonegrid_soilmodel", "the soil model builds its subbasins from it at set-up"},
+    {"lake_codes", "the lakes are built from it at set-up"},
+    {"ice_firn", "its glacier codes are checked and the glacier subbasins found from it at set-up"},
+    {"max_ponding_storage", "the lake model converts it from [m] to [mm] at set-up"},
+};
+
+// Grids whose values a part checks at set-up, with the accepted range.
+struct CheckedGrid {
+    const char* name;
+    double lowest;
+    const char* accepted;
+};
+const CheckedGrid kCheckedGrids[] = {
+    {"soil_storage", 0.0, "a relative soil moisture from 0 to 1e+18 [-]"},
+    {"available_soil_moisture", 0.0, "a field capacity from 0 to 1e+18 [mm]"},
+};
+
 }  // namespace
+
+void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& identifier) {
+    for (const SetUpGrid& grid : kSetUpGrids)
+        if (identifier == grid.name)
+            failWithEntry(reader.diagnostics, 17, "FATAL: [standard_grids] grid ", line, " (", identifier,
+                          "): periodicity is not accepted for this grid, because ", grid.why,
+                          "; accepted: periodicity for grids the parts take as they are read");
+}
+
+void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName,
+                             Grid grid, int firstRow, int lastRow) {
+    const Grid zones = reader.gridTable ? reader.gridTable[1].grid : nullptr;
+    if (!grid || !zones) return;
+    for (const CheckedGrid& checked : kCheckedGrids) {
+        if (identifier != checked.name) continue;
+        for (int r = firstRow; r <= lastRow; ++r) {
+            const RowRange held = GridMemory::storedColumns(grid, r, reader.ncols);
+            for (int c = held.first; c <= held.last; ++c) {
+                const double value = grid[r][c];
+                if (!(zones[r][c] > reader.nodata) || (value >= checked.lowest && isUsableValue(value))) continue;
+                failWithEntry(reader.diagnostics, kPeriodicGridValueError, "FATAL: the periodic grid ", fileName,
+                              " (", identifier, ") holds ", value, " at row ", r, ", column ", c, "; accepted: ",
+                              checked.accepted);
+            }
+        }
+    }
+}
+
+std::string controlFileGridPlace(const ModelObject& reader, int index) {
+    if (index == 1) return "zone grid of [zone_grid] line 1";
+    if (index == 2) return "elevation model of [elevation_model] line 1";
+    // The count stands on line 1 of the section, grid t on line t + 1.
+    return "grid " + reader.gridTable[index].gridName + " of [standard_grids] line " + std::to_string(index - 1);
+}
 
 std::string periodicGridFileName(const std::string& fileName, int year, int month, int day, int hour) {
     char date[64];
@@ -76,7 +145,9 @@ void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month,
     periodic.fileName = periodicGridFileName(entry.fileName, year, month, day, hour);
     // Into the existing rows: every part keeps the row pointers it holds.
     Grid grid = entry.grid;
+    const GridFileSource source("periodic file of the " + controlFileGridPlace(reader_, index));
     reader_.readGrid(periodic.fileName, grid, entry.fillCode, false, true, entry.defaultValue, true, true, true, true);
+    checkPeriodicGridValues(reader_, entry.gridName, periodic.fileName, grid, firstRow, lastRow);
 }
 
 void ControlFileGrids::restoreOriginalGrid(int index) {

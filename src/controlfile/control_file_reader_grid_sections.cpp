@@ -149,6 +149,7 @@ void ControlFileReader::readStandardGridLine(int t) {
         periodic.persistent = true;
     }
     periodic.restart();
+    if (periodic.isPeriodic()) refusePeriodicSetUpGrid(*this, t, identifier);
 
     // The netCDF output takes the coordinates of its cells from these grids.
     if (identifier == "latitude") {
@@ -320,6 +321,7 @@ void ControlFileReader::stageStandardGrids() {
 void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool reportFill) {
     GridTableEntry& entry = gridTable[index];
     Grid grid = nullptr;
+    const GridFileSource source(controlFileGridPlace(*this, index));
     readGrid(entry.fileName, grid, fillMode, true, true, entry.defaultValue, reportFill, true, true, true);
     registerGrid(index, entry.fileName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, nrows);
 }

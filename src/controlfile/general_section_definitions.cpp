@@ -119,7 +119,9 @@ const SectionDefinition& standardGridKeys() {
             {"statfile", "%s", "statfile", "", A::described("file name"), "none", "file of the zone statistic"},
             {"statcode", "%d", "statcode", "", A::described("statistics code"), "0", "code of the zone statistic"},
             {"periodicity", "%d %s %d", "periodicity", "", A::described("<length> <unit> <phase>"), "none",
-             "a periodic series of files"},
+             "a periodic series of files; not for the grids the set-up converts or builds on "
+             "(hydraulic_conductivity, topographic_faktor, flow_times, soil_types, zonegrid_soilmodel, lake_codes, "
+             "ice_firn, max_ponding_storage: exit 17)"},
             {"persistent", "%d %d", "persistent", "", A::described("<flag> <steps>"), "1 0",
              "with periodicity: whether the last grid of a period persists"},
         }};

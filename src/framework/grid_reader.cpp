@@ -4,6 +4,8 @@
 #include "framework/grid_reader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -40,6 +42,8 @@ constexpr int kTextGridHeaderValues = 6;
 constexpr int kOpenAttempts = 6;
 int retryPauseMilliseconds = 200;
 constexpr int kHoleSearchRings = 10;
+// Where the grid file being read is named (GridFileSource).
+std::string gridFileSource;
 
 // --- little-endian values ---------------------------------------------------
 
@@ -83,8 +87,9 @@ struct InputFile {
     std::size_t probed = 0;  // bytes of probe that the file holds
 
     // Opens for binary reading and takes the first bytes; the stream is left
-    // at the start of the file.
+    // at the start of the file. A failed open leaves the system's reason in errno.
     bool open() {
+        errno = 0;
         stream.open(name, std::ios::in | std::ios::binary);
         if (!stream) return false;
         stream.seekg(0, std::ios::end);
@@ -121,11 +126,13 @@ int readTextHeader(InputFile& file, int count, double* header) {
     file.stream.seekg(0, std::ios::beg);
     std::string keyword;
     for (int i = 0; i < count; ++i)
-        if (scanStream(file.stream, "%s%lf", {&keyword, &header[i]}) != 2) return i;
+        if (scanStream(file.stream, "%s", {&keyword}) != 1 || !scanWholeNumber(file.stream, header[i])) return i;
     return count;
 }
 
-bool readTextValue(std::istream& stream, double& value) { return scanStream(stream, "%lf", {&value}) == 1; }
+// One value of a text grid or stack: the whole field between blanks must be
+// the number.
+bool readTextValue(std::istream& stream, double& value) { return scanWholeNumber(stream, value); }
 
 // `count` binary values from the current position into values[0..count-1].
 bool readBinaryValues(std::istream& stream, int width, std::size_t count, std::vector<unsigned char>& bytes,
@@ -321,6 +328,19 @@ void readTextGridCells(InputFile& file, Grid grid, const CellRange& cells, Diagn
         line.assign(lineBegin, lineEnd);
         readTextRowSlow(line, grid[r], r, cells.ncols, file.name, diagnostics);
     }
+    // Rows beyond the header's count: a header that undercounts its rows
+    // would otherwise shift every cell against the model grid unnoticed.
+    long long extraRows = 0;
+    for (const char* q = p; q < end;) {
+        const char* next = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
+        const char* stop = next ? next : end;
+        if (std::any_of(q, stop, [](char ch) { return !std::isspace(static_cast<unsigned char>(ch)); })) ++extraRows;
+        q = next ? next + 1 : end;
+    }
+    if (extraRows > 0)
+        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, ": its header gives nrows ",
+                      cells.lastRow, " and ncols ", cells.ncols, ", the file holds ", cells.lastRow + extraRows,
+                      " rows of values");
 }
 
 // Binary cells, one read per row, starting at the file row cells.firstRow.
@@ -467,6 +487,12 @@ bool gridFileComplete(const std::string& fileName) {
     return present == count;
 }
 
+GridFileSource::GridFileSource(std::string description) : previous_(std::move(gridFileSource)) {
+    gridFileSource = std::move(description);
+}
+
+GridFileSource::~GridFileSource() { gridFileSource = std::move(previous_); }
+
 void setGridOpenRetryPause(int milliseconds) { retryPauseMilliseconds = std::max(0, milliseconds); }
 
 int gridOpenRetryPause() { return retryPauseMilliseconds; }
@@ -506,8 +532,12 @@ namespace {
 // (another program may still be writing it), kOpenAttempts times in all.
 void openGridFile(DiagnosticsStream* diagnostics, InputFile& file) {
     for (int attempt = 1; !file.open(); ++attempt) {
+        const int reason = errno;
         const int retriesLeft = kOpenAttempts - attempt;
-        if (retriesLeft == 0) failWithEntry(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.");
+        if (retriesLeft == 0)
+            failWithEntry(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.",
+                          gridFileSource.empty() ? std::string() : " The file is the " + gridFileSource + ".",
+                          reason != 0 ? std::string(" Reason: ") + std::strerror(reason) : std::string());
         writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", retryPauseMilliseconds,
                    " ms... (retriesleft = ", retriesLeft, ")");
         if (retryPauseMilliseconds > 0)
@@ -547,17 +577,26 @@ GridGeometry readFileGeometry(ModelObject& part, InputFile& file, GridFileFormat
 }
 
 // A text or binary file whose values do not reach the cells its header
-// promises ends the run, naming the first missing cell of a text grid.
+// promises ends the run, naming the first missing cell of a text grid; so
+// does a binary file longer than its header says (a header of too few rows
+// or columns would read every cell from the wrong place).
 void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFileFormat format,
                        const GridGeometry& geometry, bool regular) {
-    const std::int64_t beyond = firstValueBeyondFile(
-        file, format, static_cast<std::uint64_t>(geometry.ncols) * static_cast<std::uint64_t>(geometry.nrows));
-    if (beyond < 0) return;
-    if (isBinary(format) && !regular)
-        failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
-    if (isBinary(format)) failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
-    failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
-                  beyond / geometry.ncols + 1, ", col ", beyond % geometry.ncols + 1);
+    const std::uint64_t count = static_cast<std::uint64_t>(geometry.ncols) * static_cast<std::uint64_t>(geometry.nrows);
+    const std::int64_t beyond = firstValueBeyondFile(file, format, count);
+    if (!isBinary(format)) {
+        if (beyond < 0) return;
+        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
+                      beyond / geometry.ncols + 1, ", col ", beyond % geometry.ncols + 1);
+    }
+    const std::uint64_t width = static_cast<std::uint64_t>(valueWidth(format));
+    const std::uint64_t expected = (static_cast<std::uint64_t>(kHeaderValues) + count) * width;
+    if (beyond < 0 && file.size == expected) return;
+    const std::string sizes = ": its header gives ncols " + std::to_string(geometry.ncols) + " and nrows " +
+                              std::to_string(geometry.nrows) + " (" + std::to_string(expected) +
+                              " bytes with the header), the file holds " + std::to_string(file.size) + " bytes";
+    if (!regular) failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name, sizes);
+    failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name, sizes);
 }
 
 // The cells of the open file into rows of target: a regular grid cell by
@@ -710,6 +749,11 @@ void readStackValues(DiagnosticsStream* diagnostics, InputFile& file, GridFileFo
                     if (!readTextValue(file.stream, values[r][c][l]))
                         failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", r,
                                       ", column ", c, ", level ", l);
+        std::string rest;
+        if (scanStream(file.stream, "%s", {&rest}) == 1)
+            failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, ": its header gives ",
+                          n + 1, " levels of ", ncols, " x ", nrows, " cells, the file holds more values (\"",
+                          rest.substr(0, 40), "\" follows the last)");
         return;
     }
     const int width = valueWidth(format);
@@ -753,6 +797,15 @@ int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows
         failWithEntry(diagnostics, 22, "FATAL: error reading ",
                       format == GridFileFormat::BinaryDouble ? "double" : "float", " stack ", file.name, "at row ",
                       row);
+    }
+
+    if (format != GridFileFormat::Text) {
+        const std::uint64_t width = static_cast<std::uint64_t>(valueWidth(format));
+        const std::uint64_t expected = (static_cast<std::uint64_t>(kHeaderValues) + perRow * nrows) * width;
+        if (file.size != expected)
+            failWithEntry(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ",
+                          file.name, ": its header gives ", n + 1, " levels of ", ncols, " x ", nrows, " cells (",
+                          expected, " bytes with the header), the file holds ", file.size, " bytes");
     }
 
     Stack values = matrix3d(1, nrows, 1, ncols, n, nrows);

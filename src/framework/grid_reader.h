@@ -46,6 +46,21 @@ bool gridFileComplete(const std::string& fileName);
 void setGridOpenRetryPause(int milliseconds);
 int gridOpenRetryPause();
 
+// While one lives, a grid file that cannot be opened after every attempt is
+// reported with this description of where the file is named (the grid and
+// its control-file line, "grid landuse of [standard_grids] line 4"). Scopes
+// nest; the innermost counts.
+class GridFileSource {
+public:
+    explicit GridFileSource(std::string description);
+    ~GridFileSource();
+    GridFileSource(const GridFileSource&) = delete;
+    GridFileSource& operator=(const GridFileSource&) = delete;
+
+private:
+    std::string previous_;
+};
+
 // Puts `directory` in front of `name` unless the name is absolute: "/..." or
 // "\\..." (a leading double backslash), or a drive such as "C:\..." or "C:/...".
 // No separator is added: the directory carries its own.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <istream>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -102,15 +103,15 @@ bool readFloating(FieldReader& field, double& value) {
             }
         if (!digits) return false;
         if (field.takeIf("eE")) {
-            const std::size_t mantissa = field.text.size() - 1;
             field.takeIf("+-");
             bool exponent = false;
             while (isDigitIn(field.peek(), 10)) {
                 field.take();
                 exponent = true;
             }
-            // An exponent without digits is consumed but not converted.
-            if (!exponent) field.text.resize(mantissa);
+            // "1.5e" is no number: taking it as 1.5 would hide a value cut
+            // short in its file.
+            if (!exponent) return false;
         }
     }
     // "nan", "inf" and values beyond the range of a double are no numbers a
@@ -238,6 +239,16 @@ int scanStream(std::istream& in, const char* format, std::initializer_list<ScanT
         }
     }
     return stored;
+}
+
+bool scanWholeNumber(std::istream& in, double& value) {
+    std::string field;
+    if (scanStream(in, "%s", {&field}) != 1) return false;
+    std::istringstream text(field);
+    double number = 0.0;
+    if (scanStream(text, "%lf", {&number}) != 1 || text.peek() != kEnd) return false;
+    value = number;
+    return true;
 }
 
 bool readLine(std::istream& in, std::string& line) {

@@ -33,9 +33,16 @@ private:
 // format: white space in the format skips any white space of the input (line
 // ends included); %[*][width][h|l|ll]d,i,u,f,e,g,E,G,s,c and %% are
 // understood; any other character must match the input. An integer outside
-// the range of its target fails the conversion. Returns the number of values
+// the range of its target fails the conversion, and so does a floating
+// value whose exponent has no digits ("1.5e"). Returns the number of values
 // stored, or -1 when the input ends before the first conversion.
 int scanStream(std::istream& in, const char* format, std::initializer_list<ScanTarget> targets);
+
+// Reads the next field (the characters up to white space, as "%s") and
+// converts it whole as "%lf" does: "12abc", "7,5", "1.5.25" and "1.5e" are
+// no numbers, where "%lf" would take the number they start with. False at
+// the end of the input or when the field is no number (the field is read).
+bool scanWholeNumber(std::istream& in, double& value);
 
 // Reads one line of any length without its line end (LF or CRLF). A last line
 // without a line end is a line. Returns false when no line was left.

@@ -41,7 +41,8 @@ const SectionDefinition& assimilationRuleKeys() {
         0,
         {
             {"grid-ID", "%s", "grid-ID", "", AcceptedValues::text(), "",
-             "grid rule: the grid of the run that is set (no such grid: exit 1210)"},
+             "grid rule: the grid of the run that is set (no such grid, or one of codes such as landuse or "
+             "soil_types: exit 1210)"},
             fileNameValue("listfilename", "listfilename", "grid or reservoir rule: its list of dates and values"),
             {"split-into-liquid-and-solid", "%s", "split-into-liquid-and-solid", "",
              AcceptedValues::described("true or another word (off)"), "",

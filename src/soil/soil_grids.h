@@ -13,6 +13,25 @@
 
 class ModelObject;
 
+// The values a cell of a soil grid may hold: beyond them the step runs to inf
+// or nan (an index of 1e30 through the subbasin mean, a field capacity or
+// root depth of 1e-320 [subnormal] as a divisor).
+struct SoilGridRange {
+    double lowest;      // smallest value other than 0
+    double highest;
+    bool zeroAccepted;  // 0 besides lowest..highest
+    const char* accepted;  // what a cell may hold, for messages
+    bool holds(double value) const {
+        return (zeroAccepted && value == 0.0) || (value >= lowest && value <= highest);
+    }
+};
+// ln(a / tan(slope)) [-]: a few units to some 30 on real slopes.
+inline constexpr SoilGridRange kTopographicIndexRange{-100.0, 100.0, false, "topographic index from -100 to 100 [-]"};
+// nFK [mm]: a root zone of up to 100 m.
+inline constexpr SoilGridRange kFieldCapacityRange{1e-6, 1e5, true, "field capacity of 0 or from 1e-06 to 1e+05 [mm]"};
+// [m]: the deepest roots reach some 70 m.
+inline constexpr SoilGridRange kRootDepthRange{1e-6, 100.0, true, "root depth of 0 or from 1e-06 to 100 [m]"};
+
 struct SoilGrids {
     // Looks up the grids of the set-up by name in the part's grid table: the
     // required ones (missing: FATAL entry, exit 33), the optional ones and

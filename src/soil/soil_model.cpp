@@ -154,10 +154,16 @@ void SoilModel::checkCells() {
             badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasinCodes[r][c]);
         if (!(grids_.nFK[r][c] >= 0.0))
             badCell("the grid available_soil_moisture is nodata or negative", r, c, grids_.nFK[r][c]);
+        if (!kFieldCapacityRange.holds(grids_.nFK[r][c]))
+            badCell(std::string("the grid available_soil_moisture holds no ") + kFieldCapacityRange.accepted, r, c,
+                    grids_.nFK[r][c]);
         if (!(grids_.Ks[r][c] >= 0.0))
             badCell("the grid hydraulic_conductivity is nodata or negative", r, c, grids_.Ks[r][c]);
         if (!(grids_.topographicIndex[r][c] > nodata))
             badCell("the grid topographic_faktor is nodata", r, c, grids_.topographicIndex[r][c]);
+        if (!kTopographicIndexRange.holds(grids_.topographicIndex[r][c]))
+            badCell(std::string("the grid topographic_faktor holds no ") + kTopographicIndexRange.accepted, r, c,
+                    grids_.topographicIndex[r][c]);
         if (!(grids_.soilStorage[r][c] > nodata))
             badCell("the grid soil_storage is nodata", r, c, grids_.soilStorage[r][c]);
         if (grids_.soilStorage[r][c] < 0.0 || !isUsableValue(grids_.soilStorage[r][c]))

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/diagnostics_entry.h"
 #include "framework/warm_start_file.h"
 #include "soil/soil_model.h"
 #include "soil/soil_definitions.h"
@@ -136,8 +137,20 @@ void SoilModel::readStorageSection() {
                                                          : nullptr;
         for (std::size_t layer = 0; layer < grids_.rootDepth.size() && !grid; ++layer)
             if (label == rootDepthName(layer)) grid = grids_.rootDepth[layer];
+        // Field capacity and root depths divide in the step: a value the
+        // step cannot use ends the run here.
+        const SoilGridRange* range = label == "available_soil_moisture" ? &kFieldCapacityRange
+                                     : label != "soil_storage_old" && grid ? &kRootDepthRange
+                                                                           : nullptr;
         if (grid)
-            cells_.cells.forEach([&](int r, int c) { grid[r][c] = file.readAmount(label, nodata); });
+            cells_.cells.forEach([&](int r, int c) {
+                const double value = file.readAmount(label, nodata);
+                if (range && value != nodata && !range->holds(value))
+                    failWithEntry(diagnostics, WarmStartFile::kContentError,
+                                  "FATAL: error in storage file content reading ", label, ": ", value, " at row ", r,
+                                  ", column ", c, " of ", file.readPath(), "; accepted: ", range->accepted);
+                grid[r][c] = value;
+            });
         else
             readStorageExtras(file, label);
         file.readLine(rest);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/grid_memory.h"
+#include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
@@ -31,6 +33,28 @@ double convertedToStep(SubbasinParameters& p, const std::vector<double>* row, do
     return v;
 }
 
+// The subbasin grid's smallest code above `listed` (the last code of the
+// codes line read so far), with its file and first cell: what the codes line
+// of the section lacks. Empty when the grid holds no such code.
+std::string unlistedCode(ModelObject& part, const ZoneRanking& ranking, int listed) {
+    int code = 0;
+    for (int i = 1; i <= ranking.zoneCount && code == 0; ++i)
+        if (ranking.zones[static_cast<std::size_t>(i)].code > listed)
+            code = static_cast<int>(ranking.zones[static_cast<std::size_t>(i)].code);
+    const int index = part.findGrid("zonegrid_soilmodel", false);
+    if (code == 0 || index < 1) return std::string();
+    const GridTableEntry& entry = part.gridTable[index];
+    for (int r = 1; entry.grid && r <= part.nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(entry.grid, r, part.ncols);
+        for (int c = held.first; c <= held.last; ++c)
+            if (entry.grid[r][c] > part.nodata && std::lround(entry.grid[r][c]) == code)
+                return "\nthe subbasin grid " + entry.fileName + " holds the code " + std::to_string(code) +
+                       " (first at row " + std::to_string(r) + ", column " + std::to_string(c) +
+                       "), which the codes line of " + part.moduleName + " does not give";
+    }
+    return std::string();
+}
+
 }  // namespace
 
 SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& ranking, double dt) {
@@ -51,12 +75,14 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
         const int previous = x;
         if (scanStream(in, "%d", {&x}) != 1)
             failWithEntry(part.diagnostics, kParameterError, "FATAL: \n-----------------error------------\nerror reading code[",
-                          first ? n + 1 : previous, "] for ", part.moduleName, kHelpText);
+                          first ? n + 1 : previous, "] for ", part.moduleName, kHelpText,
+                          unlistedCode(part, ranking, previous));
         const bool known = x >= 0 && x <= largest && ranking.codeToZone[static_cast<std::size_t>(x)] > 0;
         if (x < 1 || !known)
             failWithEntry(part.diagnostics, kParameterError,
                           "FATAL: \n-----------------error------------\nerror! there is no code ", x, " (from ",
-                          part.controlFileName, ") for a subbasin in ", part.moduleName, kHelpText);
+                          part.controlFileName, ") for a subbasin in ", part.moduleName, kHelpText,
+                          x <= previous ? unlistedCode(part, ranking, previous) : std::string());
         const int ix = ranking.codeToZone[static_cast<std::size_t>(x)];
         reads[static_cast<std::size_t>(ix)] = 1;
         marker[static_cast<std::size_t>(ix)] = x;

@@ -72,7 +72,8 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
         {"missing zone grid file", "zones.asc   subbasins", "nothere.asc", nullptr, "", 21,
          "error opening input/nothere.asc"},
         {"missing standard grid file", "$soilgrid   soil_types", "nothere.asc   soil_types", nullptr, "", 21,
-         "still error opening input/nothere.asc - no retry."},
+         "still error opening input/nothere.asc - no retry. The file is the grid soil_types of [standard_grids] "
+         "line 2. Reason: No such file or directory"},
         {"zone grid header of unknown format", "zones.asc   subbasins", "bad.asc", "bad.asc",
          "NCols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n1 1 1\n1 1 1\n", 22,
          "could not recognise file format (ascii, float or double) for input/bad.asc"},

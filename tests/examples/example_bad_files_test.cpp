@@ -20,26 +20,14 @@ using korvo_test::writeFile;
 
 namespace {
 
-struct Change {
-    const char* file;  // of the copy
-    const char* from;
-    const char* to;
-};
+using korvo_test::applyChanges;
 
 struct Case {
     const char* what;
-    std::vector<Change> changes;
+    std::vector<korvo_test::FileChange> changes;
     int status;
     std::string entry;  // as the console shows it (without the level word)
 };
-
-void applyChanges(const korvo_test::TempDir& dir, const std::vector<Change>& changes) {
-    for (const Change& change : changes) {
-        std::string text = readFile(dir.file(change.file));
-        replaceOnce(text, change.from, change.to);
-        writeFile(dir.file(change.file), text);
-    }
-}
 
 }  // namespace
 
@@ -105,7 +93,24 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInTheWarmStartFile) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(written, match, std::regex("\n[0-9.e+]+  \\(reservoir 1\\)"))) << written;
     const std::string volume = match.str(0);
+    // The first cell of a cell-value row, with the row's label line.
+    const auto firstCell = [&](const std::string& label) {
+        std::smatch cell;
+        EXPECT_TRUE(std::regex_search(written, cell, std::regex("of " + label + "\\)\n[^\t]+\t"))) << label;
+        return cell.str(0);
+    };
+    const std::string rootDepth = firstCell("root_depth1");
+    const std::string fieldCapacity = firstCell("available_soil_moisture");
     const Case cases[] = {
+        // A subnormal divisor ran the soil step to nan.
+        {"subnormal root depth",
+         {{"storage.ftz", rootDepth.c_str(), "of root_depth1)\n1e-320\t"}},
+         71,
+         "error in storage file content reading root_depth1: 9.99989e-321 at row "},
+        {"subnormal field capacity",
+         {{"storage.ftz", fieldCapacity.c_str(), "of available_soil_moisture)\n1e-320\t"}},
+         71,
+         "; accepted: field capacity of 0 or from 1e-06 to 1e+05 [mm]"},
         {"negative reservoir volume",
          {{"storage.ftz", volume.c_str(), "\n-5  (reservoir 1)"}},
          71,

@@ -44,6 +44,21 @@ inline void replaceOnce(std::string& text, const std::string& from, const std::s
     text.replace(at, from.size(), to);
 }
 
+// One text of a file of the copy replaced by another.
+struct FileChange {
+    const char* file;
+    const char* from;
+    const char* to;
+};
+
+inline void applyChanges(const TempDir& dir, const std::vector<FileChange>& changes) {
+    for (const FileChange& change : changes) {
+        std::string text = readFile(dir.file(change.file));
+        replaceOnce(text, change.from, change.to);
+        writeFile(dir.file(change.file), text);
+    }
+}
+
 // The example's state grids that a warm start reads: the soil moisture, all
 // six soil state grids, the snow cover's (solid and liquid storage, total,
 // snow days, snow age) and the interception storages of both layers.

@@ -448,15 +448,21 @@ TEST_F(GridReaderTest, TextCellsAsPercentLfReadsThem) {
     const Case cases[] = {
         {"1 2 3\n4 5 6\n", {1, 2, 3, 4, 5, 6}, ""},
         {"+1.5 -.5 5.\n\n  \t\n1E+2\t\v2e-1 3\r\n", {1.5, -0.5, 5, 100, 0.2, 3}, ""},
-        {"1e 2 3\n00012 -0 7", {1, 2, 3, 12, 0, 7}, ""},
+        {"1 2 3\n00012 -0 7", {1, 2, 3, 12, 0, 7}, ""},
         {"0.30000000000000004 -12345.678901234 1.\n999999999999999 .125 0.1234567890123456789",
          {0.30000000000000004, -12345.678901234, 1, 999999999999999, 0.125, 0.1234567890123456789}, ""},
-        {"1.5.25 3\n4 5 6\n", {1.5, 0.25, 3, 4, 5, 6}, ""},
+
         {"1e-400 4.9e-324 0.1\n123456789012345678901234567890 1.7976931348623157e308 -9999\n",
          {0, 4.9e-324, 0.1, 1.2345678901234568e29, 1.7976931348623157e308, -9999}, ""},
         {"1 2 3\n4 inf 6\n", {}, "in ASCII-Format in row 2, col 2"},
         {"1 2 3\n4 5 1e400\n", {}, "in ASCII-Format in row 2, col 3"},
-        {"1 2,5 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 3"},
+        // Every field is one number as a whole: none is read from its start.
+        {"1 2,5 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 2"},
+        {"1e 2 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 1"},
+        {"1 2 3\n4 1.5e 6\n", {}, "in ASCII-Format in row 2, col 2"},
+        {"1 2 3\n4 5 1.5e+\n", {}, "in ASCII-Format in row 2, col 3"},
+        {"1.5.25 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 1"},
+        {"1 12abc 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 2"},
         {"1 2 3 4\n4 5 6\n", {}, "in ASCII-Format: row 1 holds more than 3 values"},
         {"1 2\n3 4 5 6\n", {}, "in ASCII-Format in row 1, col 3"},
     };
@@ -548,6 +554,69 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
 
     // Filling without a zone grid.
     EXPECT_EQ(thrownCode([&] { read("grid.asc", 1); }), 33);
+}
+
+// A file whose size does not fit its header: a header that counts a row too
+// few would read every following cell one row off.
+TEST_F(GridReaderTest, FileHoldingMoreOrLessThanItsHeaderSays) {
+    GridData threeRows = kModelGrid;
+    threeRows.cells = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::string asc = textGrid(kModelGrid);
+    const std::string doubleGrid = binaryFile(kModelGrid, 8);
+    const std::string floatGrid = binaryFile(kModelGrid, 4);
+    GridData fine{6, 4, 1000, 2000, 50, -9999, std::vector<double>(24, 1)};
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string message;  // empty: read as kCells
+    };
+    const Case cases[] = {
+        {"text with blank lines after its rows", asc + "\n  \t\r\n\n", ""},
+        {"text with a row more", textGrid(threeRows), "its header gives nrows 2 and ncols 3, the file holds 3 rows"},
+        {"text with a value more after the rows", asc + "\n7\n", "the file holds 3 rows of values"},
+        {"double with a row more", binaryFile(threeRows, 8),
+         "error reading double grid {F}: its header gives ncols 3 and nrows 2 (144 bytes with the header), the file "
+         "holds 168 bytes"},
+        {"float with a byte more", floatGrid + "x", "error reading double grid {F}: its header gives ncols 3 and "
+                                                    "nrows 2 (72 bytes with the header), the file holds 73 bytes"},
+        {"double cut in the cells", doubleGrid.substr(0, doubleGrid.size() - 3), "the file holds 141 bytes"},
+        {"irregular double with a value more", binaryFile(fine, 8) + littleEndian(1, 8),
+         "error reading (irregular) float  grid {F}: its header gives ncols 6 and nrows 4"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = write("size.grd", c.content);
+        if (c.message.empty()) {
+            EXPECT_EQ(cells(read("size.grd")), kCells) << c.what;
+            continue;
+        }
+        EXPECT_EQ(thrownCode([&] { read("size.grd"); }), 22) << c.what;
+        std::string message = c.message;
+        if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
+        EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message << "\n"
+                                                                   << diag.console();
+    }
+
+    // Stacks alike.
+    GridData stack = kModelGrid;
+    stack.levels = 1;
+    stack.cells = std::vector<double>(12, 1);
+    const Case stacks[] = {
+        {"double stack with a value more", binaryFile(stack, 8) + littleEndian(1, 8),
+         "error reading double stack {F}: its header gives 2 levels of 3 x 2 cells (192 bytes with the header), the "
+         "file holds 200 bytes"},
+        {"float stack with a value more", binaryFile(stack, 4) + littleEndian(1, 4), "the file holds 100 bytes"},
+        {"text stack with a value more", textStack(stack) + "5\n",
+         "error reading ascii stack {F}: its header gives 2 levels of 3 x 2 cells, the file holds more values "
+         "(\"5\" follows the last)"},
+    };
+    for (const Case& c : stacks) {
+        const std::string file = write("size.stk", c.content);
+        Stack values = nullptr;
+        EXPECT_EQ(thrownCode([&] { part.readStack("size.stk", values, true); }), 22) << c.what;
+        std::string message = c.message;
+        if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
+        EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
+    }
 }
 
 TEST_F(GridReaderTest, ModelLogThatCannotBeOpenedEndsTheRun) {

@@ -239,6 +239,15 @@ TEST(SoilSetUp, BadSectionsAndGrids) {
          soilSection() + infiltration, 67, "the grid zonegrid_soilmodel has no data where the zone grid zones.asc has at row 2, column 3"},
         {"nodata field capacity", [](SoilCatchment& t) { t.at("available_soil_moisture", 1, 3) = N; },
          soilSection() + infiltration, 67, "the grid available_soil_moisture is nodata or negative at row 1, column 3"},
+        // Values the step would run to nan with.
+        {"topographic index of 1e30", [](SoilCatchment& t) { t.at("topographic_faktor", 2, 2) = 1e30; },
+         soilSection() + infiltration, 67,
+         "the grid topographic_faktor holds no topographic index from -100 to 100 [-] at row 2, column 2 (value "
+         "1e+30)"},
+        {"subnormal field capacity", [](SoilCatchment& t) { t.at("available_soil_moisture", 1, 2) = 1e-320; },
+         soilSection() + infiltration, 67,
+         "the grid available_soil_moisture holds no field capacity of 0 or from 1e-06 to 1e+05 [mm] at row 1, "
+         "column 2"},
         {"negative relative soil moisture", [](SoilCatchment& t) { t.at("soil_storage", 2, 2) = -0.2; },
          soilSection() + infiltration, 67,
          "the grid soil_storage holds no relative soil moisture (0 or more) at row 2, column 2 (value -0.2)"},
