@@ -24,6 +24,7 @@
 #include "framework/grid_raster_input.h"
 #include "framework/grid_resample.h"
 #include "framework/model_object.h"
+#include "framework/run_files.h"
 #include "framework/stream_scan.h"
 #include "framework/text_format.h"
 
@@ -85,6 +86,7 @@ struct InputFile {
     // Opens for binary reading and takes the first bytes; the stream is left
     // at the start of the file.
     bool open() {
+        noteRunInput(name, "grid");
         stream.open(name, std::ios::in | std::ios::binary);
         if (!stream) return false;
         stream.seekg(0, std::ios::end);
@@ -380,7 +382,7 @@ void fillHoles(ModelObject& part, const std::string& name, Grid grid, int fillMo
                       ": no zone grid in memory");
 
     const std::string logName = "modell_" + std::to_string(part.instances.rank) + ".log";
-    std::ofstream log(logName, std::ios::out | std::ios::app);
+    std::ofstream log(outputTarget(logName, "model log", RunFileKind::Other, true), std::ios::out | std::ios::app);
     if (!log) failWithEntry(diagnostics, 5, "FATAL: error opening log file ", logName);
 
     ScratchGrid copy(nrows, ncols);
