@@ -18,16 +18,8 @@ using korvo_test::readFile;
 
 namespace {
 
-// The code a call throws, 0 when it returns.
-template <typename Call>
-int thrownBy(Call call) {
-    try {
-        call();
-    } catch (int code) {
-        return code;
-    }
-    return 0;
-}
+// What thrownCode gives for a call that returns.
+constexpr int kAccepted = -1;
 
 void writeThrough(const std::string& target, const std::string& text, const char* mode = "w") {
     std::FILE* file = std::fopen(target.c_str(), mode);
@@ -53,7 +45,7 @@ TEST(RunFiles, AnOutputThatIsAnInputIsRefusedBeforeItIsWritten) {
         {"through a folder and ..", "sub/../elevation.asc", RunFiles::kOutputRefused},
         {"a symbolic link to it", "symbolic.asc", RunFiles::kOutputRefused},
         {"a hard link to it", "hard.asc", RunFiles::kOutputRefused},
-        {"another file", "temperature.asc", 0},
+        {"another file", "temperature.asc", kAccepted},
     };
     for (const Case& c : cases) {
         korvo_test::TempDir dir;
@@ -63,17 +55,17 @@ TEST(RunFiles, AnOutputThatIsAnInputIsRefusedBeforeItIsWritten) {
         std::filesystem::create_symlink(input, dir.file("symbolic.asc"));
         std::filesystem::create_hard_link(input, dir.file("hard.asc"));
         const std::string output = dir.file(c.output);
-        int status = 0;
+        int status = kAccepted;
         {
             RunFiles files(diag.stream());
             files.makeCurrent();
             noteRunInput(input, "grid");
             writeThrough(outputTarget(output, "output of the grid temperature"), "a temperature grid\n");
-            status = thrownBy([&] { files.finishSetUp(); });
+            status = thrownCode([&] { files.finishSetUp(); });
         }
         EXPECT_EQ(status, c.status) << c.what << "\n" << diag.console();
         EXPECT_EQ(readFile(input), "the elevation model\n") << c.what;
-        if (c.status == 0) {
+        if (c.status == kAccepted) {
             EXPECT_EQ(readFile(output), "a temperature grid\n") << c.what;
         } else {
             EXPECT_NE(diag.console().find("the output file " + output +
@@ -100,12 +92,12 @@ TEST(RunFiles, NamesKnownAtTheStartAndNamesOfTheTimeLoop) {
         int status;
     };
     const Case cases[] = {
-        {"warm-start file read and written", RunFileKind::WarmStart, RunFileKind::WarmStart, true, 0},
+        {"warm-start file read and written", RunFileKind::WarmStart, RunFileKind::WarmStart, true, kAccepted},
         {"warm-start file written over the control file", RunFileKind::Other, RunFileKind::WarmStart, true,
          RunFiles::kOutputRefused},
         {"an end-of-run grid over a grid", RunFileKind::Other, RunFileKind::Other, true, RunFiles::kOutputRefused},
         {"a dated grid over a grid", RunFileKind::Other, RunFileKind::Other, false, RunFiles::kOutputRefused},
-        {"the warm-start file at the end", RunFileKind::WarmStart, RunFileKind::WarmStart, false, 0},
+        {"the warm-start file at the end", RunFileKind::WarmStart, RunFileKind::WarmStart, false, kAccepted},
     };
     for (const Case& c : cases) {
         korvo_test::TempDir dir;
@@ -115,8 +107,8 @@ TEST(RunFiles, NamesKnownAtTheStartAndNamesOfTheTimeLoop) {
         files.makeCurrent();
         noteRunInput(file, "input", c.inputKind);
         if (c.atStart) files.noteOutput(file, "output", c.outputKind);
-        int status = thrownBy([&] { files.finishSetUp(); });
-        if (!c.atStart && status == 0) status = thrownBy([&] { outputTarget(file, "output", c.outputKind); });
+        int status = thrownCode([&] { files.finishSetUp(); });
+        if (!c.atStart && status == kAccepted) status = thrownCode([&] { outputTarget(file, "output", c.outputKind); });
         EXPECT_EQ(status, c.status) << c.what << "\n" << diag.console();
         EXPECT_EQ(readFile(file), "the start\n") << c.what;
     }
@@ -146,7 +138,7 @@ TEST(RunFiles, OutputsOfTheSetUpReachTheirPlacesOnlyAtItsEnd) {
     writeThrough(outputTarget(table, "table", RunFileKind::Other, true), "row 1\n", "a");
     writeThrough(outputTarget(log, "model log", RunFileKind::Other, true), "this run\n", "a");
     EXPECT_FALSE(std::filesystem::exists(table));
-    EXPECT_EQ(thrownBy([&] { files.finishSetUp(); }), 0) << diag.console();
+    EXPECT_EQ(thrownCode([&] { files.finishSetUp(); }), kAccepted) << diag.console();
     EXPECT_FALSE(files.settingUp());
     EXPECT_EQ(readFile(table), "header\nrow 1\n");
     EXPECT_EQ(readFile(log), "an earlier run\nthis run\n");
@@ -182,7 +174,7 @@ TEST(RunFiles, AnOutputFolderThatCannotBeUsedIsNamedWithTheReason) {
         files.makeCurrent();
         const std::string setting = *c.setting ? dir.file(c.setting) : std::string();
         const std::string table = dir.file(std::string(c.tableFolder) + "/table.txt");
-        const int status = thrownBy([&] {
+        const int status = thrownCode([&] {
             writeThrough(outputTarget(table, "table"), "header\n");
             files.requireOutputFolder(setting);
             files.finishSetUp();
@@ -194,7 +186,7 @@ TEST(RunFiles, AnOutputFolderThatCannotBeUsedIsNamedWithTheReason) {
         }
         const std::vector<std::string> fatal = diag.entries(0);
         if (reason.empty()) {
-            EXPECT_EQ(status, 0) << c.what << "\n" << diag.console();
+            EXPECT_EQ(status, kAccepted) << c.what << "\n" << diag.console();
             EXPECT_EQ(readFile(table), "header\n") << c.what;
             continue;
         }
