@@ -660,9 +660,10 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
             const RowRange held = storedColumns(grid, r, ncols);
             if (held.first <= held.last) std::copy(target[r] + held.first, target[r] + held.last + 1, grid[r] + held.first);
         }
-        return;
+    } else if (allocated) {
+        grid = allocated->release();
     }
-    if (allocated) grid = allocated->release();
+    noteRunGridRead(grid, file.name);
 }
 
 namespace {

@@ -21,7 +21,9 @@ void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEnt
 // means over the run, minimum and maximum), relative names in
 // `defaultOutputDirectory`, so that an input of the same name is refused
 // before the first step. Dated names and netCDF files (`netcdf` set) are
-// checked when they are written.
+// checked when they are written. A grid that writes its instantaneous
+// output over the file it was read from at start-up carries its state on,
+// as the warm-start file does: that input may be replaced.
 void noteGridTableOutputs(RunFiles& files, const GridTableEntry* table, const std::string& defaultOutputDirectory,
                           bool netcdf);
 

@@ -64,20 +64,41 @@ void RunFiles::noteInput(const std::string& path, const std::string& role, RunFi
         if (input.identity.device == identity.device && input.identity.inode == identity.inode &&
             input.kind == kind)
             return;
-    inputs_.push_back({path, role, kind, identity});
+    inputs_.push_back({path, role, kind, identity, std::string()});
+}
+
+void RunFiles::noteGridRead(const void* grid, const std::string& path) {
+    if (grid && settingUp_) gridReads_[grid] = path;
+}
+
+std::string RunFiles::gridReadFrom(const void* grid) const {
+    const auto read = gridReads_.find(grid);
+    return read != gridReads_.end() ? read->second : std::string();
+}
+
+void RunFiles::allowEndState(const std::string& path, const std::string& role) {
+    const Identity identity = identityOf(path);
+    if (!identity.exists) return;
+    for (File& input : inputs_)
+        if (input.identity.device == identity.device && input.identity.inode == identity.inode)
+            input.endStateOf = role;
 }
 
 void RunFiles::noteOutput(const std::string& path, const std::string& role, RunFileKind kind) {
-    if (path.empty() || !outputKeys_.insert(lexicalKey(path)).second) return;
-    outputs_.push_back({path, role, kind, Identity{}});
+    if (path.empty()) return;
+    const std::string key = lexicalKey(path);
+    if (!outputsByRole_.insert(key + '\n' + role).second) return;
+    outputKeys_.insert(key);
+    outputs_.push_back({path, role, kind, Identity{}, std::string()});
 }
 
-const RunFiles::File* RunFiles::inputAt(const std::string& path, RunFileKind kind) const {
+const RunFiles::File* RunFiles::inputAt(const std::string& path, const std::string& role, RunFileKind kind) const {
     const Identity identity = identityOf(path);
     if (!identity.exists) return nullptr;
     for (const File& input : inputs_) {
         if (input.identity.device != identity.device || input.identity.inode != identity.inode) continue;
         if (kind == RunFileKind::WarmStart && input.kind == RunFileKind::WarmStart) continue;
+        if (!input.endStateOf.empty() && input.endStateOf == role) continue;
         return &input;
     }
     return nullptr;
@@ -134,7 +155,8 @@ std::string RunFiles::target(const std::string& path, const std::string& role, R
         noteOutput(path, role, kind);
         return standInFor(path, appends);
     }
-    if (const File* input = inputAt(path, kind)) refuse(path, role, *input);
+    if (outputKeys_.count(lexicalKey(path)) != 0) return path;  // judged at the end of the set-up
+    if (const File* input = inputAt(path, role, kind)) refuse(path, role, *input);
     return path;
 }
 
@@ -150,8 +172,9 @@ void RunFiles::requireOutputFolder(const std::string& outputFolder) const {
 void RunFiles::finishSetUp() {
     for (const File& output : outputs_) requireFolder(folderOf(output.path), output.role + " " + output.path);
     for (const File& output : outputs_)
-        if (const File* input = inputAt(output.path, output.kind)) refuse(output.path, output.role, *input);
+        if (const File* input = inputAt(output.path, output.role, output.kind)) refuse(output.path, output.role, *input);
     settingUp_ = false;
+    gridReads_.clear();
     // The standIns_ keys are absolute; copy to the names as the parts gave them.
     std::map<std::string, std::string> written;
     for (const File& output : outputs_) written.emplace(lexicalKey(output.path), output.path);
@@ -180,6 +203,10 @@ void noteRunInput(const std::string& path, const std::string& role, RunFileKind 
 
 void noteRunOutput(const std::string& path, const std::string& role) {
     if (RunFiles* run = RunFiles::current()) run->noteOutput(path, role);
+}
+
+void noteRunGridRead(const void* grid, const std::string& path) {
+    if (RunFiles* run = RunFiles::current()) run->noteGridRead(grid, path);
 }
 
 std::string outputTarget(const std::string& path, const std::string& role, RunFileKind kind, bool appends) {

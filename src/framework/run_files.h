@@ -59,10 +59,19 @@ public:
 
     // A file the run reads; `role` says what it is ("grid", "station file").
     void noteInput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other);
+    // The grid (its row pointers) was read from `path`; gridReadFrom gives
+    // that path, or an empty text.
+    void noteGridRead(const void* grid, const std::string& path);
+    std::string gridReadFrom(const void* grid) const;
+    // The input `path` may be replaced by the outputs of `role`: a grid that
+    // writes its end state over the file it read its start state from, as
+    // the warm-start file does. Nothing when `path` is no input.
+    void allowEndState(const std::string& path, const std::string& role);
     // A file the run writes (already, or later under a name known now).
     void noteOutput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other);
     // The file to open for writing `path`: a stand-in during the set-up, the
-    // path itself afterwards, after it is checked against the inputs. A
+    // path itself afterwards, after it is checked against the inputs (when
+    // it was not judged at the end of the set-up). A
     // writer that `appends` finds in a new stand-in what the file holds.
     std::string target(const std::string& path, const std::string& role, RunFileKind kind, bool appends);
 
@@ -88,11 +97,12 @@ private:
         std::string role;
         RunFileKind kind;
         Identity identity;
+        std::string endStateOf;  // the role of the outputs that may replace it
     };
 
     static Identity identityOf(const std::string& path);
     // The input that `path` (an output of `kind`) would replace, or null.
-    const File* inputAt(const std::string& path, RunFileKind kind) const;
+    const File* inputAt(const std::string& path, const std::string& role, RunFileKind kind) const;
     [[noreturn]] void refuse(const std::string& path, const std::string& role, const File& input) const;
     void requireFolder(const std::string& folder, const std::string& what) const;
     std::string standInFor(const std::string& path, bool appends);
@@ -102,15 +112,18 @@ private:
     bool settingUp_ = true;
     std::vector<File> inputs_;
     std::vector<File> outputs_;
-    std::set<std::string> outputKeys_;
+    std::set<std::string> outputKeys_;       // the outputs noted, judged at the end of the set-up
+    std::set<std::string> outputsByRole_;    // key and role of each noted output
     std::string standInFolder_;
     std::map<std::string, std::string> standIns_;  // output path -> its stand-in
+    std::map<const void*, std::string> gridReads_;  // grid -> the file it was read from
 };
 
 // The same for the current run; without one (a part tested on its own)
 // nothing is noted and every path is written as it is.
 void noteRunInput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other);
 void noteRunOutput(const std::string& path, const std::string& role);
+void noteRunGridRead(const void* grid, const std::string& path);
 std::string outputTarget(const std::string& path, const std::string& role,
                          RunFileKind kind = RunFileKind::Other, bool appends = false);
 

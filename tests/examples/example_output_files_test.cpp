@@ -94,6 +94,41 @@ TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
     }
 }
 
+// A warm start in one folder: the state grids and the warm-start file are
+// read at the start from the folder the run writes them to at the end. Each
+// carries the state of its own grid or model on, so the end state replaces
+// the start state; a grid of another name may still not be written there.
+TEST(ExampleCatchment, AWarmStartInOneFolderReplacesItsStartStateByItsEndState) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExampleForThreeDays(dir);
+    std::string control = readFile(dir.file("catchment.ctl"));
+    replaceOnce(control, kOutputFolder, "$set $output = ./");
+    korvo_test::writeDoubleStateGrids(control);
+    writeFile(dir.file("catchment.ctl"), control);
+    const korvo_test::Outcome cold = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(cold.status, 0) << cold.console;
+    const std::string coldEnd = readFile(dir.file("snow_solid.asc"));
+    const std::string coldStorage = readFile(dir.file("storage.ftz"));
+
+    korvo_test::startWarm(control);
+    writeFile(dir.file("catchment.ctl"), control);
+    const korvo_test::Outcome warm = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(warm.status, 0) << warm.console;
+    // Three more days of snow and flow: the end state differs from the start.
+    EXPECT_TRUE(readFile(dir.file("snow_solid.asc")) != coldEnd);
+    EXPECT_TRUE(readFile(dir.file("storage.ftz")) != coldStorage);
+
+    replaceOnce(control, "\ntemperature.asc\n", "\nsnow_solid.asc\n");
+    writeFile(dir.file("catchment.ctl"), control);
+    const std::string warmEnd = readFile(dir.file("snow_solid.asc"));
+    const korvo_test::Outcome other = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    EXPECT_EQ(other.status, 26) << other.console;
+    EXPECT_NE(other.console.find("(output of the grid temperature) would replace the input file ./snow_solid.asc"),
+              std::string::npos)
+        << other.console;
+    EXPECT_TRUE(readFile(dir.file("snow_solid.asc")) == warmEnd);
+}
+
 TEST(ExampleCatchment, AMissingOutputFolderIsNamedAtStartUp) {
     korvo_test::TempDir dir;
     korvo_test::copyExampleForThreeDays(dir);
