@@ -10,6 +10,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/run_files.h"
 #include "framework/stream_scan.h"
 
 namespace {
@@ -207,6 +208,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     }
 
     // Second reading: the copy into the intern file.
+    noteRunOutput(internFileName, "intern copy of the control file");
     errno = 0;
     std::ofstream out(internFileName, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {

@@ -13,6 +13,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/model_object.h"
+#include "framework/run_files.h"
 #include "framework/statistic_file_record.h"
 
 namespace {
@@ -169,7 +170,7 @@ void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int 
                         int month, int year) {
     StatisticFileRecord* record = entry.record;
     const std::string name = outputPath(reader, entry.fileName);
-    std::FILE* file = std::fopen(name.c_str(), "w");
+    std::FILE* file = std::fopen(outputTarget(name, "coupling file").c_str(), "w");
     if (!file) failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot create statistic file ", name);
     const bool mean = entry.writeCode == "Mean";
     const bool accumulated = mean || entry.writeCode == "Sum" || isSumTotal(entry.writeCode);
@@ -216,7 +217,7 @@ void ExternalCoupling::writeExternalGrids(ModelObject& reader, int hour, int day
 
     // Last: the other model may take every file once it sees the semaphore.
     const std::string semaphore = outputPath(reader, informSemaphoreFileName);
-    std::FILE* file = std::fopen(semaphore.c_str(), "w");
+    std::FILE* file = std::fopen(outputTarget(semaphore, "coupling semaphore").c_str(), "w");
     const bool written = file && std::fprintf(file, "%s\n", informSemaphoreContent.c_str()) >= 0;
     if (!file || std::fclose(file) != 0 || !written)
         failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot write semaphore file ", semaphore);

@@ -10,7 +10,9 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/failure_code.h"
+#include "framework/grid_reader.h"
 #include "framework/output_directories.h"
+#include "framework/run_files.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
                 throw 2;
             }
             controlFileName_ = argv[position];
+            startFileRegistry();
             createGridTable();
             readControlFile();
             createInterpolators();
@@ -71,7 +74,7 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
             createSpecialOutput();
             createDataAssimilation();
             reader_->releaseStartUpGrids();
-            requireOutputDirectories(diagnostics, gridTable_->entries(), settings_.DefaultOutputDirectory);
+            finishFileRegistry();
         } catch (const std::exception& failure) {
             // A failure that is not an integer (no memory, a library error).
             writeEntry(diagnostics, "FATAL: ", failure.what());
@@ -85,6 +88,30 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
     }
     active = 1;
     return this;
+}
+
+void Application::startFileRegistry() {
+    runFiles_ = std::make_unique<RunFiles>(diagnostics);
+    runFiles_->makeCurrent();
+    runFiles_->noteInput(controlFileName_, "control file");
+    if (diagnostics) runFiles_->noteOutput(diagnostics->fileName(), "diagnostics file");
+}
+
+void Application::finishFileRegistry() {
+    const std::string& outputFolder = settings_.DefaultOutputDirectory;
+    noteGridTableOutputs(*runFiles_, gridTable_->entries(), outputFolder, settings_.WriteNetcdfGrids);
+    // The warm-start file written at the end of the run (routing, soil and
+    // snow sections); the routing writes "storage.ftz" when no name is given.
+    const bool routingOn = routing_ && routing_->getModuleSwitch() > 0;
+    std::string warmStart = soil_ ? soil_->getStorageFileName() : std::string();
+    if (warmStart.empty() && routingOn) warmStart = "storage.ftz";
+    if (!warmStart.empty()) {
+        prefixPath(outputFolder, warmStart);
+        runFiles_->noteOutput(warmStart, "warm-start file written", RunFileKind::WarmStart);
+    }
+    runFiles_->requireOutputFolder(outputFolder);
+    requireOutputDirectories(diagnostics, gridTable_->entries(), outputFolder);
+    runFiles_->finishSetUp();
 }
 
 void Application::createGridTable() {

@@ -37,6 +37,7 @@
 #include "framework/statistic_file_record.h"
 
 class ApplicationPartFactory;
+class RunFiles;
 
 class Application : public GridMemory {
 public:
@@ -82,6 +83,11 @@ public:
 
 private:
     // Start-up, in this order.
+    // The registry of the files the run reads and writes: started before the
+    // control file is read, checked at the end of the set-up, before any
+    // output reaches its place.
+    void startFileRegistry();
+    void finishFileRegistry();
     void createGridTable();
     void readControlFile();
     void createInterpolators();
@@ -157,6 +163,7 @@ private:
     StageClock* stageClock_ = nullptr;
     std::string controlFileName_;
     HandOverSettings settings_;
+    std::unique_ptr<RunFiles> runFiles_;
     std::unique_ptr<GridTable> gridTable_;  // outlives the parts, which unregister their grids
     std::vector<StatisticFileRecord> statisticRecords_;  // outlive the statistics registered in them
     int tracerCount_ = 0;  // as read; the submodels receive 0

@@ -4,6 +4,7 @@
 
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/run_files.h"
 
 BufferedTableWriter::~BufferedTableWriter() {
     if (file_) std::fclose(file_);
@@ -33,7 +34,7 @@ void BufferedTableWriter::fail(const std::string& text, int code) {
 
 void BufferedTableWriter::openFile(const char* mode) {
     if (file_) return;
-    file_ = std::fopen(fileName_.c_str(), mode);
+    file_ = std::fopen(outputTarget(fileName_, "table", RunFileKind::Other, mode[0] != 'w').c_str(), mode);
     if (!file_) fail("FATAL: error opening \n" + fileName_, 15);
 }
 

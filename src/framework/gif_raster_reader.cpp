@@ -1,4 +1,5 @@
 #include "framework/gif_raster_reader.h"
+#include "framework/run_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,7 @@ void GifRasterReader::readBytes(std::size_t count) {
 void GifRasterReader::readScreen() {
     stream_.close();
     stream_.clear();
+    noteRunInput(fileName_, "grid");
     stream_.open(fileName_, std::ios::in | std::ios::binary);
     if (!stream_) throw GifFormatError("cannot open the file");
     readBytes(6 + 7);

@@ -26,6 +26,7 @@
 #include "framework/grid_raster_input.h"
 #include "framework/grid_resample.h"
 #include "framework/model_object.h"
+#include "framework/run_files.h"
 #include "framework/stream_scan.h"
 #include "framework/text_format.h"
 
@@ -89,6 +90,7 @@ struct InputFile {
     // Opens for binary reading and takes the first bytes; the stream is left
     // at the start of the file. A failed open leaves the system's reason in errno.
     bool open() {
+        noteRunInput(name, "grid");
         errno = 0;
         stream.open(name, std::ios::in | std::ios::binary);
         if (!stream) return false;
@@ -400,7 +402,7 @@ void fillHoles(ModelObject& part, const std::string& name, Grid grid, int fillMo
                       ": no zone grid in memory");
 
     const std::string logName = "modell_" + std::to_string(part.instances.rank) + ".log";
-    std::ofstream log(logName, std::ios::out | std::ios::app);
+    std::ofstream log(outputTarget(logName, "model log", RunFileKind::Other, true), std::ios::out | std::ios::app);
     if (!log) failWithEntry(diagnostics, 5, "FATAL: error opening log file ", logName);
 
     ScratchGrid copy(nrows, ncols);
@@ -697,9 +699,10 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
             const RowRange held = storedColumns(grid, r, ncols);
             if (held.first <= held.last) std::copy(target[r] + held.first, target[r] + held.last + 1, grid[r] + held.first);
         }
-        return;
+    } else if (allocated) {
+        grid = allocated->release();
     }
-    if (allocated) grid = allocated->release();
+    noteRunGridRead(grid, file.name);
 }
 
 namespace {

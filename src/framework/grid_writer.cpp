@@ -17,6 +17,7 @@
 #include "framework/grid_reader.h"
 #include "framework/model_object.h"
 #include "framework/netcdf_grid_output.h"
+#include "framework/run_files.h"
 #include "framework/text_format.h"
 
 namespace {
@@ -39,8 +40,9 @@ public:
     // system gave it; close() cuts off what the new text does not cover.
     OutputFile(ModelObject& part, const std::string& path, const char* mode, const char* lead, const char* tail,
                bool inPlace = false)
-        : part_(part), path_(path), file_(inPlace ? openRegularForUpdate(path) : nullptr), cutAtEnd_(file_ != nullptr) {
-        if (!file_) file_ = std::fopen(path.c_str(), mode);
+        : part_(part), path_(path), target_(outputTarget(path, "grid")),
+          file_(inPlace ? openRegularForUpdate(target_) : nullptr), cutAtEnd_(file_ != nullptr) {
+        if (!file_) file_ = std::fopen(target_.c_str(), mode);
         if (!file_) failWithEntry(part_.diagnostics, 26, lead, path_, tail);
     }
     ~OutputFile() {
@@ -78,6 +80,7 @@ private:
 
     ModelObject& part_;
     std::string path_;
+    std::string target_;  // what is opened for path_ (a stand-in at start-up)
     std::FILE* file_;
     bool cutAtEnd_;
 };

@@ -8,6 +8,7 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/netcdf_grid_reader.h"
 #include "framework/netcdf_grid_writer.h"
+#include "framework/run_files.h"
 #include "framework/value_range.h"
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
@@ -77,7 +78,7 @@ void ModelObject::takeHandOver(const HandOverSettings& settings) {
 void ModelObject::writeModelLog(const std::string& message) {
     if (instances.rank != 0) return;
     const std::string name = "modell_" + std::to_string(instances.rank) + ".log";
-    std::ofstream log(name, std::ios::out | std::ios::app);
+    std::ofstream log(outputTarget(name, "model log", RunFileKind::Other, true), std::ios::out | std::ios::app);
     if (log) {
         const std::time_t now = std::time(nullptr);
         char stamp[64] = {};

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/run_files.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ const netCDF::NcFile& NetcdfGridReader::openFile(const std::string& fileName) {
                           "FATAL: more than 200 different netCDF files can not be hold open at the same time. "
                           "If you read time series of input grids from netCDF, please put all the single nc "
                           "files into one large file or into some groups of files");
+        noteRunInput(fileName, "netCDF grid");
         open = openFiles_.emplace(fileName, std::make_unique<netCDF::NcFile>(fileName, netCDF::NcFile::read)).first;
     }
     return *open->second;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/run_files.h"
 
 namespace {
 
@@ -102,10 +103,13 @@ void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValu
                                   const std::string& fileName, const std::string& variableName, int nrows,
                                   int ncols, double nodata) {
     try {
-        if (isCreated(fileName)) {
+        const bool created = isCreated(fileName);
+        // A file of this run grows record by record.
+        const std::string target = outputTarget(fileName, "netCDF grid", RunFileKind::Other, created);
+        if (created) {
             const bool known = isRegistered(fileName, variableName);
             if (!known) registerVariable(fileName, variableName);
-            netCDF::NcFile file(fileName, netCDF::NcFile::write);
+            netCDF::NcFile file(target, netCDF::NcFile::write);
             std::size_t record = 0;
             if (known) {
                 // The next record of the series: its number goes into "t",
@@ -122,7 +126,7 @@ void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValu
         }
         addCreatedFile(fileName);
         registerVariable(fileName, variableName);
-        netCDF::NcFile file(fileName, netCDF::NcFile::replace, netCDF::NcFile::nc4);
+        netCDF::NcFile file(target, netCDF::NcFile::replace, netCDF::NcFile::nc4);
         file.putAtt("Conventions", "CF-1.8");
         file.putAtt("title", "Korvo output: " + (longName.empty() ? variableName : longName));
         file.putAtt("history", creationHistory());

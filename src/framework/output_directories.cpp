@@ -6,6 +6,8 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/grid_table_entry.h"
+#include "framework/output_names.h"
+#include "framework/run_files.h"
 
 namespace {
 
@@ -35,5 +37,33 @@ void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEnt
         if (entry.outputMode >= 1 && entry.outputMode <= 8)
             requireDirectoryOf(diagnostics, entry.outName, defaultOutputDirectory, entry.gridName);
         if (accumulates) requireDirectoryOf(diagnostics, entry.fileName, defaultOutputDirectory, entry.gridName);
+    }
+}
+
+void noteGridTableOutputs(RunFiles& files, const GridTableEntry* table, const std::string& defaultOutputDirectory,
+                          bool netcdf) {
+    if (!table || netcdf) return;
+    std::error_code ignored;
+    const auto role = [](const GridTableEntry& entry) { return "output of the grid " + std::string(entry.gridName); };
+    const auto note = [&](std::string name, const GridTableEntry& entry) {
+        prefixPath(defaultOutputDirectory, name);
+        files.noteOutput(name, role(entry));
+    };
+    for (int index = 1; index <= kLastSearchedGridIndex; ++index) {
+        const GridTableEntry& entry = table[index];
+        if (!entry.grid) continue;
+        if (entry.outputMode >= 1 && entry.outputMode <= 8) {
+            const std::string read = files.gridReadFrom(entry.grid);
+            std::string written = entry.outName;
+            prefixPath(defaultOutputDirectory, written);
+            if (!read.empty() && std::filesystem::equivalent(read, written, ignored))
+                files.allowEndState(read, role(entry));
+            note(entry.outName, entry);
+        }
+        if (entry.outputMode == 8) note(entry.outName + std::string(".filled"), entry);
+        if (entry.aggregation == 1) note(outputName(entry.fileName, ".sum"), entry);
+        if (entry.aggregation == 5) note(outputName(entry.fileName, ".mit"), entry);
+        if (entry.writeMinimum != 0) note(outputName(entry.fileName, ".min"), entry);
+        if (entry.writeMaximum != 0) note(outputName(entry.fileName, ".max"), entry);
     }
 }

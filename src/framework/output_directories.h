@@ -5,6 +5,7 @@
 #include <string>
 
 class DiagnosticsStream;
+class RunFiles;
 struct GridTableEntry;
 
 // Every directory that a grid of table[1..999] writes its outputs to (its
@@ -14,5 +15,16 @@ struct GridTableEntry;
 // months of simulation later: FATAL entry naming it, throws 26.
 void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEntry* table,
                               const std::string& defaultOutputDirectory);
+
+// Notes in `files` the outputs of table[1..999] whose names are known at
+// start-up (instantaneous grids under their output name, ".filled", sums and
+// means over the run, minimum and maximum), relative names in
+// `defaultOutputDirectory`, so that an input of the same name is refused
+// before the first step. Dated names and netCDF files (`netcdf` set) are
+// checked when they are written. A grid that writes its instantaneous
+// output over the file it was read from at start-up carries its state on,
+// as the warm-start file does: that input may be replaced.
+void noteGridTableOutputs(RunFiles& files, const GridTableEntry* table, const std::string& defaultOutputDirectory,
+                          bool netcdf);
 
 #endif

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "framework/application.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/application.h"
+#include "framework/run_files.h"
 
 namespace {
 
@@ -148,6 +150,20 @@ int korvoMain(int argc, const char* const* argv,
         if (options.request == CommandLineRequest::Version) {
             std::cout << "korvo " << versionText() << "\n" << std::flush;
             return 0;
+        }
+        // The diagnostics file is created before anything else: it must not
+        // replace a control file of the command line, the only inputs known
+        // so far (the run's own check covers every other input).
+        const std::string diagFile =
+            options.diagFileName.empty() ? DiagnosticsStream::kDefaultFileName : options.diagFileName;
+        for (int i = 1; i < argc; ++i) {
+            if (i == options.levelOptionPosition || i == options.fileOptionPosition) continue;
+            std::error_code error;
+            if (!std::filesystem::equivalent(diagFile, argv[i], error)) continue;
+            std::cout << "FATAL: the diagnostics file " << diagFile << " would replace the control file " << argv[i]
+                      << ": give it another name with -diagfile:<file>\n"
+                      << std::flush;
+            return RunFiles::kOutputRefused;
         }
         diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel);
         writeBanner(*diag);

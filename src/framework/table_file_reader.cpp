@@ -1,4 +1,5 @@
 #include "framework/table_file_reader.h"
+#include "framework/run_files.h"
 #include "framework/stream_scan.h"
 
 #include <cerrno>
@@ -97,6 +98,7 @@ int TableFileReader::open(const std::string& fileName, int blockBytes) {
     if (status_ != kNotOpened) return openResult_;
     fileName_ = fileName;
     blockBytes_ = blockBytes;
+    noteRunInput(fileName_, "table");
     std::ifstream in(fileName_, std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         status_ = openResult_ = kCannotOpen;

@@ -8,6 +8,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
+#include "framework/run_files.h"
 #include "framework/stream_scan.h"
 #include "framework/value_range.h"
 
@@ -36,6 +37,7 @@ bool WarmStartFile::storedDiffers(double stored, double current) {
 bool WarmStartFile::openForReading(bool required) {
     in_.close();
     in_.clear();
+    noteRunInput(readPath_, "warm-start file read", RunFileKind::WarmStart);
     in_.open(readPath_, std::ios::binary);
     if (in_.is_open()) return true;
     if (required) failWithEntry(diagnostics_, kOpenError, "FATAL: error opening storage content file ", readPath_);
@@ -129,7 +131,8 @@ void WarmStartFile::closeReading() { in_.close(); }
 
 void WarmStartFile::openForWriting(bool append) {
     if (out_) std::fclose(out_);
-    out_ = std::fopen(writePath_.c_str(), append ? "a" : "wt");
+    out_ = std::fopen(outputTarget(writePath_, "warm-start file written", RunFileKind::WarmStart, append).c_str(),
+                      append ? "a" : "wt");
     if (!out_)
         failWithEntry(diagnostics_, kOpenError, "FATAL: error opening storage content file ", writePath_,
                       " for writing");

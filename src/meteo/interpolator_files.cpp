@@ -44,6 +44,7 @@
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/run_files.h"
 #include "framework/value_range.h"
 #include "meteo/interpolator.h"
 #include "meteo/text_fields.h"
@@ -697,6 +698,7 @@ void Interpolator::findStartInRegressionFile(int file) {
     const std::string& fileName = parameters_->regressionFileNames[file];
     startProgressEntry(fileName);
     state_.regressionInput[file].textMode = 0;
+    noteRunInput(fileName, "regression file");
     std::ifstream probe(fileName, std::ios::in | std::ios::binary);
     if (!probe.is_open()) {
         endProgressEntry();

@@ -1,10 +1,12 @@
 #include "meteo/line_reader.h"
+#include "framework/run_files.h"
 
 #include <istream>
 
 bool LineReader::open(const std::string& name, std::streamoff offset, int lineNumber) {
     if (in_.is_open()) in_.close();
     in_.clear();
+    noteRunInput(name, "station file");
     in_.open(name, std::ios::in | std::ios::binary);
     if (!in_.is_open()) return false;
     in_.seekg(offset, std::ios::beg);

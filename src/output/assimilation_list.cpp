@@ -6,6 +6,7 @@
 #include "controlfile/number_text.h"
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/run_files.h"
 #include "framework/stream_scan.h"
 #include "framework/value_range.h"
 
@@ -33,6 +34,7 @@ bool validDate(const AssimilationRecord& r) {
 AssimilationList::AssimilationList(DiagnosticsStream* diagnostics, const std::string& fileName, Layout layout,
                                    double nodata)
     : diagnostics_(diagnostics), fileName_(fileName), layout_(layout), nodata_(nodata) {
+    noteRunInput(fileName, "assimilation list");
     in_.open(fileName, std::ios::binary);
 }
 

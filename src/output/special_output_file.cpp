@@ -7,6 +7,7 @@
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
 #include "framework/model_object.h"
+#include "framework/run_files.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 
@@ -70,7 +71,7 @@ void SpecialOutputFile::writeHeader() const {
         failWithEntry(part_.diagnostics, 1007, "FATAL: error opening file for special output of file\n", fileName_,
                       "\n-> check file name, disk space or user rights");
     };
-    std::FILE* file = std::fopen(fileName_.c_str(), "wt");
+    std::FILE* file = std::fopen(outputTarget(fileName_, "point output").c_str(), "wt");
     if (!file) fail();
     std::string cells = "YY\tMM\tDD\tHH";
     std::string coordinates = "YY\tMM\tDD\tHH";

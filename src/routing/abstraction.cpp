@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/grid_reader.h"
+#include "framework/run_files.h"
 #include "framework/value_range.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_definitions.h"
@@ -135,7 +136,7 @@ void Abstraction::openInputTable(const Context& c, const std::string& what) {
 
 void Abstraction::createOutputTable(const Context& c, std::string output) {
     prefixPath(c.outputDirectory, output);  // absolute names stay as they are
-    std::FILE* file = std::fopen(output.c_str(), "w");
+    std::FILE* file = std::fopen(outputTarget(output, "abstraction table").c_str(), "w");
     bool written = file != nullptr;
     if (file) {
         std::string head = "YY\tMM\tDD\tHH\tm^3/s";

@@ -1,4 +1,5 @@
 #include "routing/channel_discharge_table.h"
+#include "framework/run_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +166,7 @@ int findTableLevel(const ChannelDischargeTable& table, double qmin, double step,
 
 bool writeWqTableFile(const std::string& fileName, const std::string& headLine, const ChannelDischargeTable& w,
                       const ChannelValues& c, double qmin, double qmax, double intervals) {
-    std::FILE* f = std::fopen(fileName.c_str(), "wt");
+    std::FILE* f = std::fopen(outputTarget(fileName, "water-level/discharge table").c_str(), "wt");
     if (!f) return false;
     const double root = c.rootOfSlope();
     std::fputs(headLine.c_str(), f);

@@ -1,4 +1,5 @@
 #include "routing/level_volume_table.h"
+#include "framework/run_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ double LevelVolumeTable::lookUp(const std::vector<double>& from, const std::vect
 }
 
 bool LevelVolumeTable::write(const std::string& fileName, int lake) const {
-    std::FILE* file = std::fopen(fileName.c_str(), "w");
+    std::FILE* file = std::fopen(outputTarget(fileName, "water-level/volume table").c_str(), "w");
     if (!file) return false;
     bool ok = std::fprintf(file, "waterlevel-volume-table lake %d\nLevel[m a.s.l.]\tVolume[m^3]\n", lake) > 0;
     for (std::size_t i = 0; i < levels_.size() && ok; ++i)

@@ -5,6 +5,7 @@
 #include "framework/buffered_table_writer.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/run_files.h"
 #include "framework/table_file_reader.h"
 
 void rowDate(const TableFileReader& reader, int& year, int& month, int& day, int& hour) {
@@ -17,7 +18,7 @@ void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics)
     CtrlCIgnored ctrlC(installCtrlCHandler);
     writeEntry(diagnostics, "flushing to disk: ", writer.fileName(), " (", BufferedTableWriter::kBufferBytes,
                " buffersize)");
-    std::FILE* file = std::fopen(writer.fileName().c_str(), "a+");
+    std::FILE* file = std::fopen(outputTarget(writer.fileName(), "table", RunFileKind::Other, true).c_str(), "a+");
     if (!file) failWithEntry(diagnostics, 65, "FATAL: error opening reservoir file ", writer.fileName());
     std::fclose(file);
     writer.appendRows();

@@ -7,6 +7,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
+#include "framework/run_files.h"
 #include "soil/soil_model.h"
 
 void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {
@@ -216,7 +217,7 @@ void SoilModel::reportCapillaryFailure(int row, int column, const SoilCell& cell
                ", kapillarflow = ", 0.0, " \n      SSP[", row, "][", column, "] = ", cell.SSP, ", nFK[", row, "][",
                column, "] = ", nfk, "\n      SB[", row, "][", column, "]  = ", cell.SB, ", SD[", row, "][", column,
                "] = ", cell.SD, "\n");
-    std::FILE* log = std::fopen("modell.log", "a");
+    std::FILE* log = std::fopen(outputTarget("modell.log", "soil log", RunFileKind::Other, true).c_str(), "a");
     if (!log) failWithEntry(diagnostics, kLogError, "FATAL: error opening log file modell.log");
     std::fprintf(log, "\nFehler bei Kapillarflow in Zelle %d, %d\n", row, column);
     std::fprintf(log,

@@ -5,13 +5,15 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/lake_model_section.h"
+#include "framework/run_files.h"
 #include "soil/soil_model.h"
 
 namespace {
 
 // "modell.log" in the working directory, opened for appending.
 std::unique_ptr<std::FILE, int (*)(std::FILE*)> openModelLog(DiagnosticsStream* diagnostics) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::fopen("modell.log", "a"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(
+        std::fopen(outputTarget("modell.log", "soil log", RunFileKind::Other, true).c_str(), "a"), &std::fclose);
     if (!log) failWithEntry(diagnostics, SoilModel::kLogError, "FATAL: logdatei laesst sich nicht oeffnen");
     return log;
 }

@@ -126,6 +126,23 @@ TEST(KorvoProcess, MissingControlFileExits28) {
     EXPECT_NE(out.console.find("error opening absent.ctl"), std::string::npos) << out.console;
 }
 
+// The diagnostics file is created first of all: named like a control file of
+// the command line (under any spelling) it would empty it.
+TEST(KorvoProcess, DiagnosticsFileNeverReplacesAControlFile) {
+    for (const char* arguments :
+         {"run.ctl -diagfile:run.ctl", "-diagfile:./run.ctl run.ctl", "run.ctl -diagfile:sub/../run.ctl"}) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("sub"));
+        const std::string control = "[output_interval]\n1\n";
+        writeFile(dir.file("run.ctl"), control);
+        const Outcome out = runKorvo(dir.path(), arguments);
+        EXPECT_EQ(out.status, 26) << arguments << "\n" << out.console;
+        EXPECT_NE(out.console.find("would replace the control file run.ctl"), std::string::npos)
+            << arguments << "\n" << out.console;
+        EXPECT_EQ(readFile(dir.file("run.ctl")), control) << arguments;
+    }
+}
+
 TEST(KorvoProcess, CodesAbove255ExitWith255) {
     TempDir dir;
     // Neither the named diagnostics file nor the default one can be created: 320.

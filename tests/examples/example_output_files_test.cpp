@@ -1,0 +1,146 @@
+// Runs of the korvo program on a copy of the example catchment whose outputs
+// go to the folder of its inputs: an output named like an input ends the
+// start-up with exit 26 and one entry naming both files, and every input
+// keeps its content; without such a name the run goes on. A missing output
+// folder is named at start-up with the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../support/korvo_process.h"
+#include "../support/test_files.h"
+#include "example_copy.h"
+
+using korvo_test::readFile;
+using korvo_test::replaceOnce;
+using korvo_test::writeFile;
+
+namespace {
+
+const char kOutputFolder[] = "$set $output = output/";
+
+// Every file of the copy and its content.
+std::map<std::string, std::string> contents(const korvo_test::TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = readFile(entry.path().string());
+    return files;
+}
+
+}  // namespace
+
+TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> changes;  // of catchment.ctl
+        int status;
+        std::string entry;  // as the console shows it
+    };
+    const Case cases[] = {
+        {"temperature grid named like the elevation model",
+         {{"\ntemperature.asc\n", "\nelevation.asc\n"}},
+         26,
+         "the output file ./elevation.asc (output of the grid temperature) would replace the input file "
+         "./elevation.asc (grid) of this run"},
+        {"statistics file named like a station file read later",
+         {{"temperature_stat.txt 2001", "precipitation.txt 2001"}},
+         26,
+         "the output file ./precipitation.txt (table) would replace the input file ./precipitation.txt (station "
+         "file) of this run"},
+        {"warm-start file named like the control file",
+         {{"storage.ftz    warm-start", "catchment.ctl    warm-start"}},
+         26,
+         "the output file ./catchment.ctl (warm-start file written) would replace the input file catchment.ctl "
+         "(control file) of this run"},
+        {"snow grid named like the zone grid",
+         {{"snow_storage.asc  total", "subbasins.asc  total"}},
+         26,
+         "the output file ./subbasins.asc (output of the grid snow_storage_total) would replace the input file "
+         "./subbasins.asc (grid) of this run"},
+        {"statistics file that is a station file through a link",
+         {{"temperature_stat.txt 2001", "linked_wind.txt 2001"}},
+         26,
+         "the output file ./linked_wind.txt (table) would replace the input file ./wind.txt (station file) of this "
+         "run"},
+        {"no output named like an input", {}, 0, "the end."},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        korvo_test::copyExampleForThreeDays(dir);
+        std::filesystem::create_hard_link(dir.file("wind.txt"), dir.file("linked_wind.txt"));
+        std::string control = readFile(dir.file("catchment.ctl"));
+        replaceOnce(control, kOutputFolder, "$set $output = ./");
+        for (const auto& [from, to] : c.changes) replaceOnce(control, from, to);
+        writeFile(dir.file("catchment.ctl"), control);
+        const std::map<std::string, std::string> before = contents(dir);
+        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
+        EXPECT_NE(run.console.find(c.entry), std::string::npos) << c.what << "\n" << run.console;
+        const std::map<std::string, std::string> after = contents(dir);
+        for (const auto& [name, content] : before) {
+            if (name == "catchment.ctl.intern") continue;  // written by every run
+            const auto kept = after.find(name);
+            ASSERT_NE(kept, after.end()) << c.what << ": " << name;
+            EXPECT_TRUE(kept->second == content) << c.what << ": " << name << " was changed";
+        }
+        // A refused run writes no output of its set-up (statistics headers,
+        // derived grids) either.
+        if (c.status != 0) {
+            EXPECT_EQ(after.count("temperature_stat.txt"), 0u) << c.what;
+        }
+    }
+}
+
+// A warm start in one folder: the state grids and the warm-start file are
+// read at the start from the folder the run writes them to at the end. Each
+// carries the state of its own grid or model on, so the end state replaces
+// the start state; a grid of another name may still not be written there.
+TEST(ExampleCatchment, AWarmStartInOneFolderReplacesItsStartStateByItsEndState) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExampleForThreeDays(dir);
+    std::string control = readFile(dir.file("catchment.ctl"));
+    replaceOnce(control, kOutputFolder, "$set $output = ./");
+    korvo_test::writeDoubleStateGrids(control);
+    writeFile(dir.file("catchment.ctl"), control);
+    const korvo_test::Outcome cold = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(cold.status, 0) << cold.console;
+    const std::string coldEnd = readFile(dir.file("snow_solid.asc"));
+    const std::string coldStorage = readFile(dir.file("storage.ftz"));
+
+    korvo_test::startWarm(control);
+    writeFile(dir.file("catchment.ctl"), control);
+    const korvo_test::Outcome warm = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    ASSERT_EQ(warm.status, 0) << warm.console;
+    // Three more days of snow and flow: the end state differs from the start.
+    EXPECT_TRUE(readFile(dir.file("snow_solid.asc")) != coldEnd);
+    EXPECT_TRUE(readFile(dir.file("storage.ftz")) != coldStorage);
+
+    replaceOnce(control, "\ntemperature.asc\n", "\nsnow_solid.asc\n");
+    writeFile(dir.file("catchment.ctl"), control);
+    const std::string warmEnd = readFile(dir.file("snow_solid.asc"));
+    const korvo_test::Outcome other = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    EXPECT_EQ(other.status, 26) << other.console;
+    EXPECT_NE(other.console.find("(output of the grid temperature) would replace the input file ./snow_solid.asc"),
+              std::string::npos)
+        << other.console;
+    EXPECT_TRUE(readFile(dir.file("snow_solid.asc")) == warmEnd);
+}
+
+TEST(ExampleCatchment, AMissingOutputFolderIsNamedAtStartUp) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExampleForThreeDays(dir);
+    std::string control = readFile(dir.file("catchment.ctl"));
+    replaceOnce(control, kOutputFolder, "$set $output = results/");
+    writeFile(dir.file("catchment.ctl"), control);
+    const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+    EXPECT_EQ(run.status, 26) << run.console;
+    EXPECT_NE(run.console.find("the output folder results/ (DefaultOutputDirectory of [output_interval]) cannot be "
+                               "used: No such file or directory; create it before the run"),
+              std::string::npos)
+        << run.console;
+    // Nothing of the run's set-up was written beside the inputs.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("results")));
+}
