@@ -153,6 +153,9 @@ void ControlFileReader::readOutputKeyBlock() {
         if (line.empty()) break;
         line = trimmedStart(line);
         if (!line.empty() && line[0] == '[') break;
+        bool known = false;
+        for (const Key& key : keys) known = known || line.find(key.name) != std::string::npos;
+        if (!known) warnUnknownKeys(diagnostics, kOutputInterval, line, declared);
         for (const Key& key : keys) {
             if (line.find(key.name) == std::string::npos) continue;
             const std::size_t equals = line.find('=');

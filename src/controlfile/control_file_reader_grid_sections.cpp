@@ -119,6 +119,7 @@ void ControlFileReader::readStandardGridLine(int t) {
     entry.fileName = fileName;
     entry.gridName = identifier;
     const SectionDefinition& keys = standardGridKeys();
+    warnUnknownKeys(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", rest, keys);
     if (!keyValue("fillcode", entry.fillCode)) {
         if (!oldStyle)
             keyNotFound(formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "

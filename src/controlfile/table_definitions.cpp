@@ -1,5 +1,7 @@
 #include "controlfile/table_definitions.h"
 
+#include "framework/value_range.h"
+
 namespace {
 
 using A = AcceptedValues;
@@ -95,7 +97,9 @@ const SectionDefinition& landuseTableKeys() {
             list("LAI", "m2/m2", A::any(), "", "leaf area index", "below 0: 0 in the parameter grids"),
             list("Z0", "m", A::any(), "", "roughness length", "below 0.01: 0.01 in the parameter grids"),
             list("VCF", "1/1", A::any(), "", "vegetation cover fraction", "taken into 0..1 in the parameter grids"),
-            list("RootDepth", "m", A::any(), "", "root depth", "below 0.01: 0.01 in the parameter grids"),
+            // The deepest roots found reach some 70 m.
+            list("RootDepth", "m", A::between(-kLargestUsableValue, 100.0), "", "root depth",
+                 "below 0.01: 0.01 in the parameter grids"),
             list("AltDep", "d/m", A::any(), "", "shift of each fix day with the elevation above 400 m",
                  "negative: earlier with elevation"),
             list("rs_interception", "s/m", A::any(), "20", "resistance of interception evaporation",

@@ -52,7 +52,8 @@ const SectionDefinition& evapotranspirationSection() {
             {"scale height", "%lf", "scale height", "m", A::atLeast(0.0), "0",
              "scale height of the daily temperature amplitude (above 0 for Penman-Monteith on steps longer than "
              "720 min)"},
-            {"temperature amplitudes", "12 numbers", "amplitudes", "K", A::atLeast(0.0), "0",
+            // No place on earth sees a day warm by more than about 50 K.
+            {"temperature amplitudes", "12 numbers", "amplitudes", "K", A::between(0.0, 50.0), "0",
              "12 daily temperature amplitudes, January to December, each"},
             {"fraction for temperature amplitude", "2 numbers", "dayFraction annualVariability", "-",
              A::described("dayFraction 0..1 (exit 10)"), "",

@@ -36,9 +36,10 @@ int leadingNumbers(const std::string& line, double* values, int count) {
 
 // The word at position `index` of the line, when it is "nan", "inf" or
 // another number that is not finite, ends the run; any other word there is
-// left as the comment.
+// left as the comment, unless `commentFollows` is false: the word then
+// stands where a value of the line belongs and ends the run as well.
 void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, int index, const std::string& section, int lineNumber,
-                     const ValueDefinition& definition) {
+                     const ValueDefinition& definition, bool commentFollows = true) {
     std::istringstream words(line);
     std::string word;
     for (int i = 0; i <= index; ++i)
@@ -46,7 +47,7 @@ void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, in
     const char* begin = word.c_str();
     char* end = nullptr;
     const double value = std::strtod(begin, &end);
-    if (end != begin && *end == '\0' && !std::isfinite(value))
+    if (!commentFollows || (end != begin && *end == '\0' && !std::isfinite(value)))
         failWithEntry(diagnostics, definition.exitCode, "FATAL: error in control file, ",
                       definedPlace(section, lineNumber, definition), " holds \"", word,
                       "\" where a number belongs; accepted: ", acceptedText(definition));
@@ -133,15 +134,20 @@ void Evapotranspiration::readTemperatureCycle(EvapotranspirationParameters& p) {
     // The values of a line of several, each against its declaration; "nan"
     // or "inf" where one belongs ends the run (another word starts the comment).
     const SectionDefinition& lineValues = evapotranspirationLineValues();
+    // A line of several values: a word where one of them belongs would
+    // leave that value at 0 without a word, so it ends the run; the comment
+    // follows the last value. `ownEntry`: a line whose missing values have
+    // an entry of their own (the caller's) leaves the word to it.
     const auto readLineValues = [&](const char* lineName, double* values,
-                                    std::initializer_list<const char*> names) {
+                                    std::initializer_list<const char*> names, bool ownEntry = false) {
         const int count = static_cast<int>(names.size());
         const int read = leadingNumbers(nextSectionLine(), values, count);
         const int lineNumber = rows.lineOf(lineName);
         int i = 0;
         for (const char* name : names) {
             if (i < read) checkDefinedValue(diagnostics, rows.section, lineNumber, lineValues.at(name), values[i]);
-            if (i == read) checkNumberWord(diagnostics, line, read, rows.section, lineNumber, lineValues.at(name));
+            if (i == read)
+                checkNumberWord(diagnostics, line, read, rows.section, lineNumber, lineValues.at(name), ownEntry);
             ++i;
         }
         return read;
@@ -156,12 +162,13 @@ void Evapotranspiration::readTemperatureCycle(EvapotranspirationParameters& p) {
     checkNumberWord(diagnostics, line, 0, rows.section, rows.lineOf("scale height"), rows.at("scale height"));
     checkValues(rows, "scale height", &p.amplitudeScaleHeight, 1);
     const int amplitudes = leadingNumbers(nextSectionLine(), p.amplitude + 1, 12);
-    checkNumberWord(diagnostics, line, amplitudes, rows.section, rows.lineOf("amplitudes"), rows.at("amplitudes"));
+    checkNumberWord(diagnostics, line, amplitudes, rows.section, rows.lineOf("amplitudes"), rows.at("amplitudes"),
+                    amplitudes == 12);
     checkValues(rows, "amplitudes", p.amplitude + 1, 12);
     wrapMonths(p.amplitude);
 
     double fractions[2] = {};
-    if (readLineValues("dayFraction annualVariability", fractions, {"dayFraction", "annualVariability"}) < 2)
+    if (readLineValues("dayFraction annualVariability", fractions, {"dayFraction", "annualVariability"}, true) < 2)
         fail("FATAL: error reading fraction for temperature amplitude for day/night\nor the annual variability\n",
              kSectionValueError);
     p.dayFraction = fractions[0];

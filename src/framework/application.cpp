@@ -181,6 +181,14 @@ void Application::createInterpolators() {
             interpolator->setActive(1);
         }
     }
+    // The first interpolator gives the date of every step (takeStepDate):
+    // its rows set the model's step.
+    settings_.modelStepMinutes = 0;
+    settings_.modelStepOrigin.clear();
+    if (count >= 1 && interpolators_[1]) {
+        settings_.modelStepMinutes = interpolators_[1]->dataStepMinutes();
+        settings_.modelStepOrigin = "the interval of the rows of the input data of [" + settings_.meteoNames.at(1) + "]";
+    }
 }
 
 void Application::createTracerSetup() {
@@ -225,6 +233,12 @@ void Application::createEvapotranspiration() {
     int error = 0;
     evapotranspiration_ = factory_->createEvapotranspiration(error, partArguments("evapotranspiration"));
     throwIfFailed(error);
+    // Without dated input rows that give it, the model steps with
+    // evapotranspiration, the parts built from here on with it.
+    if (settings_.modelStepMinutes == 0 && evapotranspiration_ && evapotranspiration_->getModuleSwitch() != 0) {
+        settings_.modelStepMinutes = evapotranspiration_->getTimeStep();
+        settings_.modelStepOrigin = "that of [evapotranspiration]";
+    }
     if (!evapotranspiration_) return;
     evapotranspiration_->connectSoilStorage();
     evapotranspiration_->setRadiationCorrectionGrid(
@@ -282,9 +296,6 @@ void Application::createSoil() {
 
 void Application::createRouting() {
     int error = 0;
-    // The model's step is known when evapotranspiration runs.
-    settings_.modelStepMinutes =
-        evapotranspiration_ && evapotranspiration_->getModuleSwitch() != 0 ? evapotranspiration_->getTimeStep() : 0;
     routing_ = factory_->createRouting(error, partArguments("routing_model"));
     throwIfFailed(error);
     const Grid runoff = soil_ ? soil_->getSubbasinRunoff() : nullptr;

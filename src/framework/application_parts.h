@@ -103,6 +103,8 @@ public:
     virtual bool inputEndsAfterThisStep() = 0;
     virtual void setEndToCurrentDate() = 0;
     virtual void flushStatistics() = 0;
+    // The interval of the input rows [min]; 0 while unknown (one row).
+    virtual long long dataStepMinutes() = 0;
 };
 
 // The tracer set-up: its count and records are handed out at construction.

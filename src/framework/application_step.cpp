@@ -1,4 +1,5 @@
 // The time loop of a run, its stages and the Ctrl-C menu.
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <iomanip>
@@ -181,7 +182,9 @@ void Application::correctPrecipitationGrid() {
 }
 
 int Application::stepMinutes() {
-    if (evapotranspiration_ && evapotranspiration_->getModuleSwitch() != 0) return evapotranspiration_->getTimeStep();
+    // Every submodel that is on steps with the model (checked at set-up).
+    if (settings_.modelStepMinutes > 0 && settings_.modelStepMinutes <= INT_MAX)
+        return static_cast<int>(settings_.modelStepMinutes);
     return kDayMinutes;
 }
 

@@ -59,10 +59,13 @@ struct HandOverSettings {
     // "[model_time]"
     int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
     int endHour = 0, endDay = 0, endMonth = 0, endYear = 0;
-    // The time step of the model [min]: that of [evapotranspiration]. The
-    // application sets it once that model is built, for the parts that must
-    // step with it (the routing); 0 before, and while that model is off.
-    int modelStepMinutes = 0;
+    // The time step of the model [min]: the interval of the rows of the
+    // input data of the first meteorological variable, which give the date
+    // of every step. Without such an interval (no interpolator, a single
+    // row) it is that of [evapotranspiration] once that model is built and
+    // on. 0 while unknown. Every submodel that is on must step with it.
+    long long modelStepMinutes = 0;
+    std::string modelStepOrigin;  // where modelStepMinutes comes from, for messages
 
     // Parameter tables, each indexed from 1 with the count in entry 0 (or none)
     LanduseEntry* landuseTable = nullptr;

@@ -24,4 +24,13 @@ std::string& cutString(std::string& text, int start, int last);
 // an occurrence at the start).
 int findOffset(const std::string& text, const std::string& sub);
 
+// The number of single-character insertions, deletions and substitutions
+// that turn a into b (0 for equal texts).
+int editDistance(const std::string& a, const std::string& b);
+
+// The words that stand directly before an "=" in text (blanks and tabs may
+// lie between), in their order; a word ends at a blank, tab, ";" or ",". A
+// word joined to an "=" before it ("outname=a=b") is part of a value.
+std::vector<std::string> wordsBeforeEquals(const std::string& text);
+
 #endif

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <sstream>
 
 #include "framework/tracer_substance.h"
 #include "framework/diagnostics_entry.h"
@@ -18,8 +19,8 @@ SectionDefinition moduleLines(const std::string& section) {
                 {"flow control parameter for ", "%d", "module switch", "", AcceptedValues::any(), "",
                  "0 off, 1 on (the snow model: 0 or below off)"},
                 {"time interval for ", "%lf", "time step", "min", AcceptedValues::described("above 0 (exit 63)"), "",
-                 "time step of the part: 1440 for daily steps, 60 for hourly steps; not shorter than "
-                 "min_to_int_end (exit 63)"},
+                 "time step of the part: 1440 for daily steps, 60 for hourly steps; the time step of the model "
+                 "(the interval of the input data) and not shorter than min_to_int_end (exit 63)"},
             }};
 }
 
@@ -89,7 +90,32 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     }
     stepsPerDay = 1440.0 / timeStepMinutes;
 
+    if (settings.modelStepMinutes > 0) {
+        modelStepMinutes_ = static_cast<double>(settings.modelStepMinutes);
+        modelStepOrigin_ = settings.modelStepOrigin;
+    } else {
+        modelStepMinutes_ = timeStepMinutes;
+        modelStepOrigin_ = "that of " + headingBuffer;
+    }
+    // A switched-off part computes nothing with its step; the snow model
+    // takes a negative switch as off too.
+    const bool on = moduleSwitch > 0 || (moduleSwitch < 0 && moduleName != "snow_model");
+    if (on) requireModelStep(headingBuffer, timeStepMinutes);
+
     if (moduleSwitch == 0) closeControlFile();
+}
+
+void Submodel::requireModelStep(const std::string& section, double minutes) const {
+    if (minutes == modelStepMinutes_) return;
+    std::ostringstream step;  // every digit of a long step
+    step.precision(15);
+    step << minutes;
+    std::ostringstream model;
+    model.precision(15);
+    model << modelStepMinutes_;
+    failWithEntry(diagnostics, kTimeError, "FATAL: the time step of ", section, " is ", step.str(),
+                  " minutes; it must be the time step of the model, ", model.str(), " minutes (", modelStepOrigin_,
+                  ")");
 }
 
 Submodel::~Submodel() { Submodel::freeTracers(); }

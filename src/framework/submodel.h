@@ -137,6 +137,13 @@ public:
     // while the module is switched off).
     virtual void timeStep(int hour, int day, int month, int year);
 
+    // Refuses a time step [min] of `section` other than the model's (exit
+    // 63, naming the section, its step and the model's): a part that
+    // computes with another step than the one the dates advance by turns
+    // rates per step into wrong amounts. Without a known model step the
+    // submodel's own step stands in (a line of its section must match it).
+    void requireModelStep(const std::string& section, double minutes) const;
+
     // Ranks the submodel's own zone grid, the registered grid
     // "zonegrid_soilmodel" (missing: exit 33): `moduleZoneGrid` receives
     // that grid, `ranking` its zone table, code map, zone count and largest
@@ -174,6 +181,8 @@ public:
 
 private:
     int intOption = 1;
+    double modelStepMinutes_ = 0.0;  // [min] see requireModelStep
+    std::string modelStepOrigin_;
 
     // tan(latitude) x tan(declination): above 1 the sun does not set that
     // day, below -1 it does not rise.

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/string_helpers.h"
+#include "framework/value_range.h"
 
 namespace {
 
@@ -22,26 +24,17 @@ std::string withUnit(const std::string& range, const char* unit) {
 
 }  // namespace
 
-AcceptedValues AcceptedValues::any() { return AcceptedValues(); }
+AcceptedValues AcceptedValues::any() { return between(-kLargestUsableValue, kLargestUsableValue); }
 
-AcceptedValues AcceptedValues::aboveZero() {
-    AcceptedValues a;
-    a.kind_ = Kind::Interval;
-    a.lowOpen_ = true;
-    return a;
-}
+AcceptedValues AcceptedValues::aboveZero() { return aboveAndAtMost(0.0, kLargestUsableValue); }
 
-AcceptedValues AcceptedValues::atLeast(double low) {
+AcceptedValues AcceptedValues::atLeast(double low) { return between(low, kLargestUsableValue); }
+
+AcceptedValues AcceptedValues::between(double low, double high) {
     AcceptedValues a;
     a.kind_ = Kind::Interval;
     a.low_ = low;
-    return a;
-}
-
-AcceptedValues AcceptedValues::between(double low, double high) {
-    AcceptedValues a = atLeast(low);
     a.high_ = high;
-    a.highBounded_ = true;
     return a;
 }
 
@@ -77,12 +70,16 @@ bool AcceptedValues::admits(double value) const {
     switch (kind_) {
         case Kind::Interval:
             if (lowOpen_ ? !(value > low_) : !(value >= low_)) return false;
-            return !highBounded_ || value <= high_;
+            return value <= high_;
         case Kind::Codes:
             return std::any_of(codes_.begin(), codes_.end(), [&](int code) { return value == code; });
         default:
             return true;
     }
+}
+
+bool AcceptedValues::beyondSharedBound(double value) const {
+    return kind_ == Kind::Interval && high_ == kLargestUsableValue && value > high_;
 }
 
 std::string AcceptedValues::describe() const {
@@ -91,13 +88,9 @@ std::string AcceptedValues::describe() const {
             return "";
         case Kind::Described:
             return description_;
-        case Kind::Any:
-            return "any number";
         case Kind::Interval:
-            if (highBounded_)
-                return lowOpen_ ? "above " + numberText(low_) + ", at most " + numberText(high_)
-                                : numberText(low_) + ".." + numberText(high_);
-            return (lowOpen_ ? "above " : "at least ") + numberText(low_);
+            return lowOpen_ ? "above " + numberText(low_) + ", at most " + numberText(high_)
+                            : numberText(low_) + ".." + numberText(high_);
         case Kind::Codes: {
             std::string text;
             for (std::size_t i = 0; i < codes_.size(); ++i) {
@@ -137,6 +130,25 @@ std::string definedPlace(const std::string& section, int line, const ValueDefini
                     : section + " key " + definition.name;
 }
 
+void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, const std::string& text,
+                     const SectionDefinition& keys) {
+    for (const std::string& word : wordsBeforeEquals(text)) {
+        const ValueDefinition* nearest = nullptr;
+        int distance = 0;
+        for (const ValueDefinition& key : keys.rows) {
+            const int d = editDistance(word, key.name);
+            if (d == 0) {
+                nearest = nullptr;
+                break;
+            }
+            if (!nearest || d < distance) nearest = &key, distance = d;
+        }
+        if (!nearest) continue;
+        writeEntry(diagnostics, "WARNING: ", place, ": the key ", word, " is unknown and skipped with its value (",
+                   "the nearest key is ", nearest->name, ") in the line: ", text);
+    }
+}
+
 std::string acceptedText(const ValueDefinition& definition) {
     if (definition.accepted.isText()) return "a file name or word";
     return withUnit(definition.accepted.describe(), definition.unit);
@@ -145,9 +157,10 @@ std::string acceptedText(const ValueDefinition& definition) {
 void checkDefinedValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                        const ValueDefinition& definition, double value) {
     if (definition.accepted.admits(value)) return;
-    if (definition.rangeEntry && !definition.rangeEntryNamesValue)
+    const bool ownEntry = definition.rangeEntry && !definition.accepted.beyondSharedBound(value);
+    if (ownEntry && !definition.rangeEntryNamesValue)
         failWithEntry(diagnostics, definition.exitCode, definition.rangeEntry);
-    if (definition.rangeEntry)
+    if (ownEntry)
         failWithEntry(diagnostics, definition.exitCode, definition.rangeEntry, value, definition.rangeEntryEnd);
     failWithEntry(diagnostics, definition.exitCode, "FATAL: error in control file, ",
                   definedPlace(section, line, definition), ": ", value, " is outside the accepted range ",
@@ -157,7 +170,7 @@ void checkDefinedValue(DiagnosticsStream* diagnostics, const std::string& sectio
 void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                              const ValueDefinition& definition, int column, double value) {
     if (definition.accepted.admits(value)) return;
-    if (definition.rangeEntry)
+    if (definition.rangeEntry && !definition.accepted.beyondSharedBound(value))
         failWithEntry(diagnostics, definition.exitCode, definition.rangeEntry, column, definition.rangeEntryEnd, " (",
                       value, ")");
     failWithEntry(diagnostics, definition.exitCode, "FATAL: error in control file, ",

@@ -18,15 +18,17 @@
 
 class DiagnosticsStream;
 
-// The values a number may take: no limit, an interval with closed or open
-// ends, or a list of codes.
+// The values a number may take: an interval with a closed or open lower
+// end and a closed upper end, or a list of codes. A range that no physics
+// bounds above ends at kLargestUsableValue (1e18), so that no finite value
+// that passes its check runs to inf or nan in the first computation.
 class AcceptedValues {
 public:
-    // Any finite number.
+    // [-1e18, 1e18]: "-1e+18..1e+18".
     static AcceptedValues any();
-    // (0, inf): "above 0".
+    // (0, 1e18]: "above 0, at most 1e+18".
     static AcceptedValues aboveZero();
-    // [low, inf): "at least <low>".
+    // [low, 1e18]: "<low>..1e+18".
     static AcceptedValues atLeast(double low);
     // [low, high]: "<low>..<high>".
     static AcceptedValues between(double low, double high);
@@ -48,14 +50,16 @@ public:
     bool admits(double value) const;
     // The range as the reference and the failure entry write it.
     std::string describe() const;
+    // True for a number above the shared bound of a range that no physics
+    // bounds (1e18): the laid-out entries of a value speak of its own range.
+    bool beyondSharedBound(double value) const;
 
 private:
-    enum class Kind { Any, Interval, Codes, Text, Described };
-    Kind kind_ = Kind::Any;
+    enum class Kind { Interval, Codes, Text, Described };
+    Kind kind_ = Kind::Interval;
     double low_ = 0.0;
     double high_ = 0.0;
     bool lowOpen_ = false;
-    bool highBounded_ = false;
     std::vector<int> codes_;
     const char* description_ = "";
 };
@@ -120,6 +124,13 @@ void checkDefinedValue(DiagnosticsStream* diagnostics, const std::string& sectio
 // (<value>)".
 void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                              const ValueDefinition& definition, int column, double value);
+
+// A keyed line or block (`text`) is read by the keys of `keys`; a word
+// before an "=" that is none of them is skipped, with a WARNING entry that
+// names `place`, the word and the key nearest to it (fewest character
+// edits), so that a misspelt key does not silently leave its default.
+void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, const std::string& text,
+                     const SectionDefinition& keys);
 
 // The reference's table of the section: one markdown row per definition,
 // "| line | value | meaning | unit | accepted | default |" ("| key | meaning

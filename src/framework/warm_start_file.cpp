@@ -127,6 +127,16 @@ void WarmStartFile::reportMismatch(const std::string& label, double current, dou
                   "\nKorvo throws...");
 }
 
+void WarmStartFile::refuseWord(const std::string& label, const std::string& accepted) {
+    in_.clear();
+    std::string word;
+    in_ >> word;
+    // A value's comment follows it without a blank: "0.25(TG code ...".
+    word = word.substr(0, word.find('('));
+    failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " holds \"", word,
+                  "\" where a number belongs; accepted: ", accepted);
+}
+
 void WarmStartFile::closeReading() { in_.close(); }
 
 void WarmStartFile::openForWriting(bool append) {

@@ -99,6 +99,10 @@ public:
     // control is:   <current>\nbut value in storage file is: <stored>\nKorvo
     // throws...", throws 71.
     [[noreturn]] void reportMismatch(const std::string& label, double current, double stored);
+    // Where tryReadValue found no number: "FATAL: <path>: <label> holds
+    // \"<word>\" where a number belongs; accepted: <accepted>" with the word
+    // as written ("nan", "inf", a word; "" at the end of the file), 71.
+    [[noreturn]] void refuseWord(const std::string& label, const std::string& accepted);
     void closeReading();
 
     // Writing.

@@ -39,7 +39,9 @@ const SectionDefinition& radiationCorrectionSection() {
              "; it must be 1 (shading), 2 (shading and temperature), 3 (no shading) or 4 (no shading, temperature)"},
             fileNameValue("name of the TKORR-Grid for", "temperature grid", "corrected temperature [degC]"),
             writeCodeValue("Writegrid EXKORR for ", "temperature code", "its write code"),
-            {"scaling factor for Tkorr for ", "%lf", "Tkorr", "K", A::any(), "",
+            // ln of the ratio lies within about -1.6..1.6: 50 K per unit
+            // already turns a shaded slope into a frozen one.
+            {"scaling factor for Tkorr for ", "%lf", "Tkorr", "K", A::between(-50.0, 50.0), "",
              "temperature change per unit of ln(ratio) of the radiation"},
             fileNameValue("name of the EXKORR-Grids for", "ratio grid", "radiation ratio"),
             writeCodeValue("Writegrid EXKORR for ", "ratio code", "its write code"),
@@ -48,7 +50,8 @@ const SectionDefinition& radiationCorrectionSection() {
             {"number if timesteps for ", "%d", "recompute interval", "steps", A::any(), "",
              "the geometry is recomputed every n steps"},
             {"number of splittings for ", "%d", "sub-intervals", "", A::atLeast(1.0), "",
-             "sub-intervals per step (without one the step has no sun)", "", 17,
+             "sub-intervals per step (without one the step has no sun); at most one per minute of the time step "
+             "(exit 17)", "", 17,
              "FATAL: error in control file, section [radiation_correction]: the number of sub-intervals per time "
              "step is ",
              "; it must be at least 1"},

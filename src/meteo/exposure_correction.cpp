@@ -121,6 +121,15 @@ void ExposureCorrection::readSection(OutputFiles& files) {
                             {rows, "shadow code", &p.shadowWriteCode},
                             {rows, "recompute interval", &p.recomputeInterval},
                             {rows, "sub-intervals", &p.subIntervals}});
+    // Each sub-interval places the sun and walks every cell once: a step
+    // cut finer than into minutes gains nothing and would run for hours.
+    if (p.subIntervals > timeStepMinutes) {
+        const ValueDefinition& definition = rows.at("sub-intervals");
+        failWithEntry(diagnostics, kControlFileError, "FATAL: error in control file, ",
+                      definedPlace(rows.section, rows.lineOf("sub-intervals"), definition), ": ", p.subIntervals,
+                      " is outside the accepted range 1..", timeStepMinutes, " (at most one per minute of the time step of ",
+                      timeStepMinutes, " minutes)");
+    }
 }
 
 void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName,

@@ -145,6 +145,10 @@ public:
     virtual void setEndToCurrentDate();
     // Appends the buffered statistic rows to their file.
     virtual void flushStatistics();
+    // The interval of the input data [min]: from the start row to the row
+    // after it, read once at set-up; 0 when no dated row follows the start
+    // row. Every row later must follow the one before by this interval.
+    long long dataStepMinutes() const;
     // Positions every input file at its start row again; the next
     // advanceStep reads the start row.
     virtual void rewindToStart();
@@ -276,6 +280,7 @@ private:
         long long step = 0;  // [h]; 0 before the second row
     };
     RowTrack lastRow_[2];         // per station file (0: also the input list)
+    long long dataStepMinutes_ = 0;  // see dataStepMinutes
     RowTrack lastRegression_[2];  // per regression file
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
@@ -315,6 +320,9 @@ private:
     void parseRegressionText(const TextFields& fields, double* coefficients, MeteoRowBlock::Row& row);
     void checkRegressionGaps(const bool* missing, double* coefficients, MeteoRowBlock::Row& row);
     void findStartRow(int file, MeteoRowBlock::Row& row, TextFields& fields);
+    // Minutes from `startRow` to the next dated row that `reader` holds; 0
+    // when none follows or the next row is no plain date (reported later).
+    static long long peekStepMinutes(LineReader& reader, const MeteoRowBlock::Row& startRow);
     // Whether `row` is the row of the model start date; a row of the first
     // day of a month adds a progress dot to the search entry.
     bool isStartRow(const MeteoRowBlock::Row& row);

@@ -498,8 +498,31 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
     state_.stationInput[file].startLine = row.line;
     state_.stationInput[file].nextOffset = reader.offset();
     state_.stationInput[file].nextLine = reader.nextLineNumber();
+    if (dataStepMinutes_ == 0) dataStepMinutes_ = peekStepMinutes(reader, row);
     closeOrFail(reader, fileName);
 }
+
+long long Interpolator::peekStepMinutes(LineReader& reader, const MeteoRowBlock::Row& startRow) {
+    // Only looks: a row that is no date is reported when the run reaches it.
+    std::string line;
+    TextFields fields;
+    while (reader.next(line)) {
+        fields.split(line);
+        if (fields.count() == 0) continue;
+        MeteoRowBlock::Row next;
+        if (!fields.integer(0, next.year) || !fields.integer(1, next.month) || !fields.integer(2, next.day) ||
+            !fields.integer(3, next.hour) || !plausibleDate(next))
+            return 0;
+        completeRowDate(next, kStationYearLimit);
+        if (next.endMarker || !isCalendarDate(next.year, next.month, next.day, next.hour)) return 0;
+        const long long hours = hoursSinceYearOne(next.year, next.month, next.day, next.hour) -
+                                hoursSinceYearOne(startRow.year, startRow.month, startRow.day, startRow.hour);
+        return hours > 0 ? 60 * hours : 0;
+    }
+    return 0;
+}
+
+long long Interpolator::dataStepMinutes() const { return dataStepMinutes_; }
 
 void Interpolator::findStartInStationFile(int file) {
     std::fill(state_.stations[file].values.begin(), state_.stations[file].values.end(), missingMarker());

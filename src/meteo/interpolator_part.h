@@ -26,6 +26,7 @@ public:
     bool inputEndsAfterThisStep() override { return object_->inputEndsAfterThisStep(); }
     void setEndToCurrentDate() override { object_->setEndToCurrentDate(); }
     void flushStatistics() override { object_->flushStatistics(); }
+    long long dataStepMinutes() override { return object_->dataStepMinutes(); }
 };
 
 #endif

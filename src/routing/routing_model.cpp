@@ -24,7 +24,6 @@ constexpr int kLineTooLong = 40;
 constexpr int kUnknownSubbasin = 41;
 constexpr int kInflowError = 42;
 constexpr int kNoRunoff = 43;
-constexpr int kTimeStepError = 63;
 constexpr int kObservedFormat = 203;
 constexpr int kObservedDate = 52;  // as the dates of the meteorological input
 constexpr std::size_t kMaxLine = 2400;
@@ -43,17 +42,6 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     if (moduleSwitch < 0)
         failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the module switch is ", moduleSwitch,
                       "; it must be 0 (off), 1 (on) or 2 (on, the channels preset from the observed discharge)");
-    // The routing turns the soil model's runoff [mm per step] into discharge
-    // with its own step length, and its reservoirs release in sub-steps of
-    // that length: it must step with the model.
-    if (settings.modelStepMinutes > 0 && timeStepMinutes != settings.modelStepMinutes) {
-        std::ostringstream step;  // every digit of a long step
-        step.precision(15);
-        step << timeStepMinutes;
-        failWithEntry(diagnostics, kTimeStepError, "FATAL: the time step of [routing_model] is ", step.str(),
-                      " minutes; it must be the time step of the model, ", settings.modelStepMinutes,
-                      " minutes (that of [evapotranspiration])");
-    }
     tracerSet.count = tracerCount_;
     tracerSet.specs = tracers;
     observedPreset_ = moduleSwitch == 2 ? 1 : 0;

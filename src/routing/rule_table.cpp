@@ -69,6 +69,7 @@ int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStr
     readRuleKeys(source);
     in.clear();
     requireRatesNotNegative(source);
+    requireVolumesAscend(source);
     computeSlopes();
     return n;
 }
@@ -174,6 +175,25 @@ void RuleTable::requireRatesNotNegative(const Source& source) const {
                 source.fail("row " + std::to_string(r) + ", rule " + std::to_string(i) + ": the rate " +
                             number(values_[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)]) +
                             " is below 0 (the rule columns hold the rates in m3/s, 0 or more)");
+    }
+}
+
+void RuleTable::requireVolumesAscend(const Source& source) const {
+    const auto number = [](double v) { return formatText("%g", v); };
+    for (int r = 2; r <= rows_; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r);
+        if (!flowIndex_ && keys_[row] < keys_[row - 1])
+            source.fail("row " + std::to_string(r) + ": the volume " + number(keys_[row]) +
+                        " is below the volume " + number(keys_[row - 1]) +
+                        " of the row before (the first column holds the volumes in m3 in ascending order)");
+        for (int i = 1; i <= rules_ && flowIndex_; ++i) {
+            const std::vector<double>& volumes = values_[static_cast<std::size_t>(i)];
+            if (volumes[row] < volumes[row - 1])
+                source.fail("row " + std::to_string(r) + ", rule " + std::to_string(i) + ": the volume " +
+                            number(volumes[row]) + " is below the volume " + number(volumes[row - 1]) +
+                            " of the row before (with TableIndex = Flow the rule columns hold the volumes in m3 in "
+                            "ascending order)");
+        }
     }
 }
 

@@ -88,6 +88,11 @@ private:
     void readRows(const Source& source);
     void readRuleKeys(const Source& source);
     void requireRatesNotNegative(const Source& source) const;
+    // The volumes [m3] must not descend from row to row (equal volumes make
+    // a step of the release): the search for the row below a volume
+    // assumes them in order, and a descending one would release from the
+    // wrong row.
+    void requireVolumesAscend(const Source& source) const;
     void computeSlopes();
 
     int rows_ = 0;

@@ -4,6 +4,10 @@ namespace {
 
 using A = AcceptedValues;
 
+// Start outflow of a glacier's ice, firn and snow storages: 10 m of water
+// per step is beyond any melt.
+constexpr double kLargestGlacierOutflow = 1e4;  // [mm/step]
+
 }  // namespace
 
 const SectionDefinition& snowModelSection() {
@@ -157,11 +161,11 @@ const SectionDefinition& iceFirnSection() {
              "recession constant of the firn outflow storage"},
             {"ksnow_els for ", "%lf", "ksnow_els", "steps", A::aboveZero(), "",
              "recession constant of the outflow storage of snow on glaciers"},
-            {"initial Qice_els for ", "%lf", "Qice_els", "mm/step", A::atLeast(0.0), "",
+            {"initial Qice_els for ", "%lf", "Qice_els", "mm/step", A::between(0.0, kLargestGlacierOutflow), "",
              "start outflow of the ice storage"},
-            {"initial Qfirn_els ", "%lf", "Qfirn_els", "mm/step", A::atLeast(0.0), "",
+            {"initial Qfirn_els ", "%lf", "Qfirn_els", "mm/step", A::between(0.0, kLargestGlacierOutflow), "",
              "start outflow of the firn storage"},
-            {"initial Qsnow_els for ", "%lf", "Qsnow_els", "mm/step", A::atLeast(0.0), "",
+            {"initial Qsnow_els for ", "%lf", "Qsnow_els", "mm/step", A::between(0.0, kLargestGlacierOutflow), "",
              "start outflow of the storage of snow on glaciers"},
             fileNameValue("name of the firn grid for ", "firn grid", "firn melt [mm]"),
             writeCodeValue("write code for firn grid for ", "firn code", "write code of the firn melt"),

@@ -10,6 +10,14 @@
 
 namespace {
 
+// What a glacier outflow of the warm-start file may be (the bound of
+// value_range.h).
+const char kOutflowRange[] = "0..1e+18 [mm/step]";
+
+}  // namespace
+
+namespace {
+
 const char* const kValueTexts[3] = {"(TG code and Qice_slr value)\n", "(TG code and Qfirn_slr value)\n",
                                     "(TG code and Qsnow_slr value)\n"};
 
@@ -52,7 +60,8 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
             double index = 0.0;
             if (!file.tryReadValue(index) || index != i) reportStoredMismatch("subbasin code", i, index);
             double q = 0.0;
-            if (!file.tryReadValue(q, "glacier outflow")) reportStoredMismatch("value of subbasin", i, index);
+            if (!file.tryReadValue(q, "glacier outflow"))
+                file.refuseWord("the glacier outflow of subbasin " + std::to_string(i), kOutflowRange);
             // The outflow of a linear storage cannot be below 0: it would feed
             // the glacier from the river.
             if (q < 0.0)

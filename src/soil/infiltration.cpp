@@ -55,12 +55,9 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
                                 {rows, "marker grid", &markerName},
                                 {rows, "marker code", &markerCode},
                                 {rows, "macropore share", &parameters.macroporeShare}});
-        // The soil set-up converted its parameters with its own step: another
-        // step here would mix two steps.
-        if (parameters.timeStep != timeStepMinutes)
-            failWithEntry(diagnostics, kTimeError, "FATAL: the time step of [infiltration_model] (",
-                          parameters.timeStep, " minutes) differs from the time step of [soil_model] (",
-                          timeStepMinutes, " minutes); both must be the same");
+        // The soil set-up converted its parameters with the model's step:
+        // another step here would mix two steps.
+        requireModelStep("[infiltration_model]", parameters.timeStep);
         stepsPerDay = 1440.0 / parameters.timeStep;
         const int porosity = requireGrid("fillable_porosity");
         // The effective porosity of the step goes into the grid only where a

@@ -7,6 +7,21 @@ using A = AcceptedValues;
 // Recession constants: 0 (any value below 0.001 h) counts as one hour.
 constexpr const char* kOneHour = "below 0.001 (0 included): 1 hour";
 
+// Upper ends of the soil parameters, beyond anything a catchment holds.
+// A recession constant of 1e5 h (11 years) already keeps a storage
+// practically full; 10 m of water is more than any soil stores or any
+// step drains; 1000 mm/h is five times the heaviest rain recorded.
+constexpr double kLongestRecession = 1e5;     // [h]
+constexpr double kDeepestStorage = 1e4;       // [mm]
+constexpr double kHeaviestInput = 1000.0;     // [mm/h]
+// Transmissivity and drainage scalings: six orders of magnitude above 1.
+constexpr double kLargestScaling = 1e6;       // [-]
+// A start deficit of a thousand times the field capacity empties far more
+// than any soil column holds.
+constexpr double kLargestDeficitShare = 1000.0;  // [1/1 of nFK]
+// A macropore threshold this high only says "no macropore flow".
+constexpr double kNoMacroporeThreshold = 1e6;  // [mm/h]
+
 }  // namespace
 
 const SectionDefinition& soilControlLines() {
@@ -55,26 +70,26 @@ const SectionDefinition& soilParameterRows() {
              "one column per listed subbasin; a subbasin not listed takes the column before it"},
             {"m", "%lf", "m", "m", A::aboveZero(), "", "recession parameter of the saturated zone", "", 1,
              "FATAL: recession parameter m for subbasin ", " is negative!", true, "m", "(m:\trecession constant)\n"},
-            {"Tkorr", "%lf", "Tkorr", "-", A::aboveZero(), "", "transmissivity scaling of the saturated zone", "",
+            {"Tkorr", "%lf", "Tkorr", "-", A::aboveAndAtMost(0.0, kLargestScaling), "", "transmissivity scaling of the saturated zone", "",
              17, nullptr, "", true, "Tkorr", "(Tkorr:\ttransmissivity scaling for saturated zone)\n"},
-            {"Kkorr", "%lf", "Kkorr", "-", A::atLeast(0.0), "", "scaling of the drainage from the unsaturated zone",
+            {"Kkorr", "%lf", "Kkorr", "-", A::between(0.0, kLargestScaling), "", "scaling of the drainage from the unsaturated zone",
              "", 17, nullptr, "", true, "Kkorr", "(Kkorr:\ttransmissivity scaling for unsaturated zone)\n"},
-            {"k_ELS_QD", "%lf", "k_ELS_QD", "h", A::atLeast(0.0), "", "recession constant of direct runoff",
+            {"k_ELS_QD", "%lf", "k_ELS_QD", "h", A::between(0.0, kLongestRecession), "", "recession constant of direct runoff",
              kOneHour, 17, nullptr, "", true, "k_ELS_QD", "(k_ELS_QD:\trecession constant surface flow)\n"},
-            {"SHmax", "%lf", "SHmax", "mm", A::aboveZero(), "", "interflow storage capacity", "", 17, nullptr, "",
+            {"SHmax", "%lf", "SHmax", "mm", A::aboveAndAtMost(0.0, kDeepestStorage), "", "interflow storage capacity", "", 17, nullptr, "",
              true, "SD_QI_lim", "(SD_QI_lim:\tmaximum interflow storage capacity)\n"},
-            {"k_ELS_QI", "%lf", "k_ELS_QI", "h", A::atLeast(0.0), "", "recession constant of interflow", kOneHour,
+            {"k_ELS_QI", "%lf", "k_ELS_QI", "h", A::between(0.0, kLongestRecession), "", "recession constant of interflow", kOneHour,
              17, nullptr, "", true, "k_ELS_QI", "(k_ELS_QI:\trecession constant interflow)\n"},
-            {"k_ELS_QBB", "%lf", "k_ELS_QBB", "h", A::atLeast(0.0), "", "recession constant of delayed baseflow",
+            {"k_ELS_QBB", "%lf", "k_ELS_QBB", "h", A::between(0.0, kLongestRecession), "", "recession constant of delayed baseflow",
              kOneHour},
-            {"alpha", "%lf", "alpha", "mm/h", A::atLeast(0.0), "", "recharge of the delayed baseflow"},
-            {"QBBini", "%lf", "QBBini", "mm/step", A::atLeast(0.0), "", "start value of the delayed baseflow"},
-            {"SUZini", "%lf", "SUZini", "mm", A::atLeast(0.0), "", "start content of the interflow storage", "", 17,
+            {"alpha", "%lf", "alpha", "mm/h", A::between(0.0, kHeaviestInput), "", "recharge of the delayed baseflow"},
+            {"QBBini", "%lf", "QBBini", "mm/step", A::between(0.0, kDeepestStorage), "", "start value of the delayed baseflow"},
+            {"SUZini", "%lf", "SUZini", "mm", A::between(0.0, kDeepestStorage), "", "start content of the interflow storage", "", 17,
              nullptr, "", true, "anffuell", "(anffuell:\tinitial interflow storage content)\n"},
-            {"SDini", "%lf", "SDini", "1/1 of nFK", A::atLeast(0.0), "",
+            {"SDini", "%lf", "SDini", "1/1 of nFK", A::between(0.0, kLargestDeficitShare), "",
              "start saturation deficit as a share of the field capacity", "", 17, nullptr, "", true, "anfdefi",
              "(anfdefi:\tinitial saturation deficit)\n"},
-            {"Pgrenz", "%lf", "Pgrenz", "mm/h", A::atLeast(0.0), "",
+            {"Pgrenz", "%lf", "Pgrenz", "mm/h", A::between(0.0, kNoMacroporeThreshold), "",
              "input intensity above which the macropores fill the unsaturated zone", "", 17, nullptr, "", true,
              "Pgrenz", "(Pgrenz:\tthreshold precipitation intensity for starting macropore flow)\n"},
             {"Rrueck", "%lf", "Rrueck", "1/1", A::share(), "",
@@ -107,7 +122,7 @@ const SectionDefinition& infiltrationSection() {
             {"ignoranzparameter fuer Infiltrationsmodell, dem Vorfahr vom ", "%d", "switch", "", A::any(), "",
              "0 off, any other value on (needs the soil model on, exit 47)"},
             {"Intervall fuer ", "%lf", "time step", "min", A::aboveZero(), "",
-             "equal to the time step of [soil_model] (exit 63)"},
+             "the time step of the model, as that of [soil_model] (exit 63)"},
             fileNameValue("Name des Infiltrations-Ueberschuss-Grids fuer ", "excess grid", "infiltration excess [mm]"),
             writeCodeValue("Writegrid INFEX in ", "excess code", "its write code"),
             statisticValue("Name des INFEXstatfiles fuer ", "excess statistic", "infiltration excess per subbasin"),

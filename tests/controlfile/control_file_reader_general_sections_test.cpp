@@ -83,6 +83,36 @@ TEST(ControlFileReaderGeneralSections, KeyBlockOfOutputInterval) {
     }
 }
 
+// A line of the key block with a key none of the known ones contains is
+// skipped, as before, but no longer silently: "WriteAsciiGrid = 1" would
+// write every grid in the binary format under its ".asc" name.
+TEST(ControlFileReaderGeneralSections, UnknownKeysOfTheKeyBlockAreNamed) {
+    struct Case {
+        const char* block;
+        bool ascii;
+        const char* warning;  // "": none
+    };
+    const Case cases[] = {
+        {"WriteAsciiGrid = 1\n\n", false,
+         "[output_interval]: the key WriteAsciiGrid is unknown and skipped with its value (the nearest key "
+         "is WriteAsciiGrids) in the line: WriteAsciiGrid = 1"},
+        {"DefaultOutputDir = out/\nWriteAsciiGrids = 1\n\n", true,
+         "the key DefaultOutputDir is unknown and skipped with its value (the nearest key is DefaultOutputDirectory)"},
+        {"grids are written as text:\nWriteAsciiGrids = 1\n\n", true, ""},
+    };
+    for (const Case& c : cases) {
+        Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);
+        ASSERT_EQ(r.readGeneralSections(), 0) << c.block;
+        EXPECT_EQ(r.reader.output.WriteAsciiGrids, c.ascii) << c.block;
+        const std::string console = r.console.str();
+        if (*c.warning) {
+            EXPECT_NE(console.find(c.warning), std::string::npos) << c.block << "\n" << console;
+        } else {
+            EXPECT_EQ(console.find("is unknown"), std::string::npos) << c.block << "\n" << console;
+        }
+    }
+}
+
 TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
     Reader r(
         "[meteo_names]\nprecipitation\ntemperature  air temperature [degC]\n"

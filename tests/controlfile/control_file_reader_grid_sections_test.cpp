@@ -116,6 +116,38 @@ TEST(ControlFileReaderGridSections, StandardGridLinesAreReadLineByLine) {
     EXPECT_NE(split.console.str().find("error reading the fillcode for standard grid 1 "), std::string::npos);
 }
 
+// A misspelt key leaves its value at the default: the line is read as
+// before, with a WARNING that names the grid, the word and the nearest key.
+TEST(ControlFileReaderGridSections, UnknownKeysAreSkippedWithAWarning) {
+    struct Case {
+        const char* line;
+        int writeCode;
+        const char* warning;  // "": none
+    };
+    const Case cases[] = {
+        {"a.asc a fillcode = 0 writcode = 73", 0,
+         "[standard_grids] grid 1 (a): the key writcode is unknown and skipped with its value (the nearest "
+         "key is writecode) in the line:  fillcode = 0 writcode = 73"},
+        {"a.asc a 1 readcdoe = 0", 0, "the key readcdoe is unknown and skipped with its value (the nearest key is "
+                                      "readcode)"},
+        {"a.asc a fillcode=0;Outname=b.asc;writecode=3", 3,
+         "the key Outname is unknown and skipped with its value (the nearest key is outname)"},
+        {"a.asc a fillcode = 0 writecode = 73 outname=my_readcode=0.asc", 73, ""},
+        {"a.asc a 1", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Reader r;
+        ASSERT_EQ(r.readGridSections(1, c.line), 0) << c.line;
+        EXPECT_EQ(r.table[3].outputMode, c.writeCode) << c.line;
+        const std::string console = r.console.str();
+        if (*c.warning) {
+            EXPECT_NE(console.find(c.warning), std::string::npos) << c.line << "\n" << console;
+        } else {
+            EXPECT_EQ(console.find("is unknown"), std::string::npos) << c.line << "\n" << console;
+        }
+    }
+}
+
 TEST(ControlFileReaderGridSections, CoordinateGridsAreNoted) {
     Reader r;
     ASSERT_EQ(r.readGridSections(3, "s.asc soil 1\nlon.asc longitude 0\nlat.asc latitude 0"), 0);

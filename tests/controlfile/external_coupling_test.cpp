@@ -143,11 +143,11 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
         // Values read but outside their declared ranges.
         {"negative wait interval", "[ExternalCoupling]\n1\nsem.txt\n-5\nH\n60\n",
          head + "error reading of wait interval for scanning for external gw table grid defaults\npossible reason: "
-                "wait interval -5 is outside the accepted range at least 0\n",
+                "wait interval -5 is outside the accepted range 0..1e+18\n",
          ""},
         {"time step 0", upToMode + "H\n0\n",
          head + "error reading time step of the external model (should be given in minutes after coupling mode) "
-                "defaults\npossible reason: external time step 0 is outside the accepted range above 0 [min]\n",
+                "defaults\npossible reason: external time step 0 is outside the accepted range above 0, at most 1e+18 [min]\n",
          ""},
         {"fill code 3", upToCounts + "1\ngw.asc GWTableExtern 3 1\n",
          head + "error reading external (read) grid name/entity/fill code/rename code defaults\npossible reason: "

@@ -216,11 +216,11 @@ TEST_F(IrrigationTableTest, RowsThatCannotBeRead) {
 TEST_F(IrrigationTableTest, ValuesOutsideTheirRanges) {
     const std::string head = "[irrigation]\n1\n[irrigation_table]\n2\n11 a 3 1 300 100\n";
     const std::pair<std::string, std::string> cases[] = {
-        {"12 b 3 1 -300 100\n", "psi_dry: -300 is outside the accepted range at least 0"},
+        {"12 b 3 1 -300 100\n", "psi_dry: -300 is outside the accepted range 0..1e+18"},
         {"12 b 4 1 1.5\n", "min(ETR/ETP): 1.5 is outside the accepted range 0..1 [1/1]"},
-        {"12 b 1 1 300 100 1 5 1 -20\n", "amount: -20 is outside the accepted range at least 0 [mm/d]"},
+        {"12 b 1 1 300 100 1 5 1 -20\n", "amount: -20 is outside the accepted range 0..1e+18 [mm/d]"},
         {"12 b 2 1 300 100 starting from 5 1 with -10 mm 3 times every 7 days\n",
-         "amount: -10 is outside the accepted range at least 0 [mm/d]"},
+         "amount: -10 is outside the accepted range 0..1e+18 [mm/d]"},
     };
     for (const auto& [row, fatal] : cases) {
         EXPECT_EQ(read(head + row), 29) << row;

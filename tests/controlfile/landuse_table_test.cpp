@@ -411,7 +411,7 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
         {"phenology key missing", dp1NoFStar, {"FATAL: parameter \"F*\" not found for land use 3"}, true, 29},
         {"method-4 key missing", dp2NoParB, {"FATAL: parameter \"DP2_Par_b\" not found for land use 3"}, true, 29},
         {"phenology day not whole", dp2HalfDay,
-         {"FATAL: parameter \"DP2_t0_dorm\" of land use 3 holds \"300.5\", which is not a whole number; accepted: any number [d]"},
+         {"FATAL: parameter \"DP2_t0_dorm\" of land use 3 holds \"300.5\", which is not a whole number; accepted: -1e+18..1e+18 [d]"},
          true, 29},
         {"first day of DynamicPhenology_3", dp3First,
          {"FATAL: Error in Landuse Table (Code: 3): for Method DynamicPhenology_3 the first sample day (JulDay) must "
@@ -427,7 +427,7 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
          {"FATAL: parameter \"JulDays\" of land use 3 holds \"120.5\", which is not a whole number; accepted: -366..366 [d]"}, true, 29},
         {"row shorter than the fix points", shortRow,
          {"FATAL: parameter \"LAI\" of land use 3 has 3 values for 4 fix points"}, true, 29},
-        {"word in a row", wordInRow, {"FATAL: parameter \"VCF\" of land use 3 holds \"high\", which is not a number; accepted: any number [1/1]"},
+        {"word in a row", wordInRow, {"FATAL: parameter \"VCF\" of land use 3 holds \"high\", which is not a number; accepted: -1e+18..1e+18 [1/1]"},
          true, 29},
         {"invalid cultivation", badCultivation,
          {"FATAL: no valid value for parameter \"SR_cultivation\" for land use 3"}, true, 29},

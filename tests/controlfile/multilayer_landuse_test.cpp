@@ -132,7 +132,7 @@ TEST(MultilayerLanduse, BadTypesEndTheRunWithOneClearEntry) {
          110},
         {"extinction holding text", section({"1 forest { Landuse_Layers = 3; k_extinct = low; }"}),
          "FATAL: multilayer_landuse_table code 1: some parameters could not be read\n"
-         "parameter \"k_extinct\" holds \"low\", which is not a number; accepted: at least 0\n"
+         "parameter \"k_extinct\" holds \"low\", which is not a number; accepted: 0..1e+18\n"
          "1 forest { Landuse_Layers = 3; k_extinct = low; }\n",
          110},
         {"type code not whole", section({"1.5 forest { Landuse_Layers = 3; }"}),

@@ -198,14 +198,14 @@ TEST_F(SoilTableTest, BadEntries) {
         {"optional key without a number", "1\n" + block + " FCap = ;}\n", 29,
          {unreadable("FCap", "no number after \"=\"", block + " FCap = ;}")}},
         {"non-numeric list value", "1\n" + block + " Par_tau = 0.5 y;}\n", 29,
-         {unreadable("Par_tau", "\"y\" is not a number; accepted: any number", block + " Par_tau = 0.5 y;}")}},
+         {unreadable("Par_tau", "\"y\" is not a number; accepted: -1e+18..1e+18", block + " Par_tau = 0.5 y;}")}},
         {"fractional layer count", "1\n4 clay MultipleHorizons { layers = 1.5; }\n", 29,
          {unreadable("layers", "\"1.5\" is not a whole number of layers of at least 1",
                      "4 clay MultipleHorizons { layers = 1.5; }")}},
         {"Par_n of 1 gives m = 0", "1\n" + block + " Par_n = 1;}\n", 29,
          {unreadable("Par_m", "must be above 0 (Par_n above 1)", block + " Par_n = 1;}")}},
         {"negative alpha", "1\n" + negativeAlpha + "\n", 29,
-         {unreadable("alpha", "-1 is outside the accepted range at least 0 [1/m]", negativeAlpha)}},
+         {unreadable("alpha", "-1 is outside the accepted range 0..1e+18 [1/m]", negativeAlpha)}},
         {"unclosed block", "1\n" + block, 29,
          {"FATAL: Soil table entry 1 (code 4, soil type clay): the block is not closed by \"}\" before the end of "
           "the control file\n" +

@@ -43,7 +43,7 @@ const std::vector<FuzzedCase>& cases() {
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, kRoutingHead, "1      module switch\n2147483647   time step [min]\n1 5000");
          },
-         63, {"the time step of [routing_model] is 2147483647 minutes; it must be the time step of the model, 1440 minutes (that of [evapotranspiration])"}},
+         63, {"the time step of [routing_model] is 2147483647 minutes; it must be the time step of the model, 1440 minutes (the interval of the rows of the input data of [temperature])"}},
         {"a routing time step of 1440000000 minutes",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, kRoutingHead, "1      module switch\n1440000000   time step [min]\n1 5000");
@@ -53,7 +53,8 @@ const std::vector<FuzzedCase>& cases() {
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, "I = 0.02, L = 2500,", "I = 0.02, L = 1e308,");
          },
-         38, {"routing description 3 (TG 4): OL 1: the channel length L = 1e+308 m", "at most"}},
+         // Beyond the shared bound of every declared value: refused as the key is read.
+         17, {"routing description 3 (TG 4): [routing_model] key L of OL 1: 1e+308 is outside the accepted range"}},
         {"a channel of 1e15 m",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, "I = 0.02, L = 2500,", "I = 0.02, L = 1e15,");

@@ -413,7 +413,9 @@ const std::vector<BadInputCase>& cases() {
          [](BadRun& r) {
              r.edit("AltDep = 0.025 0.025 -0.025 -0.025 0;", "AltDep = 1e308 0.025 -0.025 -0.025 0;");
          },
-         152, {"altitude correction resulted in a Julian day of"}, nullptr},
+         // Beyond the shared bound of every declared value: refused at start-up.
+         29, {"[landuse_table] land use 10 key AltDep: 1e+308 is outside the accepted range -1e+18..1e+18 [d/m]"},
+         nullptr},
         {"a zone grid whose nodata value could be a temperature",
          [](BadRun& r) { r.editInput("zones.asc", "NODATA_value -9999", "NODATA_value 0"); }, 22,
          {"the nodata value 0 of input/zones.asc could be taken by valid data; it must be -9000 or below"}, nullptr},

@@ -243,6 +243,8 @@ public:
         endSet_ = true;
     }
     void flushStatistics() override { flushRows("flushStatistics"); }
+    // The stand-in parts take no step from the rows.
+    long long dataStepMinutes() override { return 0; }
 
 private:
     int number_;

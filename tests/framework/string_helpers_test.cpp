@@ -80,3 +80,43 @@ TEST(StringHelpers, FindOffset) {
     EXPECT_EQ(findOffset("<3>", "<"), 0);
     EXPECT_EQ(findOffset("a.b.c", ".c"), 3);
 }
+
+TEST(StringHelpers, EditDistance) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int distance;
+    };
+    const Case cases[] = {
+        {"writecode", "writecode", 0},
+        {"writcode", "writecode", 1},           // a letter left out
+        {"WriteAsciiGrid", "WriteAsciiGrids", 1},
+        {"readcdoe", "readcode", 2},            // two letters swapped
+        {"fillcode", "FillCode", 2},            // case counts
+        {"", "statcode", 8},
+        {"statfile", "", 8},
+        {"kitten", "sitting", 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editDistance(c.a, c.b), c.distance) << c.a << " / " << c.b;
+        EXPECT_EQ(editDistance(c.b, c.a), c.distance) << c.b << " / " << c.a;
+    }
+}
+
+TEST(StringHelpers, WordsBeforeEquals) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"WriteAsciiGrid = 1", {"WriteAsciiGrid"}},
+        {"  readcode=0 defaultValue = 5 writcode =73", {"readcode", "defaultValue", "writcode"}},
+        {"a=1;b=2,c\t=\t3", {"a", "b", "c"}},
+        {"periodicity = 1 D 8 persistent = 0 24", {"periodicity", "persistent"}},
+        // An "=" without a word before it, and a value that holds an "=".
+        {"= 4   outname=my_readcode=0.asc", {"outname"}},
+        {"no keys on this line", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wordsBeforeEquals(c.text), c.words) << c.text;
+}

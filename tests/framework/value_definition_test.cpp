@@ -41,7 +41,14 @@ TEST(AcceptedValues, BoundsCodesAndNonFiniteValues) {
         {"codes: listed", AcceptedValues::codes({1, 2, 11}), 11.0, true},
         {"codes: between two codes", AcceptedValues::codes({1, 2, 11}), 1.5, false},
         {"codes: not listed", AcceptedValues::codes({1, 2, 11}), 3.0, false},
-        {"any number: a large one", AcceptedValues::any(), -1e308, true},
+        {"any number: at the shared bound", AcceptedValues::any(), -1e18, true},
+        // A value beyond the shared bound would run to inf in the first
+        // computation with it: every range ends there at the latest.
+        {"any number: -1e308", AcceptedValues::any(), -1e308, false},
+        {"any number: 1e308", AcceptedValues::any(), 1e308, false},
+        {"above 0: 1e308", AcceptedValues::aboveZero(), 1e308, false},
+        {"at least 0: 1e18", AcceptedValues::atLeast(0.0), 1e18, true},
+        {"at least 0: just beyond 1e18", AcceptedValues::atLeast(0.0), 1.0000001e18, false},
         {"any number: minus infinity", AcceptedValues::any(), -kInf, false},
         {"any number: nan", AcceptedValues::any(), kNan, false},
         {"described: checked elsewhere", AcceptedValues::described("write code"), kNan, true},
@@ -50,14 +57,14 @@ TEST(AcceptedValues, BoundsCodesAndNonFiniteValues) {
 }
 
 TEST(AcceptedValues, DescribeTheRangeAsTheReferenceShowsIt) {
-    EXPECT_EQ(AcceptedValues::aboveZero().describe(), "above 0");
-    EXPECT_EQ(AcceptedValues::atLeast(1.0).describe(), "at least 1");
+    EXPECT_EQ(AcceptedValues::aboveZero().describe(), "above 0, at most 1e+18");
+    EXPECT_EQ(AcceptedValues::atLeast(1.0).describe(), "1..1e+18");
     EXPECT_EQ(AcceptedValues::share().describe(), "0..1");
     EXPECT_EQ(AcceptedValues::between(-90.0, 90.0).describe(), "-90..90");
     EXPECT_EQ(AcceptedValues::aboveAndAtMost(0.0, 3.0).describe(), "above 0, at most 3");
     EXPECT_EQ(AcceptedValues::codes({1, 2, 11, 12}).describe(), "1, 2, 11 or 12");
     EXPECT_EQ(AcceptedValues::codes({1}).describe(), "1");
-    EXPECT_EQ(AcceptedValues::any().describe(), "any number");
+    EXPECT_EQ(AcceptedValues::any().describe(), "-1e+18..1e+18");
 }
 
 TEST(DefinedValue, OutOfRangeEndsWithOneFatalEntry) {
@@ -75,10 +82,10 @@ TEST(DefinedValue, OutOfRangeEndsWithOneFatalEntry) {
     };
     const Case cases[] = {
         {"C0", 3.0, 0, ""},
-        {"C0", -3.0, 17, "error in control file, [snow_model] line 3 (C0): -3 is outside the accepted range at "
-                         "least 0 [mm/(K day)]\n"},
-        {"C0", kInf, 17, "error in control file, [snow_model] line 3 (C0): inf is outside the accepted range at "
-                         "least 0 [mm/(K day)]\n"},
+        {"C0", -3.0, 17, "error in control file, [snow_model] line 3 (C0): -3 is outside the accepted range "
+                         "0..1e+18 [mm/(K day)]\n"},
+        {"C0", kInf, 17, "error in control file, [snow_model] line 3 (C0): inf is outside the accepted range "
+                         "0..1e+18 [mm/(K day)]\n"},
         {"CWH", 1.5, 408, "CWH not within (0...1]. Here: 1.5\n"},
     };
     for (const Case& c : cases) {
@@ -104,12 +111,12 @@ TEST(DefinedValue, ReferenceTableOfLinesAndOfKeys) {
                                    {"m for ", "%d", "method", "", AcceptedValues::codes({1, 2}), "", "method", "", 80}}};
     EXPECT_EQ(referenceTable(lines),
               "| line | value | meaning | unit | accepted | default |\n|---|---|---|---|---|---|\n"
-              "| 7 | k | storage constant | h | at least 0; 0: one hour | 1 |\n"
+              "| 7 | k | storage constant | h | 0..1e+18; 0: one hour | 1 |\n"
               "| 8 | method | method |  | 1 or 2 (otherwise exit 80) | none |\n");
     const SectionDefinition keys{"[x]", 0, {{"Bv", "%lf", "Bv", "m", AcceptedValues::any(), "0.1", "width", ""}}};
     EXPECT_EQ(referenceTable(keys),
               "| key | meaning | unit | accepted | default |\n|---|---|---|---|---|\n"
-              "| `Bv` | width | m | any number | 0.1 |\n");
+              "| `Bv` | width | m | -1e+18..1e+18 | 0.1 |\n");
 }
 
 }  // namespace

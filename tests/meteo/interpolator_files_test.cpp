@@ -589,3 +589,31 @@ TEST(MeteoInputFiles, ManyStations) {
     EXPECT_EQ(m.getStationValues()[n], n % 900 + 0.5);
     EXPECT_TRUE(model.entries(2).empty());
 }
+
+// The model steps by the interval of the input rows: from the start row to
+// the row after it, read at set-up without reporting that row (the step
+// that reaches it does).
+TEST(MeteoInputFiles, DataStepFromTheStartRowToTheNext) {
+    struct Case {
+        const char* what;
+        std::string rows;
+        long long minutes;
+    };
+    const Case cases[] = {
+        {"daily rows", kDays15, 1440},
+        {"rows before the start do not count", "2019 12 31 12 0 0 0\n" + row(1, "1 2 3") + row(2, "4 5 6"), 1440},
+        {"hourly rows", row(1, "1 2 3") + "2020 1 2 1 4 5 6\n", 60},
+        {"rows two days apart", row(1, "1 2 3") + row(3, "4 5 6"), 2880},
+        {"a single row", row(1, "1 2 3"), 0},
+        {"the end marker next", row(1, "1 2 3") + "0 0 0 0\n", 0},
+        {"no date next", row(1, "1 2 3") + "next day 4 5 6\n", 0},
+        {"a date not later", row(1, "1 2 3") + row(1, "4 5 6"), 0},
+    };
+    for (const Case& c : cases) {
+        MeteoModel model;
+        model.write("stations.txt", stationFile(c.rows));
+        ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + sectionTail()), 0) << c.what;
+        EXPECT_EQ(model.last().dataStepMinutes(), c.minutes) << c.what;
+        EXPECT_TRUE(model.entries(0).empty()) << c.what;
+    }
+}

@@ -220,7 +220,7 @@ TEST(MeteoStep, RegressionFromFile) {
                                    row(4, "1 1e308 600 2 0 1500 3 0 -9999 0 0"));
     setElevations(model, {300, 500, 1000, 1500, 2000, 700});
     Tail settings;
-    settings.limits = "-1e300\n0\n1e300\n0";
+    settings.limits = "-1e18\n0\n1e18\n0";
     ASSERT_EQ(model.create("[temperature]\n2\nunused line\nregress.txt\n" + tail(settings)), 0);
     // Both band limits belong to the middle band. From day 2 on the plane
     // 20 + 0.002 x + 0.001 y takes the place of a1. Day 3 has no
@@ -532,7 +532,7 @@ TEST(MeteoStep, ScalingGrid) {
     model.table()[6].gridName = "ScalingGrid_temperature";
     model.table()[6].grid = factors.grid();
     Tail settings;
-    settings.limits = "-1e300\n0\n1e300\n0";
+    settings.limits = "-1e18\n0\n1e18\n0";
     ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
     // Thiessen; cells (1,1) and (2,2), equally near stations 1 and 2, take station 2.
     expectDays(model.last(), {{{40, 20, 60, 20, 40, kNodata}, "day 1"}});

@@ -49,7 +49,7 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
         {"column descriptor without its column", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n1\n3 first\n",
          17, "FATAL: error reading a column number for column indexing in routing model"},
         {"R-square offset a word", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n1\n3 1\nthirty\n", 17,
-         "[routing_model] line 8 (R-square offset) holds \"thirty\" where a number belongs; accepted: any number "
+         "[routing_model] line 8 (R-square offset) holds \"thirty\" where a number belongs; accepted: -1e+18..1e+18 "
          "[steps]"},
         {"R-square offset nan", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n0\nnan\n", 17,
          "[routing_model] line 7 (R-square offset) holds \"nan\" where a number belongs"},
@@ -104,12 +104,12 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          303, "in routing description 2 for TG 2:\nInternal abstraction AL 1 is not connected to any internal inflow."},
         {"negative constant inflow",
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant -2) " + kChannel + "\n\n", 42,
-         "key ZL mode = constant of ZL 1: -2 is outside the accepted range at least 0 [m3/s]"},
+         "key ZL mode = constant of ZL 1: -2 is outside the accepted range 0..1e+18 [m3/s]"},
         {"abstraction fraction above 1", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1.5 1 mm)\n\n",
          17, "FATAL: error in control file, [routing_model] abstraction 1 key AL fraction: 1.5 is outside the accepted "
              "range 0..1 [1/1]"},
         {"negative abstraction maximum", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1 -1 mm)\n\n",
-         17, "key AL maximum: -1 is outside the accepted range at least 0"},
+         17, "key AL maximum: -1 is outside the accepted range 0..1e+18"},
         {"extern inflow table missing",
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = extern nothere.txt 1 5) " + kChannel + "\n\n", 37,
          "FATAL: error opening nothere.txt for inflow 1"},
@@ -117,6 +117,7 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
     for (const Case& c : cases) {
         RoutingFixture f({1, 2, 3});
         f.settings.modelStepMinutes = 60;  // the hourly model of RoutingHead
+        f.settings.modelStepOrigin = "that of [evapotranspiration]";
         EXPECT_EQ(f.start(c.text), c.code) << c.what << "\n" << f.console();
         // The console shows the entry without its level word.
         const std::string entry = c.entry.rfind("FATAL: ", 0) == 0 ? c.entry.substr(7) : c.entry;

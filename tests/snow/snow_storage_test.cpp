@@ -88,6 +88,32 @@ TEST(SnowStorage, ReadCodesAndMismatches) {
               "1\t0(TG code and Qfirn_slr value)\n1\t0(TG code and Qsnow_slr value)\n\n");
 }
 
+// A glacier outflow that is no number: the entry names the value as
+// written and what is accepted (it used to compare the subbasin with
+// itself: "value in actual control is: 1 but value in storage file is: 1").
+TEST(SnowStorage, GlacierOutflowThatIsNoNumber) {
+    struct Case {
+        const char* section;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"[snow_model]\n2\n1\tnan(TG code and Qice_slr value)\n",
+         "the glacier outflow of subbasin 1 holds \"nan\" where a number belongs; accepted: 0..1e+18 [mm/step]"},
+        {"[snow_model]\n2\n1\t0.1\n1\t0.1\n1\t0.1\n2\tinf\n",
+         "the glacier outflow of subbasin 2 holds \"inf\" where a number belongs"},
+        {"[snow_model]\n2\n1\tmelt\n", "the glacier outflow of subbasin 1 holds \"melt\" where a number belongs"},
+        {"[snow_model]\n2\n1\t", "the glacier outflow of subbasin 1 holds \"\" where a number belongs"},
+    };
+    for (const Case& c : cases) {
+        SnowRun m;
+        glacierModel(m);
+        m.directory.write("storage.ftz", c.section);
+        EXPECT_EQ(thrownCode([&] { m.model->readStorageSection("storage.ftz", 1); }), 71) << c.section;
+        EXPECT_NE(m.console().find(c.entry), std::string::npos) << c.section << "\n" << m.console();
+        EXPECT_EQ(m.console().find("value in actual control"), std::string::npos) << m.console();
+    }
+}
+
 TEST(SnowStorage, FileThatCannotBeWrittenEndsTheRun) {
     SnowRun m;
     glacierModel(m);

@@ -224,7 +224,8 @@ TEST(SoilSetUp, BadSectionsAndGrids) {
          "recession parameter m for subbasin 1 is negative! (0)"},
         {"infiltration section missing", nullptr, soilSection(), 17, "[infiltration_model]"},
         {"infiltration time step", nullptr, soilSection() + infiltrationSection("1", "60"), 63,
-         "the time step of [infiltration_model] (60 minutes) differs from the time step of [soil_model] (1440 minutes)"},
+         "the time step of [infiltration_model] is 60 minutes; it must be the time step of the model, 1440 minutes "
+         "(that of [soil_model])"},
         {"infiltration line unreadable", nullptr, soilSection() + "[infiltration_model]\n1\n1440\n", 17,
          "Name des Infiltrations-Ueberschuss-Grids fuer "},
         {"lake method", [](SoilCatchment& t) { t.add("lake_codes", N); }, soilSection() + infiltration +
