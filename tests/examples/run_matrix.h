@@ -67,13 +67,13 @@ inline std::string editedControl(const Edits& edits) {
 }
 
 // The catchment's files in the directory, an empty "output" directory, and
-// the control file "run.ctl" with the edits.
-inline void writeMatrixRun(const TempDir& dir, const Edits& edits) {
+// the control file "run.ctl".
+inline void writeMatrixRun(const TempDir& dir, const std::string& control) {
     for (const auto& entry : std::filesystem::directory_iterator(matrixDirectory()))
         if (entry.is_regular_file() && entry.path().extension() != ".py" && entry.path().extension() != ".ctl")
             std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
     std::filesystem::create_directory(dir.file("output"));
-    writeFile(dir.file("run.ctl"), editedControl(edits));
+    writeFile(dir.file("run.ctl"), control);
 }
 
 }  // namespace korvo_test

@@ -19,6 +19,7 @@
 #include "../support/test_files.h"
 #include "output_record.h"
 #include "run_matrix.h"
+#include "water_balance_check.h"
 
 namespace {
 
@@ -189,8 +190,9 @@ Edits dynamicGlacier(int m) {
 
 // What a variant needs before its run beyond the edited control file.
 enum class Kind {
-    Run,         // one run
-    NetcdfInput  // a run writing the temperature as netCDF first, whose records the variant reads
+    Run,          // one run
+    NetcdfInput,  // a run writing the temperature as netCDF first, whose records the variant reads
+    SplitRun      // also run as 1 to 7 March and 8 to 14 March warm-started from the first half
 };
 
 struct Variant {
@@ -205,6 +207,13 @@ const char kSplineFault[] =
     "the spline methods (7, 8) write beyond the catchment's columns of catchment-column grids and end in SIGSEGV; "
     "being mended on branch m37-spline";
 
+const char kEnergyBalanceSplitFault[] =
+    "with the snow energy balance the split run ends with other snow pack and surface temperatures than the "
+    "continuous run, and the water balance of its second half does not close (0.35 mm more out and stored than "
+    "came in over 7 days without precipitation): the grid snow_evaporation, which the real evapotranspiration "
+    "counts, holds the sublimation of the last call of the step (the day part) and keeps it where no call "
+    "changes it, instead of what the snow cover lost or gained over the step";
+
 const std::vector<Variant> kVariants = {
     {"Base",
      "temperature by an elevation regression fitted each day (10), precipitation, radiation and humidity by "
@@ -213,6 +222,19 @@ const std::vector<Variant> kVariants = {
      "lakes, routing with channels, reservoir rules and abstractions, the spring as inflow, observed discharge, "
      "point output, assimilation of a snow survey",
      {}},
+
+    {"SplitRun",
+     "the base with binary double grids, also run in two halves, the second warm-started from the state grids and "
+     "the warm-start file of the first: bit for bit the continuous run, the water balance of the second half closes",
+     {}, nullptr, Kind::SplitRun},
+    {"SplitRunSoilWithoutDelayedBaseflow", "the split run with soil model 1",
+     {{"soil_model", "2      method: with delayed baseflow", "1      method: without delayed baseflow"}}, nullptr,
+     Kind::SplitRun},
+
+    {"SplitRunEnergyBalanceSnow", "the split run with the snow energy balance (5)", snowMethod(5),
+     kEnergyBalanceSplitFault, Kind::SplitRun},
+    {"SplitRunInterceptionBeforeSnow", "the split run with interception before the snow model (11)",
+     interceptionMethod(11), nullptr, Kind::SplitRun},
 
     // Interpolation methods.
     {"RegressionFile", "temperature from a daily regression file (2)",
@@ -396,7 +418,8 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
     // The base run with netCDF output writes the temperature of every day
     // (write code 371) as records of temperature.asc.nc, on the model grid.
     korvo_test::TempDir first;
-    korvo_test::writeMatrixRun(first, {{"output_interval", "WriteAsciiGrids = 1", "WriteNetcdfGrids = 1"}});
+    korvo_test::writeMatrixRun(
+        first, korvo_test::editedControl({{"output_interval", "WriteAsciiGrids = 1", "WriteNetcdfGrids = 1"}}));
     const korvo_test::Outcome run = korvo_test::runKorvo(first.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
     std::filesystem::copy_file(first.file("output/temperature.asc.nc"), dir.file("temperature.asc.nc"));
@@ -409,16 +432,62 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
     writeFile(dir.file("temperature_list.txt"), list);
 }
 
+// The run of `continuous` (1 to 14 March, binary double grids) done in two
+// halves, the second warm-started from the state the first left: the state
+// at the end (every state grid and the warm-start file) is the continuous
+// run's bit for bit, so are the discharges of the second half; and the
+// water balance of the second half closes.
+void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control) {
+    using korvo_test::replaceOnce;
+    korvo_test::TempDir first, second;
+    std::string firstControl = control, secondControl = control;
+    replaceOnce(firstControl, "14     end day", "7      end day");
+    replaceOnce(secondControl, "1      start day", "8      start day");
+    korvo_test::startWarm(secondControl);
+    korvo_test::writeMatrixRun(first, firstControl);
+    korvo_test::writeMatrixRun(second, secondControl);
+    korvo_test::Outcome run = korvo_test::runKorvo(first.path(), "run.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+    korvo_test::water_balance::copyWarmState(first, second);
+    // The snow methods of the energy balance also start from the snow pack's
+    // and its surface's temperature [K].
+    std::vector<std::string> states = korvo_test::stateGridFiles();
+    for (const char* name : {"snowtemp.asc", "surftemp.asc"})
+        if (std::filesystem::exists(first.file(std::string("output/") + name))) {
+            writeFile(second.file(name), readFile(first.file(std::string("output/") + name)));
+            states.push_back(name);
+        }
+    run = korvo_test::runKorvo(second.path(), "run.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+
+    states.push_back("storage.ftz");
+    for (const std::string& name : states)
+        EXPECT_TRUE(readFile(continuous.file("output/" + name)) == readFile(second.file("output/" + name))) << name;
+    const auto whole = korvo_test::water_balance::tableWords(readFile(continuous.file("output/routed_discharge.txt")));
+    const auto half = korvo_test::water_balance::tableWords(readFile(second.file("output/routed_discharge.txt")));
+    ASSERT_EQ(whole.size(), 14u);
+    ASSERT_EQ(half.size(), 7u);
+    for (std::size_t day = 0; day < 7; ++day) EXPECT_EQ(half[day], whole[7 + day]) << "8 + " << day << " March";
+
+    // 200 m cells: 40 m3 per mm.
+    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7);
+}
+
 TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     const Variant& v = GetParam();
     if (v.fault != nullptr) GTEST_SKIP() << v.fault;
     SCOPED_TRACE(v.reaches);
     korvo_test::TempDir dir;
-    korvo_test::writeMatrixRun(dir, v.edits);
+    std::string control = korvo_test::editedControl(v.edits);
+    if (v.kind == Kind::SplitRun) korvo_test::water_balance::writeBalanceGrids(control);
+    korvo_test::writeMatrixRun(dir, control);
     prepare(dir, v.kind);
     const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
     EXPECT_EQ(run.console.find("runtime error"), std::string::npos) << run.console;
+
+    if (v.kind == Kind::SplitRun) checkSplitRun(dir, control);
 
     korvo_test::OutputRecord actual;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("output"))) {
