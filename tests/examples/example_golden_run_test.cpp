@@ -67,12 +67,8 @@ TEST(ExampleCatchment, GoldenRunGivesTheRecordedOutputs) {
     ASSERT_FALSE(expected.empty());
     const std::string newRecord = kRecordHeader + korvo_test::recordText(actual);
     if (const char* path = std::getenv("KORVO_GOLDEN_RUN_RECORD")) std::ofstream(path) << newRecord;
-    const std::vector<std::string> differences = korvo_test::recordDifferences(expected, actual);
-    std::string listed;
-    for (const std::string& line : differences) listed += "  " + line + "\n";
-    EXPECT_TRUE(differences.empty()) << differences.size() << " differences from the record, the largest first:\n"
-                                     << listed << "the record of this run:\n"
-                                     << newRecord;
+    const std::string report = korvo_test::differenceReport(expected, actual, newRecord);
+    EXPECT_TRUE(report.empty()) << report;
 }
 
 TEST(ExampleCatchment, GoldenRunRecordShowsWhatMovedAndHowMuch) {

@@ -237,6 +237,18 @@ inline std::vector<std::string> recordDifferences(const OutputRecord& expected, 
     return lines;
 }
 
+// What a test that compares a run with its record says when they differ:
+// how many differences, each on a line (the largest first), then the record
+// of the run, to be committed when the change is meant. Empty when they match.
+inline std::string differenceReport(const OutputRecord& expected, const OutputRecord& actual,
+                                    const std::string& newRecord) {
+    const std::vector<std::string> differences = recordDifferences(expected, actual);
+    if (differences.empty()) return "";
+    std::string report = std::to_string(differences.size()) + " differences from the record, the largest first:\n";
+    for (const std::string& line : differences) report += "  " + line + "\n";
+    return report + "the record of this run:\n" + newRecord;
+}
+
 }  // namespace korvo_test
 
 #endif

@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""Writes the small catchment of the whole-run matrix (tests/examples/run_matrix_test.cpp)
+from the example catchment, byte for byte the same on every machine:
+
+    python3 tests/data/matrix/generate.py
+
+- grids: every second row (the first, third, ...) and column (the second, fourth, ...) of the example's grids, so 25 rows x 30
+  columns of 200 m cells over the same valley (the nodata border stays), with
+  a hole of 2 x 2 cells cut out of the lower main valley's slope, so that the
+  catchment neither fills its rectangle nor is one block per row;
+- daily station files: the example's five stations over 1 to 14 March 2020
+  (rain, snowfall and a thaw);
+- hourly station files over 1 to 3 March 2020, made from the daily values:
+  precipitation spread evenly over the day [mm/h], the temperature with a
+  daily cycle of +-3 K peaking at 15 h, the radiation [W/m2] a half sine
+  between 6 and 18 h with the day's mean, humidity and wind as the day's.
+- for the temperature methods of two station files: the temperature at sea
+  level [degC] and the lapse rate [K/m] of each station (lapse rates from
+  -0.0055 K/m at the first station to -0.0063 K/m at the last, the sea level
+  value such that both give the station's temperature at its elevation);
+- for the methods of a regression file: per day the least-squares line of
+  the stations' temperature against their elevation, the same line in all
+  three elevation bands, no trend plane;
+- for the snow slides and the wind-driven deposition, from the elevation
+  model: the slope [deg] (steepest of the four neighbours), the shares of a
+  cell's sliding snow towards the cell above, left, right and below (in
+  proportion to the drop towards each lower neighbour; none where no
+  neighbour is lower) and a deposition index [-] (1 plus the cell's depth
+  below the mean of its neighbours [m] / 100, within 0.5 to 1.5);
+- for dynamic glaciers, from the static glacier: its glacierized share
+  [1/1] (ice 1, firn 0.6, elsewhere 0) and its code (1 on the glacier, 0
+  elsewhere); for the permafrost, the thaw coefficient [m/day^0.5]: 0.02
+  above 1200 m, nodata below;
+- for the glacier variants a warm spell: the daily temperatures plus 8 K, so
+  that the ridge's ice and firn melt;
+- the observed discharge of the daily and the hourly run, the list of the
+  snow survey (7 March) and of two gauged levels of the lake (5 and 10 March).
+Only plain arithmetic and the example's own numbers: no random numbers.
+"""
+
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLE = os.path.join(HERE, "..", "..", "..", "examples", "catchment")
+NODATA = -9999
+GRIDS = ["elevation", "subbasins", "landuse", "soil", "topographic_index", "conductivity", "flow_times",
+         "soil_storage", "ice_firn", "lake_codes", "max_ponding_storage", "snow_survey"]
+STATIONS = ["temperature", "precipitation", "radiation", "humidity", "wind"]
+
+
+def read_grid(name):
+    with open(os.path.join(EXAMPLE, name + ".asc")) as f:
+        lines = f.read().split("\n")
+    header = [line.split() for line in lines[:6]]
+    rows = [line.split() for line in lines[6:] if line.strip()]
+    return header, rows
+
+
+def coarse(rows):
+    return [row[1::2] for row in rows[0::2]]
+
+
+def find_hole(subbasins, lakes, glacier):
+    """The first 2 x 2 block of subbasin 4, scanning from the middle row, whose
+    ring of neighbours is all catchment without lake or glacier."""
+    nrows, ncols = len(subbasins), len(subbasins[0])
+
+    def land(r, c):
+        return (0 <= r < nrows and 0 <= c < ncols and subbasins[r][c] != str(NODATA)
+                and lakes[r][c] == str(NODATA) and glacier[r][c] in (str(NODATA), "0"))
+
+    for r in range(nrows // 2, nrows - 2):
+        for c in range(1, ncols - 2):
+            if all(subbasins[r + i][c + j] == "4" for i in (0, 1) for j in (0, 1)) and \
+                    all(land(r + i, c + j) for i in range(-1, 3) for j in range(-1, 3)):
+                return r, c
+    raise SystemExit("no place for the hole")
+
+
+def write_grid(name, header, rows):
+    text = "ncols         %d\nnrows         %d\n" % (len(rows[0]), len(rows))
+    text += "xllcorner     %s\nyllcorner     %s\n" % (header[2][1], header[3][1])
+    text += "cellsize      %d\nnodata_value  %s\n" % (2 * int(header[4][1]), header[5][1])
+    text += "".join(" ".join(row) + "\n" for row in rows)
+    with open(os.path.join(HERE, name + ".asc"), "w", newline="\n") as f:
+        f.write(text)
+
+
+def write_grids():
+    grids = {}
+    for name in GRIDS:
+        header, rows = read_grid(name)
+        grids[name] = (header, coarse(rows))
+    r0, c0 = find_hole(grids["subbasins"][1], grids["lake_codes"][1], grids["ice_firn"][1])
+    for name, (header, rows) in grids.items():
+        for i in (0, 1):
+            for j in (0, 1):
+                rows[r0 + i][c0 + j] = header[5][1]
+        write_grid(name, header, rows)
+
+
+def station_lines(name):
+    with open(os.path.join(EXAMPLE, name + ".txt")) as f:
+        lines = f.read().split("\n")
+    return lines[:5], [line.split() for line in lines[5:] if line.strip()]
+
+
+def march(rows, last_day):
+    return [row for row in rows if row[1] == "3" and int(row[2]) <= last_day]
+
+
+def hourly_value(name, daily, hour):
+    if name == "precipitation":
+        return daily / 24.0
+    if name == "temperature":
+        return daily + 3.0 * math.cos(2.0 * math.pi * (hour - 15) / 24.0)
+    if name == "radiation":
+        # half sine over 12 h whose mean over 24 h is the day's mean
+        if 6 < hour <= 18:
+            return daily * math.pi * math.sin(math.pi * (hour - 6.5) / 12.0)
+        return 0.0
+    return daily
+
+
+def write_stations():
+    for name in STATIONS:
+        head, rows = station_lines(name)
+        with open(os.path.join(HERE, name + ".txt"), "w", newline="\n") as f:
+            f.write("\n".join(head) + "\n")
+            for row in march(rows, 14):
+                f.write(" ".join(row) + "\n")
+        if name == "temperature":
+            warm_head = list(head)
+            warm_head[0] = "Korvo matrix catchment: daily air temperature plus 8 K [degC], stamped at hour 24"
+            with open(os.path.join(HERE, "temperature_warm.txt"), "w", newline="\n") as f:
+                f.write("\n".join(warm_head) + "\n")
+                for row in march(rows, 14):
+                    f.write(" ".join(row[:4] + ["%.1f" % (float(v) + 8.0) for v in row[4:]]) + "\n")
+        hourly_head = list(head)
+        hourly_head[0] = head[0].split(":")[0] + ": hourly values made from the daily ones, stamped at the end of their hour"
+        with open(os.path.join(HERE, name + "_hourly.txt"), "w", newline="\n") as f:
+            f.write("\n".join(hourly_head) + "\n")
+            for row in march(rows, 3):
+                for hour in range(1, 25):
+                    values = ["%.2f" % hourly_value(name, float(v), hour) for v in row[4:]]
+                    f.write(" ".join(row[:3] + [str(hour)] + values) + "\n")
+
+
+def write_observed():
+    with open(os.path.join(EXAMPLE, "observed_discharge.txt")) as f:
+        lines = f.read().split("\n")
+    rows = [line for line in lines[2:] if line.split()[1:2] == ["3"] and int(line.split()[2]) <= 14]
+    with open(os.path.join(HERE, "observed_discharge.txt"), "w", newline="\n") as f:
+        f.write("\n".join(lines[:2] + rows) + "\n")
+
+
+def write_two_file_temperature():
+    head, rows = station_lines("temperature")
+    elevations = [float(v) for v in head[1].split()[4:]]
+    lapse = [-0.0055 - 0.0002 * k for k in range(len(elevations))]
+    sea_head = list(head)
+    sea_head[0] = "Korvo matrix catchment: daily air temperature at sea level [degC], stamped at hour 24"
+    lapse_head = list(head)
+    lapse_head[0] = "Korvo matrix catchment: daily lapse rate of the air temperature [K/m], stamped at hour 24"
+    with open(os.path.join(HERE, "temperature_sea_level.txt"), "w", newline="\n") as sea, \
+            open(os.path.join(HERE, "temperature_lapse.txt"), "w", newline="\n") as rate:
+        sea.write("\n".join(sea_head) + "\n")
+        rate.write("\n".join(lapse_head) + "\n")
+        for row in march(rows, 14):
+            t = [float(v) for v in row[4:]]
+            sea.write(" ".join(row[:4] + ["%.4f" % (t[k] - lapse[k] * elevations[k]) for k in range(len(t))]) + "\n")
+            rate.write(" ".join(row[:4] + ["%.4f" % v for v in lapse]) + "\n")
+
+
+def write_regression():
+    head, rows = station_lines("temperature")
+    z = [float(v) for v in head[1].split()[4:]]
+    n = float(len(z))
+    with open(os.path.join(HERE, "temperature_regression.txt"), "w", newline="\n") as f:
+        f.write("jr mo tg hh  a1 b1 h_low a2 b2 h_up a3 b3 c0 cx cy: daily elevation regression of the "
+                "temperature [degC, K/m, m]\n")
+        for row in march(rows, 14):
+            t = [float(v) for v in row[4:]]
+            mz, mt = sum(z) / n, sum(t) / n
+            b = sum((z[k] - mz) * (t[k] - mt) for k in range(len(z))) / sum((v - mz) ** 2 for v in z)
+            a = mt - b * mz
+            line = ["%.5f" % a, "%.7f" % b, "800"] * 2 + ["%.5f" % a, "%.7f" % b, "0", "0", "0"]
+            line[5] = "1400"
+            f.write(" ".join(row[:4] + line) + "\n")
+
+
+def write_observed_hourly_and_survey():
+    with open(os.path.join(HERE, "observed_discharge.txt")) as f:
+        lines = f.read().split("\n")
+    with open(os.path.join(HERE, "observed_discharge_hourly.txt"), "w", newline="\n") as f:
+        f.write(lines[0].replace("daily mean stamped at hour 24", "the day's mean every hour") + "\n" + lines[1] + "\n")
+        for line in lines[2:5]:
+            y, m, d, _, q = line.split()
+            for hour in range(1, 25):
+                f.write("%s %s %s %d %s\n" % (y, m, d, hour, q))
+    with open(os.path.join(HERE, "snow_survey_list.txt"), "w", newline="\n") as f:
+        f.write("snow survey: snow water equivalent [mm]\n" + "YYYY MM DD HH 0\n" * 3 +
+                "YYYY MM DD HH grid\n2020 3 7 24 snow_survey.asc\n")
+    with open(os.path.join(HERE, "lake_levels.txt"), "w", newline="\n") as f:
+        f.write("water level of the lake (SP 1) [m a.s.l.], gauged\n" + "YYYY MM DD HH 0\n" * 3 +
+                "YYYY MM DD HH level\n2020 3 5 24 637.80\n2020 3 10 24 637.70\n")
+
+
+def write_slide_grids():
+    header, _ = read_grid("elevation")  # the example's header: write_grid doubles its cell size
+    with open(os.path.join(HERE, "elevation.asc")) as f:
+        z = [line.split() for line in f.read().split("\n")[6:] if line.strip()]
+    nrows, ncols = len(z), len(z[0])
+    size = 2.0 * float(header[4][1])
+    slope = [[str(NODATA)] * ncols for _ in range(nrows)]
+    deposition = [[str(NODATA)] * ncols for _ in range(nrows)]
+    fractions = [[[str(NODATA)] * ncols for _ in range(nrows)] for _ in range(4)]
+    for r in range(nrows):
+        for c in range(ncols):
+            if z[r][c] == str(NODATA):
+                continue
+            here = float(z[r][c])
+            drops, heights = [], []
+            for dr, dc in ((-1, 0), (0, -1), (0, 1), (1, 0)):  # above, left, right, below
+                rr, cc = r + dr, c + dc
+                if 0 <= rr < nrows and 0 <= cc < ncols and z[rr][cc] != str(NODATA):
+                    heights.append(float(z[rr][cc]))
+                    drops.append(max(0.0, here - float(z[rr][cc])))
+                else:
+                    drops.append(0.0)
+            steepest = max(abs(here - h) for h in heights) if heights else 0.0
+            slope[r][c] = "%.2f" % (math.degrees(math.atan(steepest / size)))
+            total = sum(drops)
+            for k in range(4):
+                fractions[k][r][c] = "%.4f" % (drops[k] / total if total > 0 else 0.0)
+            mean = sum(heights) / len(heights) if heights else here
+            deposition[r][c] = "%.3f" % min(1.5, max(0.5, 1.0 + (mean - here) / 100.0))
+    write_grid("slope_angle", header, slope)
+    for k in range(4):
+        write_grid("slidefraction%d" % (k + 1), header, fractions[k])
+    write_grid("deposition_index", header, deposition)
+
+
+def write_glacier_and_permafrost_grids():
+    header, _ = read_grid("elevation")
+
+    def grid(name):
+        with open(os.path.join(HERE, name + ".asc")) as f:
+            return [line.split() for line in f.read().split("\n")[6:] if line.strip()]
+
+    z, ice_firn = grid("elevation"), grid("ice_firn")
+    share, codes, thaw = [], [], []
+    for zr, gr in zip(z, ice_firn):
+        share.append([str(NODATA) if v == str(NODATA) else {"1": "1", "2": "0.6"}.get(g, "0") for v, g in zip(zr, gr)])
+        codes.append([str(NODATA) if v == str(NODATA) else ("1" if g in ("1", "2") else "0") for v, g in zip(zr, gr)])
+        thaw.append(["0.02" if v != str(NODATA) and float(v) > 1200 else str(NODATA) for v in zr])
+    write_grid("glacierized_cells", header, share)
+    write_grid("glacier_codes", header, codes)
+    write_grid("thaw_coefficient", header, thaw)
+
+
+write_grids()
+write_slide_grids()
+write_glacier_and_permafrost_grids()
+write_stations()
+write_observed()
+write_two_file_temperature()
+write_regression()
+write_observed_hourly_and_survey()

@@ -1,0 +1,460 @@
+// The water balance of a catchment laid out as the example (four subbasins,
+// the lake and the reservoir, the glacier, the channels and the spring of
+// its routing) over a run that continues from the state another run left,
+// as a hydrologist checks it from the files the runs write (the example's
+// year and the split runs of the whole-run matrix use it). Per subbasin [mm
+// x cells]:
+//
+//   precipitation + ice and firn melt of the static glacier
+//     = real evapotranspiration (all of it: transpiration, soil, interception
+//       and snow evaporation) less what the lakes paid of it
+//     + the rain that reached the lakes + the runoff handed to the routing
+//     + the change of the snow cover, the interception storages, the soil
+//       (root zone, unsaturated zone, interflow storage, the zone below the
+//       roots, the saturated zone, direct flow in the flow-time zones and
+//       its store, the delayed baseflow store) and the glacier's outflow
+//       stores,
+//
+// for each lake its own table closes with the same rain and evaporation;
+// the routing [m3] passes the runoff, the spring and the lakes' rain to the
+// outlet, the irrigation, the lakes' evaporation and the change of the lakes
+// and channels; and the whole catchment closes without the runoff between
+// them. Sums and states come from binary double grids (".sum" grids
+// of the run, state grids at its end) and the warm-start file ("%.17g"),
+// so they carry about 16 digits; the runoff handed to the routing comes
+// from the runoff statistic, which prints 4 significant digits: the
+// balances of the subbasins and the routing must close to half a unit of
+// the last printed digit of every runoff value (summed over the days) plus
+// 1e-9 of the precipitation, the routing's and the catchment's also to half
+// a unit of the outlet's 5 printed decimals [m3/s] every day.
+#ifndef KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
+#define KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/test_files.h"
+#include "example_copy.h"
+
+namespace korvo_test::water_balance {
+
+// A grid as row-major values of the catchment's cells.
+using Values = std::vector<double>;
+
+// A binary double grid: 12 header doubles, then the rows north to south.
+inline Values binaryGrid(const std::string& path, std::size_t cells) {
+    const std::string bytes = readFile(path);
+    Values values(cells, -9999.0);
+    EXPECT_EQ(bytes.size(), (12 + values.size()) * 8) << path;
+    if (bytes.size() != (12 + values.size()) * 8) return values;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        std::uint64_t bits = 0;
+        for (int b = 7; b >= 0; --b) bits = bits << 8 | static_cast<unsigned char>(bytes[(12 + k) * 8 + b]);
+        std::memcpy(&values[k], &bits, 8);
+    }
+    return values;
+}
+
+// A text grid (six header lines).
+inline Values textGrid(const std::string& path, std::size_t cells) {
+    std::istringstream in(readFile(path));
+    std::string line;
+    for (int k = 0; k < 6; ++k) std::getline(in, line);
+    Values values;
+    for (double v; in >> v;) values.push_back(v);
+    EXPECT_EQ(values.size(), cells) << path;
+    return values;
+}
+
+// The numbers of the line of the text in which the label starts at labelAt.
+inline std::vector<double> numbersBefore(const std::string& text, std::size_t labelAt) {
+    const std::size_t start = text.rfind('\n', labelAt) + 1;
+    std::istringstream in(text.substr(start, labelAt - start));
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    return values;
+}
+
+// Every occurrence of the label in the section: the numbers of its line.
+inline std::vector<std::vector<double>> labelledLines(const std::string& section, const std::string& label) {
+    std::vector<std::vector<double>> lines;
+    for (std::size_t at = section.find(label); at != std::string::npos; at = section.find(label, at + 1))
+        lines.push_back(numbersBefore(section, at));
+    return lines;
+}
+
+// The state a run leaves, per subbasin 1..4 [mm x cells]; index 0 unused.
+struct SubbasinStorages {
+    double snow[5] = {}, interception[5] = {}, soilCells[5] = {}, soilSubbasin[5] = {}, glacier[5] = {};
+    double lakeVolume[5] = {};  // [m3]
+};
+
+// The grids of the catchment in `directory` that tell the cells apart, of
+// rows x columns cells of which one holds cellM3PerMm [m3] per mm of water.
+struct Catchment {
+    Catchment(const std::string& directory, int rows, int columns, double m3PerMm)
+        : cellCount(static_cast<std::size_t>(rows * columns)), cellM3PerMm(m3PerMm),
+          subbasin(textGrid(directory + "/subbasins.asc", cellCount)),
+          glacier(textGrid(directory + "/ice_firn.asc", cellCount)),
+          lake(textGrid(directory + "/lake_codes.asc", cellCount)) {}
+    std::size_t cellCount;
+    double cellM3PerMm;
+    Values subbasin, glacier, lake;
+    Values grid(const std::string& path) const { return binaryGrid(path, cellCount); }
+    int zone(std::size_t k) const { return subbasin[k] > -9999.0 ? static_cast<int>(subbasin[k]) : 0; }
+    bool soil(std::size_t k) const { return glacier[k] <= -9999.0 && lake[k] <= -9999.0; }
+    int cells(int z) const {
+        int n = 0;
+        for (std::size_t k = 0; k < subbasin.size(); ++k) n += zone(k) == z;
+        return n;
+    }
+    int glacierCells(int z) const {
+        int n = 0;
+        for (std::size_t k = 0; k < subbasin.size(); ++k) n += zone(k) == z && glacier[k] > -9999.0;
+        return n;
+    }
+    // Sum of a grid over the cells of subbasin z [mm x cells].
+    double sum(const Values& grid, int z) const {
+        double total = 0.0;
+        for (std::size_t k = 0; k < grid.size(); ++k)
+            if (zone(k) == z) total += grid[k];
+        return total;
+    }
+};
+
+// A linear store whose outflow Q follows Q' = (1 - b) in + b Q per step
+// holds b / (1 - b) Q.
+inline double linearStore(double outflow, double stepsOfRecession) {
+    const double b = std::exp(-1.0 / stepsOfRecession);
+    return outflow * b / (1.0 - b);
+}
+
+inline SubbasinStorages storages(const Catchment& catchment, const std::string& output) {
+    SubbasinStorages s;
+    const std::string warm = readFile(output + "storage.ftz");
+    const std::size_t soilAt = warm.find("[soil_model]"), snowAt = warm.find("[snow_model]");
+    EXPECT_NE(soilAt, std::string::npos);
+    EXPECT_NE(snowAt, std::string::npos);
+    const std::string soil = warm.substr(soilAt, snowAt - soilAt), snow = warm.substr(snowAt);
+
+    // Per cell: the snow cover, the interception storages of both layers
+    // (si holds their sum), and the soil as deficits below saturation, so
+    // that a root zone growing into the soil below moves water, not
+    // capacity: -(1 - SB) nFK + SUZ + SIF - (1 - inactive moisture) x
+    // inactive capacity. nFK, the root zone's available capacity, follows
+    // the land use's root depth and is in the warm-start file, a value per
+    // model cell in row order.
+    const Values solid = catchment.grid(output + "snow_solid.asc"), liquid = catchment.grid(output + "snow_liquid.asc");
+    const Values si = catchment.grid(output + "si.asc"), sb = catchment.grid(output + "soil_moisture.asc");
+    const Values suz = catchment.grid(output + "suz.asc"), sif = catchment.grid(output + "sif.asc");
+    const Values ism = catchment.grid(output + "sbia.asc"), ifc = catchment.grid(output + "nfkia.asc");
+    const std::size_t nfkAt = soil.find("(cell values of available_soil_moisture)");
+    EXPECT_NE(nfkAt, std::string::npos);
+    std::istringstream nfkLine(soil.substr(soil.find('\n', nfkAt) + 1));
+    std::size_t cell = 0;
+    for (std::size_t k = 0; k < catchment.subbasin.size(); ++k) {
+        const int z = catchment.zone(k);
+        if (z == 0) continue;
+        double nfk = 0.0;
+        EXPECT_TRUE(static_cast<bool>(nfkLine >> nfk)) << "nFK of model cell " << cell;
+        ++cell;
+        s.snow[z] += solid[k] + liquid[k];
+        s.interception[z] += si[k];
+        if (catchment.soil(k))
+            s.soilCells[z] += -(1.0 - sb[k]) * nfk + suz[k] + sif[k] - (1.0 - ism[k]) * ifc[k];
+    }
+
+    // Per subbasin: the saturated zone (its mean deficit over all its
+    // cells), the direct flow still in the flow-time zones 2.. and in its
+    // store, the delayed-baseflow store; k_ELS_QD of the file [min], the
+    // delayed baseflow's 720 h of the control file; daily steps.
+    const std::vector<std::vector<double>> state = labelledLines(soil, "(SDmean, QBB and QD inflow[");
+    const std::vector<std::vector<double>> qd = labelledLines(soil, "(QD[");
+    const std::vector<double> kQD = labelledLines(soil, "(k_ELS_QD:").at(0);
+    EXPECT_EQ(state.size(), 4u);
+    EXPECT_EQ(qd.size(), 4u);
+    const std::vector<std::vector<double>> zoneHeads = labelledLines(soil, "(zone ");
+    const std::vector<std::vector<double>> zoneLines = labelledLines(soil, "(zoneFZT.");
+    std::size_t line = 0;
+    for (const std::vector<double>& head : zoneHeads) {
+        const int z = static_cast<int>(head.at(0)), count = static_cast<int>(head.at(1));
+        for (int k = 1; k <= count; ++k, ++line)
+            if (k >= 2) s.soilSubbasin[z] += zoneLines.at(line).at(1);
+    }
+    for (int z = 1; z <= 4 && state.size() == 4 && qd.size() == 4; ++z) {
+        const std::size_t i = static_cast<std::size_t>(z - 1);
+        const double W = catchment.cells(z);
+        s.soilSubbasin[z] += W * (-state[i].at(0) + linearStore(qd[i].at(0), kQD.at(i) / 1440.0) +
+                                  linearStore(state[i].at(1), 720.0 / 24.0));
+    }
+
+    // The glacier's outflow stores of ice, firn and snow per subbasin [mm per
+    // step over the glacier], recession constants 10, 20 and 5 days
+    // ("[ice_firn]").
+    const std::vector<std::vector<double>> glacier = labelledLines(snow, "(TG code and Q");
+    EXPECT_EQ(glacier.size(), 12u);
+    const double recession[3] = {10.0, 20.0, 5.0};
+    for (std::size_t k = 0; k < glacier.size(); ++k) {
+        const int z = static_cast<int>(glacier[k].at(0));
+        s.glacier[z] += catchment.glacierCells(z) * linearStore(glacier[k].at(1), recession[k % 3]);
+    }
+    return s;
+}
+
+// The rows of a table behind its three header lines, up to the summary, as
+// their words.
+inline std::vector<std::vector<std::string>> tableWords(const std::string& table) {
+    std::istringstream in(table);
+    std::string line;
+    for (int k = 0; k < 3; ++k) std::getline(in, line);
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(in, line) && !line.empty() && line.rfind("---", 0) != 0) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;) words.push_back(w);
+        rows.push_back(words);
+    }
+    return rows;
+}
+
+// Half a unit of the last digit a number was printed with.
+inline double printedHalfUnit(const std::string& word) {
+    const std::size_t point = word.find('.');
+    return point == std::string::npos ? 0.5 : 0.5 * std::pow(10.0, -static_cast<double>(word.size() - point - 1));
+}
+
+// The sum of a column of a lake table, found by its name in the first
+// header line, and its last value.
+struct LakeColumn {
+    double sum = 0.0, last = 0.0;
+};
+
+inline LakeColumn lakeColumn(const std::string& table, const std::string& name) {
+    std::istringstream head(table.substr(0, table.find('\n')));
+    std::size_t index = 0;
+    for (std::string word; std::getline(head, word, '\t') && word != name;) ++index;
+    LakeColumn column;
+    for (const std::vector<std::string>& row : tableWords(table)) {
+        EXPECT_LT(index, row.size()) << name;
+        if (index >= row.size()) break;
+        column.last = std::stod(row[index]);
+        column.sum += column.last;
+    }
+    return column;
+}
+
+// The water in the channels [m3]. Per channel of the example
+// ("[routing_model]"): the label of its translation buffer in the
+// warm-start file, its section and channel number, kh and kv [h] and the
+// area its water is counted over [km2] (the inflows' AE, the upper main
+// valley for OL 1, the two tributaries for the SUMTRIB channel). A channel
+// holds, in mm per sub-interval over that area and summed over the 24
+// sub-intervals: what its delay line holds beyond the current step (to
+// the read position), what its sub-channel keeps from a changed delay, and
+// its main-channel and flood-plain stores, each a linear store of its
+// outflow in daily steps.
+inline double channelWater(const Catchment& catchment, const std::string& warm) {
+    // The subbasins' areas as the zone grid gives them [km2].
+    const double km2PerCell = catchment.cellM3PerMm / 1000.0;
+    const double upperMainValley = catchment.cells(1) * km2PerCell;
+    const double tributaries = (catchment.cells(2) + catchment.cells(3)) * km2PerCell;
+    struct Channel {
+        const char* buffer;
+        int section, number;
+        double kh, kv, area;
+    };
+    const Channel channels[] = {{"0 5 (tracer/flow index and external inflow)", 1, 1, 4, 8, 1.0},
+                                {"0 1 (tracer/flow index and tributary subbasin)", 3, 1, 6, 12, upperMainValley},
+                                {"0 2 (tracer/flow index and tributary subbasin)", 3, 2, 8, 16, tributaries},
+                                {"0 6 (tracer/flow index and external inflow)", 3, 3, 2, 4, 1.0}};
+    constexpr int kSubintervals = 24;
+    const std::string routing = warm.substr(0, warm.find("[soil_model]"));
+    const std::vector<std::vector<double>> further =
+        labelledLines(routing, "(section, channel, sub-channel: read position, held water, flood-plain outflows)");
+    double water = 0.0;
+    for (const Channel& c : channels) {
+        SCOPED_TRACE(c.buffer);
+        const std::size_t at = routing.find(std::string("\n") + c.buffer);
+        EXPECT_NE(at, std::string::npos);
+        if (at == std::string::npos) return 0.0;
+        const std::size_t qausAt = routing.find(".Qaus[subchannel 1][1..24])", at);
+        std::istringstream values(routing.substr(routing.find('\n', at + 1) + 1));
+        std::vector<double> buffer(1, 0.0);
+        for (double v; buffer.size() <= 60 && values >> v;) buffer.push_back(v);
+        const std::vector<double> outflow = numbersBefore(routing, qausAt);
+        std::vector<double> state;
+        for (const std::vector<double>& line : further)
+            if (line.size() >= 5 && line[0] == c.section && line[1] == c.number && line[2] == 1) state = line;
+        EXPECT_EQ(state.size(), 5u + kSubintervals);
+        EXPECT_EQ(outflow.size(), static_cast<std::size_t>(kSubintervals));
+        if (state.size() != 5u + kSubintervals || outflow.size() != kSubintervals) return 0.0;
+        const int readPosition = static_cast<int>(state[3]);
+        double held = state[4];
+        for (int p = kSubintervals + 1; p <= readPosition && p < static_cast<int>(buffer.size()); ++p)
+            held += buffer[static_cast<std::size_t>(p)];
+        const double rm = std::exp(-24.0 / c.kh), rf = std::exp(-24.0 / c.kv);
+        for (int k = 0; k < kSubintervals; ++k) {
+            const double flood = state[5 + static_cast<std::size_t>(k)];
+            held += rm / (1.0 - rm) * (outflow[static_cast<std::size_t>(k)] - flood) + rf / (1.0 - rf) * flood;
+        }
+        water += held / kSubintervals * c.area * 1000.0;
+    }
+    return water;
+}
+
+// The balances over a run of `days` daily steps whose output directory is
+// `out`, started from the state that the run with output directory `before`
+// left. Returns the catchment's snow cover at the start and the end and the
+// glacier's melt [mm x cells].
+struct PeriodFacts {
+    double snowBefore = 0.0, snowAfter = 0.0, glacierMelt = 0.0;
+};
+
+inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
+                          std::size_t days) {
+    PeriodFacts facts;
+    SubbasinStorages start = storages(catchment, before);
+    SubbasinStorages end = storages(catchment, out);
+    const Values precipitation = catchment.grid(out + "precipitation.sum"), etr = catchment.grid(out + "etr.sum");
+    const Values iceMelt = catchment.grid(out + "ice_melt.sum"), firnMelt = catchment.grid(out + "firn_melt.sum");
+
+    // The runoff handed to the routing [mm per day over the subbasin] and
+    // the bound of its printed digits.
+    const std::vector<std::vector<std::string>> runoff = tableWords(readFile(out + "runoff_stat.txt"));
+    EXPECT_EQ(runoff.size(), days);
+    if (runoff.size() != days) return facts;
+    double routed[5] = {}, rounding[5] = {};
+    for (const std::vector<std::string>& row : runoff)
+        for (int z = 1; z <= 4; ++z) {
+            const std::string& word = row.at(static_cast<std::size_t>(3 + z));
+            routed[z] += std::stod(word) * catchment.cells(z);
+            rounding[z] += printedHalfUnit(word) * catchment.cells(z);
+        }
+
+    // The lakes: lake 1 in the western tributary (3), the reservoir (lake 2)
+    // above the outlet of the upper main valley (1). Each lake's own
+    // balance: rain and inflow in, release, evaporation and abstraction out,
+    // its volume the change [m3].
+    struct Lake {
+        const char* file;
+        int subbasin;
+    };
+    double lakeRain[5] = {}, lakeEvaporation[5] = {};
+    for (const Lake& lake : {Lake{"lake.txt", 3}, Lake{"reservoir.txt", 1}}) {
+        SCOPED_TRACE(lake.file);
+        const std::string table = readFile(out + lake.file);
+        const double volumeBefore = lakeColumn(readFile(before + lake.file), "V[m3]").last;
+        const LakeColumn volume = lakeColumn(table, "V[m3]");
+        const double rain = lakeColumn(table, "PREC[m3]").sum, evaporation = lakeColumn(table, "ETR[m3]").sum;
+        const double in = lakeColumn(table, "Qin[m3]").sum, release = lakeColumn(table, "Qout[m3]").sum;
+        const double abstracted = lakeColumn(table, "Abstr[m3]").sum;
+        EXPECT_NEAR(volumeBefore + in + rain, volume.last + release + evaporation + abstracted,
+                    1e-9 * (volumeBefore + in));
+        start.lakeVolume[lake.subbasin] = volumeBefore;
+        end.lakeVolume[lake.subbasin] = volume.last;
+        lakeRain[lake.subbasin] += rain / catchment.cellM3PerMm;
+        lakeEvaporation[lake.subbasin] += evaporation / catchment.cellM3PerMm;
+        EXPECT_GT(evaporation, 0.0);
+    }
+
+    // Every subbasin, then the catchment [mm x cells].
+    double precipitationAndMelt = 0.0, evapotranspiration = 0.0, landChange = 0.0;
+    for (int z = 1; z <= 4; ++z) {
+        SCOPED_TRACE("subbasin " + std::to_string(z));
+        const double in = catchment.sum(precipitation, z) + catchment.sum(iceMelt, z) + catchment.sum(firnMelt, z);
+        const double change = end.snow[z] - start.snow[z] + end.interception[z] - start.interception[z] +
+                              end.soilCells[z] - start.soilCells[z] + end.soilSubbasin[z] - start.soilSubbasin[z] +
+                              end.glacier[z] - start.glacier[z];
+        const double outflow = catchment.sum(etr, z) - lakeEvaporation[z] + lakeRain[z] + routed[z];
+        const double bound = rounding[z] + 1e-9 * in;
+        EXPECT_NEAR(in, outflow + change, bound)
+            << "precipitation and melt " << in << ", evapotranspiration "
+            << catchment.sum(etr, z) - lakeEvaporation[z] << ", to the lakes " << lakeRain[z] << ", runoff "
+            << routed[z] << ", change of storage " << change;
+        precipitationAndMelt += in;
+        evapotranspiration += catchment.sum(etr, z);
+        landChange += change;
+    }
+
+    // The routing [m3]: the runoff of the subbasins, the spring of the upper
+    // main valley (0.05 m3/s) and the rain on the lakes leave the outlet
+    // [m3/s, daily means printed with 5 decimals], are abstracted by the
+    // irrigation (the pipe from the reservoir stays in the catchment) or
+    // evaporate from the lakes, or stay in the lakes and the channels.
+    const std::vector<std::vector<std::string>> outlet = tableWords(readFile(out + "routed_discharge.txt"));
+    const std::vector<std::vector<std::string>> irrigation = tableWords(readFile(out + "abstraction.txt"));
+    EXPECT_EQ(outlet.size(), runoff.size());
+    EXPECT_EQ(irrigation.size(), runoff.size());
+    if (outlet.size() != runoff.size() || irrigation.size() != runoff.size()) return facts;
+    double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0;
+    for (std::size_t d = 0; d < outlet.size(); ++d) {
+        routingIn += 0.05 * 86400.0;
+        routingOut += (std::stod(outlet[d].at(7)) + std::stod(irrigation[d].at(4))) * 86400.0;
+        routingBound += printedHalfUnit(outlet[d].at(7)) * 86400.0;
+    }
+    const double outletBound = routingBound;
+    double lakes = 0.0, lakeEvaporationTotal = 0.0;
+    for (int z = 1; z <= 4; ++z) {
+        routingIn += (routed[z] + lakeRain[z]) * catchment.cellM3PerMm;
+        routingOut += lakeEvaporation[z] * catchment.cellM3PerMm;
+        lakeEvaporationTotal += lakeEvaporation[z] * catchment.cellM3PerMm;
+        routingBound += rounding[z] * catchment.cellM3PerMm;
+        lakes += end.lakeVolume[z] - start.lakeVolume[z];
+    }
+    const double channels = channelWater(catchment, readFile(out + "storage.ftz")) -
+                            channelWater(catchment, readFile(before + "storage.ftz"));
+    EXPECT_NEAR(routingIn, routingOut + lakes + channels, routingBound + 1e-9 * routingIn)
+        << "in " << routingIn << ", out " << routingOut << ", change of the lakes " << lakes << " and channels "
+        << channels;
+    // The channels' change matters at the outlet's precision.
+    EXPECT_GT(std::fabs(channels), outletBound);
+
+    // The whole catchment [m3]: the runoff between soil and routing drops
+    // out, and with it the statistic's 4 digits; what is left is the
+    // outlet's 5 decimals.
+    const double catchmentIn = precipitationAndMelt * catchment.cellM3PerMm + 0.05 * 86400.0 * outlet.size();
+    const double catchmentOut = evapotranspiration * catchment.cellM3PerMm + (routingOut - lakeEvaporationTotal) +
+                                landChange * catchment.cellM3PerMm + lakes + channels;
+    EXPECT_NEAR(catchmentIn, catchmentOut, outletBound + 1e-9 * catchmentIn)
+        << "precipitation and melt " << precipitationAndMelt * catchment.cellM3PerMm << ", evapotranspiration "
+        << evapotranspiration * catchment.cellM3PerMm << ", outlet and irrigation " << routingOut - lakeEvaporationTotal
+        << ", change of snow, interception, soil and glacier " << landChange * catchment.cellM3PerMm << ", lakes " << lakes
+        << ", channels " << channels;
+    for (int z = 1; z <= 4; ++z) {
+        facts.snowBefore += start.snow[z];
+        facts.snowAfter += end.snow[z];
+    }
+    facts.glacierMelt = catchment.sum(iceMelt, 2) + catchment.sum(firnMelt, 2);
+    return facts;
+}
+
+// The control file of a balance run: binary double grids, the state grids
+// at its end (write code 3) and the precipitation, the real
+// evapotranspiration and the glacier's melt as sums over the run (13).
+inline void writeBalanceGrids(std::string& control) {
+    writeDoubleStateGrids(control);
+    for (const char* grid : {"precipitation.asc\n31", "etr.asc\n23", "firn_melt.asc  firn melt grid [mm]\n33",
+                             "ice_melt.asc   ice melt grid [mm]\n33"}) {
+        std::string runSum = grid;
+        runSum.replace(runSum.size() - 2, 2, "13");
+        replaceOnce(control, grid, runSum);
+    }
+}
+
+// The state that the run in `before` left, in the directory of the run that
+// continues from it (its control file edited by startWarm).
+inline void copyWarmState(const TempDir& before, const TempDir& next) {
+    for (const std::string& name : stateGridFiles())
+        writeFile(next.file(name), readFile(before.file("output/" + name)));
+    writeFile(next.file("storage.ftz"), readFile(before.file("output/storage.ftz")));
+}
+
+}  // namespace korvo_test::water_balance
+
+#endif
