@@ -207,6 +207,11 @@ private:
 
     ModelCells cells_;
     std::vector<int> cellZones_;  // zone index of every model cell, in the order of cells_
+    // Per land-use class, taken once at the set-up (checkLanduseCells): the
+    // Hamon factor [-] of each land-use table position (method 2); the
+    // extinction coefficient [-] and LAI scale [s/m] of each multilayer
+    // position (several layers).
+    std::vector<double> hamonFactor_, extinction_, laiScale_;
 
     // Working state of the step: the sub-steps of the daylight part of the
     // current step.
