@@ -1,8 +1,9 @@
 // Throughput of the grid work that dominates a large model (the routing
 // step is in routing_bench.cpp): interpolating a
 // meteorological variable onto a 1000 x 1000 grid, and writing and reading
-// such a grid as text and as binary double. Each benchmark reports cells per
-// second ("cells/s" in the counters).
+// such a grid as text and as binary double, and formatting its cell values as
+// text. Each benchmark reports cells (values) per second ("cells/s",
+// "values/s" in the counters).
 //
 // The catchment is generated once in a temporary directory: a square grid
 // of 100 m cells with a valley running north-south (elevation 400 m to
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "framework/grid_table_entry.h"
 #include "framework/application.h"
 #include "framework/model_object.h"
+#include "framework/text_format.h"
 #include "triad_bandwidth.h"
 
 namespace {
@@ -271,6 +274,36 @@ void gridFileBench(benchmark::State& state, bool text, bool read) {
         benchmark::Counter(static_cast<double>(kSize) * kSize, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The cell values of a text grid as "%g" gives them: the hand-written path
+// of writeGeneral against std::to_chars with the same precision (which gives
+// the same bytes), on the benchmark grid's elevations [m] and on values of
+// two decimals and below 1, as water-balance grids hold them.
+void formatBench(benchmark::State& state, bool library) {
+    std::vector<double> values;
+    values.reserve(3 * kSize * kSize / 10);
+    for (int r = 1; r <= kSize; r += 10)
+        for (int c = 1; c <= kSize; ++c) {
+            const double e = elevationAt(r, c);
+            values.push_back(e);
+            values.push_back(std::round(e * 0.37) / 100.0);
+            values.push_back(e / 2500.0);
+        }
+    char text[32];
+    for (auto _ : state) {
+        std::size_t length = 0;
+        if (library)
+            for (double v : values) length += std::to_chars(text, text + 32, v, std::chars_format::general, 6).ptr - text;
+        else
+            for (double v : values) length += writeGeneral(text, v) - text;
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["values/s"] =
+        benchmark::Counter(static_cast<double>(values.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void FormatGeneralHandWritten(benchmark::State& state) { formatBench(state, false); }
+void FormatGeneralToChars(benchmark::State& state) { formatBench(state, true); }
+
 void WriteTextGrid(benchmark::State& state) { gridFileBench(state, true, false); }
 void ReadTextGrid(benchmark::State& state) { gridFileBench(state, true, true); }
 void WriteBinaryGrid(benchmark::State& state) { gridFileBench(state, false, false); }
@@ -280,6 +313,8 @@ void ReadBinaryGrid(benchmark::State& state) { gridFileBench(state, false, true)
 
 BENCHMARK(InverseDistance)->Unit(benchmark::kMillisecond);
 BENCHMARK(ElevationRegression)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatGeneralHandWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatGeneralToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteTextGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadTextGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBinaryGrid)->Unit(benchmark::kMillisecond);

@@ -81,7 +81,20 @@ void Evapotranspiration::setRadiationCorrectionGrid(Grid grid) {
 }
 
 void Evapotranspiration::setSnowStorageGrid(Grid grid) {
-    if (moduleSwitch != 0) grids_.snowStorage = grid;
+    if (moduleSwitch == 0) return;
+    grids_.snowStorage = grid;
+    // The snow model exists now: with dynamic glaciers its snow on the
+    // glaciers evaporates here too.
+    if (grid && findGrid("SnowEvaporation_onGlacier", false) > 0 && findGrid("TotalSnowStorage_onGlacier", false) > 0) {
+        grids_.glacierSolidSnow = bindRequired("SolidSnowStorage_onGlacier");
+        grids_.glacierSnowEvaporation = bindRequired("SnowEvaporation_onGlacier");
+    }
+}
+
+void Evapotranspiration::connectInterception() {
+    if (moduleSwitch == 0) return;
+    const int index = findGrid("interception_evaporation0", false);
+    grids_.interceptionEvaporation = index > 0 ? gridTable[index].grid : nullptr;
 }
 
 void Evapotranspiration::setSnowModelMethod(int number) { snowMethod_ = number; }

@@ -60,8 +60,12 @@ public:
     // Binds "soil_storage" and "available_soil_moisture" where they exist.
     void connectSoilStorage();
     void setRadiationCorrectionGrid(Grid grid);
+    // The snow model's solid storage, and with dynamic glaciers the snow
+    // grids on the glaciers (looked up here, once the snow model exists).
     void setSnowStorageGrid(Grid grid);
     void setSnowModelMethod(int method);
+    // Once the interception model exists: its "interception_evaporation0".
+    void connectInterception();
     // Reads "[lake_model]" when "lake_codes" exists and binds the lake and
     // ponding grids with the lake switch on.
     void initLakeModel(const std::string& section);
@@ -169,7 +173,6 @@ private:
     void finishStep();
 
     // evapotranspiration_actual.cpp
-    void bindGlacierSnowGrids();
     void snowEvaporationCell(int row, int col);
     double glacierShare(int row, int col) const;
     // Takes up to `amount` [mm] from the relative soil moisture; returns
@@ -204,10 +207,11 @@ private:
 
     ModelCells cells_;
     std::vector<int> cellZones_;  // zone index of every model cell, in the order of cells_
-
-    // The grids looked up at the first step that needs them.
-    bool glacierSnowLookedUp_ = false;
-    bool interceptionLookedUp_ = false;
+    // Per land-use class, taken once at the set-up (checkLanduseCells): the
+    // Hamon factor [-] of each land-use table position (method 2); the
+    // extinction coefficient [-] and LAI scale [s/m] of each multilayer
+    // position (several layers).
+    std::vector<double> hamonFactor_, extinction_, laiScale_;
 
     // Working state of the step: the sub-steps of the daylight part of the
     // current step.

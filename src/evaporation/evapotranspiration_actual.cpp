@@ -41,14 +41,6 @@ double Evapotranspiration::glacierShare(int row, int col) const {
     return grids_.glacier ? std::clamp(grids_.glacier[row][col], 0.0, 1.0) : 0.0;
 }
 
-void Evapotranspiration::bindGlacierSnowGrids() {
-    glacierSnowLookedUp_ = true;
-    if (findGrid("SnowEvaporation_onGlacier", false) <= 0 || findGrid("TotalSnowStorage_onGlacier", false) <= 0)
-        return;
-    grids_.glacierSolidSnow = bindRequired("SolidSnowStorage_onGlacier");
-    grids_.glacierSnowEvaporation = bindRequired("SnowEvaporation_onGlacier");
-}
-
 void Evapotranspiration::computeSnowEvaporation(int hour, int day, int month, int year) {
     if (moduleSwitch == 0 || !grids_.snowStorage) return;
     currentHour = hour;
@@ -56,7 +48,6 @@ void Evapotranspiration::computeSnowEvaporation(int hour, int day, int month, in
     currentMonth = month;
     currentYear = year;
     writeProgressLine("snow_evaporation", hour, day, month, year);
-    if (!glacierSnowLookedUp_) bindGlacierSnowGrids();
     snowEvaporationTable_->resetStep();
     std::size_t i = 0;
     for (const CellRun& run : cells_.runs()) {
@@ -132,13 +123,6 @@ void Evapotranspiration::computeRealEvapotranspiration(int hour, int day, int mo
     currentMonth = month;
     currentYear = year;
     writeProgressLine("real evapotranspir.", hour, day, month, year);
-    if (!interceptionLookedUp_) {
-        // The interception model is created after this one: its grid is
-        // looked up once, at the first step, when every part exists.
-        interceptionLookedUp_ = true;
-        const int index = findGrid("interception_evaporation0", false);
-        if (index > 0) grids_.interceptionEvaporation = gridTable[index].grid;
-    }
     for (ZoneStatistic* table : etrTables_) table->resetStep();
     realEvaporationTable_->resetStep();
     std::size_t i = 0;

@@ -108,6 +108,21 @@ void Evapotranspiration::checkLanduseCells() {
              << " needs one for every catchment cell with method " << p.method;
         fail(text.str(), kLanduseMissing);
     });
+    // What the step takes of a class is the same for all its cells: taken
+    // here once per class, not per cell and step.
+    const std::size_t classes = static_cast<std::size_t>(count) + 1;
+    if (hamon) {
+        hamonFactor_.assign(classes, 1.0);
+        for (int k = 1; k <= count; ++k)
+            hamonFactor_[static_cast<std::size_t>(k)] = tables.landuse[k].getEtpHamonFactor();
+    } else {
+        extinction_.assign(classes, 0.3);
+        laiScale_.assign(classes, 10.0);
+        for (int k = 1; k <= count; ++k) {
+            extinction_[static_cast<std::size_t>(k)] = tables.multilayerLanduse[k].k_extinct;
+            laiScale_[static_cast<std::size_t>(k)] = tables.multilayerLanduse[k].LAI_scale;
+        }
+    }
 }
 
 Grid Evapotranspiration::createGrid(const std::string& fileName, const std::string& gridName, int writeCode,

@@ -1,6 +1,6 @@
 // Every grid the evapotranspiration model reads or writes besides its state
 // (evapotranspiration_state.h), looked up by name in the grid table during
-// the set-up and the wiring (never inside the cell step). "read": the model
+// the set-up and the wiring, before the first step (never inside a step). "read": the model
 // only reads it; "written": it changes the cells; a grid of another part
 // that it rewrites says so. Layer lists run 1..L (element 0 unused unless
 // said) or 0..L, layer 0 the whole cell.
@@ -17,9 +17,11 @@ struct EvapotranspirationGrids {
     bool hasAirPressure = false, hasRadiation = false, hasSunshine = false, hasHumidity = false,
          hasVapourPressure = false, hasNetRadiation = false;
 
-    // Read: "corr_temperature" (else "temperature"; method 4 "temperature_14")
+    // "corr_temperature" (else "temperature"; method 4 "temperature_14")
     // [degC]; "temperature_night" [degC] for method 1 with steps over 12 h,
-    // else the same grid.
+    // else the same grid. Read, and with that daily step rewritten: the day
+    // cycle raises the day's temperature and lowers the night's by the
+    // day's amplitude (evaporation, snow and soil then take the two parts).
     Grid temperature = nullptr, temperatureNight = nullptr;
     // Per layer 1..L, read: "landuse<k>" (positions in the land-use table),
     // "leaf_area_index<k>" [-], "vegetation_coverage_degree<k>" [-],
@@ -32,7 +34,9 @@ struct EvapotranspirationGrids {
     Grid wind = nullptr, evaporationResistance = nullptr;
     // Methods 1 and 3, read: "albedo" [-]; "net_radiation" or
     // "global_radiation" [Wh/m2 per step] and "sunshine_duration" [-] where
-    // they exist.
+    // they exist. The radiation grid is rewritten while the exposure
+    // correction runs: it then holds the radiation corrected for the
+    // cell's slope and aspect.
     Grid albedo = nullptr, radiation = nullptr, sunshine = nullptr;
     // Methods 1 and 4, read: "vapor_pressure" [hPa] and "air_humidity" [-]
     // (method 4 "vapor_pressure_14", "air_humidity_14"); method 1
@@ -54,13 +58,14 @@ struct EvapotranspirationGrids {
     // With the lake model: "lake_codes" (read) and "ponding_storage" (else
     // "ponding_storage_top") [mm], rewritten (lake cells evaporate from it).
     Grid lakeCodes = nullptr, ponding = nullptr;
-    // Of the snow model on glaciers, looked up at the first snow-evaporation
-    // step: "SolidSnowStorage_onGlacier" [mm] and "SnowEvaporation_onGlacier"
+    // Of the snow model with dynamic glaciers, looked up when the snow model
+    // hands over its storage (setSnowStorageGrid):
+    // "SolidSnowStorage_onGlacier" [mm] and "SnowEvaporation_onGlacier"
     // [mm/step], both rewritten.
     Grid glacierSolidSnow = nullptr, glacierSnowEvaporation = nullptr;
-    // Of the interception model (created after this one), looked up at the
-    // first real-evapotranspiration step: "interception_evaporation0"
-    // [mm/step], read.
+    // Of the interception model (created after this one), looked up once it
+    // exists (connectInterception): "interception_evaporation0" [mm/step],
+    // read.
     Grid interceptionEvaporation = nullptr;
 
     // Outputs the model owns and registers, written every step, per layer

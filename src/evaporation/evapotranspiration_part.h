@@ -18,6 +18,7 @@ public:
     void setRadiationCorrectionGrid(Grid grid) override { object_->setRadiationCorrectionGrid(grid); }
     void setSnowStorageGrid(Grid grid) override { object_->setSnowStorageGrid(grid); }
     void setSnowModelMethod(int method) override { object_->setSnowModelMethod(method); }
+    void connectInterception() override { object_->connectInterception(); }
     void initLakeModel(std::string section) override { object_->initLakeModel(section); }
     void computePotentialEvapotranspiration(int hour, int day, int month, int year) override {
         object_->computePotentialEvapotranspiration(hour, day, month, year);

@@ -301,9 +301,9 @@ void Evapotranspiration::evaporateLayers(int col, const StepParts& parts) {
     double* const eip0 = r.potInterception[0];
     double kExtinct = 0.3, laiScale = 10.0;
     if (parameters_->layerCount > 1) {
-        const MultilayerLanduseEntry& entry = tables.multilayerLanduse[static_cast<int>(r.landuse[0][col])];
-        kExtinct = entry.k_extinct;
-        laiScale = entry.LAI_scale;
+        const std::size_t position = static_cast<std::size_t>(r.landuse[0][col]);
+        kExtinct = extinction_[position];
+        laiScale = laiScale_[position];
     }
     const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
 
@@ -367,8 +367,7 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
     if (p.method == 2) {
         double e = hamonEvaporation(t, sun.daylightShare, monthValueOfDay(p.pec, currentDay, currentMonth, -15.0, 16.0),
                                     stepMinutes);
-        const int position = static_cast<int>(grids_.landuse[1][row][col]);
-        const double factor = tables.landuse[position].getEtpHamonFactor();
+        const double factor = hamonFactor_[static_cast<std::size_t>(grids_.landuse[1][row][col])];
         if (factor != 1.0)
             e *= factor;
         else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&

@@ -138,6 +138,11 @@ void Interception::construct() {
     parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
     landuseEntries_ = tables.landuse ? tables.landuse[0].getCode() : 0;
     readSection(*parameters);
+    capacityPerLai_.assign(static_cast<std::size_t>(landuseEntries_) + 1, 0.0);
+    for (int k = 1; k <= landuseEntries_; ++k) {
+        const double perLai = tables.landuse[k].getIntercepCap();
+        capacityPerLai_[static_cast<std::size_t>(k)] = perLai >= 0.0 ? perLai : parameters->capacityPerLai;
+    }
     parameters_ = std::move(parameters);
     closeControlFile();
     cells_.build(*this, grids_.mpiRegions);

@@ -33,6 +33,7 @@
 #include "framework/submodel.h"
 #include "framework/submodel_statistic.h"
 
+struct InterceptionLayer;
 struct SnowCanopyRecord;
 struct StatisticFileRecord;
 
@@ -99,11 +100,16 @@ private:
     void takeStatisticRows(int row);
     double canopyPart(int row, int col, int zone, double weight, double input);
     void setBareCanopy(int row, int col, double input);
-    double layerCapacity(int layer, int row, int col) const;
-    bool hasLanduse(int layer, int row, int col) const;
-    void singleLayer(int row, int col, double input);
+    // The land-use table position of a layer at a cell, 0 where it has no
+    // vegetation.
+    int landuseClass(std::size_t layer, int row, int col) const;
+    // Layer l of the cell through the layer kernel (interception_layer.h)
+    // with the input [mm/step]: `layer` gets the cell's values, the grids are
+    // not changed. Returns by how much the potential transpiration fell.
+    double stepLayer(std::size_t l, int row, int col, double input, InterceptionLayer& layer) const;
+    void storeLayer(std::size_t l, int row, int col, const InterceptionLayer& layer);
+    void singleLayer(int row, int col, double input, int zone, double weight);
     void severalLayers(int row, int col, double input, int zone, double weight);
-    double evaporate(int layer, int row, int col);
     void finishStep();
 
     StatisticFileRecord* statisticRecords_ = nullptr;
@@ -126,6 +132,10 @@ private:
     std::vector<int> evaporationIndex_, storageIndex_, throughfallIndex_;
     std::array<int, interception_canopy::kCanopyGridCount> canopyIndex_{};
     int landuseEntries_ = 0;  // size of the land-use table
+    // Per land-use position 1..landuseEntries_: its IntercepCap, or the
+    // section's capacity per LAI where it gives none [mm per unit LAI];
+    // taken once at the set-up, the same for every cell of the class.
+    std::vector<double> capacityPerLai_;
 
     ModelCells cells_;
     std::vector<int> cellZones_;

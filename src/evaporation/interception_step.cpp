@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controlfile/landuse_entry.h"
 #include "evaporation/interception.h"
+#include "evaporation/interception_layer.h"
 #include "evaporation/snow_canopy_record.h"
 
 using namespace interception_canopy;
@@ -53,108 +53,61 @@ void Interception::beginStep(int hour, int day, int month, int year) {
         state_.dayTemperatures->push(grids_.temperature, cells_);
 }
 
-bool Interception::hasLanduse(int layer, int row, int col) const {
+int Interception::landuseClass(std::size_t layer, int row, int col) const {
     // The land-use table position of the layer; nodata or a position
-    // outside the table: the layer has no vegetation here.
-    const double value = grids_.landuse[static_cast<std::size_t>(layer)][row][col];
-    return value >= 1.0 && value <= landuseEntries_;
+    // outside the table: the layer has no vegetation here (0).
+    const double value = grids_.landuse[layer][row][col];
+    return value >= 1.0 && value <= landuseEntries_ ? static_cast<int>(value) : 0;
 }
 
-double Interception::layerCapacity(int layer, int row, int col) const {
-    const std::size_t l = static_cast<std::size_t>(layer);
-    const double lai = grids_.lai[l][row][col];
-    const double perLai = tables.landuse[static_cast<int>(grids_.landuse[l][row][col])].getIntercepCap();
+double Interception::stepLayer(std::size_t l, int row, int col, double input, InterceptionLayer& layer) const {
+    layer.storage = state_.storage[l][row][col];
+    layer.potentialTranspiration = grids_.potTranspiration[l][row][col];
+    const int use = landuseClass(l, row, col);
+    if (use == 0) {
+        passThroughLayer(layer, input);
+        return 0.0;
+    }
+    layer.potentialInterception = grids_.potInterception[l][row][col];
     // A missing (nodata) leaf area holds nothing.
-    return std::max(0.0, lai * (perLai >= 0.0 ? perLai : parameters_->capacityPerLai));
+    const double capacity = std::max(0.0, grids_.lai[l][row][col] * capacityPerLai_[static_cast<std::size_t>(use)]);
+    return interceptInLayer(layer, input, capacity, grids_.cover[l][row][col], parameters_->limitedByTranspiration());
 }
 
-double Interception::evaporate(int layer, int row, int col) {
-    // Evaporation from the storage within the layer's potential; the
-    // potential transpiration loses what the storage evaporates.
-    const std::size_t l = static_cast<std::size_t>(layer);
-    double& S = state_.storage[l][row][col];
-    double& E = grids_.evaporation[l][row][col];
-    double& P = grids_.potTranspiration[l][row][col];
-    const double before = P;
-    if (parameters_->limitedByTranspiration()) {
-        if (P < S) {
-            E = P;
-            P = 0.0;
-            S -= E;
-        } else {
-            E = S;
-            P -= E;
-            S = 0.0;
-        }
-    } else {
-        const double Q = grids_.potInterception[l][row][col];
-        if (Q < S) {
-            E = Q;
-            S -= E;
-        } else {
-            E = S;
-            S = 0.0;
-        }
-        P -= std::min(P, E);
-    }
-    return before - P;
+void Interception::storeLayer(std::size_t l, int row, int col, const InterceptionLayer& layer) {
+    state_.storage[l][row][col] = layer.storage;
+    grids_.potTranspiration[l][row][col] = layer.potentialTranspiration;
+    grids_.throughfall[l][row][col] = layer.throughfall;
+    grids_.evaporation[l][row][col] = layer.evaporation;
 }
 
-void Interception::singleLayer(int row, int col, double input) {
-    double& S = state_.storage[1][row][col];
-    double& T = grids_.throughfall[1][row][col];
-    if (!hasLanduse(1, row, col)) {
-        // No vegetation: the input and what the storage held reach the ground.
-        T = input + S;
-        S = 0.0;
-        grids_.evaporation[1][row][col] = 0.0;
-    } else {
-        const double cap = layerCapacity(1, row, col);
-        const double V = std::clamp(grids_.cover[1][row][col], 0.0, 1.0);
-        T = (1.0 - V) * input;
-        S += input * V;
-        if (S > cap) {
-            T += S - cap;
-            S = cap;
-        }
-        evaporate(1, row, col);
-    }
-    grids_.evaporation[0][row][col] = grids_.evaporation[1][row][col];
-    grids_.potTranspiration[0][row][col] = grids_.potTranspiration[1][row][col];
-    state_.storage[0][row][col] = S;
-    grids_.throughfall[0][row][col] = T;
+void Interception::singleLayer(int row, int col, double input, int zone, double weight) {
+    InterceptionLayer layer;
+    stepLayer(1, row, col, input, layer);
+    storeLayer(1, row, col, layer);
+    // Layer 0, the whole cell, is the one layer.
+    storeLayer(0, row, col, layer);
+    ZoneStatistic::addToRow(evaporationRows_[1], col, zone, layer.evaporation, weight);
+    ZoneStatistic::addToRow(storageRows_[1], col, zone, layer.storage, weight);
+    ZoneStatistic::addToRow(throughfallRows_[1], col, zone, layer.throughfall, weight);
 }
 
 void Interception::severalLayers(int row, int col, double input, int zone, double weight) {
     double E0 = 0.0, S0 = 0.0;
     double G = input;  // input of the next layer
-    for (int layer = 1; layer <= parameters_->layerCount; ++layer) {
-        const std::size_t l = static_cast<std::size_t>(layer);
-        double& S = state_.storage[l][row][col];
-        double& T = grids_.throughfall[l][row][col];
-        double& E = grids_.evaporation[l][row][col];
-        if (!hasLanduse(layer, row, col)) {
-            // A layer without vegetation passes its input on.
-            T = G + S;
-            S = 0.0;
-            E = 0.0;
-        } else {
-            const double cap = layerCapacity(layer, row, col);
-            const double V = std::clamp(grids_.cover[l][row][col], 0.0, 1.0);
-            T = (1.0 - V) * G;
-            S += G * V;
-            if (S > cap) {
-                T += S - cap;
-                S = cap;
-            }
-            grids_.potTranspiration[0][row][col] -= evaporate(layer, row, col);
-        }
-        E0 += E;
-        S0 += S;
-        G = T;
-        ZoneStatistic::addToRow(evaporationRows_[l], col, zone, E, weight);
-        ZoneStatistic::addToRow(storageRows_[l], col, zone, S, weight);
-        ZoneStatistic::addToRow(throughfallRows_[l], col, zone, T, weight);
+    double& P0 = grids_.potTranspiration[0][row][col];
+    for (int k = 1; k <= parameters_->layerCount; ++k) {
+        const std::size_t l = static_cast<std::size_t>(k);
+        InterceptionLayer layer;
+        // The cell's potential transpiration loses what each layer evaporates.
+        P0 -= stepLayer(l, row, col, G, layer);
+        storeLayer(l, row, col, layer);
+        E0 += layer.evaporation;
+        S0 += layer.storage;
+        G = layer.throughfall;
+        ZoneStatistic::addToRow(evaporationRows_[l], col, zone, layer.evaporation, weight);
+        ZoneStatistic::addToRow(storageRows_[l], col, zone, layer.storage, weight);
+        ZoneStatistic::addToRow(throughfallRows_[l], col, zone, layer.throughfall, weight);
     }
     grids_.evaporation[0][row][col] = E0;
     state_.storage[0][row][col] = S0;
@@ -270,14 +223,10 @@ void Interception::computeCell(int row, int col, int zone) {
     } else {
         const double weight = 1.0 - H;
         const double water = parameters_->snowCanopy ? canopyPart(row, col, zone, weight, input) : input;
-        if (parameters_->layerCount < 2) {
-            singleLayer(row, col, water);
-            ZoneStatistic::addToRow(evaporationRows_[1], col, zone, grids_.evaporation[1][row][col], weight);
-            ZoneStatistic::addToRow(storageRows_[1], col, zone, state_.storage[1][row][col], weight);
-            ZoneStatistic::addToRow(throughfallRows_[1], col, zone, grids_.throughfall[1][row][col], weight);
-        } else {
+        if (parameters_->layerCount < 2)
+            singleLayer(row, col, water, zone, weight);
+        else
             severalLayers(row, col, water, zone, weight);
-        }
         ZoneStatistic::addToRow(evaporationRows_[0], col, zone, grids_.evaporation[0][row][col], weight);
         ZoneStatistic::addToRow(storageRows_[0], col, zone, state_.storage[0][row][col], weight);
         ZoneStatistic::addToRow(throughfallRows_[0], col, zone, grids_.throughfall[0][row][col], weight);

@@ -269,6 +269,7 @@ void Application::createInterception() {
     if (interceptionFirst_ && snow_)
         interception_->setSnowThresholds(snow_->getRainSnowThreshold(), snow_->getTransitionZone());
     if (snow_) snow_->bindInputGrids(interceptionFirst_);
+    if (evapotranspiration_) evapotranspiration_->connectInterception();
 }
 
 void Application::createSoil() {

@@ -153,6 +153,9 @@ public:
     virtual void setRadiationCorrectionGrid(Grid grid) = 0;
     virtual void setSnowStorageGrid(Grid grid) = 0;
     virtual void setSnowModelMethod(int method) = 0;
+    // Once the interception model is created (after this part): its
+    // evaporation grid, which the real evapotranspiration reads.
+    virtual void connectInterception() = 0;
     virtual void initLakeModel(std::string section) = 0;
     virtual void computePotentialEvapotranspiration(int hour, int day, int month, int year) = 0;
     virtual void computeSnowEvaporation(int hour, int day, int month, int year) = 0;

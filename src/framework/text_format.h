@@ -28,7 +28,9 @@ inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
 // directly from their six rounded digits; every value whose rounding is not
 // beyond doubt (near a tie at the sixth digit, very large or small
 // exponents, subnormals, infinity, NaN) goes through std::to_chars, which is
-// defined to give the bytes of printf.
+// defined to give the bytes of printf. std::to_chars with a precision gives
+// the same bytes for every value but takes three to ten times as long
+// (FormatGeneral* in bench/korvo_bench.cpp), so it serves only those values.
 char* writeGeneral(char* out, double value);
 
 // Appends `value` as writeGeneral writes it.

@@ -14,8 +14,7 @@ struct TracerSpec {
     double half_time = 0.0; // half time of a radioactive tracer [d]; -9999 otherwise
     double gwini = 0.0;     // initial concentration in the groundwater
     double soilini = 0.0;   // initial concentration in the soil
-    double decayPerStep = 0.0;             // set by the submodels' tracer set-up
-    double decayPerRoutingInterval = 0.0;  // set by the routing's tracer set-up
+    double decayPerStep = 0.0;  // set by the submodels' tracer set-up
     std::string path;       // "path =": directory of the tracer's output files
     std::string statext;    // "statext =": extension of its statistics files
     std::string gridext;    // "gridext =": extension of its grid files

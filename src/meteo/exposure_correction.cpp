@@ -58,34 +58,36 @@ ExposureCorrection::ExposureCorrection(int& error, DiagnosticsStream* diagnostic
 void ExposureCorrection::construct(const HandOverSettings& settings) {
     OutputFiles files;
     if (moduleSwitch != 0) {
-        readSection(files);
+        ExposureCorrectionParameters parameters;
+        readSection(files, parameters);
+        parameters_ = std::make_unique<const ExposureCorrectionParameters>(std::move(parameters));
         closeControlFile();
         // The rays of the shading cross the whole grid.
-        state_.shadowFirstRow = (instances.rank == 0 && parameters_.shades()) ? 1 : firstRow;
-        state_.shadowLastRow = (instances.rank == 0 && parameters_.shades()) ? nrows : lastRow;
+        state_.shadowFirstRow = (instances.rank == 0 && parameters_->shades()) ? 1 : firstRow;
+        state_.shadowLastRow = (instances.rank == 0 && parameters_->shades()) ? nrows : lastRow;
     }
     grids_.lookUp(*this, moduleSwitch != 0,
                   (moduleSwitch != 0 && parameters_.correctsTemperature()) || timeStepMinutes > kNightCopyStep);
     cells_.build(*this, grids_.mpiRegions);
     if (moduleSwitch != 0) {
-        registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_.correctionWriteCode,
+        registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_->correctionWriteCode,
                         firstRow, lastRow);
-        registerOwnGrid(state_.shadow, files.shadow, "Shadow", parameters_.shadowWriteCode, state_.shadowFirstRow,
+        registerOwnGrid(state_.shadow, files.shadow, "Shadow", parameters_->shadowWriteCode, state_.shadowFirstRow,
                         state_.shadowLastRow);
         // The glacier melt takes the clear-sky radiation only in a run without
         // a global radiation, which comes from the control file and so stands
         // in the table already.
         if (findGrid("global_radiation", false) == 0 || controlFileNames(*this, "Ieff_max"))
             registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
-        state_.countdown = parameters_.recomputeInterval;
-        if (parameters_.correctsTemperature() && grids_.temperature)
+        state_.countdown = parameters_->recomputeInterval;
+        if (parameters_->correctsTemperature() && grids_.temperature)
             registerOwnGrid(grids_.correctedTemperature, files.temperature, "corr_temperature",
-                            parameters_.temperatureWriteCode, firstRow, lastRow);
+                            parameters_->temperatureWriteCode, firstRow, lastRow);
         prepareCellGeometry();
         // The aspect is in the tilts now; the reader frees a derived one
         // once every part is built.
         grids_.slopeAspect = nullptr;
-        if (parameters_.shades() && instances.rank == 0) {
+        if (parameters_->shades() && instances.rank == 0) {
             // The horizons of the cells replace the rays cast through the
             // terrain in every sub-interval.
             ShadingGrids terrain;
@@ -108,9 +110,8 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
         registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, firstRow, lastRow);
 }
 
-void ExposureCorrection::readSection(OutputFiles& files) {
+void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParameters& p) {
     const SectionDefinition& rows = radiationCorrectionSection();
-    ExposureCorrectionParameters& p = parameters_;
     readSectionRows(*this, {{rows, "method", &p.method},
                             {rows, "temperature grid", &files.temperature},
                             {rows, "temperature code", &p.temperatureWriteCode},
@@ -222,7 +223,7 @@ void ExposureCorrection::timeStep(int hour, int day, int month, int year) {
     const ExposureOwnGrid& night = grids_.temperatureNight;
     if (temperature && night) cells_.forEach([&](int r, int c) { night[r][c] = temperature[r][c]; });
     if (moduleSwitch == 0) return;
-    if (state_.countdown < parameters_.recomputeInterval) {
+    if (state_.countdown < parameters_->recomputeInterval) {
         // Between recomputes the ratio is held; the temperature is new.
         ++state_.countdown;
         correctTemperature();
@@ -259,7 +260,7 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
     cells_.forEach([&](int r, int c) { correction[r][c] = 0.0; });
     double& horizontalTotal = state_.horizontalTotal;
     horizontalTotal = 0.0;
-    const int subIntervals = parameters_.subIntervals;
+    const int subIntervals = parameters_->subIntervals;
 
     const double stepHours = timeStepMinutes / 60.0;  // Δ [h]
     const double length = stepHours / subIntervals;   // ℓ [h]
@@ -336,10 +337,10 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
 void ExposureCorrection::correctTemperature() {
     const ExposureOwnGrid& corrected = grids_.correctedTemperature;
     const Grid temperature = grids_.temperature;
-    if (!corrected || !temperature || !parameters_.correctsTemperature()) return;
+    if (!corrected || !temperature || !parameters_->correctsTemperature()) return;
     const Grid correction = grids_.correction.grid;
     const Grid sunshineDuration = grids_.sunshineDuration;
-    const double factor = parameters_.temperatureFactor;
+    const double factor = parameters_->temperatureFactor;
     const bool sunny = state_.horizontalTotal > 0.0;
     cells_.forEach([&](int r, int c) {
         const double share = sunshineDuration ? sunshineDuration[r][c] : 0.5;  // L

@@ -22,6 +22,7 @@
 #ifndef KORVO_METEO_EXPOSURE_CORRECTION_H
 #define KORVO_METEO_EXPOSURE_CORRECTION_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     virtual Grid getRadiationCorrectionGrid();
 
     // What the correction keeps, reads and writes (read-only: tests look here).
-    const ExposureCorrectionParameters& parameters() const { return parameters_; }
+    const ExposureCorrectionParameters& parameters() const { return *parameters_; }
     const ExposureCorrectionState& state() const { return state_; }
     const ExposureCorrectionGrids& grids() const { return grids_; }
 
@@ -62,7 +63,8 @@ private:
         std::string temperature, correction, shadow;
     };
 
-    ExposureCorrectionParameters parameters_;  // fixed after the set-up
+    // Fixed after the set-up.
+    std::unique_ptr<const ExposureCorrectionParameters> parameters_ = std::make_unique<const ExposureCorrectionParameters>();
     ExposureCorrectionState state_;
     ExposureCorrectionGrids grids_;
     ModelCells cells_;
@@ -71,7 +73,7 @@ private:
     std::vector<double> tiltNorth_, tiltEast_, tiltUp_;
 
     void construct(const HandOverSettings& settings);
-    void readSection(OutputFiles& files);
+    void readSection(OutputFiles& files, ExposureCorrectionParameters& p);
     // Allocates rows first..last (nodata outside the catchment, 0 inside)
     // and registers the grid in the next free entry (exit 12 when none).
     void registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName,

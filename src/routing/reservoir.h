@@ -61,7 +61,7 @@ public:
     struct Context {
         DiagnosticsStream* diagnostics = nullptr;
         std::vector<std::string> tracerNames;  // tracers 1..t at 0..t-1
-        TracerSpec* tracers = nullptr;         // elements 1..t
+        const TracerSpec* tracers = nullptr;   // elements 1..t, read
         int sectionCode = 0;
         double dt = 60.0;  // [min]
         std::string outputDirectory;
@@ -167,7 +167,7 @@ private:
     };
 
     DiagnosticsStream* diagnostics_ = nullptr;
-    TracerSpec* tracers_ = nullptr;
+    const TracerSpec* tracers_ = nullptr;
     int number_ = 0;
     int sectionCode_ = 0;
     int tracerCount_ = 0;

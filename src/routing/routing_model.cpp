@@ -45,7 +45,8 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     tracerSet.count = tracerCount_;
     tracerSet.specs = tracers;
     observedPreset_ = moduleSwitch == 2 ? 1 : 0;
-    parameters_.outputUnit = settings.outputValue3;
+    RoutingParameters parameters;
+    parameters.outputUnit = settings.outputValue3;
 
     rankModuleZones(grids_.subbasinCodes, ranking_);
     n_ = ranking_.zoneCount;
@@ -54,9 +55,10 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     area1_.assign(static_cast<std::size_t>(n_) + 1, 1.0);
     flowsInto_.assign(static_cast<std::size_t>(n_) + 1, 0);
     sectionOf_.assign(static_cast<std::size_t>(n_) + 1, 0);
-    parameters_.columns.assign(static_cast<std::size_t>(n_) + 1, 0);
+    parameters.columns.assign(static_cast<std::size_t>(n_) + 1, 0);
 
-    readSectionHead();
+    readSectionHead(parameters);
+    parameters_ = std::make_unique<const RoutingParameters>(std::move(parameters));
     readDescriptions();
     readRuleSections();
     closeControlFile();
@@ -72,17 +74,21 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     statisticZones_ = ranking_.zones;
     statisticZoneTable_ = statisticZones_.data();
     int error = 0;
+    // The statistic resolves its file name against the output directory;
+    // the record keeps the name the file is written under.
+    RoutingParameters resolved = *parameters_;
     statistic_ = std::make_unique<RoutedDischargeStatistic>(error, diagnostics, statisticZoneTable_, area0_.data(), n_,
-                                                 parameters_.statisticCode, parameters_.statisticFile,
+                                                 resolved.statisticCode, resolved.statisticFile,
                                                  output.DefaultOutputDirectory,
                                                  output.listCount, output.list);
     if (error != 0) throw error;
-    const char* title = parameters_.outputUnit == 0   ? "routed discharge [mm per subbasin] "
-                        : parameters_.outputUnit == 1 ? "routed discharge [ m3 per sec ] "
+    parameters_ = std::make_unique<const RoutingParameters>(std::move(resolved));
+    const char* title = parameters_->outputUnit == 0   ? "routed discharge [mm per subbasin] "
+                        : parameters_->outputUnit == 1 ? "routed discharge [ m3 per sec ] "
                                           : "routed discharge (unknown measure)";
     observedEntry_ = statistic_->writeHeader(title, moduleName, statisticRecords_, statisticRecordCount_);
 
-    state_.flows.allocate(tracerSet.count + 1, n_ + zlTotal_ + 3, parameters_.nSub);
+    state_.flows.allocate(tracerSet.count + 1, n_ + zlTotal_ + 3, parameters_->nSub);
     linearSums_.assign(kLags, std::vector<double>(6 * (static_cast<std::size_t>(n_) + 1), 0.0));
     logSums_ = linearSums_;
     openObservedWindow();
@@ -115,8 +121,7 @@ int RoutingModel::indexOf(int code) const {
     return ranking_.codeToZone[static_cast<std::size_t>(code)];
 }
 
-void RoutingModel::readSectionHead() {
-    RoutingParameters& p = parameters_;
+void RoutingModel::readSectionHead(RoutingParameters& p) {
     std::string line;
     if (!readLine(controlFile, line)) line.clear();
     std::istringstream values(line);
@@ -209,12 +214,12 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
     context.tracerCount = tracerSet.count;
     context.tracers = tracerSet.specs;
     context.dt = timeStepMinutes;
-    context.nSub = parameters_.nSub;
-    context.qmin = parameters_.qmin;
-    context.qmax = parameters_.qmax;
-    context.intervals = parameters_.intervals;
+    context.nSub = parameters_->nSub;
+    context.qmin = parameters_->qmin;
+    context.qmax = parameters_->qmax;
+    context.intervals = parameters_->intervals;
     context.observedPreset = observedPreset_;
-    context.outputUnit = parameters_.outputUnit;
+    context.outputUnit = parameters_->outputUnit;
     context.nodata = nodata;
     context.area0 = &area0_;
     context.area1 = &area1_;
@@ -378,10 +383,10 @@ void RoutingModel::initLakeGrids(bool interceptionFirst) {
 }
 
 void RoutingModel::openObservedWindow() {
-    const int header = observedReader_.open(parameters_.observedFile, TableFileReader::kDefaultBlockBytes);
+    const int header = observedReader_.open(parameters_->observedFile, TableFileReader::kDefaultBlockBytes);
     (void)header;
     if (observedReader_.getStatus() == TableFileReader::kCannotOpen) {
-        writeEntry(diagnostics, "INFO: error opening ", parameters_.observedFile,
+        writeEntry(diagnostics, "INFO: error opening ", parameters_->observedFile,
                    "\nRouting will be done without comparison to observed discharge data!");
         observedState_ = 10;
         observedPreset_ = 0;
@@ -390,16 +395,16 @@ void RoutingModel::openObservedWindow() {
     }
     failOnUnreadableObservedRow();
     observedOpened_ = true;
-    writeEntry(diagnostics, "INFO: looking for starting date in ", parameters_.observedFile);
+    writeEntry(diagnostics, "INFO: looking for starting date in ", parameters_->observedFile);
     observedColumns_ = observedReader_.getColumnCount();
     // A column the file does not have would leave its subbasin uncompared
     // without a word: the descriptor is a typing error.
     for (std::size_t code = 0; code < ranking_.codeToZone.size(); ++code) {
         const int index = ranking_.codeToZone[code];
-        if (index > 0 && parameters_.columns[static_cast<std::size_t>(index)] > observedColumns_)
+        if (index > 0 && parameters_->columns[static_cast<std::size_t>(index)] > observedColumns_)
             failWithEntry(diagnostics, kObservedFormat, "FATAL: [routing_model]: the column descriptor of subbasin ",
-                          code, " names column ", parameters_.columns[static_cast<std::size_t>(index)], " of ",
-                          parameters_.observedFile,
+                          code, " names column ", parameters_->columns[static_cast<std::size_t>(index)], " of ",
+                          parameters_->observedFile,
                           ", which has ", observedColumns_,
                           " value columns behind its date (columns from 1; 0: no comparison)");
     }
@@ -471,7 +476,7 @@ bool RoutingModel::fillObservedRow(std::vector<double>& row, long long key) {
 
 void RoutingModel::failOnUnreadableObservedRow() const {
     if (observedReader_.getStatus() == TableFileReader::kFormatError)
-        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", parameters_.observedFile,
+        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", parameters_->observedFile,
                       " at row ",
                       observedReader_.getRowIndex(),
                       " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not "

@@ -89,14 +89,14 @@ public:
     int observedState() const { return observedState_; }
     int warmUpCount() const { return warmUpCount_; }
     // The settings of "[routing_model]", read-only after the set-up.
-    const RoutingParameters& parameters() const { return parameters_; }
+    const RoutingParameters& parameters() const { return *parameters_; }
     // The grids and hand-overs it reads and writes (routing_model_grids.h).
     const RoutingGrids& grids() const { return grids_; }
     // Its state (routing_model_state.h).
     const RoutingModelState& state() const { return state_; }
 
 private:
-    void readSectionHead();
+    void readSectionHead(RoutingParameters& p);
     void readDescriptions();
     void buildSections(std::vector<RoutingDescription>& descriptions);
     // The rule sections of the abstractions and reservoirs that have them.
@@ -136,8 +136,8 @@ private:
     int statisticRecordCount_ = 0;
     ZoneRanking ranking_;
     int n_ = 0;
-    // Filled by the constructor (readSectionHead), then only read.
-    RoutingParameters parameters_;
+    // Filled by the constructor (readSectionHead), then held const.
+    std::unique_ptr<const RoutingParameters> parameters_ = std::make_unique<const RoutingParameters>();
     int observedPreset_ = 0;
     int zlTotal_ = 0;
     std::vector<double> area0_, area1_;

@@ -25,7 +25,7 @@ void RoutingModel::initRouting() {
     takeSubbasinRunoff();
     for (int t = 0; t < state_.flows.rows; ++t)
         for (int i = n_ + 1; i <= last; ++i) state_.flows.I(t, i) = 0.0;
-    for (auto& section : state_.sections) section->bindFlowArrays(state_.flows, &state_.window, &parameters_.columns);
+    for (auto& section : state_.sections) section->bindFlowArrays(state_.flows, &state_.window, &parameters_->columns);
     spreadInputsOverSubSteps();
     pairInternalInflows();
     for (auto& section : state_.sections) section->initChannelStorage();
@@ -64,7 +64,7 @@ void RoutingModel::takeSubbasinRunoff() {
 void RoutingModel::spreadInputsOverSubSteps() {
     const int last = n_ + zlTotal_;
     for (int t = 0; t < state_.flows.rows; ++t)
-        for (int k = 1; k <= parameters_.nSub; ++k)
+        for (int k = 1; k <= parameters_->nSub; ++k)
             for (int i = 1; i <= last; ++i) state_.flows.J(t, k, i) = state_.flows.I(t, i);
 }
 
@@ -151,7 +151,7 @@ void RoutingModel::timeStep(int hour, int day, int month, int year) {
 
 double RoutingModel::simulatedDischarge(int i) const {
     const double q = state_.flows.I(0, i);
-    if (parameters_.outputUnit != 1) return q;
+    if (parameters_->outputUnit != 1) return q;
     // [mm per step] over the routed area to [m3/s].
     return q * area0_[0] * area0_[static_cast<std::size_t>(i)] / area1_[static_cast<std::size_t>(i)] * 16.6666667 /
            timeStepMinutes;
@@ -159,11 +159,11 @@ double RoutingModel::simulatedDischarge(int i) const {
 
 void RoutingModel::compareWithObserved() {
     ++state_.comparisonSteps;
-    const int mode = parameters_.statisticCode / 1000;
+    const int mode = parameters_->statisticCode / 1000;
     const bool firstListed = output.listCount > 0 && output.list;
     std::vector<double>& observedValues = statistic_->observedValues();
     for (int i = 1; i <= n_; ++i) {
-        const int column = parameters_.columns[static_cast<std::size_t>(i)];
+        const int column = parameters_->columns[static_cast<std::size_t>(i)];
         // The observation of the step's own date, as in lag row 10.
         const double current =
             column > 0 ? state_.window.rows[ObservedWindow::kCurrentRow][static_cast<std::size_t>(column)] : 0.0;
@@ -172,7 +172,7 @@ void RoutingModel::compareWithObserved() {
         else if ((mode == 5 || mode == 6) && firstListed && ranking_.zones[static_cast<std::size_t>(i)].code == output.list[1] &&
                  !observedValues.empty())
             observedValues[0] = current;
-        if (column <= 0 || state_.comparisonSteps <= parameters_.rSquareOffset) continue;
+        if (column <= 0 || state_.comparisonSteps <= parameters_->rSquareOffset) continue;
         const double s = simulatedDischarge(i);
         for (int j = 0; j < kLags; ++j) {
             const double o = state_.window.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(column)];

@@ -6,6 +6,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/tracer_substance.h"
+#include "routing/sub_channel.h"
 #include "routing/table_flush.h"
 
 namespace {
@@ -39,6 +40,9 @@ RoutingSection::RoutingSection(const SectionContext& context, const RoutingDescr
     Y_.assign(work, 0.0);
     X_.assign(work, 0.0);
     tracerSums_.assign(static_cast<std::size_t>(rows_), 0.0);
+    halfTimes_.assign(static_cast<std::size_t>(rows_), 0.0);
+    decay_.assign(static_cast<std::size_t>(rows_), 0.0);
+    lineRows_.assign(static_cast<std::size_t>(rows_), nullptr);
     inflows_.resize(d.zl.size() + 1);
 
     int k = 0;
@@ -276,6 +280,7 @@ void RoutingSection::bindFlowArrays(RoutingFlowArrays& flows, const ObservedWind
     flows_ = &flows;
     window_ = window;
     columns_ = columns;
+    for (int t = 1; t < rows_; ++t) halfTimes_[static_cast<std::size_t>(t)] = context_.tracers[t].half_time;
     for (auto& a : abstractions_) a->bindFlows(&flows);
     for (int j = 1; j <= inflowCount(); ++j) {
         const Inflow& inflow = inflows_[static_cast<std::size_t>(j)];
@@ -352,6 +357,5 @@ int RoutingSection::findTableLevel(int k, double x) const {
 }
 
 double RoutingSection::mixConcentrations(double c1, double c2, double a1, double a2) {
-    const double sum = std::fabs(a1) + std::fabs(a2);
-    return sum > 0.0 ? (c1 * std::fabs(a1) + c2 * std::fabs(a2)) / sum : 0.0;
+    return mixByMass(c1, c2, a1, a2);
 }

@@ -36,7 +36,7 @@ struct SectionContext {
     DiagnosticsStream* diagnostics = nullptr;
     int n = 0;               // subbasins
     int tracerCount = 0;     // tracer rows 1..tracerCount besides water
-    TracerSpec* tracers = nullptr;  // elements 1..tracerCount; the step writes their decay per sub-interval
+    const TracerSpec* tracers = nullptr;  // elements 1..tracerCount, read (their half times)
     double dt = 60.0;        // time step [min]
     int nSub = 1;            // sub-intervals of a step
     double qmin = 0.0;       // ladder of the w-q tables [l/s/km2]
@@ -154,6 +154,9 @@ public:
     int inflowCount() const { return static_cast<int>(inflows_.size()) - 1; }
     const Inflow& inflow(int j) const { return inflows_[static_cast<std::size_t>(j)]; }
     double weight(int k) const { return weights_[static_cast<std::size_t>(k)]; }
+    // The decay per sub-interval [-] of tracer row t (1..) in the last
+    // sub-channel the last step routed.
+    double tracerDecay(int t) const { return decay_[static_cast<std::size_t>(t)]; }
     // Section outflow of sub-interval k of the last step, water row.
     double sectionOutflow(int k) const { return Y_[static_cast<std::size_t>(k)]; }
     // Positions 1..nSub + E of the buffers of channel k's indices, tracer row m.
@@ -173,7 +176,10 @@ private:
     void mixSumtribInput(const Channel& c);
     // The section outflow into the flow arrays, where downstream sections read it.
     void writeSectionOutflow();
-    void translateAndRetain(int k, int s);
+    // The sub-channels of channel ci, from the top down, through the
+    // sub-channel kernel (sub_channel.h): X holds the channel's input and
+    // then its outflow.
+    void routeSubChannels(int ci);
     // The abstractions of the step (routing_section_abstractions.cpp).
     void abstract(int year, int month, int day, int hour);
     // The reservoirs of the step, each fed by the one before.
@@ -197,6 +203,10 @@ private:
     std::vector<double> Y_;  // section outflow, rows x (nSub + 1)
     std::vector<double> X_;  // channel work array, rows x (nSub + 1)
     std::vector<double> tracerSums_;
+    // Per tracer row: its half time [d], taken at the set-up, and the decay
+    // per sub-interval of the sub-channel the step is in.
+    std::vector<double> halfTimes_, decay_;
+    std::vector<double*> lineRows_;  // per tracer row the buffer of the channel the step is in
     std::vector<std::unique_ptr<Abstraction>> abstractions_;  // in the order of the description
     std::vector<Abstraction*> abstractionList_;  // the same, for the reservoirs
     std::vector<std::unique_ptr<Reservoir>> reservoirs_;  // in the order of the description

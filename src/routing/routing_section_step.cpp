@@ -5,6 +5,7 @@
 
 #include "framework/tracer_substance.h"
 #include "routing/routing_section.h"
+#include "routing/sub_channel.h"
 
 void RoutingSection::routeStep(int year, int month, int day, int hour) {
     RoutingFlowArrays& F = *flows_;
@@ -46,8 +47,7 @@ void RoutingSection::routeChannel(int ci) {
         X(0, k) = preset ? observed : F.J(0, k, d);
         for (int t = 1; t < rows_; ++t) X(t, k) = F.J(t, k, d);
     }
-    if (!c.bypassed)
-        for (int s = c.table.subChannels(); s >= 1; --s) translateAndRetain(ci, s);
+    if (!c.bypassed) routeSubChannels(ci);
 
     // The channel's outflow joins the section outflow.
     double factor = 0.0;
@@ -106,82 +106,24 @@ void RoutingSection::writeSectionOutflow() {
     F.I(0, T) = total / nSub_;
 }
 
-// Sub-channel s of channel k0: the input X passes the delay line (its segment
-// of the translation buffer, whose delay follows the discharge) and the two
-// linear storages; X then holds the sub-channel's outflow.
-void RoutingSection::translateAndRetain(int k0, int s) {
-    Channel& c = channels_[static_cast<std::size_t>(k0)];
-    RoutingFlowArrays& F = *flows_;
-    ChannelDischargeTable& w = c.table;
-    const int d = c.source;
-    const int G = w.segmentLength();
-    const int base = G * (s - 1);
-    const std::size_t width = static_cast<std::size_t>(nSub_) + 1;
-    const auto X = [&](int t, int k) -> double& { return X_[static_cast<std::size_t>(t) * width + k]; };
-    const auto B = [&](int t) { return F.B(t, d); };
-
-    double largest = X(0, 1);
-    for (int k = 2; k <= nSub_; ++k) largest = std::max(largest, X(0, k));
-    const int D = w.ladder.delay[static_cast<std::size_t>(findTableLevel(k0, largest))];
-    for (int t = 1; t < rows_; ++t) {
-        TracerSpec& tracer = context_.tracers[t];
-        tracer.decayPerRoutingInterval =
-            tracer.half_time > 0.0 ? std::exp((D * dt_ / nSub_ / 60.0 / 24.0) / (tracer.half_time * -1.442695041111))
-                                   : 0.0;
-    }
-    const int q = nSub_ + 1 + base + D;
-    int& r = w.state.readPosition[static_cast<std::size_t>(s)];
-    std::vector<double>& held = w.state.contents[0];
-    double& S = held[static_cast<std::size_t>(s)];
-    // The delay grew: the gap is filled with the smaller of the last
-    // buffered value and the new input; the sub-channel lends that water.
-    if (r + 1 < q) {
-        const bool fromBuffer = B(0)[r] < X(0, 1);
-        const double fill = fromBuffer ? B(0)[r] : X(0, 1);
-        S -= (q - r - 1) * fill;
-        for (int t = 0; t < rows_; ++t) {
-            const double value = fromBuffer ? B(t)[r] : X(t, 1);
-            for (int p = r + 1; p < q; ++p) B(t)[p] = value;
-        }
-    }
-    // The new input; where the delay shortened it overwrites water still in
-    // the line, which the sub-channel keeps.
-    for (int p = q; p < q + nSub_; ++p) {
-        const int k = p - q + 1;
-        if (p <= r) {
-            const double old = B(0)[p];
-            for (int t = 1; t < rows_; ++t)
-                w.state.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)] =
-                    mixConcentrations(w.state.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)], B(t)[p],
-                                      S, old);
-            S += old;
-        }
-        for (int t = 0; t < rows_; ++t) B(t)[p] = X(t, k);
-    }
-    // Advance by one step.
-    for (int t = 0; t < rows_; ++t) {
-        double* b = B(t);
-        const double decay = t > 0 ? context_.tracers[t].decayPerRoutingInterval : 1.0;
-        for (int p = base + 1; p <= base + G; ++p) b[p] = b[p + nSub_] * decay;
-    }
-    r = q - 1;
-
-    // Retention: main channel and flood plain, each a linear storage per
-    // sub-interval; the flood-plain share follows the discharge that enters.
-    double entering = B(0)[base + 2];
-    for (int p = base + 3; p <= base + nSub_ + 1; ++p) entering = std::max(entering, B(0)[p]);
-    const double f = w.ladder.share[static_cast<std::size_t>(findTableLevel(k0, entering))];
-    for (int k = 1; k <= nSub_; ++k) {
-        const double in = B(0)[base + k];
-        const double floodStore = w.floodOutflow(s, k);
-        const double mainStore = w.outflow(s, k) - floodStore;
-        const double mainOut = (1.0 - c.rm) * (1.0 - f) * in + c.rm * mainStore;
-        const double floodOut = (1.0 - c.rf) * f * in + c.rf * floodStore;
-        X(0, k) = mainOut + floodOut;
-        w.outflow(s, k) = X(0, k);
-        w.floodOutflow(s, k) = floodOut;
-    }
-    w.state.qvzuq[static_cast<std::size_t>(s)] = f;
+void RoutingSection::routeSubChannels(int ci) {
+    Channel& c = channels_[static_cast<std::size_t>(ci)];
+    SubChannelRecords r;
+    r.table = &c.table;
+    r.mainFactor = c.rm;
+    r.floodFactor = c.rf;
+    r.qmin = context_.qmin;
+    r.ladderStep = c.step;
+    r.dt = dt_;
+    r.nSub = nSub_;
+    r.rows = rows_;
+    for (int t = 0; t < rows_; ++t) lineRows_[static_cast<std::size_t>(t)] = flows_->B(t, c.source);
+    r.buffer = lineRows_.data();
+    r.flow = X_.data();
+    r.halfTime = halfTimes_.data();
+    r.decay = decay_.data();
+    // The outflow of a sub-channel is the input of the next one downstream.
+    for (int s = c.table.subChannels(); s >= 1; --s) routeSubChannel(r, s);
 }
 
 double RoutingSection::storedVolume() const {
@@ -201,18 +143,8 @@ double RoutingSection::storedVolume() const {
         else
             factor = c.shareSum;
         const double* b = flows_->B(0, c.source);
-        const double cm = c.rm / (1.0 - c.rm);
-        const double cf = c.rf / (1.0 - c.rf);
         double held = 0.0;
-        for (int s = 1; s <= w.subChannels(); ++s) {
-            const int base = w.segmentLength() * (s - 1);
-            for (int p = base + nSub_ + 1; p <= w.state.readPosition[static_cast<std::size_t>(s)]; ++p) held += b[p];
-            held += w.state.contents[0][static_cast<std::size_t>(s)];
-            for (int k = 1; k <= nSub_; ++k) {
-                const double flood = w.floodOutflow(s, k);
-                held += cm * (w.outflow(s, k) - flood) + cf * flood;
-            }
-        }
+        for (int s = 1; s <= w.subChannels(); ++s) held += subChannelStorage(w, b, s, c.rm, c.rf, nSub_);
         volume += factor * held / nSub_;
     }
     // Reservoirs [m3] as [mm] over the catchment.

@@ -79,6 +79,7 @@ TEST(RealEvapotranspiration, TotalHoldsInterceptionAndSnowEvaporation) {
     Actual a;
     a.m.add("soil_storage", 0.8);
     a.m.add("interception_evaporation0", 0.4);
+    a.m.model->connectInterception();
     a.potentials(1.0, 0.5);
     a.m.model->grids().snowEvaporation[1][1] = 0.25;
     a.realStep();
@@ -157,7 +158,7 @@ TEST(SnowEvaporation, GlacierSnowAndTheGlacierisedCell) {
     a.m.add("SnowEvaporation_onGlacier", 0.0);
     a.m.add("TotalSnowStorage_onGlacier", 10.0);
     a.m.add("SolidSnowStorage_onGlacier", 10.0);
-    // The glacier grids are bound at the first step.
+    // The glacier grids are bound when the snow model hands over its storage.
     a.m.model.reset();
     ASSERT_EQ(a.m.create(Section()), 0);
     a.m.model->connectSoilStorage();
@@ -180,10 +181,11 @@ TEST(SnowEvaporation, GlacierSnowGridMissing) {
     m.add("SnowEvaporation_onGlacier", 0.0);
     m.add("TotalSnowStorage_onGlacier", 10.0);
     ASSERT_EQ(m.create(Section()), 0);
-    m.model->setSnowStorageGrid(m.add("snowstorage_solid", 0.0));
+    // Found missing at the set-up, when the snow model hands over its
+    // storage, not in a step.
     int code = 0;
     try {
-        m.model->computeSnowEvaporation(24, 1, 7, 2020);
+        m.model->setSnowStorageGrid(m.add("snowstorage_solid", 0.0));
     } catch (int thrown) {
         code = thrown;
     }

@@ -63,6 +63,7 @@ struct Column {
         evaporation = std::make_unique<Evapotranspiration>(error, t.diag.stream(), t.settings, nullptr, 0);
         interception = std::make_unique<Interception>(error, t.diag.stream(), t.settings, nullptr, 0);
         interception->setSnowThresholds(0.0, 1.0);
+        evaporation->connectInterception();
         EXPECT_EQ(t.create(sections), 0) << t.console();
         evaporation->connectSoilStorage();
     }

@@ -178,6 +178,7 @@ TEST(Application, StartUpCreatesAndWiresThePartsInOrder) {
         "evapotranspiration.setActive 1",
         "interception.created interception_model",
         "snow.bindInputGrids 0",
+        "evapotranspiration.connectInterception",
         "soil.created infiltration_model",
         "soil.selectInputGrid 0",
         // The tracer set-up read two tracers; the submodels receive none.

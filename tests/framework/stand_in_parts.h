@@ -304,6 +304,7 @@ public:
     void setRadiationCorrectionGrid(Grid grid) override { note("setRadiationCorrectionGrid " + script_.label(grid)); }
     void setSnowStorageGrid(Grid grid) override { note("setSnowStorageGrid " + script_.label(grid)); }
     void setSnowModelMethod(int method) override { note("setSnowModelMethod " + std::to_string(method)); }
+    void connectInterception() override { note("connectInterception"); }
     void initLakeModel(std::string section) override { note("initLakeModel " + section); }
     void computePotentialEvapotranspiration(int hour, int day, int month, int year) override {
         noteStep("computePotentialEvapotranspiration", hour, day, month, year, false);

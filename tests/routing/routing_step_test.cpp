@@ -157,8 +157,12 @@ TEST(RoutingStep, TracerRowsMixedByMassAndBeyondTheRunoffArrayZero) {
     EXPECT_NEAR(flows.I(1, 2), 3.0, 1e-12);
     EXPECT_EQ(flows.I(2, 1), 0.0);
     EXPECT_EQ(flows.I(2, 2), 0.0);
-    EXPECT_GT(f.tracers[2].decayPerRoutingInterval, 0.0);
-    EXPECT_EQ(f.tracers[1].decayPerRoutingInterval, 0.0);
+    // The decay of the delay line: only the radioactive tracer decays, and
+    // the tracer records of the run are left as they were.
+    const RoutingSection& section = *f.routing->state().sections[0];
+    EXPECT_GT(section.tracerDecay(2), 0.0);
+    EXPECT_LE(section.tracerDecay(2), 1.0);
+    EXPECT_EQ(section.tracerDecay(1), 0.0);
 }
 
 // The head and comparison lines land in the read-only parameter record, the

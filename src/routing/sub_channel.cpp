@@ -1,0 +1,101 @@
+#include "routing/sub_channel.h"
+
+#include <algorithm>
+#include <cmath>
+
+double mixByMass(double c1, double c2, double a1, double a2) {
+    const double sum = std::fabs(a1) + std::fabs(a2);
+    return sum > 0.0 ? (c1 * std::fabs(a1) + c2 * std::fabs(a2)) / sum : 0.0;
+}
+
+void routeSubChannel(const SubChannelRecords& r, int s) {
+    ChannelDischargeTable& table = *r.table;
+    const int nSub = r.nSub;
+    const int segment = table.segmentLength();
+    const int base = segment * (s - 1);
+    const std::size_t width = static_cast<std::size_t>(nSub) + 1;
+    const auto flow = [&](int t, int k) -> double& { return r.flow[static_cast<std::size_t>(t) * width + k]; };
+    const auto level = [&](double discharge) {
+        return static_cast<std::size_t>(findTableLevel(table, r.qmin, r.ladderStep, discharge, r.dt));
+    };
+    double* const* line = r.buffer;
+
+    // The delay of the step follows the largest input.
+    double largest = flow(0, 1);
+    for (int k = 2; k <= nSub; ++k) largest = std::max(largest, flow(0, k));
+    const int delay = table.ladder.delay[level(largest)];
+    for (int t = 1; t < r.rows; ++t) {
+        const double halfTime = r.halfTime[t];
+        r.decay[t] =
+            halfTime > 0.0 ? std::exp((delay * r.dt / nSub / 60.0 / 24.0) / (halfTime * -1.442695041111)) : 0.0;
+    }
+    const int write = nSub + 1 + base + delay;
+    int& read = table.state.readPosition[static_cast<std::size_t>(s)];
+    double& held = table.state.contents[0][static_cast<std::size_t>(s)];
+    // The delay grew: the gap is filled with the smaller of the last
+    // buffered value and the new input; the sub-channel lends that water.
+    if (read + 1 < write) {
+        const bool fromBuffer = line[0][read] < flow(0, 1);
+        const double fill = fromBuffer ? line[0][read] : flow(0, 1);
+        held -= (write - read - 1) * fill;
+        for (int t = 0; t < r.rows; ++t) {
+            const double value = fromBuffer ? line[t][read] : flow(t, 1);
+            for (int p = read + 1; p < write; ++p) line[t][p] = value;
+        }
+    }
+    // The new input; where the delay shortened it overwrites water still in
+    // the line, which the sub-channel keeps.
+    for (int p = write; p < write + nSub; ++p) {
+        const int k = p - write + 1;
+        if (p <= read) {
+            const double old = line[0][p];
+            for (int t = 1; t < r.rows; ++t) {
+                double& concentration = table.state.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)];
+                concentration = mixByMass(concentration, line[t][p], held, old);
+            }
+            held += old;
+        }
+        for (int t = 0; t < r.rows; ++t) line[t][p] = flow(t, k);
+    }
+    // Advance by one step.
+    for (int t = 0; t < r.rows; ++t) {
+        double* b = line[t];
+        const double decay = t > 0 ? r.decay[t] : 1.0;
+        for (int p = base + 1; p <= base + segment; ++p) b[p] = b[p + nSub] * decay;
+    }
+    read = write - 1;
+
+    // Retention: main channel and flood plain, each a linear storage per
+    // sub-interval; the flood-plain share follows the discharge that enters.
+    double entering = line[0][base + 2];
+    for (int p = base + 3; p <= base + nSub + 1; ++p) entering = std::max(entering, line[0][p]);
+    const double share = table.ladder.share[level(entering)];
+    for (int k = 1; k <= nSub; ++k) {
+        const double in = line[0][base + k];
+        const double floodStore = table.floodOutflow(s, k);
+        const double mainStore = table.outflow(s, k) - floodStore;
+        const double mainOut = (1.0 - r.mainFactor) * (1.0 - share) * in + r.mainFactor * mainStore;
+        const double floodOut = (1.0 - r.floodFactor) * share * in + r.floodFactor * floodStore;
+        flow(0, k) = mainOut + floodOut;
+        table.outflow(s, k) = flow(0, k);
+        table.floodOutflow(s, k) = floodOut;
+    }
+    table.state.qvzuq[static_cast<std::size_t>(s)] = share;
+}
+
+double subChannelStorage(const ChannelDischargeTable& table, const double* waterBuffer, int s, double mainFactor,
+                         double floodFactor, int nSub) {
+    // A linear storage with outflow Q and factor r holds Q r / (1 - r).
+    const double cm = mainFactor / (1.0 - mainFactor);
+    const double cf = floodFactor / (1.0 - floodFactor);
+    const int base = table.segmentLength() * (s - 1);
+    double held = 0.0;
+    for (int p = base + nSub + 1; p <= table.state.readPosition[static_cast<std::size_t>(s)]; ++p)
+        held += waterBuffer[p];
+    held += table.state.contents[0][static_cast<std::size_t>(s)];
+    for (int k = 1; k <= nSub; ++k) {
+        const double flood = table.floodOutflow(s, k);
+        held += cm * (table.outflow(s, k) - flood) + cf * flood;
+    }
+    return held;
+}
