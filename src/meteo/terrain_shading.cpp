@@ -56,20 +56,38 @@ inline void stepAdjacentRays(const double* heights, std::uint8_t* marks, std::pt
     stepRays(heights, marks, at, 1, drop, line, k, last);
 }
 
+// The lines of rays `first`..`last` sink over a cell outside the zones.
+inline void sinkRays(double drop, double* line, int first, int last) {
+    for (int k = first; k < last; ++k) line[k] -= drop;
+}
+
 // A block of rays of one edge, their start cells `stride` cells apart in
-// the order of the arrays, each `length` steps long with the lengths
-// monotone along the block; walked step by step, every ray still inside
-// taking its step. Two rays of one edge never meet a cell at the same step,
-// and where they meet one at different steps the later ray in the running
-// order comes later: so the last ray's mark stays, as when the rays run one
-// after the other.
+// the order of the arrays; ray k reaches cells of the zones only from step
+// enter[k] to step leave[k], both monotone along the block (`rising`:
+// nondecreasing). Walked step by step: every ray between its enter and
+// leave steps takes its step, every ray before its enter step only sinks
+// its line (it crosses cells outside the zones, as the exact sequence of
+// its line's values needs). Two rays of one edge never meet a cell at the
+// same step, and where they meet one at different steps the later ray in
+// the running order comes later: so the last ray's mark stays, as when the
+// rays run one after the other.
 void walkBlock(const double* heights, std::uint8_t* marks, const std::ptrdiff_t* offset, double drop,
-               std::ptrdiff_t start, std::ptrdiff_t stride, double* line, const int* length, int count) {
-    int first = 0, last = count;
-    const int steps = std::max(length[0], length[count - 1]);
+               std::ptrdiff_t start, std::ptrdiff_t stride, double* line, const int* enter, const int* leave,
+               int count, bool rising) {
+    // The rays that take the step j: [first, last); the others not yet entered sink.
+    int first = rising ? 0 : count, last = rising ? 0 : count;
+    const int steps = std::max(leave[0], leave[count - 1]);
     for (int j = 1; j <= steps; ++j) {
-        while (first < last && length[first] < j) ++first;
-        while (last > first && length[last - 1] < j) --last;
+        if (rising) {
+            while (first < count && leave[first] < j) ++first;
+            while (last < count && enter[last] <= j) ++last;
+            sinkRays(drop, line, last, count);
+        } else {
+            while (first > 0 && enter[first - 1] <= j) --first;
+            while (last > 0 && leave[last - 1] < j) --last;
+            sinkRays(drop, line, 0, first);
+        }
+        if (first >= last) continue;
         const std::ptrdiff_t at = start + offset[j];
         if (stride == 1)
             stepAdjacentRays(heights, marks, at, drop, line, first, last);
@@ -124,10 +142,15 @@ void TerrainShading::pack() {
     marks_.assign(cells, kKeep);
     catchmentRuns_.clear();
     otherZoneCells_.clear();
+    zoneBox_ = Box();
     for (int r = g.firstRow; r <= g.lastRow; ++r) {
         const double* zone = g.zone[r];
         for (int c = 1; c <= g.ncols; ++c) {
             if (zone[c] == g.nodata) continue;
+            if (zoneBox_.firstRow == 0) zoneBox_ = {r, r, c, c};
+            zoneBox_.lastRow = r;
+            zoneBox_.firstColumn = std::min(zoneBox_.firstColumn, c);
+            zoneBox_.lastColumn = std::max(zoneBox_.lastColumn, c);
             const std::size_t i = static_cast<std::size_t>(at(r, c));
             heights_[i] = g.elevation[r][c];
             if (!(zone[c] > g.nodata)) {
@@ -144,16 +167,33 @@ void TerrainShading::pack() {
     }
 }
 
-int TerrainShading::rayLength(const RayStepping& s, int row, int column) const {
-    const ShadingGrids& g = grids_;
-    const int rowRoom = s.rowSign == 1 ? g.lastRow - row : row - g.firstRow;
-    const int columnRoom = s.columnSign == 1 ? column - 1 : g.ncols - column;
-    const int majorRoom = s.columnsMajor ? columnRoom : rowRoom;
-    const int minorRoom = s.columnsMajor ? rowRoom : columnRoom;
-    // The ray leaves across the minor axis with its (room + 1)-th minor move.
-    const std::size_t leaving = static_cast<std::size_t>(minorRoom) + 1;
-    if (leaving < minorStep_.size()) return std::min(majorRoom, minorStep_[leaving] - 1);
-    return majorRoom;
+bool TerrainShading::rayWindow(const RayStepping& s, int row, int column, int& enter, int& leave) const {
+    // Along an axis a ray moves from p by `direction` cells per move; it is
+    // within first..last for moves `from`..`to`.
+    const auto moves = [](int p, int direction, int first, int last, int& from, int& to) {
+        from = direction == 1 ? first - p : p - last;
+        to = direction == 1 ? last - p : p - first;
+    };
+    int majorFrom = 0, majorTo = 0, minorFrom = 0, minorTo = 0;
+    const Box& b = zoneBox_;
+    if (s.columnsMajor) {
+        moves(column, -s.columnSign, b.firstColumn, b.lastColumn, majorFrom, majorTo);
+        moves(row, s.rowSign, b.firstRow, b.lastRow, minorFrom, minorTo);
+    } else {
+        moves(row, s.rowSign, b.firstRow, b.lastRow, majorFrom, majorTo);
+        moves(column, -s.columnSign, b.firstColumn, b.lastColumn, minorFrom, minorTo);
+    }
+    // One major move per step; the m-th minor move at step minorStep_[m].
+    if (minorTo < 0) return false;
+    enter = std::max(1, majorFrom);
+    if (minorFrom > 0) {
+        if (static_cast<std::size_t>(minorFrom) >= minorStep_.size()) return false;
+        enter = std::max(enter, minorStep_[static_cast<std::size_t>(minorFrom)]);
+    }
+    leave = majorTo;
+    if (static_cast<std::size_t>(minorTo) + 1 < minorStep_.size())
+        leave = std::min(leave, minorStep_[static_cast<std::size_t>(minorTo) + 1] - 1);
+    return enter <= leave;
 }
 
 void TerrainShading::marchBuffered(double drop) {
@@ -161,26 +201,30 @@ void TerrainShading::marchBuffered(double drop) {
     std::size_t k = 0;
     while (k < count) {
         // A block: rays whose start cells lie one stride apart and whose
-        // lengths do not fall along the running order.
+        // windows in the box of the zones do not fall back along the
+        // running order.
         std::size_t end = k + 1;
         const std::ptrdiff_t stride = end < count ? rayStart_[end] - rayStart_[k] : 1;
         while (end < count && end - k < static_cast<std::size_t>(kBlock) &&
-               rayStart_[end] - rayStart_[end - 1] == stride && rayLength_[end] >= rayLength_[end - 1])
+               rayStart_[end] - rayStart_[end - 1] == stride && rayEnter_[end] >= rayEnter_[end - 1] &&
+               rayLeave_[end] >= rayLeave_[end - 1])
             ++end;
         const int n = static_cast<int>(end - k);
         if (stride < 0) {
             // Walked in the order of the cells in memory.
             std::reverse(rayStart_.begin() + k, rayStart_.begin() + end);
             std::reverse(rayLine_.begin() + k, rayLine_.begin() + end);
-            std::reverse(rayLength_.begin() + k, rayLength_.begin() + end);
+            std::reverse(rayEnter_.begin() + k, rayEnter_.begin() + end);
+            std::reverse(rayLeave_.begin() + k, rayLeave_.begin() + end);
         }
         walkBlock(heights_.data(), marks_.data(), offset_.data(), drop, rayStart_[k], stride < 0 ? -stride : stride,
-                  &rayLine_[k], &rayLength_[k], n);
+                  &rayLine_[k], &rayEnter_[k], &rayLeave_[k], n, stride >= 0);
         k = end;
     }
     rayStart_.clear();
     rayLine_.clear();
-    rayLength_.clear();
+    rayEnter_.clear();
+    rayLeave_.clear();
 }
 
 void TerrainShading::writeShadow() const {
@@ -200,6 +244,7 @@ void TerrainShading::writeShadow() const {
 void TerrainShading::shade(double azimuth, double elevation) {
     if (rows_ < 1) return;
     if (heights_.empty()) pack();
+    if (zoneBox_.firstRow == 0) return;  // no cell of the zones
     const ShadingGrids& g = grids_;
     const RayStepping s = rayStepping(g, azimuth, elevation);
 
@@ -233,9 +278,13 @@ void TerrainShading::shade(double azimuth, double elevation) {
             marchBuffered(s.drop);
             sunward = true;
         }
+        // A ray that never crosses the box of the zones marks nothing.
+        int enter = 0, leave = 0;
+        if (!rayWindow(s, row, column, enter, leave)) return;
         rayStart_.push_back(at(row, column));
         rayLine_.push_back(g.elevation[row][column]);
-        rayLength_.push_back(rayLength(s, row, column));
+        rayEnter_.push_back(enter);
+        rayLeave_.push_back(leave);
     });
     marchBuffered(s.drop);
     writeShadow();

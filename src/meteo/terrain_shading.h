@@ -65,8 +65,9 @@ void forEachRay(const ShadingGrids& g, const RayStepping& s, Start start) {
 // All rays of a sun position follow one path, shifted to their start cells.
 // Rays of the same edge therefore meet a cell that two of them cross in the
 // order they run in, the later one at the later step: they are walked side by
-// side, a few at a time, and the shadow lines of several rays sink together
-// instead of one after the other.
+// side, a block at a time, and the shadow lines of many rays sink together
+// instead of one after the other. Outside the smallest box around the
+// zones a ray's line only sinks, step by step as on the cells.
 class TerrainShading {
 public:
     // Remembers the grids (which must outlive this object). The terrain is
@@ -94,8 +95,9 @@ private:
     std::ptrdiff_t at(int row, int column) const {
         return static_cast<std::ptrdiff_t>(row - grids_.firstRow) * grids_.ncols + (column - 1);
     }
-    // Steps the ray from (row, column) takes before it leaves the grid.
-    int rayLength(const RayStepping& s, int row, int column) const;
+    // The steps enter..leave at which the ray from (row, column) lies in
+    // the box of the zones; false when it never does.
+    bool rayWindow(const RayStepping& s, int row, int column, int& enter, int& leave) const;
     // Walks the rays buffered so far and empties the buffer.
     void marchBuffered(double drop);
     // Copies the marks of the sun position into the shadow grid.
@@ -110,13 +112,19 @@ private:
     // (zone value above nodata), lit where no ray reaches them, and the
     // other cells of the zones, which keep their value then.
     std::vector<ZoneRun> catchmentRuns_;
+    // The smallest box of rows and columns around the cells of the zones
+    // (first row 0: none): outside it a ray's line only sinks.
+    struct Box {
+        int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+    } zoneBox_;
     std::vector<ZoneRun> otherZoneCells_;
     std::vector<std::ptrdiff_t> offset_; // per step of the sun position's path: the move from the start cell
     std::vector<int> minorStep_;         // per minor move m >= 1: the step at which the path makes it
-    // Rays waiting to be walked side by side: start cell, line [m] and steps.
+    // Rays waiting to be walked side by side: start cell, line [m] and the
+    // steps at which they enter and leave the box of the zones.
     std::vector<std::ptrdiff_t> rayStart_;
     std::vector<double> rayLine_;
-    std::vector<int> rayLength_;
+    std::vector<int> rayEnter_, rayLeave_;
 };
 
 #endif
