@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "controlfile/derived_grid_files.h"
-#include "framework/calendar.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
@@ -13,7 +12,6 @@
 #include "meteo/correction_definitions.h"
 #include "meteo/exposure_correction_cell.h"
 #include "meteo/terrain_shading.h"
-#include "meteo/terrain_horizon.h"
 
 namespace {
 
@@ -55,7 +53,7 @@ ExposureCorrection::ExposureCorrection(int& error, DiagnosticsStream* diagnostic
     error = failureCode(diagnostics, [&] { construct(settings); });
 }
 
-void ExposureCorrection::construct(const HandOverSettings& settings) {
+void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
     OutputFiles files;
     if (moduleSwitch != 0) {
         ExposureCorrectionParameters parameters;
@@ -67,7 +65,7 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
         state_.shadowLastRow = (instances.rank == 0 && parameters_->shades()) ? nrows : lastRow;
     }
     grids_.lookUp(*this, moduleSwitch != 0,
-                  (moduleSwitch != 0 && parameters_.correctsTemperature()) || timeStepMinutes > kNightCopyStep);
+                  (moduleSwitch != 0 && parameters_->correctsTemperature()) || timeStepMinutes > kNightCopyStep);
     cells_.build(*this, grids_.mpiRegions);
     if (moduleSwitch != 0) {
         registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_->correctionWriteCode,
@@ -88,8 +86,6 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
         // once every part is built.
         grids_.slopeAspect = nullptr;
         if (parameters_->shades() && instances.rank == 0) {
-            // The horizons of the cells replace the rays cast through the
-            // terrain in every sub-interval.
             ShadingGrids terrain;
             terrain.elevation = elevationModel;
             terrain.zone = zoneGrid;
@@ -99,8 +95,7 @@ void ExposureCorrection::construct(const HandOverSettings& settings) {
             terrain.ncols = ncols;
             terrain.cellsize = cellsize;
             terrain.nodata = nodata;
-            state_.horizon = std::make_unique<TerrainHorizon>(terrain);
-            prepareHorizons(settings);
+            state_.shading = std::make_unique<TerrainShading>(terrain);
         }
     }
     // A night temperature of the run's own (interpolated from the stations or
@@ -171,31 +166,6 @@ ExposureCorrection::~ExposureCorrection() {
         releaseOwnGrid(grids_.effectiveMax);
     } catch (...) {
         // The grid table refused an index it gave out: nothing more to free.
-    }
-}
-
-void ExposureCorrection::prepareHorizons(const HandOverSettings& settings) {
-    // The sun's path on every calendar day of the run (a year at most: the
-    // path repeats), sampled every quarter of an hour while it is about up.
-    // A sector the samples miss is computed when the sun first reaches it.
-    constexpr double kSampleHours = 0.25;
-    constexpr double kAboutUp = -0.05;  // [rad]: the first and last light of a day
-    int year = settings.startYear, month = settings.startMonth, day = settings.startDay;
-    if (!isCalendarDate(year, month, day, 0)) return;
-    for (int days = 0; days < 366; ++days) {
-        for (double hour = 0.0; hour < 24.0; hour += kSampleHours) {
-            double azimuth = 0.0, elevation = 0.0;
-            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, hour, azimuth, elevation);
-            if (elevation > kAboutUp) state_.horizon->prepare(azimuth);
-        }
-        if (year == settings.endYear && month == settings.endMonth && day == settings.endDay) break;
-        if (++day > daysInMonth(year, month)) {
-            day = 1;
-            if (++month > 12) {
-                month = 1;
-                ++year;
-            }
-        }
     }
 }
 
@@ -301,9 +271,9 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
         sun.azimuth = azimuth;
         horizontalTotal += beam * cosZenith;
 
-        // The horizons mark every cell the shading reaches.
-        if (!sun.isNight && state_.horizon)
-            state_.horizon->shade(azimuth, sun.elevation);
+        // The shading lights the catchment and marks the cells its rays reach.
+        if (!sun.isNight && state_.shading)
+            state_.shading->shade(azimuth, sun.elevation);
         else
             resetShadow();
 

@@ -80,8 +80,6 @@ private:
                          int writeCode, int first, int last);
     void releaseOwnGrid(ExposureOwnGrid& own);
     void prepareCellGeometry();
-    // Computes the horizons of the sectors the sun passes in the run.
-    void prepareHorizons(const HandOverSettings& settings);
     // The radiation pass of a recompute step.
     void computeRadiation(int hour, int day, int month);
     // corr_temperature from the temperature of the step and the held ratio.

@@ -36,7 +36,7 @@ struct ExposureCorrectionGrids {
     Grid slopeAngle = nullptr;        // "slope_angle" [deg]
     Grid slopeAspect = nullptr;       // "slope_aspect" [deg] clockwise from north; set-up only
     // "[elevation_model]" [m] is read through the part's elevation model by
-    // the terrain horizons.
+    // the terrain shading.
 
     // Written.
     // "radiation_correction": ratio of the slope to the flat radiation of the

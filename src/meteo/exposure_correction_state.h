@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "meteo/exposure_correction_grids.h"
-#include "meteo/terrain_horizon.h"
+#include "meteo/terrain_shading.h"
 
 struct ExposureCorrectionState {
     // Steps since the last recompute; a recompute is due when it has
@@ -23,10 +23,8 @@ struct ExposureCorrectionState {
     // cross the whole grid), else the process's rows.
     ExposureOwnGrid shadow;
     int shadowFirstRow = 0, shadowLastRow = 0;
-    // The terrain's horizons per azimuth sector (methods 1 and 2, process 0),
-    // else none; computed at the set-up for the sectors the sun passes, the
-    // others when the sun first reaches them.
-    std::unique_ptr<TerrainHorizon> horizon;
+    // The terrain shading of "Shadow" (methods 1 and 2, process 0), else none.
+    std::unique_ptr<TerrainShading> shading;
 };
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "framework/framework_test_support.h"
 #include "meteo/grid_model.h"
+#include "meteo/shading_reference.h"
 #include "meteo/terrain_shading.h"
 
 using meteo_test::GridModel;
@@ -188,8 +189,8 @@ TEST(ExposureCorrection, TemperatureCorrectionWithHeldRatio) {
     EXPECT_DOUBLE_EQ(corrected[1][3], 10.0);
 }
 
-// The section fills the parameters; the shading methods make the horizons
-// and a shadow grid over every row, the others none; the grids read are
+// The section fills the parameters; the shading methods make the terrain
+// shading and a shadow grid over every row, the others none; the grids read are
 // bound once at the set-up.
 TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
     struct Case {
@@ -209,7 +210,7 @@ TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
         EXPECT_EQ(p.shades(), c.shades) << c.method;
         EXPECT_EQ(p.correctsTemperature(), c.correctsTemperature) << c.method;
         const ExposureCorrectionState& state = x.part->state();
-        EXPECT_EQ(state.horizon != nullptr, c.shades) << c.method;
+        EXPECT_EQ(state.shading != nullptr, c.shades) << c.method;
         EXPECT_EQ(state.shadowFirstRow, 1);
         EXPECT_EQ(state.shadowLastRow, 3);
         EXPECT_EQ(state.shadow.index, x.model.find("Shadow"));
@@ -338,12 +339,13 @@ TEST(TerrainShading, ShadowBehindARidgeOnASyntheticRow) {
     grids.firstRow = grids.lastRow = 1;
     grids.ncols = 10;
     grids.cellsize = 10.0;
-    shadeTerrain(grids, 1.5707963267948966, 0.1);
+    TerrainShading shading(grids);
+    shading.shade(1.5707963267948966, 0.1);
     const double expected[11] = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0};
     for (int c = 1; c <= 10; ++c) EXPECT_DOUBLE_EQ(shadow.at(1, c), expected[c]) << c;
     // The sun in the west casts the shadow to the east: columns 9 and 10.
     for (int c = 1; c <= 10; ++c) shadow.at(1, c) = 0.0;
-    shadeTerrain(grids, 1.5 * 3.14159265359 + 0.001, 0.1);
+    shading.shade(1.5 * 3.14159265359 + 0.001, 0.1);
     for (int c = 1; c <= 10; ++c) EXPECT_DOUBLE_EQ(shadow.at(1, c), c >= 9 ? 1.0 : 0.0) << c;
 }
 
@@ -399,5 +401,125 @@ TEST(ExposureCorrection, BadSections) {
         x.part.reset();
         for (const char* name : {"radiation_correction", "Shadow", "Ieff_max", "corr_temperature"})
             EXPECT_EQ(x.model.find(name), 0) << name;
+    }
+}
+
+namespace {
+
+// A rough terrain of 100 m cells whose catchment does not fill its
+// rectangle (an ellipse with a hole), with slopes facing every way and a
+// temperature that changes from step to step.
+void roughTerrain(Exposure& x, int rows, int columns) {
+    x.model.cutCatchment([&](int r, int c) {
+        const double y = (r - 0.5 * rows) / (0.46 * rows), z = (c - 0.5 * columns) / (0.5 * columns);
+        return y * y + z * z <= 1.0 && !(r > rows / 2 && r < rows / 2 + 3 && c > columns / 3 && c < columns / 3 + 5);
+    });
+    TestGrid& elevation = x.model.grid(2);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c) {
+            const double ridge = 900.0 * std::exp(-std::pow((r - 0.3 * rows) / 3.0, 2.0));
+            const double peak = 1200.0 * std::exp(-(std::pow(r - 0.7 * rows, 2) + std::pow(c - 0.75 * columns, 2)) / 12.0);
+            const double rough = 60.0 * std::sin(0.9 * r) * std::cos(0.7 * c) + 25.0 * std::sin(1.7 * r + 2.3 * c);
+            elevation.at(r, c) = 500.0 + 20.0 * c + ridge + peak + rough;
+            x.slope.at(r, c) = std::fmod(r * 7.0 + c * 3.0, 45.0);
+            x.aspect.at(r, c) = std::fmod(r * 37.0 + c * 53.0, 360.0);
+        }
+}
+
+void setTemperature(Exposure& x, int rows, int columns, int step) {
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c) x.temperature.at(r, c) = -3.0 + 0.2 * r - 0.1 * c + 1.5 * (step % 7);
+}
+
+}  // namespace
+
+// "Shadow", "radiation_correction" and "corr_temperature" of the shading
+// methods are those of the plain march of the rays for every sun position,
+// on a terrain whose catchment does not fill its rectangle: hourly, 3-hourly
+// and daily steps, with sub-intervals of one and two hours and a recompute
+// interval of 1 and 2 steps, in winter, spring and summer. The expected
+// values come from a correction without shading (method 4) that steps each
+// sub-interval as a step of its own: the shaded cells drop out of its beam.
+TEST(ExposureCorrection, ShadingEqualsThePlainMarchOfTheRays) {
+    constexpr int kRows = 24, kColumns = 30;
+    struct Case {
+        int stepMinutes, subIntervals, interval;
+    };
+    const Case cases[] = {{60, 1, 1}, {60, 1, 2}, {180, 3, 1}, {1440, 24, 1}, {1440, 12, 2}};
+    const int dates[][2] = {{21, 12}, {20, 3}, {21, 6}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("step " + std::to_string(k.stepMinutes) + " min, S " + std::to_string(k.subIntervals) +
+                     ", N " + std::to_string(k.interval));
+        Exposure x(kRows, kColumns);
+        roughTerrain(x, kRows, kColumns);
+        x.build(section(2, 1.5, k.interval, k.subIntervals, k.stepMinutes));
+        ASSERT_EQ(x.error, 0) << x.diag.console();
+        // One sub-interval as a step of its own, without shading.
+        const int subMinutes = k.stepMinutes / k.subIntervals;
+        Exposure open(kRows, kColumns);
+        roughTerrain(open, kRows, kColumns);
+        open.build(section(4, 1.5, 1, 1, subMinutes));
+        ASSERT_EQ(open.error, 0) << open.diag.console();
+
+        TestGrid expectedShadow(kRows, kColumns, 0.0);
+        ShadingGrids reference;
+        reference.elevation = x.model.grid(2).grid();
+        reference.zone = x.model.grid(1).grid();
+        reference.shadow = expectedShadow.grid();
+        reference.lastRow = kRows;
+        reference.ncols = kColumns;
+        reference.cellsize = 100.0;
+        TestGrid ratio(kRows, kColumns, 0.0);
+        double total = 0.0;
+        int step = 0, recomputed = 0, shadedCells = 0;
+        for (const auto& date : dates) {
+            for (int hour = k.stepMinutes / 60; hour <= 24; hour += k.stepMinutes / 60, ++step) {
+                setTemperature(x, kRows, kColumns, step);
+                x.part->timeStep(hour, date[0], date[1], 2020);
+                if (step % k.interval == 0) {
+                    // The sub-intervals of the step, each with the rays of its sun.
+                    TestGrid beam(kRows, kColumns, 0.0);
+                    total = 0.0;
+                    for (int end = hour - k.stepMinutes / 60 + subMinutes / 60; end <= hour; end += subMinutes / 60) {
+                        open.part->timeStep(end, date[0], date[1], 2020);
+                        if (open.part->sun.isNight)
+                            meteo_test::resetShadow(reference);
+                        else
+                            meteo_test::resetAndMarchRays(reference, open.part->sun.azimuth, open.part->sun.elevation);
+                        for (int r = 1; r <= kRows; ++r)
+                            for (int c = 1; c <= kColumns; ++c)
+                                if (x.model.grid(1).at(r, c) != -9999.0) {
+                                    if (expectedShadow.at(r, c) < 0.5)
+                                        beam.at(r, c) += open.part->grids().effectiveMax[r][c];
+                                    else
+                                        ++shadedCells;
+                                }
+                        total += open.part->state().horizontalTotal;
+                    }
+                    for (int r = 1; r <= kRows; ++r)
+                        for (int c = 1; c <= kColumns; ++c) ratio.at(r, c) = total > 0.0 ? beam.at(r, c) / total : 0.0;
+                    ++recomputed;
+                }
+                int differing = 0;
+                for (int r = 1; r <= kRows; ++r)
+                    for (int c = 1; c <= kColumns; ++c) {
+                        if (x.model.grid(1).at(r, c) == -9999.0) continue;
+                        const double expected = exposedTemperature(x.temperature.at(r, c), ratio.at(r, c), 0.5, 1.5,
+                                                                   total > 0.0, -9999.0);
+                        const bool same = x.part->state().shadow[r][c] == expectedShadow.at(r, c) &&
+                                          x.ratio(r, c) == ratio.at(r, c) &&
+                                          x.part->grids().correctedTemperature[r][c] == expected;
+                        if (!same && differing++ == 0)
+                            ADD_FAILURE() << "day " << date[0] << "." << date[1] << " hour " << hour << ", row " << r
+                                          << " column " << c << ": shadow " << x.part->state().shadow[r][c] << " ("
+                                          << expectedShadow.at(r, c) << "), ratio " << x.ratio(r, c) << " ("
+                                          << ratio.at(r, c) << "), temperature "
+                                          << x.part->grids().correctedTemperature[r][c] << " (" << expected << ")";
+                    }
+                EXPECT_EQ(differing, 0) << "day " << date[0] << "." << date[1] << " hour " << hour;
+            }
+        }
+        EXPECT_EQ(recomputed, (step + k.interval - 1) / k.interval);
+        EXPECT_GT(shadedCells, 0);
     }
 }

@@ -58,6 +58,26 @@ public:
         add("elevation", 0.0);
     }
 
+    // Takes the cells where inside(row, column) is false out of the
+    // catchment: nodata in the zone grid, and each row's catchment columns
+    // (all that catchment grids hold) from its first to its last zone cell.
+    template <typename Inside>
+    void cutCatchment(Inside inside) {
+        TestGrid& zones = grid(1);
+        for (int r = 1; r <= settings.nrows; ++r) {
+            RowRange& range = rowRange_[static_cast<std::size_t>(r)];
+            range = RowRange{};
+            for (int c = 1; c <= settings.ncols; ++c) {
+                if (!inside(r, c)) {
+                    zones.at(r, c) = settings.nodata;
+                    continue;
+                }
+                if (range.first == 0) range.first = c;
+                range.last = c;
+            }
+        }
+    }
+
     // Enters a grid of `value` under `name` in the next entry; returns it.
     TestGrid& add(const std::string& name, double value) {
         grids_.emplace_back(settings.nrows, settings.ncols, value);
