@@ -446,14 +446,14 @@ void RoutingModel::nextObservedRow() {
     rowDate(observedReader_, year, month, day, hour);
     const long long line = observedReader_.getLineNumber();
     if (!isCalendarDate(year, month, day, hour))
-        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_.observedFile,
+        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
                       ", line ", line, ": ", day, ".", month, ".", year, " ", hour,
                       " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
     const long long key = stepKey(year, month, day, hour);
     // Observations are matched by date: a date twice or out of order would
     // pair an observation with another step.
     if (observedRowTaken_ && key <= observedKey_)
-        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_.observedFile,
+        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
                       ", line ", line, ": the date ", day, ".", month, ".", year, " ", hour,
                       " h does not follow the date ", observedDay_, ".", observedMonth_, ".", observedYear_, " ",
                       observedHour_, " h of the row before (not later)");
