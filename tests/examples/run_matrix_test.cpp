@@ -203,10 +203,6 @@ struct Variant {
     Kind kind = Kind::Run;
 };
 
-const char kSplineFault[] =
-    "the spline methods (7, 8) write beyond the catchment's columns of catchment-column grids and end in SIGSEGV; "
-    "being mended on branch m37-spline";
-
 const char kEnergyBalanceSplitFault[] =
     "with the snow energy balance the split run ends with other snow pack and surface temperatures than the "
     "continuous run, and the water balance of its second half does not close (0.35 mm more out and stored than "
@@ -247,12 +243,10 @@ const std::vector<Variant> kVariants = {
      {interpolation("temperature",
                     "6      method: bilinear of two files\ntemperature_sea_level.txt\ntemperature_lapse.txt\nnone\n")}},
     {"Spline", "precipitation by the bicubic spline over the station mesh (7)",
-     {interpolation("precipitation", "7      method: spline\nprecipitation.txt\nnone\n")},
-     kSplineFault},
+     {interpolation("precipitation", "7      method: spline\nprecipitation.txt\nnone\n")}},
     {"SplineTwoFiles", "temperature by splines of sea-level value and lapse rate, two station files (8)",
      {interpolation("temperature",
-                    "8      method: spline of two files\ntemperature_sea_level.txt\ntemperature_lapse.txt\nnone\n")},
-     kSplineFault},
+                    "8      method: spline of two files\ntemperature_sea_level.txt\ntemperature_lapse.txt\nnone\n")}},
     {"NetcdfGrids", "temperature read from the netCDF records of an earlier run (9)",
      {interpolation("temperature", "9      method: read from grids\ntemperature_list.txt\n"
                                    "8.916787e-5 0.0767528404 127 6.0e-6 0.098   GIF mapping, not used for netCDF\n")},
