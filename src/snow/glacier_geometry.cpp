@@ -1,8 +1,10 @@
 #include "snow/glacier_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/grid_memory.h"
 
 void FirnStack::allocate(int rows, int columns, int levels) {
     levels_ = levels;
@@ -17,6 +19,34 @@ void FirnStack::allocate(int rows, int columns, int levels) {
         for (int c = 0; c <= columns; ++c) row[c] = cell(r, c);
         rowPointers_[static_cast<std::size_t>(r)] = row;
     }
+}
+
+GlacierGeometry::GlacierGeometry(const GlacierGeometrySettings& settings, DiagnosticsStream* diagnostics)
+    : s_(settings), diagnostics_(diagnostics) {
+    const auto rows = static_cast<std::size_t>(std::max(s_.nrows, 0)) + 1;
+    held_.assign(rows, RowRange{1, s_.ncols});
+    held_[0] = RowRange{};
+    for (Grid grid : {s_.subbasin, s_.elevation, s_.fraction, s_.code, s_.fractionOld, s_.codeOld, s_.massBalance,
+                      s_.oldMassBalance, s_.firn}) {
+        if (!grid) continue;
+        std::vector<RowRange> columns(rows);
+        for (int r = 1; r <= s_.nrows; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            columns[i] = GridMemory::storedColumns(grid, r, s_.ncols);
+            held_[i].first = std::max(held_[i].first, columns[i].first);
+            held_[i].last = std::min(held_[i].last, columns[i].last);
+        }
+        columns_.emplace_back(grid, std::move(columns));
+    }
+}
+
+double GlacierGeometry::at(const double* const* grid, int r, int c) const {
+    for (const auto& [g, columns] : columns_)
+        if (g == grid) {
+            const RowRange& held = columns[static_cast<std::size_t>(r)];
+            return c >= held.first && c <= held.last ? grid[r][c] : s_.nodata;
+        }
+    return s_.nodata;
 }
 
 Glacier* GlacierGeometry::find(int code) {
@@ -35,21 +65,19 @@ void GlacierGeometry::buildGlacierList() {
     glaciers_.clear();
     position_.clear();
     const double cellArea = s_.cellSize * s_.cellSize;
-    for (int r = 1; r <= s_.nrows; ++r)
-        for (int c = 1; c <= s_.ncols; ++c) {
-            if (!hasSubbasin(r, c) || !(s_.code[r][c] > 0.0)) continue;
-            const int code = static_cast<int>(s_.code[r][c]);
-            Glacier* g = find(code);
-            if (!g) g = &append(code, r, c);
-            if (g->subbasin != static_cast<int>(s_.subbasin[r][c]))
-                failWithEntry(diagnostics_, kGlacierInTwoSubbasins,
-                              "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\nglacier ", code,
-                              " is located in more than one subbasin:\nFirst cell was found in subbasin ", g->subbasin,
-                              ",\nwhereas the cell in row ", r, " and col ", c, " belongs to subbasin ",
-                              s_.subbasin[r][c],
-                              ".\nPlease make sure that each single glacier belongs to one specific subbasin only.");
-            g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, s_.firn[r][c] == 0.0);
-        }
+    forEachCell([&](int r, int c) {
+        if (!hasSubbasin(r, c) || !(s_.code[r][c] > 0.0)) return;
+        const int code = static_cast<int>(s_.code[r][c]);
+        Glacier* g = find(code);
+        if (!g) g = &append(code, r, c);
+        if (g->subbasin != static_cast<int>(s_.subbasin[r][c]))
+            failWithEntry(diagnostics_, kGlacierInTwoSubbasins,
+                          "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\nglacier ", code,
+                          " is located in more than one subbasin:\nFirst cell was found in subbasin ", g->subbasin,
+                          ",\nwhereas the cell in row ", r, " and col ", c, " belongs to subbasin ", s_.subbasin[r][c],
+                          ".\nPlease make sure that each single glacier belongs to one specific subbasin only.");
+        g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, s_.firn[r][c] == 0.0);
+    });
     for (Glacier& g : glaciers_) {
         g.volumeFromArea();
         g.setOldVolume(g.getVolume());
@@ -71,44 +99,43 @@ void GlacierGeometry::raiseReference(Glacier& g, double fraction) {
 
 void GlacierGeometry::accumulateGlacierCells(int code, bool widen) {
     const double cellArea = s_.cellSize * s_.cellSize;
-    for (int r = 1; r <= s_.nrows; ++r)
-        for (int c = 1; c <= s_.ncols; ++c) {
-            if (!hasSubbasin(r, c) || !(s_.code[r][c] >= -1.0)) continue;
-            int cellCode = static_cast<int>(s_.code[r][c]);
-            if (Glacier* g = find(cellCode)) {
-                if (code >= 0 && cellCode != code) continue;
-                if (s_.fraction[r][c] == s_.nodata) {
-                    s_.codeOld[r][c] = cellCode;
-                    s_.fraction[r][c] = s_.relSizeNewGlacier;
-                    g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, widen);
-                    raiseReference(*g, s_.fraction[r][c]);
-                } else {
-                    g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, widen);
-                }
-                continue;
+    forEachCell([&](int r, int c) {
+        if (!hasSubbasin(r, c) || !(s_.code[r][c] >= -1.0)) return;
+        int cellCode = static_cast<int>(s_.code[r][c]);
+        if (Glacier* g = find(cellCode)) {
+            if (code >= 0 && cellCode != code) return;
+            if (s_.fraction[r][c] == s_.nodata) {
+                s_.codeOld[r][c] = cellCode;
+                s_.fraction[r][c] = s_.relSizeNewGlacier;
+                g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, widen);
+                raiseReference(*g, s_.fraction[r][c]);
+            } else {
+                g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, widen);
             }
-            // Code 0 is no glacier; new glacier cells join only while all
-            // glaciers are counted.
-            if (cellCode == 0 || code >= 0) continue;
-            if (cellCode == -1) {
-                static const int dr[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
-                static const int dc[8] = {0, 1, 0, -1, 1, 1, -1, -1};
-                cellCode = 0;
-                for (int i = 0; i < 8 && cellCode == 0; ++i) {
-                    const int nr = r + dr[i], nc = c + dc[i];
-                    if (inGrid(nr, nc) && s_.code[nr][nc] > 0.0 && s_.subbasin[nr][nc] == s_.subbasin[r][c])
-                        cellCode = static_cast<int>(s_.code[nr][nc]);
-                }
-                if (cellCode == 0) cellCode = position_.empty() ? 1 : position_.rbegin()->first + 1;
-                s_.code[r][c] = cellCode;
-            }
-            s_.codeOld[r][c] = cellCode;
-            s_.fraction[r][c] = s_.relSizeNewGlacier;
-            Glacier* g = find(cellCode);
-            if (!g) g = &append(cellCode, r, c);
-            raiseReference(*g, s_.fraction[r][c]);
-            g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, s_.firn[r][c] == 0.0);
+            return;
         }
+        // Code 0 is no glacier; new glacier cells join only while all
+        // glaciers are counted.
+        if (cellCode == 0 || code >= 0) return;
+        if (cellCode == -1) {
+            static const int dr[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
+            static const int dc[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+            cellCode = 0;
+            for (int i = 0; i < 8 && cellCode == 0; ++i) {
+                const int nr = r + dr[i], nc = c + dc[i];
+                if (inGrid(nr, nc) && at(s_.code, nr, nc) > 0.0 && at(s_.subbasin, nr, nc) == s_.subbasin[r][c])
+                    cellCode = static_cast<int>(at(s_.code, nr, nc));
+            }
+            if (cellCode == 0) cellCode = position_.empty() ? 1 : position_.rbegin()->first + 1;
+            s_.code[r][c] = cellCode;
+        }
+        s_.codeOld[r][c] = cellCode;
+        s_.fraction[r][c] = s_.relSizeNewGlacier;
+        Glacier* g = find(cellCode);
+        if (!g) g = &append(cellCode, r, c);
+        raiseReference(*g, s_.fraction[r][c]);
+        g->addCell(s_.fraction[r][c], s_.elevation[r][c], cellArea, s_.firn[r][c] == 0.0);
+    });
 }
 
 bool GlacierGeometry::isBorder(int r, int c, double code) const {
@@ -116,7 +143,7 @@ bool GlacierGeometry::isBorder(int r, int c, double code) const {
     static const int dc[4] = {0, 1, 0, -1};
     for (int i = 0; i < 4; ++i) {
         const int nr = r + dr[i], nc = c + dc[i];
-        if (inGrid(nr, nc) && s_.code[nr][nc] != code) return true;
+        if (inGrid(nr, nc) && at(s_.code, nr, nc) != code) return true;
     }
     return false;
 }
@@ -125,23 +152,21 @@ void GlacierGeometry::assignChangeableCells(int code) {
     const auto selected = [&](int h) { return code < 0 || h == code; };
     for (Glacier& g : glaciers_)
         if (selected(g.code)) g.resetBands();
-    for (int r = 1; r <= s_.nrows; ++r)
-        for (int c = 1; c <= s_.ncols; ++c) {
-            const double h = s_.code[r][c];
-            if (!hasSubbasin(r, c) || !(s_.fraction[r][c] > 0.0) || !(h > 0.0) || s_.firn[r][c] > 0.0) continue;
-            Glacier* g = find(static_cast<int>(h));
-            if (g && selected(g->code) && (s_.fraction[r][c] < 1.0 || isBorder(r, c, h)))
-                g->addChangeableCell(&s_.fraction[r][c], &s_.code[r][c], s_.elevation[r][c]);
-        }
+    forEachCell([&](int r, int c) {
+        const double h = s_.code[r][c];
+        if (!hasSubbasin(r, c) || !(s_.fraction[r][c] > 0.0) || !(h > 0.0) || s_.firn[r][c] > 0.0) return;
+        Glacier* g = find(static_cast<int>(h));
+        if (g && selected(g->code) && (s_.fraction[r][c] < 1.0 || isBorder(r, c, h)))
+            g->addChangeableCell(&s_.fraction[r][c], &s_.code[r][c], s_.elevation[r][c]);
+    });
     // A glacier all of firn: its fractional and border cells all the same.
     for (Glacier& g : glaciers_) {
         if (!selected(g.code) || g.changeableCount > 0) continue;
-        for (int r = 1; r <= s_.nrows; ++r)
-            for (int c = 1; c <= s_.ncols; ++c) {
-                const double f = s_.fraction[r][c];
-                if (s_.code[r][c] == g.code && ((f >= 0.0 && f < 1.0) || isBorder(r, c, g.code)))
-                    g.addChangeableCell(&s_.fraction[r][c], &s_.code[r][c], s_.elevation[r][c]);
-            }
+        forEachCell([&](int r, int c) {
+            const double f = s_.fraction[r][c];
+            if (s_.code[r][c] == g.code && ((f >= 0.0 && f < 1.0) || isBorder(r, c, g.code)))
+                g.addChangeableCell(&s_.fraction[r][c], &s_.code[r][c], s_.elevation[r][c]);
+        });
     }
 }
 
@@ -157,8 +182,8 @@ void GlacierGeometry::growGlacier(int code) {
         for (int i = 0; i < 4; ++i) {
             nr = r + dr[i];
             nc = c + dc[i];
-            if (inGrid(nr, nc) && s_.subbasin[nr][nc] == s_.subbasin[r][c] && s_.fraction[nr][nc] == 1.0 &&
-                s_.code[nr][nc] == code && (!firnFree || s_.firn[nr][nc] < 0.0001))
+            if (inGrid(nr, nc) && at(s_.subbasin, nr, nc) == s_.subbasin[r][c] && at(s_.fraction, nr, nc) == 1.0 &&
+                at(s_.code, nr, nc) == code && (!firnFree || at(s_.firn, nr, nc) < 0.0001))
                 return true;
         }
         return false;
@@ -166,25 +191,24 @@ void GlacierGeometry::growGlacier(int code) {
     bool found = false;
     for (int pass = 1; pass <= 4 && g->changeableCount == 0 && !(pass > 2 && found); ++pass) {
         const bool withFirn = pass == 2 || pass == 4;  // the new cell takes its neighbour's firn
-        for (int r = 1; r <= s_.nrows; ++r)
-            for (int c = 1; c <= s_.ncols; ++c) {
-                const double f = s_.fraction[r][c];
-                if (!hasSubbasin(r, c) || !(pass <= 2 ? f == 0.0 : f <= 0.0)) continue;
-                if (!withFirn && !(s_.code[r][c] < 0.0)) continue;
-                int nr = 0, nc = 0;
-                if (!glacierNeighbour(r, c, !withFirn, nr, nc)) continue;
-                const double firn = withFirn ? s_.firn[nr][nc] : 0.0;
-                s_.code[r][c] = code;
-                s_.fraction[r][c] = 0.0;
-                s_.firn[r][c] = firn;
-                if (s_.firnStack) {
-                    double* layer = s_.firnStack->cell(r, c);
-                    layer[0] = firn;
-                    for (int i = 1; i <= levels; ++i) layer[i] = firn / levels;
-                }
-                g->addChangeableCell(&s_.fraction[r][c], &s_.code[r][c], s_.elevation[r][c]);
-                found = true;
+        forEachCell([&](int r, int c) {
+            const double f = s_.fraction[r][c];
+            if (!hasSubbasin(r, c) || !(pass <= 2 ? f == 0.0 : f <= 0.0)) return;
+            if (!withFirn && !(s_.code[r][c] < 0.0)) return;
+            int nr = 0, nc = 0;
+            if (!glacierNeighbour(r, c, !withFirn, nr, nc)) return;
+            const double firn = withFirn ? at(s_.firn, nr, nc) : 0.0;
+            s_.code[r][c] = code;
+            s_.fraction[r][c] = 0.0;
+            s_.firn[r][c] = firn;
+            if (s_.firnStack) {
+                double* layer = s_.firnStack->cell(r, c);
+                layer[0] = firn;
+                for (int i = 1; i <= levels; ++i) layer[i] = firn / levels;
             }
+            g->addChangeableCell(&s_.fraction[r][c], &s_.code[r][c], s_.elevation[r][c]);
+            found = true;
+        });
     }
 }
 
@@ -220,13 +244,12 @@ void GlacierGeometry::updateGlacierGeometry() {
     }
     assignChangeableCells(-1);
     const double cellArea = s_.cellSize * s_.cellSize;
-    for (int r = 1; r <= s_.nrows; ++r)
-        for (int c = 1; c <= s_.ncols; ++c) {
-            if (!hasSubbasin(r, c) || !(s_.fraction[r][c] >= 0.0) || !(s_.code[r][c] >= 0.0)) continue;
-            if (Glacier* g = find(static_cast<int>(s_.code[r][c])))
-                g->volume += (s_.massBalance[r][c] - s_.oldMassBalance[r][c]) / kIceDensityRatio * s_.fraction[r][c] /
-                             1000.0 * cellArea / 1e6;
-        }
+    forEachCell([&](int r, int c) {
+        if (!hasSubbasin(r, c) || !(s_.fraction[r][c] >= 0.0) || !(s_.code[r][c] >= 0.0)) return;
+        if (Glacier* g = find(static_cast<int>(s_.code[r][c])))
+            g->volume += (s_.massBalance[r][c] - s_.oldMassBalance[r][c]) / kIceDensityRatio * s_.fraction[r][c] /
+                         1000.0 * cellArea / 1e6;
+    });
     writeEntry(diagnostics_, "DEBUG: Glacierbalance\n");
     for (std::size_t p = 0; p < glaciers_.size(); ++p) {
         Glacier& g = glaciers_[p];
@@ -277,22 +300,21 @@ void GlacierGeometry::updateGlacierGeometry() {
 
 void GlacierGeometry::redistributeLostGlacierMass() {
     for (Glacier& g : glaciers_) g.lostMass = g.oldFractionSum = g.newFractionSum = 0.0;
-    for (int r = 1; r <= s_.nrows; ++r)
-        for (int c = 1; c <= s_.ncols; ++c) {
-            if (!hasSubbasin(r, c)) continue;
-            if (s_.codeOld[r][c] >= 0.0)
-                if (Glacier* g = find(static_cast<int>(s_.codeOld[r][c]))) {
-                    const double gmb = s_.massBalance[r][c];
-                    const double before = s_.fractionOld[r][c];
-                    g->lostMass += s_.code[r][c] != g->code ? gmb * before : (before - s_.fraction[r][c]) * gmb;
-                    g->oldFractionSum += before;
-                }
-            if (s_.code[r][c] >= 0.0)
-                if (Glacier* g = find(static_cast<int>(s_.code[r][c]))) g->newFractionSum += s_.fraction[r][c];
-        }
+    forEachCell([&](int r, int c) {
+        if (!hasSubbasin(r, c)) return;
+        if (s_.codeOld[r][c] >= 0.0)
+            if (Glacier* g = find(static_cast<int>(s_.codeOld[r][c]))) {
+                const double gmb = s_.massBalance[r][c];
+                const double before = s_.fractionOld[r][c];
+                g->lostMass += s_.code[r][c] != g->code ? gmb * before : (before - s_.fraction[r][c]) * gmb;
+                g->oldFractionSum += before;
+            }
+        if (s_.code[r][c] >= 0.0)
+            if (Glacier* g = find(static_cast<int>(s_.code[r][c]))) g->newFractionSum += s_.fraction[r][c];
+    });
     for (Glacier& g : glaciers_) g.lostPerFraction = g.newFractionSum > 0.0 ? g.lostMass / g.newFractionSum : 0.0;
-    for (int r = 1; r <= s_.nrows; ++r)
-        for (int c = 1; c <= s_.ncols; ++c)
-            if (hasSubbasin(r, c) && s_.code[r][c] >= 0.0)
-                if (Glacier* g = find(static_cast<int>(s_.code[r][c]))) s_.massBalance[r][c] += g->lostPerFraction;
+    forEachCell([&](int r, int c) {
+        if (hasSubbasin(r, c) && s_.code[r][c] >= 0.0)
+            if (Glacier* g = find(static_cast<int>(s_.code[r][c]))) s_.massBalance[r][c] += g->lostPerFraction;
+    });
 }

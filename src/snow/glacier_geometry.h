@@ -9,10 +9,12 @@
 #define KORVO_SNOW_GLACIER_GEOMETRY_H
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "framework/diagnostics_stream.h"
 #include "framework/grid.h"
+#include "framework/zone_tables.h"
 #include "snow/glacier.h"
 
 // Firn water equivalent [mm] per cell in layers 1..levels, layer 0 their sum.
@@ -64,8 +66,7 @@ public:
     static constexpr int kGlacierInTwoSubbasins = 84;
     static constexpr double kIceDensityRatio = 0.85;  // divides the mass balance [mm w.e.] into ice
 
-    GlacierGeometry(const GlacierGeometrySettings& settings, DiagnosticsStream* diagnostics)
-        : s_(settings), diagnostics_(diagnostics) {}
+    GlacierGeometry(const GlacierGeometrySettings& settings, DiagnosticsStream* diagnostics);
 
     // The glacier list of the start: every code > 0 within the subbasins is a
     // glacier; one spanning two subbasins ends the run (exit 84). Then the
@@ -84,7 +85,19 @@ public:
 
 private:
     bool inGrid(int r, int c) const { return r >= 1 && r <= s_.nrows && c >= 1 && c <= s_.ncols; }
+    // Only for a cell of forEachCell.
     bool hasSubbasin(int r, int c) const { return s_.subbasin[r][c] > s_.nodata; }
+    // f(r, c) for every cell all the grids hold, row by row: a grid of a
+    // default value holds only the catchment's columns of each row.
+    template <class F>
+    void forEachCell(F&& f) {
+        for (int r = 1; r <= s_.nrows; ++r)
+            for (int c = held_[static_cast<std::size_t>(r)].first; c <= held_[static_cast<std::size_t>(r)].last; ++c)
+                f(r, c);
+    }
+    // A neighbour's value in `grid` (one of the settings' grids), nodata where
+    // the grid does not hold the cell, as its files show it.
+    double at(const double* const* grid, int r, int c) const;
     Glacier& append(int code, int r, int c);
     void raiseReference(Glacier& g, double fraction);
     void countAgain(Glacier& g);
@@ -94,6 +107,9 @@ private:
     DiagnosticsStream* diagnostics_;
     std::vector<Glacier> glaciers_;
     std::map<int, std::size_t> position_;  // glacier code -> position in glaciers_
+    std::vector<RowRange> held_;           // per row: the columns every grid holds
+    // Per grid: the columns it holds of each row.
+    std::vector<std::pair<const double* const*, std::vector<RowRange>>> columns_;
 };
 
 #endif

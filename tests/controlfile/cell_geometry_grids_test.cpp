@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "controlfile/derived_grid_fixture.h"
+#include "framework/grid_memory.h"
+#include "support/held_cells.h"
 
 using korvo_test::DerivedGridFixture;
 using korvo_test::N;
@@ -129,4 +131,32 @@ TEST(MakeCoordinateGrids, GivenGridIsUsedAsItIs) {
     EXPECT_FALSE(f.written("zone.intern.cx"));
     EXPECT_TRUE(f.written("zone.intern.cy"));
     EXPECT_EQ(f.gridCount, 1);
+}
+
+// A cell-size grid of a default value holds only the catchment's columns of
+// each row (none of a row without catchment): the checks and the cell centres
+// read and write only those cells.
+TEST(MakeCoordinateGrids, GivenSizeGridOfTheCatchmentsColumns) {
+    const RowRange held[4] = {{}, {}, {1, 2}, {1, 3}};
+    DerivedGridFixture f({{N, N, N}, {1, 1, N}, {1, 1, 1}});
+    const Grid sizeX = f.reader.spanMatrix(held, f.reader.nrows, f.reader.ncols);
+    forEachHeldCell(sizeX, 1, f.reader.nrows, f.reader.ncols, [&](int r, int c) { sizeX[r][c] = 5.0; });
+    GridTableEntry& entry = f.gridTable[3];
+    entry.grid = sizeX;
+    entry.gridName = "CellSizeX";
+    entry.fileName = "cx.asc";
+    entry.firstRow = 1;
+    entry.lastRow = f.reader.nrows;
+    checkCellSizes(f.reader, f.gridCount);
+    makeCoordinateGrids(f.reader, f.gridCount);
+    std::vector<double> heldSizes;
+    for (int r = 1; r <= f.reader.nrows; ++r)
+        for (int c = 1; c <= f.reader.ncols; ++c)
+            heldSizes.push_back(korvo_test::heldCell(sizeX, r, c, f.reader.ncols, N));
+    EXPECT_EQ(heldSizes, (std::vector<double>{N, N, N, 5, 5, N, 5, 5, 5}));
+    EXPECT_EQ(f.values("CellSizeY"), (std::vector<double>{N, N, N, 10, 10, N, 10, 10, 10}));
+    EXPECT_EQ(f.values("RelCellArea"), (std::vector<double>{N, N, N, 0.5, 0.5, N, 0.5, 0.5, 0.5}));
+    // Half-width cells: centres 2.5 [m] and 7.5 [m] east of the lower left corner.
+    EXPECT_EQ(f.values("CoordX"), (std::vector<double>{N, N, N, 102.5, 107.5, N, 102.5, 107.5, 112.5}));
+    EXPECT_EQ(f.values("CoordY"), (std::vector<double>{N, N, N, 215, 215, N, 205, 205, 205}));
 }

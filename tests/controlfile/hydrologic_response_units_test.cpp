@@ -11,6 +11,8 @@
 
 #include "controlfile/reader_fixture.h"
 #include "controlfile/toy_catchment.h"
+#include "framework/grid_memory.h"
+#include "support/held_cells.h"
 
 using korvo_test::ReaderFixture;
 
@@ -90,6 +92,26 @@ TEST_F(HruTest, RenumberedInOrderOfFirstAppearance) {
     // Written beside the HRU file, which keeps the values as read.
     EXPECT_TRUE(std::filesystem::exists(fixture.dir.file("hru.intern.hru")));
     EXPECT_TRUE(std::filesystem::exists(fixture.dir.file("hru.intern.hrumaster")));
+}
+
+// A master grid the control file gives by a default value holds only the
+// catchment's columns of each row: it is cleared and written there only.
+TEST_F(HruTest, GivenMasterGridOfTheCatchmentsColumns) {
+    static const RowRange held[4] = {{}, {1, 3}, {1, 4}, {2, 4}};
+    hruIndex = 3;
+    fixture.addGrid(3, "HydrologicResponseUnits", "hru.asc", {{50, 50, 7, 7}, {7, N, 50, 3}, {99, 3, 3, 50}});
+    ModelObject& reader = fixture.reader;
+    const Grid master = reader.spanMatrix(held, reader.nrows, reader.ncols);
+    forEachHeldCell(master, 1, reader.nrows, reader.ncols, [&](int r, int c) { master[r][c] = 5.0; });
+    fixture.gridTable[4].grid = master;
+    fixture.gridTable[4].gridName = "MasterHydrologicResponseUnits";
+    fixture.gridTable[4].fileName = "master.asc";
+    ASSERT_EQ(read("[SpinUp]\n1 switch\n1 pre-spin-up\n4 repeats\n0 grids\n"), -1) << fixture.console.str();
+    const std::vector<std::vector<double>> expected = {{1, N, 2, N}, {N, N, N, 3}, {N, N, N, N}};
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(korvo_test::heldCell(master, r, c, reader.ncols, N), expected[r - 1][c - 1]) << r << "," << c;
+    EXPECT_EQ(settings.hrus.size(), 3u);
 }
 
 TEST_F(HruTest, ClassifiedByGridsWithSqrtSpacing) {

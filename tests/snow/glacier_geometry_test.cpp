@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/framework_test_support.h"
+#include "framework/grid_memory.h"
 #include "snow/glacier_geometry.h"
 
 namespace {
@@ -193,4 +194,112 @@ TEST(GlacierGeometry, AGrownCellTakesTheFirnOfItsNeighbourWithLayerZeroTheSum) {
     EXPECT_EQ(layers[0], 90.0);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(layers[i], 30.0);
     EXPECT_EQ(g.glaciers()[0].changeableCount, 1);
+}
+
+namespace {
+
+// Grids of a default value hold only the catchment's columns of each row:
+// here none of row 1, columns 2..3 of row 2 and all four of row 3 (1 km
+// cells, subbasin 1 everywhere in the catchment). Glacier 3 fills the cells
+// of row 2; row 3 is free of glacier and firn.
+class CatchmentColumns {
+public:
+    static constexpr int kRows = 3, kColumns = 4;
+    CatchmentColumns() {
+        ranges_[1] = RowRange{};
+        ranges_[2] = RowRange{2, 3};
+        ranges_[3] = RowRange{1, 4};
+        settings.nrows = kRows;
+        settings.ncols = kColumns;
+        settings.nodata = kNodata;
+        settings.cellSize = 1000.0;
+        for (Grid* grid : {&settings.subbasin, &settings.elevation, &settings.fraction, &settings.code,
+                           &settings.fractionOld, &settings.codeOld, &settings.massBalance, &settings.oldMassBalance,
+                           &settings.firn})
+            *grid = memory_.spanMatrix(ranges_, kRows, kColumns);
+        forEachHeldCell(settings.subbasin, 1, kRows, kColumns, [&](int r, int c) {
+            settings.subbasin[r][c] = 1.0;
+            settings.elevation[r][c] = 1000.0;
+            settings.code[r][c] = r == 2 ? 3.0 : kNodata;
+            settings.fraction[r][c] = r == 2 ? 1.0 : 0.0;
+        });
+    }
+    ~CatchmentColumns() {
+        for (Grid grid : {settings.subbasin, settings.elevation, settings.fraction, settings.code, settings.fractionOld,
+                          settings.codeOld, settings.massBalance, settings.oldMassBalance, settings.firn})
+            memory_.freeMatrix(grid, 1, kRows, 1, kColumns);
+    }
+    CatchmentColumns(const CatchmentColumns&) = delete;
+    CatchmentColumns& operator=(const CatchmentColumns&) = delete;
+    // The evaluation copies the geometry before it changes it.
+    void keepOld() {
+        GridMemory::copyHeldCells(settings.fraction, settings.fractionOld, 1, kRows, kColumns);
+        GridMemory::copyHeldCells(settings.code, settings.codeOld, 1, kRows, kColumns);
+    }
+    GlacierGeometry geometry() { return GlacierGeometry(settings, diagnostics.stream()); }
+    GlacierGeometrySettings settings;
+    CapturedDiagnostics diagnostics;
+
+private:
+    GridMemory memory_;
+    RowRange ranges_[kRows + 1];
+};
+
+}  // namespace
+
+// Glacier 3, half covering its two cells, grows by half a cell: its
+// fractional cells take it. They border a row and columns the grids do not
+// hold, which read as no glacier and are never written.
+TEST(GlacierGeometry, GrowsWithinTheCatchmentsColumns) {
+    CatchmentColumns m;
+    m.settings.fraction[2][2] = m.settings.fraction[2][3] = 0.5;
+    const double G = massBalanceFor(1.0, 1.5, 1);
+    m.settings.massBalance[2][2] = m.settings.massBalance[2][3] = G;
+    GlacierGeometry g = m.geometry();
+    g.buildGlacierList();
+    ASSERT_EQ(g.glaciers().size(), 1u);
+    EXPECT_DOUBLE_EQ(g.glaciers()[0].area, 1.0);
+    m.keepOld();
+    g.updateGlacierGeometry();
+    g.redistributeLostGlacierMass();
+    const Grid fraction = m.settings.fraction;
+    const Grid code = m.settings.code;
+    EXPECT_NEAR(fraction[2][2] + fraction[2][3], 1.5, 1e-9);
+    EXPECT_NEAR(fraction[2][2], 0.75, 1e-9);
+    for (int c = 1; c <= CatchmentColumns::kColumns; ++c) {
+        EXPECT_EQ(fraction[3][c], 0.0) << c;
+        EXPECT_EQ(code[3][c], kNodata) << c;
+    }
+    EXPECT_NEAR(g.glaciers()[0].oldArea, 1.5, 1e-9);
+}
+
+// A full glacier grows into the free cells next to it, not into the corner
+// cells whose only glacier neighbours lie outside the catchment's columns.
+TEST(GlacierGeometry, GrowsIntoTheFreeCellsNextToItWithinTheCatchmentsColumns) {
+    CatchmentColumns m;
+    GlacierGeometry g = m.geometry();
+    g.buildGlacierList();
+    g.growGlacier(3);
+    for (int c = 1; c <= CatchmentColumns::kColumns; ++c) {
+        const bool below = c == 2 || c == 3;
+        EXPECT_EQ(m.settings.code[3][c], below ? 3.0 : kNodata) << c;
+        EXPECT_EQ(m.settings.fraction[3][c], 0.0) << c;
+    }
+    EXPECT_EQ(g.glaciers()[0].changeableCount, 2);
+}
+
+// A cell that became glacier on the evaluation day (code -1) at the corner
+// of the catchment joins the glacier of its diagonal neighbour; the
+// neighbours the grids do not hold count as no glacier.
+TEST(GlacierGeometry, ANewCellAtTheCatchmentsEdgeJoinsItsNeighbour) {
+    CatchmentColumns m;
+    m.settings.code[3][1] = -1.0;
+    m.settings.fraction[3][1] = 0.25;
+    GlacierGeometry g = m.geometry();
+    g.buildGlacierList();
+    g.accumulateGlacierCells(-1, false);
+    EXPECT_EQ(m.settings.code[3][1], 3.0);
+    EXPECT_EQ(m.settings.codeOld[3][1], 3.0);
+    ASSERT_EQ(g.glaciers().size(), 1u);
+    EXPECT_DOUBLE_EQ(g.glaciers()[0].oldArea, 2.25);
 }
