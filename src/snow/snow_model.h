@@ -202,11 +202,12 @@ private:
     void readExtraLines(SnowParameters& p, SnowNames& names);
     void createStatistics(int method, const SnowNames& names, StatisticFileRecord* records, int recordCount);
     void createGrids(const SnowParameters& p, const SnowNames& names);
-    // Binds `name` when registered; otherwise reads it (fromFile; fillValue 0
-    // fills holes of the catchment from their neighbours, another value is
-    // put into them) or creates it with `value` in the catchment.
+    // Binds `name` when registered; otherwise reads it (fromFile; holes of
+    // the catchment are filled from their neighbours, except in a
+    // temperature, where nodata means "unknown") or creates it with `value`
+    // in the catchment.
     void bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName, int writeCode,
-                      bool fromFile, double value, double fillValue);
+                      bool fromFile, double value, bool temperature);
     void buildSlideGrids(const SnowParameters& p);
     void setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records, int recordCount);
     void readGlacierLines(GlacierParameters& p);
