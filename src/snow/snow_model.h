@@ -239,11 +239,11 @@ private:
     // The step (snow_model_step.cpp, snow_model_dynamic.cpp).
     void stepCell(std::size_t k, int r, int c);
     void stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s);
-    // Energy balance: the snow and surface temperatures [K] and the
-    // sublimation of the snow cover of the cell (of its free part) into and
-    // out of the kernel's state.
+    // Energy balance: the snow and surface temperatures [K] of the snow
+    // cover of the cell (of its free part) into and out of the kernel's
+    // state, and out the water sublimation took off it in the step [mm].
     void loadSnowTemperatures(int r, int c, SnowCellState& s) const;
-    void storeSnowTemperatures(int r, int c, const SnowCellState& s);
+    void storeSnowTemperatures(int r, int c, const SnowCellState& s, double sublimatedOfStep);
     void setAlbedo(int r, int c, double T, double storage, double limit);
     // Rain and snow of the step P [mm] by the temperature T into the
     // storages of `s` and the snowfall and rainfall grids; the snow fraction.
