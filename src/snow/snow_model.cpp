@@ -222,23 +222,23 @@ void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRe
 }
 
 void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName,
-                                      int writeCode, bool fromFile, double value, double fillValue) {
+                                      int writeCode, bool fromFile, double value, bool temperature) {
     const int index = findGrid(name, false);
     if (index) {
         target.grid = gridTable[index].grid;
         return;
     }
     if (fromFile) {
-        // Storages, snow days and snow age fill holes from their neighbours;
-        // the temperatures take fillValue there.
-        const bool temperature = fillValue != 0.0;
+        // Storages, snow days and snow age fill holes from their neighbours.
+        // The temperatures keep nodata where the run before left it (no
+        // snow there, or the pack's temperature unknown): the energy balance
+        // then starts from the air as it would have in that run, where the
+        // melting point would warm a pack that fell in cold air and a warm
+        // start would not continue the run it follows.
         target.owned.read(*this, name, fileName, writeCode, !temperature,
                           temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount,
                           OwnedGrid::Extent::Catchment);
         target.grid = target.owned.get();
-        for (int r = 1; r <= nrows && temperature; ++r)
-            for (int c = zoneTables.rowRange[r].first; c <= zoneTables.rowRange[r].last; ++c)
-                if (zoneGrid[r][c] > nodata && !(target.grid[r][c] > nodata)) target.grid[r][c] = fillValue;
         return;
     }
     target.owned.create(*this, name, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
@@ -268,18 +268,18 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
     const auto code = [&](int i) { return n.code[static_cast<std::size_t>(i)]; };
     const bool fromFile = p.storageReadCode == 1;
     SnowState& s = state_;
-    bindOrCreate(s.solid, "snowstorage_solid", name(kSolidGrid), code(kSolidGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(s.liquid, "snowstorage_liquid", name(kLiquidGrid), code(kLiquidGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(s.total, "snow_storage_total", name(kTotalGrid), code(kTotalGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(s.snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, 0.0);
-    bindOrCreate(s.snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, 0.0);
+    bindOrCreate(s.solid, "snowstorage_solid", name(kSolidGrid), code(kSolidGrid), fromFile, 0.0, false);
+    bindOrCreate(s.liquid, "snowstorage_liquid", name(kLiquidGrid), code(kLiquidGrid), fromFile, 0.0, false);
+    bindOrCreate(s.total, "snow_storage_total", name(kTotalGrid), code(kTotalGrid), fromFile, 0.0, false);
+    bindOrCreate(s.snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, false);
+    bindOrCreate(s.snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, false);
     if (p.energyBalance()) {
         bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata,
-                     273.16);
+                     true);
         bindOrCreate(s.surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
-                     273.16);
+                     true);
         SnowGrid& energy = grids_.energyBalance;
-        bindOrCreate(energy, "EnergyBalance", "EnergyBalance", 0, false, 0.0, 0.0);
+        bindOrCreate(energy, "EnergyBalance", "EnergyBalance", 0, false, 0.0, false);
         for (int r = 1; r <= nrows && energy.owned.get(); ++r) {
             const RowRange held = GridMemory::storedColumns(energy.owned.get(), r, ncols);
             for (int c = held.first; c <= held.last; ++c) energy[r][c] = 0.0;

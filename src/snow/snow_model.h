@@ -202,11 +202,12 @@ private:
     void readExtraLines(SnowParameters& p, SnowNames& names);
     void createStatistics(int method, const SnowNames& names, StatisticFileRecord* records, int recordCount);
     void createGrids(const SnowParameters& p, const SnowNames& names);
-    // Binds `name` when registered; otherwise reads it (fromFile; fillValue 0
-    // fills holes of the catchment from their neighbours, another value is
-    // put into them) or creates it with `value` in the catchment.
+    // Binds `name` when registered; otherwise reads it (fromFile; holes of
+    // the catchment are filled from their neighbours, except in a
+    // temperature, where nodata means "unknown") or creates it with `value`
+    // in the catchment.
     void bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName, int writeCode,
-                      bool fromFile, double value, double fillValue);
+                      bool fromFile, double value, bool temperature);
     void buildSlideGrids(const SnowParameters& p);
     void setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records, int recordCount);
     void readGlacierLines(GlacierParameters& p);
@@ -238,11 +239,11 @@ private:
     // The step (snow_model_step.cpp, snow_model_dynamic.cpp).
     void stepCell(std::size_t k, int r, int c);
     void stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowCellState& s);
-    // Energy balance: the snow and surface temperatures [K] and the
-    // sublimation of the snow cover of the cell (of its free part) into and
-    // out of the kernel's state.
+    // Energy balance: the snow and surface temperatures [K] of the snow
+    // cover of the cell (of its free part) into and out of the kernel's
+    // state, and out the water sublimation took off it in the step [mm].
     void loadSnowTemperatures(int r, int c, SnowCellState& s) const;
-    void storeSnowTemperatures(int r, int c, const SnowCellState& s);
+    void storeSnowTemperatures(int r, int c, const SnowCellState& s, double sublimatedOfStep);
     void setAlbedo(int r, int c, double T, double storage, double limit);
     // Rain and snow of the step P [mm] by the temperature T into the
     // storages of `s` and the snowfall and rainfall grids; the snow fraction.

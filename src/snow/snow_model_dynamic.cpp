@@ -278,7 +278,7 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
     glacierState.solidOnGlacier[r][c] = onGlacier.solid;
     glacierState.liquidOnGlacier[r][c] = onGlacier.liquid;
     if (energy) {
-        storeSnowTemperatures(r, c, s);
+        storeSnowTemperatures(r, c, s, freeSublimated);
         glacierState.snowTempOnGlacier[r][c] = onGlacier.snowTemperature;
         glacierState.surfTempOnGlacier[r][c] = onGlacier.surfaceTemperature;
         // The water the glacier's snow lost to the air in this step (the

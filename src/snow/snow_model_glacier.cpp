@@ -327,8 +327,8 @@ void SnowModel::createGlacierGrids(SnowParameters& p) {
 }
 
 void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* records, int recordCount) {
-    bindOrCreate(state_.snowFreeDays, "SnowFreeDaysGrid", "", 0, false, 0.0, 0.0);
-    bindOrCreate(state_.snowCoverDays, "SnowCoverDaysGrid", "", 0, false, 0.0, 0.0);
+    bindOrCreate(state_.snowFreeDays, "SnowFreeDaysGrid", "", 0, false, 0.0, false);
+    bindOrCreate(state_.snowCoverDays, "SnowCoverDaysGrid", "", 0, false, 0.0, false);
     grids_.lookUpPermafrost(*this);
     openControlFile(controlFileName);
     findSection("[permafrost]", true);

@@ -148,13 +148,16 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
 void SnowModel::loadSnowTemperatures(int r, int c, SnowCellState& s) const {
     s.snowTemperature = state_.snowTemperature[r][c];
     s.surfaceTemperature = state_.surfaceTemperature[r][c];
-    if (grids_.snowEvaporation) s.sublimation = grids_.snowEvaporation[r][c];
 }
 
-void SnowModel::storeSnowTemperatures(int r, int c, const SnowCellState& s) {
+// The snow cover's loss to the air [mm] goes to "snow_evaporation", which
+// the real evapotranspiration counts: what all calls of the step took off
+// together (rime negative), not what the last call reported, so that the
+// water the snow cover lost leaves the cell once and no more.
+void SnowModel::storeSnowTemperatures(int r, int c, const SnowCellState& s, double sublimatedOfStep) {
     state_.snowTemperature[r][c] = s.snowTemperature;
     state_.surfaceTemperature[r][c] = s.surfaceTemperature;
-    if (grids_.snowEvaporation) grids_.snowEvaporation[r][c] = s.sublimation;
+    if (grids_.snowEvaporation) grids_.snowEvaporation[r][c] = sublimatedOfStep;
 }
 
 // A cell without glacier: the snow cover of the whole step, or of its night
@@ -185,7 +188,7 @@ void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowC
     }
     g.snowfall[r][c] = snowfall;
     g.rainfall[r][c] = rainfall;
-    if (energy) storeSnowTemperatures(r, c, s);
+    if (energy) storeSnowTemperatures(r, c, s, sublimated_[k]);
     const bool melting = std::min(melt, s.solid) > 0.0;
     const double out = meltAndDrainSnow(melt, parameters_->CWH, s.solid, s.liquid);
     g.outflow[r][c] = out;

@@ -203,13 +203,6 @@ struct Variant {
     Kind kind = Kind::Run;
 };
 
-const char kEnergyBalanceSplitFault[] =
-    "with the snow energy balance the split run ends with other snow pack and surface temperatures than the "
-    "continuous run, and the water balance of its second half does not close (0.35 mm more out and stored than "
-    "came in over 7 days without precipitation): the grid snow_evaporation, which the real evapotranspiration "
-    "counts, holds the sublimation of the last call of the step (the day part) and keeps it where no call "
-    "changes it, instead of what the snow cover lost or gained over the step";
-
 const std::vector<Variant> kVariants = {
     {"Base",
      "temperature by an elevation regression fitted each day (10), precipitation, radiation and humidity by "
@@ -227,8 +220,8 @@ const std::vector<Variant> kVariants = {
      {{"soil_model", "2      method: with delayed baseflow", "1      method: without delayed baseflow"}}, nullptr,
      Kind::SplitRun},
 
-    {"SplitRunEnergyBalanceSnow", "the split run with the snow energy balance (5)", snowMethod(5),
-     kEnergyBalanceSplitFault, Kind::SplitRun},
+    {"SplitRunEnergyBalanceSnow", "the split run with the snow energy balance (5)", snowMethod(5), nullptr,
+     Kind::SplitRun},
     {"SplitRunInterceptionBeforeSnow", "the split run with interception before the snow model (11)",
      interceptionMethod(11), nullptr, Kind::SplitRun},
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "snow/snow_test_support.h"
 
@@ -81,6 +83,48 @@ TEST(SnowBalance, EveryMethodFamilyOnGlacierFreeCells) {
         ASSERT_EQ(m.start(section.text()), 0) << m.console();
         for (int col = 1; col <= 3; ++col) m.model->state().solid[1][col] = m.model->state().total[1][col] = 20.0 * col;
         expectCellBalances(m, 3, c.stepMinutes == 60 ? 2000 : 200, c.stepMinutes);
+    }
+}
+
+// The energy balance hands the snow cover's loss to the air on as
+// "snow_evaporation", which the real evapotranspiration counts (the
+// potential step clears it beforehand): it must be what the whole step took
+// off, also when a daily step is computed in a night and a day part, or the
+// water the cover lost leaves the catchment more or less than once.
+TEST(SnowBalance, SnowEvaporationIsWhatTheSnowCoverLostInTheStep) {
+    struct Case {
+        int method, stepMinutes;
+    };
+    for (const Case& c : {Case{5, 60}, Case{5, 1440}, Case{11, 1440}}) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + ", step " + std::to_string(c.stepMinutes) + " min");
+        SnowRun m;
+        m.add("deposition_index", 0.3);
+        m.add("snow_evaporation", 0.0);
+        SnowSection section = SnowSection().method(c.method);
+        section.stepMinutes = c.stepMinutes;
+        ASSERT_EQ(m.start(section.text()), 0) << m.console();
+        std::vector<double> start(4), input(4), out(4), evaporated(4);
+        for (int col = 1; col <= 3; ++col) start[col] = m.model->state().solid[1][col] = 20.0 * col;
+        double lostOrGained = 0.0;
+        const int steps = c.stepMinutes == 60 ? 2000 : 200;
+        for (int i = 0; i < steps; ++i) {
+            const int days = i * c.stepMinutes / 60 / 24;
+            setWeather(m, i, 3, c.stepMinutes);
+            for (int col = 1; col <= 3; ++col) m.at("snow_evaporation", col) = 0.0;
+            m.step(c.stepMinutes >= 1440 ? 24 : i % 24 + 1, 1 + days % 28, 1 + days / 28 % 12);
+            for (int col = 1; col <= 3; ++col) {
+                input[col] += m.value("snow_fraction", col) + m.value("rain_fraction", col);
+                out[col] += m.value("snowcover_outflow", col);
+                evaporated[col] += m.at("snow_evaporation", col);
+                lostOrGained += std::fabs(m.at("snow_evaporation", col));
+            }
+        }
+        ASSERT_GT(lostOrGained, 1.0);  // the weather sublimates and deposits rime
+        for (int col = 1; col <= 3; ++col) {
+            const double storage = m.model->state().solid[1][col] + m.model->state().liquid[1][col];
+            EXPECT_NEAR(input[col], storage - start[col] + out[col] + evaporated[col], 1e-9 * input[col])
+                << "cell " << col;
+        }
     }
 }
 

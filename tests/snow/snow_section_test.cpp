@@ -298,7 +298,8 @@ TEST(SnowSection, PermafrostDayCountersAreBoundOrCreated) {
 }
 
 // Read code 1: the state grids come from their files; a hole in a storage
-// takes its neighbour's value, a hole in a snow temperature 273.16 K.
+// takes its neighbour's value, a hole in a snow temperature stays nodata
+// (unknown, as the run that wrote it held it).
 TEST(SnowSection, StateGridsReadFromFilesFillTheirHoles) {
     SnowRun m;
     const std::string header = "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n";
@@ -311,6 +312,48 @@ TEST(SnowSection, StateGridsReadFromFilesFillTheirHoles) {
     EXPECT_EQ(m.value("snowstorage_solid", 1), 5.0);
     EXPECT_GT(m.value("snowstorage_solid", 2), 4.9);
     EXPECT_EQ(m.value("snow_age", 3), 7.0);
-    EXPECT_EQ(m.value("snowtemp", 2), 273.16);
+    EXPECT_EQ(m.value("snowtemp", 2), -9999.0);
     EXPECT_EQ(m.value("surftemp", 3), 271.0);
+}
+
+// A warm start continues the run whose state it reads: snow packs whose
+// temperatures that run held unknown (nodata: no snow before, or only
+// liquid water) start from the air temperature in both, not from the
+// melting point in the warm start.
+TEST(SnowSection, WarmStartTakesUnknownSnowTemperaturesAsTheRunLeftThem) {
+    const std::string header = "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n";
+    const double solid[] = {0.0, 5.0, 40.0, 0.0};
+    const double liquid[] = {0.0, 0.0, 0.0, 2.0};
+    SnowRun continued, warm;
+    warm.directory.write("solid.asc", header + "5 40 0\n");
+    warm.directory.write("liquid.asc", header + "0 0 2\n");
+    warm.directory.write("total.asc", header + "5 40 2\n");
+    for (const char* name : {"days.asc", "age.asc"}) warm.directory.write(name, header + "1 1 1\n");
+    for (const char* name : {"snowtemp.asc", "surftemp.asc"}) warm.directory.write(name, header + "-9999 -9999 -9999\n");
+    SnowSection section = SnowSection().method(5);
+    ASSERT_EQ(continued.start(section.text()), 0) << continued.console();
+    section.set(43, "1   readgrid");
+    ASSERT_EQ(warm.start(section.text()), 0) << warm.console();
+    for (int c = 1; c <= 3; ++c) {
+        const SnowState& s = continued.model->state();
+        s.solid[1][c] = solid[c];
+        s.liquid[1][c] = liquid[c];
+        s.total[1][c] = solid[c] + liquid[c];
+        s.snowDays[1][c] = s.snowAge[1][c] = 1.0;
+    }
+    for (SnowRun* m : {&continued, &warm})
+        for (int c = 1; c <= 3; ++c) {
+            m->at("temperature", c) = -12.0;  // dry cold air, fresh snow on the third cell
+            m->at("precipitation", c) = c == 3 ? 3.0 : 0.0;
+            m->at("air_humidity", c) = 0.6;
+            m->at("AspectCorrectedGlobalRadiation", c) = 50.0;
+        }
+    for (int i = 0; i < 3; ++i) {
+        continued.step(i + 1, 2, 1);
+        warm.step(i + 1, 2, 1);
+        for (int c = 1; c <= 3; ++c)
+            for (const char* grid : {"snowtemp", "surftemp", "snowstorage_solid", "snowstorage_liquid"})
+                EXPECT_EQ(warm.value(grid, c), continued.value(grid, c)) << grid << " cell " << c << " step " << i;
+    }
+    EXPECT_LT(continued.value("snowtemp", 2), 273.16 - 1.0);  // the pack cooled from the air, not from 0 degC
 }
