@@ -114,17 +114,15 @@ public:
         if (layers > 1) settings_.multilayerLanduseTable = multilayer_.data();
         std::ofstream(settings_.internFileName) << sectionText() << (vertical ? waterSectionsText() : "");
 
-        int error = 0;
         try {
-            model_ = std::make_unique<Evapotranspiration>(error, &diagnostics_, settings_, nullptr, 0);
+            model_ = std::make_unique<Evapotranspiration>(&diagnostics_, settings_, nullptr, 0);
             if (vertical) {
                 const std::filesystem::path previous = std::filesystem::current_path();
                 std::filesystem::current_path(directory_);  // "modell.log" goes here
                 interception_ =
-                    std::make_unique<Interception>(error, &diagnostics_, settings_, nullptr, 0);
-                soil_model_ = std::make_unique<Infiltration>(error, &diagnostics_, settings_, nullptr, 0);
+                    std::make_unique<Interception>(&diagnostics_, settings_, nullptr, 0);
+                soil_model_ = std::make_unique<Infiltration>(&diagnostics_, settings_, nullptr, 0);
                 std::filesystem::current_path(previous);
-                if (error != 0) throw error;
                 soil_model_->selectInputGrid(false);
                 soil_model_->setActive(1);
                 model_->connectSoilStorage();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "meteo/exposure_correction.h"
@@ -75,9 +76,10 @@ public:
         settings_.internFileName = directory_ + "/run.ctl.intern";
         std::ofstream(settings_.internFileName) << section.str();
         diagnostics_ = std::make_unique<DiagnosticsStream>(console_, directory_ + "/d.xml", 0);
-        int error = 0;
-        correction_ = std::make_unique<ExposureCorrection>(error, diagnostics_.get(), settings_);
-        if (error != 0) std::abort();
+        if (failureCode(diagnostics_.get(), [&] {
+                correction_ = std::make_unique<ExposureCorrection>(diagnostics_.get(), settings_);
+            }) != 0)
+            std::abort();
     }
     ~Terrain() {
         correction_.reset();

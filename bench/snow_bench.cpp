@@ -61,11 +61,9 @@ public:
         std::ofstream(settings_.internFileName) << snowSection(method);
         int error = 0;
         try {
-            model_ = std::make_unique<SnowModel>(error, &diagnostics_, settings_, nullptr, 0);
-            if (error == 0) {
-                model_->bindInputGrids(false);
-                model_->setActive(1);
-            }
+            model_ = std::make_unique<SnowModel>(&diagnostics_, settings_, nullptr, 0);
+            model_->bindInputGrids(false);
+            model_->setActive(1);
         } catch (int code) {
             error = code;
         }

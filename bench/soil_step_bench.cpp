@@ -21,6 +21,7 @@
 #include "triad_bandwidth.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "soil/infiltration.h"
@@ -86,8 +87,8 @@ public:
         diagnostics_ = std::make_unique<DiagnosticsStream>(console_, directory_ + "/diag.xml", 0);
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(directory_);  // "modell.log" goes here
-        int error = 0;
-        model_ = std::make_unique<Infiltration>(error, diagnostics_.get(), settings_, nullptr, 0);
+        const int error =
+            failureCode(diagnostics_.get(), [&] { model_ = std::make_unique<Infiltration>(diagnostics_.get(), settings_, nullptr, 0); });
         std::filesystem::current_path(previous);
         if (error != 0) {
             std::fprintf(stderr, "soil model set-up failed with %d:\n%s\n", error, console_.str().c_str());

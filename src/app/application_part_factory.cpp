@@ -20,106 +20,99 @@
 #include "routing/routing_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
-    int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
+    DiagnosticsStream* diagnostics, const std::string& controlFileName,
     StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable) {
-    auto reader = std::make_unique<ControlFileReader>(error, diagnostics, controlFileName, statisticRecords,
+    auto reader = std::make_unique<ControlFileReader>(diagnostics, controlFileName, statisticRecords,
                                                statisticRecordCount, gridTable);
     return std::make_unique<ControlFileReaderModelPart>(std::move(reader));
 }
 
-std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(int& error,
-                                                                             const PartArguments& arguments,
+std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(const PartArguments& arguments,
                                                                              const std::string& name, int gridIndex) {
-    auto interpolator = std::make_unique<Interpolator>(error, arguments.diagnostics, name,
+    auto interpolator = std::make_unique<Interpolator>(arguments.diagnostics, name,
                                                        arguments.settings->internFileName, gridIndex,
                                                        *arguments.settings, arguments.statisticRecords,
                                                        arguments.statisticRecordCount);
     return std::make_unique<InterpolatorModelPart>(std::move(interpolator));
 }
 
-std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(int& error,
-                                                                           const PartArguments& arguments,
+std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(const PartArguments& arguments,
                                                                            int& tracerCount, TracerSpec*& tracers) {
-    auto setup = std::make_unique<TracerSetup>(error, arguments.diagnostics, arguments.settings->internFileName,
+    auto setup = std::make_unique<TracerSetup>(arguments.diagnostics, arguments.settings->internFileName,
                                                     0, tracerCount, tracers, *arguments.settings);
     return std::make_unique<ModelObjectPart<TracerSetupPart, TracerSetup>>(std::move(setup));
 }
 
 std::unique_ptr<RegionalSuperpositionPart> ApplicationPartFactory::createRegionalSuperposition(
-    int& error, const PartArguments& arguments) {
-    error = 0;
+    const PartArguments& arguments) {
     auto superposition = std::make_unique<RegionalSuperposition>(
         arguments.diagnostics, *arguments.settings, arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<RegionalSuperpositionPartOf>(std::move(superposition));
 }
 
 std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPrecipitationCorrection(
-    int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) {
+    const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) {
     // The correction reads and corrects the interpolators' station values.
     std::vector<Interpolator*> objects;
     for (InterpolatorPart* part : interpolators) {
         auto* interpolator = dynamic_cast<InterpolatorModelPart*>(part);
         objects.push_back(interpolator ? &interpolator->object() : nullptr);
     }
-    auto correction = std::make_unique<PrecipitationCorrection>(error, arguments.diagnostics, objects,
+    auto correction = std::make_unique<PrecipitationCorrection>(arguments.diagnostics, objects,
                                                        arguments.settings->meteoNames, *arguments.settings);
     return std::make_unique<PrecipitationCorrectionModelPart>(std::move(correction));
 }
 
 std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiationCorrection(
-    int& error, const PartArguments& arguments) {
-    auto correction = std::make_unique<ExposureCorrection>(error, arguments.diagnostics, *arguments.settings);
+    const PartArguments& arguments) {
+    auto correction = std::make_unique<ExposureCorrection>(arguments.diagnostics, *arguments.settings);
     return std::make_unique<ExposureCorrectionModelPart>(std::move(correction));
 }
 
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(
-    int& error, const PartArguments& arguments) {
-    auto model = std::make_unique<Evapotranspiration>(error, arguments.diagnostics, *arguments.settings,
+    const PartArguments& arguments) {
+    auto model = std::make_unique<Evapotranspiration>(arguments.diagnostics, *arguments.settings,
                                                             arguments.statisticRecords,
                                                             arguments.statisticRecordCount);
     return std::make_unique<EvapotranspirationModelPart>(std::move(model));
 }
 
-std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(int& error, const PartArguments& arguments) {
-    auto model = std::make_unique<SnowModel>(error, arguments.diagnostics, *arguments.settings,
+std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(const PartArguments& arguments) {
+    auto model = std::make_unique<SnowModel>(arguments.diagnostics, *arguments.settings,
                                                       arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<SnowModelPart>(std::move(model));
 }
 
-std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(int& error,
-                                                                             const PartArguments& arguments) {
-    auto model = std::make_unique<Interception>(error, arguments.diagnostics, *arguments.settings,
+std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(const PartArguments& arguments) {
+    auto model = std::make_unique<Interception>(arguments.diagnostics, *arguments.settings,
                                                              arguments.statisticRecords,
                                                              arguments.statisticRecordCount);
     return std::make_unique<InterceptionModelPart>(std::move(model));
 }
 
-std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(int& error, const PartArguments& arguments) {
-    auto soil = std::make_unique<Infiltration>(error, arguments.diagnostics, *arguments.settings,
+std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(const PartArguments& arguments) {
+    auto soil = std::make_unique<Infiltration>(arguments.diagnostics, *arguments.settings,
                                                             arguments.statisticRecords,
                                                             arguments.statisticRecordCount);
     return std::make_unique<SoilModelPart>(std::move(soil));
 }
 
-std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(int& error, const PartArguments& arguments) {
-    error = 0;
+std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(const PartArguments& arguments) {
     auto routing = std::make_unique<RoutingModel>(arguments.diagnostics, *arguments.settings,
                                                          arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<RoutingModelPart>(std::move(routing));
 }
 
-std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(int& error,
-                                                                               const PartArguments& arguments) {
-    auto output = std::make_unique<SpecialOutputClass>(error, arguments.diagnostics, *arguments.settings);
+std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(const PartArguments& arguments) {
+    auto output = std::make_unique<SpecialOutputClass>(arguments.diagnostics, *arguments.settings);
     if (output->getModuleSwitch() == 0) return nullptr;
     return std::make_unique<SpecialOutputClassPart>(std::move(output));
 }
 
-std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimilation(int& error,
-                                                                                     const PartArguments& arguments,
+std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimilation(const PartArguments& arguments,
                                                                                      ReservoirList& reservoirs) {
     auto assimilation =
-        std::make_unique<DataAssimilation>(error, arguments.diagnostics, *arguments.settings, reservoirs);
+        std::make_unique<DataAssimilation>(arguments.diagnostics, *arguments.settings, reservoirs);
     if (assimilation->getModuleSwitch() == 0) return nullptr;
     return std::make_unique<DataAssimilationModelPart>(std::move(assimilation));
 }

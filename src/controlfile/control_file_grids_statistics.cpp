@@ -27,12 +27,10 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
             entry.zoneStatistic.zones[k] = ZoneRecord{0.0, 0.0, zone.code, zone.areaFraction, zone.zoneArea};
         }
         statisticEntries_.push_back(index);
-        int error = 0;
         entry.zoneStatistic.writer = new ZoneStatistic(
-            error, reader_.diagnostics, reader_.zoneTables.relCellArea, reader_.nrows, reader_.ncols, entry.zoneStatistic.zones,
+            reader_.diagnostics, reader_.zoneTables.relCellArea, reader_.nrows, reader_.ncols, entry.zoneStatistic.zones,
             zoneCount, entry.zoneStatistic.code, kStatisticPrecision, entry.zoneStatistic.file,
             reader_.output.DefaultOutputDirectory, reader_.output.listCount, reader_.output.list);
-        if (error != 0) throw error;
         entry.zoneStatistic.writer->writeHeader(entry.gridName, "(default)", records, recordCount);
     }
     return standardGridCount + 2;

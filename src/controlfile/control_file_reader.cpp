@@ -19,10 +19,10 @@
 #include "framework/diagnostics_stream.h"
 #include "framework/failure_code.h"
 
-ControlFileReader::ControlFileReader(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
+ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                        StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable)
     : ModelObject(diagnostics, controlFileName) {
-    error = failureCode(diagnostics, [&] {
+    throwFailureCode(diagnostics, [&] {
         statisticRecords_ = statisticRecords;
         statisticRecordCount_ = statisticRecordCount;
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);

@@ -65,11 +65,11 @@ public:
     // could be a valid temperature, coordinate or flux.
     static constexpr double kHighestModelNodata = -9000.0;
 
-    // Reads nothing yet. error receives 0, the integer thrown during construction,
-    // or 103 for any other exception. gridTable is the application's table
+    // Reads nothing yet. A failure is thrown: the integer thrown during
+    // construction, or 103 for any other exception. gridTable is the application's table
     // (entries 0..1000); the statistic-file records are kept for the zonal
     // statistics of the control-file grids.
-    ControlFileReader(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
+    ControlFileReader(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable);
     // Releases the grids of entries 1 to N+2 and unregisters them, then the zone
     // tables and everything else the hand-over lent to other parts.

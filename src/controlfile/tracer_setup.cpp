@@ -24,12 +24,12 @@ bool textAfterEquals(const std::string& line, std::size_t keywordPos, std::size_
 
 }  // namespace
 
-TracerSetup::TracerSetup(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName,
+TracerSetup::TracerSetup(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                                    int /*unused*/, int& tracerCountOut, TracerSpec*& tracersOut,
                                    const HandOverSettings& settings)
     : ModelObject(diagnostics, controlFileName, settings) {
     moduleName = "tracer_ini";
-    error = failureCode(diagnostics, [&] {
+    throwFailureCode(diagnostics, [&] {
         readSection();
         tracerCountOut = tracerCount;
         tracersOut = tracerCount > 0 ? tracers.data() : nullptr;

@@ -26,13 +26,13 @@ constexpr int kMaxTracers = 9;
 class TracerSetup : public ModelObject {
 public:
     // Reads "[substance_transport]" from the control file (the intern file).
-    // Never throws: error receives 0, the integer thrown inside or 103 for any
-    // other failure. tracerCount and tracers (elements 1..count, none for a
+    // A failure is thrown: the integer thrown inside or 103 for any other
+    // failure. tracerCount and tracers (elements 1..count, none for a
     // count of 0 or less) are set only on success; they point into this object.
     // Errors: 17 no section or no count, 28 the file cannot be opened, 58 more
     // than nine tracers, 59 two tracers with the same short name, 56 a keyword
     // or value of a tracer line, 11 the file cannot be closed.
-    TracerSetup(int& error, DiagnosticsStream* diagnostics, const std::string& controlFileName, int unused,
+    TracerSetup(DiagnosticsStream* diagnostics, const std::string& controlFileName, int unused,
                      int& tracerCount, TracerSpec*& tracers, const HandOverSettings& settings);
     ~TracerSetup() override;
 

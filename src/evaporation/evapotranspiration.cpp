@@ -13,15 +13,14 @@
 #include "framework/grid_table_entry.h"
 #include "framework/zone_statistic.h"
 
-Evapotranspiration::Evapotranspiration(int& error, DiagnosticsStream* diagnostics,
+Evapotranspiration::Evapotranspiration(DiagnosticsStream* diagnostics,
                                                    const HandOverSettings& settings,
                                                    StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, "evapotranspiration", true),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
-    error = 0;
     if (moduleSwitch == 0) return;
-    constructOrRelease(diagnostics, error, [&] { construct(settings); }, [&] { releaseAll(); });
+    constructOrRelease(diagnostics, [&] { construct(settings); }, [&] { releaseAll(); });
 }
 
 void Evapotranspiration::construct(const HandOverSettings&) {

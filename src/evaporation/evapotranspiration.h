@@ -48,9 +48,9 @@ public:
     static constexpr int kLanduseMissing = 31;  // a catchment cell without land use where one is needed
 
     // Reads "[evapotranspiration]" and, when switched on, binds the input
-    // grids and creates its own grids and statistics. error: 0, or the exit
-    // code, which is thrown as well (103 for a failure without a code).
-    Evapotranspiration(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    // grids and creates its own grids and statistics. A failure is thrown:
+    // the exit code (103 for a failure without a code).
+    Evapotranspiration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                              StatisticFileRecord* statisticRecords, int statisticRecordCount);
     // Deletes the statistics (pending rows written), unregisters and frees
     // the own grids. Never throws.

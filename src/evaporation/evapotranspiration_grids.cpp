@@ -142,13 +142,11 @@ ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, 
     if (zoneTables.zoneTable) slot->zones.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
     slot->zoneTable = zoneTables.zoneTable ? slot->zones.data() : nullptr;
     std::string name = fileName;
-    int error = 0;
     Statistic& s = *slot;
     statistics_.push_back(std::move(slot));
-    s.table = std::make_unique<ZoneStatistic>(error, diagnostics, zoneTables.relCellArea, nrows, ncols, s.zoneTable, zoneTables.zoneCount,
+    s.table = std::make_unique<ZoneStatistic>(diagnostics, zoneTables.relCellArea, nrows, ncols, s.zoneTable, zoneTables.zoneCount,
                                                code, precision, name, output.DefaultOutputDirectory, output.listCount,
                                                output.list);
-    if (error != 0) throw error;
     s.table->writeHeader(title, module, statisticRecords_, statisticRecordCount_);
     return s.table.get();
 }

@@ -97,15 +97,14 @@ const Interception::CanopyGrid kTableOrder[] = {
 
 }  // namespace
 
-Interception::Interception(int& error, DiagnosticsStream* diagnostics,
+Interception::Interception(DiagnosticsStream* diagnostics,
                                                      const HandOverSettings& settings,
                                                      StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, kModule, true),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
-    error = 0;
     if (moduleSwitch == 0) return;
-    constructOrRelease(diagnostics, error, [&] { construct(); }, [&] { releaseAll(); });
+    constructOrRelease(diagnostics, [&] { construct(); }, [&] { releaseAll(); });
 }
 
 Interception::~Interception() { releaseAll(); }
@@ -354,14 +353,12 @@ void Interception::createCanopyGrids() {
     }
 }
 
-void Interception::initTracers(int& error, int count, TracerSpec* tracers,
+void Interception::initTracers(int count, TracerSpec* tracers,
                                             StatisticFileRecord* statisticRecords, int recordCount) {
-    error = 0;
     if (moduleSwitch == 0) return;
-    Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
-    if (error != 0) return;
+    Submodel::initTracers(count, tracers, statisticRecords, recordCount);
     // The input concentrations come from the part before the interception.
-    error = failureCode(diagnostics, [&] {
+    throwFailureCode(diagnostics, [&] {
         for (int t = 1; t <= tracerSet.count; ++t) {
             const std::string prefix = "concflux_tracer_" + std::to_string(t) + "_";
             const int index = requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");

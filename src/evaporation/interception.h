@@ -47,17 +47,17 @@ public:
 
     // Reads "[interception_model]" (required, exit 17 without it) and, when
     // switched on, binds its input grids and creates its own grids and
-    // statistics. error: 0, or the exit code, which is thrown as well (103
-    // for a failure without a code).
-    Interception(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    // statistics. A failure is thrown: the exit code (103 for a failure
+    // without a code).
+    Interception(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                               StatisticFileRecord* statisticRecords, int statisticRecordCount);
     // Deletes the statistics (pending rows written), unregisters and frees
     // the own grids. Never throws.
     ~Interception() override;
 
     // Binds the input concentration of every tracer (the snow model's,
-    // irrigation's or the input's, exit 33 without one). Never throws.
-    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+    // irrigation's or the input's, exit 33 without one); a failure is thrown.
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                      int recordCount) override;
     void freeTracers() override;
     void timeStep(int hour, int day, int month, int year) override;

@@ -18,11 +18,6 @@ namespace {
 
 const char kLakeSection[] = "[lake_model]";
 
-// A part reported a failure at its construction: its code ends the run.
-void throwIfFailed(int error) {
-    if (error != 0) throw error;
-}
-
 void keepFirstFailure(int& failure, int code) {
     if (failure == 0) failure = code;
 }
@@ -135,10 +130,8 @@ PartArguments Application::partArguments(const char* name) {
 }
 
 void Application::readControlFile() {
-    int error = 0;
-    reader_ = factory_->createControlFileReader(error, diagnostics, controlFileName_, statisticRecords_.data(),
+    reader_ = factory_->createControlFileReader(diagnostics, controlFileName_, statisticRecords_.data(),
                                                 kStatisticFileRecordNumber, gridTable_->entries());
-    throwIfFailed(error);
     if (!reader_) {
         // The factory of a run always has one.
         writeEntry(diagnostics, "FATAL: no control-file reader for ", controlFileName_);
@@ -172,9 +165,7 @@ void Application::createInterpolators() {
             throw 12;
         }
         const std::string& name = settings_.meteoNames.at(static_cast<std::size_t>(i));
-        int error = 0;
-        interpolators_[i] = factory_->createInterpolator(error, partArguments(name.c_str()), name, index);
-        throwIfFailed(error);
+        interpolators_[i] = factory_->createInterpolator(partArguments(name.c_str()), name, index);
         if (InterpolatorPart* interpolator = interpolators_[i].get()) {
             interpolator->setWarningSwitch(settings_.warningSwitch);
             interpolator->setHourShift(settings_.intervalMinutes / 60.0);
@@ -192,11 +183,9 @@ void Application::createInterpolators() {
 }
 
 void Application::createTracerSetup() {
-    int error = 0;
     int count = 0;
     TracerSpec* tracers = nullptr;
-    tracerSetup_ = factory_->createTracerSetup(error, partArguments("tracer_ini"), count, tracers);
-    throwIfFailed(error);
+    tracerSetup_ = factory_->createTracerSetup(partArguments("tracer_ini"), count, tracers);
     tracers_ = tracers;
     // The section is read and checked, but no submodel carries tracers in
     // this system: they all receive the count 0.
@@ -205,34 +194,26 @@ void Application::createTracerSetup() {
 }
 
 void Application::createRegionalSuperposition() {
-    int error = 0;
-    superposition_ = factory_->createRegionalSuperposition(error, partArguments("RegionalSuperposition"));
-    throwIfFailed(error);
+    superposition_ = factory_->createRegionalSuperposition(partArguments("RegionalSuperposition"));
 }
 
 void Application::createPrecipitationCorrection() {
     std::vector<InterpolatorPart*> interpolators;
     for (const auto& interpolator : interpolators_) interpolators.push_back(interpolator.get());
-    int error = 0;
     precipitationCorrection_ =
-        factory_->createPrecipitationCorrection(error, partArguments("precipitation_correction"), interpolators);
-    throwIfFailed(error);
+        factory_->createPrecipitationCorrection(partArguments("precipitation_correction"), interpolators);
     if (!precipitationCorrection_) return;
     precipitationCorrection_->setMaxElevation(reader_->getMaximumElevation());
     precipitationCorrection_->setActive(1);
 }
 
 void Application::createRadiationCorrection() {
-    int error = 0;
-    radiationCorrection_ = factory_->createRadiationCorrection(error, partArguments("radiation_correction"));
-    throwIfFailed(error);
+    radiationCorrection_ = factory_->createRadiationCorrection(partArguments("radiation_correction"));
     if (radiationCorrection_) radiationCorrection_->setActive(1);
 }
 
 void Application::createEvapotranspiration() {
-    int error = 0;
-    evapotranspiration_ = factory_->createEvapotranspiration(error, partArguments("evapotranspiration"));
-    throwIfFailed(error);
+    evapotranspiration_ = factory_->createEvapotranspiration(partArguments("evapotranspiration"));
     // Without dated input rows that give it, the model steps with
     // evapotranspiration, the parts built from here on with it.
     if (settings_.modelStepMinutes == 0 && evapotranspiration_ && evapotranspiration_->getModuleSwitch() != 0) {
@@ -246,9 +227,7 @@ void Application::createEvapotranspiration() {
 }
 
 void Application::createSnow() {
-    int error = 0;
-    snow_ = factory_->createSnow(error, partArguments("snow_model"));
-    throwIfFailed(error);
+    snow_ = factory_->createSnow(partArguments("snow_model"));
     if (snow_)
         snow_->setRadiationCorrectionGrid(radiationCorrection_ ? radiationCorrection_->getRadiationCorrectionGrid()
                                                                : nullptr);
@@ -259,9 +238,7 @@ void Application::createSnow() {
 }
 
 void Application::createInterception() {
-    int error = 0;
-    interception_ = factory_->createInterception(error, partArguments("interception_model"));
-    throwIfFailed(error);
+    interception_ = factory_->createInterception(partArguments("interception_model"));
     interceptionMethod_ = interception_ ? interception_->getInterceptionMethod() : 0;
     // From method 11 on interception runs before snow and splits rain and
     // snow itself, with the snow model's threshold temperature.
@@ -273,14 +250,11 @@ void Application::createInterception() {
 }
 
 void Application::createSoil() {
-    int error = 0;
-    soil_ = factory_->createSoil(error, partArguments("infiltration_model"));
-    throwIfFailed(error);
+    soil_ = factory_->createSoil(partArguments("infiltration_model"));
     if (soil_) soil_->selectInputGrid(interceptionFirst_);
     // The submodels receive no tracers (count 0), see createTracerSetup.
     const auto initTracers = [&](TracerCarrier& carrier) {
-        carrier.initTracers(error, tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
-        throwIfFailed(error);
+        carrier.initTracers(tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
     };
     if (snow_) initTracers(*snow_);
     if (interception_) {
@@ -296,9 +270,7 @@ void Application::createSoil() {
 }
 
 void Application::createRouting() {
-    int error = 0;
-    routing_ = factory_->createRouting(error, partArguments("routing_model"));
-    throwIfFailed(error);
+    routing_ = factory_->createRouting(partArguments("routing_model"));
     const Grid runoff = soil_ ? soil_->getSubbasinRunoff() : nullptr;
     const std::string storageFile = soil_ ? soil_->getStorageFileName() : std::string();
     const int readCode = soil_ ? soil_->getStorageReadCode() : 0;
@@ -320,16 +292,12 @@ void Application::createRouting() {
 }
 
 void Application::createSpecialOutput() {
-    int error = 0;
-    specialOutput_ = factory_->createSpecialOutput(error, partArguments("special_output"));
-    throwIfFailed(error);
+    specialOutput_ = factory_->createSpecialOutput(partArguments("special_output"));
     if (routing_ && routing_->getModuleSwitch() != 0) routing_->collectReservoirs(reservoirs_);
 }
 
 void Application::createDataAssimilation() {
-    int error = 0;
-    dataAssimilation_ = factory_->createDataAssimilation(error, partArguments("data_assimilation"), reservoirs_);
-    throwIfFailed(error);
+    dataAssimilation_ = factory_->createDataAssimilation(partArguments("data_assimilation"), reservoirs_);
 }
 
 void Application::ClearMemory() {

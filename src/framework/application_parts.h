@@ -136,11 +136,11 @@ public:
     virtual void timeStep(int hour, int day, int month, int year) = 0;
 };
 
-// Tracer set-up of a submodel; error receives 0 or the failure code.
+// Tracer set-up of a submodel; a failure is thrown (its code).
 class TracerCarrier {
 public:
     virtual ~TracerCarrier() = default;
-    virtual void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+    virtual void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                              int recordCount) = 0;
     virtual void freeTracers() = 0;
 };

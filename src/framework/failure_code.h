@@ -28,16 +28,23 @@ int failureCode(DiagnosticsStream* diagnostics, Operation&& operation, const cha
     }
 }
 
-// The construction of a part: on failure the code goes to `error`, `release`
-// frees what the part holds so far (its destructor will not run) and the
-// code is thrown on.
+// `operation`, any failure of it thrown on as its code (failureCode).
+template <class Operation>
+void throwFailureCode(DiagnosticsStream* diagnostics, Operation&& operation, const char* heading = "FATAL: ",
+                      int otherCode = 103) {
+    const int code = failureCode(diagnostics, operation, heading, otherCode);
+    if (code != 0) throw code;
+}
+
+// The construction of a part: on failure `release` frees what the part
+// holds so far (its destructor will not run) and the code is thrown on.
 template <class Construct, class Release>
-void constructOrRelease(DiagnosticsStream* diagnostics, int& error, Construct&& construct, Release&& release,
+void constructOrRelease(DiagnosticsStream* diagnostics, Construct&& construct, Release&& release,
                         const char* heading = "FATAL: ", int otherCode = 103) {
-    error = failureCode(diagnostics, construct, heading, otherCode);
-    if (error == 0) return;
+    const int code = failureCode(diagnostics, construct, heading, otherCode);
+    if (code == 0) return;
     release();
-    throw error;
+    throw code;
 }
 
 #endif

@@ -31,9 +31,9 @@ class TracerCarrierPart : public ModelObjectPart<Role, Object> {
 public:
     using ModelObjectPart<Role, Object>::ModelObjectPart;
 
-    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                      int recordCount) override {
-        this->object_->initTracers(error, count, tracers, statisticRecords, recordCount);
+        this->object_->initTracers(count, tracers, statisticRecords, recordCount);
     }
     void freeTracers() override { this->object_->freeTracers(); }
 };

@@ -4,10 +4,10 @@
 
 #include "framework/ctrl_c_handler.h"
 
-RoutedDischargeStatistic::RoutedDischargeStatistic(int& error, DiagnosticsStream* diagnostics, ZoneRecord*& zoneTable,
+RoutedDischargeStatistic::RoutedDischargeStatistic(DiagnosticsStream* diagnostics, ZoneRecord*& zoneTable,
                              const double* lineThreeValues, int zoneCount, int statcode, std::string& fileName,
                              const std::string& directory, int listedCount, const int* listedCodes)
-    : ZoneStatistic(error, diagnostics, nullptr, 1, 1, zoneTable, zoneCount, statcode, 5, fileName, directory,
+    : ZoneStatistic(diagnostics, nullptr, 1, 1, zoneTable, zoneCount, statcode, 5, fileName, directory,
                      listedCount, listedCodes, false),
       lineThreeValues_(lineThreeValues) {
     if (!active_) return;

@@ -19,7 +19,7 @@ public:
     // A ZoneStatistic without weight grid and with precision 5.
     // lineThreeValues: per zone index 0..zoneCount (the routing passes its
     // area values), written in the third header line; read at writeHeader.
-    RoutedDischargeStatistic(int& error, DiagnosticsStream* diagnostics, ZoneRecord*& zoneTable, const double* lineThreeValues,
+    RoutedDischargeStatistic(DiagnosticsStream* diagnostics, ZoneRecord*& zoneTable, const double* lineThreeValues,
                   int zoneCount, int statcode, std::string& fileName, const std::string& directory,
                   int listedCount, const int* listedCodes);
     // Pending rows are written by the ZoneStatistic destructor.

@@ -275,9 +275,9 @@ void Submodel::daylightFraction() {
     sun.isNight = sun.daylightShare < 0.05 ? 1 : 0;
 }
 
-void Submodel::initTracers(int& error, int count, TracerSpec* tracers,
+void Submodel::initTracers(int count, TracerSpec* tracers,
                                    StatisticFileRecord* statisticRecords, int recordCount) {
-    error = failureCode(diagnostics, [&] {
+    throwFailureCode(diagnostics, [&] {
         // The statistics of earlier records read through them: release those first.
         Submodel::freeTracers();
         tracerSet.records.clear();
@@ -310,12 +310,10 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
     record.gridFileName = fileStem + tracer.gridext.substr(0, 3);
 
     record.zoneTable = record.zoneTableCopy.data();
-    int statisticError = 0;
     record.tracerStatistic =
-        new ZoneStatistic(statisticError, diagnostics, zoneTables.relCellArea, nrows, ncols, record.zoneTable,
+        new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, record.zoneTable,
                           zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
                           output.DefaultOutputDirectory, output.listCount, output.list);
-    if (statisticError != 0) throw statisticError;
     record.tracerStatistic->writeHeader("tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name +
                                             ") ",
                                         moduleName, statisticRecords, recordCount);

@@ -122,9 +122,9 @@ public:
     virtual void daylightFraction();
     // Concentration grids "concstor_tracer_<i>_<module>" (storage) and
     // "concflux_tracer_<i>_<module>" (outflow), statistics and decay factors
-    // of `count` tracers (descriptions from element 1). Never throws: error 0, or
-    // the failure code (12 grid table full, 1 and 81 allocation, 103 other).
-    virtual void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+    // of `count` tracers (descriptions from element 1). A failure is thrown:
+    // its code (12 grid table full, 1 and 81 allocation, 103 other).
+    virtual void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                              int recordCount);
     virtual double multiply(double a, double b);
     // (a c + b d) / (c + d); 0 when c + d is 0.

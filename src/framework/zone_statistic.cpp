@@ -20,14 +20,14 @@ void requireStatisticCode(DiagnosticsStream* diagnostics, const std::string& own
                   ": it must be 1000 or less (off) or mode 1..6 (thousands) with an interval of 1..999 steps");
 }
 
-ZoneStatistic::ZoneStatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
+ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
                                int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
                                std::string& fileName, const std::string& directory, int listedCount,
                                const int* listedCodes)
-    : ZoneStatistic(error, diagnostics, weightGrid, weightRows, weightColumns, zoneTable, zoneCount, statcode,
+    : ZoneStatistic(diagnostics, weightGrid, weightRows, weightColumns, zoneTable, zoneCount, statcode,
                      precision, fileName, directory, listedCount, listedCodes, true) {}
 
-ZoneStatistic::ZoneStatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
+ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
                                int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
                                std::string& fileName, const std::string& directory, int listedCount,
                                const int* listedCodes, bool withTotalColumn)
@@ -37,7 +37,6 @@ ZoneStatistic::ZoneStatistic(int& error, DiagnosticsStream* diagnostics, Grid we
       weightGrid_(weightGrid),
       weightRows_(weightRows),
       weightColumns_(weightColumns) {
-    error = 0;
     if (statcode <= 1000) return;  // off
 
     prefixPath(directory, fileName);
@@ -56,10 +55,8 @@ ZoneStatistic::ZoneStatistic(int& error, DiagnosticsStream* diagnostics, Grid we
         for (int k = j; table && k <= zoneCount_ && listedZones[static_cast<std::size_t>(j)] == 0; ++k)
             if (table[k].code == listedCodes[j]) listedZones[static_cast<std::size_t>(j)] = k;
         if (listedZones[static_cast<std::size_t>(j)] == 0) {
-            writeEntry(diagnostics_, "FATAL: there is a code in the output list which no zone exists for (",
-                       listedCodes[j], ")");
-            error = 1;
-            return;
+            failWithEntry(diagnostics_, 1, "FATAL: there is a code in the output list which no zone exists for (",
+                          listedCodes[j], ")");
         }
     }
 
@@ -94,9 +91,7 @@ ZoneStatistic::ZoneStatistic(int& error, DiagnosticsStream* diagnostics, Grid we
             carryAreas_.assign(zones, 0.0);
         }
     } catch (const std::bad_alloc&) {
-        writeEntry(diagnostics_, "FATAL: no free memory in zonalstatistik::zonalstatistik ");
-        error = 1;
-        return;
+        failWithEntry(diagnostics_, 1, "FATAL: no free memory in zonalstatistik::zonalstatistik ");
     }
     if (ZoneRecord* zones = zoneTable)
         for (int k = 0; k <= zoneCount_; ++k) zones[k].area = zones[k].cellCount = zones[k].zoneArea = 0.0;

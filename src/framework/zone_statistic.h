@@ -45,14 +45,13 @@ public:
     static constexpr int kBufferBytes = BufferedTableWriter::kBufferBytes;  // row buffer [bytes]
     static constexpr double kMissingValue = -9999.0;  // value of a zone without a valid cell
 
-    // error: 0, or 1 after a failure (the owner ends the run with it).
     // weightGrid: relative cell areas (rows 1..weightRows, columns
     // 1..weightColumns) or none. zoneTable: the owner's table pointer, read
     // through this reference in every step (records 0..zoneCount).
     // fileName: a relative name is changed in place to directory + name.
     // listedCodes: the output list, codes 1..listedCount in ascending order.
-    // Failures (entry, error 1): a listed code without a zone, no memory.
-    ZoneStatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
+    // Failures (entry, throws 1): a listed code without a zone, no memory.
+    ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
                    ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
                    const std::string& directory, int listedCount, const int* listedCodes);
     // When the statistic is on and was constructed: appends the pending rows;
@@ -139,7 +138,7 @@ public:
     const std::vector<double>& latestValues() const { return latestValues_; }
 
 protected:
-    ZoneStatistic(int& error, DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
+    ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
                    ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
                    const std::string& directory, int listedCount, const int* listedCodes, bool withTotalColumn);
 

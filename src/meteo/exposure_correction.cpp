@@ -48,9 +48,9 @@ void subIntervalDarkness(double s, double e, double R, double T, double& D, doub
     }
 }
 
-ExposureCorrection::ExposureCorrection(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings)
+ExposureCorrection::ExposureCorrection(DiagnosticsStream* diagnostics, const HandOverSettings& settings)
     : Submodel(diagnostics, settings, "radiation_correction", true) {
-    error = failureCode(diagnostics, [&] { construct(settings); });
+    constructOrRelease(diagnostics, [&] { construct(settings); }, [&] { releaseOwnGrids(); });
 }
 
 void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
@@ -157,7 +157,9 @@ void ExposureCorrection::releaseOwnGrid(ExposureOwnGrid& own) {
     own = ExposureOwnGrid();
 }
 
-ExposureCorrection::~ExposureCorrection() {
+ExposureCorrection::~ExposureCorrection() { releaseOwnGrids(); }
+
+void ExposureCorrection::releaseOwnGrids() {
     try {
         releaseOwnGrid(grids_.temperatureNight);
         releaseOwnGrid(grids_.correctedTemperature);

@@ -42,9 +42,9 @@ public:
     static constexpr int kSettingError = 17;  // a value of the section out of range
 
     // Reads "[radiation_correction]" (required: exit 17 without it) and
-    // registers the grids. Never throws: `error` receives 0 or the exit code
-    // (103 for a failure without a code); the caller deletes the object.
-    ExposureCorrection(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings);
+    // registers the grids. A failure is thrown: the exit code (103 for a
+    // failure without a code), after the grids registered so far are freed.
+    ExposureCorrection(DiagnosticsStream* diagnostics, const HandOverSettings& settings);
     // Frees and unregisters the grids it registered.
     ~ExposureCorrection() override;
 
@@ -79,6 +79,8 @@ private:
     void registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName,
                          int writeCode, int first, int last);
     void releaseOwnGrid(ExposureOwnGrid& own);
+    // Every own grid (the destructor's release, and a failed construction's).
+    void releaseOwnGrids();
     void prepareCellGeometry();
     // The radiation pass of a recompute step.
     void computeRadiation(int hour, int day, int month);

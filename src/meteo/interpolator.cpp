@@ -35,23 +35,20 @@ void Interpolator::setBlockBytes(int bytes) { blockBudgetBytes = std::max(1, byt
 
 int Interpolator::blockBytes() { return blockBudgetBytes; }
 
-Interpolator::Interpolator(int& error, DiagnosticsStream* diagnostics, const std::string& name,
+Interpolator::Interpolator(DiagnosticsStream* diagnostics, const std::string& name,
                            const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
                            StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : ModelObject(diagnostics, controlFileName, settings),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
-    error = 0;
     moduleName = name;
     grids_.ownIndex = ownIndex;
     try {
         construct(settings);
-    } catch (int code) {
-        error = code;
+    } catch (int) {
         releaseAll();
         throw;
     } catch (...) {
-        error = 103;
         releaseAll();
         throw 103;
     }
@@ -269,7 +266,6 @@ void Interpolator::buildDescription() {
 }
 
 void Interpolator::createStatistic() {
-    int statisticError = 0;
     // The statistic sums every step into the zone records it is given: it
     // works on a copy, so that the zone areas of the run's table stay as the
     // zones were ranked for the parts that read them.
@@ -278,9 +274,8 @@ void Interpolator::createStatistic() {
     // The statistic puts the output directory in front of a relative name.
     std::string fileName = parameters_->statisticFile;
     statistic_ =
-        new ZoneStatistic(statisticError, diagnostics, zoneTables.relCellArea, nrows, ncols, statisticZoneTable_, zoneTables.zoneCount,
+        new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, statisticZoneTable_, zoneTables.zoneCount,
                           parameters_->statisticCode, 3, fileName, output.DefaultOutputDirectory, output.listCount, output.list);
-    if (statisticError != 0) throw statisticError;
     statistic_->writeHeader(descriptionText_, "", statisticRecords_, statisticRecordCount_);
 }
 

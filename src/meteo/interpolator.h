@@ -106,9 +106,9 @@ public:
     // Reads the section "[<name>]" of the control file, registers the result
     // grid at `ownIndex` (a free grid-table entry the application found),
     // creates the zone statistic and opens the input at the model start
-    // date. `error` is 0 on success; on failure it receives the exit code,
-    // which is thrown as well (103 for a failure without a code).
-    Interpolator(int& error, DiagnosticsStream* diagnostics, const std::string& name,
+    // date. A failure is thrown: the exit code (103 for a failure without a
+    // code), after what was built so far is freed.
+    Interpolator(DiagnosticsStream* diagnostics, const std::string& name,
                   const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
                   StatisticFileRecord* statisticRecords, int statisticRecordCount);
     // Frees and unregisters the grids the interpolator registered, writes

@@ -19,11 +19,11 @@ const int kBandSamples = 11;
 
 }  // namespace
 
-PrecipitationCorrection::PrecipitationCorrection(int& error, DiagnosticsStream* diagnostics,
+PrecipitationCorrection::PrecipitationCorrection(DiagnosticsStream* diagnostics,
                                const std::vector<Interpolator*>& interpolators,
                                const std::vector<std::string>& names, const HandOverSettings& settings)
     : ModelObject(diagnostics, settings.internFileName, settings), interpolators_(interpolators) {
-    error = failureCode(diagnostics, [&] {
+    throwFailureCode(diagnostics, [&] {
         takeHandOver(settings);
         moduleName = "precipitation_correction";
         construct(names);

@@ -40,9 +40,9 @@ class Interpolator;
 class PrecipitationCorrection : public ModelObject {
 public:
     // interpolators and names: elements 1..count (element 0 unused; an
-    // element may be none). Never throws: `error` receives 0 or the exit
-    // code (103 for a failure without a code).
-    PrecipitationCorrection(int& error, DiagnosticsStream* diagnostics, const std::vector<Interpolator*>& interpolators,
+    // element may be none). A failure is thrown: the exit code (103 for a
+    // failure without a code).
+    PrecipitationCorrection(DiagnosticsStream* diagnostics, const std::vector<Interpolator*>& interpolators,
                    const std::vector<std::string>& names, const HandOverSettings& settings);
     ~PrecipitationCorrection() override;
 

@@ -251,12 +251,10 @@ void SuperpositionEntity::createOutput() {
     // The statistic sums into its own copy of the zone table.
     if (o.zoneTables.zoneTable) zoneRecords_.assign(o.zoneTables.zoneTable, o.zoneTables.zoneTable + o.zoneTables.zoneCount + 1);
     zoneTable_ = zoneRecords_.empty() ? nullptr : zoneRecords_.data();
-    int error = 0;
-    statistic_ = new ZoneStatistic(error, o.diagnostics, o.zoneTables.relCellArea, o.nrows, o.ncols,
+    statistic_ = new ZoneStatistic(o.diagnostics, o.zoneTables.relCellArea, o.nrows, o.ncols,
                                     zoneTable_, o.zoneTables.zoneCount,
                                     statisticCode_, 4, statisticFile_, o.output.DefaultOutputDirectory, o.output.listCount,
                                     o.output.list);
-    if (error != 0) throw error;
     statistic_->writeHeader(name_, o.moduleName, o.statisticRecords(), o.statisticRecordCount());
 }
 

@@ -28,10 +28,9 @@ std::string ruleKind(const std::string& text) {
 
 }  // namespace
 
-DataAssimilation::DataAssimilation(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+DataAssimilation::DataAssimilation(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                      ReservoirList& reservoirs)
     : Submodel(diagnostics, settings, "data_assimilation", false) {
-    error = 0;
     if (moduleSwitch == 0) return;
     const auto construct = [&] {
         writeEntry(diagnostics, "file ", "dataassim", ", compiled at ", __DATE__, ", ", __TIME__);
@@ -42,7 +41,7 @@ DataAssimilation::DataAssimilation(int& error, DiagnosticsStream* diagnostics, c
         gridRules_.clear();
         reservoirRules_.clear();
     };
-    constructOrRelease(diagnostics, error, construct, release, "FATAL: data assimilation: ");
+    constructOrRelease(diagnostics, construct, release, "FATAL: data assimilation: ");
 }
 
 DataAssimilation::~DataAssimilation() = default;

@@ -12,15 +12,14 @@ namespace {
 const char kSection[] = "[special_output]";
 }
 
-SpecialOutputClass::SpecialOutputClass(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings)
+SpecialOutputClass::SpecialOutputClass(DiagnosticsStream* diagnostics, const HandOverSettings& settings)
     : Submodel(diagnostics, settings, "special_output", false) {
-    error = 0;
     if (moduleSwitch == 0) return;
     const auto construct = [&] {
         readFiles();
         closeControlFile();
     };
-    constructOrRelease(diagnostics, error, construct, [&] { files_.clear(); }, "FATAL: point output: ",
+    constructOrRelease(diagnostics, construct, [&] { files_.clear(); }, "FATAL: point output: ",
                        kSectionError);
 }
 

@@ -19,9 +19,9 @@ class SpecialOutputClass : public Submodel {
 public:
     static constexpr int kSectionError = 104;  // a missing or unreadable item, too few file blocks
 
-    // Reads the section and creates every file with its header lines; error
-    // receives 0 or the code that is also thrown.
-    SpecialOutputClass(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings);
+    // Reads the section and creates every file with its header lines; a
+    // failure is thrown (its code).
+    SpecialOutputClass(DiagnosticsStream* diagnostics, const HandOverSettings& settings);
     // Writes the buffered rows of every file (a failure is reported, not thrown).
     ~SpecialOutputClass() override;
 

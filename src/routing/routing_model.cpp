@@ -73,15 +73,13 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     // Routed-discharge statistic over its own copy of the subbasin records.
     statisticZones_ = ranking_.zones;
     statisticZoneTable_ = statisticZones_.data();
-    int error = 0;
     // The statistic resolves its file name against the output directory;
     // the record keeps the name the file is written under.
     RoutingParameters resolved = *parameters_;
-    statistic_ = std::make_unique<RoutedDischargeStatistic>(error, diagnostics, statisticZoneTable_, area0_.data(), n_,
+    statistic_ = std::make_unique<RoutedDischargeStatistic>(diagnostics, statisticZoneTable_, area0_.data(), n_,
                                                  resolved.statisticCode, resolved.statisticFile,
                                                  output.DefaultOutputDirectory,
                                                  output.listCount, output.list);
-    if (error != 0) throw error;
     parameters_ = std::make_unique<const RoutingParameters>(std::move(resolved));
     const char* title = parameters_->outputUnit == 0   ? "routed discharge [mm per subbasin] "
                         : parameters_->outputUnit == 1 ? "routed discharge [ m3 per sec ] "

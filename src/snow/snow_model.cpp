@@ -24,10 +24,9 @@ enum Name {
 
 }  // namespace
 
-SnowModel::SnowModel(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+SnowModel::SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                        StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, "snow_model", true) {
-    error = 0;
     if (moduleSwitch == 0) return;
     if (moduleSwitch < 0) {
         // A negative switch leaves the model off as 0 does: it registers no
@@ -37,10 +36,8 @@ SnowModel::SnowModel(int& error, DiagnosticsStream* diagnostics, const HandOverS
     }
     try {
         setUp(statisticRecords, statisticRecordCount);
-    } catch (int code) {
-        error = code;
     } catch (const std::exception&) {
-        error = kOtherFailure;
+        throw kOtherFailure;
     }
 }
 
@@ -350,12 +347,10 @@ SnowModel::~SnowModel() {
     for (SubmodelStatistic& statistic : statistics_) statistic.reset();
 }
 
-void SnowModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* records,
+void SnowModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* records,
                                      int recordCount) {
-    error = 0;
     if (!isOn()) return;
-    Submodel::initTracers(error, count, tracers, records, recordCount);
-    if (error != 0) throw error;
+    Submodel::initTracers(count, tracers, records, recordCount);
     for (int i = 1; i <= tracerSet.count; ++i) {
         const std::string n = std::to_string(i);
         const int index = requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",

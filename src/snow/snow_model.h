@@ -92,13 +92,12 @@ public:
     static constexpr int kOtherFailure = 103;
 
     // Reads "[snow_model]" (required: exit 17 without it) and sets the model
-    // up; failures after the base set-up are reported through `error` (the
-    // code thrown, 103 for any other exception).
-    SnowModel(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    // up; a failure is thrown: its code, 103 for any other exception.
+    SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                        StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~SnowModel() override;
 
-    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                      int recordCount) override;
     void freeTracers() override;
 

@@ -11,12 +11,14 @@
 #include "soil/infiltration_cell.h"
 #include "soil/soil_definitions.h"
 
-Infiltration::Infiltration(int& error, DiagnosticsStream* diagnostics,
+Infiltration::Infiltration(DiagnosticsStream* diagnostics,
                                                      const HandOverSettings& settings,
                                                      StatisticFileRecord* statisticRecords, int statisticRecordCount)
-    : SoilModel(error, diagnostics, settings, statisticRecords, statisticRecordCount) {
-    if (error != 0 || !settings.zoneTables.codeToZone) return;
-    error = setUpResult([&] { setUpInfiltration(settings, statisticRecords, statisticRecordCount); });
+    : SoilModel(diagnostics, settings, statisticRecords, statisticRecordCount) {
+    if (!settings.zoneTables.codeToZone) return;
+    // The soil model's destructor runs; the own grids free themselves.
+    if (const int code = setUpResult([&] { setUpInfiltration(settings, statisticRecords, statisticRecordCount); }))
+        throw code;
 }
 
 Infiltration::~Infiltration() {

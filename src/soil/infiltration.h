@@ -31,7 +31,8 @@ class Infiltration : public SoilModel {
 public:
     static constexpr int kNeedsSoilModel = 47;
 
-    Infiltration(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    // A failure is thrown as the soil model's are.
+    Infiltration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                               StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~Infiltration() override;
 

@@ -28,15 +28,19 @@ const char* const kStatisticTitles[SoilModel::kStatisticCount] = {
 
 }  // namespace
 
-SoilModel::SoilModel(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+SoilModel::SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                      StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, "soil_model", true) {
-    error = 0;
     if (moduleSwitch == 0) return;
-    error = setUpResult([&] { setUp(statisticRecords, statisticRecordCount); });
+    const int code = setUpResult([&] { setUp(statisticRecords, statisticRecordCount); });
+    if (code == 0) return;
+    releaseAll();  // the destructor will not run
+    throw code;
 }
 
-SoilModel::~SoilModel() {
+SoilModel::~SoilModel() { releaseAll(); }
+
+void SoilModel::releaseAll() {
     // Deleting a statistic writes its pending rows; it never throws.
     for (SubmodelStatistic& statistic : statistics_) statistic.reset();
     grids_.peakflow.release();
@@ -334,9 +338,9 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
     grids_.input = gridTable[index].grid;
 }
 
-void SoilModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+void SoilModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                                     int recordCount) {
-    Submodel::initTracers(error, count, tracers, statisticRecords, recordCount);
+    Submodel::initTracers(count, tracers, statisticRecords, recordCount);
 }
 
 void SoilModel::freeTracers() { Submodel::freeTracers(); }

@@ -65,15 +65,13 @@ public:
     static constexpr int kCapillaryError = 55;
     static constexpr int kOtherFailure = 103;
 
-    // Reads "[soil_model]" and sets the model up. After the base constructor
-    // every failure is reported through `error` (the code thrown, 103 for
-    // any other exception); a failure of the base is thrown (17 without the
-    // section).
-    SoilModel(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    // Reads "[soil_model]" and sets the model up. A failure is thrown: its
+    // code (17 without the section), 103 for any other exception.
+    SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                       StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~SoilModel() override;
 
-    void initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                      int recordCount) override;
     void freeTracers() override;
     void timeStep(int hour, int day, int month, int year) override;
@@ -169,6 +167,9 @@ private:
     std::vector<SoilSubbasin> subbasinValues_;
 
     void setUp(StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    // Deletes the statistics (pending rows written; never throws) and frees
+    // the own grids: the destructor's release, and a failed construction's.
+    void releaseAll();
     int readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes);
     void checkCells();
     void createStateGrids(const std::string* names, const int* codes);

@@ -22,8 +22,8 @@ namespace {
 // A reader that only records the step operations it is asked for.
 class RecordingReader final : public ControlFileReader {
 public:
-    RecordingReader(int& error, DiagnosticsStream* diagnostics, std::vector<std::string>& calls)
-        : ControlFileReader(error, diagnostics, "run.ctl", nullptr, 0, nullptr), calls_(calls) {}
+    RecordingReader(DiagnosticsStream* diagnostics, std::vector<std::string>& calls)
+        : ControlFileReader(diagnostics, "run.ctl", nullptr, 0, nullptr), calls_(calls) {}
 
     int updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) override {
         calls_.push_back("updatePeriodicGrids " + date(hour, day, month, year) + " " + std::to_string(stepMinutes));
@@ -50,9 +50,7 @@ TEST(ControlFileReaderModelPart, TheDailyUpdateReachesTheReaderWithTheSoilSwitch
     std::ostringstream console;
     DiagnosticsStream diag(console, dir.file("d.xml"), 4);
     std::vector<std::string> calls;
-    int error = -1;
-    ControlFileReaderModelPart place(std::make_unique<RecordingReader>(error, &diag, calls));
-    ASSERT_EQ(error, 0);
+    ControlFileReaderModelPart place(std::make_unique<RecordingReader>(&diag, calls));
 
     place.updatePeriodicGrids(24, 31, 5, 2001, 60);
     place.updateLanduseParameters(24, 31, 5, 2001, 60, true);
@@ -75,11 +73,9 @@ TEST(ControlFileReaderModelPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
     DiagnosticsStream diag(console, dir.file("d.xml"), 4);
     GridTable table;
     std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
-    int error = -1;
     ApplicationPartFactory factory;
-    auto place = factory.createControlFileReader(error, &diag, dir.file("toy.ctl"), records.data(),
+    auto place = factory.createControlFileReader(&diag, dir.file("toy.ctl"), records.data(),
                                                  kStatisticFileRecordNumber, table.entries());
-    ASSERT_EQ(error, 0);
     for (bool done = false; !done;) place->readNextStage(done);
     HandOverSettings settings;
     place->handOverSettings(settings);

@@ -42,9 +42,7 @@ public:
     explicit ToyRun(const std::string& controlText = "")
         : working_(copyFixture(dir_)), diag_(console_, dir_.file("diag.xml"), 4) {
         writeFile(controlFile(), controlText.empty() ? toyControlText() : controlText);
-        int error = -1;
-        reader = std::make_unique<ControlFileReader>(error, &diag_, controlFile(), nullptr, 200, table.entries());
-        EXPECT_EQ(error, 0);
+        reader = std::make_unique<ControlFileReader>(&diag_, controlFile(), nullptr, 200, table.entries());
     }
 
     static std::string toyControlText() { return readFile(toyDirectory() + "/toy.ctl"); }
@@ -82,8 +80,7 @@ struct ReaderOnFile {
     std::ostringstream console;
     DiagnosticsStream diag{console, dir.file("diag.xml"), 4};
     GridTable table;
-    int error = -1;
-    ControlFileReader reader{error, &diag, dir.file("run.ctl.intern"), nullptr, 200, table.entries()};
+    ControlFileReader reader{&diag, dir.file("run.ctl.intern"), nullptr, 200, table.entries()};
 
     // Writes the control file and opens it as the reader's intern file.
     void open(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controlfile/reader_fixture.h"
+#include "framework/failure_code.h"
 
 using korvo_test::ReaderFixture;
 
@@ -20,14 +21,16 @@ const std::string kKeys =
 struct TracerRun {
     ReaderFixture fixture;
     std::unique_ptr<TracerSetup> setup;
-    int error = -1;
+    int code = -1;  // thrown by the construction, 0 when none
     int count = -5;
     TracerSpec* tracers = nullptr;
 
     explicit TracerRun(const std::string& section, const std::string& name = "run.ctl.intern") {
         const std::string file = fixture.dir.file(name);
         korvo_test::writeFile(fixture.dir.file("run.ctl.intern"), "[meteo]\n1\n[substance_transport]\n" + section);
-        setup = std::make_unique<TracerSetup>(error, &fixture.diag, file, 0, count, tracers, HandOverSettings{});
+        code = failureCode(&fixture.diag, [&] {
+            setup = std::make_unique<TracerSetup>(&fixture.diag, file, 0, count, tracers, HandOverSettings{});
+        });
     }
 };
 
@@ -38,7 +41,7 @@ TEST(TracerSetup, ReadsEveryTracerLine) {
                   "\nH3 radioactive half_time = 4500 d non_evaporating" + kKeys +
                   "\nsilica radioactive half_time = 0.5 d evaporating min_conc = 0 soilini = 1 gwini = 2 "
                   "statcode = 1 gridcode = 0 path = p/ statext = .s gridext = .g max_conc = 3\n");
-    ASSERT_EQ(run.error, 0) << run.fixture.console.str();
+    ASSERT_EQ(run.code, 0) << run.fixture.console.str();
     ASSERT_EQ(run.count, 3);
     ASSERT_EQ(run.tracers, run.setup->tracers.data());
     const TracerSpec& chloride = run.tracers[1];
@@ -79,7 +82,7 @@ TEST(TracerSetup, CountsWithoutTracerLines) {
     };
     for (const Case& c : cases) {
         TracerRun run(c.section);
-        EXPECT_EQ(run.error, c.error) << c.section;
+        EXPECT_EQ(run.code, c.error) << c.section;
         EXPECT_EQ(run.count, c.count) << c.section;
         EXPECT_EQ(run.tracers, nullptr) << c.section;
     }
@@ -89,7 +92,7 @@ TEST(TracerSetup, CountsWithoutTracerLines) {
                   "FATAL: not more than 9 tracer species are allowed at one time (they need a very lot of memory!)")});
 
     TracerRun missing("1\n", "other.intern");
-    EXPECT_EQ(missing.error, 28);
+    EXPECT_EQ(missing.code, 28);
     EXPECT_EQ(missing.fixture.fatalEntries(),
               std::vector<std::string>{
                   ReaderFixture::fileForm("FATAL: error opening " + missing.fixture.dir.file("other.intern"))});
@@ -155,7 +158,7 @@ TEST(TracerSetup, BadTracerLines) {
     };
     for (const Case& c : cases) {
         TracerRun run("2\n" + c.lines + "\n");
-        EXPECT_EQ(run.error, c.error) << c.what;
+        EXPECT_EQ(run.code, c.error) << c.what;
         EXPECT_EQ(run.count, -5) << c.what;
         EXPECT_EQ(run.fixture.fatalEntries(), std::vector<std::string>{ReaderFixture::fileForm(c.fatal)}) << c.what;
     }

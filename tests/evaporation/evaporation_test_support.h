@@ -131,18 +131,14 @@ public:
     std::vector<LanduseEntry>& landuse() { return landuse_; }
 
     // Writes the control file and creates the submodel. Returns the code
-    // thrown (0 when none); `error` must then hold the same code.
+    // thrown (0 when none).
     int create(const std::string& text) {
         settings.internFileName = directory.write("run.ctl.intern", text);
-        int error = -1;
         int code = 0;
         try {
-            model = std::make_unique<Evapotranspiration>(error, diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<Evapotranspiration>(diag.stream(), settings, nullptr, 0);
         } catch (int thrown) {
             code = thrown;
-            if (error != -1) {
-                EXPECT_EQ(error, code);
-            }
         }
         return code;
     }

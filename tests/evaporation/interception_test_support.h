@@ -74,20 +74,14 @@ public:
         add("real_transpiration" + n, 0.0);
     }
     // Creates the submodel from the intern-file text; returns the code thrown
-    // (0 when none), with `error` holding the same code.
+    // (0 when none).
     int createInterception(const std::string& text) {
         settings.internFileName = directory.write("interception.ctl.intern", text);
-        int error = -1;
         try {
-            interception = std::make_unique<Interception>(error, diag.stream(), settings, nullptr, 0);
+            interception = std::make_unique<Interception>(diag.stream(), settings, nullptr, 0);
         } catch (int thrown) {
-            // -1: the base failed before the submodel's own part began.
-            if (error != -1) {
-                EXPECT_EQ(error, thrown);
-            }
             return thrown;
         }
-        EXPECT_EQ(error, 0);
         return 0;
     }
     int createInterception(const InterceptionSection& section, int stepMinutes = 1440) {

@@ -59,9 +59,8 @@ struct Column {
                                      interception_test::InterceptionSection(method).text() + soilSection() +
                                      infiltrationSection();
         t.settings.internFileName = t.dir.write("run.ctl.intern", sections);
-        int error = 0;
-        evaporation = std::make_unique<Evapotranspiration>(error, t.diag.stream(), t.settings, nullptr, 0);
-        interception = std::make_unique<Interception>(error, t.diag.stream(), t.settings, nullptr, 0);
+        evaporation = std::make_unique<Evapotranspiration>(t.diag.stream(), t.settings, nullptr, 0);
+        interception = std::make_unique<Interception>(t.diag.stream(), t.settings, nullptr, 0);
         interception->setSnowThresholds(0.0, 1.0);
         evaporation->connectInterception();
         EXPECT_EQ(t.create(sections), 0) << t.console();

@@ -575,13 +575,13 @@ TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
         Calls deletions;
     };
     const Case cases[] = {
-        {"a constructor reports its code",
+        // The failed part was never returned: only the parts built before it are deleted.
+        {"a constructor throws its code",
          [](StandInScript& s) { s.constructionError = {{"soil", 33}}; },
          33,
          {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
-          "soil.freeTracers", "soil.deleted", "interception.deleted", "snow.deleted", "evapotranspiration.deleted",
-          "radiation.deleted", "superposition.deleted", "precipitation.deleted", "tracers.deleted",
-          "reader.deleted"}},
+          "interception.deleted", "snow.deleted", "evapotranspiration.deleted", "radiation.deleted",
+          "superposition.deleted", "precipitation.deleted", "tracers.deleted", "reader.deleted"}},
         {"a wiring call throws",
          [](StandInScript& s) {
              s.failingCall = "routing.initRouting";

@@ -269,7 +269,10 @@ TEST(ApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
         ToyCatchment toy(text);
         EXPECT_EQ(toy.init(), 17) << section;
         const std::string entry = std::string("error in control file, ") + section + "; (EOF)not found!";
-        EXPECT_NE(toy.console.str().find(entry + "\nexceptions in ModellApplication::init() caught!\n"),
+        // A part whose construction failed is gone before the start-up catches its code.
+        const std::size_t fatal = toy.console.str().find(entry + "\n");
+        ASSERT_NE(fatal, std::string::npos) << toy.console.str();
+        EXPECT_NE(toy.console.str().find("\nexceptions in ModellApplication::init() caught!\n", fatal),
                   std::string::npos)
             << toy.console.str();
         const std::string file = readFile(toy.dir.file("d.xml"));

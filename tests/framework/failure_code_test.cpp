@@ -41,29 +41,32 @@ TEST(FailureCode, EveryFailureBecomesOneCode) {
     }
 }
 
-// A part whose construction fails frees what it holds, reports the code and
-// throws it on; one that succeeds keeps everything.
+// A part whose construction fails frees what it holds and throws the code
+// on; one that succeeds keeps everything. Without a release the code is
+// thrown on all the same.
 TEST(FailureCode, ConstructionReleasesOnFailureAndThrowsTheCode) {
     for (const Case& c : kCases) {
         CapturedDiagnostics diag;
-        int error = -1;
         int releases = 0;
-        const int thrown = thrownCode(
-            [&] { constructOrRelease(diag.stream(), error, c.operation, [&] { ++releases; }); });
-        EXPECT_EQ(error, c.code) << c.what;
+        const int thrown = thrownCode([&] { constructOrRelease(diag.stream(), c.operation, [&] { ++releases; }); });
         EXPECT_EQ(thrown, c.code == 0 ? -1 : c.code) << c.what;
         EXPECT_EQ(releases, c.code == 0 ? 0 : 1) << c.what;
+        EXPECT_EQ(thrownCode([&] { throwFailureCode(diag.stream(), c.operation); }), c.code == 0 ? -1 : c.code)
+            << c.what;
     }
 }
 
 TEST(FailureCode, HeadingAndCodeOfAPart) {
     CapturedDiagnostics diag;
-    int error = 0;
     const int thrown = thrownCode([&] {
         constructOrRelease(
-            diag.stream(), error, [] { throw std::runtime_error("map::at"); }, [] {}, "FATAL: point output: ", 65);
+            diag.stream(), [] { throw std::runtime_error("map::at"); }, [] {}, "FATAL: point output: ", 65);
     });
     EXPECT_EQ(thrown, 65);
-    EXPECT_EQ(error, 65);
     EXPECT_NE(diag.console().find("point output: map::at"), std::string::npos) << diag.console();
+    EXPECT_EQ(thrownCode([&] {
+                  throwFailureCode(diag.stream(), [] { throw std::runtime_error("bad key"); }, "FATAL: tracers: ", 66);
+              }),
+              66);
+    EXPECT_NE(diag.console().find("tracers: bad key"), std::string::npos) << diag.console();
 }

@@ -76,10 +76,8 @@ TEST(RoutedDischargeStatistic, HeaderRowsAndRecords) {
         const double taken = 0.0;
         if (c.firstTaken) records[0].latestValues = &taken;
         std::string name = "Q.txt";
-        int error = -1;
-        auto statistic = std::make_unique<RoutedDischargeStatistic>(error, nullptr, table, areas, 3, c.statcode, name,
+        auto statistic = std::make_unique<RoutedDischargeStatistic>(nullptr, table, areas, 3, c.statcode, name,
                                                          dir.path() + "/", 0, nullptr);
-        ASSERT_EQ(error, 0);
         EXPECT_EQ(statistic->writeHeader("routed discharge [ m3 per sec ] ", "routing_model", records.data(),
                                          c.records),
                   c.expectedIndex);
@@ -128,9 +126,7 @@ TEST(RoutedDischargeStatistic, Summary) {
     const double areas[4] = {70, 40, 20, 10};
     std::string name = dir.file("Q.txt");
     const int listed[] = {2, 3, 7};  // element 0: the count
-    int error = -1;
-    RoutedDischargeStatistic statistic(error, nullptr, table, areas, 3, 5001, name, "", 2, listed);
-    ASSERT_EQ(error, 0);
+    RoutedDischargeStatistic statistic(nullptr, table, areas, 3, 5001, name, "", 2, listed);
     statistic.writeHeader("Q", "routing_model", nullptr, 0);
     statistic.resetStep();
     statistic.endStepWithoutTotal(2020, 5, 10, 1);

@@ -50,7 +50,7 @@ struct StandInScript {
     int assimilationSwitch = 1;
 
     std::set<std::string> absent;                  // places the factory leaves empty
-    std::map<std::string, int> constructionError;  // part -> code reported by its constructor
+    std::map<std::string, int> constructionError;  // part -> code thrown by its constructor
     // The call (a prefix of its record) that throws failureCode in step failingStep
     // (or, with a failureText, a library error of that text).
     std::string failingCall;
@@ -332,8 +332,7 @@ public:
     void bindInputGrids(bool interceptionFirst) override {
         note("bindInputGrids " + std::to_string(interceptionFirst));
     }
-    void initTracers(int& error, int count, TracerSpec*, StatisticFileRecord*, int) override {
-        error = 0;
+    void initTracers(int count, TracerSpec*, StatisticFileRecord*, int) override {
         note("initTracers " + std::to_string(count));
     }
     void freeTracers() override { note("freeTracers"); }
@@ -364,8 +363,7 @@ public:
         text << "setSnowThresholds " << threshold << " " << transition;
         note(text.str());
     }
-    void initTracers(int& error, int count, TracerSpec*, StatisticFileRecord*, int) override {
-        error = 0;
+    void initTracers(int count, TracerSpec*, StatisticFileRecord*, int) override {
         note("initTracers " + std::to_string(count));
     }
     void freeTracers() override { note("freeTracers"); }
@@ -385,8 +383,7 @@ public:
     void selectInputGrid(bool interceptionFirst) override {
         note("selectInputGrid " + std::to_string(interceptionFirst));
     }
-    void initTracers(int& error, int count, TracerSpec*, StatisticFileRecord*, int) override {
-        error = 0;
+    void initTracers(int count, TracerSpec*, StatisticFileRecord*, int) override {
         note("initTracers " + std::to_string(count));
     }
     void freeTracers() override { note("freeTracers"); }
@@ -453,78 +450,76 @@ class StandInFactory final : public ApplicationPartFactory {
 public:
     explicit StandInFactory(StandInScript& script) : script_(script) {}
 
-    std::unique_ptr<ControlFileReaderPart> createControlFileReader(int& error, DiagnosticsStream*, const std::string&,
+    std::unique_ptr<ControlFileReaderPart> createControlFileReader(DiagnosticsStream*, const std::string&,
                                                                    StatisticFileRecord*, int,
                                                                    GridTableEntry*) override {
-        return made<StandInReader>(error, "reader", "", script_);
+        return made<StandInReader>("reader", "", script_);
     }
-    std::unique_ptr<InterpolatorPart> createInterpolator(int& error, const PartArguments& arguments,
+    std::unique_ptr<InterpolatorPart> createInterpolator(const PartArguments& arguments,
                                                          const std::string& name, int gridIndex) override {
         const int number = ++interpolatorCount_;
         // The interpolator registers its result grid at the index it is given.
         arguments.settings->gridTable[gridIndex].gridName = name;
-        return made<StandInInterpolator>(error, "interpolator" + std::to_string(number),
+        return made<StandInInterpolator>("interpolator" + std::to_string(number),
                                          name + " " + std::to_string(gridIndex), script_, number,
                                          script_.methods.at(static_cast<std::size_t>(number - 1)));
     }
-    std::unique_ptr<TracerSetupPart> createTracerSetup(int& error, const PartArguments& arguments, int& count,
+    std::unique_ptr<TracerSetupPart> createTracerSetup(const PartArguments& arguments, int& count,
                                                        TracerSpec*& tracers) override {
         count = 2;  // read, but not handed to the submodels
         tracers = nullptr;
-        return made<StandInTracerSetup>(error, "tracers", arguments.moduleName, script_, "tracers");
+        return made<StandInTracerSetup>("tracers", arguments.moduleName, script_, "tracers");
     }
-    std::unique_ptr<RegionalSuperpositionPart> createRegionalSuperposition(int& error,
-                                                                           const PartArguments& arguments) override {
-        return made<StandInSuperposition>(error, "superposition", arguments.moduleName, script_, "superposition");
+    std::unique_ptr<RegionalSuperpositionPart> createRegionalSuperposition(
+        const PartArguments& arguments) override {
+        return made<StandInSuperposition>("superposition", arguments.moduleName, script_, "superposition");
     }
     std::unique_ptr<PrecipitationCorrectionPart> createPrecipitationCorrection(
-        int& error, const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) override {
+        const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators) override {
         return made<StandInPrecipitationCorrection>(
-            error, "precipitation", arguments.moduleName + " " + std::to_string(interpolators.size() - 1), script_,
+            "precipitation", arguments.moduleName + " " + std::to_string(interpolators.size() - 1), script_,
             "precipitation");
     }
-    std::unique_ptr<RadiationCorrectionPart> createRadiationCorrection(int& error,
-                                                                       const PartArguments& arguments) override {
-        return made<StandInRadiationCorrection>(error, "radiation", arguments.moduleName, script_, "radiation");
+    std::unique_ptr<RadiationCorrectionPart> createRadiationCorrection(
+        const PartArguments& arguments) override {
+        return made<StandInRadiationCorrection>("radiation", arguments.moduleName, script_, "radiation");
     }
-    std::unique_ptr<EvapotranspirationPart> createEvapotranspiration(int& error,
-                                                                     const PartArguments& arguments) override {
-        return made<StandInEvapotranspiration>(error, "evapotranspiration", arguments.moduleName, script_,
+    std::unique_ptr<EvapotranspirationPart> createEvapotranspiration(
+        const PartArguments& arguments) override {
+        return made<StandInEvapotranspiration>("evapotranspiration", arguments.moduleName, script_,
                                                "evapotranspiration");
     }
-    std::unique_ptr<SnowPart> createSnow(int& error, const PartArguments& arguments) override {
-        return made<StandInSnow>(error, "snow", arguments.moduleName, script_, "snow");
+    std::unique_ptr<SnowPart> createSnow(const PartArguments& arguments) override {
+        return made<StandInSnow>("snow", arguments.moduleName, script_, "snow");
     }
-    std::unique_ptr<InterceptionPart> createInterception(int& error, const PartArguments& arguments) override {
-        return made<StandInInterception>(error, "interception", arguments.moduleName, script_, "interception");
+    std::unique_ptr<InterceptionPart> createInterception(const PartArguments& arguments) override {
+        return made<StandInInterception>("interception", arguments.moduleName, script_, "interception");
     }
-    std::unique_ptr<SoilPart> createSoil(int& error, const PartArguments& arguments) override {
-        return made<StandInSoil>(error, "soil", arguments.moduleName, script_, "soil");
+    std::unique_ptr<SoilPart> createSoil(const PartArguments& arguments) override {
+        return made<StandInSoil>("soil", arguments.moduleName, script_, "soil");
     }
-    std::unique_ptr<RoutingPart> createRouting(int& error, const PartArguments& arguments) override {
-        return made<StandInRouting>(error, "routing", arguments.moduleName, script_, "routing");
+    std::unique_ptr<RoutingPart> createRouting(const PartArguments& arguments) override {
+        return made<StandInRouting>("routing", arguments.moduleName, script_, "routing");
     }
-    std::unique_ptr<SpecialOutputPart> createSpecialOutput(int& error, const PartArguments& arguments) override {
-        return made<StandInSpecialOutput>(error, "pointoutput", arguments.moduleName, script_, "pointoutput");
+    std::unique_ptr<SpecialOutputPart> createSpecialOutput(const PartArguments& arguments) override {
+        return made<StandInSpecialOutput>("pointoutput", arguments.moduleName, script_, "pointoutput");
     }
-    std::unique_ptr<DataAssimilationPart> createDataAssimilation(int& error, const PartArguments& arguments,
+    std::unique_ptr<DataAssimilationPart> createDataAssimilation(const PartArguments& arguments,
                                                                  ReservoirList& reservoirs) override {
         return made<StandInDataAssimilation>(
-            error, "assimilation", arguments.moduleName + " reservoirs " + std::to_string(reservoirs.size()),
+            "assimilation", arguments.moduleName + " reservoirs " + std::to_string(reservoirs.size()),
             script_, "assimilation");
     }
 
 private:
     template <class Part, class... Arguments>
-    std::unique_ptr<Part> made(int& error, const std::string& name, const std::string& details,
-                               Arguments&&... arguments) {
-        error = 0;
+    std::unique_ptr<Part> made(const std::string& name, const std::string& details, Arguments&&... arguments) {
         if (script_.absent.count(name)) return nullptr;
         script_.calls.push_back(name + ".created" + (details.empty() ? "" : " " + details));
-        auto part = std::make_unique<Part>(std::forward<Arguments>(arguments)...);
+        // A constructor that fails throws its code: no part is returned.
         const auto failure = script_.constructionError.find(name);
-        if (failure != script_.constructionError.end()) error = failure->second;
-        return part;
+        if (failure != script_.constructionError.end()) throw failure->second;
+        return std::make_unique<Part>(std::forward<Arguments>(arguments)...);
     }
 
     StandInScript& script_;

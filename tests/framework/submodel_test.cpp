@@ -485,9 +485,7 @@ TEST(SubmodelFpeReport, OnlyStateOneWrites) {
 
 TEST_F(SubmodelTest, NoTracers) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
-    int error = -1;
-    part->initTracers(error, 0, nullptr, nullptr, 200);
-    EXPECT_EQ(error, 0);
+    part->initTracers(0, nullptr, nullptr, 200);
     EXPECT_EQ(part->tracerSet.count, 0);
     EXPECT_TRUE(part->tracerSet.records.empty());
     part->freeTracers();
@@ -523,9 +521,7 @@ TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     ASSERT_EQ(build("[snow_model]\n1\n1440\n"), -1);
 
     std::vector<TracerSpec> tracers = twoTracers();
-    int error = -1;
-    part->initTracers(error, 2, tracers.data(), nullptr, 200);
-    ASSERT_EQ(error, 0);
+    part->initTracers(2, tracers.data(), nullptr, 200);
     ASSERT_EQ(part->tracerSet.records.size(), 3u);
     // A day with a half time of 10 days leaves 0.5^0.1 = 0.933033.
     EXPECT_NEAR(tracers[1].decayPerStep, 0.933033, 1e-6);
@@ -564,9 +560,7 @@ TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
     base.table[2].gridName = "elevation";
     std::vector<TracerSpec> tracers = twoTracers();
     tracers[1].half_time = 0.0;
-    int error = -1;
-    part->initTracers(error, 1, tracers.data(), nullptr, 200);
-    ASSERT_EQ(error, 0);
+    part->initTracers(1, tracers.data(), nullptr, 200);
     EXPECT_EQ(tracers[1].decayPerStep, 0.0);  // a half time of 0 leaves nothing
     EXPECT_EQ(part->tracerSet.records[1].storageGridIndex, 1);
     EXPECT_EQ(part->tracerSet.records[1].fluxGridIndex, 3);
@@ -583,16 +577,13 @@ TEST_F(SubmodelTest, TracersInAFullGridTable) {
     for (int i = 1; i <= 998; ++i) base.table[i].gridName = "taken" + std::to_string(i);
     std::vector<TracerSpec> tracers = twoTracers();
     // Only entry 999 free: the storage grid takes it and the flux grid finds none.
-    int error = -1;
-    part->initTracers(error, 1, tracers.data(), nullptr, 200);
-    EXPECT_EQ(error, 12);
+    EXPECT_EQ(thrownCode([&] { part->initTracers(1, tracers.data(), nullptr, 200); }), 12);
     EXPECT_TRUE(contains(diag.console(), "no free grid in memory,(max. 1000)!\n"));
     part->freeTracers();
     EXPECT_EQ(base.table[999].gridName, "");
     // No entry free at all.
     base.table[999].gridName = "taken999";
-    part->initTracers(error, 1, tracers.data(), nullptr, 200);
-    EXPECT_EQ(error, 12);
+    EXPECT_EQ(thrownCode([&] { part->initTracers(1, tracers.data(), nullptr, 200); }), 12);
     EXPECT_TRUE(contains(diag.console(),
                          "no free grid left. Please contact the author to set the number of available grids to a "
                          "larger value 1000\n"));
@@ -616,9 +607,7 @@ TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
     tracers[1].statcode = 2001;  // every zone and the catchment, one row per step
     std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
 
-    int error = -1;
-    part->initTracers(error, 1, tracers.data(), records.data(), kStatisticFileRecordNumber);
-    ASSERT_EQ(error, 0);
+    part->initTracers(1, tracers.data(), records.data(), kStatisticFileRecordNumber);
     const TracerRecord& tracer = part->tracerSet.records[1];
     EXPECT_EQ(tracer.storageGrid[1][2], 2.0);
     EXPECT_EQ(tracer.storageGrid[2][3], 6.0);
@@ -637,7 +626,7 @@ TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
 }
 
 TEST_F(SubmodelTest, TracerStatisticFailureIsReturned) {
-    // A listed subbasin without a zone: the statistic reports error 1.
+    // A listed subbasin without a zone: the statistic throws 1.
     int outputList[] = {0, 5};
     base.settings.outputListCount = 1;
     base.settings.outputList = outputList;
@@ -645,9 +634,7 @@ TEST_F(SubmodelTest, TracerStatisticFailureIsReturned) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     std::vector<TracerSpec> tracers = twoTracers();
     tracers[1].statcode = 5001;
-    int error = -1;
-    part->initTracers(error, 1, tracers.data(), nullptr, 0);
-    EXPECT_EQ(error, 1);
+    EXPECT_EQ(thrownCode([&] { part->initTracers(1, tracers.data(), nullptr, 0); }), 1);
     EXPECT_TRUE(contains(diag.console(), "there is a code in the output list which no zone exists for (5)"));
 }
 

@@ -126,12 +126,10 @@ TEST(ZoneStatistic, FilesOverStatisticCodes) {
         ZoneFixture zones;
         std::string name = "stat.txt";
         std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
-        int error = -1;
         auto statistic = std::make_unique<ZoneStatistic>(
-            error, nullptr, zones.relativeAreas.grid(), 2, 3, zones.table, 3, c.statcode, c.precision, name,
+            nullptr, zones.relativeAreas.grid(), 2, 3, zones.table, 3, c.statcode, c.precision, name,
             dir.path() + "/", static_cast<int>(c.listed.empty() ? 0 : c.listed.size() - 1),
             c.listed.empty() ? nullptr : c.listed.data());
-        ASSERT_EQ(error, 0);
         const int index = statistic->writeHeader("temperature", "meteo", records.data(), kStatisticFileRecordNumber);
         for (int t = 1; t <= 4; ++t) zones.step(*statistic, t);
         if (c.expected && c.statcode % 1000 > 0) {
@@ -164,10 +162,8 @@ TEST(ZoneStatistic, FlushAtTheBufferLimitAndAtTheEnd) {
     korvo_test::TempDir dir;
     std::string name = dir.file("big.txt");
     CapturedDiagnostics diag;
-    int error = -1;
-    auto statistic = std::make_unique<ZoneStatistic>(error, diag.stream(), nullptr, 0, 0, table, n, 2001, 0, name,
+    auto statistic = std::make_unique<ZoneStatistic>(diag.stream(), nullptr, 0, 0, table, n, 2001, 0, name,
                                                       "", 0, nullptr);
-    ASSERT_EQ(error, 0);
     EXPECT_EQ(statistic->rowCapacity(), 2);
     statistic->writeHeader("x", "y", nullptr, 0);
     auto lines = [&] { return korvo_test::splitLines(korvo_test::readFile(name)).size(); };
@@ -212,11 +208,9 @@ TEST(ZoneStatistic, FlushEntryCountsTheRowLayout) {
         CapturedDiagnostics diag;
         std::string name = dir.file("s.txt");
         const int listed[] = {0, 3, 7};
-        int error = -1;
         {
-            ZoneStatistic statistic(error, diag.stream(), nullptr, 0, 0, zones.table, 3, c.statcode, 3, name, "", 2,
+            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, c.statcode, 3, name, "", 2,
                                      listed);
-            ASSERT_EQ(error, 0);
             EXPECT_EQ(statistic.rowCapacity(), c.capacity);
             zones.step(statistic, 1);
         }
@@ -245,9 +239,7 @@ TEST(ZoneStatistic, AddCellWeights) {
         {"negative zone: not counted", 1, 1, -1, 0.5, 0, 0, 0},
     };
     std::string name = "unused";
-    int error = -1;
-    ZoneStatistic statistic(error, nullptr, areas.grid(), 1, 2, table, 2, 2001, 3, name, "", 0, nullptr);
-    ASSERT_EQ(error, 0);
+    ZoneStatistic statistic(nullptr, areas.grid(), 1, 2, table, 2, 2001, 3, name, "", 0, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         statistic.resetStep();
@@ -279,9 +271,7 @@ TEST(ZoneStatistic, ZoneWithoutAreaIsMissing) {
         std::vector<ZoneRecord> zones(3);
         ZoneRecord* table = zones.data();
         std::string name = dir.file("z.txt");
-        int error = -1;
-        ZoneStatistic statistic(error, nullptr, areas.grid(), 1, 2, table, 2, 2001, 3, name, "", 0, nullptr);
-        ASSERT_EQ(error, 0);
+        ZoneStatistic statistic(nullptr, areas.grid(), 1, 2, table, 2, 2001, 3, name, "", 0, nullptr);
         statistic.resetStep();
         if (c.zeroAreaCell) statistic.addCell(1, 1, 1, 5.0, 1.0);
         if (c.secondZoneCell) statistic.addCell(1, 2, 2, 4.0, 1.0);
@@ -309,19 +299,18 @@ TEST(ZoneStatistic, OutputList) {
         ZoneFixture zones;
         CapturedDiagnostics diag;
         std::string name = dir.file("list.txt");
-        int error = -1;
         int columns = 0;
-        {
-            ZoneStatistic statistic(error, diag.stream(), nullptr, 0, 0, zones.table, 3, 5001, 3, name, "",
+        // A failed construction throws its code and writes nothing.
+        const int thrown = thrownCode([&] {
+            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, 5001, 3, name, "",
                                      static_cast<int>(c.listed.size() - 1), c.listed.data());
-            EXPECT_EQ(error, c.error);
-            EXPECT_EQ(statistic.isActive(), c.error == 0);
+            EXPECT_TRUE(statistic.isActive());
             columns = statistic.valueColumns();
-            EXPECT_EQ(columns, c.error ? 0 : static_cast<int>(std::min<std::size_t>(c.listed.size(), 4)));
-            // After a failed construction nothing is written, not even by the destructor.
+            EXPECT_EQ(columns, static_cast<int>(std::min<std::size_t>(c.listed.size(), 4)));
             statistic.resetStep();
             statistic.endStep(2020, 1, 1, 0);
-        }
+        });
+        EXPECT_EQ(thrown, c.error == 0 ? -1 : c.error);
         const std::string bytes = std::to_string((columns + 2) * 8);
         EXPECT_EQ(diag.console(), c.error ? c.entry : "write " + name + "(" + bytes + " of 2097152 buffer-bytes)\n");
         if (c.error) {
@@ -356,8 +345,7 @@ TEST(ZoneStatistic, RelativeNamesGetTheDirectory) {
     all.push_back(longCase);
     for (const Case& c : all) {
         std::string name = c.name;
-        int error = -1;
-        ZoneStatistic statistic(error, nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3, name, c.directory, 0,
+        ZoneStatistic statistic(nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3, name, c.directory, 0,
                                  nullptr);
         EXPECT_EQ(name, c.expected);
         EXPECT_EQ(statistic.fileName(), c.expected);
@@ -384,9 +372,8 @@ TEST(ZoneStatistic, FileFailures) {
         SCOPED_TRACE(c.what);
         CapturedDiagnostics diag;
         std::string name = c.name;
-        int error = -1;
         {
-            ZoneStatistic statistic(error, diag.stream(), nullptr, 0, 0, zones.table, 3, 2001, 3, name, "", 0,
+            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, 2001, 3, name, "", 0,
                                      nullptr);
             std::vector<StatisticFileRecord> records(2);
             if (c.header) {
@@ -414,8 +401,7 @@ TEST(StatisticFileRecords, RegisterInTheFirstFreeRecord) {
     std::vector<int> indices;
     for (int i = 0; i < 3; ++i) {
         std::string name = dir.file("s" + std::to_string(i));
-        int error = -1;
-        statistics.push_back(std::make_unique<ZoneStatistic>(error, nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3,
+        statistics.push_back(std::make_unique<ZoneStatistic>(nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3,
                                                               name, "", 0, nullptr));
         indices.push_back(statistics.back()->writeHeader("v", "m", records.data(), 2));
     }

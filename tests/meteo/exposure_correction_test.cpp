@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "framework/failure_code.h"
 #include "framework/framework_test_support.h"
 #include "meteo/grid_model.h"
 #include "meteo/shading_reference.h"
@@ -37,7 +38,7 @@ struct Exposure {
     TestGrid& temperature;
     CapturedDiagnostics diag;
     std::unique_ptr<ExposureCorrection> part;
-    int error = -1;
+    int code = -1;  // thrown by the construction, 0 when none
 
     Exposure(int rows, int columns)
         : model(rows, columns, 100.0),
@@ -48,7 +49,7 @@ struct Exposure {
     }
     void build(const std::string& text) {
         model.controlFile(text);
-        part = std::make_unique<ExposureCorrection>(error, diag.stream(), model.settings);
+        code = failureCode(diag.stream(), [&] { part = std::make_unique<ExposureCorrection>(diag.stream(), model.settings); });
     }
     double ratio(int r, int c) { return part->grids().correction[r][c]; }
 };
@@ -89,7 +90,7 @@ TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
     x.slope.at(1, 3) = 30.0;
     x.aspect.at(1, 3) = 0.0;
     x.build(section(3, 0.0, 1, 1));
-    ASSERT_EQ(x.error, 0) << x.diag.console();
+    ASSERT_EQ(x.code, 0) << x.diag.console();
     x.part->timeStep(13, 21, 6, 2020);
 
     const double A = x.part->sun.azimuth;
@@ -139,7 +140,7 @@ TEST(ExposureCorrection, ClearSkyRadiationOnlyWithoutAGlobalRadiation) {
         x.aspect.at(1, 2) = 180.0;
         if (c.globalRadiation) x.model.add("global_radiation", 500.0);
         x.build(section(3, 0.0, 1, 1) + c.extra);
-        ASSERT_EQ(x.error, 0) << x.diag.console();
+        ASSERT_EQ(x.code, 0) << x.diag.console();
         x.part->timeStep(13, 21, 6, 2020);
         EXPECT_EQ(x.model.find("Ieff_max") > 0, c.made);
         EXPECT_EQ(static_cast<bool>(x.part->grids().effectiveMax), c.made);
@@ -163,7 +164,7 @@ TEST(ExposureCorrection, TemperatureCorrectionWithHeldRatio) {
     x.slope.at(1, 3) = 80.0;  // steep north face: no direct sun at all
     x.aspect.at(1, 3) = 0.0;
     x.build(section(4, 2.0, 3, 1));
-    ASSERT_EQ(x.error, 0) << x.diag.console();
+    ASSERT_EQ(x.code, 0) << x.diag.console();
     ASSERT_NE(x.part->grids().correctedTemperature.grid, nullptr);
     EXPECT_EQ(x.part->state().countdown, 3);  // the first step recomputes
     x.part->timeStep(13, 21, 6, 2020);
@@ -201,7 +202,7 @@ TEST(ExposureCorrection, SectionFillsParametersStateAndGrids) {
     for (const Case& c : cases) {
         Exposure x(3, 2);
         x.build(section(c.method, 1.5, 4, 6));
-        ASSERT_EQ(x.error, 0) << x.diag.console();
+        ASSERT_EQ(x.code, 0) << x.diag.console();
         const ExposureCorrectionParameters& p = x.part->parameters();
         EXPECT_EQ(p.method, c.method);
         EXPECT_DOUBLE_EQ(p.temperatureFactor, 1.5);
@@ -294,7 +295,7 @@ TEST(ExposureCorrection, DailyStepStampedAtHourZero) {
     x.slope.at(1, 2) = 30.0;
     x.aspect.at(1, 2) = 180.0;
     x.build(section(4, 2.0, 1, 24, 1440));
-    ASSERT_EQ(x.error, 0) << x.diag.console();
+    ASSERT_EQ(x.code, 0) << x.diag.console();
     x.part->timeStep(0, 21, 6, 2020);
     EXPECT_NEAR(x.ratio(1, 1), 1.0, 1e-12);
     EXPECT_GT(x.ratio(1, 2), 0.5);
@@ -313,7 +314,7 @@ TEST(ExposureCorrection, CellsBehindARidgeGetNoDirectBeam) {
         Exposure x(5, 3);
         for (int c = 1; c <= 3; ++c) x.model.grid(2).at(5, c) = 10000.0;
         x.build(section(method, 0.0, 1, 1));
-        ASSERT_EQ(x.error, 0) << x.diag.console();
+        ASSERT_EQ(x.code, 0) << x.diag.console();
         x.part->timeStep(13, 21, 12, 2020);
         for (int r = 1; r <= 4; ++r)
             for (int c = 1; c <= 3; ++c) {
@@ -358,8 +359,7 @@ TEST(ExposureCorrection, SwitchedOffOnlyCopiesTheNightTemperature) {
         Exposure x(1, 2);
         TestGrid* own = interpolated ? &x.model.add("temperature_night", -7.0) : nullptr;
         x.model.controlFile("[radiation_correction]\n0\n1440\n");
-        x.part = std::make_unique<ExposureCorrection>(x.error, x.diag.stream(), x.model.settings);
-        ASSERT_EQ(x.error, 0);
+        x.part = std::make_unique<ExposureCorrection>(x.diag.stream(), x.model.settings);
         EXPECT_EQ(x.part->getRadiationCorrectionGrid(), nullptr);
         EXPECT_EQ(x.model.find("radiation_correction"), 0);
         x.temperature.at(1, 2) = 4.5;
@@ -379,7 +379,7 @@ TEST(ExposureCorrection, SwitchedOffOnlyCopiesTheNightTemperature) {
     }
 }
 
-// Bad sections end construction with the code in `error` and one FATAL entry.
+// Bad sections end construction with the code thrown and one FATAL entry.
 TEST(ExposureCorrection, BadSections) {
     struct Case {
         std::string text;
@@ -395,13 +395,28 @@ TEST(ExposureCorrection, BadSections) {
     for (const Case& c : cases) {
         Exposure x(1, 2);
         x.build(c.text);
-        EXPECT_EQ(x.error, c.code) << c.text;
+        EXPECT_EQ(x.code, c.code) << c.text;
         EXPECT_EQ(korvo_test::countOf(x.diag.file(), "level=\"0\""), 1) << x.diag.file();
         EXPECT_NE(x.diag.console().find(c.entry), std::string::npos) << x.diag.console();
         x.part.reset();
         for (const char* name : {"radiation_correction", "Shadow", "Ieff_max", "corr_temperature"})
             EXPECT_EQ(x.model.find(name), 0) << name;
     }
+}
+
+// A grid table with room for one grid: the ratio grid takes it, the shadow
+// grid finds none (exit 12). The failed construction gives the ratio grid's
+// entry back itself: no part is left whose destructor could.
+TEST(ExposureCorrection, AFullGridTableFreesWhatWasRegistered) {
+    Exposure x(1, 2);
+    const int free = firstFreeGridIndex(x.model.settings.gridTable);
+    for (int i = free + 1; i <= kLastSearchedGridIndex; ++i) x.model.entry(i).gridName = "taken";
+    x.build(section(2, 1.5, 1, 1));
+    EXPECT_EQ(x.code, 12) << x.diag.console();
+    EXPECT_EQ(x.part, nullptr);
+    EXPECT_EQ(x.model.entry(free).gridName, "");
+    EXPECT_EQ(x.model.entry(free).grid, nullptr);
+    EXPECT_EQ(korvo_test::countOf(x.diag.file(), "level=\"0\""), 1) << x.diag.file();
 }
 
 namespace {
@@ -453,13 +468,13 @@ TEST(ExposureCorrection, ShadingEqualsThePlainMarchOfTheRays) {
         Exposure x(kRows, kColumns);
         roughTerrain(x, kRows, kColumns);
         x.build(section(2, 1.5, k.interval, k.subIntervals, k.stepMinutes));
-        ASSERT_EQ(x.error, 0) << x.diag.console();
+        ASSERT_EQ(x.code, 0) << x.diag.console();
         // One sub-interval as a step of its own, without shading.
         const int subMinutes = k.stepMinutes / k.subIntervals;
         Exposure open(kRows, kColumns);
         roughTerrain(open, kRows, kColumns);
         open.build(section(4, 1.5, 1, 1, subMinutes));
-        ASSERT_EQ(open.error, 0) << open.diag.console();
+        ASSERT_EQ(open.code, 0) << open.diag.console();
 
         TestGrid expectedShadow(kRows, kColumns, 0.0);
         ShadingGrids reference;

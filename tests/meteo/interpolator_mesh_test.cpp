@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,9 @@ ProbedInterpolator& build(MeteoModel& model, int method, const std::vector<Stati
     model.write("stations.txt", stationFileOf(stations));
     const std::string control =
         model.write("run.ctl.intern", "[meteo_names]\ntemperature\n" + section(method, slope, ratio));
-    int error = -1;
-    auto* m = new ProbedInterpolator(error, model.diag.stream(), "temperature", control,
+    auto* m = new ProbedInterpolator(model.diag.stream(), "temperature", control,
                                      firstFreeGridIndex(model.table().entries()), model.settings, nullptr, 0);
     model.interpolators.emplace_back(m);
-    if (error != 0) throw std::runtime_error("the interpolator could not be built");
     return *m;
 }
 

@@ -295,19 +295,15 @@ TEST(MeteoSection, BadSections) {
         if (c.prepare) c.prepare(model);
         int code = 0;
         if (c.control.empty()) {
-            int error = -1;
             code = thrownCode([&] {
-                Interpolator m(error, model.diag.stream(), "temperature", model.path("run.ctl.intern"), 6,
-                                model.settings, nullptr, 0);
+                Interpolator m(model.diag.stream(), "temperature", model.path("run.ctl.intern"), 6, model.settings,
+                               nullptr, 0);
             });
-            EXPECT_EQ(error, code);
         } else {
             const std::string control = model.write("run.ctl.intern", c.control);
-            int error = -1;
             code = thrownCode([&] {
-                Interpolator m(error, model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0);
+                Interpolator m(model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0);
             });
-            EXPECT_EQ(error, code);
         }
         EXPECT_EQ(code, c.code);
         const std::string expected = korvo_test::replacedAll(c.fatal, "<dir>", model.directory.path());
@@ -323,9 +319,8 @@ TEST(MeteoSection, OwnEntryMustBeFree) {
     model.table()[6].gridName = "precipitation";
     const std::string control = model.write("run.ctl.intern", "[temperature]\n1\nstations.txt\nnone\n" +
                                                                   tailWith("999", "2", "50000") + "0\n");
-    int error = -1;
     const int code = thrownCode([&] {
-        Interpolator m(error, model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0);
+        Interpolator m(model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0);
     });
     EXPECT_EQ(code, 12);
     EXPECT_EQ(model.entries(0),

@@ -128,19 +128,17 @@ public:
 
     // Writes the control file with `section` and creates the interpolator
     // of the section's name in the first free grid-table entry. Returns the
-    // code thrown (0 when none); `error` must then hold the same code.
+    // code thrown (0 when none).
     int create(const std::string& section, const std::string& name = "temperature") {
         const std::string control = write("run.ctl.intern", "[meteo_names]\n" + name + "\n" + section);
-        int error = -1;
         const int index = firstFreeGridIndex(table_.entries());
         int code = 0;
         try {
             interpolators.emplace_back(
-                new Interpolator(error, diag.stream(), name, control, index, settings, nullptr, 0));
+                new Interpolator(diag.stream(), name, control, index, settings, nullptr, 0));
         } catch (int thrown) {
             code = thrown;
         }
-        EXPECT_EQ(error, code);
         return code;
     }
     Interpolator& last() { return *interpolators.back(); }

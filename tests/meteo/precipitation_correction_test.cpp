@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/failure_code.h"
 #include "meteo_test_support.h"
 #include "station_layout.h"
 
@@ -30,7 +31,7 @@ struct Correction {
     std::vector<Interpolator*> interpolators{nullptr};
     std::vector<std::string> names{""};
     std::unique_ptr<PrecipitationCorrection> part;
-    int error = -1;
+    int code = -1;  // thrown by the construction, 0 when none
 
     void interpolator(const std::string& name, const std::string& file, int method = 4,
                       const std::string& methodLine = "none") {
@@ -45,7 +46,9 @@ struct Correction {
     }
     void build(const std::string& section = kSection) {
         model.settings.internFileName = model.write("run.ctl.intern", section);
-        part = std::make_unique<PrecipitationCorrection>(error, model.diag.stream(), interpolators, names, model.settings);
+        code = failureCode(model.diag.stream(), [&] {
+            part = std::make_unique<PrecipitationCorrection>(model.diag.stream(), interpolators, names, model.settings);
+        });
     }
 };
 
@@ -60,7 +63,7 @@ TEST(PrecipitationCorrection, StationModeRainAndSnow) {
     x.interpolator("wind_speed", threeStations(2.0, 4.0, 6.0));
     x.interpolator("precipitation", threeStations(10.0, 20.0, kMissing));
     x.build();
-    ASSERT_EQ(x.error, 0) << x.model.diag.console();
+    ASSERT_EQ(x.code, 0) << x.model.diag.console();
     EXPECT_FALSE(x.part->worksOnGrids());
     x.part->correctStationValues();
     const std::vector<double>& values = x.interpolators[3]->getStationValues();
@@ -92,7 +95,7 @@ TEST(PrecipitationCorrection, EqualAmountsDifferAfterTheCorrection) {
     x.interpolator("wind_speed", threeStations(0.0, 0.0, 10.0));
     x.interpolator("precipitation", threeStations(10.0, 10.0, 10.0));
     x.build();
-    ASSERT_EQ(x.error, 0);
+    ASSERT_EQ(x.code, 0);
     x.part->correctStationValues();
     x.interpolators[2]->interpolateStep(24, 1, 1, 2020);
     Grid grid = x.interpolators[2]->getResultGrid();
@@ -125,7 +128,7 @@ TEST(PrecipitationCorrection, GridModeRainAndSnow) {
     wind.at(2, 1) = -9999.0;         // missing: calm
     precipitation.at(2, 2) = -9999.0;
     x.build();
-    ASSERT_EQ(x.error, 0) << x.model.diag.console();
+    ASSERT_EQ(x.code, 0) << x.model.diag.console();
     EXPECT_TRUE(x.part->worksOnGrids());
     EXPECT_EQ(x.part->grids().precipitation, precipitation.grid());
     EXPECT_EQ(x.part->grids().temperature, temperature.grid());
@@ -145,14 +148,14 @@ TEST(PrecipitationCorrection, GridModeRainAndSnow) {
 TEST(PrecipitationCorrection, SwitchedOffDoesNothing) {
     Correction x;
     x.build("[precipitation_correction]\n0\n0\n1\n0\n1\n0\n");
-    EXPECT_EQ(x.error, 0) << x.model.diag.console();
+    EXPECT_EQ(x.code, 0) << x.model.diag.console();
     EXPECT_EQ(x.part->grids().precipitation, nullptr);
     x.part->correctStationValues();
     x.part->correctGrid();
     EXPECT_FALSE(x.part->worksOnGrids());
 }
 
-// Bad sections end construction with the code in `error`.
+// Bad sections end construction with the code thrown.
 TEST(PrecipitationCorrection, BadSections) {
     struct Case {
         std::string section;
@@ -169,7 +172,7 @@ TEST(PrecipitationCorrection, BadSections) {
     for (const Case& c : cases) {
         Correction x;
         x.build(c.section);
-        EXPECT_EQ(x.error, c.code) << c.section;
+        EXPECT_EQ(x.code, c.code) << c.section;
         EXPECT_NE(x.model.diag.console().find(c.entry), std::string::npos) << x.model.diag.console();
     }
 }
@@ -203,7 +206,7 @@ TEST(PrecipitationCorrection, RegressionRefitKeepsTheBandsJoined) {
             for (int col = 1; col <= kColumns; ++col)
                 x.model.elevation().at(r, col) = c.flat ? 400.0 : 100.0 * (r + col);
         x.build("[precipitation_correction]\n1\n0\n1.5\n0\n1.5\n0\n");
-        ASSERT_EQ(x.error, 0) << x.model.diag.console();
+        ASSERT_EQ(x.code, 0) << x.model.diag.console();
         x.part->setMaxElevation(c.flat ? 400.0 : 1500.0);
         Interpolator& m = *x.interpolators[1];
         RegressionSet set;

@@ -46,11 +46,7 @@ protected:
     int build(const std::string& rules) {
         run.control("[data_assimilation]\n1\n1440\n" + rules);
         part.reset();
-        return thrownCode([&] {
-            int error = 0;
-            part = std::make_unique<DataAssimilation>(error, run.diag.stream(), run.settings, reservoirs);
-            EXPECT_EQ(error, 0);
-        });
+        return thrownCode([&] { part = std::make_unique<DataAssimilation>(run.diag.stream(), run.settings, reservoirs); });
     }
     std::string gridRule(const std::string& options, const std::string& listName = "swe_list.txt") {
         return "grid {\n grid-ID = snow_storage_total;\n listfilename = " + run.dir.file(listName) + ";\n" + options +
@@ -329,10 +325,8 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
         fresh.dir.write("bad_header.txt", readFile(run.dir.file("bad_header.txt")));
         fresh.dir.write("year_list.txt", std::string(kListHeader) + "-2147483648 1 1 24 day1.asc\n");
         fresh.control("[data_assimilation]\n1\n1440\n" + rules);
-        int error = 0;
-        const int code = thrownCode([&] { DataAssimilation da(error, fresh.diag.stream(), fresh.settings, reservoirs); });
+        const int code = thrownCode([&] { DataAssimilation da(fresh.diag.stream(), fresh.settings, reservoirs); });
         EXPECT_EQ(code, c.code) << c.what << fresh.console();
-        EXPECT_EQ(error, c.code) << c.what;
         const std::string text = korvo_test::replacedAll(c.text, run.dir.path(), fresh.dir.path());
         if (!text.empty()) {
             EXPECT_EQ(countOf(fresh.console(), text + "\n"), 1) << c.what << fresh.console();
@@ -343,8 +337,7 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
 
 TEST_F(DataAssimilationTest, StaysOffWithoutItsSection) {
     run.control("[other]\n1\n");
-    int error = 0;
-    DataAssimilation off(error, run.diag.stream(), run.settings, reservoirs);
+    DataAssimilation off(run.diag.stream(), run.settings, reservoirs);
     EXPECT_EQ(off.getModuleSwitch(), 0);
     off.timeStep(24, 1, 1, 2020);
     EXPECT_FALSE(contains(run.console(), "time of meteo data"));

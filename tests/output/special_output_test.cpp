@@ -26,10 +26,7 @@ protected:
     int build(const std::string& content) {
         run.control(content);
         output.reset();
-        return thrownCode([&] {
-            int error = 0;
-            output = std::make_unique<SpecialOutputClass>(error, run.diag.stream(), run.settings);
-        });
+        return thrownCode([&] { output = std::make_unique<SpecialOutputClass>(run.diag.stream(), run.settings); });
     }
     OutputRun run;
     std::unique_ptr<SpecialOutputClass> output;
@@ -236,10 +233,8 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
         fresh.registerGrid(5, "temperature", plain.grid());
         fresh.registerGrid(6, "layers", plain.grid(), stackRows.data(), 2);
         fresh.control(c.content);
-        int error = 0;
-        const int code = thrownCode([&] { SpecialOutputClass part(error, fresh.diag.stream(), fresh.settings); });
+        const int code = thrownCode([&] { SpecialOutputClass part(fresh.diag.stream(), fresh.settings); });
         EXPECT_EQ(code, c.code) << c.what << fresh.console();
-        EXPECT_EQ(error, c.code) << c.what;
         std::string text = c.text;
         if (c.code == 1007 && contains(text, "no/such/dir")) text = korvo_test::replacedAll(text, run.dir.path(), fresh.dir.path());
         EXPECT_EQ(countOf(fresh.console(), text + "\n"), 1) << c.what << fresh.console();

@@ -179,17 +179,16 @@ public:
     bool registered(const std::string& name) { return table_.registered(name); }
     Grid runoff() { return runoffRows_.data(); }
 
-    // Writes the control file and creates the submodel; returns its error
-    // code (the code thrown by the base set-up, else the error out-parameter).
+    // Writes the control file and creates the submodel; returns the code
+    // thrown (0 when none).
     int create(const std::string& text) {
         settings.internFileName = directory.write("run.ctl.intern", text);
-        int error = -1;
         try {
-            model = std::make_unique<SnowModel>(error, diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<SnowModel>(diag.stream(), settings, nullptr, 0);
         } catch (int thrown) {
             return thrown;
         }
-        return error;
+        return 0;
     }
     // Creates the model and wires it as a run does (snow before interception).
     int start(const std::string& text) {

@@ -28,10 +28,7 @@ std::unique_ptr<SnowModel> startSnowAndSoil(SoilCatchment& t, const std::string&
     const std::string sections =
         snow.text() + glacierSection + soil_test::soilSection() + soil_test::infiltrationSection();
     t.settings.internFileName = t.dir.write("run.ctl.intern", sections);
-    int error = -1;
-    auto model = std::make_unique<SnowModel>(error, t.diag.stream(), t.settings, nullptr, 0);
-    EXPECT_EQ(error, 0) << t.console();
-    if (error != 0) return nullptr;
+    auto model = std::make_unique<SnowModel>(t.diag.stream(), t.settings, nullptr, 0);
     model->bindInputGrids(false);
     EXPECT_EQ(t.create(sections), 0) << t.console();
     EXPECT_EQ(t.model->grids().input, model->grids().outflow.get());

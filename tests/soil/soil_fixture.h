@@ -159,19 +159,18 @@ public:
     double& at(const std::string& name, int row, int column) { return grids_.at(name)->at(row, column); }
     Grid grid(const std::string& name) { return grids_.at(name)->grid(); }
 
-    // Writes the control file and creates the model; returns its error code
-    // (or the code thrown).
+    // Writes the control file and creates the model; returns the code thrown
+    // (0 when none).
     int create(const std::string& sections) {
         settings.internFileName = dir.write("run.ctl.intern", sections);
-        int error = 0;
         try {
-            model = std::make_unique<Infiltration>(error, diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<Infiltration>(diag.stream(), settings, nullptr, 0);
         } catch (int code) {
             return code;
         }
-        if (error == 0) model->selectInputGrid(false);
-        if (error == 0) model->setActive(1);
-        return error;
+        model->selectInputGrid(false);
+        model->setActive(1);
+        return 0;
     }
     // One daily step of day `day` of January 2020.
     void step(int day) { model->timeStep(24, day, 1, 2020); }
