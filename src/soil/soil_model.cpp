@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "controlfile/soil_entry.h"
+#include "framework/application_parts.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
@@ -333,6 +334,8 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
                           : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
     grids_.input = gridTable[index].grid;
 }
+
+void SoilModel::connect(const PartConnections& connections) { selectInputGrid(connections.interceptionFirst); }
 
 void SoilModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                                     int recordCount) {
