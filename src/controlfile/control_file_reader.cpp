@@ -224,6 +224,8 @@ void ControlFileReader::generateMultiLayerParameterGrids(int /*layerCount: that 
                               settings_.startYear, standardGridCount_);
 }
 
+void ControlFileReader::connect() { vegetationGrids_.connect(); }
+
 void ControlFileReader::updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
                                          bool soilModelOn) {
     vegetationGrids_.update(hour, day, month, year, stepMinutes, soilModelOn);

@@ -110,6 +110,9 @@ public:
     // porosity it made), unless the control file names them; their entries
     // stay without a grid.
     void releaseStartUpGrids();
+    // The connect stage, once every part exists: what the land-use update
+    // of the steps reads of the others (VegetationGrids::connect).
+    void connect();
     // Opens the file by controlFileName and reads the optional
     // "[soil_surface_groundwater_substeps]"; 1 when it is absent. Not used in a run.
     virtual int readSubstepCount();

@@ -34,6 +34,9 @@ public:
         object_->evaluateGridStatistics(hour, day, month, year);
     }
     void writeGridStatistics() override { object_->writeGridStatistics(); }
+
+protected:
+    void connectObject(const PartConnections&) override { object_->connect(); }
 };
 
 #endif

@@ -479,26 +479,28 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
                reader_.currentHour, ". h ", "(time of meteo data)");
 }
 
-void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, bool soilModelOn) {
-    rootZoneChanges_.clear();
-    // Every part has registered its grids by the first step: one of them may
-    // ask for vegetation-period output.
+void VegetationGrids::connect() {
+    // Every part has registered its grids: one of them may ask for
+    // vegetation-period output.
     if (!periodGridsDecided_) {
         periodGridsDecided_ = true;
         if (layerCount_ > 0 && periodOutputAsked()) createPeriodGridsLate();
     }
+    if (!dynamicPhenology_ || temperature_) return;
+    const int index = reader_.findGrid("temperature", false);
+    if (index == 0) {
+        writeEntry(reader_.diagnostics, "FATAL: could not find grid with label \"temperature\". \nThis grid must be ",
+                   "present (either by interpolating ", "or by reading or as standard grid) ",
+                   "for using dynamic phenology");
+        throw kVegetationInputMissing;
+    }
+    temperature_ = reader_.gridTable[index].grid;
+}
+
+void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, bool soilModelOn) {
+    rootZoneChanges_.clear();
+    connect();
     if (dynamicPhenology_) {
-        if (!temperature_) {
-            const int index = reader_.findGrid("temperature", false);
-            if (index == 0) {
-                writeEntry(reader_.diagnostics,
-                           "FATAL: could not find grid with label \"temperature\". \nThis grid must be ",
-                           "present (either by interpolating ", "or by reading or as standard grid) ",
-                           "for using dynamic phenology");
-                throw kVegetationInputMissing;
-            }
-            temperature_ = reader_.gridTable[index].grid;
-        }
         // The day's mean temperature [degC], step by step: every model step of
         // the day weighs the same. The step handed over is the
         // evapotranspiration model's, which need not be the model's own (a

@@ -96,6 +96,12 @@ public:
     // the soil model the parameters keep their values. Fatal: 33 "temperature"
     // missing with dynamic phenology; the curves' exit codes.
     void update(int hour, int day, int month, int year, int stepMinutes, bool soilModelOn);
+    // The connect stage, once every part has registered its grids: creates
+    // the vegetation-period grids when a grid of the table asks for
+    // vegetation-period output, and binds "temperature" for the dynamic
+    // phenology (missing: FATAL, 33). A set-up never connected does it at
+    // its first update.
+    void connect();
     // The root zones set by the last update, one per cell it set (empty when
     // it set none).
     const RootZoneChanges& getRootZoneChanges() const { return rootZoneChanges_; }

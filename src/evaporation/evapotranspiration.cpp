@@ -7,6 +7,7 @@
 
 #include "controlfile/multilayer_landuse_entry.h"
 #include "evaporation/penman_monteith.h"
+#include "framework/application_parts.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/failure_code.h"
@@ -65,6 +66,14 @@ void Evapotranspiration::releaseAll() noexcept {
     grids_.potTranspiration.clear();
     grids_.realTranspiration.clear();
     grids_.potInterception.clear();
+}
+
+void Evapotranspiration::connect(const PartConnections& connections) {
+    connectSoilStorage();
+    setRadiationCorrectionGrid(connections.radiationCorrection);
+    setSnowStorageGrid(connections.solidSnowStorage);
+    setSnowModelMethod(connections.snowMethod);
+    connectInterception();
 }
 
 void Evapotranspiration::connectSoilStorage() {

@@ -34,6 +34,7 @@
 #include "framework/owned_grid.h"
 #include "framework/submodel.h"
 #include "framework/zone_statistic.h"
+struct PartConnections;
 struct StatisticFileRecord;
 
 struct SectionDefinition;
@@ -56,7 +57,11 @@ public:
     // the own grids. Never throws.
     ~Evapotranspiration() override;
 
-    // Wiring (the application calls them in this order after construction).
+    // The connect stage, once every part exists: the wiring below, with the
+    // exposure correction's factor grid, the snow model's solid storage and
+    // method from `connections`.
+    void connect(const PartConnections& connections);
+    // Wiring (connect calls them in this order).
     // Binds "soil_storage" and "available_soil_moisture" where they exist.
     void connectSoilStorage();
     void setRadiationCorrectionGrid(Grid grid);

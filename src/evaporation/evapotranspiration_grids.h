@@ -1,6 +1,7 @@
 // Every grid the evapotranspiration model reads or writes besides its state
 // (evapotranspiration_state.h), looked up by name in the grid table during
-// the set-up and the wiring, before the first step (never inside a step). "read": the model
+// the set-up and the connect stage, before the first step (never inside a
+// step). "read": the model
 // only reads it; "written": it changes the cells; a grid of another part
 // that it rewrites says so. Layer lists run 1..L (element 0 unused unless
 // said) or 0..L, layer 0 the whole cell.
@@ -47,7 +48,7 @@ struct EvapotranspirationGrids {
     Grid glacier = nullptr;
     Grid mpiRegions = nullptr;  // "MPIRegions": the cells of this process, optional, read
 
-    // Wiring. Of the soil model: "soil_storage" [mm] and
+    // Bound in the connect stage. Of the soil model: "soil_storage" [mm] and
     // "available_soil_moisture" [mm] where they exist, rewritten (the real
     // transpiration and soil evaporation are withdrawn from the relative
     // soil moisture). Of the exposure correction: its radiation correction
@@ -58,14 +59,14 @@ struct EvapotranspirationGrids {
     // With the lake model: "lake_codes" (read) and "ponding_storage" (else
     // "ponding_storage_top") [mm], rewritten (lake cells evaporate from it).
     Grid lakeCodes = nullptr, ponding = nullptr;
-    // Of the snow model with dynamic glaciers, looked up when the snow model
-    // hands over its storage (setSnowStorageGrid):
+    // Of the snow model with dynamic glaciers, looked up in the connect
+    // stage with its storage (setSnowStorageGrid):
     // "SolidSnowStorage_onGlacier" [mm] and "SnowEvaporation_onGlacier"
     // [mm/step], both rewritten.
     Grid glacierSolidSnow = nullptr, glacierSnowEvaporation = nullptr;
-    // Of the interception model (created after this one), looked up once it
-    // exists (connectInterception): "interception_evaporation0" [mm/step],
-    // read.
+    // Of the interception model (created after this one), looked up in the
+    // connect stage (connectInterception): "interception_evaporation0"
+    // [mm/step], read.
     Grid interceptionEvaporation = nullptr;
 
     // Outputs the model owns and registers, written every step, per layer

@@ -14,11 +14,6 @@ public:
 
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
     int getTimeStep() override { return object_->getTimeStep(); }
-    void connectSoilStorage() override { object_->connectSoilStorage(); }
-    void setRadiationCorrectionGrid(Grid grid) override { object_->setRadiationCorrectionGrid(grid); }
-    void setSnowStorageGrid(Grid grid) override { object_->setSnowStorageGrid(grid); }
-    void setSnowModelMethod(int method) override { object_->setSnowModelMethod(method); }
-    void connectInterception() override { object_->connectInterception(); }
     void initLakeModel(std::string section) override { object_->initLakeModel(section); }
     void computePotentialEvapotranspiration(int hour, int day, int month, int year) override {
         object_->computePotentialEvapotranspiration(hour, day, month, year);
@@ -30,6 +25,9 @@ public:
         object_->computeRealEvapotranspiration(hour, day, month, year);
     }
     void flushStatistics() override { object_->flushStatistics(); }
+
+protected:
+    void connectObject(const PartConnections& connections) override { object_->connect(connections); }
 };
 
 #endif

@@ -69,6 +69,7 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
             createSpecialOutput();
             createDataAssimilation();
             reader_->releaseStartUpGrids();
+            connectParts();
             finishFileRegistry();
         } catch (const std::exception& failure) {
             // A failure that is not an integer (no memory, a library error).
@@ -220,13 +221,10 @@ void Application::createEvapotranspiration() {
         settings_.modelStepMinutes = evapotranspiration_->getTimeStep();
         settings_.modelStepOrigin = "that of [evapotranspiration]";
     }
-    if (!evapotranspiration_) return;
-    evapotranspiration_->connectSoilStorage();
-    evapotranspiration_->setRadiationCorrectionGrid(
-        radiationCorrection_ ? radiationCorrection_->getRadiationCorrectionGrid() : nullptr);
 }
 
 void Application::createSnow() {
+<<<<<<< HEAD
     snow_ = factory_->createSnow(partArguments("snow_model"));
     if (snow_)
         snow_->setRadiationCorrectionGrid(radiationCorrection_ ? radiationCorrection_->getRadiationCorrectionGrid()
@@ -235,6 +233,12 @@ void Application::createSnow() {
     evapotranspiration_->setSnowStorageGrid(snow_ ? snow_->getSolidSnowStorageGrid() : nullptr);
     evapotranspiration_->setSnowModelMethod(snow_ ? snow_->getSnowMethod() : 0);
     evapotranspiration_->setActive(1);
+=======
+    int error = 0;
+    snow_ = factory_->createSnow(error, partArguments("snow_model"));
+    throwIfFailed(error);
+    if (evapotranspiration_) evapotranspiration_->setActive(1);
+>>>>>>> i39-connect
 }
 
 void Application::createInterception() {
@@ -245,13 +249,17 @@ void Application::createInterception() {
     interceptionFirst_ = interceptionMethod_ > 10;
     if (interceptionFirst_ && snow_)
         interception_->setSnowThresholds(snow_->getRainSnowThreshold(), snow_->getTransitionZone());
-    if (snow_) snow_->bindInputGrids(interceptionFirst_);
-    if (evapotranspiration_) evapotranspiration_->connectInterception();
 }
 
 void Application::createSoil() {
+<<<<<<< HEAD
     soil_ = factory_->createSoil(partArguments("infiltration_model"));
     if (soil_) soil_->selectInputGrid(interceptionFirst_);
+=======
+    int error = 0;
+    soil_ = factory_->createSoil(error, partArguments("infiltration_model"));
+    throwIfFailed(error);
+>>>>>>> i39-connect
     // The submodels receive no tracers (count 0), see createTracerSetup.
     const auto initTracers = [&](TracerCarrier& carrier) {
         carrier.initTracers(tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);
@@ -298,6 +306,34 @@ void Application::createSpecialOutput() {
 
 void Application::createDataAssimilation() {
     dataAssimilation_ = factory_->createDataAssimilation(partArguments("data_assimilation"), reservoirs_);
+}
+
+void Application::connectParts() {
+    PartConnections connections;
+    connections.interceptionFirst = interceptionFirst_;
+    if (radiationCorrection_) connections.radiationCorrection = radiationCorrection_->getRadiationCorrectionGrid();
+    if (snow_) {
+        connections.solidSnowStorage = snow_->getSolidSnowStorageGrid();
+        connections.snowMethod = snow_->getSnowMethod();
+    }
+    for (ApplicationPart* part : allParts())
+        if (part) part->connect(connections);
+    // From here on every grid a part reads is bound: a search of the table
+    // by name is a part that missed the connect stage.
+    (*gridTable_)[0].nameSearches.afterConnect = true;
+}
+
+int Application::nameSearchesAfterConnect() const {
+    return gridTable_ ? (*gridTable_)[0].nameSearches.sinceConnect : 0;
+}
+
+std::vector<ApplicationPart*> Application::allParts() {
+    std::vector<ApplicationPart*> parts = {reader_.get()};
+    for (auto& interpolator : interpolators_) parts.push_back(interpolator.get());
+    parts.insert(parts.end(), {tracerSetup_.get(), superposition_.get(), precipitationCorrection_.get(),
+                               radiationCorrection_.get(), evapotranspiration_.get(), snow_.get(), interception_.get(),
+                               soil_.get(), routing_.get(), specialOutput_.get(), dataAssimilation_.get()});
+    return parts;
 }
 
 void Application::ClearMemory() {

@@ -6,7 +6,11 @@
 // order, wiring each to the ones before it: interpolators, tracer set-up,
 // regional superposition, precipitation correction, radiation (exposure)
 // correction, evapotranspiration, snow, interception, soil with
-// infiltration, routing, point output, data assimilation. run is the time
+// infiltration, routing, point output, data assimilation. Once they all
+// exist, the connect stage lets every part bind the grids it reads from the
+// others (ApplicationPart::connect), so that the order of creation does not
+// decide which grids a part finds, and no step searches the grid table by
+// name. run is the time
 // loop and hosts the Ctrl-C menu. ClearMemory flushes every buffered output,
 // lets routing, soil and snow write their warm-start sections, in this order
 // (ApplicationPart::finishRun), and then deletes the parts.
@@ -69,6 +73,9 @@ public:
     GridTable* gridTable() { return gridTable_.get(); }
     int getInterceptionMethod() const { return interceptionMethod_; }
     bool isInterceptionFirst() const { return interceptionFirst_; }
+    // The searches of the grid table by name since the connect stage (none
+    // in a sound run; the table is gone after ClearMemory).
+    int nameSearchesAfterConnect() const;
 
     // Interrupt state: 0 none, 1 Ctrl-C pending (set by the SIGINT handler),
     // 2 termination requested (SIGTERM), 99 the run stops with saving.
@@ -102,6 +109,10 @@ private:
     void createRouting();
     void createSpecialOutput();
     void createDataAssimilation();
+    // The connect stage: every part binds the grids it reads from the others.
+    void connectParts();
+    // Every place in the order of creation (empty places are null).
+    std::vector<ApplicationPart*> allParts();
     // The common construction arguments with the module name.
     PartArguments partArguments(const char* moduleName);
 

@@ -28,6 +28,17 @@ struct TracerSpec;
 // The routing's reservoirs and lakes, collected for the data assimilation.
 using ReservoirList = std::vector<Reservoir*>;
 
+// What the connect stage hands every part once all parts exist, besides the
+// grid table: the order of interception and snow, and the grids that parts
+// hand over directly rather than through the table. An empty place or a
+// switched-off part hands on no grid and method 0.
+struct PartConnections {
+    bool interceptionFirst = false;      // interception runs before snow
+    Grid radiationCorrection = nullptr;  // the exposure correction's factor grid [-]
+    Grid solidSnowStorage = nullptr;     // the snow model's solid snow storage [mm]
+    int snowMethod = 0;                  // the snow model's method
+};
+
 // What the application gives every part it creates besides the part's own
 // arguments: the common construction arguments.
 struct PartArguments {
@@ -54,6 +65,12 @@ public:
     // part starts the file anew and sets it. Failures: FATAL entry, throws
     // the code.
     virtual void finishRun(bool& warmStartStarted) { (void)warmStartStarted; }
+    // The connect stage: called once for every part after all parts exist
+    // and before the first step. A part looks up here every grid it reads
+    // from another part (or from the control file) and keeps the pointers:
+    // inside the time loop no grid is searched by name. Failures (a grid
+    // that must exist is missing): FATAL entry, throws the code.
+    virtual void connect(const PartConnections& connections) { (void)connections; }
 };
 
 // The control-file reader: reads the whole control file in stages, hands the
@@ -149,13 +166,6 @@ class EvapotranspirationPart : public ApplicationPart {
 public:
     virtual int getModuleSwitch() = 0;
     virtual int getTimeStep() = 0;  // [min]
-    virtual void connectSoilStorage() = 0;
-    virtual void setRadiationCorrectionGrid(Grid grid) = 0;
-    virtual void setSnowStorageGrid(Grid grid) = 0;
-    virtual void setSnowModelMethod(int method) = 0;
-    // Once the interception model is created (after this part): its
-    // evaporation grid, which the real evapotranspiration reads.
-    virtual void connectInterception() = 0;
     virtual void initLakeModel(std::string section) = 0;
     virtual void computePotentialEvapotranspiration(int hour, int day, int month, int year) = 0;
     virtual void computeSnowEvaporation(int hour, int day, int month, int year) = 0;
@@ -168,10 +178,8 @@ public:
     virtual int getModuleSwitch() = 0;
     virtual double getRainSnowThreshold() = 0;  // T0R [degC]
     virtual double getTransitionZone() = 0;     // width of the rain/snow transition [K]
-    virtual void setRadiationCorrectionGrid(Grid grid) = 0;
     virtual Grid getSolidSnowStorageGrid() = 0;
     virtual int getSnowMethod() = 0;
-    virtual void bindInputGrids(bool interceptionFirst) = 0;
     virtual void initLakeModel(std::string section) = 0;
     // The soil model's runoff per subbasin [mm per step]; glacier outflow is added to it.
     virtual void setSubbasinRunoff(Grid runoff) = 0;
@@ -200,7 +208,6 @@ public:
     virtual int getModuleSwitch() = 0;
     // How the soil section is read from the warm-start file (0 cold start).
     virtual int getStorageReadCode() = 0;
-    virtual void selectInputGrid(bool interceptionFirst) = 0;
     // Total runoff per subbasin [mm per step], or none when the model is off.
     virtual Grid getSubbasinRunoff() = 0;
     // The warm-start file, empty when the model is off.

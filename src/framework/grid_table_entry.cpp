@@ -17,7 +17,9 @@ int firstFreeGridIndex(const GridTableEntry* table) {
 }
 
 int findGridIndex(const GridTableEntry* table, const std::string& name, bool includeWithoutGrid) {
-    if (!table || name.empty()) return 0;
+    if (!table) return 0;
+    if (table[0].nameSearches.afterConnect) ++table[0].nameSearches.sinceConnect;
+    if (name.empty()) return 0;
     for (int i = 1; i <= kLastSearchedGridIndex; ++i) {
         const GridTableEntry& entry = table[i];
         if (entry.gridName == name && (includeWithoutGrid || entry.grid)) return i;

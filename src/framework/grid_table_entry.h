@@ -81,6 +81,16 @@ struct GridTableEntry {
     };
     CoordinateGrids coordinateGrids;
 
+    // Table-wide, used in entry 0 only: the application's connect stage
+    // binds every grid a part reads from another before the first step, so
+    // from then on no part should search the table by name. The searches
+    // after it are counted (a test of whole runs asserts none).
+    struct NameSearches {
+        bool afterConnect = false;    // the connect stage has run
+        mutable int sinceConnect = 0;  // findGridIndex calls since then
+    };
+    NameSearches nameSearches;
+
     // An entry as the application creates it (levels 1, one step summed,
     // not periodic, persistent, readCode 1).
     static GridTableEntry created();
@@ -104,7 +114,8 @@ int firstFreeGridIndex(const GridTableEntry* table);
 
 // Index 1..999 of the first entry named `name` (exact, case-sensitive), or 0;
 // an empty name is never found. With includeWithoutGrid false an entry
-// without a grid (a stack only) does not match.
+// without a grid (a stack only) does not match. A search after the connect
+// stage is counted in entry 0 (NameSearches).
 int findGridIndex(const GridTableEntry* table, const std::string& name, bool includeWithoutGrid);
 
 #endif

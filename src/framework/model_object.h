@@ -155,6 +155,11 @@ public:
     // ("MPIRegions"); skipEndOutputs keeps extremes, sums and means from being
     // written in this call (they are still accumulated).
     virtual void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs);
+    // The part's connect stage: binds "MPIRegions" (the instance of each
+    // cell), which accumulateOutputGrids reads, once every part exists. A
+    // part never connected (a unit under test) binds it at its first
+    // accumulation.
+    void connectOutputGrids();
     // Copies the grid of entry sourceIndex into `target` at the catchment
     // cells of every row (its range of valid columns) where the grid of
     // entry maskIndex holds data; rows missing in any of the three are
@@ -251,7 +256,7 @@ private:
     int logInterval_ = 0;             // steps between progress lines
     long long progressStepKey_ = -1;  // date of the step counted last
     long long progressSteps_ = 0;     // steps counted so far
-    // "MPIRegions" (instance of each cell), looked up on the first accumulation.
+    // "MPIRegions" (instance of each cell), bound by connectOutputGrids.
     Grid instanceGrid_ = nullptr;
     bool instanceGridLookedUp_ = false;
     // Set while registerGrid writes the grid of write code 8 once.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "framework/application_parts.h"
+
 struct StatisticFileRecord;
 struct TracerSpec;
 
@@ -17,10 +19,19 @@ public:
 
     void setActive(int flag) override { object_->setActive(flag); }
     void setEndTime(int year, int month, int day, int hour) override { object_->setEndTime(year, month, day, hour); }
+    // The connect stage: the grids every model object's output reads, then
+    // what the part itself reads of the others (connectObject).
+    void connect(const PartConnections& connections) final {
+        object_->connectOutputGrids();
+        connectObject(connections);
+    }
 
     Object& object() { return *object_; }
 
 protected:
+    // What the part reads of the others, bound in the connect stage.
+    virtual void connectObject(const PartConnections& connections) { (void)connections; }
+
     std::unique_ptr<Object> object_;
 };
 

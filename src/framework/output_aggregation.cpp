@@ -385,6 +385,11 @@ void GridOutputAccumulation::writeEndsOfPeriods(ModelObject& part, const GridTab
 // ---------------------------------------------------------------------------
 // The part's calls
 
+void ModelObject::connectOutputGrids() {
+    instanceGrid_ = optionalGrid("MPIRegions");
+    instanceGridLookedUp_ = true;
+}
+
 void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
     if (!gridTable || index < 1 || index > kGridTableLimit) return;
     GridTableEntry& e = gridTable[index];
@@ -398,10 +403,7 @@ void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
         return;
     }
 
-    if (!instanceGridLookedUp_) {
-        instanceGrid_ = optionalGrid("MPIRegions");
-        instanceGridLookedUp_ = true;
-    }
+    if (!instanceGridLookedUp_) connectOutputGrids();
     const OutputStep step = currentStep(*this);
     e.accumulation.accumulate(*this, e, ownRegion != 0 ? instanceGrid_ : nullptr, step);
     writeInstantaneous(*this, e, step);

@@ -226,12 +226,15 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
     precipitation.setRegression(1, refitted);
 }
 
+void PrecipitationCorrection::connect() {
+    if (parameters_->doIt == 0 || !grids_.precipitation || cellsBuilt_) return;
+    cells_.build(*this, optionalGrid("MPIRegions"));
+    cellsBuilt_ = true;
+}
+
 void PrecipitationCorrection::correctGrid() {
     if (parameters_->doIt == 0 || !grids_.precipitation) return;
-    if (!cellsBuilt_) {
-        cells_.build(*this, optionalGrid("MPIRegions"));
-        cellsBuilt_ = true;
-    }
+    connect();
     const auto valid = [&](const Interpolator* source, double v) {
         return source ? v >= -source->parameters().nodataBound : hasData(v, nodata);
     };

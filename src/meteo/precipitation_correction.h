@@ -48,6 +48,10 @@ public:
 
     virtual void correctStationValues();
     virtual void correctGrid();
+    // The connect stage, once every part exists: the cells of the grid
+    // correction with the instance of each cell ("MPIRegions"). A correction
+    // never connected does it at its first correctGrid.
+    void connect();
     virtual void setMaxElevation(double elevation);  // [m]
     bool worksOnGrids() const { return parameters_->doIt != 0 && grids_.gridMode; }
 

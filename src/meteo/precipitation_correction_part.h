@@ -14,6 +14,9 @@ public:
     void correctStationValues() override { object_->correctStationValues(); }
     bool worksOnGrids() override { return object_->worksOnGrids(); }
     void correctGrid() override { object_->correctGrid(); }
+
+protected:
+    void connectObject(const PartConnections&) override { object_->connect(); }
 };
 
 #endif

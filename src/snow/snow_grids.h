@@ -76,7 +76,7 @@ struct SnowGrids {
     void lookUpPermafrost(ModelObject& part);
     // The lake grids of a run with lakes; false without a ponding grid.
     bool lookUpLakes(ModelObject& part);
-    // The forcing of the step, once the parts are known: the precipitation
+    // The forcing of the step, in the connect stage: the precipitation
     // "throughfall0" (else "precipitation") when interception runs first,
     // else "precipitation"; the snow-canopy grids of the interception where
     // they are registered.

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "controlfile/multilayer_landuse_entry.h"
+#include "framework/application_parts.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/lake_model_section.h"
 #include "framework/section_rows.h"
@@ -421,6 +422,11 @@ void SnowModel::initLakeModel(const std::string& section) {
 }
 
 int SnowModel::getSnowMethod() { return isOn() ? parameters_->method() : 0; }
+
+void SnowModel::connect(const PartConnections& connections) {
+    setRadiationCorrectionGrid(connections.radiationCorrection);
+    bindInputGrids(connections.interceptionFirst);
+}
 
 void SnowModel::bindInputGrids(bool interceptionFirst) {
     if (!isOn() || inputsBound_) return;

@@ -75,6 +75,7 @@ struct SnowSubbasins {
     std::vector<ZoneRecord> records;  // the ranking's records 0..n
 };
 
+struct PartConnections;
 class WarmStartFile;
 
 class SnowModel : public Submodel {
@@ -123,6 +124,9 @@ public:
     virtual void writeStorageSection(bool startNewFile);
     [[noreturn]] virtual void reportStoredMismatch(const std::string& label, double current, double stored);
     virtual int getSnowMethod();
+    // The connect stage, once every part exists: the exposure correction's
+    // factor grid and the inputs of the step (bindInputGrids).
+    virtual void connect(const PartConnections& connections);
     virtual void bindInputGrids(bool interceptionFirst);
     // End of a normal run: the warm-start section while active.
     virtual void finishRun(bool& warmStartStarted);

@@ -16,10 +16,8 @@ public:
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
     double getRainSnowThreshold() override { return object_->getRainSnowThreshold(); }
     double getTransitionZone() override { return object_->getTransitionZone(); }
-    void setRadiationCorrectionGrid(Grid grid) override { object_->setRadiationCorrectionGrid(grid); }
     Grid getSolidSnowStorageGrid() override { return object_->getSolidSnowStorageGrid(); }
     int getSnowMethod() override { return object_->getSnowMethod(); }
-    void bindInputGrids(bool interceptionFirst) override { object_->bindInputGrids(interceptionFirst); }
     void initLakeModel(std::string section) override { object_->initLakeModel(section); }
     void setSubbasinRunoff(Grid runoff) override { object_->setSubbasinRunoff(runoff); }
     void readStorageSection(const std::string& storageFile, int readCode) override {
@@ -32,6 +30,9 @@ public:
         object_->finishSnowStep(hour, day, month, year);
     }
     void flushStatistics() override { object_->flushStatistics(); }
+
+protected:
+    void connectObject(const PartConnections& connections) override { object_->connect(connections); }
 };
 
 #endif

@@ -42,7 +42,7 @@ struct SoilGrids {
     // The seven slope-stability grids, when every one is registered.
     void lookUpStability(ModelObject& part);
 
-    // Input of the step, chosen by selectInputGrid: "throughfall0",
+    // Input of the step, chosen in the connect stage (selectInputGrid): "throughfall0",
     // "snowcover_outflow" or "precipitation" [mm/step], read (the share that
     // runs off on snow is taken out of it: written).
     Grid input = nullptr;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "controlfile/soil_entry.h"
+#include "framework/application_parts.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
@@ -338,7 +339,13 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
     grids_.input = gridTable[index].grid;
 }
 
+<<<<<<< HEAD
 void SoilModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+=======
+void SoilModel::connect(const PartConnections& connections) { selectInputGrid(connections.interceptionFirst); }
+
+void SoilModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
+>>>>>>> i39-connect
                                     int recordCount) {
     Submodel::initTracers(count, tracers, statisticRecords, recordCount);
 }

@@ -53,6 +53,7 @@
 #include "soil/soil_parameters.h"
 #include "soil/soil_state.h"
 
+struct PartConnections;
 class WarmStartFile;
 
 class SoilModel : public Submodel {
@@ -93,6 +94,8 @@ public:
     // "snowcover_outflow", "throughfall0", "precipitation", otherwise of
     // "throughfall0", "snowcover_outflow", "precipitation" (none: exit 33).
     virtual void selectInputGrid(bool interceptionBeforeSnow);
+    // The connect stage, once every part exists: the input grid of the step.
+    virtual void connect(const PartConnections& connections);
     // End of a normal run: peakflow output and, while active, the warm-start
     // section (started anew unless warmStartStarted).
     virtual void finishRun(bool& warmStartStarted);

@@ -13,12 +13,14 @@ public:
     void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
     int getStorageReadCode() override { return object_->getStorageReadCode(); }
-    void selectInputGrid(bool interceptionFirst) override { object_->selectInputGrid(interceptionFirst); }
     Grid getSubbasinRunoff() override { return object_->getSubbasinRunoff(); }
     std::string getStorageFileName() override { return object_->getStorageFileName(); }
     void shiftRootZoneWater(const RootZoneChanges& changes) override { object_->shiftRootZoneWater(changes); }
     void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
     void flushStatistics() override { object_->flushStatistics(); }
+
+protected:
+    void connectObject(const PartConnections& connections) override { object_->connect(connections); }
 };
 
 #endif

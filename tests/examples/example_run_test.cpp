@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../support/korvo_process.h"
+#include "../support/steps_searches.h"
 #include "example_copy.h"
 #include "../support/test_files.h"
 #include "example_copy.h"
@@ -224,4 +225,14 @@ TEST(ExampleCatchment, SnowSurveyReplacesTheSnowStorage) {
     }
     // Ridge and Northslope had far less snow than the survey found.
     EXPECT_GE(changed, 2);
+}
+
+// Every part of the example binds the grids it reads from the others in the
+// application's connect stage: through the snow survey of 15 February, no
+// step searches the grid table by name.
+TEST(ExampleCatchment, SearchesNoGridByNameInTheSteps) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExample(dir);
+    korvo_test::applyChanges(dir, {{"catchment.ctl", "31     end day\n12     end month", "16     end day\n2      end month"}});
+    EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "catchment.ctl"), 0);
 }

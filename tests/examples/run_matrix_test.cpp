@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/korvo_process.h"
+#include "../support/steps_searches.h"
 #include "../support/test_files.h"
 #include "output_record.h"
 #include "run_matrix.h"
@@ -493,6 +494,18 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     ASSERT_FALSE(expected.empty()) << "no record of the variant yet; this run's:\n" << newRecord;
     const std::string report = korvo_test::differenceReport(expected, actual, newRecord);
     EXPECT_TRUE(report.empty()) << report;
+}
+
+// The application's connect stage binds every grid a part reads from
+// another before the first step: the same run in this process searches the
+// grid table by name not once in its steps, whatever method each part has.
+TEST_P(RunMatrix, SearchesNoGridByNameInTheSteps) {
+    const Variant& v = GetParam();
+    if (v.fault != nullptr) GTEST_SKIP() << v.fault;
+    korvo_test::TempDir dir;
+    korvo_test::writeMatrixRun(dir, korvo_test::editedControl(v.edits));
+    prepare(dir, v.kind);
+    EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "run.ctl"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RunMatrix, ::testing::ValuesIn(kVariants),

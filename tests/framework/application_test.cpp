@@ -169,18 +169,10 @@ TEST(Application, StartUpCreatesAndWiresThePartsInOrder) {
         "radiation.created radiation_correction",
         "radiation.setActive 1",
         "evapotranspiration.created evapotranspiration",
-        "evapotranspiration.connectSoilStorage",
-        "evapotranspiration.setRadiationCorrectionGrid radiation_correction",
         "snow.created snow_model",
-        "snow.setRadiationCorrectionGrid radiation_correction",
-        "evapotranspiration.setSnowStorageGrid snowstorage_solid",
-        "evapotranspiration.setSnowModelMethod 7",
         "evapotranspiration.setActive 1",
         "interception.created interception_model",
-        "snow.bindInputGrids 0",
-        "evapotranspiration.connectInterception",
         "soil.created infiltration_model",
-        "soil.selectInputGrid 0",
         // The tracer set-up read two tracers; the submodels receive none.
         "snow.initTracers 0",
         "interception.initTracers 0",
@@ -203,6 +195,21 @@ TEST(Application, StartUpCreatesAndWiresThePartsInOrder) {
         "assimilation.created data_assimilation reservoirs 2",
         // Every part is built: what only the building read goes.
         "reader.releaseStartUpGrids",
+        // Then, in one place, every part binds what it reads from the others.
+        "reader.connect 0 radiation_correction snowstorage_solid 7",
+        "interpolator1.connect 0 radiation_correction snowstorage_solid 7",
+        "interpolator2.connect 0 radiation_correction snowstorage_solid 7",
+        "tracers.connect 0 radiation_correction snowstorage_solid 7",
+        "superposition.connect 0 radiation_correction snowstorage_solid 7",
+        "precipitation.connect 0 radiation_correction snowstorage_solid 7",
+        "radiation.connect 0 radiation_correction snowstorage_solid 7",
+        "evapotranspiration.connect 0 radiation_correction snowstorage_solid 7",
+        "snow.connect 0 radiation_correction snowstorage_solid 7",
+        "interception.connect 0 radiation_correction snowstorage_solid 7",
+        "soil.connect 0 radiation_correction snowstorage_solid 7",
+        "routing.connect 0 radiation_correction snowstorage_solid 7",
+        "pointoutput.connect 0 radiation_correction snowstorage_solid 7",
+        "assimilation.connect 0 radiation_correction snowstorage_solid 7",
     };
     EXPECT_EQ(run.initCalls(), expected);
     EXPECT_EQ(run.application.active, 1);
@@ -222,8 +229,10 @@ TEST(Application, InterceptionMethodDecidesWhetherInterceptionRunsBeforeSnow) {
         const std::string flag = c.interceptionFirst ? "1" : "0";
         EXPECT_EQ(run.application.isInterceptionFirst(), c.interceptionFirst) << c.method;
         EXPECT_EQ(run.application.getInterceptionMethod(), c.method);
-        for (const char* call : {"snow.bindInputGrids ", "soil.selectInputGrid ", "routing.initLakeGrids "})
-            EXPECT_TRUE(contains(init, call + flag)) << call << c.method;
+        EXPECT_TRUE(contains(init, "routing.initLakeGrids " + flag)) << c.method;
+        for (const char* part : {"snow.", "soil."})
+            EXPECT_TRUE(contains(init, part + ("connect " + flag) + " radiation_correction snowstorage_solid 7"))
+                << part << c.method;
         // Rain and snow are split by interception with the snow model's thresholds.
         EXPECT_EQ(contains(init, "interception.setSnowThresholds 0.5 2"), c.interceptionFirst) << c.method;
 
@@ -272,8 +281,7 @@ TEST(Application, SwitchedOffPartsHandOnNothing) {
     run.script.soilSwitch = 0;
     run.script.routingSwitch = 0;
     const Calls init = run.initCalls();
-    EXPECT_TRUE(contains(init, "evapotranspiration.setSnowStorageGrid none"));
-    EXPECT_TRUE(contains(init, "evapotranspiration.setSnowModelMethod 0"));
+    EXPECT_TRUE(contains(init, "evapotranspiration.connect 0 radiation_correction none 0"));
     for (const char* part : {"routing", "snow"}) {
         EXPECT_FALSE(contains(init, std::string(part) + ".setSubbasinRunoff runoff")) << part;
         EXPECT_FALSE(contains(init, std::string(part) + ".setActive 1")) << part;
@@ -361,6 +369,12 @@ TEST(Application, EmptyPlacesAreSkipped) {
     run.script.absent = {"superposition", "precipitation", "radiation", "evapotranspiration", "snow",
                          "interception",  "soil",          "routing",   "pointoutput",        "assimilation"};
     run.init();
+    // Only the parts there are connected, and they are handed no grid.
+    Calls connected;
+    for (const std::string& call : run.script.calls)
+        if (call.find(".connect ") != std::string::npos) connected.push_back(call);
+    EXPECT_EQ(connected, (Calls{"reader.connect 0 none none 0", "interpolator1.connect 0 none none 0",
+                                "interpolator2.connect 0 none none 0", "tracers.connect 0 none none 0"}));
     run.script.calls.clear();
     EXPECT_EQ(run.application.run(), 0);
     EXPECT_EQ(run.script.calls, (Calls{

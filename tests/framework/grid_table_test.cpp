@@ -252,6 +252,23 @@ TEST_F(GridTableTest, FindGridSearchesPastGapsAndGridlessEntries) {
     EXPECT_EQ(firstFreeGridIndex(table.entries()), 4);
 }
 
+// After the connect stage every search by name counts, whatever it finds
+// (none, an empty name, a grid) and whichever way a part searches; before
+// it none does.
+TEST_F(GridTableTest, SearchesAfterTheConnectStageAreCounted) {
+    part.registerGrid(1, "zone.asc", grid, nullptr, 0, "[zone_grid]", 0, 1, 4);
+    part.findGrid("[zone_grid]", false);
+    EXPECT_EQ(table[0].nameSearches.sinceConnect, 0);
+    table[0].nameSearches.afterConnect = true;
+    part.findGrid("[zone_grid]", false);
+    part.findGrid("missing", true);
+    part.findGrid("", true);
+    part.optionalGrid("missing");
+    part.requireGridOf3("missing", "[zone_grid]", "");
+    EXPECT_EQ(findGridIndex(table.entries(), "[zone_grid]", false), 1);
+    EXPECT_EQ(table[0].nameSearches.sinceConnect, 7);
+}
+
 TEST_F(GridTableTest, MissingGridMessages) {
     struct Case {
         std::function<void()> call;

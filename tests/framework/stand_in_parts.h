@@ -96,6 +96,11 @@ public:
     void setEndTime(int year, int month, int day, int hour) override {
         note("setEndTime " + dateText(hour, day, month, year));
     }
+    // "connect <interception first> <radiation correction> <solid snow> <snow method>"
+    void connect(const PartConnections& c) override {
+        note("connect " + std::to_string(c.interceptionFirst) + " " + script_.label(c.radiationCorrection) + " " +
+             script_.label(c.solidSnowStorage) + " " + std::to_string(c.snowMethod));
+    }
 
 protected:
     void note(const std::string& call) {
@@ -300,11 +305,6 @@ public:
     using StandIn::StandIn;
     int getModuleSwitch() override { return script_.evapotranspirationSwitch; }
     int getTimeStep() override { return script_.evapotranspirationStep; }
-    void connectSoilStorage() override { note("connectSoilStorage"); }
-    void setRadiationCorrectionGrid(Grid grid) override { note("setRadiationCorrectionGrid " + script_.label(grid)); }
-    void setSnowStorageGrid(Grid grid) override { note("setSnowStorageGrid " + script_.label(grid)); }
-    void setSnowModelMethod(int method) override { note("setSnowModelMethod " + std::to_string(method)); }
-    void connectInterception() override { note("connectInterception"); }
     void initLakeModel(std::string section) override { note("initLakeModel " + section); }
     void computePotentialEvapotranspiration(int hour, int day, int month, int year) override {
         noteStep("computePotentialEvapotranspiration", hour, day, month, year, false);
@@ -326,12 +326,8 @@ public:
     int getModuleSwitch() override { return script_.snowSwitch; }
     double getRainSnowThreshold() override { return 0.5; }
     double getTransitionZone() override { return 2.0; }
-    void setRadiationCorrectionGrid(Grid grid) override { note("setRadiationCorrectionGrid " + script_.label(grid)); }
     Grid getSolidSnowStorageGrid() override { return script_.snowSwitch != 0 ? storage_ : nullptr; }
     int getSnowMethod() override { return script_.snowSwitch > 0 ? script_.snowMethod : 0; }
-    void bindInputGrids(bool interceptionFirst) override {
-        note("bindInputGrids " + std::to_string(interceptionFirst));
-    }
     void initTracers(int count, TracerSpec*, StatisticFileRecord*, int) override {
         note("initTracers " + std::to_string(count));
     }
@@ -380,9 +376,6 @@ public:
     void finishRun(bool& started) override { writeWarmStart("[soil_model]", started); }
     int getModuleSwitch() override { return script_.soilSwitch; }
     int getStorageReadCode() override { return 1; }
-    void selectInputGrid(bool interceptionFirst) override {
-        note("selectInputGrid " + std::to_string(interceptionFirst));
-    }
     void initTracers(int count, TracerSpec*, StatisticFileRecord*, int) override {
         note("initTracers " + std::to_string(count));
     }
