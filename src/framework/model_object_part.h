@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "framework/calendar.h"
+
 struct StatisticFileRecord;
 struct TracerSpec;
 
@@ -16,7 +18,7 @@ public:
     explicit ModelObjectPart(std::unique_ptr<Object> object) : object_(std::move(object)) {}
 
     void setActive(int flag) override { object_->setActive(flag); }
-    void setEndTime(int year, int month, int day, int hour) override { object_->setEndTime(year, month, day, hour); }
+    void setEndTime(StepDate date) override { object_->setEndTime(date); }
 
     Object& object() { return *object_; }
 

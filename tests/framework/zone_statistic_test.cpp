@@ -47,7 +47,7 @@ struct ZoneFixture {
         statistic.addCell(1, 3, 2, 10.0, 1.0);
         statistic.addCell(2, 2, 2, 20.0, 1.0);
         if (t <= 2) statistic.addCell(2, 1, 3, 0.0, 1.0);
-        statistic.endStep(2020, 1, t, 0);
+        statistic.endStep(StepDate{2020, 1, t, 0});
     }
 };
 
@@ -137,7 +137,7 @@ TEST(ZoneStatistic, FilesOverStatisticCodes) {
         if (c.expected && c.statcode % 1000 > 0) {
             // The registered record shows the latest row.
             ASSERT_EQ(index, 0);
-            EXPECT_EQ(records[0].day, 4);
+            EXPECT_EQ(records[0].date.day, 4);
             EXPECT_EQ(records[0].columnCount, statistic->valueColumns());
             EXPECT_EQ(records[0].latestValues[statistic->valueColumns() - 1], statistic->latestValues().back());
             EXPECT_EQ(*records[0].title, "temperature_submodel:meteo");
@@ -175,7 +175,7 @@ TEST(ZoneStatistic, FlushAtTheBufferLimitAndAtTheEnd) {
     for (int t = 1; t <= 3; ++t) {
         statistic->resetStep();
         statistic->addCell(1, 1, 1, 1.0, 1.0);
-        statistic->endStep(2021, 6, t, 12);
+        statistic->endStep(StepDate{2021, 6, t, 12});
         EXPECT_EQ(statistic->bufferedRows(), expectedBuffered[t - 1]) << "step " << t;
         EXPECT_EQ(lines(), t < 2 ? 3u : 5u) << "step " << t;
     }
@@ -285,7 +285,7 @@ TEST(ZoneStatistic, ZoneWithoutAreaIsMissing) {
         statistic.resetStep();
         if (c.zeroAreaCell) statistic.addCell(1, 1, 1, 5.0, 1.0);
         if (c.secondZoneCell) statistic.addCell(1, 2, 2, 4.0, 1.0);
-        statistic.endStep(2020, 1, 1, 0);
+        statistic.endStep(StepDate{2020, 1, 1, 0});
         EXPECT_EQ(statistic.latestValues(), c.values);
     }
 }
@@ -320,7 +320,7 @@ TEST(ZoneStatistic, OutputList) {
             EXPECT_EQ(columns, c.error ? 0 : static_cast<int>(std::min<std::size_t>(c.listed.size(), 4)));
             // After a failed construction nothing is written, not even by the destructor.
             statistic.resetStep();
-            statistic.endStep(2020, 1, 1, 0);
+            statistic.endStep(StepDate{2020, 1, 1, 0});
         }
         const std::string bytes = std::to_string((columns + 2) * 8);
         EXPECT_EQ(diag.console(), c.error ? c.entry : "write " + name + "(" + bytes + " of 2097152 buffer-bytes)\n");
@@ -394,7 +394,7 @@ TEST(ZoneStatistic, FileFailures) {
                 EXPECT_TRUE(records[0].isFree());
             }
             statistic.resetStep();
-            statistic.endStep(2020, 1, 1, 0);
+            statistic.endStep(StepDate{2020, 1, 1, 0});
             if (!c.header) {
                 EXPECT_EQ(thrownCode([&] { statistic.flushRows(); }), c.thrown);
             }
