@@ -147,11 +147,11 @@ public:
         const double rain = day % 2 == 0 ? 30.0 : 2.0;
         Grid p = grids_.grid("precipitation");
         for (int r = 1; r <= kSize; ++r) std::fill(&p[r][1], &p[r][kSize] + 1, rain);
-        model_->computePotentialEvapotranspiration(24, day, 6, 2020);
-        model_->computeSnowEvaporation(24, day, 6, 2020);
-        interception_->timeStep(24, day, 6, 2020);
-        soil_model_->timeStep(24, day, 6, 2020);
-        model_->computeRealEvapotranspiration(24, day, 6, 2020);
+        model_->computePotentialEvapotranspiration(StepDate{2020, 6, day, 24});
+        model_->computeSnowEvaporation(StepDate{2020, 6, day, 24});
+        interception_->timeStep(StepDate{2020, 6, day, 24});
+        soil_model_->timeStep(StepDate{2020, 6, day, 24});
+        model_->computeRealEvapotranspiration(StepDate{2020, 6, day, 24});
     }
     // Bytes of the vertical step per cell: potential evapotranspiration as
     // above; precipitation written 8; interception: input, land use, LAI,
@@ -192,7 +192,7 @@ void PenmanMonteithStep(benchmark::State& state) {
     Catchment catchment(layers);
     int day = 1;
     for (auto _ : state) {
-        catchment.model().computePotentialEvapotranspiration(24, day, 6, 2020);
+        catchment.model().computePotentialEvapotranspiration(StepDate{2020, 6, day, 24});
         day = day % 30 + 1;
     }
     const double cellSteps = static_cast<double>(kSize) * kSize * static_cast<double>(state.iterations());

@@ -126,13 +126,13 @@ void report(benchmark::State& state) {
 
 void ExposureHourWithShading(benchmark::State& state) {
     Terrain terrain(60, 1);
-    for (auto _ : state) terrain.correction().timeStep(10, 21, 3, 2020);
+    for (auto _ : state) terrain.correction().timeStep(StepDate{2020, 3, 21, 10});
     report(state);
 }
 
 void ExposureDayOf24HoursWithShading(benchmark::State& state) {
     Terrain terrain(1440, 24);
-    for (auto _ : state) terrain.correction().timeStep(24, 21, 3, 2020);
+    for (auto _ : state) terrain.correction().timeStep(StepDate{2020, 3, 21, 24});
     report(state);
 }
 

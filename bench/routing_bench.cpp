@@ -101,7 +101,7 @@ void RoutingStepOfATree(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         catchment.setRunoff(step);
-        catchment.routing().timeStep(step % 24, 1, 1, 2020);
+        catchment.routing().timeStep(StepDate{2020, 1, 1, step % 24});
         ++step;
     }
     benchmark::DoNotOptimize(catchment.routing().flows().I(0, 1));

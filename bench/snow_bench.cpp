@@ -82,8 +82,8 @@ public:
     }
 
     void step(int hour, int day) {
-        model_->computeSnowStep(hour, day, 1, 2020);
-        model_->finishSnowStep(hour, day, 1, 2020);
+        model_->computeSnowStep(StepDate{2020, 1, day, hour});
+        model_->finishSnowStep(StepDate{2020, 1, day, hour});
     }
 
     // Bytes the two halves read and write per cell. The step reads

@@ -105,7 +105,7 @@ public:
     void step(int day) {
         const double rain = day % 2 == 0 ? 60.0 : 2.0;
         for (int r = 1; r <= kSize; ++r) std::fill(&grid("precipitation")[r][1], &grid("precipitation")[r][kSize] + 1, rain);
-        model_->timeStep(24, day % 28 + 1, 1, 2020);
+        model_->timeStep(StepDate{2020, 1, day % 28 + 1, 24});
     }
 
 private:

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvo_fuzz::writeBytes("table.txt", korvo_fuzz::asText(data + 1, size - 1));
     TableFileReader reader;
     reader.open("table.txt", blockBytes);
-    int year = 0, month = 0, day = 0, hour = 0;
     double sum = 0.0;
     // A table of n bytes has fewer than n rows: the bound only stops a reader
     // that would never reach its end.
@@ -23,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int status = reader.getStatus();
         if (status != TableFileReader::kMoreBlocks && status != TableFileReader::kLastBlock) break;
         reader.nextRow();
-        reader.getDate(year, month, day, hour);
+        static_cast<void>(reader.getDate());
         for (int column = -1; column <= reader.getColumnCount(); ++column) sum += reader.getValue(column);
     }
     reader.previousRow();
-    reader.getDate(year, month, day, hour);
+    static_cast<void>(reader.getDate());
     reader.rewind();
     reader.nextRow();
     sum += reader.getValue(0);

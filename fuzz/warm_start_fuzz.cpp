@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int code = 0;
     try {
         run.routing->readStorageSection("storage.ftz", 1);
-        run.routing->timeStep(1, 1, 1, 2020);
+        run.routing->timeStep(StepDate{2020, 1, 1, 1});
     } catch (int thrown) {
         code = thrown;  // a file that the reader refuses: its FATAL entry and exit code
     }

@@ -96,27 +96,22 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
     standardGridCount += variableGridCount_;
 }
 
-void ControlFileGrids::storeDate(int hour, int day, int month, int year) {
-    reader_.currentHour = hour;
-    reader_.currentDay = day;
-    reader_.currentMonth = month;
-    reader_.currentYear = year;
-}
+void ControlFileGrids::storeDate(StepDate date) { reader_.currentDate = date; }
 
 bool ControlFileGrids::isVariableGrid(int index) const {
     return variableGridCount_ > 0 && index >= firstVariableGridIndex_ &&
            index < firstVariableGridIndex_ + variableGridCount_;
 }
 
-void ControlFileGrids::writeStandardGrids(int standardGridCount, int hour, int day, int month, int year) {
-    storeDate(hour, day, month, year);
+void ControlFileGrids::writeStandardGrids(int standardGridCount, StepDate date) {
+    storeDate(date);
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
     for (int index = 2; index <= last; ++index)
         if (!isVariableGrid(index)) reader_.accumulateOutputGrids(index, 1, false);
 }
 
-void ControlFileGrids::writeVariableGrids(int hour, int day, int month, int year) {
-    storeDate(hour, day, month, year);
+void ControlFileGrids::writeVariableGrids(StepDate date) {
+    storeDate(date);
     for (int index = firstVariableGridIndex_; isVariableGrid(index); ++index)
         reader_.accumulateOutputGrids(index, 1, false);
 }

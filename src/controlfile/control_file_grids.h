@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/grid.h"
 
 class ModelObject;
@@ -70,15 +71,15 @@ public:
     // Periodic grids of entries 3..N+2 for the step's date (see above).
     // After a grid was re-read or returned to its first contents,
     // periodicGridChanged (when set) is called with its index. Returns N+2.
-    int updatePeriodicGrids(int standardGridCount, int hour, int day, int month, int year);
+    int updatePeriodicGrids(int standardGridCount, StepDate date);
 
     // Store the date in the reader's current date and hand each control-file
     // grid to reader.accumulateOutputGrids(index, 1, false) once:
     // writeStandardGrids every entry 2..N+2 that is not a variable grid (the
     // elevation model, the standard grids and the grids the reader registers
     // after the variable grids), writeVariableGrids the variable grids.
-    void writeStandardGrids(int standardGridCount, int hour, int day, int month, int year);
-    void writeVariableGrids(int hour, int day, int month, int year);
+    void writeStandardGrids(int standardGridCount, StepDate date);
+    void writeVariableGrids(StepDate date);
 
     // A zone statistic for every entry 2..N+2 with a "statfile", of its
     // "statcode", over the zones of the reader's zone tables, weighted by
@@ -91,7 +92,7 @@ public:
     // evaluate with the step's date.
     void resetStatistics();
     void accumulateStatistics();
-    void evaluateStatistics(int hour, int day, int month, int year);
+    void evaluateStatistics(StepDate date);
     // Appends the buffered rows of every statistic to its file.
     void writeStatistics();
     // Ends every statistic (pending rows are written) and frees it.
@@ -107,10 +108,10 @@ public:
     Grid soilStorage() const { return soilStorage_; }                       // the variable grid "soil_storage", or none
 
 private:
-    void storeDate(int hour, int day, int month, int year);
+    void storeDate(StepDate date);
     bool isVariableGrid(int index) const;
     // Reads "<fileName>_YYYYMMDDHH" into the grid of entry index.
-    void readPeriodicGrid(int index, int hour, int day, int month, int year);
+    void readPeriodicGrid(int index, StepDate date);
     void restoreOriginalGrid(int index);
 
     ModelObject& reader_;
@@ -144,6 +145,6 @@ void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier,
 std::string controlFileGridPlace(const ModelObject& reader, int index);
 
 // Name of the file of a periodic grid: "<fileName>_YYYYMMDDHH".
-std::string periodicGridFileName(const std::string& fileName, int year, int month, int day, int hour);
+std::string periodicGridFileName(const std::string& fileName, StepDate date);
 
 #endif

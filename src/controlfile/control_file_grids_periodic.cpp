@@ -20,11 +20,11 @@ constexpr int kPeriodicGridValueError = 67;
 // A number that changes exactly when the date part of the unit changes: the
 // hour for "H", the day for "D", the month for "M", the year for "Y" (tested
 // in this order). False for a unit without these letters.
-bool unitKey(const std::string& unit, int year, int month, int day, int hour, int& key) {
-    const int yearKey = year;
-    const int monthKey = yearKey * 13 + month;
-    const int dayKey = monthKey * 32 + day;
-    const int hourKey = dayKey * 100 + hour;
+bool unitKey(const std::string& unit, StepDate date, int& key) {
+    const int yearKey = date.year;
+    const int monthKey = yearKey * 13 + date.month;
+    const int dayKey = monthKey * 32 + date.day;
+    const int hourKey = dayKey * 100 + date.hour;
     if (unit.find('H') != std::string::npos)
         key = hourKey;
     else if (unit.find('D') != std::string::npos)
@@ -101,13 +101,13 @@ std::string controlFileGridPlace(const ModelObject& reader, int index) {
     return "grid " + reader.gridTable[index].gridName + " of [standard_grids] line " + std::to_string(index - 1);
 }
 
-std::string periodicGridFileName(const std::string& fileName, int year, int month, int day, int hour) {
-    char date[64];
-    std::snprintf(date, sizeof date, "_%04d%02d%02d%02d", year, month, day, hour);
-    return fileName + date;
+std::string periodicGridFileName(const std::string& fileName, StepDate date) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, "_%04d%02d%02d%02d", date.year, date.month, date.day, date.hour);
+    return fileName + suffix;
 }
 
-int ControlFileGrids::updatePeriodicGrids(int standardGridCount, int hour, int day, int month, int year) {
+int ControlFileGrids::updatePeriodicGrids(int standardGridCount, StepDate date) {
     GridTableEntry* table = reader_.gridTable;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
     for (int index = 3; table && index <= last; ++index) {
@@ -115,10 +115,10 @@ int ControlFileGrids::updatePeriodicGrids(int standardGridCount, int hour, int d
         PeriodicGridReading& periodic = entry.periodic;
         if (!periodic.isPeriodic()) continue;
         int key = 0;
-        if (!unitKey(periodic.unit, year, month, day, hour, key)) continue;
+        if (!unitKey(periodic.unit, date, key)) continue;
         switch (periodic.advance(key)) {
             case PeriodicGridReading::Action::Read:
-                readPeriodicGrid(index, hour, day, month, year);
+                readPeriodicGrid(index, date);
                 if (periodicGridChanged) periodicGridChanged(index);
                 break;
             case PeriodicGridReading::Action::Restore:
@@ -132,7 +132,7 @@ int ControlFileGrids::updatePeriodicGrids(int standardGridCount, int hour, int d
     return standardGridCount + 2;
 }
 
-void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month, int year) {
+void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
     GridTableEntry& entry = reader_.gridTable[index];
     const int firstRow = std::max(entry.firstRow, 1);
     const int lastRow = std::min(entry.lastRow, reader_.nrows);
@@ -142,7 +142,7 @@ void ControlFileGrids::readPeriodicGrid(int index, int hour, int day, int month,
         periodic.originalGrid = reader_.matrixLike(entry.grid, entry.firstRow, entry.lastRow, reader_.ncols, reader_.nrows);
         GridMemory::copyHeldCells(entry.grid, periodic.originalGrid, firstRow, lastRow, reader_.ncols);
     }
-    periodic.fileName = periodicGridFileName(entry.fileName, year, month, day, hour);
+    periodic.fileName = periodicGridFileName(entry.fileName, date);
     // Into the existing rows: every part keeps the row pointers it holds.
     Grid grid = entry.grid;
     const GridFileSource source("periodic file of the " + controlFileGridPlace(reader_, index));

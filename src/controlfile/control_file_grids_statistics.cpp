@@ -65,10 +65,9 @@ void ControlFileGrids::accumulateStatistics() {
     }
 }
 
-void ControlFileGrids::evaluateStatistics(int hour, int day, int month, int year) {
+void ControlFileGrids::evaluateStatistics(StepDate date) {
     for (int index : statisticEntries_)
-        if (ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer)
-            statistic->endStep(year, month, day, hour);
+        if (ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer) statistic->endStep(date);
 }
 
 void ControlFileGrids::writeStatistics() {

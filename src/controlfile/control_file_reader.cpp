@@ -145,7 +145,7 @@ void ControlFileReader::stageGridSections() {
 
 void ControlFileReader::stageModelTime() {
     readModelTime();
-    setEndTime(period.endYear, period.endMonth, period.endDay, period.endHour);
+    setEndTime(period.end);
 }
 
 void ControlFileReader::stageLanduseTables() {
@@ -226,9 +226,8 @@ void ControlFileReader::generateMultiLayerParameterGrids(int /*layerCount: that 
 
 void ControlFileReader::connect() { vegetationGrids_.connect(); }
 
-void ControlFileReader::updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
-                                         bool soilModelOn) {
-    vegetationGrids_.update(hour, day, month, year, stepMinutes, soilModelOn);
+void ControlFileReader::updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) {
+    vegetationGrids_.update(date, stepMinutes, soilModelOn);
 }
 
 void ControlFileReader::stageIrrigationCodes() {
@@ -326,10 +325,10 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.startDay = settings_.startDay;
     settings.startMonth = settings_.startMonth;
     settings.startYear = settings_.startYear;
-    settings.endHour = period.endHour;
-    settings.endDay = period.endDay;
-    settings.endMonth = period.endMonth;
-    settings.endYear = period.endYear;
+    settings.endHour = period.end.hour;
+    settings.endDay = period.end.day;
+    settings.endMonth = period.end.month;
+    settings.endYear = period.end.year;
     settings.landuseTable = tables.landuse;
     settings.soilTable = tables.soil;
     settings.irrigationTable = kModelVariant == 2 ? tables.irrigation : nullptr;

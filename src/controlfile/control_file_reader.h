@@ -32,6 +32,7 @@
 #include "controlfile/region_grids.h"
 #include "controlfile/landuse_layer_grids.h"
 #include "controlfile/vegetation_grids.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_object.h"
@@ -128,13 +129,13 @@ public:
     // (each returns N+2). createGridStatistics once after the staged reading
     // (returns N+2); writeGridStatistics on "flush" and at the end of the run;
     // finishGridStatistics ends them (the destructor calls it).
-    virtual int updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes);
-    virtual void writeStandardGrids(int hour, int day, int month, int year);
-    virtual void writeVariableGrids(int hour, int day, int month, int year);
+    virtual int updatePeriodicGrids(StepDate date, int stepMinutes);
+    virtual void writeStandardGrids(StepDate date);
+    virtual void writeVariableGrids(StepDate date);
     virtual int createGridStatistics();
     virtual int resetGridStatistics();
     virtual int accumulateGridStatistics();
-    virtual int evaluateGridStatistics(int hour, int day, int month, int year);
+    virtual int evaluateGridStatistics(StepDate date);
     virtual void writeGridStatistics();
     virtual void finishGridStatistics();
 
@@ -152,7 +153,7 @@ public:
     // model is on; the root zones it set are then in getRootZoneChanges.
     virtual void checkLanduseCodes(int landuseGridIndex);
     virtual void generateMultiLayerParameterGrids(int layerCount);
-    virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes, bool soilModelOn);
+    virtual void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn);
     const RootZoneChanges& getRootZoneChanges() const { return vegetationGrids_.getRootZoneChanges(); }
 
     // Irrigation of model variant 2 (irrigation_entry.h). Stage 5 calls
@@ -168,7 +169,7 @@ public:
     // External coupling (external_coupling.h): the settings read by stage 22
     // and the file exchange with the other model, which a run does not use.
     virtual bool isCouplingOn();
-    virtual void readExternalGrids(int year, int month, int day, int hour);
+    virtual void readExternalGrids(StepDate date);
     virtual std::string getSemaphoreFileName();
     virtual std::string getInformSemaphoreFileName();
     virtual std::string getInformSemaphoreContent();
@@ -176,8 +177,7 @@ public:
     virtual char getExternalGridMode();
     virtual void resolveExternalNames(StatisticFileRecord* statistics, int statisticCount);
     virtual void accumulateExternalGrids();
-    virtual void writeExternalGrids(int hour, int day, int month, int year, bool endOfDay, bool endOfMonth,
-                                    bool endOfYear);
+    virtual void writeExternalGrids(StepDate date, bool endOfDay, bool endOfMonth, bool endOfYear);
     virtual bool hasExternalGroundwaterTable();
     virtual int getExternalTimeStep();
 

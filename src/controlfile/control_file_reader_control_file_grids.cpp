@@ -6,17 +6,15 @@ void ControlFileReader::readVariableGrids() {
     controlFileGrids_.readVariableGrids(standardGridCount_);
 }
 
-int ControlFileReader::updatePeriodicGrids(int hour, int day, int month, int year, int /*stepMinutes*/) {
-    return controlFileGrids_.updatePeriodicGrids(standardGridCount_, hour, day, month, year);
+int ControlFileReader::updatePeriodicGrids(StepDate date, int /*stepMinutes*/) {
+    return controlFileGrids_.updatePeriodicGrids(standardGridCount_, date);
 }
 
-void ControlFileReader::writeStandardGrids(int hour, int day, int month, int year) {
-    controlFileGrids_.writeStandardGrids(standardGridCount_, hour, day, month, year);
+void ControlFileReader::writeStandardGrids(StepDate date) {
+    controlFileGrids_.writeStandardGrids(standardGridCount_, date);
 }
 
-void ControlFileReader::writeVariableGrids(int hour, int day, int month, int year) {
-    controlFileGrids_.writeVariableGrids(hour, day, month, year);
-}
+void ControlFileReader::writeVariableGrids(StepDate date) { controlFileGrids_.writeVariableGrids(date); }
 
 int ControlFileReader::createGridStatistics() {
     return controlFileGrids_.createStatistics(standardGridCount_, statisticRecords_, statisticRecordCount_);
@@ -32,8 +30,8 @@ int ControlFileReader::accumulateGridStatistics() {
     return standardGridCount_ + 2;
 }
 
-int ControlFileReader::evaluateGridStatistics(int hour, int day, int month, int year) {
-    controlFileGrids_.evaluateStatistics(hour, day, month, year);
+int ControlFileReader::evaluateGridStatistics(StepDate date) {
+    controlFileGrids_.evaluateStatistics(date);
     return standardGridCount_ + 2;
 }
 

@@ -3,9 +3,7 @@
 
 bool ControlFileReader::isCouplingOn() { return coupling_.isCouplingOn(); }
 
-void ControlFileReader::readExternalGrids(int year, int month, int day, int hour) {
-    coupling_.readExternalGrids(*this, year, month, day, hour);
-}
+void ControlFileReader::readExternalGrids(StepDate date) { coupling_.readExternalGrids(*this, date); }
 
 std::string ControlFileReader::getSemaphoreFileName() { return coupling_.getSemaphoreFileName(); }
 std::string ControlFileReader::getInformSemaphoreFileName() { return coupling_.getInformSemaphoreFileName(); }
@@ -19,9 +17,8 @@ void ControlFileReader::resolveExternalNames(StatisticFileRecord* statistics, in
 
 void ControlFileReader::accumulateExternalGrids() { coupling_.accumulateExternalGrids(*this); }
 
-void ControlFileReader::writeExternalGrids(int hour, int day, int month, int year, bool endOfDay, bool endOfMonth,
-                                    bool endOfYear) {
-    coupling_.writeExternalGrids(*this, hour, day, month, year, endOfDay, endOfMonth, endOfYear);
+void ControlFileReader::writeExternalGrids(StepDate date, bool endOfDay, bool endOfMonth, bool endOfYear) {
+    coupling_.writeExternalGrids(*this, date, endOfDay, endOfMonth, endOfYear);
 }
 
 bool ControlFileReader::hasExternalGroundwaterTable() { return coupling_.hasExternalGroundwaterTable(); }

@@ -191,19 +191,19 @@ void ControlFileReader::readModelTime() {
                             {rows, "start day", &startDay},
                             {rows, "start month", &startMonth},
                             {rows, "start year", &startYear},
-                            {rows, "end hour", &period.endHour},
-                            {rows, "end day", &period.endDay},
-                            {rows, "end month", &period.endMonth},
-                            {rows, "end year", &period.endYear}});
+                            {rows, "end hour", &period.end.hour},
+                            {rows, "end day", &period.end.day},
+                            {rows, "end month", &period.end.month},
+                            {rows, "end year", &period.end.year}});
     completeDate(startDay, startMonth, startYear);
-    completeDate(period.endDay, period.endMonth, period.endYear);
+    completeDate(period.end.day, period.end.month, period.end.year);
     // Years beyond four digits overflow the time key of every date.
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
-    requireCount("[model_time]", "the end year", period.endYear, 1, 9999);
-    if (timeKey(period.endYear, period.endMonth, period.endDay, period.endHour) < timeKey(startYear, startMonth, startDay, startHour)) {
-        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", period.endDay, ".", period.endMonth, ".",
-                   period.endYear, " ", period.endHour, " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ",
-                   startHour, " h");
+    requireCount("[model_time]", "the end year", period.end.year, 1, 9999);
+    if (period.end < StepDate{startYear, startMonth, startDay, startHour}) {
+        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", period.end.day, ".",
+                   period.end.month, ".", period.end.year, " ", period.end.hour, " h lies before the start ", startDay,
+                   ".", startMonth, ".", startYear, " ", startHour, " h");
         throw 17;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "controlfile/control_file_reader.h"
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 
 class ControlFileReaderModelPart final : public ModelObjectPart<ControlFileReaderPart, ControlFileReader> {
@@ -15,24 +16,18 @@ public:
     int handOverSettings(HandOverSettings& settings) override { return object_->handOverSettings(settings); }
     double getMaximumElevation() override { return object_->getMaximumElevation(); }
     void releaseStartUpGrids() override { object_->releaseStartUpGrids(); }
-    void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) override {
-        object_->updatePeriodicGrids(hour, day, month, year, stepMinutes);
+    void updatePeriodicGrids(StepDate date, int stepMinutes) override {
+        object_->updatePeriodicGrids(date, stepMinutes);
     }
-    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes, bool soilModelOn) override {
-        object_->updateLanduseParameters(hour, day, month, year, stepMinutes, soilModelOn);
+    void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) override {
+        object_->updateLanduseParameters(date, stepMinutes, soilModelOn);
     }
     const RootZoneChanges& getRootZoneChanges() override { return object_->getRootZoneChanges(); }
-    void writeStandardGrids(int hour, int day, int month, int year) override {
-        object_->writeStandardGrids(hour, day, month, year);
-    }
-    void writeVariableGrids(int hour, int day, int month, int year) override {
-        object_->writeVariableGrids(hour, day, month, year);
-    }
+    void writeStandardGrids(StepDate date) override { object_->writeStandardGrids(date); }
+    void writeVariableGrids(StepDate date) override { object_->writeVariableGrids(date); }
     void resetGridStatistics() override { object_->resetGridStatistics(); }
     void accumulateGridStatistics() override { object_->accumulateGridStatistics(); }
-    void evaluateGridStatistics(int hour, int day, int month, int year) override {
-        object_->evaluateGridStatistics(hour, day, month, year);
-    }
+    void evaluateGridStatistics(StepDate date) override { object_->evaluateGridStatistics(date); }
     void writeGridStatistics() override { object_->writeGridStatistics(); }
 
 protected:

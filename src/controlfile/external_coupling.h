@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/grid.h"
 
 class ModelObject;
@@ -130,8 +131,7 @@ public:
     // "Sum" start again from 0, and the step count with them. Last of all the
     // inform semaphore file is written with its content.
     // Failures: those of the grid writer; 1007 a file that cannot be written.
-    void writeExternalGrids(ModelObject& reader, int hour, int day, int month, int year, bool endOfDay,
-                            bool endOfMonth, bool endOfYear);
+    void writeExternalGrids(ModelObject& reader, StepDate date, bool endOfDay, bool endOfMonth, bool endOfYear);
     // Waits (every getCouplingWaitInterval() ms, at least 1) until the other
     // model's semaphore file exists and each read entry's file is complete
     // (gridFileComplete), at most waitLimit ms in all (then FATAL naming the
@@ -140,7 +140,7 @@ public:
     // "<name>_YYYY_MM_DD_HH_<processor clock>", 0 deletes it (failure: FATAL,
     // exit 1002); then the semaphore file is deleted, tried twice 100 ms
     // apart (failure: FATAL, exit 1001).
-    void readExternalGrids(ModelObject& reader, int year, int month, int day, int hour);
+    void readExternalGrids(ModelObject& reader, StepDate date);
 
     bool isCouplingOn() const { return mode == 1; }
     const std::string& getSemaphoreFileName() const { return semaphoreFileName; }

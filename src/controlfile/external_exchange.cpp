@@ -166,8 +166,7 @@ namespace {
 // One statistic for the other model as a new text file: the date, the title,
 // the value of every zone and the catchment's; "Mean" and "Sum" start their
 // next period. stepCounter: the steps accumulated for "Mean".
-void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int stepCounter, int hour, int day,
-                        int month, int year) {
+void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int stepCounter, StepDate date) {
     StatisticFileRecord* record = entry.record;
     const std::string name = outputPath(reader, entry.fileName);
     std::FILE* file = std::fopen(outputTarget(name, "coupling file").c_str(), "w");
@@ -182,8 +181,8 @@ void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int 
     std::string title = record->title ? *record->title : entry.statisticName;
     if (title.size() > static_cast<std::size_t>(kTitleLength)) title = title.substr(0, kTitleLength) + "...";
     const int zones = record->columnCount - (record->lastColumnIsTotal ? 1 : 0);
-    std::fprintf(file, "date: %04d-%02d-%02d hour: %02dh\n%s; %d zones\n", year, month, day, hour, title.c_str(),
-                 zones);
+    std::fprintf(file, "date: %04d-%02d-%02d hour: %02dh\n%s; %d zones\n", date.year, date.month, date.day, date.hour,
+                 title.c_str(), zones);
     double weighted = 0.0;
     double weights = 0.0;
     for (int i = 0; i < zones; ++i) {
@@ -206,13 +205,12 @@ void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int 
 
 }  // namespace
 
-void ExternalCoupling::writeExternalGrids(ModelObject& reader, int hour, int day, int month, int year, bool endOfDay,
-                                          bool endOfMonth, bool endOfYear) {
+void ExternalCoupling::writeExternalGrids(ModelObject& reader, StepDate date, bool endOfDay, bool endOfMonth,
+                                          bool endOfYear) {
     for (ExternalWriteEntry& entry : writeEntries)
-        if (entry.grid) writeGridEntry(reader, entry, day, month, year, endOfDay, endOfMonth, endOfYear);
+        if (entry.grid) writeGridEntry(reader, entry, date.day, date.month, date.year, endOfDay, endOfMonth, endOfYear);
     for (ExternalStatisticEntry& entry : statisticEntries)
-        if (entry.record && !entry.record->isFree())
-            writeStatisticFile(reader, entry, stepCounter, hour, day, month, year);
+        if (entry.record && !entry.record->isFree()) writeStatisticFile(reader, entry, stepCounter, date);
     stepCounter = 0;
 
     // Last: the other model may take every file once it sees the semaphore.
@@ -223,7 +221,7 @@ void ExternalCoupling::writeExternalGrids(ModelObject& reader, int hour, int day
         failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot write semaphore file ", semaphore);
 }
 
-void ExternalCoupling::readExternalGrids(ModelObject& reader, int year, int month, int day, int hour) {
+void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
     const std::string semaphore = inputPath(reader, semaphoreFileName);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitLimit, 0));
     const int interval = std::max(waitInterval, 1);
@@ -254,7 +252,7 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, int year, int mont
         if (reader.instances.rank != 0) continue;
         if (entry.renameCode == 1) {
             char suffix[96];
-            std::snprintf(suffix, sizeof suffix, "_%.4d_%.2d_%.2d_%.2d_%ld", year, month, day, hour,
+            std::snprintf(suffix, sizeof suffix, "_%.4d_%.2d_%.2d_%.2d_%ld", date.year, date.month, date.day, date.hour,
                           static_cast<long>(std::clock()));
             const std::string renamed = name + suffix;
             if (std::rename(name.c_str(), renamed.c_str()) != 0)

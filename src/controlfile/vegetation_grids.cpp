@@ -463,7 +463,7 @@ bool VegetationGrids::isLastStepOfDay(int hour) const {
     return hour + reader_.period.hourShift >= 24.0;
 }
 
-void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
+void VegetationGrids::writeProgress(StepDate date) {
     char label[32];
     std::snprintf(label, sizeof label, "%20s", "actual parameters");
     DiagnosticsStream& log = *reader_.diagnostics;
@@ -472,11 +472,11 @@ void VegetationGrids::writeProgress(int hour, int day, int month, int year) {
     if (!progressDueToday_) return;
     progressDueToday_ = false;
     if (reader_.getLogInterval() == 1) {
-        writeEntry(&log, "INFO: ", label, " ", day, ".", month, ".", year, " ", hour, ". h");
+        writeEntry(&log, "INFO: ", label, " ", date.day, ".", date.month, ".", date.year, " ", date.hour, ". h");
         return;
     }
-    writeEntry(&log, "INFO: ", label, " ", reader_.currentDay, ".", reader_.currentMonth, ".", reader_.currentYear, " ",
-               reader_.currentHour, ". h ", "(time of meteo data)");
+    writeEntry(&log, "INFO: ", label, " ", reader_.currentDate.day, ".", reader_.currentDate.month, ".",
+               reader_.currentDate.year, " ", reader_.currentDate.hour, ". h ", "(time of meteo data)");
 }
 
 void VegetationGrids::connect() {
@@ -497,7 +497,7 @@ void VegetationGrids::connect() {
     temperature_ = reader_.gridTable[index].grid;
 }
 
-void VegetationGrids::update(int hour, int day, int month, int year, int /*stepMinutes*/, bool soilModelOn) {
+void VegetationGrids::update(StepDate date, int /*stepMinutes*/, bool soilModelOn) {
     rootZoneChanges_.clear();
     connect();
     if (dynamicPhenology_) {
@@ -513,26 +513,21 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
         });
     }
 
-    auto storeDate = [&]() {
-        reader_.currentHour = hour;
-        reader_.currentDay = day;
-        reader_.currentMonth = month;
-        reader_.currentYear = year;
-    };
-    if (reader_.progressLineDue(hour, day, month, year)) progressDueToday_ = true;
-    if (isLastStepOfDay(hour)) {
-        writeProgress(hour, day, month, year);
+    auto storeDate = [&]() { reader_.currentDate = date; };
+    if (reader_.progressLineDue(date)) progressDueToday_ = true;
+    if (isLastStepOfDay(date.hour)) {
+        writeProgress(date);
         storeDate();
-        raiseVegetationPeriodFlags(day, month, year);
+        raiseVegetationPeriodFlags(date.day, date.month, date.year);
         if (dynamicPhenology_) updateMovingMean();
         if (layerCount_ > 0 && soilModelOn) {
             // The day that ends now: its mean temperature drives the phenology.
-            if (dynamicPhenology_) updateDynamicPhenology(dayOfYear(day, month, year), layerCount_);
+            if (dynamicPhenology_) updateDynamicPhenology(dayOfYear(date.day, date.month, date.year), layerCount_);
             // The curves are placed anew every day: the slots of the day before go.
             dayTables_.resize(static_cast<std::size_t>(entryCount()) + 1);
             for (int i = 1; i <= entryCount(); ++i) dayTables_[static_cast<std::size_t>(i)].clear(landuseTable_[i]);
             forOwnCells([&](int r, int c, bool inside) {
-                if (inside) updateCellParameters(r, c, day, month, year);
+                if (inside) updateCellParameters(r, c, date.day, date.month, date.year);
             });
         }
         if (dynamicPhenology_) {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "controlfile/landuse_day_table.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/owned_grid.h"
 #include "framework/root_zone_change.h"
@@ -95,7 +96,7 @@ public:
     // writes the "MultipleStartTimes" stacks as their write code asks. Without
     // the soil model the parameters keep their values. Fatal: 33 "temperature"
     // missing with dynamic phenology; the curves' exit codes.
-    void update(int hour, int day, int month, int year, int stepMinutes, bool soilModelOn);
+    void update(StepDate date, int stepMinutes, bool soilModelOn);
     // The connect stage, once every part has registered its grids: creates
     // the vegetation-period grids when a grid of the table asks for
     // vegetation-period output, and binds "temperature" for the dynamic
@@ -172,7 +173,7 @@ private:
     template <typename Visit>
     void forOwnCells(Visit visit);
     bool isLastStepOfDay(int hour) const;
-    void writeProgress(int hour, int day, int month, int year);
+    void writeProgress(StepDate date);
     void updateMovingMean();
     void updateCellParameters(int row, int column, int day, int month, int year);
     // The day's values of the entry for the cell: the slot of its fix-point

@@ -27,6 +27,7 @@
 #include "evaporation/evapotranspiration_parameters.h"
 #include "evaporation/evapotranspiration_state.h"
 #include "evaporation/penman_monteith.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/lake_model_section.h"
 #include "framework/last_result.h"
@@ -76,16 +77,16 @@ public:
     void initLakeModel(const std::string& section);
 
     // The step (evapotranspiration_step.cpp).
-    void computePotentialEvapotranspiration(int hour, int day, int month, int year);
+    void computePotentialEvapotranspiration(StepDate date);
     // Right after the potentials: snow evaporates from the snow model's
     // solid storage (and the glacier snow) within the potentials, which lose
     // that amount (evapotranspiration_actual.cpp).
-    void computeSnowEvaporation(int hour, int day, int month, int year);
+    void computeSnowEvaporation(StepDate date);
     // After the soil model: transpiration of every layer and soil
     // evaporation withdrawn from the relative soil moisture (lake cells:
     // from the ponding water), and the total in "real_transpiration0"
     // (evapotranspiration_actual.cpp).
-    void computeRealEvapotranspiration(int hour, int day, int month, int year);
+    void computeRealEvapotranspiration(StepDate date);
     void flushStatistics();
 
     // Read-only access: the parameters (fixed after the section is read),
@@ -143,7 +144,7 @@ private:
                                     const std::string& module);
 
     // evapotranspiration_step.cpp
-    void prepareStep(int hour, int day, int month, int year);
+    void prepareStep(StepDate date);
     // The statistics' sums of `row` for the cells of a run (rowSums).
     void takePotentialStatisticRows(int row);
     void updateDailySunshine();

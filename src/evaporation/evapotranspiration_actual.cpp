@@ -41,13 +41,10 @@ double Evapotranspiration::glacierShare(int row, int col) const {
     return grids_.glacier ? std::clamp(grids_.glacier[row][col], 0.0, 1.0) : 0.0;
 }
 
-void Evapotranspiration::computeSnowEvaporation(int hour, int day, int month, int year) {
+void Evapotranspiration::computeSnowEvaporation(StepDate date) {
     if (moduleSwitch == 0 || !grids_.snowStorage) return;
-    currentHour = hour;
-    currentDay = day;
-    currentMonth = month;
-    currentYear = year;
-    writeProgressLine("snow_evaporation", hour, day, month, year);
+    currentDate = date;
+    writeProgressLine("snow_evaporation", date);
     snowEvaporationTable_->resetStep();
     std::size_t i = 0;
     for (const CellRun& run : cells_.runs()) {
@@ -58,7 +55,7 @@ void Evapotranspiration::computeSnowEvaporation(int hour, int day, int month, in
             ++i;
         }
     }
-    snowEvaporationTable_->endStep(year, month, day, hour);
+    snowEvaporationTable_->endStep(date);
     accumulateOutputGrids(snowEvaporationIndex_, 1, false);
 }
 
@@ -116,13 +113,10 @@ double Evapotranspiration::withdrawFromSoil(int row, int col, double amount) {
     return taken;
 }
 
-void Evapotranspiration::computeRealEvapotranspiration(int hour, int day, int month, int year) {
+void Evapotranspiration::computeRealEvapotranspiration(StepDate date) {
     if (moduleSwitch == 0) return;
-    currentHour = hour;
-    currentDay = day;
-    currentMonth = month;
-    currentYear = year;
-    writeProgressLine("real evapotranspir.", hour, day, month, year);
+    currentDate = date;
+    writeProgressLine("real evapotranspir.", date);
     for (ZoneStatistic* table : etrTables_) table->resetStep();
     realEvaporationTable_->resetStep();
     std::size_t i = 0;
@@ -134,10 +128,10 @@ void Evapotranspiration::computeRealEvapotranspiration(int hour, int day, int mo
     }
     for (int k = 0; k <= parameters_->layerCount; ++k) {
         const std::size_t l = static_cast<std::size_t>(k);
-        etrTables_[l]->endStep(year, month, day, hour);
+        etrTables_[l]->endStep(date);
         accumulateOutputGrids(etrIndex_[l], 1, false);
     }
-    realEvaporationTable_->endStep(year, month, day, hour);
+    realEvaporationTable_->endStep(date);
     accumulateOutputGrids(realEvaporationIndex_, 1, false);
 }
 

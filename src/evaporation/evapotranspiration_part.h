@@ -6,6 +6,7 @@
 
 #include "evaporation/evapotranspiration.h"
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 
 class EvapotranspirationModelPart final : public ModelObjectPart<EvapotranspirationPart, Evapotranspiration> {
@@ -15,15 +16,11 @@ public:
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
     int getTimeStep() override { return object_->getTimeStep(); }
     void initLakeModel(std::string section) override { object_->initLakeModel(section); }
-    void computePotentialEvapotranspiration(int hour, int day, int month, int year) override {
-        object_->computePotentialEvapotranspiration(hour, day, month, year);
+    void computePotentialEvapotranspiration(StepDate date) override {
+        object_->computePotentialEvapotranspiration(date);
     }
-    void computeSnowEvaporation(int hour, int day, int month, int year) override {
-        object_->computeSnowEvaporation(hour, day, month, year);
-    }
-    void computeRealEvapotranspiration(int hour, int day, int month, int year) override {
-        object_->computeRealEvapotranspiration(hour, day, month, year);
-    }
+    void computeSnowEvaporation(StepDate date) override { object_->computeSnowEvaporation(date); }
+    void computeRealEvapotranspiration(StepDate date) override { object_->computeRealEvapotranspiration(date); }
     void flushStatistics() override { object_->flushStatistics(); }
 
 protected:

@@ -30,31 +30,31 @@ double Evapotranspiration::monthValueOfDay(const double* values, int day, int mo
     return interpolateLinear(lowStart, values[month - 1], 15.0, values[month], day);
 }
 
-void Evapotranspiration::computePotentialEvapotranspiration(int hour, int day, int month, int year) {
+void Evapotranspiration::computePotentialEvapotranspiration(StepDate date) {
     if (moduleSwitch == 0) return;
-    prepareStep(hour, day, month, year);
+    prepareStep(date);
     std::size_t i = 0;
     for (const CellRun& run : cells_.runs()) {
         takePotentialStatisticRows(run.row);
         takeRows(run.row);
         for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
     }
-    currentHour = hour;
+    currentDate.hour = date.hour;
     finishStep();
 }
 
-void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
+void Evapotranspiration::prepareStep(StepDate date) {
     const EvapotranspirationParameters& p = *parameters_;
     // Solar geometry runs in local time.
-    solarHour_ = static_cast<int>(hour + timeShift);
-    currentHour = solarHour_;
-    currentDay = day;
-    currentMonth = month;
-    currentYear = year;
-    writeProgressLine("pot. evaptranspir.", hour, day, month, year);
+    solarHour_ = static_cast<int>(date.hour + timeShift);
+    currentDate.hour = solarHour_;
+    currentDate.day = date.day;
+    currentDate.month = date.month;
+    currentDate.year = date.year;
+    writeProgressLine("pot. evaptranspir.", date);
 
-    julianDay = day;
-    for (int m = 1; m < month && m <= 12; ++m) julianDay += monthLength[m];
+    julianDay = date.day;
+    for (int m = 1; m < date.month && m <= 12; ++m) julianDay += monthLength[m];
 
     for (int k = 0; k <= p.layerCount; ++k) {
         etpTables_[static_cast<std::size_t>(k)]->resetStep();
@@ -74,16 +74,16 @@ void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
         const int n = std::max(1, static_cast<int>(std::ceil(stepHours * sun.daylightShare - 0.001)));
         subStepHours = stepHours * sun.daylightShare / n;
         const double daylightHours = windowHours * sun.daylightShare;
-        const double start = currentHour + period.hourShift - windowHours + sun.darkBeforeSunrise;
+        const double start = currentDate.hour + period.hourShift - windowHours + sun.darkBeforeSunrise;
         cosZenith.resize(static_cast<std::size_t>(n) + 1);
         for (int i = 1; i <= n; ++i) {
             const double t = start + std::fmod((i - 0.5) * subStepHours, daylightHours);
             double azimuth = 0.0, elevation = 0.0;
-            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, t, azimuth, elevation);
+            sunAzimuthElevation(date.day, date.month, siteLatitude, siteLongitude, t, azimuth, elevation);
             // A sun at or below the horizon gives no clear-sky radiation.
             cosZenith[static_cast<std::size_t>(i)] = std::max(0.0, std::sin(elevation));
         }
-        transmissivity = p.a + p.b * std::cos(2.0 * pi * (30.5 * (month - 1) + 10 + day) / 365.0);
+        transmissivity = p.a + p.b * std::cos(2.0 * pi * (30.5 * (date.month - 1) + 10 + date.day) / 365.0);
         logTau_ = std::log(transmissivity);
     }
     // The sun and the air of this step.
@@ -91,7 +91,7 @@ void Evapotranspiration::prepareStep(int hour, int day, int month, int year) {
 
     if (timeStepMinutes < 720.0) updateDailySunshine();
     if (p.method == 1 && timeStepMinutes > 720.0) {
-        dayAmplitude_ = monthValueOfDay(p.amplitude, day, month, -15.5, 15.0);
+        dayAmplitude_ = monthValueOfDay(p.amplitude, date.day, date.month, -15.5, 15.0);
         annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * p.annualVariability;
     }
 }
@@ -365,8 +365,8 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
     const double t = grids_.temperature[row][col];
     const double stepMinutes = timeStepMinutes;
     if (p.method == 2) {
-        double e = hamonEvaporation(t, sun.daylightShare, monthValueOfDay(p.pec, currentDay, currentMonth, -15.0, 16.0),
-                                    stepMinutes);
+        double e = hamonEvaporation(
+            t, sun.daylightShare, monthValueOfDay(p.pec, currentDate.day, currentDate.month, -15.0, 16.0), stepMinutes);
         const double factor = hamonFactor_[static_cast<std::size_t>(grids_.landuse[1][row][col])];
         if (factor != 1.0)
             e *= factor;
@@ -379,19 +379,19 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
     const double rh = grids_.humidity
                           ? grids_.humidity[row][col]
                           : std::clamp(grids_.vapourPressure[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
-    return haudeEvaporation(t, rh, p.fh[currentMonth], stepMinutes);
+    return haudeEvaporation(t, rh, p.fh[currentDate.month], stepMinutes);
 }
 
 void Evapotranspiration::finishStep() {
     for (int k = 0; k <= parameters_->layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        etpTables_[i]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        etpTables_[i]->endStep(currentDate);
         accumulateOutputGrids(etpIndex_[i], 1, false);
-        eipTables_[i]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        eipTables_[i]->endStep(currentDate);
         accumulateOutputGrids(eipIndex_[i], 1, false);
     }
-    potentialEvaporationTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+    potentialEvaporationTable_->endStep(currentDate);
     accumulateOutputGrids(potentialEvaporationIndex_, 1, false);
-    radiationTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
-    cloudinessTable_->endStep(currentYear, currentMonth, currentDay, currentHour);
+    radiationTable_->endStep(currentDate);
+    cloudinessTable_->endStep(currentDate);
 }

@@ -27,6 +27,7 @@
 #include "evaporation/interception_grids.h"
 #include "evaporation/interception_parameters.h"
 #include "evaporation/interception_state.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
@@ -60,7 +61,7 @@ public:
     void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                      int recordCount) override;
     void freeTracers() override;
-    void timeStep(int hour, int day, int month, int year) override;
+    void timeStep(StepDate date) override;
     void flushStatistics();
     // The method, 0 when the module is switched off.
     int getInterceptionMethod();
@@ -94,7 +95,7 @@ private:
     SubmodelStatistic& createStatistic(const std::string& fileName, int code, const std::string& title);
 
     // interception_step.cpp
-    void beginStep(int hour, int day, int month, int year);
+    void beginStep(StepDate date);
     void computeCell(int row, int col, int zone);
     // The statistics' sums of `row` for the cells of a run.
     void takeStatisticRows(int row);

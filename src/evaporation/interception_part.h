@@ -4,6 +4,7 @@
 
 #include "evaporation/interception.h"
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 
 class InterceptionModelPart final : public TracerCarrierPart<InterceptionPart, Interception> {
@@ -15,7 +16,7 @@ public:
     void setSnowThresholds(double rainSnowThreshold, double transitionZone) override {
         object_->setSnowThresholds(rainSnowThreshold, transitionZone);
     }
-    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void timeStep(StepDate date) override { object_->timeStep(date); }
     void flushStatistics() override { object_->flushStatistics(); }
 };
 

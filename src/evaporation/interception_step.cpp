@@ -22,9 +22,9 @@ constexpr double kMeltingPoint = 273.16;  // [K]
 
 }  // namespace
 
-void Interception::timeStep(int hour, int day, int month, int year) {
+void Interception::timeStep(StepDate date) {
     if (moduleSwitch == 0) return;
-    beginStep(hour, day, month, year);
+    beginStep(date);
     std::size_t i = 0;
     for (const CellRun& run : cells_.runs()) {
         takeStatisticRows(run.row);
@@ -44,11 +44,11 @@ void Interception::takeStatisticRows(int row) {
     }
 }
 
-void Interception::beginStep(int hour, int day, int month, int year) {
-    Submodel::timeStep(hour, day, month, year);
+void Interception::beginStep(StepDate date) {
+    Submodel::timeStep(date);
     for (auto& statistic : statistics_) statistic->resetStep();
-    const bool newDate =
-        hour != state_.lastHour || day != state_.lastDay || month != state_.lastMonth || year != state_.lastYear;
+    const bool newDate = date.hour != state_.lastHour || date.day != state_.lastDay || date.month != state_.lastMonth ||
+                         date.year != state_.lastYear;
     if (parameters_->snowCanopy && newDate)
         state_.dayTemperatures->push(grids_.temperature, cells_);
 }
@@ -250,19 +250,19 @@ void Interception::finishStep() {
         for (CanopyGrid g : {kSubCanopyTemperature, kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kLoad,
                              kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kEnergyBalance,
                              kCanopyTemperature, kCanopyTemperatureOld, kSpare})
-            if (canopyTables_[g]) canopyTables_[g]->endStep(currentYear, currentMonth, currentDay, currentHour);
+            if (canopyTables_[g]) canopyTables_[g]->endStep(currentDate);
     }
     for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
-        evaporationTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
-        storageTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
-        throughfallTables_[l]->endStep(currentYear, currentMonth, currentDay, currentHour);
+        evaporationTables_[l]->endStep(currentDate);
+        storageTables_[l]->endStep(currentDate);
+        throughfallTables_[l]->endStep(currentDate);
         accumulateOutputGrids(throughfallIndex_[l], 1, false);
         accumulateOutputGrids(evaporationIndex_[l], 1, false);
         accumulateOutputGrids(storageIndex_[l], 1, false);
     }
-    state_.lastHour = currentHour;
-    state_.lastDay = currentDay;
-    state_.lastMonth = currentMonth;
-    state_.lastYear = currentYear;
+    state_.lastHour = currentDate.hour;
+    state_.lastDay = currentDate.day;
+    state_.lastMonth = currentDate.month;
+    state_.lastYear = currentDate.year;
 }

@@ -224,21 +224,8 @@ void Application::createEvapotranspiration() {
 }
 
 void Application::createSnow() {
-<<<<<<< HEAD
     snow_ = factory_->createSnow(partArguments("snow_model"));
-    if (snow_)
-        snow_->setRadiationCorrectionGrid(radiationCorrection_ ? radiationCorrection_->getRadiationCorrectionGrid()
-                                                               : nullptr);
-    if (!evapotranspiration_) return;
-    evapotranspiration_->setSnowStorageGrid(snow_ ? snow_->getSolidSnowStorageGrid() : nullptr);
-    evapotranspiration_->setSnowModelMethod(snow_ ? snow_->getSnowMethod() : 0);
-    evapotranspiration_->setActive(1);
-=======
-    int error = 0;
-    snow_ = factory_->createSnow(error, partArguments("snow_model"));
-    throwIfFailed(error);
     if (evapotranspiration_) evapotranspiration_->setActive(1);
->>>>>>> i39-connect
 }
 
 void Application::createInterception() {
@@ -252,14 +239,7 @@ void Application::createInterception() {
 }
 
 void Application::createSoil() {
-<<<<<<< HEAD
     soil_ = factory_->createSoil(partArguments("infiltration_model"));
-    if (soil_) soil_->selectInputGrid(interceptionFirst_);
-=======
-    int error = 0;
-    soil_ = factory_->createSoil(error, partArguments("infiltration_model"));
-    throwIfFailed(error);
->>>>>>> i39-connect
     // The submodels receive no tracers (count 0), see createTracerSetup.
     const auto initTracers = [&](TracerCarrier& carrier) {
         carrier.initTracers(tracerCount_, tracers_, statisticRecords_.data(), kStatisticFileRecordNumber);

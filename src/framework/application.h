@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/grid_memory.h"
@@ -183,7 +184,7 @@ private:
     int interceptionMethod_ = 0;
     bool interceptionFirst_ = false;  // interception runs before snow (method 11 and above)
     bool finished_ = false;
-    int hour_ = 0, day_ = 0, month_ = 0, year_ = 0;  // date of the step
+    StepDate date_;  // date of the step
 
     // The parts; element 0 of interpolators_ stays empty.
     std::unique_ptr<ControlFileReaderPart> reader_;

@@ -7,7 +7,7 @@
 // the end.
 //
 // The operations carry the names and arguments of the parts' own operations,
-// dates always in the order hour, day, month, year. For the hand-overs an
+// a date always as one StepDate. For the hand-overs an
 // empty place counts as a switched-off part: it hands on no grid, no array,
 // method 0 and an empty file name.
 #ifndef KORVO_FRAMEWORK_APPLICATION_PARTS_H
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/root_zone_change.h"
 
@@ -56,7 +57,7 @@ class ApplicationPart {
 public:
     virtual ~ApplicationPart() = default;
     virtual void setActive(int flag) = 0;
-    virtual void setEndTime(int year, int month, int day, int hour) = 0;
+    virtual void setEndTime(StepDate date) = 0;
     // The end-of-run outputs that can fail, above all the warm-start
     // sections: called once after a normal run, before any part is deleted,
     // for routing, soil and snow in this order (destructors never write
@@ -85,20 +86,19 @@ public:
     // Once every part is built: frees the grids that the parts read only
     // while they are built.
     virtual void releaseStartUpGrids() = 0;
-    virtual void updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) = 0;
+    virtual void updatePeriodicGrids(StepDate date, int stepMinutes) = 0;
     // At the day's end, while the soil model is on, the reader sets the
     // land-use parameters of the day in every cell.
-    virtual void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
-                                         bool soilModelOn) = 0;
+    virtual void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) = 0;
     // The root zones that the last updateLanduseParameters set, cell by cell
     // (empty when it set none).
     virtual const RootZoneChanges& getRootZoneChanges() = 0;
-    virtual void writeStandardGrids(int hour, int day, int month, int year) = 0;
-    virtual void writeVariableGrids(int hour, int day, int month, int year) = 0;
+    virtual void writeStandardGrids(StepDate date) = 0;
+    virtual void writeVariableGrids(StepDate date) = 0;
     // The step of the control-file grid statistics, in this order.
     virtual void resetGridStatistics() = 0;
     virtual void accumulateGridStatistics() = 0;
-    virtual void evaluateGridStatistics(int hour, int day, int month, int year) = 0;
+    virtual void evaluateGridStatistics(StepDate date) = 0;
     // Appends the buffered rows of the control-file grid statistics.
     virtual void writeGridStatistics() = 0;
 };
@@ -108,10 +108,10 @@ class InterpolatorPart : public ApplicationPart {
 public:
     virtual void setWarningSwitch(int flag) = 0;
     virtual void setHourShift(double hours) = 0;
-    virtual void getDataDate(int& hour, int& day, int& month, int& year) = 0;
+    virtual StepDate getDataDate() = 0;
     virtual int getMethod() = 0;
     virtual void fitElevationRegression(int file) = 0;
-    virtual void interpolateStep(int hour, int day, int month, int year) = 0;
+    virtual void interpolateStep(StepDate date) = 0;
     // The output of the result grid as its write code asks.
     virtual void writeResultGrid() = 0;
     virtual void advanceStep() = 0;
@@ -130,7 +130,7 @@ class TracerSetupPart : public ApplicationPart {};
 class RegionalSuperpositionPart : public ApplicationPart {
 public:
     virtual int getModuleSwitch() = 0;
-    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void timeStep(StepDate date) = 0;
     virtual void writeOutput() = 0;
     virtual void flushStatistics() = 0;
 };
@@ -150,7 +150,7 @@ class RadiationCorrectionPart : public ApplicationPart {
 public:
     // The correction factor grid, or none when the correction is off.
     virtual Grid getRadiationCorrectionGrid() = 0;
-    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void timeStep(StepDate date) = 0;
 };
 
 // Tracer set-up of a submodel; a failure is thrown (its code).
@@ -167,9 +167,9 @@ public:
     virtual int getModuleSwitch() = 0;
     virtual int getTimeStep() = 0;  // [min]
     virtual void initLakeModel(std::string section) = 0;
-    virtual void computePotentialEvapotranspiration(int hour, int day, int month, int year) = 0;
-    virtual void computeSnowEvaporation(int hour, int day, int month, int year) = 0;
-    virtual void computeRealEvapotranspiration(int hour, int day, int month, int year) = 0;
+    virtual void computePotentialEvapotranspiration(StepDate date) = 0;
+    virtual void computeSnowEvaporation(StepDate date) = 0;
+    virtual void computeRealEvapotranspiration(StepDate date) = 0;
     virtual void flushStatistics() = 0;
 };
 
@@ -187,8 +187,8 @@ public:
     // Besides the snow grids, the step writes the precipitation input: the
     // deposition methods raise "precipitation" (or "throughfall0" when
     // interception runs first) by the snow the wind deposits.
-    virtual void computeSnowStep(int hour, int day, int month, int year) = 0;
-    virtual void finishSnowStep(int hour, int day, int month, int year) = 0;
+    virtual void computeSnowStep(StepDate date) = 0;
+    virtual void finishSnowStep(StepDate date) = 0;
     virtual void flushStatistics() = 0;
 };
 
@@ -198,7 +198,7 @@ public:
     virtual int getInterceptionMethod() = 0;
     // The snow model's rain/snow threshold [degC] and transition width [K].
     virtual void setSnowThresholds(double rainSnowThreshold, double transitionZone) = 0;
-    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void timeStep(StepDate date) = 0;
     virtual void flushStatistics() = 0;
 };
 
@@ -215,7 +215,7 @@ public:
     // The root zones changed at the day's end: their water and that of the
     // soil below them follow the new depths.
     virtual void shiftRootZoneWater(const RootZoneChanges& changes) = 0;
-    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void timeStep(StepDate date) = 0;
     virtual void flushStatistics() = 0;
 };
 
@@ -227,7 +227,7 @@ public:
     virtual void initRouting() = 0;
     virtual void readStorageSection(const std::string& storageFile, int readCode) = 0;
     virtual void collectReservoirs(ReservoirList& reservoirs) = 0;
-    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void timeStep(StepDate date) = 0;
     // Routed discharge, tracer statistics, abstraction and reservoir tables.
     virtual void flushOutputs() = 0;
 };
@@ -237,7 +237,7 @@ class SpecialOutputPart : public ApplicationPart {
 public:
     // Starts a row with the date when the previous step completed one, lets
     // every entity put its values into it and writes full buffers.
-    virtual void collectRows(int hour, int day, int month, int year) = 0;
+    virtual void collectRows(StepDate date) = 0;
     virtual void flushFiles() = 0;
 };
 
@@ -245,7 +245,7 @@ class DataAssimilationPart : public ApplicationPart {
 public:
     virtual int getModuleSwitch() = 0;
     // The step entry, then every grid rule, then every reservoir rule.
-    virtual void timeStep(int hour, int day, int month, int year) = 0;
+    virtual void timeStep(StepDate date) = 0;
 };
 
 #endif

@@ -128,7 +128,7 @@ void Application::endRunWithThisStep() {
                                       snow_.get(),                interception_.get(),  soil_.get(),
                                       routing_.get(),             reader_.get(),        specialOutput_.get()};
     for (ApplicationPart* part : parts)
-        if (part) part->setEndTime(year_, month_, day_, hour_);
+        if (part) part->setEndTime(date_);
 }
 
 void Application::endRunWhereInputEnds() {
@@ -145,9 +145,9 @@ void Application::endRunWhereInputEnds() {
 
 void Application::takeStepDate() {
     if (interpolators_.size() > 1 && interpolators_[1]) {
-        interpolators_[1]->getDataDate(hour_, day_, month_, year_);
+        date_ = interpolators_[1]->getDataDate();
     } else {
-        hour_ = day_ = month_ = year_ = kMissingDate;
+        date_ = StepDate{kMissingDate, kMissingDate, kMissingDate, kMissingDate};
     }
 }
 
@@ -169,11 +169,11 @@ void Application::correctStationPrecipitation() {
 
 void Application::interpolateGrids() {
     for (auto& interpolator : interpolators_)
-        if (interpolator) interpolator->interpolateStep(hour_, day_, month_, year_);
+        if (interpolator) interpolator->interpolateStep(date_);
 }
 
 void Application::superposeRegions() {
-    if (superposition_) superposition_->timeStep(hour_, day_, month_, year_);
+    if (superposition_) superposition_->timeStep(date_);
 }
 
 void Application::correctPrecipitationGrid() {
@@ -190,15 +190,14 @@ int Application::stepMinutes() {
 
 void Application::updateControlFileGrids() {
     const int minutes = stepMinutes();
-    reader_->updatePeriodicGrids(hour_, day_, month_, year_, minutes);
+    reader_->updatePeriodicGrids(date_, minutes);
     const bool soilModelOn = soil_ && soil_->getModuleSwitch() != 0;
-    reader_->updateLanduseParameters(hour_, day_, month_, year_, minutes, soilModelOn);
+    reader_->updateLanduseParameters(date_, minutes, soilModelOn);
     if (soilModelOn) soil_->shiftRootZoneWater(reader_->getRootZoneChanges());
 }
 
 void Application::assimilateData() {
-    if (dataAssimilation_ && dataAssimilation_->getModuleSwitch() != 0)
-        dataAssimilation_->timeStep(hour_, day_, month_, year_);
+    if (dataAssimilation_ && dataAssimilation_->getModuleSwitch() != 0) dataAssimilation_->timeStep(date_);
 }
 
 void Application::writeInterpolatedGrids() {
@@ -208,52 +207,52 @@ void Application::writeInterpolatedGrids() {
 }
 
 void Application::correctExposure() {
-    if (radiationCorrection_) radiationCorrection_->timeStep(hour_, day_, month_, year_);
+    if (radiationCorrection_) radiationCorrection_->timeStep(date_);
 }
 
 void Application::computePotentialEvapotranspiration() {
     if (!evapotranspiration_) return;
-    evapotranspiration_->computePotentialEvapotranspiration(hour_, day_, month_, year_);
-    evapotranspiration_->computeSnowEvaporation(hour_, day_, month_, year_);
+    evapotranspiration_->computePotentialEvapotranspiration(date_);
+    evapotranspiration_->computeSnowEvaporation(date_);
 }
 
 void Application::computeSnowAndInterception() {
-    if (interceptionFirst_ && interception_) interception_->timeStep(hour_, day_, month_, year_);
+    if (interceptionFirst_ && interception_) interception_->timeStep(date_);
     if (interceptionFirst_) lap(Stage::Interception);
     if (snow_) {
-        snow_->computeSnowStep(hour_, day_, month_, year_);
-        snow_->finishSnowStep(hour_, day_, month_, year_);
+        snow_->computeSnowStep(date_);
+        snow_->finishSnowStep(date_);
     }
     lap(Stage::Snow);
-    if (!interceptionFirst_ && interception_) interception_->timeStep(hour_, day_, month_, year_);
+    if (!interceptionFirst_ && interception_) interception_->timeStep(date_);
     if (!interceptionFirst_) lap(Stage::Interception);
 }
 
 void Application::computeSoil() {
-    if (soil_) soil_->timeStep(hour_, day_, month_, year_);
+    if (soil_) soil_->timeStep(date_);
 }
 
 void Application::computeRealEvapotranspiration() {
-    if (evapotranspiration_) evapotranspiration_->computeRealEvapotranspiration(hour_, day_, month_, year_);
+    if (evapotranspiration_) evapotranspiration_->computeRealEvapotranspiration(date_);
 }
 
 void Application::routeDischarge() {
-    if (routing_) routing_->timeStep(hour_, day_, month_, year_);
+    if (routing_) routing_->timeStep(date_);
 }
 
 void Application::writeControlFileGrids() {
-    reader_->writeStandardGrids(hour_, day_, month_, year_);
-    reader_->writeVariableGrids(hour_, day_, month_, year_);
+    reader_->writeStandardGrids(date_);
+    reader_->writeVariableGrids(date_);
 }
 
 void Application::updateGridStatistics() {
     reader_->resetGridStatistics();
     reader_->accumulateGridStatistics();
-    reader_->evaluateGridStatistics(hour_, day_, month_, year_);
+    reader_->evaluateGridStatistics(date_);
 }
 
 void Application::writePointOutput() {
-    if (specialOutput_) specialOutput_->collectRows(hour_, day_, month_, year_);
+    if (specialOutput_) specialOutput_->collectRows(date_);
 }
 
 void Application::advanceInterpolators() {

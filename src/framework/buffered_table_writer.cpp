@@ -21,8 +21,8 @@ void BufferedTableWriter::configure(DiagnosticsStream* diagnostics, const std::s
     format_ = std::move(format);
 }
 
-void BufferedTableWriter::addRow(int year, int month, int day, int hour, const double* values) {
-    dates_.insert(dates_.end(), {year, month, day, hour});
+void BufferedTableWriter::addRow(StepDate date, const double* values) {
+    dates_.insert(dates_.end(), {date.year, date.month, date.day, date.hour});
     values_.insert(values_.end(), values, values + valueColumns_);
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
+
 class DiagnosticsStream;
 
 class BufferedTableWriter {
@@ -44,7 +46,7 @@ public:
                    int entryValues, int precision, RowFormat format = nullptr);
 
     // Buffers a row of valueColumns values.
-    void addRow(int year, int month, int day, int hour, const double* values);
+    void addRow(StepDate date, const double* values);
     int bufferedRows() const { return static_cast<int>(dates_.size() / 4); }
     int rowCapacity() const { return rowCapacity_; }
     bool full() const { return bufferedRows() >= rowCapacity_; }

@@ -8,20 +8,22 @@ int daysInMonth(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : days[month];
 }
 
-bool isCalendarDate(int year, int month, int day, int hour) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) &&
-           hour >= 0 && hour <= 24;
+bool isCalendarDate(StepDate date) {
+    return date.year >= 1 && date.year <= 9999 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+           date.day <= daysInMonth(date.year, date.month) && date.hour >= 0 && date.hour <= 24;
 }
 
-long long hoursSinceYearOne(int year, int month, int day, int hour) {
-    const long long y = static_cast<long long>(year) - 1;
+long long hoursSinceYearOne(StepDate date) {
+    const long long y = static_cast<long long>(date.year) - 1;
     long long days = y * 365 + y / 4 - y / 100 + y / 400;
-    for (int m = 1; m < month; ++m) days += daysInMonth(year, m);
-    days += day - 1;
-    return days * 24 + hour;
+    for (int m = 1; m < date.month; ++m) days += daysInMonth(date.year, m);
+    days += date.day - 1;
+    return days * 24 + date.hour;
 }
 
-long long utcHours(int year, int month, int day, int hour) {
-    static const long long epoch = hoursSinceYearOne(1970, 1, 1, 0);
-    return hoursSinceYearOne(year, month, day, hour) - epoch;
+long long utcHours(StepDate date) {
+    static const long long epoch = hoursSinceYearOne(StepDate{1970, 1, 1, 0});
+    return hoursSinceYearOne(date) - epoch;
 }
+
+bool sameInstant(StepDate a, StepDate b) { return utcHours(a) == utcHours(b); }

@@ -1,4 +1,4 @@
-// The grid types shared by every model part, and the date/time key.
+// The grid types shared by every model part.
 //
 // A grid is an array of row pointers; row r (1 = northernmost) is an array of
 // doubles indexed by column, columns counted from 1 (column 0 exists but is
@@ -16,16 +16,5 @@
 
 using Grid = double**;
 using Stack = double***;
-
-// Weights of the date/time key: key = year*93000 + month*7750 + day*250 + hour.
-// The key orders dates; it is not a count of hours.
-constexpr int kYearWeight = 93000;
-constexpr int kMonthWeight = 7750;
-constexpr int kDayWeight = 250;
-constexpr int kHourWeight = 1;
-
-constexpr int timeKey(int year, int month, int day, int hour) {
-    return year * kYearWeight + month * kMonthWeight + day * kDayWeight + hour * kHourWeight;
-}
 
 #endif

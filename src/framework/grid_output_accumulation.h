@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/model_cells.h"
 
@@ -23,7 +24,7 @@ struct GridTableEntry;
 
 // Where the current step stands in the calendar and in the run.
 struct OutputStep {
-    int year = 0, month = 0, day = 0, hour = 0;
+    StepDate date;
     bool endOfRun = false;
     // The last step of a day is the step whose hour plus the shift from the
     // data stamp to the end of the step reaches 24: hour 0 with a shift of
@@ -130,10 +131,7 @@ private:
     // Date of the last dated instantaneous output and the number of outputs
     // of that same date and hour before this one.
     int sameHourCount_ = 0;
-    int lastWrittenYear_ = 0;
-    int lastWrittenMonth_ = 0;
-    int lastWrittenDay_ = 0;
-    int lastWrittenHour_ = 0;
+    StepDate lastWritten_;
 };
 
 #endif

@@ -63,11 +63,8 @@ void ModelObject::takeHandOver(const HandOverSettings& settings) {
     yll = settings.yll;
     cellsize = settings.cellsize;
     nodata = settings.nodata;
-    ModelObject::setEndTime(settings.endYear, settings.endMonth, settings.endDay, settings.endHour);
-    period.startYear = settings.startYear;
-    period.startMonth = settings.startMonth;
-    period.startDay = settings.startDay;
-    period.startHour = settings.startHour;
+    ModelObject::setEndTime(StepDate{settings.endYear, settings.endMonth, settings.endDay, settings.endHour});
+    period.start = StepDate{settings.startYear, settings.startMonth, settings.startDay, settings.startHour};
     tables.landuse = settings.landuseTable;
     tables.soil = settings.soilTable;
     tables.irrigation = settings.irrigationTable;
@@ -89,20 +86,14 @@ void ModelObject::writeModelLog(const std::string& message) {
     if (!log && diagnostics) writeEntry(diagnostics, "WARNING: cannot write the model log ", name);
 }
 
-void ModelObject::setEndTime(int year, int month, int day, int hour) {
-    period.endYear = year;
-    period.endMonth = month;
-    period.endDay = day;
-    period.endHour = hour;
-    period.endKey = timeKey(year, month, day, hour);
-}
+void ModelObject::setEndTime(StepDate date) { period.end = date; }
 
 void ModelObject::setLogInterval(int steps) { logInterval_ = steps; }
 
 int ModelObject::getLogInterval() { return logInterval_; }
 
-bool ModelObject::progressLineDue(int hour, int day, int month, int year) {
-    const long long key = ((static_cast<long long>(year) * 13 + month) * 32 + day) * 25 + hour;
+bool ModelObject::progressLineDue(StepDate date) {
+    const long long key = ((static_cast<long long>(date.year) * 13 + date.month) * 32 + date.day) * 25 + date.hour;
     if (key != progressStepKey_) {
         progressStepKey_ = key;
         ++progressSteps_;

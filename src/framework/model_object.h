@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
@@ -46,7 +47,7 @@ public:
     // Appends "<ctime text>: <message>\n" to "modell_<rank>.log" in the working
     // directory (rank 0 only).
     virtual void writeModelLog(const std::string& message);
-    virtual void setEndTime(int year, int month, int day, int hour);
+    virtual void setEndTime(StepDate date);
     virtual void setLogInterval(int steps);
     virtual int getLogInterval();
     virtual double getHourShift();
@@ -191,7 +192,7 @@ public:
     // the first step of the run and every logInterval-th step after it (none
     // for an interval below 1). Steps are told apart by their dates, so a
     // part that writes several lines in a step writes all or none of them.
-    bool progressLineDue(int hour, int day, int month, int year);
+    bool progressLineDue(StepDate date);
 
     // Sets the georeference of rasters that carry none (rasterInput).
     void setRasterGeoreference(double x, double y, double cellsize, Grid mask);
@@ -220,10 +221,7 @@ public:
     // mean, standard deviation of the grid file last read or written
     double fileHeader[12] = {};
     ZoneTables zoneTables;
-    int currentHour = 0;
-    int currentDay = 0;
-    int currentMonth = 0;
-    int currentYear = 0;
+    StepDate currentDate;
     RunPeriod period;
     ParameterTables tables;
     OutputSettings output;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 
 struct StatisticFileRecord;
 struct TracerSpec;
@@ -18,7 +19,7 @@ public:
     explicit ModelObjectPart(std::unique_ptr<Object> object) : object_(std::move(object)) {}
 
     void setActive(int flag) override { object_->setActive(flag); }
-    void setEndTime(int year, int month, int day, int hour) override { object_->setEndTime(year, month, day, hour); }
+    void setEndTime(StepDate date) override { object_->setEndTime(date); }
     // The connect stage: the grids every model object's output reads, then
     // what the part itself reads of the others (connectObject).
     void connect(const PartConnections& connections) final {

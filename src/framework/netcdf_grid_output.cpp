@@ -42,14 +42,12 @@ std::vector<double> gridValues(const ModelObject& part, Grid grid) {
 void setRecordTime(NetcdfGridWriter& writer, const ModelObject& part, bool recordsAreTimes) {
     writer.timeUnits.clear();
     writer.recordTime = 0.0;
-    if (!recordsAreTimes ||
-        !isCalendarDate(part.period.startYear, part.period.startMonth, part.period.startDay, part.period.startHour) ||
-        !isCalendarDate(part.currentYear, part.currentMonth, part.currentDay, part.currentHour))
-        return;
-    const long long start = hoursSinceYearOne(part.period.startYear, part.period.startMonth, part.period.startDay, part.period.startHour);
-    const long long now = hoursSinceYearOne(part.currentYear, part.currentMonth, part.currentDay, part.currentHour);
+    if (!recordsAreTimes || !isCalendarDate(part.period.start) || !isCalendarDate(part.currentDate)) return;
+    const long long start = hoursSinceYearOne(part.period.start);
+    const long long now = hoursSinceYearOne(part.currentDate);
     // The start written as a date of 0 to 23 h.
-    int year = part.period.startYear, month = part.period.startMonth, day = part.period.startDay, hour = part.period.startHour;
+    int year = part.period.start.year, month = part.period.start.month, day = part.period.start.day,
+        hour = part.period.start.hour;
     if (hour == 24) {
         hour = 0;
         if (++day > daysInMonth(year, month)) {

@@ -21,14 +21,11 @@ namespace {
 
 OutputStep currentStep(const ModelObject& part) {
     OutputStep step;
-    step.year = part.currentYear;
-    step.month = part.currentMonth;
-    step.day = part.currentDay;
-    step.hour = part.currentHour;
-    step.endOfRun = timeKey(step.year, step.month, step.day, step.hour) >= part.period.endKey;
-    step.lastStepOfDay = step.hour + part.period.hourShift >= 24.0;
-    step.lastStepOfMonth = step.lastStepOfDay && step.day >= daysInMonth(step.year, step.month);
-    step.lastStepOfYear = step.lastStepOfMonth && step.month == 12;
+    step.date = part.currentDate;
+    step.endOfRun = step.date >= part.period.end;
+    step.lastStepOfDay = step.date.hour + part.period.hourShift >= 24.0;
+    step.lastStepOfMonth = step.lastStepOfDay && step.date.day >= daysInMonth(step.date.year, step.date.month);
+    step.lastStepOfYear = step.lastStepOfMonth && step.date.month == 12;
     return step;
 }
 
@@ -166,14 +163,9 @@ Grid GridOutputAccumulation::release() {
 }
 
 std::string GridOutputAccumulation::nextDatedName(const std::string& base, const OutputStep& step) {
-    const bool sameHour = lastWrittenYear_ == step.year && lastWrittenMonth_ == step.month &&
-                          lastWrittenDay_ == step.day && lastWrittenHour_ == step.hour;
-    sameHourCount_ = sameHour ? sameHourCount_ + 1 : 0;
-    lastWrittenYear_ = step.year;
-    lastWrittenMonth_ = step.month;
-    lastWrittenDay_ = step.day;
-    lastWrittenHour_ = step.hour;
-    return datedOutputName(base, step.year, step.month, step.day, step.hour, sameHourCount_);
+    sameHourCount_ = lastWritten_ == step.date ? sameHourCount_ + 1 : 0;
+    lastWritten_ = step.date;
+    return datedOutputName(base, step.date, sameHourCount_);
 }
 
 // f(row, column, i) for every accumulation cell, i counting the cells from 0
@@ -288,7 +280,7 @@ void GridOutputAccumulation::addStep(Grid grid, double nodata) {
 // starts a new period.
 void GridOutputAccumulation::writeSumPeriod(ModelObject& part, const GridTableEntry& entry, const OutputStep& step) {
     const bool mean = entry.aggregation >= 5;
-    const std::string ending = aggregationEnding(entry.aggregation, step.year, step.month, step.day);
+    const std::string ending = aggregationEnding(entry.aggregation, step.date.year, step.date.month, step.date.day);
     writeCells(part, entry, outputName(sumFileName_, ending), aggregationStatistic(entry.aggregation),
                [&](int, int, std::size_t i) {
                    const int steps = counted_ ? stepsWithData_[i] : stepsEveryCell_;
@@ -336,7 +328,7 @@ void GridOutputAccumulation::accumulateVegetationPeriod(ModelObject& part, const
         // where the grid never had data, nodata for a mean without a duration.
         const Grid duration = vegetationDurationGrid_;
         const int mode = entry.vegetationPeriodMode;
-        writeCells(part, entry, outputName(vegetationPeriodFileName_, vegetationPeriodEnding(mode, step.year)),
+        writeCells(part, entry, outputName(vegetationPeriodFileName_, vegetationPeriodEnding(mode, step.date.year)),
                    mode == 2 ? "mean per day of the vegetation period" : "sum of the vegetation period",
                    [&](int r, int c, std::size_t i) {
                        if (!vegetationDataSeen_[i]) return part.nodata;

@@ -16,9 +16,8 @@ std::string outputName(const std::string& baseFileName, const std::string& endin
     return baseFileName.substr(0, stemEnd) + ending;
 }
 
-std::string datedOutputName(const std::string& baseFileName, int year, int month, int day, int hour,
-                            int sameHourCount) {
-    std::string ending = formatText("_%04d%02d%02d.%03d", year, month, day, hour);
+std::string datedOutputName(const std::string& baseFileName, StepDate date, int sameHourCount) {
+    std::string ending = formatText("_%04d%02d%02d.%03d", date.year, date.month, date.day, date.hour);
     if (sameHourCount > 0) ending += formatText("_%03d", sameHourCount);
     return outputName(baseFileName, ending);
 }

@@ -11,14 +11,15 @@
 
 #include <string>
 
+#include "framework/calendar.h"
+
 // Directory part and stem of `baseFileName` followed by `ending`.
 std::string outputName(const std::string& baseFileName, const std::string& ending);
 
 // Instantaneous grid of a date: stem + "_YYYYMMDD.HHH" (hour with three
 // digits); the n-th further grid of the same date and hour (n >= 1) gets
 // "_nnn" appended: "temper_20200115.012", "temper_20200115.012_001".
-std::string datedOutputName(const std::string& baseFileName, int year, int month, int day, int hour,
-                            int sameHourCount);
+std::string datedOutputName(const std::string& baseFileName, StepDate date, int sameHourCount);
 
 // Ending of the sum (aggregation digit 1 to 4) or mean (5 to 8) of a period
 // that ends at the given date: run ".sum"/".mit", year "_YY00.sum"/".mit"

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "framework/calendar.h"
 #include "framework/grid.h"
 
 class LanduseEntry;
@@ -51,9 +52,8 @@ struct Instances {
 // stamp lies.
 struct RunPeriod {
     // Data time stamp of the first step; 0 before the hand-over.
-    int startYear = 0, startMonth = 0, startDay = 0, startHour = 0;
-    int endYear = 0, endMonth = 0, endDay = 0, endHour = 0;
-    int endKey = 0;            // time key of the end date; the run ends when the current key reaches it
+    StepDate start;
+    StepDate end;              // the run ends when the step date reaches it
     double minToIntEnd = 0.0;  // data hour stamp to the end of the step [min]
     double hourShift = 0.0;    // minToIntEnd / 60 [h]
 };

@@ -30,9 +30,9 @@ int RoutedDischargeStatistic::writeHeader(const std::string& variable, const std
     return index;
 }
 
-void RoutedDischargeStatistic::endStepWithoutTotal(int year, int month, int day, int hour) {
-    if (!closeStep(year, month, day, hour) || !observedRecord_) return;
-    observedRecord_->setDate(year, month, day, hour);
+void RoutedDischargeStatistic::endStepWithoutTotal(StepDate date) {
+    if (!closeStep(date) || !observedRecord_) return;
+    observedRecord_->setDate(date);
 }
 
 double RoutedDischargeStatistic::goodnessOfFit(const double* s, bool biasCorrected) {

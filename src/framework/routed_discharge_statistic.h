@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/zone_statistic.h"
 
 class RoutedDischargeStatistic : public ZoneStatistic {
@@ -40,7 +41,7 @@ public:
     virtual void writeSummary(const double* const* linear, const double* const* logarithmic);
     // endStep without the catchment column; a row's date is also the date of
     // the observed-discharge record.
-    virtual void endStepWithoutTotal(int year, int month, int day, int hour);
+    virtual void endStepWithoutTotal(StepDate date);
 
     // Observed discharge per column, registered for others to read and fill.
     std::vector<double>& observedValues() { return observedValues_; }

@@ -9,12 +9,10 @@
 
 #include <string>
 
+#include "framework/calendar.h"
+
 struct StatisticFileRecord {
-    // Date of the latest row.
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
+    StepDate date;                         // of the latest row
     int columnCount = 0;                   // value columns of a row
     const double* latestValues = nullptr;  // the latest row's values; null while the record is free
     double* secondValues = nullptr;        // a second value array per column, 0 from the header on
@@ -24,12 +22,7 @@ struct StatisticFileRecord {
     bool lastColumnIsTotal = false;        // the last column is the catchment's, not a zone's
 
     bool isFree() const { return latestValues == nullptr; }
-    void setDate(int newYear, int newMonth, int newDay, int newHour) {
-        year = newYear;
-        month = newMonth;
-        day = newDay;
-        hour = newHour;
-    }
+    void setDate(StepDate rowDate) { date = rowDate; }
 };
 
 // The number handed to the parts; the table holds this many records plus one.

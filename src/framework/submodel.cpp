@@ -34,10 +34,6 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     zoneGrid = gridTable ? gridTable[1].grid : nullptr;
     elevationModel = gridTable ? gridTable[2].grid : nullptr;
     timeShift = settings.timeShift;
-    startHour = settings.startHour;
-    startDay = settings.startDay;
-    startMonth = settings.startMonth;
-    startYear = settings.startYear;
     siteLatitude = settings.latitude;
     siteLongitude = settings.longitude;
     referenceMeridian = settings.referenceMeridian;
@@ -227,14 +223,14 @@ void Submodel::sunriseSunset(int day, int month, double latitude, double longitu
 }
 
 void Submodel::daylightFraction() {
-    sunriseSunset(currentDay, currentMonth, siteLatitude, siteLongitude, sun.sunrise, sun.sunset);
-    const double stepEnd = currentHour + period.hourShift;
+    sunriseSunset(currentDate.day, currentDate.month, siteLatitude, siteLongitude, sun.sunrise, sun.sunset);
+    const double stepEnd = currentDate.hour + period.hourShift;
     const double stepHours = timeStepMinutes / 60.0;
     const double stepStart = timeStepMinutes > 1440.0 ? stepEnd - 24.0 : stepEnd - stepHours;
     sun.sunrise = std::fmod(sun.sunrise + 24.0, 24.0);
     sun.sunset = std::fmod(sun.sunset + 24.0, 24.0);
 
-    const double x = polarIndicator(currentDay, currentMonth, siteLatitude);
+    const double x = polarIndicator(currentDate.day, currentDate.month, siteLatitude);
     if (x > 1.0 || x < -1.0) {
         // Polar day: the whole step is light; polar night: the whole step is dark.
         const bool polarNight = x < -1.0;
@@ -399,18 +395,16 @@ void Submodel::rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking) {
     ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::SubmodelZones);
 }
 
-void Submodel::timeStep(int hour, int day, int month, int year) {
+void Submodel::timeStep(StepDate date) {
     if (moduleSwitch == 0) return;
-    currentYear = year;
-    currentHour = hour;
-    currentDay = day;
-    currentMonth = month;
-    writeProgressLine(moduleName, hour, day, month, year);
+    currentDate = date;
+    writeProgressLine(moduleName, date);
 }
 
-void Submodel::writeProgressLine(const std::string& label, int hour, int day, int month, int year) {
-    if (progressLineDue(hour, day, month, year) && diagnostics) {
+void Submodel::writeProgressLine(const std::string& label, StepDate date) {
+    if (progressLineDue(date) && diagnostics) {
         diagnostics->setWidth(20);
-        writeEntry(diagnostics, label, " ", day, ".", month, ".", year, " ", hour, ". h ", "(time of meteo data)");
+        writeEntry(diagnostics, label, " ", date.day, ".", date.month, ".", date.year, " ", date.hour, ". h ",
+                   "(time of meteo data)");
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/model_object.h"
 #include "framework/statistic_file_record.h"
 #include "framework/zone_ranking.h"
@@ -115,7 +116,7 @@ public:
     // may lie outside [0, 24); 24 and 0 when the sun neither rises nor sets.
     virtual void sunriseSunset(int day, int month, double latitude, double longitude, double& sunrise,
                                double& sunset);
-    // Daylight share of the step that ends at currentHour + period.hourShift,
+    // Daylight share of the step that ends at currentDate.hour + period.hourShift,
     // from the date stored by timeStep: sets in `sun` sunrise, sunset (both in
     // [0, 24)), darkBeforeSunrise, darkAfterSunset, nightShare, daylightShare
     // and isNight. Polar night gives daylight share 0, polar day 1.
@@ -135,7 +136,7 @@ public:
     virtual void freeTracers();
     // The step entry: stores the date and writes the progress line (nothing
     // while the module is switched off).
-    virtual void timeStep(int hour, int day, int month, int year);
+    virtual void timeStep(StepDate date);
 
     // Refuses a time step [min] of `section` other than the model's (exit
     // 63, naming the section, its step and the model's): a part that
@@ -151,7 +152,7 @@ public:
     void rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking);
     // The progress line "<label> d.m.y h. h (time of meteo data)" of a step
     // every logInterval steps (the step entry writes it with the module name).
-    void writeProgressLine(const std::string& label, int hour, int day, int month, int year);
+    void writeProgressLine(const std::string& label, StepDate date);
 
     // Constants of the solar geometry.
     static constexpr double pi = 3.141592653;
@@ -174,9 +175,8 @@ public:
     double referenceMeridian = 0.0;  // [deg] of the clock time
     Grid zoneGrid = nullptr;  // grid of grid-table entry 1
     double timeShift = 0.0;   // data time to local time [h]
-    // The first step of the run (the submodels count from it) and the
-    // elevation model [m], the grid of grid-table entry 2.
-    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
+    // The elevation model [m], the grid of grid-table entry 2 (the first
+    // step of the run, which the submodels count from, is period.start).
     Grid elevationModel = nullptr;
 
 private:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/zone_statistic.h"
 
 class ModelObject;
@@ -51,8 +52,8 @@ public:
         record.cellCount = value;
         record.zoneArea = 1.0;
     }
-    void endStep(int year, int month, int day, int hour) {
-        if (table_) table_->endStep(year, month, day, hour);
+    void endStep(StepDate date) {
+        if (table_) table_->endStep(date);
     }
     void flush() {
         if (table_) table_->flushRows();

@@ -273,16 +273,13 @@ int TableFileReader::previousRow() {
     return before;
 }
 
-void TableFileReader::getDate(int& year, int& month, int& day, int& hour) const {
+StepDate TableFileReader::getDate() const {
     if (!hasValidRow()) {
-        year = month = day = hour = static_cast<int>(kMissing);
-        return;
+        const int missing = static_cast<int>(kMissing);
+        return StepDate{missing, missing, missing, missing};
     }
     const RowDate& date = dates_[static_cast<std::size_t>(currentRow_)];
-    year = date.year;
-    month = date.month;
-    day = date.day;
-    hour = date.hour;
+    return StepDate{date.year, date.month, date.day, date.hour};
 }
 
 double TableFileReader::getValue(int column) const {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
+
 class TableFileReader {
 public:
     // Status values.
@@ -58,7 +60,7 @@ public:
 
     // Date fields of the current row as written; all four are -9999 when the
     // reader stands on no valid row.
-    void getDate(int& year, int& month, int& day, int& hour) const;
+    StepDate getDate() const;
     // Value of column `column` (from 0) of the current row; -9999 for a column
     // outside the table or when the reader stands on no valid row.
     double getValue(int column) const;

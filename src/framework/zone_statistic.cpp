@@ -128,9 +128,9 @@ void ZoneStatistic::resetStep() {
     for (int k = 0; k <= zoneCount_; ++k) table[k].area = table[k].cellCount = table[k].zoneArea = 0.0;
 }
 
-void ZoneStatistic::endStep(int year, int month, int day, int hour) { closeStep(year, month, day, hour); }
+void ZoneStatistic::endStep(StepDate date) { closeStep(date); }
 
-bool ZoneStatistic::closeStep(int year, int month, int day, int hour) {
+bool ZoneStatistic::closeStep(StepDate date) {
     ZoneRecord* table = zones();
     if (!active_ || !table) return false;
     const bool carry = interval_ > 1;
@@ -160,12 +160,9 @@ bool ZoneStatistic::closeStep(int year, int month, int day, int hour) {
             values[c] = z.area > 0.0 && z.zoneArea > 0.0 ? z.cellCount / z.zoneArea : kMissingValue;
         }
         if (hasTotalColumn_) values.back() = areaSum > 0.0 ? valueSum / areaSum : kMissingValue;
-        latestYear_ = year;
-        latestMonth_ = month;
-        latestDay_ = day;
-        latestHour_ = hour;
-        if (!records_.empty()) records_.front()->setDate(year, month, day, hour);
-        table_.addRow(year, month, day, hour, values.data());
+        latest_ = date;
+        if (!records_.empty()) records_.front()->setDate(date);
+        table_.addRow(date, values.data());
     }
     if (carry) {
         for (int k = 1; k <= zoneCount_; ++k) {
@@ -219,7 +216,7 @@ int ZoneStatistic::writeHeaderLines(const std::string& variable, const std::stri
 
 void ZoneStatistic::registerIn(StatisticFileRecord& record, const double* values, double* secondValues,
                                 const std::string* title) {
-    record.setDate(latestYear_, latestMonth_, latestDay_, latestHour_);
+    record.setDate(latest_);
     record.columnCount = valueColumns_;
     // A statistic without columns still marks its record as taken.
     static const double kNoValues[1] = {0.0};

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "framework/buffered_table_writer.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/statistic_file_record.h"
 #include "framework/zone_tables.h"
@@ -114,7 +115,7 @@ public:
     // Starts a step: clears the step sums of zones 0..zoneCount.
     virtual void resetStep();
     // Ends a step; buffers a row when the interval is complete.
-    virtual void endStep(int year, int month, int day, int hour);
+    virtual void endStep(StepDate date);
     // Writes the three header lines into a new file (an existing one is
     // replaced) and registers the statistic in the first free record of
     // 0..number-1. Result: the record's index; -1 when off or none was free.
@@ -143,7 +144,7 @@ protected:
                    const std::string& directory, int listedCount, const int* listedCodes, bool withTotalColumn);
 
     // endStep with or without the catchment column; true in a row step.
-    bool closeStep(int year, int month, int day, int hour);
+    bool closeStep(StepDate date);
     // Header of a new file: line 1 with the zone codes (and "tot_average"),
     // line 2 the title, line 3 per zone column `columnValue` of its zone
     // (and "1.0000"); then registers the statistic. Result as writeHeader.
@@ -164,7 +165,7 @@ protected:
     int zoneCount_ = 0;
     int precision_ = 0;
     int valueColumns_ = 0;
-    int latestYear_ = 0, latestMonth_ = 0, latestDay_ = 0, latestHour_ = 0;
+    StepDate latest_;
     std::vector<double> latestValues_;
     std::vector<double> secondValues_;
     std::vector<double> areaFractions_;  // per column

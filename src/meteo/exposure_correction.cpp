@@ -190,7 +190,7 @@ void ExposureCorrection::prepareCellGeometry() {
     });
 }
 
-void ExposureCorrection::timeStep(int hour, int day, int month, int year) {
+void ExposureCorrection::timeStep(StepDate date) {
     const Grid temperature = grids_.temperature;
     const ExposureOwnGrid& night = grids_.temperatureNight;
     if (temperature && night) cells_.forEach([&](int r, int c) { night[r][c] = temperature[r][c]; });
@@ -202,8 +202,8 @@ void ExposureCorrection::timeStep(int hour, int day, int month, int year) {
         return;
     }
     state_.countdown = 1;
-    Submodel::timeStep(hour, day, month, year);
-    computeRadiation(hour, day, month);
+    Submodel::timeStep(date);
+    computeRadiation(date.hour, date.day, date.month);
     accumulateOutputGrids(grids_.correction.index, 1, false);
     correctTemperature();
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/model_cells.h"
 #include "framework/submodel.h"
 #include "meteo/exposure_correction_grids.h"
@@ -48,7 +49,7 @@ public:
     // Frees and unregisters the grids it registered.
     ~ExposureCorrection() override;
 
-    void timeStep(int hour, int day, int month, int year) override;
+    void timeStep(StepDate date) override;
     // The ratio grid when the correction is switched on (switch exactly 1), else none.
     virtual Grid getRadiationCorrectionGrid();
 

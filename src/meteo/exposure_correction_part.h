@@ -3,6 +3,7 @@
 #define KORVO_METEO_EXPOSURE_CORRECTION_PART_H
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "meteo/exposure_correction.h"
 
@@ -11,7 +12,7 @@ public:
     using ModelObjectPart::ModelObjectPart;
 
     Grid getRadiationCorrectionGrid() override { return object_->getRadiationCorrectionGrid(); }
-    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void timeStep(StepDate date) override { object_->timeStep(date); }
 };
 
 #endif

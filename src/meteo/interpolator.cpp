@@ -58,10 +58,7 @@ void Interpolator::construct(const HandOverSettings& settings) {
     writeEntry(diagnostics, "file ", "meteoint", ", compiled at ", __DATE__, ", ", __TIME__);
     writeEntry(diagnostics, "DEBUG: initializing interpolator for ", moduleName);
     takeHandOver(settings);
-    startHour_ = settings.startHour;
-    startDay_ = settings.startDay;
-    startMonth_ = settings.startMonth;
-    startYear_ = settings.startYear;
+    start_ = StepDate{settings.startYear, settings.startMonth, settings.startDay, settings.startHour};
     grids_.lookUp(*this, moduleName);
     cells_.build(*this, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
@@ -86,9 +83,8 @@ void Interpolator::construct(const HandOverSettings& settings) {
     if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) setUpScenarioGrid();
 
     const int noDate = ~parameters_->nodataBoundInt;
-    for (int file = 0; file < 2; ++file)
-        state_.rowHour[file] = state_.rowDay[file] = state_.rowMonth[file] = state_.rowYear[file] = noDate;
-    currentHour = currentDay = currentMonth = currentYear = noDate;
+    for (int file = 0; file < 2; ++file) state_.rowDate[file] = StepDate{noDate, noDate, noDate, noDate};
+    currentDate = StepDate{noDate, noDate, noDate, noDate};
     state_.endOfData = 0;
 
     buildDescription();
@@ -111,11 +107,11 @@ int Interpolator::takeFreeGridIndex() {
 void Interpolator::setUpScenarioGrid() {
     grids_.scenarioGridName = "scenariogrid_" + moduleName;
     grids_.scenarioGridIndex = 0;
-    if (startMonth_ < 1 || startMonth_ > 12) {
-        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", startMonth_, " in ", moduleName);
+    if (start_.month < 1 || start_.month > 12) {
+        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", start_.month, " in ", moduleName);
         throw 17;
     }
-    loadScenarioGrid(startMonth_);
+    loadScenarioGrid(start_.month);
 }
 
 void Interpolator::openStationFiles() {
@@ -323,16 +319,11 @@ void Interpolator::setWarningSwitch(int flag) { noStationWarning_ = flag; }
 
 void Interpolator::setHourShift(double hours) { period.hourShift = hours; }
 
-void Interpolator::getDataDate(int& hour, int& day, int& month, int& year) {
-    hour = currentHour;
-    day = currentDay;
-    month = currentMonth;
-    year = currentYear;
-}
+StepDate Interpolator::getDataDate() { return currentDate; }
 
 int Interpolator::isEndOfData() { return state_.endOfData ? 1 : 0; }
 
-void Interpolator::setEndToCurrentDate() { setEndTime(currentYear, currentMonth, currentDay, currentHour); }
+void Interpolator::setEndToCurrentDate() { setEndTime(currentDate); }
 
 void Interpolator::flushStatistics() {
     if (statistic_) statistic_->flushRows();

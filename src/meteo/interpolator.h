@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/hand_over_settings.h"
 #include "framework/model_cells.h"
@@ -122,9 +123,9 @@ public:
     // Hours from the data hour stamp to the end of the step.
     virtual void setHourShift(double hours);
     // The date of the current input row.
-    virtual void getDataDate(int& hour, int& day, int& month, int& year);
+    virtual StepDate getDataDate();
     // Fills the result grid for the given model date (interpolator_step.cpp).
-    virtual void interpolateStep(int hour, int day, int month, int year);
+    virtual void interpolateStep(StepDate date);
     // Moves every input file to its next row and checks that the files
     // agree on the date (exit 73 for two station files, 52 for a station and
     // a regression file, 52 for a date that does not follow the one before).
@@ -244,8 +245,6 @@ protected:
     bool usesStationFiles() const { return parameters_->usesStationFiles(); }
     bool usesRegressionFile() const { return parameters_->usesRegressionFile(); }
     double missingMarker() const { return parameters_->missingMarker(); }
-    int dataKey() const { return timeKey(currentYear, currentMonth, currentDay, currentHour); }
-    int startKey() const { return timeKey(startYear_, startMonth_, startDay_, startHour_); }
     // The first free grid-table entry; a full table ends the run (exit 12).
     int takeFreeGridIndex();
     // (x, y) turned by -anisotropySlope [rad] about the grid's lower-left
@@ -264,7 +263,7 @@ private:
     std::string descriptionText_;                                    // method description, header of the statistic
     LineReader inputList_;                                           // method 9: open from the first advance on
     int noStationWarning_ = 0;                                       // 1: a cell without a station in reach is reported
-    int startHour_ = 0, startDay_ = 0, startMonth_ = 0, startYear_ = 0;  // model start
+    StepDate start_;                                                 // model start
     ModelCells cells_;  // the cells this instance computes, built at set-up
     // The valid stations of file 0 in a step of inverse distance weighting,
     // in station order: x and y (rotated with anisotropy) and values.
@@ -273,10 +272,9 @@ private:
     int statisticRecordCount_ = 0;
     // The row taken last from a file: the next one must follow it by the
     // time step of the data, the interval between the first two rows [h].
-    static constexpr int kNoRowKey = INT_MIN;
     struct RowTrack {
-        int key = kNoRowKey;  // time key; kNoRowKey before the first row
-        int year = 0, month = 0, day = 0, hour = 0;
+        bool taken = false;  // false before the first row
+        StepDate date;
         long long step = 0;  // [h]; 0 before the second row
     };
     RowTrack lastRow_[2];         // per station file (0: also the input list)
@@ -367,8 +365,8 @@ private:
                               const std::string& fileName);
 
     // Step helpers (interpolator_step.cpp).
-    void checkStepDate(int hour, int day, int month, int year);
-    void writeProgressLine(int hour, int day, int month, int year);
+    void checkStepDate(StepDate date);
+    void writeProgressLine(StepDate date);
     void loadScenarioGrid(int month);
     void updateScenarioDayValues();
     void readStepGrid();

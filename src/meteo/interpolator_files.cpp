@@ -132,7 +132,7 @@ bool Interpolator::parseRowDate(const std::string& fileName, const std::string& 
 
 void Interpolator::requireCalendarDate(const std::string& fileName, const MeteoRowBlock::Row& row,
                                         const char* lineWord) {
-    if (isCalendarDate(row.year, row.month, row.day, row.hour)) return;
+    if (isCalendarDate(row.date())) return;
     endProgressEntry();
     writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", ", lineWord, row.line, ": ", row.day,
                ".", row.month, ".", row.year, " ", row.hour,
@@ -174,10 +174,7 @@ void Interpolator::parseStationValues(const TextFields& fields, int file, double
 }
 
 void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values) {
-    state_.rowYear[file] = row.year;
-    state_.rowMonth[file] = row.month;
-    state_.rowDay[file] = row.day;
-    state_.rowHour[file] = row.hour;
+    state_.rowDate[file] = row.date();
     std::vector<double>& current = state_.stations[file].values;
     for (int i = 1; i <= state_.stations[file].count; ++i) current[static_cast<std::size_t>(i)] = values[i];
     if (row.badFields > 0)
@@ -201,18 +198,17 @@ void Interpolator::updateAllValuesEqual(int file) {
 }
 
 void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last) {
-    const int key = timeKey(row.year, row.month, row.day, row.hour);
-    if (last.key != kNoRowKey) {
+    const StepDate date = row.date();
+    if (last.taken) {
         // A gap would merge the outputs of two periods, a repeated date
         // would count one twice: rows follow each other by the data's step.
-        const long long hours = hoursSinceYearOne(row.year, row.month, row.day, row.hour) -
-                                hoursSinceYearOne(last.year, last.month, last.day, last.hour);
-        if (key <= last.key || hours <= 0 || (last.step != 0 && hours != last.step)) {
-            *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", line " << row.line
-                         << ": the date " << row.day << "." << row.month << "." << row.year << " " << row.hour
-                         << " h does not follow the date " << last.day << "." << last.month << "." << last.year
-                         << " " << last.hour << " h of the row before";
-            if (key <= last.key || hours <= 0)
+        const long long hours = hoursSinceYearOne(date) - hoursSinceYearOne(last.date);
+        if (date <= last.date || hours <= 0 || (last.step != 0 && hours != last.step)) {
+            *diagnostics << "FATAL: \nerror in date columns of " << fileName << ", line " << row.line << ": the date "
+                         << row.day << "." << row.month << "." << row.year << " " << row.hour
+                         << " h does not follow the date " << last.date.day << "." << last.date.month << "."
+                         << last.date.year << " " << last.date.hour << " h of the row before";
+            if (date <= last.date || hours <= 0)
                 *diagnostics << " (not later)";
             else
                 *diagnostics << " by the time step of the data (" << last.step << " h; a gap of " << hours
@@ -222,19 +218,13 @@ void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBloc
         }
         if (last.step == 0) last.step = hours;
     }
-    last.key = key;
-    last.year = row.year;
-    last.month = row.month;
-    last.day = row.day;
-    last.hour = row.hour;
+    last.taken = true;
+    last.date = date;
 }
 
 void Interpolator::trackStartRow(RowTrack& track) const {
-    track.key = startKey();
-    track.year = startYear_;
-    track.month = startMonth_;
-    track.day = startDay_;
-    track.hour = startHour_;
+    track.taken = true;
+    track.date = start_;
 }
 
 // The row at the block's position, the block refilled by `refill` first
@@ -294,9 +284,9 @@ void Interpolator::announceEndOfInput(const std::string& fileName, const std::st
     if (endOfInputAnnounced_) return;
     endOfInputAnnounced_ = true;
     writeEntry(diagnostics, "WARNING: the input of ", moduleName, " ends in ", fileName, " (", reason,
-               "): the last date read is ", currentDay, ".", currentMonth, ".", currentYear, " ", currentHour,
-               " h, before the model end ", period.endDay, ".", period.endMonth, ".", period.endYear, " ", period.endHour,
-               " h; the run ends with this step");
+               "): the last date read is ", currentDate.day, ".", currentDate.month, ".", currentDate.year, " ",
+               currentDate.hour, " h, before the model end ", period.end.day, ".", period.end.month, ".",
+               period.end.year, " ", period.end.hour, " h; the run ends with this step");
 }
 
 std::string Interpolator::blockEndReason(MeteoRowBlock& block, const char* lineWord,
@@ -332,7 +322,7 @@ std::string Interpolator::inputListEndReason() {
 bool Interpolator::inputEndsAfterThisStep() {
     if (endOfInputAnnounced_) return true;
     // At the end date the run ends by itself, and with it every output of the end of the run.
-    if (state_.endOfData || dataKey() >= period.endKey) return false;
+    if (state_.endOfData || currentDate >= period.end) return false;
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount; ++file) {
             const std::string reason =
@@ -381,7 +371,7 @@ void Interpolator::closeOrFail(std::ifstream& in, const std::string& fileName) {
 }
 
 void Interpolator::startProgressEntry(const std::string& fileName) {
-    *diagnostics << "looking for starting date " << startDay_ << "." << startMonth_ << "." << startYear_ << " for "
+    *diagnostics << "looking for starting date " << start_.day << "." << start_.month << "." << start_.year << " for "
                  << moduleName << " in " << fileName;
     progressEntryOpen_ = true;
 }
@@ -394,7 +384,7 @@ void Interpolator::endProgressEntry() {
 
 bool Interpolator::isStartRow(const MeteoRowBlock::Row& row) {
     if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
-    return row.year == startYear_ && row.month == startMonth_ && row.day == startDay_ && row.hour == startHour_;
+    return row.date() == start_;
 }
 
 // Reads rows of `reader` until the one of the model start date; false when
@@ -489,8 +479,8 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
     const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", startDay_, ".", startMonth_, ".",
-                   startYear_, ", hour ", startHour_, "(feof)!");
+        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", start_.day, ".", start_.month, ".",
+                   start_.year, ", hour ", start_.hour, "(feof)!");
         throw 51;
     }
     trackStartRow(lastRow_[file]);
@@ -514,9 +504,8 @@ long long Interpolator::peekStepMinutes(LineReader& reader, const MeteoRowBlock:
             !fields.integer(3, next.hour) || !plausibleDate(next))
             return 0;
         completeRowDate(next, kStationYearLimit);
-        if (next.endMarker || !isCalendarDate(next.year, next.month, next.day, next.hour)) return 0;
-        const long long hours = hoursSinceYearOne(next.year, next.month, next.day, next.hour) -
-                                hoursSinceYearOne(startRow.year, startRow.month, startRow.day, startRow.hour);
+        if (next.endMarker || !isCalendarDate(next.date())) return 0;
+        const long long hours = hoursSinceYearOne(next.date()) - hoursSinceYearOne(startRow.date());
         return hours > 0 ? 60 * hours : 0;
     }
     return 0;
@@ -548,7 +537,7 @@ void Interpolator::fillStationBuffer(int file) {
 
 void Interpolator::nextStationRow(int file) {
     if (state_.endOfData) return;
-    if (timeKey(state_.rowYear[file], state_.rowMonth[file], state_.rowDay[file], state_.rowHour[file]) >= period.endKey) {
+    if (state_.rowDate[file] >= period.end) {
         state_.endOfData = 1;
         return;
     }
@@ -570,10 +559,7 @@ void Interpolator::findStartInInputList() {
 }
 
 void Interpolator::takeListRow(const MeteoRowBlock::Row& row, const TextFields& fields) {
-    state_.rowYear[0] = row.year;
-    state_.rowMonth[0] = row.month;
-    state_.rowDay[0] = row.day;
-    state_.rowHour[0] = row.hour;
+    state_.rowDate[0] = row.date();
     const int nameField = 4 + parameters_->additionalColumns[0];
     if (nameField < fields.count()) {
         state_.currentGridFile = fields.text(nameField);
@@ -584,16 +570,11 @@ void Interpolator::takeListRow(const MeteoRowBlock::Row& row, const TextFields& 
     }
 }
 
-void Interpolator::takeRowDate() {
-    currentHour = state_.rowHour[0];
-    currentDay = state_.rowDay[0];
-    currentMonth = state_.rowMonth[0];
-    currentYear = state_.rowYear[0];
-}
+void Interpolator::takeRowDate() { currentDate = state_.rowDate[0]; }
 
 void Interpolator::nextInputListRow() {
     const std::string& fileName = parameters_->stationFileNames[0];
-    if (timeKey(state_.rowYear[0], state_.rowMonth[0], state_.rowDay[0], state_.rowHour[0]) >= period.endKey) {
+    if (state_.rowDate[0] >= period.end) {
         state_.endOfData = 1;
         inputList_.close();
         return;
@@ -691,10 +672,7 @@ bool Interpolator::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& ro
 }
 
 void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* c) {
-    currentYear = row.year;
-    currentMonth = row.month;
-    currentDay = row.day;
-    currentHour = row.hour;
+    currentDate = row.date();
     state_.regression[file].intercepts[1] = c[1];
     state_.regression[file].slopes[1] = c[2];
     state_.regression[file].bandLow = c[3];
@@ -771,8 +749,8 @@ void Interpolator::findStartInRegressionFile(int file) {
     }
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", startDay_, ".", startMonth_, ".",
-                   startYear_, ", ", startHour_, ". h not found!");
+        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", start_.day, ".", start_.month, ".",
+                   start_.year, ", ", start_.hour, ". h not found!");
         throw 51;
     }
     takeRegressionRow(file, row, coefficients);
@@ -823,8 +801,8 @@ void Interpolator::nextRegressionRow(int file) {
     // date); after rewindToStart there is none, so the start row is read
     // again even when the data had reached the end date. Method 3 leaves the
     // end to its station file.
-    const int lastKey = lastRegression_[file].key;
-    if (file == 1 && parameters_->method != 3 && lastKey != kNoRowKey && lastKey >= period.endKey) state_.endOfData = 1;
+    const RowTrack& last = lastRegression_[file];
+    if (file == 1 && parameters_->method != 3 && last.taken && last.date >= period.end) state_.endOfData = 1;
     if (state_.endOfData) return;
     MeteoRowBlock& block = state_.regressionInput[file].rows;
     const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->regressionFileNames[file],
@@ -839,19 +817,18 @@ void Interpolator::nextRegressionRow(int file) {
 
 void Interpolator::advanceStep() {
     if (state_.endOfData) return;
-    const int lastHour = currentHour, lastDay = currentDay, lastMonth = currentMonth, lastYear = currentYear;
+    const StepDate lastDate = currentDate;
 
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount && !state_.endOfData; ++file) nextStationRow(file);
         if (!state_.endOfData) {
             for (int file = 1; file < parameters_->stationFileCount; ++file) {
-                if (state_.rowYear[file] == state_.rowYear[0] && state_.rowMonth[file] == state_.rowMonth[0] &&
-                    state_.rowDay[file] == state_.rowDay[0] && state_.rowHour[file] == state_.rowHour[0])
-                    continue;
+                if (state_.rowDate[file] == state_.rowDate[0]) continue;
                 writeEntry(diagnostics, "FATAL: error reading date from stationfiles:");
                 for (int i = 0; i < parameters_->stationFileCount; ++i)
-                    writeEntry(diagnostics, "file ", parameters_->stationFileNames[i], ": YYYY=", state_.rowYear[i],
-                               ", MM=", state_.rowMonth[i], ", DD=", state_.rowDay[i], ", HH=", state_.rowHour[i]);
+                    writeEntry(diagnostics, "file ", parameters_->stationFileNames[i],
+                               ": YYYY=", state_.rowDate[i].year, ", MM=", state_.rowDate[i].month,
+                               ", DD=", state_.rowDate[i].day, ", HH=", state_.rowDate[i].hour);
                 writeEntry(diagnostics);
                 throw 73;
             }
@@ -862,18 +839,17 @@ void Interpolator::advanceStep() {
         }
     }
     if (usesRegressionFile() && !state_.endOfData) {
-        const int hour = state_.rowHour[0], day = state_.rowDay[0], month = state_.rowMonth[0],
-                  year = state_.rowYear[0];
+        const StepDate stationDate = state_.rowDate[0];
         nextRegressionRow(1);
-        if (parameters_->method == 3 && !state_.endOfData &&
-            (currentHour != hour || currentDay != day || currentMonth != month || currentYear != year)) {
+        if (parameters_->method == 3 && !state_.endOfData && currentDate != stationDate) {
             writeEntry(diagnostics,
                        "FATAL: -----------------------------------------------------------------------------\n"
                        "error in date column of ",
                        moduleName, " for IDW*Regress \n\nDate from station/regress file ",
-                       parameters_->stationFileNames[0], ":\n", day, ".", month, ".", year, " ", hour,
-                       " h\n\nbut date from regres file ", parameters_->regressionFileNames[1], ":\n", currentDay, ".",
-                       currentMonth, ".", currentYear, " ", currentHour,
+                       parameters_->stationFileNames[0], ":\n", stationDate.day, ".", stationDate.month, ".",
+                       stationDate.year, " ", stationDate.hour, " h\n\nbut date from regres file ",
+                       parameters_->regressionFileNames[1], ":\n", currentDate.day, ".", currentDate.month, ".",
+                       currentDate.year, " ", currentDate.hour,
                        " h\n\n-----------------------------------------------------------------------------\n");
             throw 52;
         }
@@ -886,10 +862,7 @@ void Interpolator::advanceStep() {
     }
     // The data of the last step stay current when the input has ended.
     if (state_.endOfData) {
-        currentHour = lastHour;
-        currentDay = lastDay;
-        currentMonth = lastMonth;
-        currentYear = lastYear;
+        currentDate = lastDate;
     }
 }
 
@@ -902,11 +875,8 @@ void Interpolator::rewindToStart() {
         block.fileEnded = false;
     };
     auto startRowDate = [&](int file) {
-        state_.rowHour[file] = startHour_;
-        state_.rowDay[file] = startDay_;
-        state_.rowMonth[file] = startMonth_;
-        state_.rowYear[file] = startYear_;
-        lastRow_[file].key = kNoRowKey;
+        state_.rowDate[file] = start_;
+        lastRow_[file].taken = false;
         state_.stationInput[file].nextOffset = state_.stationInput[file].rewindOffset;
         state_.stationInput[file].nextLine = state_.stationInput[file].startLine;
     };
@@ -919,7 +889,7 @@ void Interpolator::rewindToStart() {
     if (usesRegressionFile()) {
         state_.regressionInput[1].nextOffset = state_.regressionInput[1].rewindOffset;
         state_.regressionInput[1].nextLine = state_.regressionInput[1].startLine;
-        lastRegression_[1].key = kNoRowKey;
+        lastRegression_[1].taken = false;
         resetBlock(state_.regressionInput[1].rows);
     }
     if (parameters_->method == 9) {

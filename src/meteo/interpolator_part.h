@@ -3,6 +3,7 @@
 #define KORVO_METEO_INTERPOLATOR_PART_H
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "meteo/interpolator.h"
 
@@ -12,14 +13,10 @@ public:
 
     void setWarningSwitch(int flag) override { object_->setWarningSwitch(flag); }
     void setHourShift(double hours) override { object_->setHourShift(hours); }
-    void getDataDate(int& hour, int& day, int& month, int& year) override {
-        object_->getDataDate(hour, day, month, year);
-    }
+    StepDate getDataDate() override { return object_->getDataDate(); }
     int getMethod() override { return object_->getMethod(); }
     void fitElevationRegression(int file) override { object_->fitElevationRegression(file); }
-    void interpolateStep(int hour, int day, int month, int year) override {
-        object_->interpolateStep(hour, day, month, year);
-    }
+    void interpolateStep(StepDate date) override { object_->interpolateStep(date); }
     void writeResultGrid() override { object_->writeResultGrid(); }
     void advanceStep() override { object_->advanceStep(); }
     int isEndOfData() override { return object_->isEndOfData(); }

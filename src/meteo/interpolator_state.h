@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
+
 // Rows of one input file held in memory: a block of about two megabytes
 // that is refilled from the file's saved offset when it is used up.
 struct MeteoRowBlock {
@@ -23,6 +25,8 @@ struct MeteoRowBlock {
         int badFields = 0;       // values that were absent or no number
         int gaps = 0;            // regression rows: kNoRegression | kNoTrend
         bool endMarker = false;  // year, month and day 0: the data end here
+
+        StepDate date() const { return StepDate{year, month, day, hour}; }
     };
     static constexpr int kNoRegression = 1;  // a band coefficient was missing: a1 set missing
     static constexpr int kNoTrend = 2;       // cx or cy was missing: c0 set missing
@@ -87,7 +91,7 @@ struct InterpolatorState {
     // Where the input files stand: the date of the current row of each file
     // and, per station file (0: also the input list) and regression file, the
     // rows in memory and the offsets to refill and rewind them.
-    int rowHour[2] = {}, rowDay[2] = {}, rowMonth[2] = {}, rowYear[2] = {};
+    StepDate rowDate[2];
     InputFilePosition stationInput[2];
     InputFilePosition regressionInput[2];
     std::string currentGridFile;   // method 9: grid of the current input-list row

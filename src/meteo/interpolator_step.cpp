@@ -33,12 +33,12 @@ const double kScenarioSearchStart = 1e15;
 
 // ---- The step -------------------------------------------------------------
 
-void Interpolator::interpolateStep(int hour, int day, int month, int year) {
-    checkStepDate(hour, day, month, year);
-    writeProgressLine(hour, day, month, year);
+void Interpolator::interpolateStep(StepDate date) {
+    checkStepDate(date);
+    writeProgressLine(date);
     if (parameters_->SzenUse == 1) {
         if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) {
-            if (currentMonth != state_.scenarioGridMonth) loadScenarioGrid(currentMonth);
+            if (currentDate.month != state_.scenarioGridMonth) loadScenarioGrid(currentDate.month);
         } else {
             updateScenarioDayValues();
         }
@@ -54,8 +54,9 @@ void Interpolator::interpolateStep(int hour, int day, int month, int year) {
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
         // (nodata before the first), and the log says they are old.
-        writeEntry(diagnostics, "WARNING: no valid input data for ", moduleName, " at ", currentDay, ".", currentMonth,
-                   ".", currentYear, " ", currentHour, ". h: the grid keeps the values of the previous step");
+        writeEntry(diagnostics, "WARNING: no valid input data for ", moduleName, " at ", currentDate.day, ".",
+                   currentDate.month, ".", currentDate.year, " ", currentDate.hour,
+                   ". h: the grid keeps the values of the previous step");
     }
     feedStatistic();
     requireValuesForModel();
@@ -76,8 +77,8 @@ void Interpolator::requireValuesForModel() {
     // only goes to the output files may keep its gaps.
     if (!gridTable || grids_.ownIndex <= 0 || !gridTable[grids_.ownIndex].readByName) return;
     if (keptPreviousGrid_ && !gridComputed_) {
-        writeEntry(diagnostics, "FATAL: no valid input data for ", moduleName, " at ", currentDay, ".", currentMonth, ".",
-                   currentYear, " ", currentHour, ". h in ", inputFileNames(),
+        writeEntry(diagnostics, "FATAL: no valid input data for ", moduleName, " at ", currentDate.day, ".",
+                   currentDate.month, ".", currentDate.year, " ", currentDate.hour, ". h in ", inputFileNames(),
                    ": there is no grid of a previous step to keep, and the model reads ", moduleName);
         throw 1050;
     }
@@ -95,28 +96,32 @@ void Interpolator::requireValuesForModel() {
     }
     if (missingCells == 0) return;
     writeEntry(diagnostics, "FATAL: ", moduleName, " has no value (nodata) at ", missingCells, " catchment cells at ",
-               currentDay, ".", currentMonth, ".", currentYear, " ", currentHour, ". h, the first in row ",
-               firstRowMissing, ", column ", firstColumnMissing, " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
-               ", y=", grids_.coordYGrid[firstRowMissing][firstColumnMissing],
-               "), and the model reads ", moduleName,
+               currentDate.day, ".", currentDate.month, ".", currentDate.year, " ", currentDate.hour,
+               ". h, the first in row ", firstRowMissing, ", column ", firstColumnMissing,
+               " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
+               ", y=", grids_.coordYGrid[firstRowMissing][firstColumnMissing], "), and the model reads ", moduleName,
                " there (no station within the maximum distance, a cell outside the area the method covers, or a "
                "hole in the input grid)");
     throw 1050;
 }
 
-void Interpolator::checkStepDate(int hour, int day, int month, int year) {
-    if (hour == currentHour && day == currentDay && month == currentMonth && year == currentYear) return;
+void Interpolator::checkStepDate(StepDate date) {
+    if (date.hour == currentDate.hour && date.day == currentDate.day && date.month == currentDate.month &&
+        date.year == currentDate.year)
+        return;
     writeEntry(diagnostics, "FATAL: -----------------------------------------------------------------------------\n",
                "error in date columns of ", moduleName,
-               "\n\nfirst Meteo data set (this is the set from which data is get:\n", day, ".", month, ".", year, " ",
-               hour, ". h\n\nbut in ", moduleName, ":\n", currentDay, ".", currentMonth, ".", currentYear, " ",
-               currentHour, ". h\n\n-----------------------------------------------------------------------------\n");
+               "\n\nfirst Meteo data set (this is the set from which data is get:\n", date.day, ".", date.month, ".",
+               date.year, " ", date.hour, ". h\n\nbut in ", moduleName, ":\n", currentDate.day, ".", currentDate.month,
+               ".", currentDate.year, " ", currentDate.hour,
+               ". h\n\n-----------------------------------------------------------------------------\n");
     throw 52;
 }
 
-void Interpolator::writeProgressLine(int hour, int day, int month, int year) {
-    if (!progressLineDue(hour, day, month, year)) return;
-    diagnostics->setWidth(20) << moduleName << " " << day << "." << month << "." << year << " " << hour << ". h ";
+void Interpolator::writeProgressLine(StepDate date) {
+    if (!progressLineDue(date)) return;
+    diagnostics->setWidth(20) << moduleName << " " << date.day << "." << date.month << "." << date.year << " "
+                              << date.hour << ". h ";
     if (parameters_->SzenUse == 1) *diagnostics << "using scenarios!";
     writeEntry(diagnostics);
 }
@@ -146,8 +151,8 @@ void Interpolator::loadScenarioGrid(int month) {
 }
 
 void Interpolator::updateScenarioDayValues() {
-    const int m = currentMonth;
-    const int day = currentDay;
+    const int m = currentDate.month;
+    const int day = currentDate.day;
     if (m < 1 || m > 12) return;
     const int next = m == 12 ? 1 : m + 1;
     const int previous = m == 1 ? 12 : m - 1;
@@ -538,7 +543,7 @@ void Interpolator::warnNoStation(const char* prefix, double x, double y) {
 void Interpolator::feedStatistic() {
     // The cells were added while they were computed; a kept grid is no new
     // data: the zones get no valid cell (missing).
-    if (statistic_) statistic_->endStep(currentYear, currentMonth, currentDay, currentHour);
+    if (statistic_) statistic_->endStep(currentDate);
 }
 
 // ---- Point methods --------------------------------------------------------

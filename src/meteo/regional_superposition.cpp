@@ -94,13 +94,10 @@ RegionalSuperposition::~RegionalSuperposition() {
     entities_.clear();
 }
 
-void RegionalSuperposition::timeStep(int hour, int day, int month, int year) {
-    currentHour = hour;
-    currentDay = day;
-    currentMonth = month;
-    currentYear = year;
+void RegionalSuperposition::timeStep(StepDate date) {
+    currentDate = date;
     if (moduleSwitch == 0) return;
-    for (auto& entity : entities_) entity->compute(hour, day, month, year);
+    for (auto& entity : entities_) entity->compute(date);
 }
 
 void RegionalSuperposition::writeOutput() {
@@ -258,11 +255,8 @@ void SuperpositionEntity::createOutput() {
     statistic_->writeHeader(name_, o.moduleName, o.statisticRecords(), o.statisticRecordCount());
 }
 
-void SuperpositionEntity::compute(int hour, int day, int month, int year) {
-    hour_ = hour;
-    day_ = day;
-    month_ = month;
-    year_ = year;
+void SuperpositionEntity::compute(StepDate date) {
+    date_ = date;
     RegionalSuperposition& o = owner_;
     const double nodata = o.nodata;
     const int layers = o.zoneTables.regionCount < 3 ? o.zoneTables.regionCount : 3;
@@ -301,7 +295,7 @@ void SuperpositionEntity::writeOutput() {
         if (!(value > o.nodata) || !o.zoneTables.codeToZone || code < 0.0 || code > o.zoneTables.maxZoneCode) return;
         statistic_->addCell(r, c, o.zoneTables.codeToZone[static_cast<int>(code)], value, 1.0);
     });
-    statistic_->endStep(year_, month_, day_, hour_);
+    statistic_->endStep(date_);
 }
 
 void SuperpositionEntity::flushStatistics() {

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/model_cells.h"
 #include "framework/submodel.h"
 
@@ -60,7 +61,7 @@ public:
 
     virtual void writeOutput();
     virtual void flushStatistics();
-    virtual void compute(int hour, int day, int month, int year);
+    virtual void compute(StepDate date);
     // Frees and unregisters the output grid and deletes the statistic
     // (which writes its pending rows); a second call does nothing.
     virtual void finish();
@@ -76,7 +77,7 @@ public:
 
 private:
     RegionalSuperposition& owner_;
-    int year_ = 0, month_ = 0, day_ = 0, hour_ = 0;
+    StepDate date_;
     std::string name_;
     std::vector<SuperpositionInput> inputs_;
     Grid outputGrid_ = nullptr;
@@ -107,7 +108,7 @@ public:
                           StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~RegionalSuperposition() override;
 
-    void timeStep(int hour, int day, int month, int year) override;
+    void timeStep(StepDate date) override;
     virtual void writeOutput();
     virtual void flushStatistics();
 

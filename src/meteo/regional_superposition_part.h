@@ -3,6 +3,7 @@
 #define KORVO_METEO_REGIONAL_SUPERPOSITION_PART_H
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "meteo/regional_superposition.h"
 
@@ -11,7 +12,7 @@ public:
     using ModelObjectPart::ModelObjectPart;
 
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
-    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void timeStep(StepDate date) override { object_->timeStep(date); }
     void writeOutput() override { object_->writeOutput(); }
     void flushStatistics() override { object_->flushStatistics(); }
 };

@@ -83,7 +83,7 @@ bool AssimilationList::next(AssimilationRecord& record) {
                           fileName_, " holds the year ", read.year, "; the dates of a list lie in the years ",
                           kFirstYear, "..", kLastYear);
         if (parsed && validDate(read)) {
-            read.time = utcHours(read.year, read.month, read.day, read.hour);
+            read.time = utcHours(StepDate{read.year, read.month, read.day, read.hour});
             record = read;
             return true;
         }

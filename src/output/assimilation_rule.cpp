@@ -30,14 +30,14 @@ bool AssimilationRule::startList(const std::string& fileName, AssimilationList::
     return true;
 }
 
-void AssimilationRule::apply(int hour, int day, int month, int year) {
-    const long long now = utcHours(year, month, day, hour);
+void AssimilationRule::apply(StepDate date) {
+    const long long now = utcHours(date);
     while (hasNext_ && next_.time <= now) {
         if (next_.time < now)
             writeEntry(diagnostics_, "INFO: data assimilation: the record of ", next_.day, ".", next_.month, ".",
                        next_.year, " ", next_.hour, " h (line ", next_.line, " of list file ", list_->fileName(),
-                       ") lies between two model times; it is applied at ", day, ".", month, ".", year, " ", hour,
-                       " h");
+                       ") lies between two model times; it is applied at ", date.day, ".", date.month, ".", date.year,
+                       " ", date.hour, " h");
         applyRecord(next_);
         afterRecord();
         hasNext_ = list_->next(next_);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/calendar.h"
 #include "output/assimilation_list.h"
 
 class DiagnosticsStream;
@@ -29,7 +30,7 @@ public:
 
     // Applies every record dated at or before the step's date that was not
     // applied yet, in list order.
-    void apply(int hour, int day, int month, int year);
+    void apply(StepDate date);
 
     // The record applied next; none at the end of the list.
     const AssimilationRecord* nextRecord() const { return hasNext_ ? &next_ : nullptr; }

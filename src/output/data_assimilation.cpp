@@ -51,7 +51,7 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     cells_.build(*this, mpiRegions_);
     int count = 0;
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
-    const long long start = utcHours(startYear, startMonth, startDay, startHour);
+    const long long start = utcHours(period.start);
     for (int i = 1; i <= count; ++i) {
         const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, count, kRuleError);
         const std::string kind = ruleKind(text);
@@ -84,13 +84,13 @@ void DataAssimilation::addReservoirRule(const std::string& text, int number, Res
         failWithEntry(diagnostics, 1220, assimilation_text::kHead, "reservoir ", rule.lakeId,
                       assimilation_text::kNotFound);
     lakeTargets_.push_back(std::make_unique<ReservoirLakeTarget>(*reservoir));
-    reservoirRules_.push_back(std::make_unique<ReservoirAssimilationRule>(
-        rule, *lakeTargets_.back(), diagnostics, nodata, utcHours(startYear, startMonth, startDay, startHour)));
+    reservoirRules_.push_back(std::make_unique<ReservoirAssimilationRule>(rule, *lakeTargets_.back(), diagnostics,
+                                                                          nodata, utcHours(period.start)));
 }
 
-void DataAssimilation::timeStep(int hour, int day, int month, int year) {
+void DataAssimilation::timeStep(StepDate date) {
     if (moduleSwitch == 0) return;
-    Submodel::timeStep(hour, day, month, year);
-    for (auto& rule : gridRules_) rule->apply(hour, day, month, year);
-    for (auto& rule : reservoirRules_) rule->apply(hour, day, month, year);
+    Submodel::timeStep(date);
+    for (auto& rule : gridRules_) rule->apply(date);
+    for (auto& rule : reservoirRules_) rule->apply(date);
 }

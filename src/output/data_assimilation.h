@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_cells.h"
 #include "framework/submodel.h"
 #include "output/assimilation_rule.h"
@@ -35,7 +36,7 @@ public:
     ~DataAssimilation() override;
 
     // The step entry, then every grid rule, then every reservoir rule, each in rule order.
-    void timeStep(int hour, int day, int month, int year) override;
+    void timeStep(StepDate date) override;
 
     int gridRuleCount() const { return static_cast<int>(gridRules_.size()); }
 

@@ -3,6 +3,7 @@
 #define KORVO_OUTPUT_DATA_ASSIMILATION_PART_H
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "output/data_assimilation.h"
 
@@ -11,7 +12,7 @@ public:
     using ModelObjectPart::ModelObjectPart;
 
     int getModuleSwitch() override { return object_->getModuleSwitch(); }
-    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void timeStep(StepDate date) override { object_->timeStep(date); }
 };
 
 #endif

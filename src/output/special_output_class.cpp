@@ -42,8 +42,8 @@ void SpecialOutputClass::readFiles() {
     }
 }
 
-void SpecialOutputClass::appendRows(int hour, int day, int month, int year) {
-    for (auto& file : files_) file->appendRow(hour, day, month, year);
+void SpecialOutputClass::appendRows(StepDate date) {
+    for (auto& file : files_) file->appendRow(date);
 }
 
 void SpecialOutputClass::flushAll() {

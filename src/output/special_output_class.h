@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/submodel.h"
 #include "output/special_output_file.h"
 
@@ -26,7 +27,7 @@ public:
     ~SpecialOutputClass() override;
 
     // One row of every file for the step.
-    void appendRows(int hour, int day, int month, int year);
+    void appendRows(StepDate date);
     // Writes the buffered rows of every file.
     void flushAll();
 

@@ -84,13 +84,13 @@ void SpecialOutputFile::writeHeader() const {
     if (std::fclose(file) != 0 || failed) fail();
 }
 
-void SpecialOutputFile::appendRow(int hour, int day, int month, int year) {
+void SpecialOutputFile::appendRow(StepDate date) {
     double* values = row_.data();
     for (const SpecialOutputEntity& entity : entities_) {
         entity.collectValues(values);
         values += entity.pointCount();
     }
-    rows_.addRow(year, month, day, hour, row_.data());
+    rows_.addRow(date, row_.data());
     if (rows_.full()) flush();
 }
 

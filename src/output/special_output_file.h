@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/buffered_table_writer.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "output/special_output_entity.h"
 
@@ -29,7 +30,7 @@ public:
     SpecialOutputFile& operator=(const SpecialOutputFile&) = delete;
 
     // Buffers the row of this step; a full buffer is written.
-    void appendRow(int hour, int day, int month, int year);
+    void appendRow(StepDate date);
     // Appends the buffered rows to the file. Failures: the file cannot be
     // opened, exit 65; not written completely, exit 18.
     void flush();

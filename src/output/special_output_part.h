@@ -3,6 +3,7 @@
 #define KORVO_OUTPUT_SPECIAL_OUTPUT_PART_H
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "output/special_output_class.h"
 
@@ -10,9 +11,7 @@ class SpecialOutputClassPart final : public ModelObjectPart<SpecialOutputPart, S
 public:
     using ModelObjectPart::ModelObjectPart;
 
-    void collectRows(int hour, int day, int month, int year) override {
-        object_->appendRows(hour, day, month, year);
-    }
+    void collectRows(StepDate date) override { object_->appendRows(date); }
     void flushFiles() override { object_->flushAll(); }
 };
 

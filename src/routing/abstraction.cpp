@@ -126,11 +126,9 @@ void Abstraction::openInputTable(const Context& c, const std::string& what) {
         input_->nextRow();
         failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
         if (input_->getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.day, ".", c.month, ".",
-                          c.year, ", ", c.hour, ". h in ", inputFile_, " not found.");
-        int y = 0, m = 0, d = 0, h = 0;
-        rowDate(*input_, y, m, d, h);
-        if (y == c.year && m == c.month && d == c.day && h == c.hour) break;
+            failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.start.day, ".", c.start.month,
+                          ".", c.start.year, ", ", c.start.hour, ". h in ", inputFile_, " not found.");
+        if (rowDate(*input_) == c.start) break;
     }
 }
 
@@ -173,7 +171,7 @@ double Abstraction::capAtTarget(double value, double tributaryFlow, const RuleBl
     return value;
 }
 
-double Abstraction::computeAbstraction(double& abstracted, double available, int year, int month, int day, int hour) {
+double Abstraction::computeAbstraction(double& abstracted, double available, StepDate date) {
     const double R = std::max(0.0, available - abstracted);
     double x = 0.0;
     if (mode_ == kIntern || mode_ == kExtern) {
@@ -182,16 +180,16 @@ double Abstraction::computeAbstraction(double& abstracted, double available, int
         x = std::min(maximum_, std::max(0.0, D));
     } else if (mode_ == kFromFile) {
         failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
-        if (month > 0) {
+        if (date.month > 0) {
             if (input_->getStatus() >= TableFileReader::kEndOfData)
                 failWithEntry(diagnostics_, kTableEnd, "FATAL: error reading from ", inputFile_, " for abstraction ",
                               number_, "\nreached end of file!");
-            int y = 0, m = 0, d = 0, h = 0;
-            rowDate(*input_, y, m, d, h);
-            if (y != year || m != month || d != day || h != hour)
+            const StepDate read = rowDate(*input_);
+            if (read != date)
                 failWithEntry(diagnostics_, kTableDateError, "FATAL: error comparing dates in ", inputFile_,
-                              " (abstraction ", number_, "):\n     read: ", y, ".", m, ".", d, ", ", h,
-                              ". h,\nshould be: ", year, ".", month, ".", day, ", ", hour, ". h.\n");
+                              " (abstraction ", number_, "):\n     read: ", read.year, ".", read.month, ".", read.day,
+                              ", ", read.hour, ". h,\nshould be: ", date.year, ".", date.month, ".", date.day, ", ",
+                              date.hour, ". h.\n");
         }
         double v = input_->getValue(inputColumn_);
         // The warm-up (month 0) reads the start row that the first step reads
@@ -199,19 +197,19 @@ double Abstraction::computeAbstraction(double& abstracted, double available, int
         if (v <= -9998.0)
             v = 0.0;
         else
-            v = month > 0 ? dischargeOfRow(*input_, diagnostics_, "abstraction", number_, v) : std::max(0.0, v);
+            v = date.month > 0 ? dischargeOfRow(*input_, diagnostics_, "abstraction", number_, v) : std::max(0.0, v);
         x = std::min(R, toMm(v));
-        if (month > 0) input_->nextRow();
+        if (date.month > 0) input_->nextRow();
     } else if (mode_ == kInternWithRule || mode_ == kExternWithRule) {
-        x = std::min(R, evaluateRuleTable(toM3s(available), year, month, day, hour));
+        x = std::min(R, evaluateRuleTable(toM3s(available), date));
     }
     x = std::max(0.0, std::min(x, R));
     abstracted += x;
     return x;
 }
 
-double Abstraction::evaluateRuleTable(double Q, int, int month, int day, int) const {
-    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(month, day));
+double Abstraction::evaluateRuleTable(double Q, StepDate date) const {
+    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(date.month, date.day));
     double value = rules_.evaluate(Q, b);
     if (targetIndex_ > 0 && targetTributary_ > 0 && flows_) {
         const double qt = flows_->I(0, targetTributary_) * targetArea_ / (0.06 * dt_);
@@ -220,9 +218,9 @@ double Abstraction::evaluateRuleTable(double Q, int, int month, int day, int) co
     return toMm(std::max(0.0, value));
 }
 
-double Abstraction::evaluateWeeklyRule(double key, int year, int month, int day, int hour) const {
-    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(month, day));
-    if (!rules_.active(b.governing, year, month, day, hour)) return 0.0;
+double Abstraction::evaluateWeeklyRule(double key, StepDate date) const {
+    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(date.month, date.day));
+    if (!rules_.active(b.governing, date)) return 0.0;
     double value = rules_.evaluate(key, b);
     if (targetIndex_ > 0 && targetTributary_ > 0 && flows_ && flows_->B(0, targetTributary_)) {
         const double qt = flows_->B(0, targetTributary_)[1] * targetArea_ / (0.06 * dt_);
@@ -231,10 +229,10 @@ double Abstraction::evaluateWeeklyRule(double key, int year, int month, int day,
     return std::max(0.0, value);
 }
 
-void Abstraction::addOutputRow(int year, int month, int day, int hour, const double* values) {
+void Abstraction::addOutputRow(StepDate date, const double* values) {
     if (!writesTable()) return;
     if (writer_.full()) flushTableRows(writer_, diagnostics_);
-    writer_.addRow(year, month, day, hour, values);
+    writer_.addRow(date, values);
 }
 
 void Abstraction::flushBuffer() {

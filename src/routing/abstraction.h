@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "framework/buffered_table_writer.h"
+#include "framework/calendar.h"
 #include "framework/table_file_reader.h"
 #include "routing/rule_table.h"
 
@@ -45,7 +46,7 @@ public:
         double divisor = 1.0;
         double dt = 60.0;  // [min]
         std::string outputDirectory;
-        int year = 0, month = 0, day = 0, hour = 0;  // first step
+        StepDate start;  // first step
     };
 
     // `text` is the element behind its number, up to the next element.
@@ -80,18 +81,18 @@ public:
 
     // The amount taken this step [mm], at most available - abstracted
     // (never below 0); adds it to `abstracted`.
-    double computeAbstraction(double& abstracted, double available, int year, int month, int day, int hour);
+    double computeAbstraction(double& abstracted, double available, StepDate date);
     // Modes 6 and 7: the rule amount for the discharge Q [m3/s], in [mm].
-    double evaluateRuleTable(double Q, int year, int month, int day, int hour) const;
+    double evaluateRuleTable(double Q, StepDate date) const;
     // Mode 8: the rate [m3/s] for the reservoir's volume (or its running
     // mean) `key` [m3]; 0 outside the rule's window.
-    double evaluateWeeklyRule(double key, int year, int month, int day, int hour) const;
+    double evaluateWeeklyRule(double key, StepDate date) const;
     // Mode 8: the rate [m3/s] the reservoir delivered in the step.
     double deliveredRate() const { return rate_; }
     void setDeliveredRate(double rate) { rate_ = rate; }
 
     // Buffers a row of the table (water [m3/s], then the tracer rows).
-    void addOutputRow(int year, int month, int day, int hour, const double* values);
+    void addOutputRow(StepDate date, const double* values);
     void flushBuffer();
 
     // [m3/s] <-> [mm per step] over TG area / divisor; the exact inverse of

@@ -211,11 +211,10 @@ void Reservoir::connect(const std::map<int, Reservoir*>& reservoirs) {
 }
 
 void Reservoir::computeBalance(double dt, double irrigation, double abstraction, const double* inflowConcentrations,
-                              double inflow, Abstraction* const* abstractions, int count, int year, int month, int day,
-                              int hour) {
+                               double inflow, Abstraction* const* abstractions, int count, StepDate date) {
     const double T = 60.0 * dt;
     const double Vin = T * inflow;
-    qin_ = year > 0 ? Vin : 0.0;
+    qin_ = date.year > 0 ? Vin : 0.0;
     qgw_ = etr_ = prec_ = 0.0;
     previous_ = state_;
     double& V = state_[0];
@@ -224,8 +223,8 @@ void Reservoir::computeBalance(double dt, double irrigation, double abstraction,
     V -= irrig_;
     abstr_ = std::min(std::max(0.0, abstraction), V);
     V -= abstr_;
-    if (lake_ && year > 0) exchangeWithLakeCells(T);
-    if (year > 0) {
+    if (lake_ && date.year > 0) exchangeWithLakeCells(T);
+    if (date.year > 0) {
         for (int t = 1; t <= tracerCount_; ++t) {
             double& c = state_[static_cast<std::size_t>(t)];
             if (tracers_ && tracers_[t].radioactive == 1) c *= tracers_[t].decayPerStep;
@@ -233,8 +232,8 @@ void Reservoir::computeBalance(double dt, double irrigation, double abstraction,
             c = a1 + a2 > 0.0 ? (c * a1 + inflowConcentrations[t] * a2) / (a1 + a2) : 0.0;
         }
     }
-    release_ = computeRelease(abstractions, count, inflow, dt, year, month, day, hour);
-    if (year > 0) {
+    release_ = computeRelease(abstractions, count, inflow, dt, date);
+    if (date.year > 0) {
         // The reservoir's own abstractions first, never more than the water there is.
         const double there = V + Vin;
         double wanted = 0.0;
@@ -252,14 +251,14 @@ void Reservoir::computeBalance(double dt, double irrigation, double abstraction,
         V = std::max(0.0, there - taken);
     }
     release_ = std::max(0.0, std::min(release_, V / T));
-    if (year > 0) V -= release_ * T;
+    if (date.year > 0) V -= release_ * T;
     if (lake_) setLakeVolume(V);
-    qout_ = year > 0 ? release_ * T : 0.0;
+    qout_ = date.year > 0 ? release_ * T : 0.0;
     dv_ = qgw_ + qin_ + prec_ - etr_ - irrig_ - abstr_ - qout_;
     err_ = V - previous_[0] - dv_;
 }
 
-void Reservoir::addOutputRow(int year, int month, int day, int hour) {
+void Reservoir::addOutputRow(StepDate date) {
     const double T = 60.0 * dt_;
     std::size_t i = 0;
     row_[i++] = level_;
@@ -272,7 +271,7 @@ void Reservoir::addOutputRow(int year, int month, int day, int hour) {
     }
     for (int t = 1; t <= tracerCount_; ++t) row_[i++] = state_[static_cast<std::size_t>(t)];
     if (writer_.full()) flushTableRows(writer_, diagnostics_);
-    writer_.addRow(year, month, day, hour, row_.data());
+    writer_.addRow(date, row_.data());
 }
 
 void Reservoir::flushBuffer() { flushTableRows(writer_, diagnostics_); }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/buffered_table_writer.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 #include "framework/zone_tables.h"
 #include "routing/level_volume_table.h"
@@ -88,15 +89,13 @@ public:
     // The release of one step [m3/s], computed in sub-steps of dTmin from the
     // stored volume and the inflow [m3/s]; sets the rates of the reservoir's
     // mode-8 abstractions. Does not change the stored volume.
-    double computeRelease(Abstraction* const* abstractions, int count, double inflow, double dt, int year, int month,
-                          int day, int hour);
+    double computeRelease(Abstraction* const* abstractions, int count, double inflow, double dt, StepDate date);
     // The balance of one step: withdrawals (irrigation, abstraction [m3]),
     // inflow [m3/s] with its concentrations (tracers 1..t), release and the
     // reservoir's abstractions. A date with year 0 (the warm-up) adds no
     // inflow and takes out no release.
     void computeBalance(double dt, double irrigation, double abstraction, const double* inflowConcentrations,
-                        double inflow, Abstraction* const* abstractions, int count, int year, int month, int day,
-                        int hour);
+                        double inflow, Abstraction* const* abstractions, int count, StepDate date);
     // Makes the reservoir a lake on the cells of "lake_codes" that hold its
     // number: checks them, builds the level-volume table and writes it to
     // "W_V_Table_<nn>.dat". fromGrids takes the volume from the ponding
@@ -113,7 +112,7 @@ public:
     // Data assimilation: an observed level and the volume that belongs to it.
     void setLevelAndVolume(double level, double volume);
 
-    void addOutputRow(int year, int month, int day, int hour);
+    void addOutputRow(StepDate date);
     void flushBuffer();
 
     int number() const { return number_; }
@@ -146,10 +145,8 @@ public:
     static double manningStrickler(double W, double y, double J, double kst);
 
 private:
-    double releaseByRules(Abstraction* const* abstractions, int count, double inflow, double dt, int year, int month,
-                          int day, int hour);
-    double releaseByConnection(Abstraction* const* abstractions, int count, double inflow, double dt, int year,
-                               int month, int day, int hour);
+    double releaseByRules(Abstraction* const* abstractions, int count, double inflow, double dt, StepDate date);
+    double releaseByConnection(Abstraction* const* abstractions, int count, double inflow, double dt, StepDate date);
     [[noreturn]] void fail(int code, const std::string& text) const;
     // The set-up from the description: its output file, start volume [m3]
     // and concentrations, sub-step [s] and running-mean window [h]; then the

@@ -13,22 +13,20 @@ double Reservoir::manningStrickler(double W, double y, double J, double kst) {
     return J < 0.0 ? -Q : Q;
 }
 
-double Reservoir::computeRelease(Abstraction* const* abstractions, int count, double inflow, double dt, int year,
-                                int month, int day, int hour) {
+double Reservoir::computeRelease(Abstraction* const* abstractions, int count, double inflow, double dt, StepDate date) {
     accumulated_.assign(static_cast<std::size_t>(count), 0.0);
-    const double mean = connection_ ? releaseByConnection(abstractions, count, inflow, dt, year, month, day, hour)
-                                    : releaseByRules(abstractions, count, inflow, dt, year, month, day, hour);
+    const double mean = connection_ ? releaseByConnection(abstractions, count, inflow, dt, date)
+                                    : releaseByRules(abstractions, count, inflow, dt, date);
     for (int a = 0; a < count; ++a)
         if (abstractions[a]->mode() == Abstraction::kInternFromReservoir)
             abstractions[a]->setDeliveredRate(accumulated_[static_cast<std::size_t>(a)] / (60.0 * dt));
     return mean;
 }
 
-double Reservoir::releaseByRules(Abstraction* const* abstractions, int count, double inflow, double dt, int year,
-                                int month, int day, int hour) {
+double Reservoir::releaseByRules(Abstraction* const* abstractions, int count, double inflow, double dt, StepDate date) {
     const double step = dTmin_;
     const int S = static_cast<int>(60.0 * dt / step);
-    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(month, day));
+    const RuleBlend b = rules_.blend(dayOfYearWithoutLeap(date.month, date.day));
     // Running mean of the volume over the window.
     const int window = static_cast<int>(recent_.size());
     recent_[static_cast<std::size_t>(recentNext_)] = state_[0];
@@ -41,7 +39,7 @@ double Reservoir::releaseByRules(Abstraction* const* abstractions, int count, do
             sum += recent_[static_cast<std::size_t>((recentNext_ - 1 - j + window) % window)];
         E = sum / recentCount_;
     }
-    const bool active = !rules_.empty() && rules_.active(b.governing, year, month, day, hour);
+    const bool active = !rules_.empty() && rules_.active(b.governing, date);
     const double cap = rules_.empty() ? -1.0 : rules_.cap(b);
     double V = state_[0];
     double mean = 0.0;
@@ -64,7 +62,7 @@ double Reservoir::releaseByRules(Abstraction* const* abstractions, int count, do
             Abstraction& al = *abstractions[a];
             if (al.mode() != Abstraction::kInternFromReservoir) continue;
             const double before = runningAvg_ > 1 ? E : V;
-            double amount = al.evaluateWeeklyRule(before, year, month, day, hour) * step;
+            double amount = al.evaluateWeeklyRule(before, date) * step;
             // An abstraction leaves at least 90 % of the volume it saw.
             amount = std::max(0.0, std::min(amount, V - 0.9 * before));
             V -= amount;
@@ -83,8 +81,8 @@ double Reservoir::spill(double V, double inflow, const RuleBlend& b) const {
     return inflow > release && volumeToLevel(V) > spillLevel + 0.5 ? inflow : release;
 }
 
-double Reservoir::releaseByConnection(Abstraction* const* abstractions, int count, double inflow, double dt, int year,
-                                     int month, int day, int hour) {
+double Reservoir::releaseByConnection(Abstraction* const* abstractions, int count, double inflow, double dt,
+                                      StepDate date) {
     const double step = dTmin_;
     const int S = static_cast<int>(60.0 * dt / step);
     const double A = area_;
@@ -123,7 +121,7 @@ double Reservoir::releaseByConnection(Abstraction* const* abstractions, int coun
         for (int a = 0; a < count; ++a) {
             Abstraction& al = *abstractions[a];
             if (al.mode() != Abstraction::kInternFromReservoir) continue;
-            double amount = al.evaluateWeeklyRule(V, year, month, day, hour) * step;
+            double amount = al.evaluateWeeklyRule(V, date) * step;
             amount = std::max(0.0, std::min(amount, V));
             V -= amount;
             accumulated_[static_cast<std::size_t>(a)] += amount;

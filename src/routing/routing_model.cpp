@@ -222,10 +222,7 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
     context.area0 = &area0_;
     context.area1 = &area1_;
     context.codeToIndex = &ranking_.codeToZone;
-    context.startYear = startYear;
-    context.startMonth = startMonth;
-    context.startDay = startDay;
-    context.startHour = startHour;
+    context.start = period.start;
     context.outputDirectory = output.DefaultOutputDirectory;
 
     std::vector<int> inflowSeen(static_cast<std::size_t>(zlTotal_) + 1, 0);
@@ -414,7 +411,7 @@ void RoutingModel::openObservedWindow() {
     observedRowTaken_ = false;
     // The first row at or after the start date; the rows before it are
     // checked on the way, as every later row.
-    const long long start = stepKey(startYear, startMonth, startDay, startHour);
+    const long long start = stepKey(period.start);
     do nextObservedRow();
     while (!observedEnded() && observedKey_ < start);
     const bool found = !observedEnded();
@@ -432,35 +429,29 @@ void RoutingModel::openObservedWindow() {
     if (!found) observedState_ = std::max(observedState_, 10);
 }
 
-long long RoutingModel::stepKey(int year, int month, int day, int hour) const {
-    return hoursSinceYearOne(year, month, day, hour) * 60;
-}
+long long RoutingModel::stepKey(StepDate date) const { return hoursSinceYearOne(date) * 60; }
 
 void RoutingModel::nextObservedRow() {
     observedReader_.nextRow();
     failOnUnreadableObservedRow();
     if (observedEnded()) return;
-    int year = 0, month = 0, day = 0, hour = 0;
-    rowDate(observedReader_, year, month, day, hour);
+    const StepDate date = rowDate(observedReader_);
     const long long line = observedReader_.getLineNumber();
-    if (!isCalendarDate(year, month, day, hour))
+    if (!isCalendarDate(date))
         failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
-                      ", line ", line, ": ", day, ".", month, ".", year, " ", hour,
+                      ", line ", line, ": ", date.day, ".", date.month, ".", date.year, " ", date.hour,
                       " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
-    const long long key = stepKey(year, month, day, hour);
+    const long long key = stepKey(date);
     // Observations are matched by date: a date twice or out of order would
     // pair an observation with another step.
     if (observedRowTaken_ && key <= observedKey_)
         failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
-                      ", line ", line, ": the date ", day, ".", month, ".", year, " ", hour,
-                      " h does not follow the date ", observedDay_, ".", observedMonth_, ".", observedYear_, " ",
-                      observedHour_, " h of the row before (not later)");
+                      ", line ", line, ": the date ", date.day, ".", date.month, ".", date.year, " ", date.hour,
+                      " h does not follow the date ", observedDate_.day, ".", observedDate_.month, ".",
+                      observedDate_.year, " ", observedDate_.hour, " h of the row before (not later)");
     observedRowTaken_ = true;
     observedKey_ = key;
-    observedYear_ = year;
-    observedMonth_ = month;
-    observedDay_ = day;
-    observedHour_ = hour;
+    observedDate_ = date;
 }
 
 bool RoutingModel::fillObservedRow(std::vector<double>& row, long long key) {

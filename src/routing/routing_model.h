@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/owned_grid.h"
 #include "framework/table_file_reader.h"
 #include "framework/submodel.h"
@@ -65,7 +66,7 @@ public:
     // summary appended to the routed-discharge statistic.
     void finishRun(bool& warmStartStarted);
     void writeStorageSection(bool append);
-    void timeStep(int hour, int day, int month, int year) override;
+    void timeStep(StepDate date) override;
     void flushOutputs();
     // The reservoirs and lakes of every section, for the data assimilation.
     void collectReservoirs(std::vector<Reservoir*>& list);
@@ -121,7 +122,7 @@ private:
     void failOnUnreadableObservedRow() const;
     // Observations are matched to the steps by their dates, in minutes since
     // year 1 (a missing date is a missing observation).
-    long long stepKey(int year, int month, int day, int hour) const;
+    long long stepKey(StepDate date) const;
     bool observedEnded() const { return observedReader_.getStatus() >= TableFileReader::kEndOfData; }
     // The next row of the observed file; its date must be a calendar date
     // later than the date of the row before (else 52).
@@ -157,7 +158,7 @@ private:
     // observations while it is 0 or more, and
     // the step's own date lies beyond the file once it is below the current row.
     int observedDataRow_ = -1;
-    int observedYear_ = 0, observedMonth_ = 0, observedDay_ = 0, observedHour_ = 0;
+    StepDate observedDate_;
     long long observedKey_ = 0;  // of the reader's current row [min since year 1]
     bool observedRowTaken_ = false;  // observedKey_ holds a row read before
     std::vector<std::vector<double>> linearSums_, logSums_;  // kLags rows of 6 (n + 1) sums

@@ -47,7 +47,7 @@ void RoutingModel::initRouting() {
             savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i] = state_.flows.I(t, i);
     for (int step = 0; step < warmUpCount_; ++step) {
         spreadInputsOverSubSteps();
-        for (auto& section : state_.sections) section->routeStep(0, 0, 0, 0);
+        for (auto& section : state_.sections) section->routeStep(StepDate{});
         for (int t = 0; t < state_.flows.rows; ++t)
             for (int i = 1; i <= n_; ++i)
                 state_.flows.I(t, i) = savedInputs_[static_cast<std::size_t>(t) * (last + 1) + i];
@@ -125,15 +125,15 @@ void RoutingModel::pairInternalInflows() {
     }
 }
 
-void RoutingModel::timeStep(int hour, int day, int month, int year) {
+void RoutingModel::timeStep(StepDate date) {
     if (lakeSwitch_ != 0 && grids_.precOnLakes.get() && grids_.lakeCodesIndex > 0 && grids_.lakeInputIndex > 0)
         copyCellsWhereData(grids_.lakeInputIndex, grids_.lakeCodesIndex, grids_.precOnLakes.get());
     if (moduleSwitch == 0) return;
-    Submodel::timeStep(hour, day, month, year);
+    Submodel::timeStep(date);
     takeSubbasinRunoff();
-    for (auto& section : state_.sections) section->readInflows(year, month, day, hour);
+    for (auto& section : state_.sections) section->readInflows(date);
     spreadInputsOverSubSteps();
-    for (auto& section : state_.sections) section->routeStep(year, month, day, hour);
+    for (auto& section : state_.sections) section->routeStep(date);
 
     // Every step is compared while the window holds an observation of the file.
     if (observedOpened_ && observedDataRow_ >= 0) compareWithObserved();
@@ -146,7 +146,7 @@ void RoutingModel::timeStep(int hour, int day, int month, int year) {
         record.zoneArea += 1.0;
         record.cellCount += simulatedDischarge(i);
     }
-    statistic_->endStepWithoutTotal(year, month, day, hour);
+    statistic_->endStepWithoutTotal(date);
 }
 
 double RoutingModel::simulatedDischarge(int i) const {
@@ -194,9 +194,9 @@ void RoutingModel::compareWithObserved() {
 
 void RoutingModel::advanceObservedWindow() {
     if (observedDataRow_ < ObservedWindow::kCurrentRow)
-        writeEntry(diagnostics, "INFO: observed runoff: actual date ", currentDay, ".", currentMonth, ".", currentYear,
-                   " ", currentHour, "h not found (end of discharge file at ", observedDay_, ".", observedMonth_, ".",
-                   observedYear_, ", ", observedHour_, "h)");
+        writeEntry(diagnostics, "INFO: observed runoff: actual date ", currentDate.day, ".", currentDate.month, ".",
+                   currentDate.year, " ", currentDate.hour, "h not found (end of discharge file at ", observedDate_.day,
+                   ".", observedDate_.month, ".", observedDate_.year, ", ", observedDate_.hour, "h)");
     for (int j = 0; j + 1 < ObservedWindow::kRows; ++j)
         state_.window.rows[static_cast<std::size_t>(j)].swap(state_.window.rows[static_cast<std::size_t>(j) + 1]);
     if (observedDataRow_ >= 0) --observedDataRow_;
@@ -205,9 +205,9 @@ void RoutingModel::advanceObservedWindow() {
         // Row 20 holds the date ten steps after the next step. Past the end
         // of the file the rows are missing, never the last row again.
         const bool ended = observedEnded();
-        const long long key = stepKey(currentYear, currentMonth, currentDay, currentHour) +
-                              static_cast<long long>((ObservedWindow::kRows - ObservedWindow::kCurrentRow) *
-                                                     timeStepMinutes);
+        const long long key =
+            stepKey(currentDate) +
+            static_cast<long long>((ObservedWindow::kRows - ObservedWindow::kCurrentRow) * timeStepMinutes);
         if (fillObservedRow(row, key) || !ended) observedDataRow_ = ObservedWindow::kRows - 1;
         if (observedEnded()) {
             writeEntry(diagnostics, "INFO: end of discharge file reached!");

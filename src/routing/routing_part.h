@@ -3,6 +3,7 @@
 #define KORVO_ROUTING_ROUTING_PART_H
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "routing/routing_model.h"
 
@@ -18,7 +19,7 @@ public:
         object_->readStorageSection(storageFile, readCode);
     }
     void collectReservoirs(ReservoirList& reservoirs) override { object_->collectReservoirs(reservoirs); }
-    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void timeStep(StepDate date) override { object_->timeStep(date); }
     void flushOutputs() override { object_->flushOutputs(); }
     void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
 };

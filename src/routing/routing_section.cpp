@@ -62,10 +62,7 @@ RoutingSection::RoutingSection(const SectionContext& context, const RoutingDescr
     al.divisor = divisor_;
     al.dt = dt_;
     al.outputDirectory = context.outputDirectory;
-    al.year = context.startYear;
-    al.month = context.startMonth;
-    al.day = context.startDay;
-    al.hour = context.startHour;
+    al.start = context.start;
     for (const NumberedElement& e : d.al) abstractions_.push_back(std::make_unique<Abstraction>(al, e.number, e.text));
     for (auto& a : abstractions_) abstractionList_.push_back(a.get());
     Reservoir::Context sp;
@@ -149,14 +146,10 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
         reader.nextRow();
         failOnBadRow();
         if (reader.getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics, kTableReadError, "FATAL: starting date ", context_.startDay, ".",
-                          context_.startMonth, ".", context_.startYear, ", ", context_.startHour, ". h in ", e.file,
+            failWithEntry(diagnostics, kTableReadError, "FATAL: starting date ", context_.start.day, ".",
+                          context_.start.month, ".", context_.start.year, ", ", context_.start.hour, ". h in ", e.file,
                           " not found (search started at row ", e.row, ")");
-        int y = 0, m = 0, dd = 0, h = 0;
-        rowDate(reader, y, m, dd, h);
-        if (y == context_.startYear && m == context_.startMonth && dd == context_.startDay &&
-            h == context_.startHour)
-            break;
+        if (rowDate(reader) == context_.start) break;
     }
     // Column C counts the four date columns: column 5 is the first value.
     if (e.column < 5 || reader.getColumnCount() < e.column - 4 + context_.tracerCount)
@@ -322,7 +315,7 @@ void RoutingSection::initChannelStorage() {
     }
 }
 
-void RoutingSection::readInflows(int year, int month, int day, int hour) {
+void RoutingSection::readInflows(StepDate date) {
     for (int j = 1; j <= inflowCount(); ++j) {
         Inflow& inflow = inflows_[static_cast<std::size_t>(j)];
         if (inflow.mode != kInflowExtern) continue;
@@ -331,12 +324,11 @@ void RoutingSection::readInflows(int year, int month, int day, int hour) {
         if (reader.getStatus() >= TableFileReader::kEndOfData)
             failWithEntry(diagnostics, kTableEndError, "FATAL: error reading from ", inflow.file,
                           " (or from its buffer) for inflow ", inflow.number, "\nreached end of file!");
-        int y = 0, m = 0, d = 0, h = 0;
-        rowDate(reader, y, m, d, h);
-        if (y != year || m != month || d != day || h != hour)
+        const StepDate read = rowDate(reader);
+        if (read != date)
             failWithEntry(diagnostics, kTableDateError, "FATAL: error comparing dates in ", inflow.file,
-                          ":\n     read: ", y, ".", m, ".", d, ", ", h, ". h,\nshould be: ", year, ".", month, ".",
-                          day, ", ", hour, ". h.\n");
+                          ":\n     read: ", read.year, ".", read.month, ".", read.day, ", ", read.hour,
+                          ". h,\nshould be: ", date.year, ".", date.month, ".", date.day, ", ", date.hour, ". h.\n");
         const Channel& c = channels_[static_cast<std::size_t>(nOL_ + nSumtrib_ + j)];
         double water = reader.getValue(inflow.column - 5);
         if (water <= -9998.0) water = 0.0;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/model_object.h"
 #include "framework/table_file_reader.h"
 #include "routing/abstraction.h"
@@ -50,7 +51,7 @@ struct SectionContext {
     std::vector<double>* area0 = nullptr;
     std::vector<double>* area1 = nullptr;
     const std::vector<int>* codeToIndex = nullptr;  // subbasin code -> index 1..n (0: none)
-    int startYear = 0, startMonth = 0, startDay = 0, startHour = 0;
+    StepDate start;
     std::string outputDirectory;  // in front of relative table names
 };
 
@@ -102,9 +103,9 @@ public:
     // The extern inflows of the step (FATAL 39 at the end of a table, 36 on a
     // date that is not the step's, 38 on a row that cannot be read; a
     // negative discharge counts as 0 with a WARNING).
-    void readInflows(int year, int month, int day, int hour);
+    void readInflows(StepDate date);
     // One step of the section (routing_section_step.cpp); month 0: the warm-up.
-    void routeStep(int year, int month, int day, int hour);
+    void routeStep(StepDate date);
 
     // The abstracted amount of the last step [mm over TG area / divisor].
     double getAbstractedAmount() const { return abstracted_; }
@@ -181,9 +182,9 @@ private:
     // then its outflow.
     void routeSubChannels(int ci);
     // The abstractions of the step (routing_section_abstractions.cpp).
-    void abstract(int year, int month, int day, int hour);
+    void abstract(StepDate date);
     // The reservoirs of the step, each fed by the one before.
-    void storeInReservoirs(int year, int month, int day, int hour);
+    void storeInReservoirs(StepDate date);
     // An internal abstraction's rate [m3/s] into its intern inflow.
     void deliver(int number, double rate);
 

@@ -5,7 +5,7 @@
 
 #include "routing/routing_section.h"
 
-void RoutingSection::abstract(int year, int month, int day, int hour) {
+void RoutingSection::abstract(StepDate date) {
     abstracted_ = 0.0;
     if (abstractions_.empty()) return;
     RoutingFlowArrays& F = *flows_;
@@ -17,11 +17,11 @@ void RoutingSection::abstract(int year, int month, int day, int hour) {
     for (auto& owned : abstractions_) {
         Abstraction& a = *owned;
         if (a.mode() == Abstraction::kInternFromReservoir) continue;
-        const double x = a.computeAbstraction(abstracted_, available, year, month, day, hour);
+        const double x = a.computeAbstraction(abstracted_, available, date);
         U_[0] = a.toM3s(x);
         for (int t = 1; t < rows_; ++t)
             U_[static_cast<std::size_t>(t)] = reservoirs_.empty() ? F.I(t, T) : reservoirs_.back()->concentration(t);
-        if (month > 0) a.addOutputRow(year, month, day, hour, U_.data());
+        if (date.month > 0) a.addOutputRow(date, U_.data());
         if (a.feedsInflow()) deliver(a.number(), U_[0]);
         if (!reservoirs_.empty()) continue;
         // Taken from every sub-interval in proportion to its flow, so that
@@ -43,7 +43,7 @@ void RoutingSection::deliver(int number, double rate) {
     F.I(0, e) = rate;
 }
 
-void RoutingSection::storeInReservoirs(int year, int month, int day, int hour) {
+void RoutingSection::storeInReservoirs(StepDate date) {
     if (reservoirs_.empty()) return;
     RoutingFlowArrays& F = *flows_;
     const int T = tgIndex_;
@@ -54,23 +54,23 @@ void RoutingSection::storeInReservoirs(int year, int month, int day, int hour) {
         Reservoir& sp = *reservoirs_[r];
         const double inflow = F.I(0, T) * perMm;
         const bool last = r + 1 == reservoirs_.size();
-        const double withdrawn = last && month > 0 ? dt_ * 60.0 * abstracted_ * perMm : 0.0;
+        const double withdrawn = last && date.month > 0 ? dt_ * 60.0 * abstracted_ * perMm : 0.0;
         for (int t = 1; t < rows_; ++t) tracerSums_[static_cast<std::size_t>(t)] = F.I(t, T);
         // The abstractions fed by a reservoir take from the last one, as the others do.
         sp.computeBalance(dt_, 0.0, withdrawn, tracerSums_.data(), inflow, abstractionList_.data(),
-                          last ? static_cast<int>(abstractionList_.size()) : 0, year, month, day, hour);
+                          last ? static_cast<int>(abstractionList_.size()) : 0, date);
         for (Abstraction* a : abstractionList_) {
             if (!last || a->mode() != Abstraction::kInternFromReservoir) continue;
             U_[0] = a->deliveredRate();
             for (int t = 1; t < rows_; ++t) U_[static_cast<std::size_t>(t)] = sp.concentration(t);
             deliver(a->number(), U_[0]);
-            if (year > 0) a->addOutputRow(year, month, day, hour, U_.data());
+            if (date.year > 0) a->addOutputRow(date, U_.data());
         }
         F.I(0, T) = sp.release() / perMm;
         for (int t = 1; t < rows_; ++t) F.I(t, T) = sp.concentration(t);
         for (int k = 1; k <= nSub_; ++k)
             for (int t = 0; t < rows_; ++t) F.J(t, k, T) = F.I(t, T);
-        if (month > 0) sp.addOutputRow(year, month, day, hour);
+        if (date.month > 0) sp.addOutputRow(date);
     }
 }
 

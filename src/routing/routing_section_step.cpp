@@ -7,7 +7,7 @@
 #include "routing/routing_section.h"
 #include "routing/sub_channel.h"
 
-void RoutingSection::routeStep(int year, int month, int day, int hour) {
+void RoutingSection::routeStep(StepDate date) {
     RoutingFlowArrays& F = *flows_;
     const int T = tgIndex_;
     const std::size_t width = static_cast<std::size_t>(nSub_) + 1;
@@ -20,8 +20,8 @@ void RoutingSection::routeStep(int year, int month, int day, int hour) {
     }
     for (int ci = 1; ci <= channelCount(); ++ci) routeChannel(ci);
     writeSectionOutflow();
-    abstract(year, month, day, hour);
-    storeInReservoirs(year, month, day, hour);
+    abstract(date);
+    storeInReservoirs(date);
 }
 
 void RoutingSection::routeChannel(int ci) {

@@ -48,8 +48,8 @@ int dayOfYearWithoutLeap(int month, int day) {
     return d;
 }
 
-int weekDayOfStep(int year, int month, int day, int hour) {
-    const long long hours = utcHours(year, month, day, hour - 1);
+int weekDayOfStep(StepDate date) {
+    const long long hours = utcHours(date) - 1;
     long long days = hours >= 0 ? hours / 24 : -((-hours + 23) / 24);
     // 1 January 1970 was a Thursday.
     long long w = (days + 3) % 7;
@@ -262,14 +262,14 @@ double RuleTable::extrapolate(double x, const RuleBlend& b) const {
     return (x - key(n)) * (n > 1 ? mixed(slopes_, n - 1) : 0.0) + mixed(values_, n);
 }
 
-bool RuleTable::active(int rule, int year, int month, int day, int hour) const {
-    if (month < 1) return false;
+bool RuleTable::active(int rule, StepDate date) const {
+    if (date.month < 1) return false;
     const int days = weekDays_[static_cast<std::size_t>(rule)];
     if (days == -1) return true;
-    if (hour < startHour_[static_cast<std::size_t>(rule)] || hour > stopHour_[static_cast<std::size_t>(rule)])
+    if (date.hour < startHour_[static_cast<std::size_t>(rule)] || date.hour > stopHour_[static_cast<std::size_t>(rule)])
         return false;
     // The week day is one of the decimal digits of WeekDays.
-    const int weekDay = weekDayOfStep(year, month, day, hour);
+    const int weekDay = weekDayOfStep(date);
     for (int rest = days; rest > 0; rest /= 10)
         if (rest % 10 == weekDay) return true;
     return false;

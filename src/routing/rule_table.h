@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
+
 class DiagnosticsStream;
 
 // The two rules that hold on a day and the weight of the second.
@@ -68,7 +70,7 @@ public:
     double extrapolate(double x, const RuleBlend& b) const;
     // Whether the rule acts at the date: always without WeekDays; else on the
     // listed week days between start_hour and stop_hour.
-    bool active(int rule, int year, int month, int day, int hour) const;
+    bool active(int rule, StepDate date) const;
     // TargetCap of the blend's governing rule, -1 when none.
     double cap(const RuleBlend& b) const { return targetCap(b.governing); }
 
@@ -110,6 +112,6 @@ private:
 int dayOfYearWithoutLeap(int month, int day);
 // Week day of a date, Monday 1 .. Sunday 7, counted for the hour before it
 // (the step that ends at `hour`).
-int weekDayOfStep(int year, int month, int day, int hour);
+int weekDayOfStep(StepDate date);
 
 #endif

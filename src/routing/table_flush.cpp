@@ -8,9 +8,10 @@
 #include "framework/run_files.h"
 #include "framework/table_file_reader.h"
 
-void rowDate(const TableFileReader& reader, int& year, int& month, int& day, int& hour) {
-    reader.getDate(year, month, day, hour);
-    if (year < 1000) year += 1900;
+StepDate rowDate(const TableFileReader& reader) {
+    StepDate date = reader.getDate();
+    if (date.year < 1000) date.year += 1900;
+    return date;
 }
 
 void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics) {

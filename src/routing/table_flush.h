@@ -4,6 +4,8 @@
 #ifndef KORVO_ROUTING_TABLE_FLUSH_H
 #define KORVO_ROUTING_TABLE_FLUSH_H
 
+#include "framework/calendar.h"
+
 class BufferedTableWriter;
 class DiagnosticsStream;
 class TableFileReader;
@@ -20,7 +22,7 @@ void failOnUnreadableRow(const TableFileReader& reader, DiagnosticsStream* diagn
                          int number);
 
 // The date of the reader's current row; a year below 1000 counts from 1900.
-void rowDate(const TableFileReader& reader, int& year, int& month, int& day, int& hour);
+StepDate rowDate(const TableFileReader& reader);
 
 // A discharge [m3/s] of the reader's current row as the routing takes it: a
 // negative value (other than the missing marker, which the caller handles

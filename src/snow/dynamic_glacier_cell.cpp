@@ -58,17 +58,14 @@ void moveSnowOntoGlacier(double W, double maxPack, SnowParts& free, SnowParts& g
     gmb += received;
 }
 
-bool GlacierEvaluationDay::isEvaluationStep(int hour, int day, int month, int year, std::string& missed) {
+bool GlacierEvaluationDay::isEvaluationStep(StepDate date, std::string& missed) {
     missed.clear();
     // A thousandth of an hour of tolerance for shifts given in minutes.
     constexpr double kTolerance = 1e-3;
-    const double end = static_cast<double>(utcHours(year, month, day, hour)) + shiftHours_;
+    const double end = static_cast<double>(utcHours(date)) + shiftHours_;
     const auto startYear = [&](double at) {
         yearStart_ = at;
-        since_[0] = hour;
-        since_[1] = day;
-        since_[2] = month;
-        since_[3] = year;
+        since_ = date;
     };
     if (!started_) {
         started_ = true;
@@ -77,9 +74,10 @@ bool GlacierEvaluationDay::isEvaluationStep(int hour, int day, int month, int ye
     // The end of the evaluation day in the stamp's year or a year next to it
     // (a stamp of 1 January 0 h can end 31 December).
     bool evaluate = false;
-    for (int y = year - 1; y <= year + 1 && !evaluate; ++y) {
-        if (!isCalendarDate(y, month_, day_, 24)) continue;
-        const double dayEnd = static_cast<double>(utcHours(y, month_, day_, 24));
+    for (int y = date.year - 1; y <= date.year + 1 && !evaluate; ++y) {
+        const StepDate evaluationDayEnd{y, month_, day_, 24};
+        if (!isCalendarDate(evaluationDayEnd)) continue;
+        const double dayEnd = static_cast<double>(utcHours(evaluationDayEnd));
         evaluate = dayEnd <= end + kTolerance && dayEnd > end - stepHours_ + kTolerance;
     }
     // Evaluations follow each other within 366 days; a longer wait means
@@ -87,8 +85,8 @@ bool GlacierEvaluationDay::isEvaluationStep(int hour, int day, int month, int ye
     constexpr double kLongestYear = 366.0 * 24.0;
     if (!evaluate && end - yearStart_ > kLongestYear + kTolerance) {
         std::ostringstream text;
-        text << "WARNING: dynamic glaciers: no step from " << since_[1] << "." << since_[2] << "." << since_[3] << " "
-             << since_[0] << " h to " << day << "." << month << "." << year << " " << hour
+        text << "WARNING: dynamic glaciers: no step from " << since_.day << "." << since_.month << "." << since_.year
+             << " " << since_.hour << " h to " << date.day << "." << date.month << "." << date.year << " " << date.hour
              << " h (time of meteo data) ended the evaluation day " << day_ << "." << month_
              << ". (GMBEvalDay, GMBEvalMonth): the glacier mass balance was not evaluated in this model year";
         missed = text.str();

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "framework/calendar.h"
+
 // Melt [mm/step] of snow, firn or ice on a glacier at warmth = T - T0 [K]:
 // by degree days D x DDF x warmth / n, or with the radiation I and its
 // seasonal factor A of the date (MF / n + I x A) x D x warmth; DDF and MF
@@ -64,7 +66,7 @@ public:
     // of the first step, or since the last evaluation, without one, `missed`
     // receives the text of a WARNING entry (else it is emptied) and the next
     // model year starts with this step.
-    bool isEvaluationStep(int hour, int day, int month, int year, std::string& missed);
+    bool isEvaluationStep(StepDate date, std::string& missed);
 
 private:
     int day_, month_;
@@ -73,7 +75,7 @@ private:
     // (the stamp of the step that began it, or of the last evaluation).
     bool started_ = false;
     double yearStart_ = 0.0;
-    int since_[4] = {};  // hour, day, month, year
+    StepDate since_;
 };
 
 #endif

@@ -48,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/last_result.h"
 #include "framework/model_cells.h"
 #include "framework/owned_grid.h"
@@ -106,8 +107,8 @@ public:
     // forcing of cell (row, column): the potential melt [mm] x a.
     virtual double computeCellSnow(int row, int column, double T, double a, bool keepPartition, bool applyDeposition,
                                    SnowCellState& state);
-    virtual void computeSnowStep(int hour, int day, int month, int year);
-    virtual void finishSnowStep(int hour, int day, int month, int year);
+    virtual void computeSnowStep(StepDate date);
+    virtual void finishSnowStep(StepDate date);
     virtual void flushStatistics();
     virtual void setRadiationCorrectionGrid(Grid grid);
     virtual Grid getSolidSnowStorageGrid();

@@ -9,7 +9,7 @@
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/snow_model.h"
 
-void SnowModel::finishSnowStep(int hour, int day, int month, int year) {
+void SnowModel::finishSnowStep(StepDate date) {
     if (!isOn() || active == 0) return;
     const SnowParameters& p = *parameters_;
     if (p.slides()) slideSnow();
@@ -20,7 +20,7 @@ void SnowModel::finishSnowStep(int hour, int day, int month, int year) {
         if (!evaluationDay)
             evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0, period.hourShift);
         std::string missed;
-        const bool due = evaluationDay->isEvaluationStep(hour, day, month, year, missed);
+        const bool due = evaluationDay->isEvaluationStep(date, missed);
         if (!missed.empty()) writeEntry(diagnostics, missed);
         if (due) evaluateGlacierMassBalance();
     }
@@ -159,8 +159,7 @@ void SnowModel::addStatistics() {
         }
     }
     for (int s = kOutflow; s < kStatisticCount; ++s)
-        if (s != kGlacierTotal)
-            statistics_[static_cast<std::size_t>(s)].endStep(currentYear, currentMonth, currentDay, currentHour);
+        if (s != kGlacierTotal) statistics_[static_cast<std::size_t>(s)].endStep(currentDate);
 }
 
 // Statistics of a model cell of subbasin z with static glaciers and the
@@ -222,7 +221,7 @@ void SnowModel::routeGlacierOutflow() {
         // runoff of its soil cells in its step, which follows.
         if (runoff) runoff[0][l] = outflow;
     }
-    statistics_[kGlacierTotal].endStep(currentYear, currentMonth, currentDay, currentHour);
+    statistics_[kGlacierTotal].endStep(currentDate);
 }
 
 void SnowModel::writeOutputs() {

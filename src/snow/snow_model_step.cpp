@@ -53,12 +53,12 @@ double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPar
     return melt;
 }
 
-void SnowModel::computeSnowStep(int hour, int day, int month, int year) {
-    Submodel::timeStep(hour, day, month, year);
+void SnowModel::computeSnowStep(StepDate date) {
+    Submodel::timeStep(date);
     if (!isOn() || active == 0) return;
-    meltFactorOfStep_ = seasonalMeltFactor(day, month);
-    snowRadiationOfStep_ = seasonalSnowRadiationFactor(day, month);
-    iceRadiationOfStep_ = seasonalIceRadiationFactor(day, month);
+    meltFactorOfStep_ = seasonalMeltFactor(date.day, date.month);
+    snowRadiationOfStep_ = seasonalSnowRadiationFactor(date.day, date.month);
+    iceRadiationOfStep_ = seasonalIceRadiationFactor(date.day, date.month);
     daylightFraction();
     bareGroundAlbedo_.clear();  // of the last step's date
     for (SubmodelStatistic& statistic : statistics_) statistic.resetStep();
@@ -130,7 +130,8 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
             LanduseEntry& entry = tables.landuse[static_cast<int>(position)];
             const double z = elevationModel[r][c];
             const auto landuseAlbedo = [&] {
-                return entry.getAlbedoOnDate(*diagnostics, currentDay, currentMonth, currentYear, z, 1, r, c);
+                return entry.getAlbedoOnDate(*diagnostics, currentDate.day, currentDate.month, currentDate.year, z, 1,
+                                             r, c);
             };
             // Without fix points or a growing season of its own the cell's
             // albedo is the land use's at its elevation on this date.

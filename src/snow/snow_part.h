@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "snow/snow_model.h"
 
@@ -23,12 +24,8 @@ public:
     void readStorageSection(const std::string& storageFile, int readCode) override {
         object_->readStorageSection(storageFile, readCode);
     }
-    void computeSnowStep(int hour, int day, int month, int year) override {
-        object_->computeSnowStep(hour, day, month, year);
-    }
-    void finishSnowStep(int hour, int day, int month, int year) override {
-        object_->finishSnowStep(hour, day, month, year);
-    }
+    void computeSnowStep(StepDate date) override { object_->computeSnowStep(date); }
+    void finishSnowStep(StepDate date) override { object_->finishSnowStep(date); }
     void flushStatistics() override { object_->flushStatistics(); }
 
 protected:

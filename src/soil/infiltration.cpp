@@ -95,9 +95,9 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
         readStorageSection();
 }
 
-void Infiltration::timeStep(int hour, int day, int month, int year) {
+void Infiltration::timeStep(StepDate date) {
     if (moduleSwitch == 0) return;
-    Submodel::timeStep(hour, day, month, year);
+    Submodel::timeStep(date);
     if (infiltration_.runs()) infiltrationStep();
     soilStep();
 }
@@ -131,7 +131,7 @@ void Infiltration::infiltrationStep() {
             statistic_.addCell(r, c, cells_.subbasin[k], excess[c]);
         }
     }
-    statistic_.endStep(currentYear, currentMonth, currentDay, currentHour);
+    statistic_.endStep(currentDate);
     accumulateOutputGrids(infiltrationGrids_.excess.index(), 1, false);
     accumulateOutputGrids(infiltrationState_.saturationMarker.index(), 1, false);
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "soil/soil_model.h"
 #include "soil/infiltration_grids.h"
 #include "soil/infiltration_parameters.h"
@@ -36,7 +37,7 @@ public:
                               StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~Infiltration() override;
 
-    void timeStep(int hour, int day, int month, int year) override;
+    void timeStep(StepDate date) override;
     void flushStatistics() override;
 
     // The infiltration step alone (the soil step follows in timeStep).

@@ -339,13 +339,9 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
     grids_.input = gridTable[index].grid;
 }
 
-<<<<<<< HEAD
-void SoilModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-=======
 void SoilModel::connect(const PartConnections& connections) { selectInputGrid(connections.interceptionFirst); }
 
-void SoilModel::initTracers(int& error, int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
->>>>>>> i39-connect
+void SoilModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                                     int recordCount) {
     Submodel::initTracers(count, tracers, statisticRecords, recordCount);
 }

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
 #include "framework/model_cells.h"
@@ -75,7 +76,7 @@ public:
     void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
                      int recordCount) override;
     void freeTracers() override;
-    void timeStep(int hour, int day, int month, int year) override;
+    void timeStep(StepDate date) override;
 
     // Virtual operations of the soil model.
     // The warm-start section (soil_model_storage.cpp): appended, or

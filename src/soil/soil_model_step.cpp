@@ -26,9 +26,9 @@ void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {
     }
 }
 
-void SoilModel::timeStep(int hour, int day, int month, int year) {
+void SoilModel::timeStep(StepDate date) {
     if (moduleSwitch == 0) return;
-    Submodel::timeStep(hour, day, month, year);
+    Submodel::timeStep(date);
     soilStep();
 }
 
@@ -205,7 +205,7 @@ void SoilModel::endStatistics() {
         statistics_[kSD].addSubbasin(z, state_.SDmean[zi]);
     }
     for (int s : {kQD, kQI, kQB, kQBB, kQg, kSUZ, kSIF, kSD, kSB})
-        statistics_[static_cast<std::size_t>(s)].endStep(currentYear, currentMonth, currentDay, currentHour);
+        statistics_[static_cast<std::size_t>(s)].endStep(currentDate);
     for (OwnedGrid* grid : {&state_.SUZ, &state_.SIF, &state_.SSP, &state_.SD, &grids_.directflow, &grids_.interflow,
                             &state_.inactiveSoilMoisture, &state_.inactiveFieldCapacity})
         accumulateOutputGrids(grid->index(), 1, false);

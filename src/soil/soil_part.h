@@ -3,6 +3,7 @@
 #define KORVO_SOIL_SOIL_PART_H
 
 #include "framework/application_parts.h"
+#include "framework/calendar.h"
 #include "framework/model_object_part.h"
 #include "soil/infiltration.h"
 
@@ -16,7 +17,7 @@ public:
     Grid getSubbasinRunoff() override { return object_->getSubbasinRunoff(); }
     std::string getStorageFileName() override { return object_->getStorageFileName(); }
     void shiftRootZoneWater(const RootZoneChanges& changes) override { object_->shiftRootZoneWater(changes); }
-    void timeStep(int hour, int day, int month, int year) override { object_->timeStep(hour, day, month, year); }
+    void timeStep(StepDate date) override { object_->timeStep(date); }
     void flushStatistics() override { object_->flushStatistics(); }
 
 protected:

@@ -46,16 +46,16 @@ TEST(ControlFileGridOutput, EveryGridIsHandedToTheOutputOncePerStep) {
             f.addGrid(standardGridCount + 2, "derived" + std::to_string(standardGridCount), "d.asc",
                       {{1, 1, 1}, {1, 1, 1}}, 1);
         }
-        f.grids.writeStandardGrids(standardGridCount, 23, 15, 1, 2020);
+        f.grids.writeStandardGrids(standardGridCount, StepDate{2020, 1, 15, 23});
         EXPECT_EQ(f.reader.gridsWritten, c.standardOutputs);
-        EXPECT_EQ(f.reader.currentHour, 23);
-        EXPECT_EQ(f.reader.currentDay, 15);
-        EXPECT_EQ(f.reader.currentMonth, 1);
-        EXPECT_EQ(f.reader.currentYear, 2020);
+        EXPECT_EQ(f.reader.currentDate.hour, 23);
+        EXPECT_EQ(f.reader.currentDate.day, 15);
+        EXPECT_EQ(f.reader.currentDate.month, 1);
+        EXPECT_EQ(f.reader.currentDate.year, 2020);
         f.reader.gridsWritten.clear();
-        f.grids.writeVariableGrids(0, 16, 1, 2020);
+        f.grids.writeVariableGrids(StepDate{2020, 1, 16, 0});
         EXPECT_EQ(f.reader.gridsWritten, c.variableOutputs);
-        EXPECT_EQ(f.reader.currentDay, 16);
+        EXPECT_EQ(f.reader.currentDate.day, 16);
     }
 }
 
@@ -84,7 +84,7 @@ protected:
         for (Grid grid : statGrids) ControlFileGridsFixture::setCells(grid, values);
         f.grids.resetStatistics();
         f.grids.accumulateStatistics();
-        f.grids.evaluateStatistics(hour, 1, 1, 2020);
+        f.grids.evaluateStatistics(StepDate{2020, 1, 1, hour});
     }
     std::string output(const std::string& name) const { return readFile(f.dir.file(name)); }
 

@@ -44,13 +44,13 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
     writeFile(run.file("input/factor.asc_2001010100"),
               header + "-9999 11 11 12 -9999 -9999\n11 11 12 12 12 -9999\n-9999 11 12 12 12 12\n"
                        "-9999 -9999 12 12 12 -9999\n-9999 -9999 -9999 -9999 -9999 -9999\n");
-    EXPECT_EQ(reader.updatePeriodicGrids(0, 1, 1, 2001, 60), lastReaderEntry);
+    EXPECT_EQ(reader.updatePeriodicGrids(StepDate{2001, 1, 1, 0}, 60), lastReaderEntry);
     EXPECT_EQ(run.table[5].grid[2][1], 11.0);
-    reader.writeStandardGrids(0, 1, 1, 2001);
-    reader.writeVariableGrids(0, 1, 1, 2001);
+    reader.writeStandardGrids(StepDate{2001, 1, 1, 0});
+    reader.writeVariableGrids(StepDate{2001, 1, 1, 0});
     EXPECT_EQ(reader.resetGridStatistics(), lastReaderEntry);
     EXPECT_EQ(reader.accumulateGridStatistics(), lastReaderEntry);
-    EXPECT_EQ(reader.evaluateGridStatistics(0, 1, 1, 2001), lastReaderEntry);
+    EXPECT_EQ(reader.evaluateGridStatistics(StepDate{2001, 1, 1, 0}), lastReaderEntry);
 
     run.reader.reset();  // ends the statistic, which writes its row
     EXPECT_EQ(readFile(run.file("output/factor.stat")),

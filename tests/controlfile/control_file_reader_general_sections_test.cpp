@@ -153,7 +153,8 @@ TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
         EXPECT_EQ((std::vector<int>{d.settings().startHour, d.settings().startDay, d.settings().startMonth, d.settings().startYear}),
                   (std::vector<int>(c.start, c.start + 4)))
             << c.values;
-        EXPECT_EQ((std::vector<int>{d.period.endHour, d.period.endDay, d.period.endMonth, d.period.endYear}), (std::vector<int>(c.end, c.end + 4)))
+        EXPECT_EQ((std::vector<int>{d.period.end.hour, d.period.end.day, d.period.end.month, d.period.end.year}),
+                  (std::vector<int>(c.end, c.end + 4)))
             << c.values;
     }
     // A year beyond the 32-bit range is no number of this field.

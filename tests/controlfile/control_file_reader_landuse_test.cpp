@@ -156,7 +156,7 @@ TEST(ControlFileReaderLanduse, LandUseGridReadAgainHoldsPositionsBeforeTheStepUs
                           "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nNODATA_value -9999\n"
                           "-9999 30 30 20 -9999 -9999\n10 10 20 30 30 -9999\n-9999 20 30 30 40 30\n"
                           "-9999 -9999 30 40 40 -9999\n-9999 -9999 -9999 -9999 -9999 -9999\n");
-    run.reader->updatePeriodicGrids(0, 1, 1, 2001, 60);
+    run.reader->updatePeriodicGrids(StepDate{2001, 1, 1, 0}, 60);
     Rows expected = kPositions;
     expected[0][1] = expected[0][2] = 3;
     expectGrid(run, "landuse1", expected);

@@ -25,20 +25,19 @@ public:
     RecordingReader(DiagnosticsStream* diagnostics, std::vector<std::string>& calls)
         : ControlFileReader(diagnostics, "run.ctl", nullptr, 0, nullptr), calls_(calls) {}
 
-    int updatePeriodicGrids(int hour, int day, int month, int year, int stepMinutes) override {
-        calls_.push_back("updatePeriodicGrids " + date(hour, day, month, year) + " " + std::to_string(stepMinutes));
+    int updatePeriodicGrids(StepDate date, int stepMinutes) override {
+        calls_.push_back("updatePeriodicGrids " + dateText(date) + " " + std::to_string(stepMinutes));
         return 0;
     }
-    void updateLanduseParameters(int hour, int day, int month, int year, int stepMinutes,
-                                 bool soilModelOn) override {
-        calls_.push_back("updateLanduseParameters " + date(hour, day, month, year) + " " +
-                         std::to_string(stepMinutes) + " " + std::to_string(soilModelOn));
+    void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) override {
+        calls_.push_back("updateLanduseParameters " + dateText(date) + " " + std::to_string(stepMinutes) + " " +
+                         std::to_string(soilModelOn));
     }
 
 private:
-    static std::string date(int hour, int day, int month, int year) {
-        return std::to_string(hour) + " " + std::to_string(day) + "." + std::to_string(month) + "." +
-               std::to_string(year);
+    static std::string dateText(StepDate date) {
+        return std::to_string(date.hour) + " " + std::to_string(date.day) + "." + std::to_string(date.month) + "." +
+               std::to_string(date.year);
     }
     std::vector<std::string>& calls_;
 };
@@ -52,9 +51,9 @@ TEST(ControlFileReaderModelPart, TheDailyUpdateReachesTheReaderWithTheSoilSwitch
     std::vector<std::string> calls;
     ControlFileReaderModelPart place(std::make_unique<RecordingReader>(&diag, calls));
 
-    place.updatePeriodicGrids(24, 31, 5, 2001, 60);
-    place.updateLanduseParameters(24, 31, 5, 2001, 60, true);
-    place.updateLanduseParameters(24, 1, 6, 2001, 60, false);
+    place.updatePeriodicGrids(StepDate{2001, 5, 31, 24}, 60);
+    place.updateLanduseParameters(StepDate{2001, 5, 31, 24}, 60, true);
+    place.updateLanduseParameters(StepDate{2001, 6, 1, 24}, 60, false);
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "updatePeriodicGrids 24 31.5.2001 60",
                          "updateLanduseParameters 24 31.5.2001 60 1",
@@ -83,8 +82,8 @@ TEST(ControlFileReaderModelPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
 
     const std::string progress = "actual parameters 1.1.2001 ";
     for (const int hour : {22, 23}) {
-        place->updatePeriodicGrids(hour, 1, 1, 2001, 60);
-        place->updateLanduseParameters(hour, 1, 1, 2001, 60, false);
+        place->updatePeriodicGrids(StepDate{2001, 1, 1, hour}, 60);
+        place->updateLanduseParameters(StepDate{2001, 1, 1, hour}, 60, false);
     }
     const std::string text = console.str();
     EXPECT_EQ(text.find(progress + "22. h"), std::string::npos) << text;

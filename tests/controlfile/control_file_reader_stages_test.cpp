@@ -49,7 +49,7 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
     EXPECT_EQ(reader.controlFileName, run.controlFile() + ".intern");
     EXPECT_DOUBLE_EQ(reader.period.minToIntEnd, 60.0);
     EXPECT_DOUBLE_EQ(reader.period.hourShift, 1.0);
-    EXPECT_EQ(reader.period.endKey, timeKey(2001, 12, 31, 23));
+    EXPECT_EQ(reader.period.end, (StepDate{2001, 12, 31, 23}));
     EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
     // The progress entries of the stages, in the order of the stages; each
     // "...ok" closes the stage before it.

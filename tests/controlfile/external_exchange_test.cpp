@@ -137,7 +137,7 @@ TEST_F(ExchangeTest, AccumulateWriteAndReadBackEveryWriteCode) {
         coupling.accumulateExternalGrids(fixture.reader);
     }
     EXPECT_EQ(coupling.stepCounter, 3);
-    coupling.writeExternalGrids(fixture.reader, 23, 31, 12, 2020, true, true, true);
+    coupling.writeExternalGrids(fixture.reader, StepDate{2020, 12, 31, 23}, true, true, true);
 
     expectValues(gridValues(file("gw.asc")), {2, 4, 6, 8, kNodata, kNodata}, "Mean");
     expectValues(gridValues(file("rain.asc")), {6, 12, 18, 24, kNodata, kNodata}, "Sum");
@@ -153,7 +153,10 @@ TEST_F(ExchangeTest, AccumulateWriteAndReadBackEveryWriteCode) {
 
     // Read back: the mean with rename code 1, the sum with 0 (deleted), the
     // total with 2 (kept); the semaphore file goes.
-    ASSERT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 12, 31, 23); }), -1)
+    ASSERT_EQ(thrownCode([&] {
+                  coupling.readExternalGrids(fixture.reader, StepDate{2020, 12, 31, 23});
+              }),
+              -1)
         << fixture.console.str();
     const double mean[2][3] = {{2, 4, 6}, {8, kNodata, kNodata}};
     for (int r = 1; r <= 2; ++r)
@@ -171,7 +174,7 @@ TEST_F(ExchangeTest, AccumulateWriteAndReadBackEveryWriteCode) {
     // Mean and Sum start again, the running total goes on.
     setGridRows(storage, {{1, 1, 1}, {1, 1, kNodata}});
     coupling.accumulateExternalGrids(fixture.reader);
-    coupling.writeExternalGrids(fixture.reader, 0, 1, 1, 2021, false, false, false);
+    coupling.writeExternalGrids(fixture.reader, StepDate{2021, 1, 1, 0}, false, false, false);
     expectValues(gridValues(file("gw.asc")), {1, 1, 1, 1, 1, kNodata}, "Mean after the write");
     expectValues(gridValues(file("rain.asc")), {1, 1, 1, 1, 1, kNodata}, "Sum after the write");
     expectValues(gridValues(file("snow.asc")), {7, 13, 19, 25, kNodata, kNodata}, "SumTotal after the write");
@@ -185,7 +188,7 @@ TEST_F(ExchangeTest, PeriodCopiesFollowTheLettersOfTheWriteCode) {
               -1);
     ASSERT_EQ(resolve(), -1);
     coupling.accumulateExternalGrids(fixture.reader);
-    coupling.writeExternalGrids(fixture.reader, 23, 31, 12, 2020, true, true, true);
+    coupling.writeExternalGrids(fixture.reader, StepDate{2020, 12, 31, 23}, true, true, true);
     EXPECT_TRUE(std::filesystem::exists(file("SumTotal_EndOf_Day_2020_12_31_d.asc")));
     EXPECT_FALSE(std::filesystem::exists(file("SumTotal_EndOf_Month_2020_12_d.asc")));
     EXPECT_FALSE(std::filesystem::exists(file("SumTotal_EndOf_Day_2020_12_31_my.asc")));
@@ -200,7 +203,10 @@ TEST_F(ExchangeTest, ReadTheOtherModelsGridsWithEachRenameCode) {
     writeFile(file("rain.asc"), textGrid({7, 8, 9, 10, 11, 12}));
     writeFile(file("snow.asc"), textGrid({-1, -2, -3, -4, -5, -6}));
     writeFile(file("other.sem"), "go\n");
-    ASSERT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 5, 6, 7); }), -1)
+    ASSERT_EQ(thrownCode([&] {
+                  coupling.readExternalGrids(fixture.reader, StepDate{2020, 5, 6, 7});
+              }),
+              -1)
         << fixture.console.str();
     EXPECT_EQ(groundwater[1][1], 1.0);
     EXPECT_EQ(groundwater[2][3], 6.0);
@@ -228,7 +234,7 @@ TEST_F(ExchangeTest, WaitsForAHalfWrittenGridAndNeverForEver) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         writeFile(file("gw.asc"), whole);
     });
-    const int thrown = thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 0); });
+    const int thrown = thrownCode([&] { coupling.readExternalGrids(fixture.reader, StepDate{2020, 1, 1, 0}); });
     other.join();
     ASSERT_EQ(thrown, -1) << fixture.console.str();
     EXPECT_EQ(groundwater[2][3], 6.0);
@@ -237,7 +243,7 @@ TEST_F(ExchangeTest, WaitsForAHalfWrittenGridAndNeverForEver) {
     // wait ends with the time limit.
     coupling.waitLimit = 50;
     const std::string semaphore = file("other.sem");
-    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 1); }), 1010);
+    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, StepDate{2020, 1, 1, 1}); }), 1010);
     EXPECT_EQ(lastFatal(), ReaderFixture::fileForm("FATAL: external coupling: no semaphore file after waiting 50 ms "
                                                    "for the semaphore file " +
                                                    semaphore +
@@ -245,7 +251,7 @@ TEST_F(ExchangeTest, WaitsForAHalfWrittenGridAndNeverForEver) {
                                                    "elsewhere"));
     writeFile(semaphore, "go\n");
     writeFile(file("gw.asc"), whole.substr(0, whole.size() - 6));
-    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 1); }), 1010);
+    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, StepDate{2020, 1, 1, 1}); }), 1010);
     EXPECT_NE(lastFatal().find("the external grid " + file("gw.asc") + " is missing or incomplete after waiting 50 ms "
                                "for the semaphore file " + semaphore),
               std::string::npos)
@@ -258,7 +264,7 @@ TEST_F(ExchangeTest, SemaphoreFileThatCannotBeDeletedEndsWith1001) {
     ASSERT_EQ(resolve(), -1);
     // A directory that is not empty cannot be deleted as a file.
     std::filesystem::create_directories(file("other.sem/inside"));
-    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, 2020, 1, 1, 0); }), 1001);
+    EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, StepDate{2020, 1, 1, 0}); }), 1001);
     EXPECT_EQ(lastFatal(), ReaderFixture::fileForm("FATAL: error deleting semaphore file " + file("other.sem")));
 }
 

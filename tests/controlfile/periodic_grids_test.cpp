@@ -61,8 +61,9 @@ struct PeriodicGrid {
     }
     int step(const Date& d) {
         int result = 0;
-        const int code = thrownCode(
-            [&] { result = f.grids.updatePeriodicGrids(standardGridCount, d.hour, d.day, d.month, d.year); });
+        const int code = thrownCode([&] {
+            result = f.grids.updatePeriodicGrids(standardGridCount, StepDate{d.year, d.month, d.day, d.hour});
+        });
         EXPECT_EQ(code, -1) << f.console.str();
         return result;
     }
@@ -142,7 +143,7 @@ TEST_F(PeriodicGridsTest, GridThatDoesNotPersistReturnsToItsFirstContents) {
 
 TEST_F(PeriodicGridsTest, MissingPeriodicFileEndsTheRun) {
     makePeriodic("D", 1, 1);
-    const int code = thrownCode([&] { f.grids.updatePeriodicGrids(standardGridCount, 0, 1, 1, 2020); });
+    const int code = thrownCode([&] { f.grids.updatePeriodicGrids(standardGridCount, StepDate{2020, 1, 1, 0}); });
     EXPECT_EQ(code, 21);
     EXPECT_TRUE(f.consoleHas("still error opening " + f.dir.file("factor.asc_2020010100") + " - no retry."))
         << f.console.str();
@@ -150,6 +151,6 @@ TEST_F(PeriodicGridsTest, MissingPeriodicFileEndsTheRun) {
 }
 
 TEST(PeriodicGridFileName, DateAsYearMonthDayHour) {
-    EXPECT_EQ(periodicGridFileName("input/lai.asc", 2020, 3, 7, 6), "input/lai.asc_2020030706");
-    EXPECT_EQ(periodicGridFileName("lai", 995, 12, 31, 23), "lai_0995123123");
+    EXPECT_EQ(periodicGridFileName("input/lai.asc", StepDate{2020, 3, 7, 6}), "input/lai.asc_2020030706");
+    EXPECT_EQ(periodicGridFileName("lai", StepDate{995, 12, 31, 23}), "lai_0995123123");
 }

@@ -39,7 +39,7 @@ public:
         reader.lastRow = 2;
         reader.nodata = kNodata;
         reader.setLogInterval(1);
-        reader.setEndTime(2100, 12, 31, 23);  // no end-of-run output during the tests
+        reader.setEndTime(StepDate{2100, 12, 31, 23});  // no end-of-run output during the tests
         add("zone", {{1, 1}, {1, kNodata}});
         add("elevation", {{400, 500}, {400, 400}});
         add("albedo", {{0.25, 0.25}, {0.25, 0.25}});
@@ -100,7 +100,7 @@ public:
     // The soil model is on in every update.
     void useSoilModel() { soilModelOn = true; }
     void step(VegetationGrids& grids, int hour, int day, int month, int year, int minutes) {
-        grids.update(hour, day, month, year, minutes, soilModelOn);
+        grids.update(StepDate{year, month, day, hour}, minutes, soilModelOn);
     }
     // Days first..last of a month in hourly steps (data stamped at the start of the hour).
     void hourlyDays(VegetationGrids& grids, int first, int last, int month, int year) {
@@ -515,7 +515,7 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     korvo_test::TempDir output;
     reader.output.DefaultOutputDirectory = output.path() + "/";
     reader.output.WriteAsciiGrids = true;
-    reader.setEndTime(2001, 9, 12, 0);
+    reader.setEndTime(StepDate{2001, 9, 12, 0});
     dailyStep(grids, 12, 9, 2001);
     grids.writeFinalStartTimes();
     for (const char* name : {"MultipleStartTimes1", "MultipleStartTimes2", "MultipleStartTimes1_End"}) {
@@ -539,7 +539,7 @@ TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
         model.reader.period.minToIntEnd = c.minToIntEnd;
         model.reader.period.hourShift = c.minToIntEnd / 60;
         VegetationGrids grids(model.reader);
-        grids.update(c.hour, 1, 5, 2001, 60, false);
+        grids.update(StepDate{2001, 5, 1, c.hour}, 60, false);
         EXPECT_EQ(model.diag.console(),
                   c.last ? "   actual parameters 1.5.2001 " + std::to_string(c.hour) + ". h\n" : "")
             << c.hour << " h + " << c.minToIntEnd << " min";
@@ -561,7 +561,7 @@ TEST(VegetationGrids, ProgressLinesEveryLogIntervalSteps) {
         VegetationGrids grids(model.reader);
         for (int day = 1; day <= 6; ++day)
             for (int step = 1; step <= c.stepsPerDay; ++step)
-                grids.update(step * 24 / c.stepsPerDay, day, 5, 2001, 1440 / c.stepsPerDay, false);
+                grids.update(StepDate{2001, 5, day, step * 24 / c.stepsPerDay}, 1440 / c.stepsPerDay, false);
         EXPECT_EQ(korvo_test::countOf(model.diag.console(), "   actual parameters "), c.lines)
             << c.logInterval << " " << c.stepsPerDay << "\n" << model.diag.console();
     }

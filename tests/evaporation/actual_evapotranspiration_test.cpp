@@ -35,8 +35,8 @@ struct Actual {
             m.model->grids().snowEvaporation[1][col] = 0.0;
         }
     }
-    void snowStep() { m.model->computeSnowEvaporation(24, 1, 7, 2020); }
-    void realStep() { m.model->computeRealEvapotranspiration(24, 1, 7, 2020); }
+    void snowStep() { m.model->computeSnowEvaporation(StepDate{2020, 7, 1, 24}); }
+    void realStep() { m.model->computeRealEvapotranspiration(StepDate{2020, 7, 1, 24}); }
     double grid(const char* name, int col = 1) { return m.value(name, col); }
 };
 

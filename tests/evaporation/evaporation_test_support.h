@@ -145,7 +145,9 @@ public:
     int create(const Section& section, int stepMinutes = 1440) { return create(section.text(1, stepMinutes)); }
 
     // The submodel's step for the step ending at hour:00 of day.month.2020.
-    void step(int hour, int day, int month) { model->computePotentialEvapotranspiration(hour, day, month, 2020); }
+    void step(int hour, int day, int month) {
+        model->computePotentialEvapotranspiration(StepDate{2020, month, day, hour});
+    }
 
     // The diagnostics-file entries of `level` (line ends as ";").
     std::vector<std::string> entries(int level) const { return diag.entries(level); }

@@ -87,7 +87,7 @@ public:
     int createInterception(const InterceptionSection& section, int stepMinutes = 1440) {
         return createInterception(section.text(1, stepMinutes));
     }
-    void interceptionStep(int hour, int day, int month) { interception->timeStep(hour, day, month, 2020); }
+    void interceptionStep(int hour, int day, int month) { interception->timeStep(StepDate{2020, month, day, hour}); }
 
     std::unique_ptr<Interception> interception;
 };

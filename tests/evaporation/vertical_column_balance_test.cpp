@@ -126,11 +126,11 @@ TEST(VerticalColumn, WaterIsConservedForEveryInterceptionOrder) {
                 before[z] = subbasinStorage(col.t, z) + col.canopyStorage(z);
                 input[z] = col.sumOf(z, {"precipitation"});
             }
-            col.evaporation->computePotentialEvapotranspiration(24, day, 6, 2020);
-            col.evaporation->computeSnowEvaporation(24, day, 6, 2020);
-            col.interception->timeStep(24, day, 6, 2020);
-            col.t.model->timeStep(24, day, 6, 2020);
-            col.evaporation->computeRealEvapotranspiration(24, day, 6, 2020);
+            col.evaporation->computePotentialEvapotranspiration(StepDate{2020, 6, day, 24});
+            col.evaporation->computeSnowEvaporation(StepDate{2020, 6, day, 24});
+            col.interception->timeStep(StepDate{2020, 6, day, 24});
+            col.t.model->timeStep(StepDate{2020, 6, day, 24});
+            col.evaporation->computeRealEvapotranspiration(StepDate{2020, 6, day, 24});
 
             SoilModel& m = *col.t.model;
             for (int z = 1; z <= 2; ++z) {

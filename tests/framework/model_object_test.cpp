@@ -67,11 +67,11 @@ TEST(ModelObject, InterpolateLinear) {
 
 TEST(ModelObject, EndTimeAndIntervals) {
     ModelObject part(nullptr, "");
-    part.setEndTime(2020, 12, 31, 24);
-    EXPECT_EQ(part.period.endKey, timeKey(2020, 12, 31, 24));
-    EXPECT_EQ(part.period.endKey, 2020 * 93000 + 12 * 7750 + 31 * 250 + 24);
-    EXPECT_LT(timeKey(2020, 12, 31, 24), timeKey(2021, 1, 1, 0));
-    EXPECT_LT(timeKey(2020, 1, 31, 23), timeKey(2020, 2, 1, 0));
+    part.setEndTime(StepDate{2020, 12, 31, 24});
+    EXPECT_EQ(part.period.end, (StepDate{2020, 12, 31, 24}));
+    EXPECT_EQ(part.period.end.orderKey(), 2020 * 93000 + 12 * 7750 + 31 * 250 + 24);
+    EXPECT_LT((StepDate{2020, 12, 31, 24}), (StepDate{2021, 1, 1, 0}));
+    EXPECT_LT((StepDate{2020, 1, 31, 23}), (StepDate{2020, 2, 1, 0}));
     part.setLogInterval(24);
     EXPECT_EQ(part.getLogInterval(), 24);
     part.setActive(1);
@@ -124,7 +124,7 @@ TEST(ModelObject, TakeHandOver) {
     EXPECT_EQ(part.output.list, outputList);
     EXPECT_EQ(part.zoneTables.zoneTable, zones);
     EXPECT_EQ(part.zoneTables.rowRange, rows);
-    EXPECT_EQ(part.period.endKey, timeKey(2021, 3, 4, 5));
+    EXPECT_EQ(part.period.end, (StepDate{2021, 3, 4, 5}));
     EXPECT_EQ(part.cellsize, 1000);
     EXPECT_EQ(part.zoneTables.relCellArea, area);
     EXPECT_EQ(part.findGrid("RelCellArea", false), 3);

@@ -409,19 +409,19 @@ TEST_F(NetcdfGridTest, SeriesCarryTheirTimeUnitsAndAxes) {
     part.output.WriteAsciiGrids = false;
     part.output.WriteDoubleGrids = true;
     part.output.WriteNetcdfGrids = true;
-    part.period.startYear = 2020;
-    part.period.startMonth = 1;
-    part.period.startDay = 31;
-    part.period.startHour = 24;
-    part.setEndTime(2020, 2, 2, 24);
+    part.period.start.year = 2020;
+    part.period.start.month = 1;
+    part.period.start.day = 31;
+    part.period.start.hour = 24;
+    part.setEndTime(StepDate{2020, 2, 2, 24});
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.registerGrid(5, "precipitation.asc", grid, nullptr, 0, "precipitation", 31, 1, 2);
     const int days[][3] = {{2020, 1, 31}, {2020, 2, 1}, {2020, 2, 2}};
     for (const auto& day : days) {
-        part.currentYear = day[0];
-        part.currentMonth = day[1];
-        part.currentDay = day[2];
-        part.currentHour = 24;
+        part.currentDate.year = day[0];
+        part.currentDate.month = day[1];
+        part.currentDate.day = day[2];
+        part.currentDate.hour = 24;
         grid[1][1] = day[2];
         part.accumulateOutputGrids(5, 0, false);
     }
@@ -468,16 +468,16 @@ TEST_F(NetcdfGridTest, SeriesCarryTheirTimeUnitsAndAxes) {
 // grid written before the first step; a grid Korvo does not know gets no
 // units or long name.
 TEST_F(NetcdfGridTest, RecordsThatAreNoTimesHaveNoTimeVariable) {
-    part.period.startYear = 2020;
-    part.period.startMonth = part.period.startDay = 1;
+    part.period.start.year = 2020;
+    part.period.start.month = part.period.start.day = 1;
     Stack stack = part.matrix3d(1, 2, 1, 4, 1, 1);
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 4; ++c) stack[r][c][0] = stack[r][c][1] = r + c;
-    part.currentYear = 2020;
-    part.currentMonth = part.currentDay = 1;
+    part.currentDate.year = 2020;
+    part.currentDate.month = part.currentDate.day = 1;
     part.writeStack("levels.stk", stack, 1, false, false, true);
     part.freeMatrix3d(stack, 1, 2);
-    part.currentYear = 0;  // before the first step
+    part.currentDate.year = 0;  // before the first step
     part.writeGrid("start.asc", part.newGrid({1, 2, 3, 4, 5, 6, 7, 8}), false, false, true);
     for (const char* name : {"levels.stk.nc", "start.asc.nc"}) {
         SCOPED_TRACE(name);

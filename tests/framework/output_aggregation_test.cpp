@@ -47,11 +47,11 @@ struct Case {
 // The current date of a part whose steps are days stamped at their start.
 void startDailySteps(ModelObject& part, const int end[4], int year, int month, int day) {
     part.period.hourShift = 24;
-    part.setEndTime(end[0], end[1], end[2], end[3]);
-    part.currentYear = year;
-    part.currentMonth = month;
-    part.currentDay = day;
-    part.currentHour = 0;
+    part.setEndTime(StepDate{end[0], end[1], end[2], end[3]});
+    part.currentDate.year = year;
+    part.currentDate.month = month;
+    part.currentDate.day = day;
+    part.currentDate.hour = 0;
 }
 
 std::vector<Case> aggregationCases() {
@@ -219,7 +219,7 @@ TEST(OutputAggregation, WriteCodes) {
         CapturedDiagnostics diag;
         OutputPart part(diag.stream());
         part.period.hourShift = c.hourShift;
-        part.setEndTime(c.end[0], c.end[1], c.end[2], c.end[3]);
+        part.setEndTime(StepDate{c.end[0], c.end[1], c.end[2], c.end[3]});
         part.registerGrid(2, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationStart1", 0, 1, 2);
         part.registerGrid(3, "", part.newGrid({0, 0, 0, 0, 0, 0, 0, 1}), nullptr, 0, "VegetationStop1", 0, 1, 2);
         part.registerGrid(4, "", part.newGrid(std::vector<double>(8, 2)), nullptr, 0, "VegetationDuration1", 0, 1, 2);
@@ -227,10 +227,7 @@ TEST(OutputAggregation, WriteCodes) {
         part.registerGrid(5, "temp.grd", grid, nullptr, 0, "temp", c.writeCode, 1, 2);
         GridTableEntry& entry = part.table[5];
         for (const Step& step : c.steps) {
-            part.currentYear = step.year;
-            part.currentMonth = step.month;
-            part.currentDay = step.day;
-            part.currentHour = step.hour;
+            part.currentDate = StepDate{step.year, step.month, step.day, step.hour};
             OutputPart::setValues(grid, step.values);
             if (step.writeVegetationPeriod) entry.accumulation.requestVegetationPeriodWrite();
             if (step.resetVegetationPeriod) entry.accumulation.requestVegetationPeriodRestart();
@@ -257,13 +254,13 @@ TEST(OutputAggregation, SkippedEndOutputsAreStillAccumulated) {
     CapturedDiagnostics diag;
     OutputPart part(diag.stream());
     part.period.hourShift = 24;
-    part.setEndTime(1984, 1, 2, 0);
+    part.setEndTime(StepDate{1984, 1, 2, 0});
     Grid grid = part.newGrid(kFirst);
     part.registerGrid(5, "temp.grd", grid, nullptr, 0, "temp", 350, 1, 2);
-    part.currentYear = 1984;
-    part.currentMonth = part.currentDay = 1;
+    part.currentDate.year = 1984;
+    part.currentDate.month = part.currentDate.day = 1;
     part.accumulateOutputGrids(5, 1, false);
-    part.currentDay = 2;
+    part.currentDate.day = 2;
     OutputPart::setValues(grid, kSecond);
     part.accumulateOutputGrids(5, 1, true);
     EXPECT_TRUE(part.writtenFiles().empty());
@@ -359,16 +356,16 @@ TEST(OutputAggregation, CurrentStackOutput) {
         CapturedDiagnostics diag;
         OutputPart part(diag.stream());
         part.period.hourShift = 24;
-        part.setEndTime(1984, 1, 2, 0);
+        part.setEndTime(StepDate{1984, 1, 2, 0});
         Stack stack = part.matrix3d(1, 2, 1, 4, 1, 2);
         part.registerGrid(5, "firnstack.stk", nullptr, stack, 1, "firn", c.mode, 1, 2);
         // A second stack whose name shares its first four letters (dated modes only).
         part.registerGrid(6, "firnlayer.stk", nullptr, stack, 1, "firn2", c.mode == 2 || c.mode == 5 ? c.mode : 0,
                           1, 2);
-        part.currentYear = 1984;
-        part.currentMonth = 1;
+        part.currentDate.year = 1984;
+        part.currentDate.month = 1;
         for (int day : {1, 2}) {
-            part.currentDay = day;
+            part.currentDate.day = day;
             stack[1][1][0] = day;
             part.writeCurrentStack(5, 0, 0);
             part.writeCurrentStack(6, 0, 0);

@@ -24,14 +24,15 @@ TEST(OutputNames, StemDirectoryAndEnding) {
 }
 
 TEST(OutputNames, DatedNamesAndSameHourCounter) {
-    EXPECT_EQ(datedOutputName("temper.grd", 2020, 1, 15, 12, 0), "temper_20200115.012");
-    EXPECT_EQ(datedOutputName("temper.grd", 2020, 1, 15, 12, 1), "temper_20200115.012_001");
-    EXPECT_EQ(datedOutputName("temper.grd", 2020, 1, 15, 12, 12), "temper_20200115.012_012");
-    EXPECT_EQ(datedOutputName("runoff", 1984, 12, 31, 24, 0), "runoff_19841231.024");
-    EXPECT_EQ(datedOutputName(".runoff.grd", 2020, 1, 15, 12, 0), ".runoff.grd_20200115.012");
-    EXPECT_EQ(datedOutputName("out/firnstack.stk", 2020, 1, 15, 12, 0), "out/firnstack_20200115.012");
+    EXPECT_EQ(datedOutputName("temper.grd", StepDate{2020, 1, 15, 12}, 0), "temper_20200115.012");
+    EXPECT_EQ(datedOutputName("temper.grd", StepDate{2020, 1, 15, 12}, 1), "temper_20200115.012_001");
+    EXPECT_EQ(datedOutputName("temper.grd", StepDate{2020, 1, 15, 12}, 12), "temper_20200115.012_012");
+    EXPECT_EQ(datedOutputName("runoff", StepDate{1984, 12, 31, 24}, 0), "runoff_19841231.024");
+    EXPECT_EQ(datedOutputName(".runoff.grd", StepDate{2020, 1, 15, 12}, 0), ".runoff.grd_20200115.012");
+    EXPECT_EQ(datedOutputName("out/firnstack.stk", StepDate{2020, 1, 15, 12}, 0), "out/firnstack_20200115.012");
     // Stems that share their first letters stay apart.
-    EXPECT_NE(datedOutputName("firnstack.stk", 2020, 1, 15, 0, 0), datedOutputName("firnlayer.stk", 2020, 1, 15, 0, 0));
+    EXPECT_NE(datedOutputName("firnstack.stk", StepDate{2020, 1, 15, 0}, 0),
+              datedOutputName("firnlayer.stk", StepDate{2020, 1, 15, 0}, 0));
 }
 
 TEST(OutputNames, AggregationAndVegetationEndings) {

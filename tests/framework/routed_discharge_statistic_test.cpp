@@ -89,20 +89,20 @@ TEST(RoutedDischargeStatistic, HeaderRowsAndRecords) {
                 zones[static_cast<std::size_t>(i)].zoneArea += 1;
                 zones[static_cast<std::size_t>(i)].cellCount += simulated[i] * t;
             }
-            statistic->endStepWithoutTotal(2020, 5, 10, t);
+            statistic->endStepWithoutTotal(StepDate{2020, 5, 10, t});
         }
         if (c.ownIndex >= 0) {
             const StatisticFileRecord& own = records[static_cast<std::size_t>(c.ownIndex)];
             EXPECT_EQ(own.columnCount, 3);
-            EXPECT_EQ(own.hour, 2);
+            EXPECT_EQ(own.date.hour, 2);
             EXPECT_EQ(own.latestValues[1], 4.5);
         }
         if (c.observedIndex >= 0) {
             const StatisticFileRecord& observed = records[static_cast<std::size_t>(c.observedIndex)];
             EXPECT_EQ(*observed.title, "observed Runoff");
             EXPECT_EQ(observed.latestValues, statistic->observedValues().data());
-            EXPECT_EQ(observed.hour, 2);
-            EXPECT_EQ(observed.day, 10);
+            EXPECT_EQ(observed.date.hour, 2);
+            EXPECT_EQ(observed.date.day, 10);
         }
         statistic.reset();
         for (int i = c.firstTaken ? 1 : 0; i < 4; ++i) EXPECT_TRUE(records[static_cast<std::size_t>(i)].isFree());
@@ -129,7 +129,7 @@ TEST(RoutedDischargeStatistic, Summary) {
     RoutedDischargeStatistic statistic(nullptr, table, areas, 3, 5001, name, "", 2, listed);
     statistic.writeHeader("Q", "routing_model", nullptr, 0);
     statistic.resetStep();
-    statistic.endStepWithoutTotal(2020, 5, 10, 1);
+    statistic.endStepWithoutTotal(StepDate{2020, 5, 10, 1});
 
     // Per shift 6 sums for zone indices 0..3; subbasin 3 (index 1) has three
     // pairs at shift 0 (linear) and +3 (logarithmic), subbasin 7 never any.

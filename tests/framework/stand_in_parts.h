@@ -77,9 +77,9 @@ struct StandInScript {
     }
 };
 
-inline std::string dateText(int hour, int day, int month, int year) {
+inline std::string dateText(StepDate date) {
     std::ostringstream text;
-    text << hour << ' ' << day << ' ' << month << ' ' << year;
+    text << date.hour << ' ' << date.day << ' ' << date.month << ' ' << date.year;
     return text.str();
 }
 
@@ -93,9 +93,7 @@ public:
         active_ = flag;
         note("setActive " + std::to_string(flag));
     }
-    void setEndTime(int year, int month, int day, int hour) override {
-        note("setEndTime " + dateText(hour, day, month, year));
-    }
+    void setEndTime(StepDate date) override { note("setEndTime " + dateText(date)); }
     // "connect <interception first> <radiation correction> <solid snow> <snow method>"
     void connect(const PartConnections& c) override {
         note("connect " + std::to_string(c.interceptionFirst) + " " + script_.label(c.radiationCorrection) + " " +
@@ -115,9 +113,9 @@ protected:
             throw script_.failureCode;
         }
     }
-    void noteStep(const char* operation, int hour, int day, int month, int year, bool buffered) {
-        note(std::string(operation) + " " + dateText(hour, day, month, year));
-        if (buffered) rows_.push_back(dateText(hour, day, month, year));
+    void noteStep(const char* operation, StepDate date, bool buffered) {
+        note(std::string(operation) + " " + dateText(date));
+        if (buffered) rows_.push_back(dateText(date));
     }
     void flushRows(const char* operation) {
         note(operation);
@@ -177,28 +175,22 @@ public:
     }
     double getMaximumElevation() override { return script_.maximumElevation; }
     void releaseStartUpGrids() override { note("releaseStartUpGrids"); }
-    void updatePeriodicGrids(int hour, int day, int month, int year, int minutes) override {
+    void updatePeriodicGrids(StepDate date, int minutes) override {
         ++script_.step;
-        note("updatePeriodicGrids " + dateText(hour, day, month, year) + " " + std::to_string(minutes));
+        note("updatePeriodicGrids " + dateText(date) + " " + std::to_string(minutes));
     }
-    void updateLanduseParameters(int hour, int day, int month, int year, int minutes, bool soilModelOn) override {
-        note("updateLanduseParameters " + dateText(hour, day, month, year) + " " + std::to_string(minutes) + " " +
+    void updateLanduseParameters(StepDate date, int minutes, bool soilModelOn) override {
+        note("updateLanduseParameters " + dateText(date) + " " + std::to_string(minutes) + " " +
              std::to_string(soilModelOn));
         // One root zone set at every update while the soil model is on.
         rootZoneChanges_.assign(soilModelOn ? 1 : 0, RootZoneChange{1, 1, 0.3, 0.31});
     }
     const RootZoneChanges& getRootZoneChanges() override { return rootZoneChanges_; }
-    void writeStandardGrids(int hour, int day, int month, int year) override {
-        noteStep("writeStandardGrids", hour, day, month, year, false);
-    }
-    void writeVariableGrids(int hour, int day, int month, int year) override {
-        noteStep("writeVariableGrids", hour, day, month, year, false);
-    }
+    void writeStandardGrids(StepDate date) override { noteStep("writeStandardGrids", date, false); }
+    void writeVariableGrids(StepDate date) override { noteStep("writeVariableGrids", date, false); }
     void resetGridStatistics() override { note("resetGridStatistics"); }
     void accumulateGridStatistics() override { note("accumulateGridStatistics"); }
-    void evaluateGridStatistics(int hour, int day, int month, int year) override {
-        noteStep("evaluateGridStatistics", hour, day, month, year, false);
-    }
+    void evaluateGridStatistics(StepDate date) override { noteStep("evaluateGridStatistics", date, false); }
     void writeGridStatistics() override { note("writeGridStatistics"); }
 
 private:
@@ -212,17 +204,10 @@ public:
         : StandIn(script, "interpolator" + std::to_string(number)), number_(number), method_(method) {}
     void setWarningSwitch(int flag) override { note("setWarningSwitch " + std::to_string(flag)); }
     void setHourShift(double hours) override { note("setHourShift " + std::to_string(static_cast<int>(hours))); }
-    void getDataDate(int& hour, int& day, int& month, int& year) override {
-        hour = hour_;
-        day = 1;
-        month = 1;
-        year = 2001;
-    }
+    StepDate getDataDate() override { return StepDate{2001, 1, 1, hour_}; }
     int getMethod() override { return method_; }
     void fitElevationRegression(int file) override { note("fitElevationRegression " + std::to_string(file)); }
-    void interpolateStep(int hour, int day, int month, int year) override {
-        noteStep("interpolateStep", hour, day, month, year, true);
-    }
+    void interpolateStep(StepDate date) override { noteStep("interpolateStep", date, true); }
     void writeResultGrid() override { note("writeResultGrid"); }
     void advanceStep() override {
         note("advanceStep");
@@ -269,9 +254,7 @@ class StandInSuperposition final : public StandIn<RegionalSuperpositionPart> {
 public:
     using StandIn::StandIn;
     int getModuleSwitch() override { return script_.superpositionSwitch; }
-    void timeStep(int hour, int day, int month, int year) override {
-        noteStep("timeStep", hour, day, month, year, false);
-    }
+    void timeStep(StepDate date) override { noteStep("timeStep", date, false); }
     void writeOutput() override { note("writeOutput"); }
     void flushStatistics() override { flushRows("flushStatistics"); }
 };
@@ -292,9 +275,7 @@ public:
     StandInRadiationCorrection(StandInScript& script, std::string name)
         : StandIn(script, std::move(name)), grid_(newGrid("radiation_correction")) {}
     Grid getRadiationCorrectionGrid() override { return grid_; }
-    void timeStep(int hour, int day, int month, int year) override {
-        noteStep("timeStep", hour, day, month, year, false);
-    }
+    void timeStep(StepDate date) override { noteStep("timeStep", date, false); }
 
 private:
     Grid grid_;
@@ -306,14 +287,12 @@ public:
     int getModuleSwitch() override { return script_.evapotranspirationSwitch; }
     int getTimeStep() override { return script_.evapotranspirationStep; }
     void initLakeModel(std::string section) override { note("initLakeModel " + section); }
-    void computePotentialEvapotranspiration(int hour, int day, int month, int year) override {
-        noteStep("computePotentialEvapotranspiration", hour, day, month, year, false);
+    void computePotentialEvapotranspiration(StepDate date) override {
+        noteStep("computePotentialEvapotranspiration", date, false);
     }
-    void computeSnowEvaporation(int hour, int day, int month, int year) override {
-        noteStep("computeSnowEvaporation", hour, day, month, year, false);
-    }
-    void computeRealEvapotranspiration(int hour, int day, int month, int year) override {
-        noteStep("computeRealEvapotranspiration", hour, day, month, year, true);
+    void computeSnowEvaporation(StepDate date) override { noteStep("computeSnowEvaporation", date, false); }
+    void computeRealEvapotranspiration(StepDate date) override {
+        noteStep("computeRealEvapotranspiration", date, true);
     }
     void flushStatistics() override { flushRows("flushStatistics"); }
 };
@@ -337,12 +316,8 @@ public:
     void readStorageSection(const std::string& file, int code) override {
         note("readStorageSection " + file + " " + std::to_string(code));
     }
-    void computeSnowStep(int hour, int day, int month, int year) override {
-        noteStep("computeSnowStep", hour, day, month, year, false);
-    }
-    void finishSnowStep(int hour, int day, int month, int year) override {
-        noteStep("finishSnowStep", hour, day, month, year, true);
-    }
+    void computeSnowStep(StepDate date) override { noteStep("computeSnowStep", date, false); }
+    void finishSnowStep(StepDate date) override { noteStep("finishSnowStep", date, true); }
     void flushStatistics() override { flushRows("flushStatistics"); }
 
 private:
@@ -363,9 +338,7 @@ public:
         note("initTracers " + std::to_string(count));
     }
     void freeTracers() override { note("freeTracers"); }
-    void timeStep(int hour, int day, int month, int year) override {
-        noteStep("timeStep", hour, day, month, year, true);
-    }
+    void timeStep(StepDate date) override { noteStep("timeStep", date, true); }
     void flushStatistics() override { flushRows("flushStatistics"); }
 };
 
@@ -385,9 +358,7 @@ public:
     void shiftRootZoneWater(const RootZoneChanges& changes) override {
         note("shiftRootZoneWater " + std::to_string(changes.size()));
     }
-    void timeStep(int hour, int day, int month, int year) override {
-        noteStep("timeStep", hour, day, month, year, true);
-    }
+    void timeStep(StepDate date) override { noteStep("timeStep", date, true); }
     void flushStatistics() override { flushRows("flushStatistics"); }
 
 private:
@@ -411,9 +382,7 @@ public:
         reservoirs.push_back(reinterpret_cast<Reservoir*>(&reservoirs_[0]));
         reservoirs.push_back(reinterpret_cast<Reservoir*>(&reservoirs_[1]));
     }
-    void timeStep(int hour, int day, int month, int year) override {
-        noteStep("timeStep", hour, day, month, year, true);
-    }
+    void timeStep(StepDate date) override { noteStep("timeStep", date, true); }
     void flushOutputs() override { flushRows("flushOutputs"); }
 
 private:
@@ -423,9 +392,7 @@ private:
 class StandInSpecialOutput final : public StandIn<SpecialOutputPart> {
 public:
     using StandIn::StandIn;
-    void collectRows(int hour, int day, int month, int year) override {
-        noteStep("collectRows", hour, day, month, year, true);
-    }
+    void collectRows(StepDate date) override { noteStep("collectRows", date, true); }
     void flushFiles() override { flushRows("flushFiles"); }
 };
 
@@ -433,9 +400,7 @@ class StandInDataAssimilation final : public StandIn<DataAssimilationPart> {
 public:
     using StandIn::StandIn;
     int getModuleSwitch() override { return script_.assimilationSwitch; }
-    void timeStep(int hour, int day, int month, int year) override {
-        noteStep("timeStep", hour, day, month, year, false);
-    }
+    void timeStep(StepDate date) override { noteStep("timeStep", date, false); }
 };
 
 // Creates the stand-ins; records "<part>.created <module name>".

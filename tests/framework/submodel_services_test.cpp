@@ -239,8 +239,8 @@ TEST(BufferedTableWriter, BuffersRowsAndAppendsThemWithTheFlushEntry) {
     table.configure(diag.stream(), name, 2, 3, 3, 3);
     EXPECT_EQ(table.rowCapacity(), 2097152 / 40);
     const double first[] = {1.5, -2.0}, second[] = {0.0004, 10.0};
-    table.addRow(2020, 1, 2, 6, first);
-    table.addRow(2020, 1, 2, 7, second);
+    table.addRow(StepDate{2020, 1, 2, 6}, first);
+    table.addRow(StepDate{2020, 1, 2, 7}, second);
     EXPECT_EQ(table.bufferedRows(), 2);
     EXPECT_EQ(table.bufferedBytes(), 80);
     table.flush();
@@ -258,8 +258,8 @@ TEST(BufferedTableWriter, RowsWithoutValues) {
     CapturedDiagnostics diag;
     BufferedTableWriter table;
     table.configure(diag.stream(), dir.file("dates.txt"), 0, 0, 0, 3);
-    table.addRow(2020, 1, 2, 6, nullptr);
-    table.addRow(2020, 1, 2, 7, nullptr);
+    table.addRow(StepDate{2020, 1, 2, 6}, nullptr);
+    table.addRow(StepDate{2020, 1, 2, 7}, nullptr);
     table.flush();
     EXPECT_EQ(korvo_test::readFile(dir.file("dates.txt")), "2020\t 1\t 2\t 6\n2020\t 1\t 2\t 7\n");
 }
@@ -273,13 +273,13 @@ TEST(BufferedTableWriter, OwnFormatAndFailures) {
                         std::fprintf(file, "%04d-%02d:%d:%g\n", date[0], date[1], count, values[0]);
                     });
     const double value = 0.125;
-    table.addRow(2021, 3, 4, 5, &value);
+    table.addRow(StepDate{2021, 3, 4, 5}, &value);
     table.appendRows();
     EXPECT_EQ(korvo_test::readFile(dir.file("own.txt")), "2021-03:1:0.125\n");
 
     BufferedTableWriter broken;
     broken.configure(diag.stream(), dir.file("no/such/dir/t.txt"), 1, 1, 1, 2);
-    broken.addRow(2021, 3, 4, 5, &value);
+    broken.addRow(StepDate{2021, 3, 4, 5}, &value);
     EXPECT_EQ(thrownCode([&] { broken.flush(); }), 15);
     EXPECT_TRUE(broken.failed());
 }

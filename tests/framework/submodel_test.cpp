@@ -141,8 +141,8 @@ TEST_F(SubmodelTest, MissingSectionLevels) {
     EXPECT_FALSE(contains(quiet.file(), "level=\"0\"")) << quiet.file();
     EXPECT_FALSE(contains(quiet.console(), "FATAL")) << quiet.console();
     EXPECT_TRUE(contains(quiet.file(), "<line level=\"2\" description= \"section [special_output] not found in "));
-    optional.timeStep(24, 1, 1, 2020);
-    EXPECT_EQ(optional.currentDay, 0);
+    optional.timeStep(StepDate{2020, 1, 1, 24});
+    EXPECT_EQ(optional.currentDate.day, 0);
 }
 
 TEST_F(SubmodelTest, OtherConstructionFailures) {
@@ -189,11 +189,11 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     EXPECT_EQ(part->zoneGrid, zones.grid());
     EXPECT_EQ(part->elevationModel, elevation.grid());
-    EXPECT_EQ(timeKey(part->startYear, part->startMonth, part->startDay, part->startHour), timeKey(2021, 1, 2, 1));
+    EXPECT_EQ(part->period.start, (StepDate{2021, 1, 2, 1}));
     EXPECT_EQ(part->zoneTables.codeToZone, base.codeToZone);
     EXPECT_EQ(part->zoneTables.rowRange, base.rows);
     EXPECT_EQ(part->getLogInterval(), 24);
-    EXPECT_EQ(part->period.endKey, timeKey(2021, 12, 31, 24));
+    EXPECT_EQ(part->period.end, (StepDate{2021, 12, 31, 24}));
     EXPECT_DOUBLE_EQ(part->timeShift, 1.5);
     EXPECT_DOUBLE_EQ(part->siteLatitude, 47.0);
     EXPECT_DOUBLE_EQ(part->referenceMeridian, 15.0);
@@ -231,11 +231,11 @@ TEST_F(SubmodelTest, ProgressLineEveryLogIntervalSteps) {
         int day = 1, month = 1;
         for (int step = 0; step < c.steps; ++step) {
             const int hour = c.firstHour + step % perDay * c.stepMinutes / 60;
-            part->timeStep(hour, day, month, 2021);
-            EXPECT_EQ(part->currentHour, hour);
-            EXPECT_EQ(part->currentDay, day);
-            EXPECT_EQ(part->currentMonth, month);
-            EXPECT_EQ(part->currentYear, 2021);
+            part->timeStep(StepDate{2021, month, day, hour});
+            EXPECT_EQ(part->currentDate.hour, hour);
+            EXPECT_EQ(part->currentDate.day, day);
+            EXPECT_EQ(part->currentDate.month, month);
+            EXPECT_EQ(part->currentDate.year, 2021);
             if (step % perDay == perDay - 1 && ++day > daysInMonth(2021, month)) {
                 day = 1;
                 ++month;
@@ -257,8 +257,8 @@ TEST_F(SubmodelTest, ProgressLineEveryLogIntervalSteps) {
 TEST_F(SubmodelTest, SwitchedOffStepStoresNothing) {
     ASSERT_EQ(build("[snow_model]\n0\n60\n"), -1);
     const std::size_t before = diag.console().size();
-    part->timeStep(24, 1, 1, 2020);
-    EXPECT_EQ(part->currentDay, 0);
+    part->timeStep(StepDate{2020, 1, 1, 24});
+    EXPECT_EQ(part->currentDate.day, 0);
     EXPECT_EQ(diag.console().substr(before), "");
 }
 
@@ -309,7 +309,7 @@ TEST_F(SubmodelTest, DaylightShareOfAStep) {
         FixedSunSubmodel fixedSun(diag.stream(), base.settings, "snow_model", true);
         fixedSun.fixedRise = c.rise;
         fixedSun.fixedSet = c.set;
-        fixedSun.timeStep(c.hour, 21, 3, 2020);
+        fixedSun.timeStep(StepDate{2020, 3, 21, c.hour});
         fixedSun.daylightFraction();
         EXPECT_DOUBLE_EQ(fixedSun.sun.darkBeforeSunrise, c.before);
         EXPECT_DOUBLE_EQ(fixedSun.sun.darkAfterSunset, c.after);
@@ -403,7 +403,7 @@ TEST_F(SubmodelTest, PolarDayAndNight) {
             EXPECT_EQ(rise, 24.0);
             EXPECT_EQ(set, 0.0);
             for (const int hour : {1, 12, 24}) {
-                part->timeStep(hour, c.day, c.month, 2020);
+                part->timeStep(StepDate{2020, c.month, c.day, hour});
                 part->daylightFraction();
                 EXPECT_EQ(part->sun.daylightShare, c.daylight);
                 EXPECT_EQ(part->sun.nightShare, 1 - c.daylight);

@@ -34,7 +34,11 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
 
 Row currentRow(const TableFileReader& reader) {
     Row row{};
-    reader.getDate(row.year, row.month, row.day, row.hour);
+    const StepDate date = reader.getDate();
+    row.year = date.year;
+    row.month = date.month;
+    row.day = date.day;
+    row.hour = date.hour;
     for (int c = 0; c < reader.getColumnCount(); ++c) row.values.push_back(reader.getValue(c));
     return row;
 }
@@ -145,9 +149,7 @@ TEST_F(TableFileReaderTest, AwkwardFiles) {
         reader.readBlock();
         EXPECT_EQ(reader.getStatus(), tc.finalStatus);
         if (tc.finalStatus != TableFileReader::kEndOfData) {
-            int year = 0, month = 0, day = 0, hour = 0;
-            reader.getDate(year, month, day, hour);
-            EXPECT_EQ(year, -9999);
+            EXPECT_EQ(reader.getDate().year, -9999);
             EXPECT_EQ(reader.getValue(0), -9999.0);
         }
     }

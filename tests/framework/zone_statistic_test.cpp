@@ -47,7 +47,7 @@ struct ZoneFixture {
         statistic.addCell(1, 3, 2, 10.0, 1.0);
         statistic.addCell(2, 2, 2, 20.0, 1.0);
         if (t <= 2) statistic.addCell(2, 1, 3, 0.0, 1.0);
-        statistic.endStep(2020, 1, t, 0);
+        statistic.endStep(StepDate{2020, 1, t, 0});
     }
 };
 
@@ -135,7 +135,7 @@ TEST(ZoneStatistic, FilesOverStatisticCodes) {
         if (c.expected && c.statcode % 1000 > 0) {
             // The registered record shows the latest row.
             ASSERT_EQ(index, 0);
-            EXPECT_EQ(records[0].day, 4);
+            EXPECT_EQ(records[0].date.day, 4);
             EXPECT_EQ(records[0].columnCount, statistic->valueColumns());
             EXPECT_EQ(records[0].latestValues[statistic->valueColumns() - 1], statistic->latestValues().back());
             EXPECT_EQ(*records[0].title, "temperature_submodel:meteo");
@@ -171,7 +171,7 @@ TEST(ZoneStatistic, FlushAtTheBufferLimitAndAtTheEnd) {
     for (int t = 1; t <= 3; ++t) {
         statistic->resetStep();
         statistic->addCell(1, 1, 1, 1.0, 1.0);
-        statistic->endStep(2021, 6, t, 12);
+        statistic->endStep(StepDate{2021, 6, t, 12});
         EXPECT_EQ(statistic->bufferedRows(), expectedBuffered[t - 1]) << "step " << t;
         EXPECT_EQ(lines(), t < 2 ? 3u : 5u) << "step " << t;
     }
@@ -275,7 +275,7 @@ TEST(ZoneStatistic, ZoneWithoutAreaIsMissing) {
         statistic.resetStep();
         if (c.zeroAreaCell) statistic.addCell(1, 1, 1, 5.0, 1.0);
         if (c.secondZoneCell) statistic.addCell(1, 2, 2, 4.0, 1.0);
-        statistic.endStep(2020, 1, 1, 0);
+        statistic.endStep(StepDate{2020, 1, 1, 0});
         EXPECT_EQ(statistic.latestValues(), c.values);
     }
 }
@@ -308,7 +308,7 @@ TEST(ZoneStatistic, OutputList) {
             columns = statistic.valueColumns();
             EXPECT_EQ(columns, static_cast<int>(std::min<std::size_t>(c.listed.size(), 4)));
             statistic.resetStep();
-            statistic.endStep(2020, 1, 1, 0);
+            statistic.endStep(StepDate{2020, 1, 1, 0});
         });
         EXPECT_EQ(thrown, c.error == 0 ? -1 : c.error);
         const std::string bytes = std::to_string((columns + 2) * 8);
@@ -381,7 +381,7 @@ TEST(ZoneStatistic, FileFailures) {
                 EXPECT_TRUE(records[0].isFree());
             }
             statistic.resetStep();
-            statistic.endStep(2020, 1, 1, 0);
+            statistic.endStep(StepDate{2020, 1, 1, 0});
             if (!c.header) {
                 EXPECT_EQ(thrownCode([&] { statistic.flushRows(); }), c.thrown);
             }

@@ -91,7 +91,7 @@ TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
     x.aspect.at(1, 3) = 0.0;
     x.build(section(3, 0.0, 1, 1));
     ASSERT_EQ(x.code, 0) << x.diag.console();
-    x.part->timeStep(13, 21, 6, 2020);
+    x.part->timeStep(StepDate{2020, 6, 21, 13});
 
     const double A = x.part->sun.azimuth;
     const double Z = x.part->sun.zenith;
@@ -141,7 +141,7 @@ TEST(ExposureCorrection, ClearSkyRadiationOnlyWithoutAGlobalRadiation) {
         if (c.globalRadiation) x.model.add("global_radiation", 500.0);
         x.build(section(3, 0.0, 1, 1) + c.extra);
         ASSERT_EQ(x.code, 0) << x.diag.console();
-        x.part->timeStep(13, 21, 6, 2020);
+        x.part->timeStep(StepDate{2020, 6, 21, 13});
         EXPECT_EQ(x.model.find("Ieff_max") > 0, c.made);
         EXPECT_EQ(static_cast<bool>(x.part->grids().effectiveMax), c.made);
         const double Z = x.part->sun.zenith;
@@ -167,7 +167,7 @@ TEST(ExposureCorrection, TemperatureCorrectionWithHeldRatio) {
     ASSERT_EQ(x.code, 0) << x.diag.console();
     ASSERT_NE(x.part->grids().correctedTemperature.grid, nullptr);
     EXPECT_EQ(x.part->state().countdown, 3);  // the first step recomputes
-    x.part->timeStep(13, 21, 6, 2020);
+    x.part->timeStep(StepDate{2020, 6, 21, 13});
     EXPECT_EQ(x.part->state().countdown, 1);
     const double q = x.ratio(1, 2);
     Grid corrected = x.part->grids().correctedTemperature.grid;
@@ -178,13 +178,13 @@ TEST(ExposureCorrection, TemperatureCorrectionWithHeldRatio) {
 
     // Step 2 lies in the night, but N = 3 holds the ratio of step 1.
     x.temperature.at(1, 2) = 20.0;
-    x.part->timeStep(2, 22, 6, 2020);
+    x.part->timeStep(StepDate{2020, 6, 22, 2});
     EXPECT_DOUBLE_EQ(x.ratio(1, 2), q);
     EXPECT_NEAR(corrected[1][2], 20.0 + 2.0 * 0.5 * std::log(q), 1e-12);
-    x.part->timeStep(3, 22, 6, 2020);
+    x.part->timeStep(StepDate{2020, 6, 22, 3});
     EXPECT_EQ(x.part->state().countdown, 3);
     // Step 4 recomputes: a night hour gives no sun and leaves T as it is.
-    x.part->timeStep(2, 22, 6, 2020);
+    x.part->timeStep(StepDate{2020, 6, 22, 2});
     EXPECT_DOUBLE_EQ(x.ratio(1, 2), 0.0);
     EXPECT_DOUBLE_EQ(corrected[1][2], 20.0);
     EXPECT_DOUBLE_EQ(corrected[1][3], 10.0);
@@ -296,13 +296,13 @@ TEST(ExposureCorrection, DailyStepStampedAtHourZero) {
     x.aspect.at(1, 2) = 180.0;
     x.build(section(4, 2.0, 1, 24, 1440));
     ASSERT_EQ(x.code, 0) << x.diag.console();
-    x.part->timeStep(0, 21, 6, 2020);
+    x.part->timeStep(StepDate{2020, 6, 21, 0});
     EXPECT_NEAR(x.ratio(1, 1), 1.0, 1e-12);
     EXPECT_GT(x.ratio(1, 2), 0.5);
     EXPECT_GT(x.part->state().horizontalTotal, 1000.0);
     ASSERT_NE(x.part->grids().temperatureNight.grid, nullptr);
     x.temperature.at(1, 1) = -3.0;
-    x.part->timeStep(0, 22, 6, 2020);
+    x.part->timeStep(StepDate{2020, 6, 22, 0});
     EXPECT_DOUBLE_EQ(x.part->grids().temperatureNight.grid[1][1], -3.0);
 }
 
@@ -315,7 +315,7 @@ TEST(ExposureCorrection, CellsBehindARidgeGetNoDirectBeam) {
         for (int c = 1; c <= 3; ++c) x.model.grid(2).at(5, c) = 10000.0;
         x.build(section(method, 0.0, 1, 1));
         ASSERT_EQ(x.code, 0) << x.diag.console();
-        x.part->timeStep(13, 21, 12, 2020);
+        x.part->timeStep(StepDate{2020, 12, 21, 13});
         for (int r = 1; r <= 4; ++r)
             for (int c = 1; c <= 3; ++c) {
                 EXPECT_DOUBLE_EQ(x.part->state().shadow[r][c], method == 1 ? 1.0 : 0.0) << method << " " << r;
@@ -363,7 +363,7 @@ TEST(ExposureCorrection, SwitchedOffOnlyCopiesTheNightTemperature) {
         EXPECT_EQ(x.part->getRadiationCorrectionGrid(), nullptr);
         EXPECT_EQ(x.model.find("radiation_correction"), 0);
         x.temperature.at(1, 2) = 4.5;
-        x.part->timeStep(24, 1, 6, 2020);
+        x.part->timeStep(StepDate{2020, 6, 1, 24});
         const int night = x.model.find("temperature_night");
         ASSERT_GT(night, 0);
         if (interpolated) {
@@ -490,13 +490,13 @@ TEST(ExposureCorrection, ShadingEqualsThePlainMarchOfTheRays) {
         for (const auto& date : dates) {
             for (int hour = k.stepMinutes / 60; hour <= 24; hour += k.stepMinutes / 60, ++step) {
                 setTemperature(x, kRows, kColumns, step);
-                x.part->timeStep(hour, date[0], date[1], 2020);
+                x.part->timeStep(StepDate{2020, date[1], date[0], hour});
                 if (step % k.interval == 0) {
                     // The sub-intervals of the step, each with the rays of its sun.
                     TestGrid beam(kRows, kColumns, 0.0);
                     total = 0.0;
                     for (int end = hour - k.stepMinutes / 60 + subMinutes / 60; end <= hour; end += subMinutes / 60) {
-                        open.part->timeStep(end, date[0], date[1], 2020);
+                        open.part->timeStep(StepDate{2020, date[1], date[0], end});
                         if (open.part->sun.isNight)
                             meteo_test::resetShadow(reference);
                         else

@@ -109,7 +109,7 @@ TEST(Splines, MeshOfAThreeByThreeLatticeReproducesAPlane) {
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 3; ++c) EXPECT_EQ(m.mesh().meshStations[r][c], expected[r][c]) << r << " " << c;
 
-    m.interpolateStep(24, 1, 1, 2020);
+    m.interpolateStep(StepDate{2020, 1, 1, 24});
     std::vector<double> work(10, 0.0);
     for (int r = 1; r <= kRows; ++r)
         for (int c = 1; c <= kColumns; ++c) {
@@ -133,7 +133,7 @@ TEST(Splines, OutsideTheMeshAndMethodEight) {
               0)
         << model.diag.console();
     Interpolator& m = model.last();
-    m.interpolateStep(24, 1, 1, 2020);
+    m.interpolateStep(StepDate{2020, 1, 1, 24});
     std::vector<double> work(10, 0.0);
     for (int r = 1; r <= kRows; ++r) {
         EXPECT_NEAR(m.getResultGrid()[r][2], 1.5 + 0.01 * 700.0, 1e-9);

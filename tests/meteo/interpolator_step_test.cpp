@@ -45,11 +45,7 @@ std::string tail(const Tail& t) {
 }
 
 // Interpolates the current row at its own date.
-void step(Interpolator& m) {
-    int hour = 0, day = 0, month = 0, year = 0;
-    m.getDataDate(hour, day, month, year);
-    m.interpolateStep(hour, day, month, year);
-}
+void step(Interpolator& m) { m.interpolateStep(m.getDataDate()); }
 
 // Cells (1,1) (1,2) (1,3) (2,1) (2,2) (2,3).
 void expectGrid(Interpolator& m, const std::vector<double>& expected, const std::string& what) {
@@ -377,7 +373,7 @@ TEST(MeteoStep, DateOfAnotherRowEndsTheRun) {
     MeteoModel model;
     model.write("stations.txt", stationFile(row(1, "10 20 30")));
     ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(Tail{})), 0);
-    EXPECT_EQ(thrownCode([&] { model.last().interpolateStep(24, 2, 1, 2020); }), 52);
+    EXPECT_EQ(thrownCode([&] { model.last().interpolateStep(StepDate{2020, 1, 2, 24}); }), 52);
     expectGrid(model.last(), {-9999, -9999, -9999, -9999, -9999, -9999}, "unchanged");
     const std::vector<std::string> fatal = model.entries(0);
     ASSERT_EQ(fatal.size(), 1u);

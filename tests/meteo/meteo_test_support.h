@@ -159,10 +159,9 @@ public:
 
 // "d.m.y h" of the interpolator's data date.
 inline std::string dataDate(Interpolator& interpolator) {
-    int hour = 0, day = 0, month = 0, year = 0;
-    interpolator.getDataDate(hour, day, month, year);
-    return std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year) + " " +
-           std::to_string(hour);
+    const StepDate date = interpolator.getDataDate();
+    return std::to_string(date.day) + "." + std::to_string(date.month) + "." + std::to_string(date.year) + " " +
+           std::to_string(date.hour);
 }
 
 inline std::string joined(const double* values, int first, int last) {

@@ -82,7 +82,7 @@ TEST(PrecipitationCorrection, StationModeRainAndSnow) {
     EXPECT_FALSE(bound.noTemperature);
     EXPECT_EQ(x.part->parameters().doIt, 1);
     // The interpolation of the step uses the corrected values.
-    x.interpolators[3]->interpolateStep(24, 1, 1, 2020);
+    x.interpolators[3]->interpolateStep(StepDate{2020, 1, 1, 24});
     EXPECT_DOUBLE_EQ(x.interpolators[3]->getResultGrid()[2][1], 12.0);
     x.part.reset();  // frees nothing of the interpolators' gauge arrays
     EXPECT_EQ(x.interpolators[3]->getStationX().size(), 4u);
@@ -97,7 +97,7 @@ TEST(PrecipitationCorrection, EqualAmountsDifferAfterTheCorrection) {
     x.build();
     ASSERT_EQ(x.code, 0);
     x.part->correctStationValues();
-    x.interpolators[2]->interpolateStep(24, 1, 1, 2020);
+    x.interpolators[2]->interpolateStep(StepDate{2020, 1, 1, 24});
     Grid grid = x.interpolators[2]->getResultGrid();
     EXPECT_DOUBLE_EQ(grid[2][1], 11.0);                  // no temperature: rain at calm
     EXPECT_TRUE(x.part->grids().noTemperature);
@@ -241,7 +241,7 @@ TEST(PrecipitationCorrection, BilinearPointValueEqualsTheGrid) {
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c) x.model.elevation().at(r, c) = 300.0 + 200.0 * c - 100.0 * r;
         Interpolator& m = *x.interpolators[1];
-        m.interpolateStep(24, 1, 1, 2020);
+        m.interpolateStep(StepDate{2020, 1, 1, 24});
         std::vector<double> work(5, 0.0);
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c) {
@@ -272,7 +272,7 @@ TEST(PrecipitationCorrection, PointValueEqualsTheGridAtCellCentres) {
             for (int c = 1; c <= kColumns; ++c) x.model.elevation().at(r, c) = 300.0 + 200.0 * c - 100.0 * r;
         Interpolator& m = *x.interpolators[1];
         if (method == 10) m.fitElevationRegression(0);
-        m.interpolateStep(24, 1, 1, 2020);
+        m.interpolateStep(StepDate{2020, 1, 1, 24});
         std::vector<double> work(4, 0.0);
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c)

@@ -67,7 +67,7 @@ TEST(RegionalSuperposition, TwoEntitiesOverTwoRegionLayers) {
         << s.diag.console();
     const auto& entities = s.part->entities();
     ASSERT_EQ(entities.size(), 2u);
-    s.part->timeStep(12, 1, 6, 2020);
+    s.part->timeStep(StepDate{2020, 6, 1, 12});
     Grid mixed = entities[0]->outputGrid();
     EXPECT_DOUBLE_EQ(mixed[1][1], 10.0);
     EXPECT_DOUBLE_EQ(mixed[1][2], 1.0 * 10 * 0.6 + (0.5 * 10 + 2.0 * 3) * 0.4);
@@ -98,7 +98,7 @@ TEST(RegionalSuperposition, CellsWithoutRegionOrInput) {
     s.regions2.at(1, 2) = -9999.0;    // layer 2 without a region
     s.rainA.at(1, 2) = -9999.0;       // nodata input
     s.regions1.at(1, 3) = 0.0;
-    s.part->timeStep(12, 1, 6, 2020);
+    s.part->timeStep(StepDate{2020, 6, 1, 12});
     Grid out = s.part->entities()[0]->outputGrid();
     EXPECT_DOUBLE_EQ(out[1][1], -9999.0);
     EXPECT_DOUBLE_EQ(out[1][2], 3.0 * 0.6);
@@ -113,7 +113,7 @@ TEST(RegionalSuperposition, KeysAreWholeWords) {
                       kOutput),
               0)
         << s.diag.console();
-    s.part->timeStep(12, 1, 6, 2020);
+    s.part->timeStep(StepDate{2020, 6, 1, 12});
     EXPECT_DOUBLE_EQ(s.part->entities()[0]->outputGrid()[1][3], 30.0);
     EXPECT_EQ(s.part->entities()[0]->outputGridFile(), "sum.asc");
 }
@@ -164,6 +164,6 @@ TEST(RegionalSuperposition, SwitchedOffReadsNoEntities) {
     s.model.controlFile("[RegionalSuperposition]\n0\n60\nNumberOfEntities = nonsense\n");
     s.part = std::make_unique<RegionalSuperposition>(s.diag.stream(), s.model.settings, nullptr, 0);
     EXPECT_TRUE(s.part->entities().empty());
-    s.part->timeStep(1, 1, 1, 2020);
+    s.part->timeStep(StepDate{2020, 1, 1, 1});
     s.part->writeOutput();
 }

@@ -79,9 +79,9 @@ TEST_F(DataAssimilationTest, GridRuleReplacesAndSplitsTheSnowStorageOnItsDates) 
               -1)
         << run.console();
     EXPECT_EQ(part->gridRuleCount(), 1);
-    part->timeStep(24, 1, 1, 2020);
+    part->timeStep(StepDate{2020, 1, 1, 24});
     EXPECT_EQ(snow.total.grid()[1][1], 0.0);
-    part->timeStep(24, 2, 1, 2020);
+    part->timeStep(StepDate{2020, 1, 2, 24});
     const Grid t = snow.total.grid();
     const Grid l = snow.liquid.grid();
     const Grid s = snow.solid.grid();
@@ -107,7 +107,7 @@ TEST_F(DataAssimilationTest, GridRuleReplacesAndSplitsTheSnowStorageOnItsDates) 
             }
     EXPECT_FALSE(contains(run.console(), "INFO"));
 
-    part->timeStep(24, 3, 1, 2020);
+    part->timeStep(StepDate{2020, 1, 3, 24});
     EXPECT_DOUBLE_EQ(t[1][1], 20.0);
     EXPECT_DOUBLE_EQ(l[1][1], 5.0);
     EXPECT_DOUBLE_EQ(s[1][1], 15.0);
@@ -121,7 +121,7 @@ TEST_F(DataAssimilationTest, GridRuleReplacesAndSplitsTheSnowStorageOnItsDates) 
     EXPECT_TRUE(contains(run.console(), "data assimilation: line 8 of list file " + run.dir.file("swe_list.txt") +
                                             " holds no record (a date and a value) and is passed over: \"\"\n"))
         << run.console();
-    for (int day = 4; day <= 8; ++day) part->timeStep(24, day, 1, 2020);
+    for (int day = 4; day <= 8; ++day) part->timeStep(StepDate{2020, 1, day, 24});
     EXPECT_DOUBLE_EQ(t[1][1], 20.0);
 }
 
@@ -132,7 +132,7 @@ TEST_F(DataAssimilationTest, GridRuleSharesTheStorageBetweenGlacierAndGlacierFre
                                      "50; weighing-by-glacierized-fraction = true; };\n")),
               -1)
         << run.console();
-    part->timeStep(24, 1, 1, 2020);
+    part->timeStep(StepDate{2020, 1, 1, 24});
     struct Expected {
         int row;
         double liquid, solid, glacierTotal, glacierLiquid, glacierSolid;
@@ -166,7 +166,7 @@ TEST_F(DataAssimilationTest, GridRuleWithoutSplitOnlyReplacesItsGrid) {
          {"", " options = { split-into-liquid-and-solid = True; weighing-by-glacierized-fraction = true; };\n"}) {
         snow.total.grid()[3][3] = 0.0;
         ASSERT_EQ(build("1\n" + gridRule(options)), -1) << options << run.console();
-        part->timeStep(24, 1, 1, 2020);
+        part->timeStep(StepDate{2020, 1, 1, 24});
         EXPECT_EQ(snow.total.grid()[3][3], 7.0) << options;
         EXPECT_EQ(snow.liquid.grid()[3][3], 1.0) << options;
         EXPECT_EQ(snow.glacierTotal.grid()[3][3], 0.0) << options;
@@ -197,7 +197,7 @@ TEST_F(DataAssimilationTest, GridRuleTakesValuesNoStorageCanHoldAsMissing) {
         snow.total.grid()[2][2] = 3.0;
         snow.total.grid()[2][3] = 0.0;
         ASSERT_EQ(build("1\n" + gridRule("")), -1) << c.what << run.console();
-        part->timeStep(24, 1, 1, 2020);
+        part->timeStep(StepDate{2020, 1, 1, 24});
         EXPECT_EQ(snow.total.grid()[2][2], 3.0) << c.what;
         EXPECT_EQ(snow.total.grid()[2][3], 7.0) << c.what;
         EXPECT_EQ(countOf(run.console(), c.warning), 1) << c.what << run.console();
@@ -339,6 +339,6 @@ TEST_F(DataAssimilationTest, StaysOffWithoutItsSection) {
     run.control("[other]\n1\n");
     DataAssimilation off(run.diag.stream(), run.settings, reservoirs);
     EXPECT_EQ(off.getModuleSwitch(), 0);
-    off.timeStep(24, 1, 1, 2020);
+    off.timeStep(StepDate{2020, 1, 1, 24});
     EXPECT_FALSE(contains(run.console(), "time of meteo data"));
 }

@@ -44,10 +44,10 @@ protected:
     }
     // Steps of one day at hour 24 from 1 to `days` January 2020.
     void stepDays(ReservoirAssimilationRule& rule, int days) {
-        for (int day = 1; day <= days; ++day) rule.apply(24, day, 1, 2020);
+        for (int day = 1; day <= days; ++day) rule.apply(StepDate{2020, 1, day, 24});
     }
     OutputRun run;
-    const long long start = utcHours(2020, 1, 1, 24);
+    const long long start = utcHours(StepDate{2020, 1, 1, 24});
 };
 
 }  // namespace

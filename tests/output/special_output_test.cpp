@@ -102,7 +102,7 @@ TEST_F(SpecialOutputTest, WritesOneRowPerStepBehindItsHeaderLines) {
     ASSERT_EQ(build(section(entities)), -1) << run.console();
     for (int step = 1; step <= 3; ++step) {
         temperature.grid()[1][1] = 0.5 * step;
-        output->appendRows(24, step, 1, 2020);
+        output->appendRows(StepDate{2020, 1, step, 24});
     }
     // Nothing is written before the buffer is full or flushed.
     const std::string header =
@@ -140,7 +140,7 @@ TEST_F(SpecialOutputTest, PointsBesideTheHeldColumnsOfAGridAreMissing) {
         " entity { ID = temperature; Symbol = T; Xcoords = 1050 1150 1350 1150 1350; Ycoords = 2250 2250 2250 "
         "2150 2050; }\n";
     ASSERT_EQ(build(section(entity)), -1) << run.console();
-    output->appendRows(24, 1, 1, 2020);
+    output->appendRows(StepDate{2020, 1, 1, 24});
     output->flushAll();
     const std::string text = readFile(run.dir.file("points.txt"));
     EXPECT_NE(text.find("2020\t1\t1\t24\t-9999\t12\t-9999\t-9999\t34\n"), std::string::npos) << text;
@@ -154,7 +154,7 @@ TEST_F(SpecialOutputTest, BuffersTwoMegabytesPerFileAndWritesTheRestWhenDeleted)
     ASSERT_EQ(build(section(" entity { ID = temperature; Symbol = T; Xcoords = 1050; Ycoords = 2050; }\n")), -1);
     ASSERT_EQ(output->files().size(), 1u);
     EXPECT_EQ(output->files()[0]->capacity(), 65536);  // 2097152 / (2 x 8 + 16)
-    for (int step = 0; step < 65537; ++step) output->appendRows(step % 24, 1, 1, 2020);
+    for (int step = 0; step < 65537; ++step) output->appendRows(StepDate{2020, 1, 1, step % 24});
     EXPECT_EQ(countOf(readFile(run.dir.file("points.txt")), "\t9\n"), 65536);
     output.reset();
     EXPECT_EQ(countOf(readFile(run.dir.file("points.txt")), "\t9\n"), 65537);
@@ -247,7 +247,7 @@ TEST_F(SpecialOutputTest, ReportsAFileThatCannotBeAppendedTo) {
     const std::string name = elsewhere.file("gone/points.txt");
     std::filesystem::create_directory(elsewhere.file("gone"));
     ASSERT_EQ(build(section(" entity { ID = t; Symbol = T; Xcoords = 1050; Ycoords = 2050; }\n", name)), -1);
-    output->appendRows(24, 1, 1, 2020);
+    output->appendRows(StepDate{2020, 1, 1, 24});
     std::filesystem::remove_all(elsewhere.file("gone"));
     EXPECT_EQ(thrownCode([&] { output->flushAll(); }), 65);
     EXPECT_TRUE(contains(run.console(), "error opening \n" + name + "\n")) << run.console();

@@ -46,7 +46,7 @@ TEST(RoutingAbstraction, ExternThresholdFractionMaximum) {
     const double taken[] = {0.0, 0.5, 1.0, 2.0, 0.1};
     for (int h = 0; h < 5; ++h) {
         f.runoffOf(1) = runoff[h];
-        f.routing->timeStep(h, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, h});
         EXPECT_NEAR(f.routing->flows().I(0, 1), runoff[h] - taken[h], 1e-12) << h;
         EXPECT_NEAR(f.routing->section(1).getAbstractedAmount(), taken[h], 1e-12) << h;
     }
@@ -88,11 +88,11 @@ TEST(RoutingAbstraction, FromFileSeries) {
     const double taken[] = {0.1 * 3.6, 0.0, 2.0};
     for (int h = 0; h < 3; ++h) {
         f.runoffOf(1) = 2.0;
-        f.routing->timeStep(h, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, h});
         EXPECT_NEAR(f.routing->section(1).getAbstractedAmount(), taken[h], 1e-6) << h;
         EXPECT_NEAR(f.routing->flows().I(0, 1), 2.0 - taken[h], 1e-6) << h;
     }
-    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(3, 1, 1, 2020); }), Abstraction::kTableDateError);
+    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(StepDate{2020, 1, 1, 3}); }), Abstraction::kTableDateError);
     EXPECT_EQ(countOf(f.console(), "q.txt (abstraction 1):\n     read: 2020.1.1, 4. h,\nshould be: 2020.1.1, 3. h."),
               1)
         << f.console();
@@ -109,7 +109,7 @@ TEST(RoutingAbstraction, InternFeedsItsInflow) {
         << f.console();
     f.runoffOf(1) = 4.0;
     f.runoffOf(2) = 0.0;
-    for (int h = 0; h < 30; ++h) f.routing->timeStep(h % 24, 1 + h / 24, 1, 2020);
+    for (int h = 0; h < 30; ++h) f.routing->timeStep(StepDate{2020, 1, 1 + h / 24, h % 24});
     EXPECT_NEAR(f.routing->flows().I(0, 1), 3.0, 1e-12);
     EXPECT_NEAR(f.routing->flows().I(0, 2), 1.0, 1e-6);
 }
@@ -128,8 +128,8 @@ TEST(RoutingAbstraction, RuleWithTargetCap) {
     // Rule: the abstraction equals the discharge; 1 m3/s at the tributary
     // (counted over the receiving section's 2 km2) leaves 0.5 m3/s below the cap.
     f.routing->flows().I(0, 2) = 1.8;
-    EXPECT_NEAR(a.toM3s(a.evaluateRuleTable(0.4, 2020, 1, 1, 1)), 0.4, 1e-6);
-    EXPECT_NEAR(a.toM3s(a.evaluateRuleTable(2.0, 2020, 1, 1, 1)), 0.5, 1e-6);
+    EXPECT_NEAR(a.toM3s(a.evaluateRuleTable(0.4, StepDate{2020, 1, 1, 1})), 0.4, 1e-6);
+    EXPECT_NEAR(a.toM3s(a.evaluateRuleTable(2.0, StepDate{2020, 1, 1, 1})), 0.5, 1e-6);
     f.routing->flows().I(0, 2) = 3.6;
-    EXPECT_EQ(a.evaluateRuleTable(2.0, 2020, 1, 1, 1), 0.0);
+    EXPECT_EQ(a.evaluateRuleTable(2.0, StepDate{2020, 1, 1, 1}), 0.0);
 }

@@ -35,11 +35,11 @@ TEST(RoutingInflow, ExternTableRowByRow) {
     EXPECT_EQ(f.routing->flows().I(0, 3), 0.0);
     const double expected[] = {0.0, 2.0 * 0.06 * 60 / 2, 0.0};
     for (int h = 0; h < 3; ++h) {
-        f.routing->timeStep(h, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, h});
         EXPECT_EQ(f.routing->flows().I(0, 3), expected[h]) << h;
     }
     // The table ends: the next step cannot run.
-    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(3, 1, 1, 2020); }), 39);
+    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(StepDate{2020, 1, 1, 3}); }), 39);
     EXPECT_EQ(countOf(f.console(), "for inflow 1\nreached end of file!"), 1) << f.console();
 }
 
@@ -62,8 +62,8 @@ TEST(RoutingInflow, TableErrors) {
         korvo_test::writeFile(f.dir.file("in.txt"), c.table);
         int code = f.start(inflowText(f.dir.file("in.txt"), 1, c.column));
         if (code == -1) {
-            f.routing->timeStep(0, 1, 1, 2020);
-            code = thrownCode([&] { f.routing->timeStep(1, 1, 1, 2020); });
+            f.routing->timeStep(StepDate{2020, 1, 1, 0});
+            code = thrownCode([&] { f.routing->timeStep(StepDate{2020, 1, 1, 1}); });
         }
         EXPECT_EQ(code, c.code) << c.what << f.console();
         EXPECT_EQ(countOf(f.console(), c.entry), 1) << c.what << f.console();
@@ -152,7 +152,7 @@ TEST(RoutingTables, ValuesThatCannotBeValid) {
         if (code == -1) {
             code = 0;
             for (int h = 0; h < 3 && code == 0; ++h) {
-                const int thrown = thrownCode([&] { f.routing->timeStep(h, 1, 1, 2020); });
+                const int thrown = thrownCode([&] { f.routing->timeStep(StepDate{2020, 1, 1, h}); });
                 code = thrown == -1 ? 0 : thrown;
             }
         }

@@ -28,7 +28,7 @@ TEST(RoutingLakes, PrecipitationOnLakesAndTheWarmUp) {
         const std::string lake = "[lake_model]\n1 switch\n1 method\n0.1\n0.001\n" + std::to_string(readGrids) + "\n";
         ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n" + lake), -1) << f.console();
         EXPECT_EQ(countOf(f.console(), "routing the initialization discharges"), readGrids ? 0 : 1) << f.console();
-        f.routing->timeStep(0, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, 0});
         const int index = f.routing->findGrid("PrecOnLakes", true);
         ASSERT_GT(index, 0);
         Grid onLakes = f.table[index].grid;
@@ -101,7 +101,7 @@ TEST(RoutingLakes, OneBalanceStepOfALake) {
     EXPECT_EQ(lake.levelVolumeTable().size(), 301);
     EXPECT_EQ(korvo_test::readFile("W_V_Table_01.dat").rfind("waterlevel-volume-table lake 1\n", 0), 0u);
     const double before = lake.volume();
-    l.f.routing->timeStep(10, 6, 1, 2020);
+    l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
     const double expected = before + 4000.0 + 7.2 - 2000.0 - 3600.0;
     EXPECT_NEAR(lake.volume(), expected, 1e-6);
     EXPECT_NEAR(lake.releaseVolume(), 3600.0, 1e-9);
@@ -138,7 +138,7 @@ TEST(RoutingLakes, EvaporationOfDryCellsButNotOfTheOtherStorages) {
         Reservoir& lake = l.f.routing->section(1).reservoir(1);
         ASSERT_NEAR(lake.level(), 500.5, 1e-9);
         const double before = lake.volume();
-        l.f.routing->timeStep(10, 6, 1, 2020);
+        l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
         EXPECT_NEAR(lake.volume(), before + 4000.0 + 3.6 - 1100.0 - 3600.0, 1e-6) << noSnow;
         EXPECT_NEAR(lake.balanceError(), 0.0, 1e-6) << noSnow;
         EXPECT_NEAR(lake.area(), 1e6, 1e-9);
@@ -205,7 +205,7 @@ TEST(RoutingLakes, WaterOfALongRunWithALake) {
         l.evaporation[1][1] = l.evaporation[1][2] = 0.2;
         l.qDown[1][1] = s % 7 == 0 ? -2e-8 : 1e-9;
         in += l.f.runoffOf(1) * 2.0 / 3.0;
-        r.timeStep(s % 24, 1 + (s / 24) % 28, 1 + (s / 672) % 12, 2020);
+        r.timeStep(StepDate{2020, 1 + (s / 672) % 12, 1 + (s / 24) % 28, s % 24});
         in += (lake.precipitationVolume() + lake.groundwaterVolume()) / 3000.0;
         evaporated += lake.evaporationVolume() / 3000.0;
         out += r.flows().I(0, 1) * 2.0 / 3.0;
@@ -245,7 +245,7 @@ TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
     Reservoir& lower = l.f.routing->section(2).reservoir(1);
     ASSERT_TRUE(upper.hasConnection());
     EXPECT_NEAR(lower.level(), 495.0, 1e-9);
-    l.f.routing->timeStep(10, 6, 1, 2020);
+    l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
     EXPECT_LT(upper.release(), 8.40105);
     EXPECT_GT(upper.release(), 8.2);
     EXPECT_NEAR(upper.balanceError(), 0.0, 1e-6);

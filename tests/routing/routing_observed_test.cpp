@@ -55,7 +55,7 @@ TEST(RoutingObserved, LaggedComparisonWithNashSutcliffeByHand) {
     const double simulated[] = {3, 4, 5, 7, 5, 2, 9, 9};
     for (int h = 0; h < 8; ++h) {
         f.runoffOf(1) = simulated[h];
-        f.routing->timeStep(h, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, h});
         EXPECT_EQ(f.records[static_cast<std::size_t>(observedRecord)].latestValues[0], h < 6 ? kObserved[h] : -9999.0)
             << h;
     }
@@ -94,13 +94,13 @@ TEST(RoutingObserved, EveryRowOfTheFileIsCompared) {
     ASSERT_EQ(f.start(head.text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
     for (int h = 0; h < 24; ++h) {
         f.runoffOf(1) = h + 1;  // the observed discharge of the step's own date
-        f.routing->timeStep(h, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, h});
     }
     const std::vector<double>& lag0 = f.routing->lagSums(false, 10);
     EXPECT_EQ(lag0[6], 24.0);
     EXPECT_EQ(lag0[6 + 2], 0.0);  // no squared difference: no step met another date's observation
     EXPECT_EQ(countOf(f.console(), "not found"), 0) << f.console();
-    f.routing->timeStep(0, 2, 1, 2020);
+    f.routing->timeStep(StepDate{2020, 1, 2, 0});
     EXPECT_EQ(lag0[6], 24.0);
     EXPECT_EQ(countOf(f.console(), "observed runoff: actual date 2.1.2020 0h not found (end of discharge file at "
                                    "1.1.2020, 23h)"),
@@ -113,7 +113,7 @@ TEST(RoutingObserved, WithoutObservedFileNoComparison) {
     ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
     EXPECT_EQ(f.routing->observedState(), 10);
     EXPECT_EQ(countOf(f.console(), "error opening none.txt\nRouting will be done without comparison"), 1);
-    f.routing->timeStep(0, 1, 1, 2020);
+    f.routing->timeStep(StepDate{2020, 1, 1, 0});
     bool started = false;
     f.routing->finishRun(started);
     EXPECT_EQ(korvo_test::readFile(f.dir.file("qstat.txt")).find("R-SQUARE"), std::string::npos);
@@ -146,7 +146,7 @@ TEST(RoutingObserved, StartDateNotInTheFile) {
     EXPECT_GE(f.routing->observedState(), 10);
     for (const auto& row : f.routing->observedWindow().rows) EXPECT_EQ(row[1], -9999.0);
     f.runoffOf(1) = 2;
-    f.routing->timeStep(0, 2, 1, 2020);
+    f.routing->timeStep(StepDate{2020, 1, 2, 0});
     EXPECT_EQ(f.routing->lagSums(false, 10)[6], 0.0);
     EXPECT_EQ(countOf(f.console(), "observed runoff: actual date 2.1.2020 0h not found"), 1) << f.console();
 }
@@ -203,7 +203,7 @@ TEST(RoutingObserved, ObservationsMatchedByDate) {
         const double simulated[] = {3, 4, 5, 7, 5, 2};
         for (int h = 0; h < 6; ++h) {
             f.runoffOf(1) = simulated[h];
-            f.routing->timeStep(h, 1, 1, 2020);
+            f.routing->timeStep(StepDate{2020, 1, 1, h});
         }
         const std::vector<double>& lag0 = f.routing->lagSums(false, 10);
         EXPECT_EQ(lag0[6], c.pairs);
@@ -251,7 +251,7 @@ TEST(RoutingObserved, BrokenDateLaterInTheFileEndsWith52) {
     int code = 0;
     for (int h = 0; h < 6 && code == 0; ++h) {
         try {
-            f.routing->timeStep(h, 1, 1, 2020);
+            f.routing->timeStep(StepDate{2020, 1, 1, h});
         } catch (int thrown) {
             code = thrown;
         }

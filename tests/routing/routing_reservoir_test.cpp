@@ -62,16 +62,16 @@ TEST(RoutingReservoir, RuleBlendAcrossTheYearsEnd) {
 // the Saturday and the evening do not; a minus sign belongs to its number.
 TEST(RoutingReservoir, WeekdayWindowAndTargetCap) {
     const RuleTable t = rulesOf("1\n0 1\nTargetCap = 5\nWeekDays = 12345\nstart_hour = 6\nstop_hour = 18\n");
-    EXPECT_EQ(weekDayOfStep(2020, 1, 6, 10), 1);
-    EXPECT_TRUE(t.active(1, 2020, 1, 6, 10));
-    EXPECT_FALSE(t.active(1, 2020, 1, 11, 10));
-    EXPECT_FALSE(t.active(1, 2020, 1, 6, 19));
-    EXPECT_FALSE(t.active(1, 2020, 1, 6, 5));
+    EXPECT_EQ(weekDayOfStep(StepDate{2020, 1, 6, 10}), 1);
+    EXPECT_TRUE(t.active(1, StepDate{2020, 1, 6, 10}));
+    EXPECT_FALSE(t.active(1, StepDate{2020, 1, 11, 10}));
+    EXPECT_FALSE(t.active(1, StepDate{2020, 1, 6, 19}));
+    EXPECT_FALSE(t.active(1, StepDate{2020, 1, 6, 5}));
     EXPECT_EQ(t.cap(t.blend(1)), 5.0);
     const RuleTable all = rulesOf("1\n0 1\nWeekDays = -1\n");
-    EXPECT_TRUE(all.active(1, 2020, 1, 11, 3));
+    EXPECT_TRUE(all.active(1, StepDate{2020, 1, 11, 3}));
     const RuleTable never = rulesOf("1\n0 1\nWeekDays = 1234567\n");
-    EXPECT_FALSE(never.active(1, 2020, 1, 6, 10));  // no hours given: no hour is at most -1
+    EXPECT_FALSE(never.active(1, StepDate{2020, 1, 6, 10}));  // no hours given: no hour is at most -1
 }
 
 TEST(RoutingReservoir, ManningStricklerFlow) {
@@ -116,7 +116,7 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     std::istringstream alRules("1\n0 0.1\n");
     al.rules().read(alRules, "[abstraction_rule_abstraction_1]", nullptr);
     Abstraction* list[] = {&al};
-    sp.computeBalance(60.0, 0.0, 100.0, nullptr, 0.5, list, 1, 2020, 1, 6, 10);
+    sp.computeBalance(60.0, 0.0, 100.0, nullptr, 0.5, list, 1, StepDate{2020, 1, 6, 10});
     EXPECT_NEAR(sp.release(), 0.2, 1e-12);
     EXPECT_NEAR(al.deliveredRate(), 0.1, 1e-12);
     EXPECT_NEAR(sp.volume(), 1000 - 100 + 1800 - 720 - 360, 1e-9);
@@ -124,7 +124,7 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     EXPECT_NEAR(sp.releaseVolume(), 720, 1e-9);
     EXPECT_NEAR(sp.abstractionVolume(), 460, 1e-9);
     EXPECT_NEAR(sp.balanceError(), 0.0, 1e-9);
-    sp.addOutputRow(2020, 1, 6, 10);
+    sp.addOutputRow(StepDate{2020, 1, 6, 10});
     sp.flushBuffer();
     const std::string table = korvo_test::readFile(dir.file("sp1.txt"));
     EXPECT_EQ(countOf(table, "reservoir_1\n"), 1);
@@ -134,7 +134,7 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     Reservoir dry(c, 2, "(file = sp2.txt V0 = 0 C0 = 0 0 0 0 0 0 0 0 0)");
     std::istringstream dryRules("1\n0 0.2\n");
     dry.readRules(dryRules, "[abstraction_rule_reservoir_2]");
-    dry.computeBalance(60.0, 0.0, 50.0, nullptr, 0.0, list, 1, 2020, 1, 6, 10);
+    dry.computeBalance(60.0, 0.0, 50.0, nullptr, 0.0, list, 1, StepDate{2020, 1, 6, 10});
     EXPECT_EQ(dry.release(), 0.0);
     EXPECT_EQ(al.deliveredRate(), 0.0);
     EXPECT_EQ(dry.volume(), 0.0);
@@ -143,7 +143,7 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
     Reservoir still(c, 3, "(file = sp3.txt V0 = 500 C0 = 0 0 0 0 0 0 0 0 0)");
     std::istringstream none("0\n");
     still.readRules(none, "[abstraction_rule_reservoir_3]");
-    still.computeBalance(60.0, 0.0, 0.0, nullptr, 0.1, nullptr, 0, 2020, 1, 6, 10);
+    still.computeBalance(60.0, 0.0, 0.0, nullptr, 0.1, nullptr, 0, StepDate{2020, 1, 6, 10});
     EXPECT_EQ(still.release(), 0.0);
     EXPECT_NEAR(still.volume(), 860.0, 1e-9);
 }
@@ -162,8 +162,8 @@ TEST(RoutingReservoir, TableRowsAreAsWideAsTheirHeader) {
         sp.readRules(rules, "[abstraction_rule_reservoir_1]");
         const double inflowConcentrations[3] = {0.0, 3.0, 4.0};  // tracers 1 and 2
         for (int hour = 1; hour <= 2; ++hour) {
-            sp.computeBalance(60.0, 0.0, 0.0, inflowConcentrations, 0.5, nullptr, 0, 2020, 1, 6, hour);
-            sp.addOutputRow(2020, 1, 6, hour);
+            sp.computeBalance(60.0, 0.0, 0.0, inflowConcentrations, 0.5, nullptr, 0, StepDate{2020, 1, 6, hour});
+            sp.addOutputRow(StepDate{2020, 1, 6, hour});
         }
         sp.flushBuffer();
         std::istringstream table(korvo_test::readFile(dir.file("sp1.txt")));
@@ -210,7 +210,7 @@ TEST(RoutingReservoir, WaterOfALongRunWithAbstractions) {
     for (int s = 0; s < 24 * 400; ++s) {
         for (int i = 1; i <= 2; ++i) f.runoffOf(i) = 2.0 * (1.0 + std::sin(s * 0.01 * i)) * (s % 500 < 200 ? 3 : 0.05);
         for (int i = 1; i <= 2; ++i) in += f.runoffOf(i) / 2.0;
-        r.timeStep(hour, day, month, year);
+        r.timeStep(StepDate{year, month, day, hour});
         out += r.flows().I(0, 2);
         abstracted += r.section(1).getAbstractedAmount() / 2.0;
         delivered += r.section(1).abstraction(2).deliveredRate();
@@ -335,7 +335,7 @@ TEST(RoutingReservoir, WarmStartContinuesExactly) {
         ASSERT_EQ(f.start(chainText(rules)), -1) << f.console();
         for (int s = 0; s < first + second; ++s) {
             runoff(f, s);
-            f.routing->timeStep(s % 24, 6 + s / 24, 1, 2020);
+            f.routing->timeStep(StepDate{2020, 1, 6 + s / 24, s % 24});
             outlet.push_back(f.routing->flows().I(0, 2));
         }
     }
@@ -344,7 +344,7 @@ TEST(RoutingReservoir, WarmStartContinuesExactly) {
     ASSERT_EQ(a.start(chainText(rules)), -1) << a.console();
     for (int s = 0; s < first; ++s) {
         runoff(a, s);
-        a.routing->timeStep(s % 24, 6 + s / 24, 1, 2020);
+        a.routing->timeStep(StepDate{2020, 1, 6 + s / 24, s % 24});
     }
     a.routing->readStorageSection(storage, 0);
     bool started = false;
@@ -359,7 +359,7 @@ TEST(RoutingReservoir, WarmStartContinuesExactly) {
     EXPECT_EQ(b.routing->section(1).reservoir(1).volume(), a.routing->section(1).reservoir(1).volume());
     for (int s = first; s < first + second; ++s) {
         runoff(b, s);
-        b.routing->timeStep(s % 24, 6 + s / 24, 1, 2020);
+        b.routing->timeStep(StepDate{2020, 1, 6 + s / 24, s % 24});
         ASSERT_EQ(b.routing->flows().I(0, 2), outlet[static_cast<std::size_t>(s)]) << s;
     }
 }
@@ -373,14 +373,14 @@ TEST(RoutingReservoir, TableFlushAndItsFailure) {
     c.diagnostics = diag.stream();
     c.outputDirectory = dir.path() + "/";
     Reservoir sp(c, 4, "(file = sp4.txt V0 = 10 C0 = 0 0 0 0 0 0 0 0 0)");
-    sp.addOutputRow(2020, 1, 1, 1);
+    sp.addOutputRow(StepDate{2020, 1, 1, 1});
     sp.flushBuffer();
     EXPECT_EQ(countOf(diag.console(), "flushing to disk: " + dir.file("sp4.txt") + " (2097152 buffersize)"), 1)
         << diag.console();
     EXPECT_EQ(countOf(korvo_test::readFile(dir.file("sp4.txt")), "\n"), 4);
     std::filesystem::remove(dir.file("sp4.txt"));
     std::filesystem::create_directory(dir.file("sp4.txt"));
-    sp.addOutputRow(2020, 1, 1, 2);
+    sp.addOutputRow(StepDate{2020, 1, 1, 2});
     EXPECT_EQ(thrownCode([&] { sp.flushBuffer(); }), 65);
     EXPECT_EQ(countOf(diag.console(), "error opening reservoir file " + dir.file("sp4.txt")), 1) << diag.console();
 }

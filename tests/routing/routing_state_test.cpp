@@ -41,7 +41,7 @@ std::string expectSplitRunContinuesExactly(const std::string& routing, int first
         EXPECT_EQ(f.start(routing), -1) << f.console();
         for (int s = 0; s < first + second; ++s) {
             setRunoff(f, s);
-            f.routing->timeStep(0, 1, 1, 2020);
+            f.routing->timeStep(StepDate{2020, 1, 1, 0});
             continuous.push_back(f.routing->flows().I(0, 4));
             upstream.push_back(f.routing->flows().I(0, 2));
         }
@@ -52,7 +52,7 @@ std::string expectSplitRunContinuesExactly(const std::string& routing, int first
     EXPECT_EQ(a.start(routing), -1) << a.console();
     for (int s = 0; s < first; ++s) {
         setRunoff(a, s);
-        a.routing->timeStep(0, 1, 1, 2020);
+        a.routing->timeStep(StepDate{2020, 1, 1, 0});
     }
     a.routing->readStorageSection(storage, 0);  // the name of the soil model's section
     bool started = false;
@@ -65,7 +65,7 @@ std::string expectSplitRunContinuesExactly(const std::string& routing, int first
     EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 1); }), -1) << b.console();
     for (int s = first; s < first + second; ++s) {
         setRunoff(b, s);
-        b.routing->timeStep(0, 1, 1, 2020);
+        b.routing->timeStep(StepDate{2020, 1, 1, 0});
         EXPECT_EQ(b.routing->flows().I(0, 4), continuous[static_cast<std::size_t>(s)]) << s;
         EXPECT_EQ(b.routing->flows().I(0, 2), upstream[static_cast<std::size_t>(s)]) << s;
         if (b.routing->flows().I(0, 4) != continuous[static_cast<std::size_t>(s)] ||
@@ -130,7 +130,7 @@ TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
     const std::string storage = a.dir.file("state.ftz");
     setRunoff(a, 3);
     ASSERT_EQ(a.start(text()), -1) << a.console();
-    a.routing->timeStep(0, 1, 1, 2020);
+    a.routing->timeStep(StepDate{2020, 1, 1, 0});
     a.routing->readStorageSection(storage, 0);
     bool started = false;
     a.routing->finishRun(started);
@@ -171,7 +171,7 @@ TEST(RoutingState, IntegerOfTheFileBeyondTheIntRangeEndsWith71) {
     const std::string storage = a.dir.file("state.ftz");
     setRunoff(a, 3);
     ASSERT_EQ(a.start(routing), -1) << a.console();
-    a.routing->timeStep(0, 1, 1, 2020);
+    a.routing->timeStep(StepDate{2020, 1, 1, 0});
     a.routing->readStorageSection(storage, 0);
     bool started = false;
     a.routing->finishRun(started);

@@ -30,7 +30,7 @@ TEST(RoutingStep, SingleLinearStorageAgainstItsClosedForm) {
         const double r = std::exp(-dt / 60.0 / 10.0);
         f.runoffOf(1) = 1.0;
         for (int n = 1; n <= 30; ++n) {
-            f.routing->timeStep(0, 1, 1, 2020);
+            f.routing->timeStep(StepDate{2020, 1, 1, 0});
             // Subbasin 1 is half of the section's area.
             EXPECT_NEAR(f.routing->flows().I(0, 2), 0.5 * (1.0 - std::pow(r, n)), 1e-12) << dt << " " << n;
         }
@@ -64,7 +64,7 @@ TEST(RoutingStep, PureTranslationByTheTableDelay) {
     for (int n = 0; n < 20; ++n) {
         input.push_back(n == 5 ? 4.0 : n == 6 ? 2.0 : 1.0);
         f.runoffOf(1) = input.back();
-        f.routing->timeStep(0, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, 0});
         const double expected = n >= 3 ? input[static_cast<std::size_t>(n - 3)] : 1.0;
         EXPECT_NEAR(f.routing->flows().I(0, 2), 0.5 * expected, 1e-12) << n;
     }
@@ -125,7 +125,7 @@ TEST(RoutingStep, WaterIsConservedOverALongRun) {
         for (int i = 1; i <= 5; ++i) f.runoffOf(i) = 5.0 * (1.0 + std::sin(s * 0.05 * i)) * (s % 97 < 30 ? 3 : 0.02);
         for (int i = 1; i <= 5; ++i) in += f.runoffOf(i) / 5.0;
         in += inflow;
-        r.timeStep(0, 1, 1, 2020);
+        r.timeStep(StepDate{2020, 1, 1, 0});
         out += r.flows().I(0, 4) / 2.0;
     }
     const double after = r.storedVolume();
@@ -150,7 +150,7 @@ TEST(RoutingStep, TracerRowsMixedByMassAndBeyondTheRunoffArrayZero) {
     runoff[1][1] = 2.0;
     runoff[0][2] = 1.0;  // with concentration 6
     runoff[1][2] = 6.0;
-    for (int n = 0; n < 3; ++n) f.routing->timeStep(0, 1, 1, 2020);
+    for (int n = 0; n < 3; ++n) f.routing->timeStep(StepDate{2020, 1, 1, 0});
     RoutingFlowArrays& flows = f.routing->flows();
     // Equal areas: the section's water is (3 + 1) / 2, its concentration (3 * 2 + 1 * 6) / 4.
     EXPECT_NEAR(flows.I(0, 2), 2.0, 1e-12);
@@ -210,7 +210,7 @@ TEST(RoutingStep, SettingsGridsAndStateHeldWhereTheyAreListed) {
         // A step with runoff on subbasin 1 reaches the section's outlet.
         EXPECT_EQ(s.flows.I(0, f.routing->indexOf(3)), 0.0);
         f.runoffOf(f.routing->indexOf(1)) = 1.0;
-        f.routing->timeStep(0, 1, 1, 2020);
+        f.routing->timeStep(StepDate{2020, 1, 1, 0});
         EXPECT_GT(s.flows.I(0, f.routing->indexOf(3)), 0.0);
     }
 }

@@ -145,7 +145,7 @@ TEST(DynamicGlacierCell, OneStepEndsTheEvaluationDayForEveryStamping) {
         int evaluations = 0;
         std::string missed;
         for (const Stamp& s : stampsOf(from, to, c.firstHour, c.stepHours)) {
-            if (!evaluation.isEvaluationStep(s.hour, s.day, s.month, s.year, missed)) continue;
+            if (!evaluation.isEvaluationStep(StepDate{s.year, s.month, s.day, s.hour}, missed)) continue;
             ++evaluations;
             EXPECT_EQ(s.hour, c.expected.hour) << c.stamping;
             EXPECT_EQ(s.day, c.expected.day) << c.stamping;
@@ -170,7 +170,7 @@ TEST(DynamicGlacierCell, AModelYearWithoutEvaluationIsReported) {
         int evaluations = 0, warnings = 0;
         std::string missed, first;
         for (const Stamp& s : stampsOf({0, 1, 3, 2021}, {0, 31, 3, 2024}, 0, 24)) {
-            evaluations += evaluation.isEvaluationStep(s.hour, s.day, s.month, s.year, missed);
+            evaluations += evaluation.isEvaluationStep(StepDate{s.year, s.month, s.day, s.hour}, missed);
             if (missed.empty()) continue;
             if (++warnings == 1) first = missed;
         }

@@ -95,8 +95,8 @@ public:
                     for (int k = 1; k < mo; ++k) dayOfYear += daysIn(k, y);
                     for (int hour = 1; hour <= 24; ++hour) {
                         setWeather(y, dayOfYear, hour);
-                        m.model->computeSnowStep(hour, d, mo, y);
-                        m.model->finishSnowStep(hour, d, mo, y);
+                        m.model->computeSnowStep(StepDate{y, mo, d, hour});
+                        m.model->finishSnowStep(StepDate{y, mo, d, hour});
                         if (each) each();
                     }
                 }
@@ -149,8 +149,8 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
                             newCell = newCell || (g[c] == 0.0 && snow > 800.0);
                             rain += m.at("precipitation", c);
                         }
-                        s.computeSnowStep(hour, day, month, year);
-                        s.finishSnowStep(hour, day, month, year);
+                        s.computeSnowStep(StepDate{year, month, day, hour});
+                        s.finishSnowStep(StepDate{year, month, day, hour});
                         for (int c = 1; c <= 3; ++c) {
                             out += m.value("snowcover_outflow", c);
                             iceMelt += g[c] * m.value("melt_from_ice", c);

@@ -205,8 +205,8 @@ public:
     }
     // Both halves of the step ending at hour of day.month.2020.
     void step(int hour, int day, int month) {
-        model->computeSnowStep(hour, day, month, 2020);
-        model->finishSnowStep(hour, day, month, 2020);
+        model->computeSnowStep(StepDate{2020, month, day, hour});
+        model->finishSnowStep(StepDate{2020, month, day, hour});
     }
     std::string console() const { return diag.console(); }
 

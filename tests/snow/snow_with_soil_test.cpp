@@ -48,9 +48,9 @@ double runDay(SoilCatchment& t, SnowModel& model, int day) {
             t.at("temperature_night", r, c) = T - 4.0;
             t.at("precipitation", r, c) = P;
         }
-    model.computeSnowStep(24, dayOfMonth, month, 2020);
-    model.finishSnowStep(24, dayOfMonth, month, 2020);
-    t.model->timeStep(24, dayOfMonth, month, 2020);
+    model.computeSnowStep(StepDate{2020, month, dayOfMonth, 24});
+    model.finishSnowStep(StepDate{2020, month, dayOfMonth, 24});
+    t.model->timeStep(StepDate{2020, month, dayOfMonth, 24});
     return P;
 }
 

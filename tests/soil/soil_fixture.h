@@ -173,7 +173,7 @@ public:
         return 0;
     }
     // One daily step of day `day` of January 2020.
-    void step(int day) { model->timeStep(24, day, 1, 2020); }
+    void step(int day) { model->timeStep(StepDate{2020, 1, day, 24}); }
     std::string console() const { return diag.console(); }
 
     int rows = 0;
