@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int code = 0;
         try {
             if (options & 8) {
-                reading.part.readStack("grid.bin", reading.stack, true);
+                reading.part.readStack("grid.bin", reading.stack);
             } else {
                 if (ownRows) {
                     reading.part.firstRow = 2;

@@ -544,7 +544,7 @@ void VegetationGrids::update(int hour, int day, int month, int year, int /*stepM
     // The fix-point stacks go out as their write code asks (at the end of the run).
     if (startTimes_) {
         storeDate();
-        for (int layer = 1; layer <= layerCount_; ++layer) reader_.writeCurrentStack(startTimeIndices_[layer], 0, 0);
+        for (int layer = 1; layer <= layerCount_; ++layer) reader_.writeCurrentStack(startTimeIndices_[layer]);
     }
 }
 

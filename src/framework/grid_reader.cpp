@@ -774,7 +774,7 @@ void readStackValues(DiagnosticsStream* diagnostics, InputFile& file, GridFileFo
 
 }  // namespace
 
-int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows*/) {
+int ModelObject::readStack(const std::string& name, Stack& stack) {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);
     InputFile file;
     file.name = name;

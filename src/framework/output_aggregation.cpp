@@ -408,7 +408,7 @@ void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
     if (!skipEndOutputs) e.accumulation.writeEndsOfPeriods(*this, e, step);
 }
 
-void ModelObject::writeCurrentStack(int index, int, int) {
+void ModelObject::writeCurrentStack(int index) {
     if (!gridTable || index < 1 || index > kGridTableLimit) return;
     GridTableEntry& e = gridTable[index];
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;

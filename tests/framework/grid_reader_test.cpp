@@ -612,7 +612,7 @@ TEST_F(GridReaderTest, FileHoldingMoreOrLessThanItsHeaderSays) {
     for (const Case& c : stacks) {
         const std::string file = write("size.stk", c.content);
         Stack values = nullptr;
-        EXPECT_EQ(thrownCode([&] { part.readStack("size.stk", values, true); }), 22) << c.what;
+        EXPECT_EQ(thrownCode([&] { part.readStack("size.stk", values); }), 22) << c.what;
         std::string message = c.message;
         if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
@@ -678,7 +678,7 @@ TEST_F(GridReaderTest, InterruptHandlerAfterReading) {
     EXPECT_EQ(currentSigintAction(), &handleCtrlC);
 
     Stack stack = nullptr;
-    part.readStack("stack.txt", stack, true);
+    part.readStack("stack.txt", stack);
     EXPECT_EQ(currentSigintAction(), SIG_DFL);
     part.freeMatrix3d(stack, 1, 2);
 
@@ -687,7 +687,7 @@ TEST_F(GridReaderTest, InterruptHandlerAfterReading) {
     thrownCode([&] { read("bad.asc"); });
     EXPECT_EQ(currentSigintAction(), &handleCtrlC);
     restoreDefaultCtrlC();
-    thrownCode([&] { part.readStack("bad.asc", stack, true); });
+    thrownCode([&] { part.readStack("bad.asc", stack); });
     EXPECT_EQ(currentSigintAction(), SIG_DFL);
 }
 
@@ -709,7 +709,7 @@ TEST_F(GridReaderTest, StacksInEveryFormat) {
     for (const Case& c : cases) {
         write(c.file, c.content);
         Stack stack = nullptr;
-        EXPECT_EQ(part.readStack(c.file, stack, true), 2) << c.file;
+        EXPECT_EQ(part.readStack(c.file, stack), 2) << c.file;
         ASSERT_NE(stack, nullptr);
         for (int r = 1; r <= 2; ++r)
             for (int col = 1; col <= 3; ++col)
@@ -762,13 +762,13 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
     for (const Case& c : cases) {
         const std::string file = write("bad.stk", c.content);
         Stack stack = nullptr;
-        EXPECT_EQ(thrownCode([&] { part.readStack("bad.stk", stack, true); }), c.code) << c.what;
+        EXPECT_EQ(thrownCode([&] { part.readStack("bad.stk", stack); }), c.code) << c.what;
         EXPECT_EQ(stack, nullptr) << c.what;
         std::string message = c.message;
         if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
     }
     Stack stack = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.readStack("missing.stk", stack, true); }), 21);
+    EXPECT_EQ(thrownCode([&] { part.readStack("missing.stk", stack); }), 21);
     EXPECT_NE(diag.console().find("error opening " + directory.path() + "/missing.stk"), std::string::npos);
 }

@@ -73,7 +73,7 @@ TEST_F(GridRoundTripTest, Stacks) {
         SCOPED_TRACE(c.text ? "text" : c.binaryDouble ? "double" : "float");
         part.writeStack("first.stk", stack, 2, c.text, c.binaryDouble, false);
         Stack back = nullptr;
-        EXPECT_EQ(part.readStack("first.stk", back, true), 2);
+        EXPECT_EQ(part.readStack("first.stk", back), 2);
         EXPECT_EQ(back[1][3][1], stack[1][3][1]);
         part.writeStack("second.stk", back, 2, c.text, c.binaryDouble, false);
         EXPECT_EQ(read("second.stk"), read("first.stk"));
