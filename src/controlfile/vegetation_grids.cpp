@@ -899,6 +899,5 @@ void VegetationGrids::writeFinalStartTimes() {
     if (startTimesIndex_ == 0) return;
     const GridTableEntry& entry = reader_.gridTable[startTimesIndex_];
     if (!entry.stack) return;
-    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, reader_.output.WriteAsciiGrids,
-                       reader_.output.WriteDoubleGrids, reader_.output.WriteNetcdfGrids);
+    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, GridWriteFormat::of(reader_.output));
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/grid.h"
+#include "framework/grid_file_options.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/grid_memory.h"
@@ -107,38 +108,30 @@ public:
     // names a netCDF variable and record; a GIF radar image) into `grid`,
     // resampling a file of another geometry bilinearly onto the model grid;
     // cells holding the file's nodata value get the model's. netCDF records
-    // and GIF images take the raster georeference (grid_raster_input.h). allocate: a new grid, preset with nodata
-    // (otherwise `grid` must hold the rows read). fillMode 1 fills holes
-    // inside the zone grid from the nearest data (reportFill: report each,
-    // a hole without data within 10 cells is fatal; otherwise fillValue),
-    // fillMode 2 with fillValue. A regular binary file with fillMode 0 and
-    // readAll 0 is read for the own rows only (halo: one row more on each
-    // side). Exit codes 5, 21 to 25.
-    virtual void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
-                          double fillValue, bool reportFill, bool readAll, bool unused, bool halo);
-    // Writing grid and stack files (grid_writer.cpp). The format follows the three
-    // flags: netCDF when netcdfFlag is set, else text when textFlag is set,
-    // else binary double when doubleFlag is set, else binary float. A name
-    // that is not absolute gets DefaultOutputDirectory in front.
+    // and GIF images take the raster georeference (grid_raster_input.h).
+    // The options (grid_file_options.h) say whether a new grid is made, how
+    // the holes inside the zone grid are filled and whether a regular binary
+    // file is read for the own rows only. Exit codes 5, 21 to 25.
+    virtual void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options);
+    // Writing grid and stack files (grid_writer.cpp) in the given format
+    // (GridWriteFormat::of(output) for the run's). A name that is not
+    // absolute gets DefaultOutputDirectory in front.
     // Failures: cannot create 26, value or header not written 18 (writeError),
     // cannot close 27.
     // Writes levels 0..highestLevel of every cell (text: "stack" header of
     // twelve values; binary: twelve-value header, twelfth = highestLevel).
-    void writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag, bool doubleFlag,
-                            bool netcdfFlag);
+    void writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format);
     // Writes the grid unchanged; a missing row is written as nodata. Binary
     // files get count, minimum, maximum, sum, mean and standard deviation of
     // the catchment cells with data in their header (weighted by relCellArea
     // when the part has it; the count is a number of cells).
-    void writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag);
+    void writeGrid(const std::string& name, Grid grid, GridWriteFormat format);
     // writeGrid, except that a text grid whose file already holds exactly
     // its text is left as it is (a grid computed again on every run).
-    void writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
-                                  bool netcdfFlag);
+    void writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format);
     // Sets the cells of existing rows outside the row's catchment columns to
-    // nodata (in `grid` itself), then writes like writeGrid.
-    void writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
-                                 bool netcdfFlag);
+    // nodata (in `grid` itself; not for netCDF), then writes like writeGrid.
+    void writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format);
     // Instantaneous output of the stack of entry `index` (1..1000; others do
     // nothing) by the units digit of its write code: 1 and 2 every step, 3 at
     // the end of the run, 4 and 5 at the last step of a day; 2 and 5 under a
