@@ -261,13 +261,14 @@ void gridFileBench(benchmark::State& state, bool text, bool read) {
     DiagnosticsStream diag(console, catchment().directory() + "/diag_io.xml", 0);
     GridFiles files(&diag);
     const std::string name = catchment().directory() + (text ? "/bench_grid.asc" : "/bench_grid.bin");
-    files.writeGrid(name, files.grid(), text, true, false);
+    const GridWriteFormat format = text ? GridWriteFormat::text() : GridWriteFormat::binary(true);
+    files.writeGrid(name, files.grid(), format);
     Grid target = files.grid();
     for (auto _ : state) {
         if (read)
-            files.readGrid(name, target, 0, false, false, 0.0, 0, 1, 0, 0);
+            files.readGrid(name, target, GridReadOptions());
         else
-            files.writeGrid(name, files.grid(), text, true, false);
+            files.writeGrid(name, files.grid(), format);
         benchmark::ClobberMemory();
     }
     state.counters["cells/s"] =

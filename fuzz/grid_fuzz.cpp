@@ -30,22 +30,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvo_fuzz::QuietDiagnostics diag;
     {
         GridReadingPart reading(diag.get());
-        const int fillMode = (options & 3) == 3 ? 0 : static_cast<int>(options & 3);
+        const HoleFill fill = GridReadOptions::fillOfCode(static_cast<int>(options & 3));  // 3: none
         const bool reportFill = (options & 4) != 0;
         const bool ownRows = (options & 16) != 0;
         const bool allocate = !ownRows && (options & 64) != 0;
         int code = 0;
         try {
             if (options & 8) {
-                reading.part.readStack("grid.bin", reading.stack, true);
+                reading.part.readStack("grid.bin", reading.stack);
             } else {
                 if (ownRows) {
                     reading.part.firstRow = 2;
                     reading.part.lastRow = 4;
                 }
                 if (!allocate) reading.grid = reading.part.matrix(1, kRows, 1, kColumns, kRows);
-                reading.part.readGrid("grid.bin", reading.grid, fillMode, allocate, true, 0.5, reportFill, !ownRows,
-                                      false, (options & 32) != 0);
+                GridReadOptions read;
+                read.fill = fill;
+                read.allocate = allocate;
+                read.verbose = true;
+                read.fillValue = 0.5;
+                read.reportFill = reportFill;
+                read.readAll = !ownRows;
+                read.halo = (options & 32) != 0;
+                reading.part.readGrid("grid.bin", reading.grid, read);
             }
         } catch (int thrown) {
             code = thrown;  // a file that the reader refuses: its FATAL entry and exit code

@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reading.part.setRasterGeoreference(1000, 2000, 100, mask);
         int code = 0;
         try {
-            reading.part.readGrid(name, reading.grid, (options & 32) ? 1 : 0, true, true, 0.0, false, true, false,
-                                  false);
+            GridReadOptions read = GridReadOptions::newGrid();
+            read.fill = (options & 32) ? HoleFill::Nearest : HoleFill::None;
+            read.verbose = true;
+            reading.part.readGrid(name, reading.grid, read);
         } catch (int thrown) {
             code = thrown;  // a file that the reader refuses: its FATAL entry and exit code
         }

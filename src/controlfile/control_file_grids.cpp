@@ -73,7 +73,12 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                 // Holes inside the catchment get the grid's own default value.
                 const GridFileSource source("grid " + identifier + " of [variable_grids] line " +
                                             std::to_string(3 * j - 1));
-                reader_.readGrid(fileName, grid, fillCode, true, true, defaultValue, true, true, true, true);
+                GridReadOptions options = GridReadOptions::newGrid();
+                options.fill = GridReadOptions::fillOfCode(fillCode);
+                options.verbose = true;
+                options.fillValue = defaultValue;
+                options.reportFill = true;
+                reader_.readGrid(fileName, grid, options);
             } else {
                 grid = reader_.matrix(1, reader_.nrows, 1, reader_.ncols, reader_.nrows);
                 for (int r = 1; r <= reader_.nrows; ++r)

@@ -146,7 +146,12 @@ void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
     // Into the existing rows: every part keeps the row pointers it holds.
     Grid grid = entry.grid;
     const GridFileSource source("periodic file of the " + controlFileGridPlace(reader_, index));
-    reader_.readGrid(periodic.fileName, grid, entry.fillCode, false, true, entry.defaultValue, true, true, true, true);
+    GridReadOptions options;
+    options.fill = GridReadOptions::fillOfCode(entry.fillCode);
+    options.verbose = true;
+    options.fillValue = entry.defaultValue;
+    options.reportFill = true;
+    reader_.readGrid(periodic.fileName, grid, options);
     checkPeriodicGridValues(reader_, entry.gridName, periodic.fileName, grid, firstRow, lastRow);
 }
 

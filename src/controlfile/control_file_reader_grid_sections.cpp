@@ -323,7 +323,12 @@ void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool report
     GridTableEntry& entry = gridTable[index];
     Grid grid = nullptr;
     const GridFileSource source(controlFileGridPlace(*this, index));
-    readGrid(entry.fileName, grid, fillMode, true, true, entry.defaultValue, reportFill, true, true, true);
+    GridReadOptions options = GridReadOptions::newGrid();
+    options.fill = GridReadOptions::fillOfCode(fillMode);
+    options.verbose = true;
+    options.fillValue = entry.defaultValue;
+    options.reportFill = reportFill;
+    readGrid(entry.fileName, grid, options);
     registerGrid(index, entry.fileName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, nrows);
 }
 

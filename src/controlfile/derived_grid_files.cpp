@@ -71,8 +71,7 @@ DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& grid
 void writeDerivedGrid(ModelObject& reader, int index) {
     const GridTableEntry& entry = reader.gridTable[index];
     // Computed again on every run: a file that holds the same text already is not written again.
-    reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, reader.output.WriteAsciiGrids,
-                                    reader.output.WriteDoubleGrids, reader.output.WriteNetcdfGrids);
+    reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, GridWriteFormat::of(reader.output));
 }
 
 bool controlFileNames(const ModelObject& reader, const std::string& name) {

@@ -119,12 +119,10 @@ void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
 void ExternalCoupling::writeGridEntry(ModelObject& reader, ExternalWriteEntry& entry, int day, int month, int year,
                                       bool endOfDay, bool endOfMonth, bool endOfYear) {
     const double nodata = reader.nodata;
-    const bool text = reader.output.WriteAsciiGrids;
-    const bool binaryDouble = reader.output.WriteDoubleGrids;
-    const bool netcdf = reader.output.WriteNetcdfGrids;
+    const GridWriteFormat format = GridWriteFormat::of(reader.output);
     const std::string& code = entry.writeCode;
     if (!entry.accumulation) {
-        reader.writeGrid(entry.externalName, entry.grid, text, binaryDouble, netcdf);
+        reader.writeGrid(entry.externalName, entry.grid, format);
         return;
     }
     if (code == "Mean" && stepCounter > 0) {
@@ -134,25 +132,25 @@ void ExternalCoupling::writeGridEntry(ModelObject& reader, ExternalWriteEntry& e
                 const double sum = entry.accumulation[r][c];
                 mean.get()[r][c] = hasData(sum, nodata) ? sum / stepCounter : nodata;
             }
-        reader.writeGrid(entry.externalName, mean.get(), text, binaryDouble, netcdf);
+        reader.writeGrid(entry.externalName, mean.get(), format);
     } else if (code == "Mean") {
         // No step accumulated yet: the mean of the current step alone.
-        reader.writeGrid(entry.externalName, entry.grid, text, binaryDouble, netcdf);
+        reader.writeGrid(entry.externalName, entry.grid, format);
     } else {
-        reader.writeGrid(entry.externalName, entry.accumulation, text, binaryDouble, netcdf);
+        reader.writeGrid(entry.externalName, entry.accumulation, format);
     }
     if (isSumTotal(code)) {
         if (endOfDay && hasPeriodLetter(code, 'D'))
             reader.writeGrid(periodCopyName(entry.externalName,
                                             formatted("SumTotal_EndOf_Day_%.04d_%.02d_%.02d_", year, month, day)),
-                             entry.accumulation, text, binaryDouble, netcdf);
+                             entry.accumulation, format);
         if (endOfMonth && hasPeriodLetter(code, 'M'))
             reader.writeGrid(periodCopyName(entry.externalName,
                                             formatted("SumTotal_EndOf_Month_%.04d_%.02d_", year, month)),
-                             entry.accumulation, text, binaryDouble, netcdf);
+                             entry.accumulation, format);
         if (endOfYear && hasPeriodLetter(code, 'Y'))
             reader.writeGrid(periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Year_%.04d_", year)),
-                             entry.accumulation, text, binaryDouble, netcdf);
+                             entry.accumulation, format);
         return;
     }
     // "Mean" and "Sum" start a new period.
@@ -247,8 +245,10 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
         const std::string name = inputPath(reader, entry.externalName);
         // A file that is still being written is waited for, not read.
         waitFor([&] { return gridFileComplete(name); }, "the external grid " + name + " is missing or incomplete");
-        reader.readGrid(entry.externalName, entry.grid, entry.fillCode, false, false,
-                        reader.gridTable[entry.index].defaultValue, false, true, true, false);
+        GridReadOptions options;
+        options.fill = GridReadOptions::fillOfCode(entry.fillCode);
+        options.fillValue = reader.gridTable[entry.index].defaultValue;
+        reader.readGrid(entry.externalName, entry.grid, options);
         if (reader.instances.rank != 0) continue;
         if (entry.renameCode == 1) {
             char suffix[96];

@@ -92,8 +92,7 @@ void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerG
     });
     if (reader.instances.rank != 0) return;
     // The renumbered grid is written beside its file, which keeps the values as read.
-    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru, reader.output.WriteAsciiGrids,
-                     reader.output.WriteDoubleGrids, reader.output.WriteNetcdfGrids);
+    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru, GridWriteFormat::of(reader.output));
     writeDerivedGrid(reader, masterIndex);
 }
 

@@ -541,7 +541,7 @@ void VegetationGrids::update(StepDate date, int /*stepMinutes*/, bool soilModelO
     // The fix-point stacks go out as their write code asks (at the end of the run).
     if (startTimes_) {
         storeDate();
-        for (int layer = 1; layer <= layerCount_; ++layer) reader_.writeCurrentStack(startTimeIndices_[layer], 0, 0);
+        for (int layer = 1; layer <= layerCount_; ++layer) reader_.writeCurrentStack(startTimeIndices_[layer]);
     }
 }
 
@@ -896,6 +896,5 @@ void VegetationGrids::writeFinalStartTimes() {
     if (startTimesIndex_ == 0) return;
     const GridTableEntry& entry = reader_.gridTable[startTimesIndex_];
     if (!entry.stack) return;
-    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, reader_.output.WriteAsciiGrids,
-                       reader_.output.WriteDoubleGrids, reader_.output.WriteNetcdfGrids);
+    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, GridWriteFormat::of(reader_.output));
 }

@@ -22,8 +22,6 @@ public:
     GridMemory(const GridMemory&) = delete;
     GridMemory& operator=(const GridMemory&) = delete;
 
-    // Virtual operations in their fixed order.
-
     // Top array of (pointerCount if positive, else lastIndex) + 1 entries; for
     // each first index i in firstIndex..lastIndex an array of lastSecond + 1
     // row pointers into one zeroed block of (lastSecond + 1) x (lastThird + 1)
@@ -31,11 +29,11 @@ public:
     // each row-pointer array holds the block itself. A stack is
     // matrix3d(1, nrows, 1, ncols, levels, nrows).
     // Failures: "FATAL: memory allocation error (1|2|3) in 3_d_matrix()", exit 1.
-    virtual Stack matrix3d(int firstIndex, int lastIndex, int firstSecond, int lastSecond, int lastThird,
+    Stack matrix3d(int firstIndex, int lastIndex, int firstSecond, int lastSecond, int lastThird,
                            int pointerCount);
     // Frees what matrix3d allocated for firstIndex..lastIndex, then the top
     // array; a null matrix is ignored.
-    virtual void freeMatrix3d(Stack matrix, int firstIndex, int lastIndex);
+    void freeMatrix3d(Stack matrix, int firstIndex, int lastIndex);
     // Row-pointer array of (pointerCount if positive, else lastRow) + 1 null
     // entries (never fewer than lastRow + 1); rows firstRow..lastRow point to
     // lastColumn + 1 zeroed doubles (columns 0..lastColumn; firstColumn is not
@@ -44,7 +42,7 @@ public:
     // the pointer array only.
     // Failures: "FATAL: too long matrix rows", "FATAL: memory allocation error
     // 1 in matrix()" / "... 2 in matrix()", exit 1.
-    virtual Grid matrix(int firstRow, int lastRow, int firstColumn, int lastColumn, int pointerCount);
+    Grid matrix(int firstRow, int lastRow, int firstColumn, int lastColumn, int pointerCount);
     // Frees what matrix allocated with the same row and column bounds, or a
     // grid of spanMatrix whatever the bounds; a null matrix is ignored.
     virtual void freeMatrix(Grid matrix, int firstRow, int lastRow, int firstColumn, int lastColumn);
@@ -74,12 +72,12 @@ public:
     static RowRange storedColumns(const double* const* grid, int row, int lastColumn);
     // A zeroed block of at least one byte, to be released with std::free;
     // when none can be had: allocationError(code).
-    virtual void* allocZeroed(std::size_t bytes, int code);
+    void* allocZeroed(std::size_t bytes, int code);
     // "FATAL: memory allocation error in <moduleName> (<code>", throws 81.
-    [[noreturn]] virtual void allocationError(int code);
+    [[noreturn]] void allocationError(int code);
     // How often x can be halved while it is above 1: the smallest n with
     // 2^n >= x for x > 1, else 0.
-    virtual double log2Ceil(double x);
+    double log2Ceil(double x);
 
     // Chunks of a matrix(firstRow, lastRow, *, lastColumn) as (first row,
     // row count) pairs, in order. matrix and freeMatrix both use it.

@@ -387,13 +387,12 @@ bool nearestData(const double* const* grid, int nrows, int ncols, double nodata,
     return false;
 }
 
-void fillHoles(ModelObject& part, const std::string& name, Grid grid, int fillMode, bool verbose, double fillValue,
-               bool reportFill) {
+void fillHoles(ModelObject& part, const std::string& name, Grid grid, const GridReadOptions& options) {
     DiagnosticsStream* diagnostics = part.diagnostics;
     const int nrows = part.nrows;
     const int ncols = part.ncols;
     const double nodata = part.nodata;
-    if (verbose) writeEntry(diagnostics, "... ", name, " checking nodata values and replace");
+    if (options.verbose) writeEntry(diagnostics, "... ", name, " checking nodata values and replace");
     const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
     bool zoneComplete = zone != nullptr;
     for (int r = 1; zoneComplete && r <= nrows; ++r) zoneComplete = zone[r] != nullptr;
@@ -419,8 +418,8 @@ void fillHoles(ModelObject& part, const std::string& name, Grid grid, int fillMo
             }
             if (value > nodata) continue;
             ++holes;
-            if (fillMode == 2 || !reportFill) {
-                filled[r][c] = fillValue;
+            if (options.fill == HoleFill::Value || !options.reportFill) {
+                filled[r][c] = options.fillValue;
                 continue;
             }
             double replacement = 0.0;
@@ -625,8 +624,7 @@ void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, co
 
 }  // namespace
 
-void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
-                           double fillValue, bool reportFill, bool readAll, bool /*unused*/, bool halo) {
+void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
     CtrlCIgnored ctrlC(installCtrlCHandler);
     if (ncols < 1 || nrows < 1)
         failWithEntry(diagnostics, 22, "FATAL: error reading grid ", name, ": the model grid of ", moduleName,
@@ -645,7 +643,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
         failWithEntry(diagnostics, 22,
                       "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for ",
                       file.name);
-    if (verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
+    if (options.verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
 
     const bool raster = format == GridFileFormat::Netcdf || format == GridFileFormat::Gif;
     const GridGeometry fileGeometry = readFileGeometry(*this, file, format, raster);
@@ -655,10 +653,10 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
 
     // A regular binary grid that needs no filling may be read for the own rows only.
     CellRange rows{1, nrows, ncols};
-    if (isBinary(format) && regular && fillMode == 0 && !readAll && firstRow >= 1 && firstRow <= lastRow &&
-        lastRow <= nrows) {
-        rows.firstRow = halo ? std::max(1, firstRow - 1) : firstRow;
-        rows.lastRow = halo ? std::min(nrows, lastRow + 1) : lastRow;
+    if (isBinary(format) && regular && options.fill == HoleFill::None && !options.readAll && firstRow >= 1 &&
+        firstRow <= lastRow && lastRow <= nrows) {
+        rows.firstRow = options.halo ? std::max(1, firstRow - 1) : firstRow;
+        rows.lastRow = options.halo ? std::min(nrows, lastRow + 1) : lastRow;
     }
     if (!raster) requireEveryValue(diagnostics, file, format, fileGeometry, regular);
 
@@ -667,8 +665,8 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     // A grid kept only for the catchment's columns of its rows (a state grid
     // of a warm start) is read whole into a grid of its own first and takes
     // the cells it holds from there.
-    const bool partialTarget = !allocate && storedRanges(grid);
-    if (allocate || partialTarget) {
+    const bool partialTarget = !options.allocate && storedRanges(grid);
+    if (options.allocate || partialTarget) {
         allocated.emplace(*this, rows.firstRow, rows.lastRow, ncols, nrows);
         target = allocated->get();
         // A regular text or binary grid writes every cell of its rows (or ends the run).
@@ -693,7 +691,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, int fillMode, bo
     }
 
     if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing grid ", file.name);
-    if (fillMode == 1 || fillMode == 2) fillHoles(*this, file.name, target, fillMode, verbose, fillValue, reportFill);
+    if (options.fill != HoleFill::None) fillHoles(*this, file.name, target, options);
     if (partialTarget) {
         for (int r = rows.firstRow; r <= rows.lastRow; ++r) {
             const RowRange held = storedColumns(grid, r, ncols);
@@ -774,7 +772,7 @@ void readStackValues(DiagnosticsStream* diagnostics, InputFile& file, GridFileFo
 
 }  // namespace
 
-int ModelObject::readStack(const std::string& name, Stack& stack, bool /*allRows*/) {
+int ModelObject::readStack(const std::string& name, Stack& stack) {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);
     InputFile file;
     file.name = name;

@@ -22,14 +22,6 @@
 
 namespace {
 
-// The flags in the order text, double, netCDF: netCDF wins, then text, then
-// the precision of a binary file.
-GridFileFormat chooseFormat(bool textFlag, bool doubleFlag, bool netcdfFlag) {
-    if (netcdfFlag) return GridFileFormat::Netcdf;
-    if (textFlag) return GridFileFormat::Text;
-    return doubleFlag ? GridFileFormat::BinaryDouble : GridFileFormat::BinaryFloat;
-}
-
 // One output file: every failure ends the run with its FATAL entry, and the
 // file is closed on every way out.
 class OutputFile {
@@ -265,13 +257,12 @@ void writeBinaryGrid(ModelObject& part, const std::string& path, Grid grid, bool
     std::memcpy(part.fileHeader, header, sizeof header);
 }
 
-void writeGridFile(ModelObject& part, const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
-                   bool netcdfFlag) {
+void writeGridFile(ModelObject& part, const std::string& name, Grid grid, GridWriteFormat format) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
     prefixPath(part.output.DefaultOutputDirectory, path);
-    switch (chooseFormat(textFlag, doubleFlag, netcdfFlag)) {
-        case GridFileFormat::Netcdf: appendNetcdfGrid(part, path, grid, doubleFlag); break;
+    switch (format.file) {
+        case GridFileFormat::Netcdf: appendNetcdfGrid(part, path, grid, format.doublePrecision); break;
         case GridFileFormat::Text: writeTextGrid(part, path, grid); break;
         case GridFileFormat::BinaryDouble: writeBinaryGrid(part, path, grid, true); break;
         default: writeBinaryGrid(part, path, grid, false); break;  // binary float
@@ -288,13 +279,12 @@ void forEachStackValue(const ModelObject& part, Stack stack, int highestLevel, E
 
 }  // namespace
 
-void ModelObject::writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag) {
-    writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
+void ModelObject::writeGrid(const std::string& name, Grid grid, GridWriteFormat format) {
+    writeGridFile(*this, name, grid, format);
 }
 
-void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
-                                           bool netcdfFlag) {
-    if (chooseFormat(textFlag, doubleFlag, netcdfFlag) == GridFileFormat::Text) {
+void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format) {
+    if (format.file == GridFileFormat::Text) {
         std::string path = name;
         prefixPath(output.DefaultOutputDirectory, path);
         if (textGridFileHolds(*this, path, grid)) {
@@ -302,36 +292,33 @@ void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, b
             return;
         }
     }
-    writeGrid(name, grid, textFlag, doubleFlag, netcdfFlag);
+    writeGrid(name, grid, format);
 }
 
-void ModelObject::writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
-                                  bool netcdfFlag) {
+void ModelObject::writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format) {
     // The netCDF output is written as it is.
-    for (int r = 1; r <= nrows && grid && !netcdfFlag; ++r) {
+    for (int r = 1; r <= nrows && grid && format.file != GridFileFormat::Netcdf; ++r) {
         if (!grid[r]) continue;
         const ColumnRange columns = catchmentColumns(*this, r);
         const RowRange held = storedColumns(grid, r, ncols);
         for (int c = held.first; c <= held.last; ++c)
             if (c < columns.first || c > columns.last) grid[r][c] = nodata;
     }
-    writeGridFile(*this, name, grid, textFlag, doubleFlag, netcdfFlag);
+    writeGridFile(*this, name, grid, format);
 }
 
-void ModelObject::writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag,
-                             bool doubleFlag, bool netcdfFlag) {
+void ModelObject::writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
     prefixPath(output.DefaultOutputDirectory, path);
-    const GridFileFormat format = chooseFormat(textFlag, doubleFlag, netcdfFlag);
-    if (format == GridFileFormat::Netcdf) {
-        appendNetcdfStack(*this, path, stack, highestLevel, doubleFlag);
+    if (format.file == GridFileFormat::Netcdf) {
+        appendNetcdfStack(*this, path, stack, highestLevel, format.doublePrecision);
         return;
     }
 
     const double header[12] = {double(ncols), double(nrows), xll, yll, cellsize, nodata, 0, 0, 0, 0, 0,
                                double(highestLevel)};
-    const bool text = format == GridFileFormat::Text;
+    const bool text = format.file == GridFileFormat::Text;
     OutputFile file(*this, path, text ? "w" : "wb", "FATAL: error opening ", "");
     if (text) {
         file.write(formatText("stack_ncols\t%lf\nnrows\t%lf\nxll\t%lf\nyll\t%lf\ncs\t%lf\nnodata\t%lf\n"
@@ -349,7 +336,7 @@ void ModelObject::writeStack(const std::string& name, Stack stack, int highestLe
         });
         file.write(lines);
     } else {
-        BinaryValues values(format == GridFileFormat::BinaryDouble);
+        BinaryValues values(format.file == GridFileFormat::BinaryDouble);
         for (double value : header) values.add(value);
         forEachStackValue(*this, stack, highestLevel, [&](double value) {
             values.add(value);

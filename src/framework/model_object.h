@@ -11,6 +11,7 @@
 
 #include "framework/calendar.h"
 #include "framework/grid.h"
+#include "framework/grid_file_options.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
 #include "framework/grid_memory.h"
@@ -42,50 +43,48 @@ public:
     // "RelCellArea" when registered).
     void takeHandOver(const HandOverSettings& settings);
 
-    // Virtual operations in their fixed order (after those of GridMemory).
-
     // Appends "<ctime text>: <message>\n" to "modell_<rank>.log" in the working
     // directory (rank 0 only).
-    virtual void writeModelLog(const std::string& message);
-    virtual void setEndTime(StepDate date);
-    virtual void setLogInterval(int steps);
-    virtual int getLogInterval();
-    virtual double getHourShift();
+    void writeModelLog(const std::string& message);
+    void setEndTime(StepDate date);
+    void setLogInterval(int steps);
+    int getLogInterval();
+    double getHourShift();
     // Index 1..999 of the entry named `name` (exact, case-sensitive), or 0.
     // Every entry is searched, so a gap left by unregisterGrid hides nothing;
     // with includeWithoutGrid false an entry without a grid (a stack only)
     // does not match.
-    virtual int findGrid(const std::string& name, bool includeWithoutGrid);
+    int findGrid(const std::string& name, bool includeWithoutGrid);
     // Index of the entry named `name`; missing: FATAL entry naming the grid and
     // the module, throws 33.
-    virtual int requireGrid(const std::string& name);
+    int requireGrid(const std::string& name);
     // Index of the first of the names that is registered, tried in order; an
     // empty name is never found. None: FATAL entry, throws 33.
-    virtual int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3);
-    virtual int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
+    int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3);
+    int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
                                const std::string& name4);
     // "FATAL: error in control file, <label>; <name>not found!", throws 17.
-    [[noreturn]] virtual void keyNotFound(const std::string& label, const std::string& name);
+    [[noreturn]] void keyNotFound(const std::string& label, const std::string& name);
     // "FATAL: write error <fileName> ! (<code>)", throws 18.
-    [[noreturn]] virtual void writeError(const std::string& fileName, int code);
+    [[noreturn]] void writeError(const std::string& fileName, int code);
     // "FATAL: read error <fileName> ! (<code>)", throws 19.
-    [[noreturn]] virtual void readError(const std::string& fileName, int code);
+    [[noreturn]] void readError(const std::string& fileName, int code);
     // Reads two values with a format of two conversions (e.g. "%s%d"), then the
     // rest of the line into `line`; returns 2. Failure: keyNotFound(label,
     // moduleName).
-    virtual int readTwoValues(std::istream& stream, const char* format, ScanTarget first, ScanTarget second,
+    int readTwoValues(std::istream& stream, const char* format, ScanTarget first, ScanTarget second,
                               const std::string& label, std::string& line);
     // Reads one value ("%d", "%lf", "%s", ...), then the rest of its line,
     // whatever its length, into `line` (without the line end); returns 1.
     // Failure: two entries ("--> In ." with the next token of the stream),
     // then keyNotFound(label, moduleName): exit 17.
-    virtual int readValue(std::istream& stream, const char* format, ScanTarget target, const std::string& label,
+    int readValue(std::istream& stream, const char* format, ScanTarget target, const std::string& label,
                           std::string& line);
     // Rewinds controlFile and positions it at the start of the line after the
     // first line whose first token equals `name` (e.g. "[soil_model]"). Not
     // found: false, or with `required` keyNotFound(name, "(EOF)"). An empty
     // name is found at once.
-    virtual bool findSection(const std::string& name, bool required);
+    bool findSection(const std::string& name, bool required);
     // Opens the file (the control file or its intern copy) into controlFile
     // from its start, closing what it held. A file that cannot be opened ends
     // the run with "<message><fileName>" and exitCode.
@@ -94,61 +93,51 @@ public:
     // Closes controlFile; a failure ends the run with "FATAL: error closing
     // <controlFileName>", exit 11.
     void closeControlFile();
-    virtual int resetStats(double nodataValue);
+    int resetStats(double nodataValue);
     // Counts value x weight when value > the nodata value of resetStats + 1
     // (nodata and NaN are skipped).
-    virtual void addToStats(double value, double weight);
+    void addToStats(double value, double weight);
     // Mean -9999 without weight; standard deviation -9999 up to a weight of 2.
-    virtual void getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
+    void getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
                           double& standardDeviation);
     // Grid and stack files (grid_reader.cpp).
     // Reads the stack file `name` (InitialStateDirectory in front of a relative
     // name; text, double or float) of exactly the model geometry into a new
-    // stack, rows 1..nrows, levels 0..n; returns n. allRows is kept for the
-    // callers: the own rows of a run are all rows. Exit codes 21 to 24.
-    virtual int readStack(const std::string& name, Stack& stack, bool allRows);
+    // stack, rows 1..nrows, levels 0..n; returns n. Exit codes 21 to 24.
+    int readStack(const std::string& name, Stack& stack);
     // Reads the grid file `name` (text, double or float; a part from "<" on
     // names a netCDF variable and record; a GIF radar image) into `grid`,
     // resampling a file of another geometry bilinearly onto the model grid;
     // cells holding the file's nodata value get the model's. netCDF records
-    // and GIF images take the raster georeference (grid_raster_input.h). allocate: a new grid, preset with nodata
-    // (otherwise `grid` must hold the rows read). fillMode 1 fills holes
-    // inside the zone grid from the nearest data (reportFill: report each,
-    // a hole without data within 10 cells is fatal; otherwise fillValue),
-    // fillMode 2 with fillValue. A regular binary file with fillMode 0 and
-    // readAll 0 is read for the own rows only (halo: one row more on each
-    // side). Exit codes 5, 21 to 25.
-    virtual void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose,
-                          double fillValue, bool reportFill, bool readAll, bool unused, bool halo);
-    // Writing grid and stack files (grid_writer.cpp). The format follows the three
-    // flags: netCDF when netcdfFlag is set, else text when textFlag is set,
-    // else binary double when doubleFlag is set, else binary float. A name
-    // that is not absolute gets DefaultOutputDirectory in front.
+    // and GIF images take the raster georeference (grid_raster_input.h).
+    // The options (grid_file_options.h) say whether a new grid is made, how
+    // the holes inside the zone grid are filled and whether a regular binary
+    // file is read for the own rows only. Exit codes 5, 21 to 25.
+    virtual void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options);
+    // Writing grid and stack files (grid_writer.cpp) in the given format
+    // (GridWriteFormat::of(output) for the run's). A name that is not
+    // absolute gets DefaultOutputDirectory in front.
     // Failures: cannot create 26, value or header not written 18 (writeError),
     // cannot close 27.
     // Writes levels 0..highestLevel of every cell (text: "stack" header of
     // twelve values; binary: twelve-value header, twelfth = highestLevel).
-    virtual void writeStack(const std::string& name, Stack stack, int highestLevel, bool textFlag, bool doubleFlag,
-                            bool netcdfFlag);
+    void writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format);
     // Writes the grid unchanged; a missing row is written as nodata. Binary
     // files get count, minimum, maximum, sum, mean and standard deviation of
     // the catchment cells with data in their header (weighted by relCellArea
     // when the part has it; the count is a number of cells).
-    virtual void writeGrid(const std::string& name, Grid grid, bool textFlag, bool doubleFlag, bool netcdfFlag);
+    void writeGrid(const std::string& name, Grid grid, GridWriteFormat format);
     // writeGrid, except that a text grid whose file already holds exactly
     // its text is left as it is (a grid computed again on every run).
-    void writeGridUnlessUnchanged(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
-                                  bool netcdfFlag);
+    void writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format);
     // Sets the cells of existing rows outside the row's catchment columns to
-    // nodata (in `grid` itself), then writes like writeGrid.
-    virtual void writeGridMasked(const std::string& name, Grid grid, bool textFlag, bool doubleFlag,
-                                 bool netcdfFlag);
+    // nodata (in `grid` itself; not for netCDF), then writes like writeGrid.
+    void writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format);
     // Instantaneous output of the stack of entry `index` (1..1000; others do
     // nothing) by the units digit of its write code: 1 and 2 every step, 3 at
     // the end of the run, 4 and 5 at the last step of a day; 2 and 5 under a
-    // dated name and at the end of the run also under the file name. The two
-    // further arguments are not used.
-    virtual void writeCurrentStack(int index, int, int);
+    // dated name and at the end of the run also under the file name.
+    void writeCurrentStack(int index);
     // Per-step output of entry `index` (1..1000; others do nothing) by its
     // write code (output_aggregation.cpp): instantaneous grids, sums and means
     // over run, year, month or day, minima, maxima and vegetation-period sums.
@@ -177,16 +166,16 @@ public:
     Grid catchmentMatrix(int first, int last);
     // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
     // accumulation grids the write code asks for.
-    virtual void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
+    void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
                               const std::string& gridName, int writeCode, int firstRow, int lastRow);
     // Frees what registerGrid allocated and makes the entry free (1..1000;
     // others: FATAL, throws 12). The grid and stack themselves stay. A
     // destructor passes only indices its part has registered.
-    virtual void unregisterGrid(int index);
+    void unregisterGrid(int index);
     // Straight line through (x1, y1) and (x2, y2) at x, extrapolating outside;
     // y1 when x1 == x2.
-    virtual double interpolateLinear(double x1, double y1, double x2, double y2, double x);
-    virtual void setActive(int flag);
+    double interpolateLinear(double x1, double y1, double x2, double y2, double x);
+    void setActive(int flag);
 
     // Whether the step stamped hour/day.month.year gets its progress lines:
     // the first step of the run and every logInterval-th step after it (none

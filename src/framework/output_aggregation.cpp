@@ -36,9 +36,9 @@ void writeOutputGrid(ModelObject& part, const GridTableEntry& entry, const std::
                      const std::string& statistic = "") {
     const DescribedNetcdfOutput described(part, entry.gridName, statistic);
     if (masked)
-        part.writeGridMasked(name, values, part.output.WriteAsciiGrids, part.output.WriteDoubleGrids, part.output.WriteNetcdfGrids);
+        part.writeGridMasked(name, values, GridWriteFormat::of(part.output));
     else
-        part.writeGrid(name, values, part.output.WriteAsciiGrids, part.output.WriteDoubleGrids, part.output.WriteNetcdfGrids);
+        part.writeGrid(name, values, GridWriteFormat::of(part.output));
 }
 
 bool keepsSums(const GridTableEntry& entry) { return entry.aggregation >= 1 && entry.aggregation <= 8; }
@@ -402,13 +402,13 @@ void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
     if (!skipEndOutputs) e.accumulation.writeEndsOfPeriods(*this, e, step);
 }
 
-void ModelObject::writeCurrentStack(int index, int, int) {
+void ModelObject::writeCurrentStack(int index) {
     if (!gridTable || index < 1 || index > kGridTableLimit) return;
     GridTableEntry& e = gridTable[index];
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;
     const OutputStep step = currentStep(*this);
     auto write = [&](const std::string& name) {
-        writeStack(name, e.stack, e.levels, output.WriteAsciiGrids, output.WriteDoubleGrids, output.WriteNetcdfGrids);
+        writeStack(name, e.stack, e.levels, GridWriteFormat::of(output));
     };
     switch (e.outputMode) {
         case 1: write(e.fileName); break;

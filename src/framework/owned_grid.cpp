@@ -62,15 +62,19 @@ void OwnedGrid::read(ModelObject& owner, const std::string& gridName, const std:
     release();
     const int index = freeIndex(owner);
     Grid read = nullptr;
+    GridReadOptions options;
+    options.fill = fillHoles ? HoleFill::Nearest : HoleFill::None;
+    options.reportFill = fillHoles;
     if (extent == Extent::Catchment && owner.zoneTables.rowRange) {
         // Read into the grid of the catchment's columns: the reader takes
         // the cells it holds.
         ScopedGrid grid(owner, owner.catchmentMatrix(), 1, owner.nrows, owner.ncols);
         read = grid.get();
-        owner.readGrid(fileName, read, fillHoles ? 1 : 0, false, false, 0.0, fillHoles, true, false, false);
+        owner.readGrid(fileName, read, options);
         read = grid.release();
     } else {
-        owner.readGrid(fileName, read, fillHoles ? 1 : 0, true, false, 0.0, fillHoles, true, false, false);
+        options.allocate = true;
+        owner.readGrid(fileName, read, options);
     }
     try {
         checkStateValues(owner, gridName, fileName, read, kind);

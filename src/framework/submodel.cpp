@@ -324,7 +324,11 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
     const std::string storageName = "concstor_tracer_" + std::to_string(i) + "_" + moduleName;
     if (readGridParameter == 1) {
         // Initial concentrations from the tracer's grid file.
-        readGrid(record.gridFileName, record.storageGrid, 1, true, true, 0.0, true, true, false, true);
+        GridReadOptions options = GridReadOptions::newGrid();
+        options.fill = HoleFill::Nearest;
+        options.verbose = true;
+        options.reportFill = true;
+        readGrid(record.gridFileName, record.storageGrid, options);
     } else {
         record.storageGrid = matrix(1, nrows, 1, ncols, nrows);
         // Nothing stored yet: 0 in the catchment, nodata outside.

@@ -141,7 +141,9 @@ void Interpolator::loadScenarioGrid(int month) {
     // and registered, so it is freed exactly once at the end of the run.
     const std::string& fileName = parameters_->scenarioGridFiles[month];
     Grid fresh = nullptr;
-    readGrid(fileName, fresh, 1, true, false, 0.0, false, true, false, false);
+    GridReadOptions options = GridReadOptions::newGrid();
+    options.fill = HoleFill::Nearest;  // holes get fillValue 0: no report
+    readGrid(fileName, fresh, options);
     releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, firstRow, lastRow);
     grids_.scenarioGrid = fresh;
     grids_.scenarioGridIndex = index;
@@ -186,7 +188,7 @@ void Interpolator::readStepGrid() {
         name = state_.previousGridFile;
     }
     restoreDefaultCtrlC();
-    readGrid(name, grids_.resultGrid, 0, false, false, 0.0, false, true, false, false);
+    readGrid(name, grids_.resultGrid, GridReadOptions());
     installCtrlCHandler();
     state_.previousGridFile = name;
 }

@@ -112,7 +112,9 @@ GridTableEntry* GridAssimilationRule::requireStateGrid(const char* name, const c
 
 void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
     Grid values = file_->get();
-    owner_.readGrid(record.gridFile, values, 0, false, true, 0.0, false, true, false, false);
+    GridReadOptions options;
+    options.verbose = true;
+    owner_.readGrid(record.gridFile, values, options);
     const double nodata = owner_.nodata;
     Grid target = target_->grid;
     // A storage takes no value below 0; no grid takes one beyond any

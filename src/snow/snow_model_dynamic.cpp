@@ -163,7 +163,7 @@ void SnowModel::readFirnStack(GlacierParameters& p) {
     FirnStack& firnStack = state_.glacier.firnStack;
     OwnedGrid& firnGrid = state_.glacier.firnGrid;
     Stack read = nullptr;
-    p.firnLevels = readStack(dynamicNames_[kFirnStack], read, true);
+    p.firnLevels = readStack(dynamicNames_[kFirnStack], read);
     firnStack.allocate(nrows, ncols, p.firnLevels);
     for (int r = 1; r <= nrows; ++r)
         for (int col = 1; col <= ncols; ++col) {

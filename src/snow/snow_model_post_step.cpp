@@ -244,7 +244,7 @@ void SnowModel::writeOutputs() {
         for (const OwnedGrid* grid : {&glaciers.meltFromFirn, &glaciers.meltFromIce})
             accumulateOutputGrids(grid->index(), 1, false);
     if (!p.glacier.dynamic()) return;
-    writeCurrentStack(glacierState.firnGrid.index(), 0, 0);
+    writeCurrentStack(glacierState.firnGrid.index());
     for (const OwnedGrid* grid : {&glacierState.massBalance, &glacierState.oldMassBalance, &glacierState.solidOnGlacier,
                                   &glacierState.liquidOnGlacier, &glacierState.totalOnGlacier, &glaciers.meltOnGlacier})
         accumulateOutputGrids(grid->index(), 1, false);

@@ -29,10 +29,9 @@ using GridRows = std::initializer_list<std::initializer_list<double>>;
 class RecordingReader : public ModelObject {
 public:
     using ModelObject::ModelObject;
-    void readGrid(const std::string& name, Grid& grid, int fillMode, bool allocate, bool verbose, double fillValue,
-                  bool reportFill, bool readAll, bool unused, bool halo) override {
+    void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) override {
         gridsRead.push_back(name);
-        ModelObject::readGrid(name, grid, fillMode, allocate, verbose, fillValue, reportFill, readAll, unused, halo);
+        ModelObject::readGrid(name, grid, options);
     }
     void accumulateOutputGrids(int index, int /*ownRegion*/, bool /*skipEndOutputs*/) override {
         gridsWritten.push_back(index);

@@ -87,7 +87,7 @@ protected:
     std::string read(const std::string& name) { return korvo_test::readFile(part.path(name)); }
     std::vector<double> readBack(const std::string& name) {
         Grid grid = nullptr;
-        part.readGrid(name, grid, 0, true, false, 0, false, true, false, false);
+        part.readGrid(name, grid, GridReadOptions::newGrid());
         std::vector<double> values;
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= 4; ++c) values.push_back(grid[r][c]);
@@ -108,12 +108,12 @@ protected:
 TEST_F(CatchmentGridOutputTest, WritersGiveTheFileOfTheWholeGrid) {
     struct Format {
         const char* name;
-        bool text, binaryDouble, netcdf;
+        GridWriteFormat format;
     };
-    const Format formats[] = {{"text", true, false, false},
-                              {"double", false, true, false},
-                              {"float", false, false, false},
-                              {"netcdf", false, true, true}};
+    const Format formats[] = {{"text", GridWriteFormat::text()},
+                              {"double", GridWriteFormat::binary(true)},
+                              {"float", GridWriteFormat::binary(false)},
+                              {"netcdf", GridWriteFormat::netcdf(true)}};
     const std::vector<double> values = {1.5, 2, 3, 4, 99, 6, 7, 8};  // 99 lies outside row 2's columns
     for (bool emptyFirstRow : {false, true}) {
         part.ranges[1] = emptyFirstRow ? RowRange{0, -1} : RowRange{1, 4};
@@ -122,12 +122,12 @@ TEST_F(CatchmentGridOutputTest, WritersGiveTheFileOfTheWholeGrid) {
         for (const Format& f : formats) {
             SCOPED_TRACE(std::string(f.name) + (emptyFirstRow ? ", first row empty" : ""));
             const std::string stem = std::string(f.name) + (emptyFirstRow ? "_empty" : "");
-            part.writeGrid(stem + "_whole.grd", part.newGrid(whole), f.text, f.binaryDouble, f.netcdf);
+            part.writeGrid(stem + "_whole.grd", part.newGrid(whole), f.format);
             double header[12];
             std::memcpy(header, part.fileHeader, sizeof header);
-            part.writeGrid(stem + "_held.grd", catchmentGrid(values), f.text, f.binaryDouble, f.netcdf);
+            part.writeGrid(stem + "_held.grd", catchmentGrid(values), f.format);
             for (int k = 0; k < 12; ++k) EXPECT_EQ(part.fileHeader[k], header[k]) << k;
-            if (f.netcdf) {
+            if (f.format.file == GridFileFormat::Netcdf) {
                 const std::string variable = emptyFirstRow ? "netcdfempty" : "netcdf";
                 EXPECT_EQ(readBack(stem + "_held.grd.nc<" + variable + "held>0"),
                           readBack(stem + "_whole.grd.nc<" + variable + "whole>0"));
@@ -143,7 +143,7 @@ TEST_F(CatchmentGridOutputTest, WritersGiveTheFileOfTheWholeGrid) {
 TEST_F(CatchmentGridOutputTest, MaskedWritingKeepsTheHeldCells) {
     part.ranges[2] = {3, 4};
     Grid grid = catchmentGrid({1, 2, 3, 4, 5, 6, 7, 8});
-    part.writeGridMasked("masked.asc", grid, true, false, false);
+    part.writeGridMasked("masked.asc", grid, GridWriteFormat::text());
     EXPECT_EQ(textGridValues(part.path("masked.asc")), "1 2 3 4|-9999 -9999 7 8");
 }
 
@@ -152,8 +152,8 @@ TEST_F(CatchmentGridOutputTest, MaskedWritingKeepsTheHeldCells) {
 // needs resampling.
 TEST_F(CatchmentGridOutputTest, ReadingIntoItTakesTheHeldCells) {
     const std::vector<double> values = {1, 2, 3, 4, 5, 6, 7, 8};
-    part.writeGrid("in.asc", part.newGrid(values), true, false, false);
-    part.writeGrid("in.bin", part.newGrid(values), false, true, false);
+    part.writeGrid("in.asc", part.newGrid(values), GridWriteFormat::text());
+    part.writeGrid("in.bin", part.newGrid(values), GridWriteFormat::binary(true));
     // The same cells at half the cell size: resampled onto the model grid.
     korvo_test::writeFile(part.path("fine.asc"),
                           "ncols 8\nnrows 4\nxllcorner 500\nyllcorner 1000\ncellsize 50\nnodata_value -9999\n"
@@ -161,7 +161,7 @@ TEST_F(CatchmentGridOutputTest, ReadingIntoItTakesTheHeldCells) {
     for (const char* name : {"in.asc", "in.bin", "fine.asc"}) {
         SCOPED_TRACE(name);
         Grid grid = catchmentGrid({0, 0, 0, 0, 0, 0, 0, 0});
-        part.readGrid(name, grid, 0, false, false, 0, false, true, false, false);
+        part.readGrid(name, grid, GridReadOptions());
         EXPECT_EQ(grid[1][1], 1.0);
         EXPECT_EQ(grid[1][4], 4.0);
         EXPECT_EQ(grid[2][2], 6.0);
@@ -196,7 +196,7 @@ TEST_F(CatchmentGridOutputTest, OwnedGridsOfTheCatchment) {
     EXPECT_NE(GridMemory::storedRanges(created.get()), nullptr);
     EXPECT_EQ(created[1][1], 2.5);
     EXPECT_EQ(created[2][4], 2.5);
-    part.writeGrid("storage.asc", created.get(), true, false, false);
+    part.writeGrid("storage.asc", created.get(), GridWriteFormat::text());
     EXPECT_EQ(textGridValues(part.path("storage.asc")), "2.5 2.5 2.5 2.5|-9999 2.5 2.5 2.5");
 
     // A negative storage outside the catchment's columns is never looked at.

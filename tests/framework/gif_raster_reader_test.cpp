@@ -217,7 +217,7 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
                           gif_test::screen(4, 2) + gif_test::image(4, 2, 8, gif_test::lzw(pixels, 8)) + ";");
     part.setRasterGeoreference(500, 1000, 100, nullptr);
     Grid grid = nullptr;
-    part.readGrid("radar.gif", grid, 0, true, false, 0, false, true, false, false);
+    part.readGrid("radar.gif", grid, GridReadOptions::newGrid());
     const double expected[] = {0, 9.628e-05, 1.526, 1.648, 1.921e4, -9999, -9999, 8.916787e-05 * std::exp(0.767528404)};
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR(grid[i / 4 + 1][i % 4 + 1], expected[i], std::abs(expected[i]) * 1e-3) << i;
@@ -228,7 +228,7 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
     // must cover: refused before its raster is allocated.
     part.setRasterGeoreference(0, 0, 0, nullptr);
     grid = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.readGrid("radar.gif", grid, 0, true, false, 0, false, true, false, false); }),
+    EXPECT_EQ(thrownCode([&] { part.readGrid("radar.gif", grid, GridReadOptions::newGrid()); }),
               22);
     EXPECT_EQ(grid, nullptr);
     EXPECT_NE(diag.console().find("the grid " + part.path("radar.gif") +
@@ -244,7 +244,7 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
     const std::string broken = korvo_test::readFile(part.path("radar.gif"));
     korvo_test::writeFile(part.path("cut.gif"), broken.substr(0, broken.size() - 5));
     grid = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.readGrid("cut.gif", grid, 0, true, false, 0, false, true, false, false); }), 22);
+    EXPECT_EQ(thrownCode([&] { part.readGrid("cut.gif", grid, GridReadOptions::newGrid()); }), 22);
     EXPECT_NE(diag.console().find("error reading GIF " + part.path("cut.gif") + " (the file ends before its end mark)"),
               std::string::npos)
         << diag.console();

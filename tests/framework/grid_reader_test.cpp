@@ -128,7 +128,12 @@ protected:
     // Reads `file` (relative to the input directory) into a new grid with all options on.
     Grid read(const std::string& file, int fillMode = 0, double fillValue = 0, bool reportFill = true) {
         Grid grid = nullptr;
-        part.readGrid(file, grid, fillMode, true, true, fillValue, reportFill, true, false, false);
+        GridReadOptions options = GridReadOptions::newGrid();
+        options.fill = GridReadOptions::fillOfCode(fillMode);
+        options.verbose = true;
+        options.fillValue = fillValue;
+        options.reportFill = reportFill;
+        part.readGrid(file, grid, options);
         grids.push_back(grid);
         return grid;
     }
@@ -272,7 +277,7 @@ TEST_F(GridReaderTest, ReadsIntoAnExistingGrid) {
     write("grid.asc", textGrid(kModelGrid));
     Grid grid = part.matrix(1, 2, 1, 3, 2);
     grids.push_back(grid);
-    part.readGrid("grid.asc", grid, 0, false, false, 0, false, true, false, false);
+    part.readGrid("grid.asc", grid, GridReadOptions());
     EXPECT_EQ(grids.back(), grid);  // the caller's rows stay
     EXPECT_EQ(cells(grid), kCells);
 }
@@ -347,7 +352,10 @@ TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
     for (const Case c : {Case{false, 2, 2}, Case{true, 1, 3}}) {
         Grid grid = nullptr;
         const std::size_t openBefore = openFileCount();
-        part.readGrid("grid.flt", grid, 0, true, false, 0, false, false, false, c.halo);
+        GridReadOptions options = GridReadOptions::newGrid();
+        options.readAll = false;
+        options.halo = c.halo;
+        part.readGrid("grid.flt", grid, options);
         EXPECT_EQ(openFileCount(), openBefore) << "the file is closed again";
         for (int r = 1; r <= 4; ++r) {
             if (r < c.first || r > c.last) {
@@ -547,7 +555,7 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
     // No grid given and none to allocate.
     write("grid.asc", asc);
     Grid none = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.readGrid("grid.asc", none, 0, false, false, 0, false, true, false, false); }), 22);
+    EXPECT_EQ(thrownCode([&] { part.readGrid("grid.asc", none, GridReadOptions()); }), 22);
     EXPECT_NE(diag.console().find("error reading grid " + directory.path() +
                                   "/grid.asc no memory allocated (pointer given to function is NULL)"),
               std::string::npos);
@@ -612,7 +620,7 @@ TEST_F(GridReaderTest, FileHoldingMoreOrLessThanItsHeaderSays) {
     for (const Case& c : stacks) {
         const std::string file = write("size.stk", c.content);
         Stack values = nullptr;
-        EXPECT_EQ(thrownCode([&] { part.readStack("size.stk", values, true); }), 22) << c.what;
+        EXPECT_EQ(thrownCode([&] { part.readStack("size.stk", values); }), 22) << c.what;
         std::string message = c.message;
         if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
@@ -678,7 +686,7 @@ TEST_F(GridReaderTest, InterruptHandlerAfterReading) {
     EXPECT_EQ(currentSigintAction(), &handleCtrlC);
 
     Stack stack = nullptr;
-    part.readStack("stack.txt", stack, true);
+    part.readStack("stack.txt", stack);
     EXPECT_EQ(currentSigintAction(), SIG_DFL);
     part.freeMatrix3d(stack, 1, 2);
 
@@ -687,7 +695,7 @@ TEST_F(GridReaderTest, InterruptHandlerAfterReading) {
     thrownCode([&] { read("bad.asc"); });
     EXPECT_EQ(currentSigintAction(), &handleCtrlC);
     restoreDefaultCtrlC();
-    thrownCode([&] { part.readStack("bad.asc", stack, true); });
+    thrownCode([&] { part.readStack("bad.asc", stack); });
     EXPECT_EQ(currentSigintAction(), SIG_DFL);
 }
 
@@ -709,7 +717,7 @@ TEST_F(GridReaderTest, StacksInEveryFormat) {
     for (const Case& c : cases) {
         write(c.file, c.content);
         Stack stack = nullptr;
-        EXPECT_EQ(part.readStack(c.file, stack, true), 2) << c.file;
+        EXPECT_EQ(part.readStack(c.file, stack), 2) << c.file;
         ASSERT_NE(stack, nullptr);
         for (int r = 1; r <= 2; ++r)
             for (int col = 1; col <= 3; ++col)
@@ -762,13 +770,13 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
     for (const Case& c : cases) {
         const std::string file = write("bad.stk", c.content);
         Stack stack = nullptr;
-        EXPECT_EQ(thrownCode([&] { part.readStack("bad.stk", stack, true); }), c.code) << c.what;
+        EXPECT_EQ(thrownCode([&] { part.readStack("bad.stk", stack); }), c.code) << c.what;
         EXPECT_EQ(stack, nullptr) << c.what;
         std::string message = c.message;
         if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
     }
     Stack stack = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.readStack("missing.stk", stack, true); }), 21);
+    EXPECT_EQ(thrownCode([&] { part.readStack("missing.stk", stack); }), 21);
     EXPECT_NE(diag.console().find("error opening " + directory.path() + "/missing.stk"), std::string::npos);
 }

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(GridWriterTest, TextGridLayout) {
     Grid grid = part.newGrid({1.5, 2, N, 0.000123456789, -3, 1e7, 123456789, 250});
-    part.writeGrid("plain.asc", grid, true, false, false);
+    part.writeGrid("plain.asc", grid, GridWriteFormat::text());
     EXPECT_EQ(read("plain.asc"), std::string(kTextHeader) +
                                      "1.5\t2\t-9999\t0.000123457\n"
                                      "-3\t1e+07\t1.23457e+08\t250\n");
@@ -60,7 +60,7 @@ TEST_F(GridWriterTest, TextGridLayout) {
     Grid oneRow = part.matrix(1, 1, 1, 4, 2);
     for (int c = 1; c <= 4; ++c) oneRow[1][c] = c;
     part.nodata = -99;
-    part.writeGrid("missing_row.asc", oneRow, true, true, false);
+    part.writeGrid("missing_row.asc", oneRow, GridWriteFormat::text());
     EXPECT_EQ(read("missing_row.asc"),
               "ncols\t4\nnrows\t2\nxllcorner\t500.000000\nyllcorner\t1000.000000\ncellsize\t100.000000\n"
               "nodata_value\t-99.000000\n1\t2\t3\t4\n-99\t-99\t-99\t-99\n");
@@ -71,21 +71,21 @@ TEST_F(GridWriterTest, TextGridLayout) {
     // written as they are.
     part.nodata = 0;
     Grid signs = part.newGrid({0, -0.0, 1e-300, -1e-300, 0, 5, -0.0, 0});
-    part.writeGrid("signs.asc", signs, true, false, false);
+    part.writeGrid("signs.asc", signs, GridWriteFormat::text());
     EXPECT_EQ(read("signs.asc"), "ncols\t4\nnrows\t2\nxllcorner\t500.000000\nyllcorner\t1000.000000\ncellsize\t"
                                  "100.000000\nnodata_value\t0.000000\n0\t-0\t1e-300\t-1e-300\n0\t5\t-0\t0\n");
     // A grid written again under the same name replaces the whole file,
     // also when its text is shorter than before.
     part.nodata = -9999;
     Grid longer = part.newGrid({-1234.56, 2, 3, 4, 5, 6, 7, 8});
-    part.writeGrid("again.asc", longer, true, false, false);
+    part.writeGrid("again.asc", longer, GridWriteFormat::text());
     Grid shorter = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
-    part.writeGrid("again.asc", shorter, true, false, false);
+    part.writeGrid("again.asc", shorter, GridWriteFormat::text());
     EXPECT_EQ(read("again.asc"), std::string(kTextHeader) + "1\t2\t3\t4\n5\t6\t7\t8\n");
-    part.writeGrid("again.asc", longer, true, false, false);
+    part.writeGrid("again.asc", longer, GridWriteFormat::text());
     EXPECT_EQ(read("again.asc"), std::string(kTextHeader) + "-1234.56\t2\t3\t4\n5\t6\t7\t8\n");
     Grid nearNodata = part.newGrid({-9999, -9999.0000001, -9998.9999999, -9999, -9999.5, 9999, -9999, -9999});
-    part.writeGrid("near_nodata.asc", nearNodata, true, false, false);
+    part.writeGrid("near_nodata.asc", nearNodata, GridWriteFormat::text());
     EXPECT_EQ(read("near_nodata.asc"), std::string(kTextHeader) +
                                            "-9999\t-9999\t-9999\t-9999\n"
                                            "-9999.5\t9999\t-9999\t-9999\n");
@@ -94,7 +94,7 @@ TEST_F(GridWriterTest, TextGridLayout) {
 TEST_F(GridWriterTest, MaskedGridSetsCellsOutsideTheRowRangesToNodata) {
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.ranges[1] = {0, -1};  // a row without catchment cells
-    part.writeGridMasked("masked.asc", grid, true, false, false);
+    part.writeGridMasked("masked.asc", grid, GridWriteFormat::text());
     EXPECT_EQ(read("masked.asc"), std::string(kTextHeader) + "-9999\t-9999\t-9999\t-9999\n-9999\t6\t7\t8\n");
     EXPECT_EQ(grid[1][1], N);  // the grid itself is masked
     EXPECT_EQ(grid[2][2], 6);
@@ -102,7 +102,7 @@ TEST_F(GridWriterTest, MaskedGridSetsCellsOutsideTheRowRangesToNodata) {
     // Without row ranges every cell is kept.
     Grid whole = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.zoneTables.rowRange = nullptr;
-    part.writeGridMasked("whole.asc", whole, true, false, false);
+    part.writeGridMasked("whole.asc", whole, GridWriteFormat::text());
     EXPECT_EQ(textGridValues(part.path("whole.asc")), "1 2 3 4|5 6 7 8");
 }
 
@@ -134,7 +134,7 @@ TEST_F(GridWriterTest, BinaryLayoutsWithHeaderStatistics) {
         part.zoneTables.relCellArea = c.relCellArea.empty() ? nullptr : part.newGrid(c.relCellArea);
         for (bool doublePrecision : {true, false}) {
             const std::string name = doublePrecision ? "grid.dbl" : "grid.flt";
-            part.writeGrid(name, grid, false, doublePrecision, false);
+            part.writeGrid(name, grid, GridWriteFormat::binary(doublePrecision));
             const std::vector<double> header = {4, 2, 500, 1000, 100, N};
             std::vector<double> expectedHeader = header;
             expectedHeader.insert(expectedHeader.end(), c.statistics.begin(), c.statistics.end());
@@ -163,7 +163,7 @@ TEST_F(GridWriterTest, StackLayouts) {
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 4; ++c)
             for (int k = 0; k <= 2; ++k) stack[r][c][k] = r * 100 + c * 10 + k + 0.5;
-    part.writeStack("snow.stk", stack, 2, true, false, false);
+    part.writeStack("snow.stk", stack, 2, GridWriteFormat::text());
     std::string expected =
         "stack_ncols\t4.000000\nnrows\t2.000000\nxll\t500.000000\nyll\t1000.000000\ncs\t100.000000\n"
         "nodata\t-9999.000000\ncnt\t0.000000\nmin\t0.000000\nmax\t0.000000\nsum\t0.000000\naverage\t0.000000\n"
@@ -178,9 +178,9 @@ TEST_F(GridWriterTest, StackLayouts) {
     EXPECT_EQ(read("snow.stk"), expected);
 
     const std::vector<double> header = {4, 2, 500, 1000, 100, N, 0, 0, 0, 0, 0, 2};
-    part.writeStack("snow.dbl.stk", stack, 2, false, true, false);
+    part.writeStack("snow.dbl.stk", stack, 2, GridWriteFormat::binary(true));
     EXPECT_EQ(read("snow.dbl.stk"), bytesOf<double>(header) + bytesOf<double>(values));
-    part.writeStack("snow.flt.stk", stack, 2, false, false, false);
+    part.writeStack("snow.flt.stk", stack, 2, GridWriteFormat::binary(false));
     EXPECT_EQ(read("snow.flt.stk"), bytesOf<float>(header) + bytesOf<float>(values));
     EXPECT_EQ(part.fileHeader[11], 2);
 
@@ -189,7 +189,7 @@ TEST_F(GridWriterTest, StackLayouts) {
     // A stack of level 0 only whose row 2 is missing.
     Stack top = part.matrix3d(1, 1, 1, 4, 0, 2);
     for (int c = 1; c <= 4; ++c) top[1][c][0] = c;
-    part.writeStack("top.stk", top, 0, true, false, false);
+    part.writeStack("top.stk", top, 0, GridWriteFormat::text());
     EXPECT_NE(read("top.stk").find("numlevels\t0.000000\n1\n2\n3\n4\n-9999\n-9999\n-9999\n-9999\n"),
               std::string::npos);
     part.freeMatrix3d(top, 1, 1);
@@ -209,7 +209,10 @@ TEST_F(GridWriterTest, FormatChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.text) + std::to_string(c.binaryDouble));
-        part.writeGrid("choice", grid, c.text, c.binaryDouble, false);
+        OutputSettings settings;
+        settings.WriteAsciiGrids = c.text;
+        settings.WriteDoubleGrids = c.binaryDouble;
+        part.writeGrid("choice", grid, GridWriteFormat::of(settings));
         const std::string bytes = read("choice");
         if (c.text)
             EXPECT_EQ(bytes.compare(0, 6, "ncols\t"), 0);
@@ -221,11 +224,11 @@ TEST_F(GridWriterTest, FormatChoice) {
 TEST_F(GridWriterTest, OutputDirectoryAndAbsoluteNames) {
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     std::filesystem::create_directory(part.path("sub"));
-    part.writeGrid("sub/rel.asc", grid, true, false, false);
+    part.writeGrid("sub/rel.asc", grid, GridWriteFormat::text());
     EXPECT_EQ(textGridValues(part.path("sub/rel.asc")), "1 2 3 4|5 6 7 8");
 
     korvo_test::TempDir other;
-    part.writeGrid(other.path() + "/abs.asc", grid, true, false, false);
+    part.writeGrid(other.path() + "/abs.asc", grid, GridWriteFormat::text());
     EXPECT_EQ(textGridValues(other.path() + "/abs.asc"), "1 2 3 4|5 6 7 8");
 }
 
@@ -243,23 +246,23 @@ TEST_F(GridWriterTest, WriteFailuresEndTheRun) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"text grid not created", [&] { part.writeGrid(missing, grid, true, false, false); }, 26,
+        {"text grid not created", [&] { part.writeGrid(missing, grid, GridWriteFormat::text()); }, 26,
          "error creating " + missing + " for writing in text mode."},
-        {"binary grid not created", [&] { part.writeGridMasked(missing, grid, false, true, false); }, 26,
+        {"binary grid not created", [&] { part.writeGridMasked(missing, grid, GridWriteFormat::binary(true)); }, 26,
          "error creating " + missing + " for writing in binary mode."},
-        {"stack not created", [&] { part.writeStack(missing, stack, 1, false, false, false); }, 26,
+        {"stack not created", [&] { part.writeStack(missing, stack, 1, GridWriteFormat::binary(false)); }, 26,
          "error opening " + missing},
-        {"text grid buffered until closing", [&] { part.writeGrid("/dev/full", grid, true, false, false); }, 27,
+        {"text grid buffered until closing", [&] { part.writeGrid("/dev/full", grid, GridWriteFormat::text()); }, 27,
          "error closing /dev/full"},
-        {"text stack buffered until closing", [&] { part.writeStack("/dev/full", stack, 1, true, false, false); },
+        {"text stack buffered until closing", [&] { part.writeStack("/dev/full", stack, 1, GridWriteFormat::text()); },
          27, "error closing /dev/full"},
-        {"binary header statistics", [&] { part.writeGrid("/dev/full", grid, false, true, false); }, 18,
+        {"binary header statistics", [&] { part.writeGrid("/dev/full", grid, GridWriteFormat::binary(true)); }, 18,
          "write error /dev/full ! (18)"},
         {"long rows", [&] {
              part.ncols = wideColumns;
              part.zoneTables.rowRange = nullptr;
              wide = part.matrix(1, 2, 1, wideColumns, 2);
-             part.writeGrid("/dev/full", wide, true, false, false);
+             part.writeGrid("/dev/full", wide, GridWriteFormat::text());
          },
          18, "write error /dev/full ! (18)"},
     };
@@ -280,7 +283,7 @@ TEST_F(GridWriterTest, WriteFailuresEndTheRun) {
 TEST_F(GridWriterTest, InterruptHandlerIsBackAfterWriting) {
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     restoreDefaultCtrlC();
-    part.writeGrid("a.asc", grid, true, false, false);
+    part.writeGrid("a.asc", grid, GridWriteFormat::text());
     struct sigaction action {};
     sigaction(SIGINT, nullptr, &action);
     EXPECT_EQ(action.sa_handler, &handleCtrlC);

@@ -64,7 +64,7 @@ protected:
     // Reads "name" through the grid reader into a new grid (freed with the test).
     Grid read(const std::string& name) {
         Grid grid = nullptr;
-        part.readGrid(name, grid, 0, true, false, 0, false, true, false, false);
+        part.readGrid(name, grid, GridReadOptions::newGrid());
         grids.push_back(grid);
         return grid;
     }
@@ -113,7 +113,7 @@ TEST_F(NetcdfGridTest, ThreeStepsGiveOneTimeSeriesThatReadsBackExactly) {
         SCOPED_TRACE(doublePrecision ? "double" : "float");
         const std::string name = doublePrecision ? "temp_max.grd" : "temp_min.grd";
         const std::string variable = doublePrecision ? "tempmax" : "tempmin";
-        for (const auto& values : steps) part.writeGrid(name, part.newGrid(values), false, doublePrecision, true);
+        for (const auto& values : steps) part.writeGrid(name, part.newGrid(values), GridWriteFormat::netcdf(doublePrecision));
 
         NcFile file(part.path(name + ".nc"), NcFile::read);
         EXPECT_EQ(file.getDim("x").getSize(), 4u);
@@ -150,11 +150,11 @@ TEST_F(NetcdfGridTest, ThreeStepsGiveOneTimeSeriesThatReadsBackExactly) {
 
 TEST_F(NetcdfGridTest, TheNextRunCreatesTheFileAnew) {
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
-    part.writeGrid("runoff", grid, false, false, true);
-    part.writeGrid("runoff", grid, false, false, true);
+    part.writeGrid("runoff", grid, GridWriteFormat::netcdf(false));
+    part.writeGrid("runoff", grid, GridWriteFormat::netcdf(false));
     OutputPart next(diag.stream());
     next.output.DefaultOutputDirectory = part.output.DefaultOutputDirectory;
-    next.writeGrid("runoff", grid, false, false, true);
+    next.writeGrid("runoff", grid, GridWriteFormat::netcdf(false));
     EXPECT_EQ(NcFile(part.path("runoff.nc"), NcFile::read).getDim("t").getSize(), 1u);
 }
 
@@ -193,7 +193,7 @@ TEST_F(NetcdfGridTest, StacksAndLatitudesOfTheGridTable) {
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 4; ++c)
             for (int k = 0; k <= 2; ++k) stack[r][c][k] = r * 100 + c * 10 + k;
-    part.writeStack("firn.stk", stack, 2, false, true, true);
+    part.writeStack("firn.stk", stack, 2, GridWriteFormat::netcdf(true));
     part.freeMatrix3d(stack, 1, 2);
 
     NcFile file(part.path("firn.stk.nc"), NcFile::read);
@@ -366,10 +366,10 @@ TEST_F(NetcdfGridTest, ASingleRowKeepsTheOrderOfTheFile) {
 TEST_F(NetcdfGridTest, AFileThatCannotBeWrittenEndsTheRun) {
     const std::string missing = part.path("no_such_dir/grid");
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_EQ(thrownCode([&] { part.writeGrid(missing, grid, true, true, true); }), 26);
+    EXPECT_EQ(thrownCode([&] { part.writeGrid(missing, grid, GridWriteFormat::netcdf(true)); }), 26);
     EXPECT_NE(diag.console().find("error creating " + missing + ".nc for writing in netCDF: "), std::string::npos);
     Stack stack = part.matrix3d(1, 2, 1, 4, 1, 2);
-    EXPECT_EQ(thrownCode([&] { part.writeStack(missing, stack, 1, false, false, true); }), 26);
+    EXPECT_EQ(thrownCode([&] { part.writeStack(missing, stack, 1, GridWriteFormat::netcdf(false)); }), 26);
     part.freeMatrix3d(stack, 1, 2);
 }
 
@@ -475,10 +475,10 @@ TEST_F(NetcdfGridTest, RecordsThatAreNoTimesHaveNoTimeVariable) {
         for (int c = 1; c <= 4; ++c) stack[r][c][0] = stack[r][c][1] = r + c;
     part.currentDate.year = 2020;
     part.currentDate.month = part.currentDate.day = 1;
-    part.writeStack("levels.stk", stack, 1, false, false, true);
+    part.writeStack("levels.stk", stack, 1, GridWriteFormat::netcdf(false));
     part.freeMatrix3d(stack, 1, 2);
     part.currentDate.year = 0;  // before the first step
-    part.writeGrid("start.asc", part.newGrid({1, 2, 3, 4, 5, 6, 7, 8}), false, false, true);
+    part.writeGrid("start.asc", part.newGrid({1, 2, 3, 4, 5, 6, 7, 8}), GridWriteFormat::netcdf(false));
     for (const char* name : {"levels.stk.nc", "start.asc.nc"}) {
         SCOPED_TRACE(name);
         NcFile file(part.path(name), NcFile::read);

@@ -367,8 +367,8 @@ TEST(OutputAggregation, CurrentStackOutput) {
         for (int day : {1, 2}) {
             part.currentDate.day = day;
             stack[1][1][0] = day;
-            part.writeCurrentStack(5, 0, 0);
-            part.writeCurrentStack(6, 0, 0);
+            part.writeCurrentStack(5);
+            part.writeCurrentStack(6);
         }
         EXPECT_EQ(part.writtenFiles(), c.files);
         if (c.mode == 2) {

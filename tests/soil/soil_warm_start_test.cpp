@@ -58,7 +58,7 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
     const SoilState& state = a.state();
     const OwnedGrid* const grids[] = {&state.SD, &state.SUZ, &state.SIF, &state.inactiveSoilMoisture,
                                       &state.inactiveFieldCapacity, &state.SSP};
-    for (int g = 0; g < 6; ++g) a.writeGrid(kStateGrids[g], grids[g]->get(), false, true, false);  // binary doubles
+    for (int g = 0; g < 6; ++g) a.writeGrid(kStateGrids[g], grids[g]->get(), GridWriteFormat::binary(true));  // binary doubles
 
     SoilCatchment second(kSubbasins);
     prepare(second);
