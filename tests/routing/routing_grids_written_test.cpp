@@ -106,7 +106,7 @@ TEST(RoutingGridsWritten, RoutingChangesOnlyWhatItsHeaderSays) {
         const Snapshot afterSetUp = take(l.f.table);
         EXPECT_EQ(changed(before, afterSetUp), c.atSetUp) << c.what;
         l.f.runoffOf(1) = 1.0;
-        l.f.routing->timeStep(10, 6, 1, 2020);
+        l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
         EXPECT_EQ(changed(afterSetUp, take(l.f.table)), c.inStep) << c.what;
     }
 }
