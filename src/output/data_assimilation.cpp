@@ -36,7 +36,7 @@ DataAssimilation::DataAssimilation(int& error, DiagnosticsStream* diagnostics, c
     const auto construct = [&] {
         writeEntry(diagnostics, "file ", "dataassim", ", compiled at ", __DATE__, ", ", __TIME__);
         readRules(reservoirs);
-        closeControlFile();
+        cursor.close();
     };
     const auto release = [&] {
         gridRules_.clear();
@@ -54,7 +54,7 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(startYear, startMonth, startDay, startHour);
     for (int i = 1; i <= count; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, count, kRuleError);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, kRuleError);
         const std::string kind = ruleKind(text);
         if (kind == "grid") {
             const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i), kRuleError);
