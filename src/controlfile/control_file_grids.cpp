@@ -21,9 +21,9 @@
 ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
 
 void ControlFileGrids::readVariableGrids(int& standardGridCount) {
-    reader_.openControlFile(reader_.controlFileName);
-    std::ifstream& file = reader_.controlFile;
-    reader_.findSection("[variable_grids]", true);
+    reader_.cursor.open(reader_.controlFileName);
+    std::ifstream& file = reader_.cursor.stream;
+    reader_.cursor.findSection("[variable_grids]", true);
     std::string line;
     int count = 0;
     readSectionRows(reader_, {{variableGridCountLine(), "count", &count}});
@@ -57,7 +57,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
             readEntryLine(file, gridText);  // empty at the end of the file
             std::istringstream gridLine(gridText);
             if (scanStream(gridLine, "%s%s%d%lf", {&fileName, &identifier, &fillCode, &defaultValue}) != 4)
-                reader_.keyNotFound("\nfile for vargrid " + std::to_string(j) +
+                reader_.cursor.keyNotFound("\nfile for vargrid " + std::to_string(j) +
                                         " or the identifier or the fillcode or the defaultvalue (which is new in "
                                         "version 7.7) in ",
                                     reader_.moduleName);
@@ -65,8 +65,8 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
             checkDefinedValue(reader_.diagnostics, "[variable_grids]", 3 * j - 1, variableGridValues().at("fillcode"),
                               fillCode);
             int writeCode = 0, readFlag = 0;
-            reader_.readValue(file, "%d", &writeCode, "Writegrid for a variable grid ", line);
-            reader_.readValue(file, "%d", &readFlag, "Readgrid for a variable grid ", line);
+            reader_.cursor.readValue(file, "%d", &writeCode, "Writegrid for a variable grid ", line);
+            reader_.cursor.readValue(file, "%d", &readFlag, "Readgrid for a variable grid ", line);
 
             Grid grid = nullptr;
             if (readFlag == 1) {

@@ -54,7 +54,7 @@ public:
     ControlFileGrids& operator=(const ControlFileGrids&) = delete;
 
     // Reads "[variable_grids]" from the intern file (reader.controlFileName,
-    // opened into reader.controlFile and closed again):
+    // opened into reader.cursor.stream and closed again):
     //   <count>
     //   per grid: <file> <identifier> <fill code> <default value>
     //             <write code>

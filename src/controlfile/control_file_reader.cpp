@@ -139,7 +139,7 @@ void ControlFileReader::stageSymbolsAndGeneralSections() {
 
 void ControlFileReader::stageGridSections() {
     // The intern file stays open up to stage 5.
-    openControlFile(controlFileName);
+    cursor.open(controlFileName);
     readGridSections();
 }
 
@@ -175,7 +175,7 @@ void ControlFileReader::stageIrrigationAndRadiation() {
     // A run's reader is of model variant 1: no irrigation is read, the switch stays 0.
     readIrrigation(kModelVariant);
     readRadiationCorrection();
-    closeControlFile();
+    cursor.close();
 }
 
 void ControlFileReader::stageRelativeCellArea() {
@@ -285,12 +285,12 @@ void ControlFileReader::stageRegionWeights() {
 
 void ControlFileReader::stageExternalCoupling() {
     writeEntry(diagnostics, "GetCouplingParameters...");
-    coupling_.readSettings(*this);  // reopens the intern file into controlFile
+    coupling_.readSettings(*this);  // reopens the intern file into cursor.stream
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::finishReading(bool& done) {
-    if (controlFile.is_open()) closeControlFile();
+    if (cursor.stream.is_open()) cursor.close();
     setLogInterval(1);
     done = true;
 }

@@ -38,28 +38,28 @@ void completeDate(int& day, int& month, int& year) {
 }  // namespace
 
 void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) {
-    openControlFile(fileName, "FATAL: Error opening ");
+    cursor.open(fileName, "FATAL: Error opening ");
     readOutputInterval();
     readOutputList();
-    findSection("[coordinates]", true);
+    cursor.findSection("[coordinates]", true);
     const SectionDefinition& coordinates = coordinatesSection();
     readSectionRows(*this, {{coordinates, "latitude", &settings_.latitude},
                             {coordinates, "longitude", &settings_.longitude},
                             {coordinates, "reference meridian", &settings_.referenceMeridian},
                             {coordinates, "time shift", &settings_.timeShift}});
     readMeteoNames();
-    closeControlFile();
+    cursor.close();
 }
 
 void ControlFileReader::readOutputInterval() {
     // Four positional values, then the key block.
-    findSection(kOutputInterval, true);
+    cursor.findSection(kOutputInterval, true);
     const SectionDefinition& settings = outputIntervalLines();
     std::string line;
     auto readSetting = [&](const char* name, ScanTarget target) {
         const ValueDefinition& value = settings.at(name);
-        if (scanStream(controlFile, value.format, {target}) != 1) keyNotFound(value.label, "");
-        readLine(controlFile, line);
+        if (scanStream(cursor.stream, value.format, {target}) != 1) cursor.keyNotFound(value.label, "");
+        readLine(cursor.stream, line);
     };
     readSetting("output control", &settings_.outputControl);
     readSetting("warning switch", &settings_.warningSwitch);
@@ -80,16 +80,16 @@ void ControlFileReader::readOutputInterval() {
 
 void ControlFileReader::readOutputList() {
     // Subbasin codes in strictly rising order.
-    findSection("[output_list]", true);
+    cursor.findSection("[output_list]", true);
     const SectionDefinition& list = outputListSection();
     std::string line;
-    readValue(controlFile, list.at("count").format, &output.listCount, list.at("count").label, line);
+    cursor.readValue(cursor.stream, list.at("count").format, &output.listCount, list.at("count").label, line);
     requireCount("[output_list]", "number of subbasins in output list", output.listCount, 0, kMaxOutputListCount);
     std::vector<int>& codes = settings_.outputListCodes;
     codes.assign(static_cast<std::size_t>(output.listCount) + 1, 0);
     codes[0] = output.listCount;
     for (int i = 1; i <= output.listCount; ++i)
-        readValue(controlFile, list.at("codes").format, &codes[static_cast<std::size_t>(i)], list.at("codes").label,
+        cursor.readValue(cursor.stream, list.at("codes").format, &codes[static_cast<std::size_t>(i)], list.at("codes").label,
                   line);
     for (int i = 1; i < output.listCount; ++i) {
         if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
@@ -106,19 +106,19 @@ void ControlFileReader::readOutputList() {
 
 void ControlFileReader::readMeteoNames() {
     // One interpolator, and one grid-table entry, per meteorological variable.
-    findSection("[meteo_data_count]", true);
+    cursor.findSection("[meteo_data_count]", true);
     readSectionRows(*this, {{meteoDataCountSection(), "count", &settings_.meteoCount}});
     requireCount("[meteo_data_count]", "number of meteorological variables", settings_.meteoCount, 1,
                  kLastSearchedGridIndex);
 
-    findSection("[meteo_names]", true);
+    cursor.findSection("[meteo_names]", true);
     std::vector<std::string>& names = settings_.meteoNames;
     names.assign(static_cast<std::size_t>(settings_.meteoCount) + 1, std::string());
     std::string line;
     for (int i = 1; i <= settings_.meteoCount; ++i) {
         std::string& name = names[static_cast<std::size_t>(i)];
         const ValueDefinition& definition = meteoNamesSection().at("names");
-        readValue(controlFile, definition.format, &name, definition.label, line);
+        cursor.readValue(cursor.stream, definition.format, &name, definition.label, line);
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
             if (names[static_cast<std::size_t>(k)] == name) {
@@ -147,7 +147,7 @@ void ControlFileReader::readOutputKeyBlock() {
         {declared.at("DefaultOutputDirectory").name, nullptr, &output.DefaultOutputDirectory},
     };
     std::string line;
-    while (readLine(controlFile, line)) {
+    while (readLine(cursor.stream, line)) {
         // An empty line ends the block. A line of blanks is what an indented
         // comment leaves in the intern file: it is skipped like any line without key.
         if (line.empty()) break;
@@ -177,11 +177,11 @@ void ControlFileReader::readOutputKeyBlock() {
             break;
         }
     }
-    controlFile.clear();
+    cursor.stream.clear();
 }
 
 void ControlFileReader::readModelTime() {
-    findSection("[model_time]", true);
+    cursor.findSection("[model_time]", true);
     const SectionDefinition& rows = modelTimeSection();
     int& startHour = settings_.startHour;
     int& startDay = settings_.startDay;
@@ -209,21 +209,21 @@ void ControlFileReader::readModelTime() {
 }
 
 int ControlFileReader::readRadiationCorrection() {
-    findSection("[radiation_correction]", true);
+    cursor.findSection("[radiation_correction]", true);
     std::string line;
-    return readValue(controlFile, "%d", &settings_.radiationCorrectionSwitch, "radiation correction switch ", line);
+    return cursor.readValue(cursor.stream, "%d", &settings_.radiationCorrectionSwitch, "radiation correction switch ", line);
 }
 
 int ControlFileReader::readSubstepCount() {
-    const bool opened = !controlFile.is_open();
-    if (opened) openControlFile(controlFileName);
+    const bool opened = !cursor.stream.is_open();
+    if (opened) cursor.open(controlFileName);
     settings_.substepCount = 1;
-    if (findSection("[soil_surface_groundwater_substeps]", false)) {
+    if (cursor.findSection("[soil_surface_groundwater_substeps]", false)) {
         const ValueDefinition& substeps = substepSection().at("sub-steps");
-        if (scanStream(controlFile, substeps.format, {&settings_.substepCount}) != 1) keyNotFound(substeps.label, "");
+        if (scanStream(cursor.stream, substeps.format, {&settings_.substepCount}) != 1) cursor.keyNotFound(substeps.label, "");
         // The soil model divides its time step by the count.
         requireCount("[soil_surface_groundwater_substeps]", "sub step counter", settings_.substepCount, 1, INT_MAX);
     }
-    if (opened) closeControlFile();
+    if (opened) cursor.close();
     return settings_.substepCount;
 }

@@ -64,16 +64,16 @@ void requireElevationInCatchment(DiagnosticsStream* diagnostics, const std::stri
 void ControlFileReader::readGridSections() {
     std::string line;
     GridTableEntry& zoneEntry = gridTable[1];
-    findSection("[zone_grid]", true);
+    cursor.findSection("[zone_grid]", true);
     readSectionRows(*this, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
     zoneEntry.gridName = "[zone_grid]";
 
     GridTableEntry& elevationEntry = gridTable[2];
-    findSection("[elevation_model]", true);
+    cursor.findSection("[elevation_model]", true);
     readSectionRows(*this, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
     elevationEntry.gridName = "[elevation_model]";
 
-    findSection("[standard_grids]", true);
+    cursor.findSection("[standard_grids]", true);
     int count = 0;
     readSectionRows(*this, {{standardGridCountLine(), "count", &count}});
     standardGridCount_ = count;
@@ -84,8 +84,8 @@ void ControlFileReader::readGridSections() {
 // rest of the line may give keys with "=". A line never continues on the next one.
 void ControlFileReader::readStandardGridLine(int t) {
     std::string line;
-    readEntryLine(controlFile, line);  // empty at the end of the file
-    controlFile.clear();
+    readEntryLine(cursor.stream, line);  // empty at the end of the file
+    cursor.stream.clear();
 
     GridTableEntry& entry = gridTable[t + 2];
     std::istringstream items(line);
@@ -96,7 +96,7 @@ void ControlFileReader::readStandardGridLine(int t) {
         items.clear();
         items.str(line);
         if (scanStream(items, "%s%s", {&fileName, &identifier}) != 2)
-            keyNotFound(formatted("\nerror reading a grid name or identifier %d in\n", t), moduleName);
+            cursor.keyNotFound(formatted("\nerror reading a grid name or identifier %d in\n", t), moduleName);
     }
     std::string rest;
     items.clear();
@@ -109,7 +109,7 @@ void ControlFileReader::readStandardGridLine(int t) {
         if (position == std::string::npos) return false;
         std::istringstream value(rest.substr(position));
         if (!(value >> ... >> targets))
-            keyNotFound(formatted((std::string("\nerror reading the value of ") + key +
+            cursor.keyNotFound(formatted((std::string("\nerror reading the value of ") + key +
                                    " for standard grid %d in\n").c_str(),
                                   t),
                         moduleName);
@@ -122,7 +122,7 @@ void ControlFileReader::readStandardGridLine(int t) {
     warnUnknownKeys(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", rest, keys);
     if (!keyValue("fillcode", entry.fillCode)) {
         if (!oldStyle)
-            keyNotFound(formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "
+            cursor.keyNotFound(formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "
                                   "new style standard grid definition) in\n",
                                   t),
                         moduleName);

@@ -52,7 +52,7 @@ namespace {
 // entry naming the reading part (exit 10).
 class CouplingSectionScan {
 public:
-    explicit CouplingSectionScan(ModelObject& reader) : reader_(reader), in_(reader.controlFile) {}
+    explicit CouplingSectionScan(ModelObject& reader) : reader_(reader), in_(reader.cursor.stream) {}
 
     std::istream& in() { return in_; }
     // After the first value an entry ends with one more line end.
@@ -68,7 +68,7 @@ public:
     // then the coupling's entry; the run ends with exit 10, not 17.
     void read(const char* format, ScanTarget target, const char* label, const char* errorText) {
         try {
-            reader_.readValue(in_, format, target, label, rest_);
+            reader_.cursor.readValue(in_, format, target, label, rest_);
         } catch (int) {
             fail(errorText, kMissingReason);
         }
@@ -183,8 +183,8 @@ void readExchangeLists(CouplingSectionScan& scan, ExternalCoupling& coupling) {
 void ExternalCoupling::readSettings(ModelObject& reader) {
     release();
     mode = 0;
-    reader.openControlFile(reader.controlFileName, "FATAL: error opening ", kCouplingOpenError);
-    if (!reader.findSection("[ExternalCoupling]", false)) return;
+    reader.cursor.open(reader.controlFileName, "FATAL: error opening ", kCouplingOpenError);
+    if (!reader.cursor.findSection("[ExternalCoupling]", false)) return;
 
     CouplingSectionScan scan(reader);
     if (!readCouplingMode(scan, *this)) return;

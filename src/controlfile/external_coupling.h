@@ -97,7 +97,7 @@ public:
     ExternalCoupling& operator=(const ExternalCoupling&) = delete;
 
     // Reopens the reader's intern file (reader.controlFileName) into
-    // reader.controlFile, which stays open for the caller to close, and reads
+    // reader.cursor.stream, which stays open for the caller to close, and reads
     // "[ExternalCoupling]" when present; absent: coupling off. Allocates the
     // accumulation grids of the write entries with reader's geometry (rows
     // 1..nrows: nodata outside the zone grid of grid-table entry 1, 0 inside).

@@ -137,11 +137,11 @@ void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& gr
 void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount) {
     settings = SpinUpSettings{};
     writeEntry(reader.diagnostics, "DEBUG: Creating HRUs");
-    reader.openControlFile(reader.controlFileName, "FATAL: Error opening ", 28);
-    std::istream& in = reader.controlFile;
+    reader.cursor.open(reader.controlFileName, "FATAL: Error opening ", 28);
+    std::istream& in = reader.cursor.stream;
     std::string rest;
     int gridCount = 0;
-    if (reader.findSection("[SpinUp]", false)) {
+    if (reader.cursor.findSection("[SpinUp]", false)) {
         const SectionDefinition& lines = spinUpLines();
         readSectionRows(reader, {{lines, "switch", &settings.spinUpSwitch}});
         if (settings.spinUpSwitch != 0)
@@ -152,14 +152,14 @@ void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& read
     std::vector<ClassificationGrid> grids(static_cast<std::size_t>(gridCount));
     for (ClassificationGrid& g : grids) {
         if (scanStream(in, "%s%lf%s", {&g.name, &g.width, &g.spacing}) != 3)
-            reader.keyNotFound(" error reading HRU defintions ", reader.moduleName);
+            reader.cursor.keyNotFound(" error reading HRU defintions ", reader.moduleName);
         readLine(in, rest);
         // Classes need a width: 0 would put every cell into a class of its own or none.
         if (!spinUpGridValues().at("class width").accepted.admits(g.width))
             failWithEntry(reader.diagnostics, 17, "FATAL: error in control file, [SpinUp]: the class width of ",
                           g.name, " is ", g.width, "; it must be above 0");
     }
-    reader.closeControlFile();
+    reader.cursor.close();
     if (settings.spinUpSwitch == 0) {
         settings.preSpinUp = 0;
         settings.repeatCount = 0;

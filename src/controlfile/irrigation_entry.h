@@ -79,7 +79,7 @@ void expandIrrigationSchedule(DiagnosticsStream& diag, const std::string& text, 
 
 // With modelVariant below 2: returns at once (switch 0, no table). Otherwise
 // reads "[irrigation]" (required) into irrigationSwitch and, when it is not
-// 0, the required "[irrigation_table]" from reader.controlFile; returns the new
+// 0, the required "[irrigation_table]" from reader.cursor.stream; returns the new
 // table (free it with deleteIrrigationTable) or null.
 // Failures: 17 a missing section or count; 29 a row that cannot be read.
 IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int& irrigationSwitch);

@@ -12,7 +12,7 @@ namespace {
 // One row i of the table from the current position of the intern file.
 void readIrrigationRow(ModelObject& reader, int i, IrrigationEntry& entry) {
     DiagnosticsStream* diag = reader.diagnostics;
-    std::istream& in = reader.controlFile;
+    std::istream& in = reader.cursor.stream;
     auto fail = [&](const auto&... what) {
         failWithEntry(diag, kIrrigationTableError, "FATAL: for irrigation code ", i, what...);
     };
@@ -71,13 +71,13 @@ IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int&
     irrigationSwitch = 0;
     if (modelVariant < 2) return nullptr;
     std::string rest;
-    reader.findSection("[irrigation]", true);
-    reader.readValue(reader.controlFile, "%d", &irrigationSwitch, "irrigation switch", rest);
+    reader.cursor.findSection("[irrigation]", true);
+    reader.cursor.readValue(reader.cursor.stream, "%d", &irrigationSwitch, "irrigation switch", rest);
     if (irrigationSwitch == 0) return nullptr;
 
-    reader.findSection("[irrigation_table]", true);
+    reader.cursor.findSection("[irrigation_table]", true);
     int count = 0;
-    reader.readValue(reader.controlFile, "%d", &count, "number of irrigation types", rest);
+    reader.cursor.readValue(reader.cursor.stream, "%d", &count, "number of irrigation types", rest);
     if (count < 0)
         failWithEntry(reader.diagnostics, kIrrigationTableError, "FATAL: error in control file, [irrigation_table]: ",
                       "the number of irrigation types is ", count, "; it must not be negative");

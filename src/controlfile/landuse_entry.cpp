@@ -473,11 +473,11 @@ const char* blockMethod(const std::string& line) {
 
 LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant) {
     DiagnosticsStream& log = *reader.diagnostics;
-    std::istream& in = reader.controlFile;
-    reader.findSection("[landuse_table]", true);
+    std::istream& in = reader.cursor.stream;
+    reader.cursor.findSection("[landuse_table]", true);
     int count = 0;
     std::string line;
-    reader.readValue(in, "%d", &count, "number of land use entries in [landuse_table]", line);
+    reader.cursor.readValue(in, "%d", &count, "number of land use entries in [landuse_table]", line);
     if (count < 0) {
         writeEntry(&log, "FATAL: landuse table: negative number of entries ", count);
         throw kLanduseTableError;

@@ -89,12 +89,12 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
 }
 
 MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader) {
-    if (!reader.findSection("[multilayer_landuse]", false)) return nullptr;
+    if (!reader.cursor.findSection("[multilayer_landuse]", false)) return nullptr;
     DiagnosticsStream& log = *reader.diagnostics;
-    std::istream& in = reader.controlFile;
+    std::istream& in = reader.cursor.stream;
     int count = 0;
     std::string line;
-    reader.readValue(in, "%d", &count, "number of multilayer-landuse types in [multilayer_landuse]", line);
+    reader.cursor.readValue(in, "%d", &count, "number of multilayer-landuse types in [multilayer_landuse]", line);
     if (count < 1) {
         // Every consumer takes the layer count from type 1.
         writeEntry(&log,

@@ -17,11 +17,11 @@
 namespace {
 
 double readTransitionDistance(ModelObject& reader) {
-    reader.openControlFile(reader.controlFileName);
-    reader.findSection("[region_transition_distance]", true);
+    reader.cursor.open(reader.controlFileName);
+    reader.cursor.findSection("[region_transition_distance]", true);
     double distance = 0.0;
     readSectionRows(reader, {{regionTransitionSection(), "transition distance", &distance}});
-    reader.closeControlFile();
+    reader.cursor.close();
     return distance;
 }
 
@@ -30,14 +30,14 @@ double readTransitionDistance(ModelObject& reader) {
 // its section is its switch. A missing section or a switch that is not a
 // whole number counts as on: the superposition reports it itself.
 bool superpositionMayRun(ModelObject& reader) {
-    reader.openControlFile(reader.controlFileName);
+    reader.cursor.open(reader.controlFileName);
     bool on = true;
-    if (reader.findSection("[RegionalSuperposition]", false)) {
+    if (reader.cursor.findSection("[RegionalSuperposition]", false)) {
         std::string value;
         int moduleSwitch = 0;
-        if (reader.controlFile >> value && parseWholeNumber(value, moduleSwitch)) on = moduleSwitch != 0;
+        if (reader.cursor.stream >> value && parseWholeNumber(value, moduleSwitch)) on = moduleSwitch != 0;
     }
-    reader.closeControlFile();
+    reader.cursor.close();
     return on;
 }
 

@@ -626,16 +626,16 @@ bool isBlockStart(const std::string& line) {
 
 SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
     DiagnosticsStream& diag = *reader.diagnostics;
-    reader.findSection("[soil_table]", true);
+    reader.cursor.findSection("[soil_table]", true);
     std::string countText, rest;
-    reader.readValue(reader.controlFile, "%s", &countText, "number of soil types in ", rest);
+    reader.cursor.readValue(reader.cursor.stream, "%s", &countText, "number of soil types in ", rest);
     int count = 0;
     if (!parseWholeNumber(countText, count) || count < 0) {
         writeEntry(&diag, "FATAL: Soil table: the number of soil types \"", countText,
                    "\" is not a whole number of 0 or more");
         throw kSoilTableError;
     }
-    if (const long long lines = linesLeft(reader.controlFile); count > lines) {
+    if (const long long lines = linesLeft(reader.cursor.stream); count > lines) {
         writeEntry(&diag, "FATAL: Soil table: ", count, " soil types announced, but only ", lines,
                    " lines follow in the control file");
         throw kSoilTableError;
@@ -646,7 +646,7 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
 
     for (int i = 1; i <= count; ++i) {
         std::string text;
-        if (!readEntryLine(reader.controlFile, text)) {
+        if (!readEntryLine(reader.cursor.stream, text)) {
             writeEntry(&diag, "FATAL: Soil table: the control file ends after ", i - 1, " of ", count, " soil types");
             throw kSoilTableError;
         }
@@ -654,7 +654,7 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
         if (isBlockStart(text)) {
             // The entry's lines stand one a line, without a line end after the last.
             text += "\n";
-            const bool closed = completeBlock(reader.controlFile, text);
+            const bool closed = completeBlock(reader.cursor.stream, text);
             text.pop_back();
             if (!closed) {
                 const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));

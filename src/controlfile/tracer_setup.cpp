@@ -39,9 +39,9 @@ TracerSetup::TracerSetup(DiagnosticsStream* diagnostics, const std::string& cont
 TracerSetup::~TracerSetup() = default;
 
 void TracerSetup::readSection() {
-    controlFile.open(controlFileName);
-    if (!controlFile.is_open()) fatal(("FATAL: error opening " + controlFileName).c_str(), 28);
-    findSection("[substance_transport]", true);
+    cursor.stream.open(controlFileName);
+    if (!cursor.stream.is_open()) fatal(("FATAL: error opening " + controlFileName).c_str(), 28);
+    cursor.findSection("[substance_transport]", true);
     int count = 0;
     readSectionRows(*this, {{substanceCountLine(), "count", &count}});
     tracerCount = count;
@@ -53,7 +53,7 @@ void TracerSetup::readSection() {
         for (int k = 1; k <= count; ++k) {
             writeEntry(diagnostics, "reading parameters for tracer ", k, " ...");
             std::string line;
-            if (!readLine(controlFile, line) || line.find_first_not_of(" \t\r") == std::string::npos) {
+            if (!readLine(cursor.stream, line) || line.find_first_not_of(" \t\r") == std::string::npos) {
                 std::ostringstream text;
                 text << "FATAL: error reading parameters for tracer " << k
                      << ":\nno tracer line (may be, the number of tracers (" << count << ") is wrong?";
@@ -63,8 +63,8 @@ void TracerSetup::readSection() {
             writeEntry(diagnostics, "done.");
         }
     }
-    controlFile.close();
-    if (controlFile.fail()) fatal(("FATAL: error closing " + controlFileName).c_str(), 11);
+    cursor.stream.close();
+    if (cursor.stream.fail()) fatal(("FATAL: error closing " + controlFileName).c_str(), 11);
 }
 
 namespace {

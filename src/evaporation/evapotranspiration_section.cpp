@@ -75,7 +75,7 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
     readTemperatureCycle(p);
     readClosingLines(p);
     checkCoefficients(p);
-    closeControlFile();
+    cursor.close();
 }
 
 void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
@@ -123,7 +123,7 @@ void Evapotranspiration::readOutputRows(EvapotranspirationParameters& p) {
 }
 
 const std::string& Evapotranspiration::nextSectionLine() {
-    if (!readLine(controlFile, lineBuffer)) lineBuffer.clear();
+    if (!readLine(cursor.stream, lineBuffer)) lineBuffer.clear();
     return lineBuffer;
 }
 
@@ -210,7 +210,7 @@ void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {
     };
     std::string line;
     while (list < 2) {
-        if (!readLine(controlFile, line)) missing();
+        if (!readLine(cursor.stream, line)) missing();
         std::istringstream words(line);
         std::string word;
         bool listEndedOnLine = false;

@@ -143,7 +143,7 @@ void Interception::construct() {
         capacityPerLai_[static_cast<std::size_t>(k)] = perLai >= 0.0 ? perLai : parameters->capacityPerLai;
     }
     parameters_ = std::move(parameters);
-    closeControlFile();
+    cursor.close();
     cells_.build(*this, grids_.mpiRegions);
     cellZones_ = cells_.zoneIndices(*this, zoneGrid, 0);
     bindInputGrids();

@@ -18,6 +18,7 @@
 #include "framework/model_object.h"
 #include "framework/netcdf_grid_output.h"
 #include "framework/run_files.h"
+#include "framework/running_statistic.h"
 #include "framework/text_format.h"
 
 namespace {
@@ -200,9 +201,9 @@ bool textGridFileHolds(const ModelObject& part, const std::string& path, Grid gr
     return same && in.peek() == std::ifstream::traits_type::eof();
 }
 
-// Adds the catchment cells with data of one row to the part's running
-// statistic and returns how many it added.
-int addRowToStatistics(ModelObject& part, Grid grid, int row) {
+// Adds the catchment cells with data of one row to the statistic of the
+// file's header and returns how many it added.
+int addRowToStatistics(ModelObject& part, Grid grid, int row, RunningStatistic& statistic) {
     int counted = 0;
     ColumnRange columns = catchmentColumns(part, row);
     const RowRange held = GridMemory::storedColumns(grid, row, part.ncols);
@@ -215,7 +216,7 @@ int addRowToStatistics(ModelObject& part, Grid grid, int row) {
         if (!(value > part.nodata + 1) || !zone.inside(c)) continue;
         const double weight = weights ? weights[c] : 1.0;
         if (!(weight > 0)) continue;  // no share of the cell lies in the catchment
-        part.addToStats(value, weight);
+        statistic.add(value, weight);
         ++counted;
     }
     return counted;
@@ -228,7 +229,7 @@ void writeBinaryGrid(ModelObject& part, const std::string& path, Grid grid, bool
     for (double value : header) values.add(value);
     file.write(values.bytes());
 
-    part.resetStats(part.nodata);
+    RunningStatistic statistic(part.nodata);
     int count = 0;
     for (int r = 1; r <= part.nrows; ++r) {
         values.clear();
@@ -242,11 +243,11 @@ void writeBinaryGrid(ModelObject& part, const std::string& path, Grid grid, bool
             values.addRepeated(part.nodata, static_cast<std::size_t>(part.ncols));
         }
         file.write(values.bytes());
-        if (rowExists) count += addRowToStatistics(part, grid, r);
+        if (rowExists) count += addRowToStatistics(part, grid, r, statistic);
     }
 
     double weight = 0.0;
-    part.getStats(weight, header[7], header[8], header[9], header[10], header[11]);
+    statistic.get(weight, header[7], header[8], header[9], header[10], header[11]);
     header[6] = count;
     if (count == 0) header[7] = header[8] = part.nodata;
     values.clear();

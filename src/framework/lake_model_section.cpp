@@ -29,8 +29,8 @@ LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& se
         return lake;
     }
     lake.lakeGridFound = true;
-    part.openControlFile(part.controlFileName);
-    part.findSection(section, true);
+    part.cursor.open(part.controlFileName);
+    part.cursor.findSection(section, true);
     const SectionDefinition& rows = lakeModelLines();
     readSectionRows(part, {{rows, "lake switch", &lake.lakeSwitch}});
     if (lake.lakeSwitch != 0) {
@@ -40,7 +40,7 @@ LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& se
             if (lines & line)
                 readSectionRows(part, {{rows, name, target}});
             else
-                readLine(part.controlFile, unused);
+                readLine(part.cursor.stream, unused);
         };
         row(kMethod, "initialization method", &lake.initializationMethod);
         if (lines & (kOpenWater | kReadGrids)) {
@@ -49,8 +49,8 @@ LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& se
         }
         if (lines & kReadGrids) row(kReadGrids, "readgrids", &lake.readGrids);
     }
-    part.controlFile.close();
-    if (part.controlFile.fail())
+    part.cursor.stream.close();
+    if (part.cursor.stream.fail())
         failWithEntry(part.diagnostics, 11, "FATAL: error closing ", part.controlFileName,
                       "after reading initialization method for ", section);
     return lake;

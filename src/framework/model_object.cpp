@@ -1,6 +1,5 @@
 #include "framework/model_object.h"
 
-#include <cmath>
 #include <ctime>
 #include <istream>
 
@@ -9,10 +8,10 @@
 #include "framework/netcdf_grid_reader.h"
 #include "framework/netcdf_grid_writer.h"
 #include "framework/run_files.h"
-#include "framework/value_range.h"
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
-    : GridMemory(diagnostics), controlFileName(controlFileName) {}
+    : GridMemory(diagnostics), controlFileName(controlFileName),
+      cursor(this->diagnostics, moduleName, this->controlFileName) {}
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                          const HandOverSettings& settings)
@@ -160,11 +159,6 @@ int ModelObject::requireFirstGrid(const std::string* names, int count) {
     throw 33;
 }
 
-void ModelObject::keyNotFound(const std::string& label, const std::string& name) {
-    writeEntry(diagnostics, "FATAL: error in control file, ", label, "; ", name, "not found!");
-    throw 17;
-}
-
 void ModelObject::writeError(const std::string& fileName, int code) {
     writeEntry(diagnostics, "FATAL: write error ", fileName, " ! (", code, ")");
     throw 18;
@@ -173,97 +167,6 @@ void ModelObject::writeError(const std::string& fileName, int code) {
 void ModelObject::readError(const std::string& fileName, int code) {
     writeEntry(diagnostics, "FATAL: read error ", fileName, " ! (", code, ")");
     throw 19;
-}
-
-int ModelObject::readTwoValues(std::istream& stream, const char* format, ScanTarget first, ScanTarget second,
-                               const std::string& label, std::string& line) {
-    if (scanStream(stream, format, {first, second}) != 2) keyNotFound(label, moduleName);
-    readLine(stream, line);
-    return 2;
-}
-
-int ModelObject::readValue(std::istream& stream, const char* format, ScanTarget target, const std::string& label,
-                           std::string& line) {
-    if (scanStream(stream, format, {target}) == 1) {
-        readLine(stream, line);
-        return 1;
-    }
-    stream.clear();
-    std::string token;
-    stream >> token;
-    if (diagnostics) {
-        writeEntry(diagnostics, "--> In .\n  Next line in Korvo control file: ");
-        writeEntry(diagnostics, token);
-    }
-    keyNotFound(label, moduleName);
-    return 0;  // not reached: keyNotFound throws
-}
-
-void ModelObject::openControlFile(const std::string& fileName, const char* message, int exitCode) {
-    controlFile.close();
-    controlFile.clear();
-    controlFile.open(fileName, std::ios::in | std::ios::binary);
-    if (!controlFile.is_open()) {
-        writeEntry(diagnostics, message, fileName);
-        throw exitCode;
-    }
-}
-
-void ModelObject::closeControlFile() {
-    controlFile.clear();
-    controlFile.close();
-    if (controlFile.fail()) {
-        writeEntry(diagnostics, "FATAL: error closing ", controlFileName);
-        throw 11;
-    }
-}
-
-bool ModelObject::findSection(const std::string& name, bool required) {
-    if (name.empty()) return true;
-    controlFile.clear();
-    controlFile.seekg(0, std::ios::beg);
-    std::string line;
-    while (readLine(controlFile, line)) {
-        const std::size_t start = line.find_first_not_of(" \t\v\f\r");
-        if (start == std::string::npos) continue;
-        const std::size_t end = line.find_first_of(" \t\v\f\r", start);
-        if (line.compare(start, end == std::string::npos ? std::string::npos : end - start, name) == 0) return true;
-    }
-    controlFile.clear();
-    if (required) keyNotFound(name, "(EOF)");
-    return false;
-}
-
-int ModelObject::resetStats(double nodataValue) {
-    statistic_ = RunningStatistic();
-    statistic_.nodata = nodataValue;
-    return 0;
-}
-
-void ModelObject::addToStats(double value, double weight) {
-    RunningStatistic& s = statistic_;
-    if (!(value > s.nodata + 1)) return;
-    s.weight += weight;
-    s.sum += value * weight;
-    s.sumOfSquares += value * value * weight;
-    widenRange(!s.started, value, s.minimum, s.maximum);
-    s.started = true;
-}
-
-void ModelObject::getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
-                           double& standardDeviation) {
-    const RunningStatistic& s = statistic_;
-    weight = s.weight;
-    minimum = s.minimum;
-    maximum = s.maximum;
-    sum = s.sum;
-    mean = s.weight > 0 ? s.sum / s.weight : -9999.0;
-    standardDeviation = -9999.0;
-    if (s.weight > 2) {
-        const double variance = (s.sumOfSquares - s.sum * s.sum / s.weight) / (s.weight - 1);
-        // Rounding can leave a tiny negative variance for equal values.
-        standardDeviation = variance > 0 ? std::sqrt(variance) : 0.0;
-    }
 }
 
 void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,

@@ -1,7 +1,7 @@
 // Base of every model part (control-file reader, interpolators, corrections,
 // submodels): grid geometry and the settings handed over from the control
-// file, access to the control file, grid-table look-up and registration, a
-// running statistic and the model log.
+// file, the control file (cursor), grid-table look-up and registration, grid
+// and stack files and the model log.
 #ifndef KORVO_FRAMEWORK_MODEL_OBJECT_H
 #define KORVO_FRAMEWORK_MODEL_OBJECT_H
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/calendar.h"
+#include "framework/control_file_cursor.h"
 #include "framework/grid.h"
 #include "framework/grid_file_options.h"
 #include "framework/grid_table_entry.h"
@@ -30,7 +31,7 @@ public:
     // parallel-region values from the hand-over.
     ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                 const HandOverSettings& settings);
-    // Writes "DEBUG: deleting module <moduleName>". Neither closes controlFile
+    // Writes "DEBUG: deleting module <moduleName>". Neither closes the control file
     // explicitly nor touches the grid table: derived destructors unregister
     // their grids first.
     ~ModelObject() override;
@@ -63,43 +64,10 @@ public:
     int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3);
     int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
                                const std::string& name4);
-    // "FATAL: error in control file, <label>; <name>not found!", throws 17.
-    [[noreturn]] void keyNotFound(const std::string& label, const std::string& name);
     // "FATAL: write error <fileName> ! (<code>)", throws 18.
     [[noreturn]] void writeError(const std::string& fileName, int code);
     // "FATAL: read error <fileName> ! (<code>)", throws 19.
     [[noreturn]] void readError(const std::string& fileName, int code);
-    // Reads two values with a format of two conversions (e.g. "%s%d"), then the
-    // rest of the line into `line`; returns 2. Failure: keyNotFound(label,
-    // moduleName).
-    int readTwoValues(std::istream& stream, const char* format, ScanTarget first, ScanTarget second,
-                              const std::string& label, std::string& line);
-    // Reads one value ("%d", "%lf", "%s", ...), then the rest of its line,
-    // whatever its length, into `line` (without the line end); returns 1.
-    // Failure: two entries ("--> In ." with the next token of the stream),
-    // then keyNotFound(label, moduleName): exit 17.
-    int readValue(std::istream& stream, const char* format, ScanTarget target, const std::string& label,
-                          std::string& line);
-    // Rewinds controlFile and positions it at the start of the line after the
-    // first line whose first token equals `name` (e.g. "[soil_model]"). Not
-    // found: false, or with `required` keyNotFound(name, "(EOF)"). An empty
-    // name is found at once.
-    bool findSection(const std::string& name, bool required);
-    // Opens the file (the control file or its intern copy) into controlFile
-    // from its start, closing what it held. A file that cannot be opened ends
-    // the run with "<message><fileName>" and exitCode.
-    void openControlFile(const std::string& fileName, const char* message = "FATAL: error opening ",
-                         int exitCode = 28);
-    // Closes controlFile; a failure ends the run with "FATAL: error closing
-    // <controlFileName>", exit 11.
-    void closeControlFile();
-    int resetStats(double nodataValue);
-    // Counts value x weight when value > the nodata value of resetStats + 1
-    // (nodata and NaN are skipped).
-    void addToStats(double value, double weight);
-    // Mean -9999 without weight; standard deviation -9999 up to a weight of 2.
-    void getStats(double& weight, double& minimum, double& maximum, double& sum, double& mean,
-                          double& standardDeviation);
     // Grid and stack files (grid_reader.cpp).
     // Reads the stack file `name` (InitialStateDirectory in front of a relative
     // name; text, double or float) of exactly the model geometry into a new
@@ -197,7 +165,8 @@ public:
     // Fields. The grid geometry and the current date are read everywhere;
     // the rest is grouped in plain records (part_settings.h, zone_tables.h).
     std::string controlFileName;
-    std::ifstream controlFile;
+    // The part's reading of the control file (findSection, readValue, ...).
+    ControlFileCursor cursor;
     int ncols = 0;
     int nrows = 0;
     int firstRow = 0;
@@ -229,17 +198,6 @@ protected:
     std::string headingBuffer;  // section heading while a submodel reads its section
 
 private:
-    // Running statistic of resetStats, addToStats and getStats.
-    struct RunningStatistic {
-        double weight = 0.0;
-        double minimum = 0.0;
-        double maximum = 0.0;
-        double sum = 0.0;
-        double sumOfSquares = 0.0;
-        double nodata = 0.0;
-        bool started = false;  // a value has been counted (minimum and maximum are set)
-    };
-    RunningStatistic statistic_;
     int logInterval_ = 0;             // steps between progress lines
     long long progressStepKey_ = -1;  // date of the step counted last
     long long progressSteps_ = 0;     // steps counted so far

@@ -28,14 +28,14 @@ bool holdsNumber(const ScanTarget& target) {
 void readDefinedValue(ModelObject& part, const SectionRow& row) {
     const ValueDefinition& definition = *row.definition;
     std::string found;
-    if (!scanValueOrWord(part.controlFile, row.format, row.first, found)) {
+    if (!scanValueOrWord(part.cursor.stream, row.format, row.first, found)) {
         failWithEntry(part.diagnostics, 17, "FATAL: error in control file, ", definition.label, "; ",
                       part.moduleName, "not found! ", definedPlace(row.defined->section, row.line, definition),
                       " holds \"", found, "\" where ", holdsNumber(row.first) ? "a number" : "a value",
                       " belongs; accepted: ", acceptedText(definition));
     }
     std::string rest;  // the rest of the line: a comment
-    readLine(part.controlFile, rest);
+    readLine(part.cursor.stream, rest);
     if (holdsNumber(row.first))
         checkDefinedValue(part.diagnostics, row.defined->section, row.line, definition, storedNumber(row.first));
 }
@@ -57,10 +57,10 @@ void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows) 
     std::string rest;  // the rest of each line: a comment
     for (const SectionRow& row : rows) {
         if (row.second)
-            part.readTwoValues(part.controlFile, row.format, row.first, *row.second, row.label, rest);
+            part.cursor.readTwoValues(part.cursor.stream, row.format, row.first, *row.second, row.label, rest);
         else if (row.definition)
             readDefinedValue(part, row);
         else
-            part.readValue(part.controlFile, row.format, row.first, row.label, rest);
+            part.cursor.readValue(part.cursor.stream, row.format, row.first, row.label, rest);
     }
 }

@@ -9,7 +9,7 @@
 //       {"Name des QDstatfiles fuer ", "%s%d", &qdStatFile, &qdStatCode},
 //   });
 //
-// Every row is read with ModelObject::readValue, or readTwoValues when it has
+// Every row is read with ControlFileCursor::readValue, or readTwoValues when it has
 // two targets, from the part's open control file; a failed read ends the run
 // there with "FATAL: error in control file, <label>; <module>not found!",
 // exit 17.
@@ -63,7 +63,7 @@ struct SectionRow {
 // failure entry can name it, "nan" and "inf" included.
 bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found);
 
-// Reads the rows in order from part.controlFile (see above).
+// Reads the rows in order from part.cursor.stream (see above).
 void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows);
 
 #endif

@@ -48,15 +48,15 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
                       moduleName, "; it must not be 0");
     }
 
-    openControlFile(controlFileName, "FATAL: error opening ", kOpenError);
+    cursor.open(controlFileName, "FATAL: error opening ", kOpenError);
 
     headingBuffer = "[" + moduleName + "]";
-    if (!findSection(headingBuffer, sectionRequired)) {
+    if (!cursor.findSection(headingBuffer, sectionRequired)) {
         // Only an optional section gets here: the run goes on without the module.
         writeEntry(diagnostics, "WARNING: section ", headingBuffer, " not found in ", controlFileName, "; the module ",
                    moduleName, " stays switched off");
         moduleSwitch = 0;
-        closeControlFile();
+        cursor.close();
         return;
     }
 
@@ -98,7 +98,7 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     const bool on = moduleSwitch > 0 || (moduleSwitch < 0 && moduleName != "snow_model");
     if (on) requireModelStep(headingBuffer, timeStepMinutes);
 
-    if (moduleSwitch == 0) closeControlFile();
+    if (moduleSwitch == 0) cursor.close();
 }
 
 void Submodel::requireModelStep(const std::string& section, double minutes) const {

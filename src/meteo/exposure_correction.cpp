@@ -59,7 +59,7 @@ void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
         ExposureCorrectionParameters parameters;
         readSection(files, parameters);
         parameters_ = std::make_unique<const ExposureCorrectionParameters>(std::move(parameters));
-        closeControlFile();
+        cursor.close();
         // The rays of the shading cross the whole grid.
         state_.shadowFirstRow = (instances.rank == 0 && parameters_->shades()) ? 1 : firstRow;
         state_.shadowLastRow = (instances.rank == 0 && parameters_->shades()) ? nrows : lastRow;

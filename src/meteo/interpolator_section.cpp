@@ -73,7 +73,7 @@ std::string Interpolator::inputFileName(const std::string& name) const {
 
 void Interpolator::readStationLine(InterpolatorParameters& p, int file, bool required) {
     std::string line;
-    readLine(controlFile, line);
+    readLine(cursor.stream, line);
     p.stationFileLines[file] = line;
     const TextFields fields(line);
     if (fields.count() == 0) {
@@ -109,7 +109,7 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
     const std::string section = "[" + moduleName + "]";
     const int lineNumber = 2 + p.stationFileCount;
     if (p.method == 9) {
-        readLine(controlFile, line);
+        readLine(cursor.stream, line);
         const int count = scanLine(line, "%lf%lf%d%lf%lf", {&rasterInput.gifF1, &rasterInput.gifX1, &rasterInput.gifThreshold, &rasterInput.gifF2, &rasterInput.gifX2});
         if (count != 5) {
             writeEntry(diagnostics,
@@ -121,7 +121,7 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
         checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
                           {rasterInput.gifF1, rasterInput.gifX1, static_cast<double>(rasterInput.gifThreshold), rasterInput.gifF2, rasterInput.gifX2}, 5);
     } else if (p.method == 10 || p.method == 11) {
-        readLine(controlFile, line);
+        readLine(cursor.stream, line);
         const int count =
             scanLine(line, "%lf%lf%lf%d%lf%lf",
                      {&p.lowerInversion, &p.upperInversion, &p.tolerance, &p.overlap, &p.clusterRange, &p.lapseRate});
@@ -139,7 +139,7 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
                            p.clusterRange, p.lapseRate},
                           count);
     } else if (p.method == 12) {
-        readLine(controlFile, line);
+        readLine(cursor.stream, line);
         const int count =
             scanLine(line, "%lf%lf%lf%s", {&p.lapseRate, &p.upperInversion, &p.upperLapseRate, &p.lapseOption});
         if (count == 0 || count == 2) {
@@ -155,17 +155,17 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
         p.precipitationMode = p.lapseOption.find("P-type") != std::string::npos ? 1 : 0;
     } else {
         std::string name;
-        readValue(controlFile, "%s", &name, "name of the regression file in ", lineBuffer);
+        cursor.readValue(cursor.stream, "%s", &name, "name of the regression file in ", lineBuffer);
         p.regressionFileNames[1] = inputFileName(name);
     }
 }
 
 void Interpolator::readScenarios(InterpolatorParameters& p) {
-    readValue(controlFile, "%d", &p.SzenMeth, "SzenMeth in ", lineBuffer);
+    cursor.readValue(cursor.stream, "%d", &p.SzenMeth, "SzenMeth in ", lineBuffer);
     std::string line;
     if (p.SzenMeth == 5 || p.SzenMeth == 6) {
         for (int month = 1; month <= 12; ++month) {
-            const bool gotLine = readLine(controlFile, line);
+            const bool gotLine = readLine(cursor.stream, line);
             const TextFields fields(line);
             if (!gotLine || fields.count() == 0) {
                 writeEntry(diagnostics, "FATAL: error in control file: scenario grid for month ", month, " in ",
@@ -180,10 +180,10 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
         }
         return;
     }
-    readValue(controlFile, "%d", &p.SzenNum, "SzenNum in ", lineBuffer);
-    if (p.SzenNum < 0) keyNotFound("SzenNum in ", moduleName);
+    cursor.readValue(cursor.stream, "%d", &p.SzenNum, "SzenNum in ", lineBuffer);
+    if (p.SzenNum < 0) cursor.keyNotFound("SzenNum in ", moduleName);
     // Every scenario point takes a line: a count beyond them is no table.
-    if (const long long lines = linesLeft(controlFile); p.SzenNum > lines) {
+    if (const long long lines = linesLeft(cursor.stream); p.SzenNum > lines) {
         writeEntry(diagnostics, "FATAL: error! ", p.SzenNum, " scenario-data rows announced in ", moduleName,
                    ", but only ", lines, " lines follow");
         throw 48;
@@ -191,7 +191,7 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
     p.scenarioPoints.assign(static_cast<std::size_t>(p.SzenNum) + 1, std::vector<double>(15, 0.0));
     state_.scenarioDayValues.assign(static_cast<std::size_t>(p.SzenNum) + 1, 0.0);
     for (int row = 1; row <= p.SzenNum; ++row) {
-        readLine(controlFile, line);
+        readLine(cursor.stream, line);
         const TextFields fields(line);
         std::vector<double>& values = p.scenarioPoints[static_cast<std::size_t>(row)];
         for (int column = 1; column <= 14; ++column) {
@@ -209,8 +209,8 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
 }
 
 void Interpolator::readControlSection() {
-    openControlFile(controlFileName);
-    findSection("[" + moduleName + "]", true);
+    cursor.open(controlFileName);
+    cursor.findSection("[" + moduleName + "]", true);
 
     const std::string section = "[" + moduleName + "]";
     InterpolatorParameters p;
@@ -257,7 +257,7 @@ void Interpolator::readControlSection() {
     // Weight 2 (codes 2000..2000.999) compares squared distances.
     if (std::floor(1000.0 * p.idwWeight) == 2000.0) p.maxDistance *= p.maxDistance;
 
-    closeControlFile();
+    cursor.close();
     // The frame of the anisotropy ellipse starts as the section gives it.
     mesh_.anisotropySlope = p.anisotropySlope;
     mesh_.anisotropyRatio = p.anisotropyRatio;

@@ -40,8 +40,8 @@ int PrecipitationCorrection::positionOf(const std::vector<std::string>& names, c
 }
 
 void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
-    openControlFile(controlFileName);
-    findSection("[precipitation_correction]", true);
+    cursor.open(controlFileName);
+    cursor.findSection("[precipitation_correction]", true);
     const SectionDefinition& rows = precipitationCorrectionSection();
     PrecipitationCorrectionParameters p;
     readSectionRows(*this, {{rows, "do it", &p.doIt},
@@ -51,7 +51,7 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
                             {rows, "snow factor", &p.snowConstant},
                             {rows, "snow increase", &p.snowSlope}});
     parameters_ = std::make_unique<const PrecipitationCorrectionParameters>(p);
-    closeControlFile();
+    cursor.close();
     if (p.doIt == 0) return;
 
     const int count = interpolators_.empty() ? 0 : static_cast<int>(interpolators_.size()) - 1;

@@ -40,7 +40,7 @@ void RegionalSuperposition::readEntities() {
     std::string line;
     std::string value;
     int count = -1;
-    readEntryLine(controlFile, line);
+    readEntryLine(cursor.stream, line);
     if (findBlockItem(line, "NumberOfEntities", value) != BlockItem::Found || !parseWholeNumber(value, count) ||
         !regionalSuperpositionKeys().at("NumberOfEntities").accepted.admits(count)) {
         writeEntry(diagnostics, "FATAL: could not read \"NumberOfEntities\" keyword in section [", moduleName, "]\n\n");
@@ -50,20 +50,20 @@ void RegionalSuperposition::readEntities() {
     std::vector<std::string> blocks;
     for (int i = 1; i <= entityCount_; ++i) {
         std::string block;
-        if (!readEntryLine(controlFile, block)) {
+        if (!readEntryLine(cursor.stream, block)) {
             writeEntry(diagnostics, "FATAL: error in control file, section ", kSection, ": ", entityCount_,
                        " entities announced by \"NumberOfEntities\", but the section ends after ", i - 1);
             throw kControlFileError;
         }
         block += "\n";
-        if (!completeBlock(controlFile, block)) {
+        if (!completeBlock(cursor.stream, block)) {
             writeEntry(diagnostics, "FATAL: error in control file, section ", kSection, ": the block of entity ", i,
                        " has no closing \"}\":\n", block);
             throw kControlFileError;
         }
         blocks.push_back(block);
     }
-    closeControlFile();
+    cursor.close();
     if (entityCount_ > 0) bindRegionGrids();
     for (const std::string& block : blocks) entities_.push_back(std::make_unique<SuperpositionEntity>(*this, block));
 }

@@ -35,7 +35,7 @@ DataAssimilation::DataAssimilation(DiagnosticsStream* diagnostics, const HandOve
     const auto construct = [&] {
         writeEntry(diagnostics, "file ", "dataassim", ", compiled at ", __DATE__, ", ", __TIME__);
         readRules(reservoirs);
-        closeControlFile();
+        cursor.close();
     };
     const auto release = [&] {
         gridRules_.clear();
@@ -53,7 +53,7 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(period.start);
     for (int i = 1; i <= count; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, count, kRuleError);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, kRuleError);
         const std::string kind = ruleKind(text);
         if (kind == "grid") {
             const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i), kRuleError);

@@ -17,7 +17,7 @@ SpecialOutputClass::SpecialOutputClass(DiagnosticsStream* diagnostics, const Han
     if (moduleSwitch == 0) return;
     const auto construct = [&] {
         readFiles();
-        closeControlFile();
+        cursor.close();
     };
     constructOrRelease(diagnostics, construct, [&] { files_.clear(); }, "FATAL: point output: ",
                        kSectionError);
@@ -32,11 +32,11 @@ void SpecialOutputClass::readFiles() {
     const int index = findGrid("MPIRegions", true);
     mpiRegions_ = index > 0 ? gridTable[index].grid : nullptr;
     std::string line;
-    readLine(controlFile, line);
+    readLine(cursor.stream, line);
     const RuleItems section(diagnostics, kSection, kSectionError);
     section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, numfiles_, kSectionError);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, numfiles_, kSectionError);
         const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i), kSectionError);
         files_.push_back(std::make_unique<SpecialOutputFile>(text, items, *this, mpiRegions_));
     }

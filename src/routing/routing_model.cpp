@@ -61,7 +61,7 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     parameters_ = std::make_unique<const RoutingParameters>(std::move(parameters));
     readDescriptions();
     readRuleSections();
-    closeControlFile();
+    cursor.close();
     // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
     // lake grids then come from files and the warm-up is left out).
     const LakeModelSection lake = LakeModelSection::read(*this, "[lake_model]", LakeModelSection::kReadGrids);
@@ -121,7 +121,7 @@ int RoutingModel::indexOf(int code) const {
 
 void RoutingModel::readSectionHead(RoutingParameters& p) {
     std::string line;
-    if (!readLine(controlFile, line)) line.clear();
+    if (!readLine(cursor.stream, line)) line.clear();
     std::istringstream values(line);
     if (scanStream(values, "%lf%lf%lf%d", {&p.qmin, &p.qmax, &p.intervals, &p.nSub}) != 4)
         fatal(kControlError,
@@ -138,7 +138,7 @@ void RoutingModel::readSectionHead(RoutingParameters& p) {
                             {head, "observed file", &p.observedFile},
                             {head, "column descriptors", &descriptors}});
     for (int i = 0; i < descriptors; ++i) {
-        if (!readLine(controlFile, line)) line.clear();
+        if (!readLine(cursor.stream, line)) line.clear();
         std::istringstream pair(line);
         int code = 0, column = 0;
         for (auto [name, target] : {std::pair{"descriptor subbasin", &code}, std::pair{"descriptor column", &column}}) {
@@ -163,9 +163,9 @@ void RoutingModel::readDescriptions() {
     std::vector<RoutingDescription> descriptions;
     std::string line;
     for (;;) {
-        if (!readLine(controlFile, line)) {
+        if (!readLine(cursor.stream, line)) {
             // The descriptions may be the last lines of the control file.
-            controlFile.clear();
+            cursor.stream.clear();
             if (!descriptions.empty()) break;
             fatal(kDescriptionRead, "error reading a routing description from control file! (eof reached).");
         }
@@ -310,10 +310,10 @@ void RoutingModel::readRuleSections() {
             Abstraction& al = section->abstraction(a);
             if (!al.usesRules()) continue;
             const std::string name = "[abstraction_rule_abstraction_" + std::to_string(al.number()) + "]";
-            if (!findSection(name, false))
+            if (!cursor.findSection(name, false))
                 failWithEntry(diagnostics, Abstraction::kRuleSectionMissing, "FATAL: section ", name,
                               " not found in control file");
-            if (al.rules().read(controlFile, name, diagnostics) <= 0)
+            if (al.rules().read(cursor.stream, name, diagnostics) <= 0)
                 failWithEntry(diagnostics, RuleTable::kBadRuleSection, "FATAL: section ", name,
                               ": an abstraction rule needs at least one row");
         }
@@ -324,10 +324,10 @@ void RoutingModel::readRuleSections() {
             if (!reservoirs.emplace(sp.number(), &sp).second)
                 fatal(kDescriptionRead, "reservoir " + std::to_string(sp.number()) + " is described twice");
             const std::string name = "[abstraction_rule_reservoir_" + std::to_string(sp.number()) + "]";
-            if (!findSection(name, false))
+            if (!cursor.findSection(name, false))
                 failWithEntry(diagnostics, Reservoir::kRuleSectionMissing, "FATAL: section ", name,
                               " not found in control file");
-            sp.readRules(controlFile, name);
+            sp.readRules(cursor.stream, name);
         }
     for (auto& entry : reservoirs) entry.second->connect(reservoirs);
     // A section whose last reservoir flows through a hydraulic connection

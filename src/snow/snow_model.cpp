@@ -32,7 +32,7 @@ SnowModel::SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& set
     if (moduleSwitch < 0) {
         // A negative switch leaves the model off as 0 does: it registers no
         // grid, so the parts behind it take their next input.
-        controlFile.close();
+        cursor.stream.close();
         return;
     }
     try {
@@ -56,7 +56,7 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     names.code.resize(kNameCount);
     readSection(p, names);
     if (p.cell.method > 4) readExtraLines(p, names);
-    closeControlFile();
+    cursor.close();
     createStatistics(p.cell.method, names, records, recordCount);
     p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
     grids_.lookUpInputs(*this, tables.multilayerLanduse ? tables.multilayerLanduse[1].getLayerCount() : 1);
@@ -138,7 +138,7 @@ void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
     auto& f = n.name;
     auto& c = n.code;
     std::string line;
-    if (!readLine(controlFile, line)) line.clear();
+    if (!readLine(cursor.stream, line)) line.clear();
     // The line end counts: an empty line or one of a single character fails.
     if (line.size() + 1 < 3)
         failWithEntry(diagnostics, kNoExtraLines,
@@ -172,18 +172,18 @@ void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
                             {rows, "LWOUTcorr", &p.cell.LWOUTcorr}});
     // Optional: a free value over blanks and line ends.
     double scaling = 0.0;
-    if (scanStream(controlFile, " %lf", {&scaling}) == 1) {
+    if (scanStream(cursor.stream, " %lf", {&scaling}) == 1) {
         checkDefinedValue(diagnostics, rows.section, rows.lineOf("EnBalScaling"), rows.at("EnBalScaling"), scaling);
         p.cell.EnBalScaling = scaling;
     } else {
-        controlFile.clear();
+        cursor.stream.clear();
         writeEntry(diagnostics,
                    "WARNING: \n------------- warning: -------------\n"
                    "Could not read the optional parameter EnBalScaling (double),\n"
                    "for snow melt methods with energy baöance that will be used for scaling the energy balance "
                    "(i.e. affect melt rates)\nSetting default values of 1.0");
     }
-    readLine(controlFile, line);
+    readLine(cursor.stream, line);
 }
 
 void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRecord* records, int recordCount) {

@@ -19,8 +19,8 @@ enum GlacierName { kFirnGrid, kFirnMeltStat, kIceGrid, kIceStat, kGlacierStat };
 }  // namespace
 
 void SnowModel::setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records, int recordCount) {
-    openControlFile(controlFileName);
-    findSection("[ice_firn]", true);
+    cursor.open(controlFileName);
+    cursor.findSection("[ice_firn]", true);
     readSectionRows(*this, {{iceFirnSection(), "Glacier-Method", &p.method}});
     const std::string codesFile = grids_.lookUpGlaciers(*this, p.method);
     if (p.dynamic())
@@ -37,7 +37,7 @@ void SnowModel::setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records
         state_.Qfirn[i] = p.Qfirn_els;
         state_.Qsnow[i] = p.Qsnow_els;
     }
-    closeControlFile();
+    cursor.close();
     createGlacierStatistics(p.dynamic(), records, recordCount);
     p.iceRadiation = SeasonalFactor::between(p.Aice_min, p.Aice_max);
     p.snowRadiation = SeasonalFactor::between(p.Asnow_min, p.Asnow_max);
@@ -253,10 +253,10 @@ void SnowModel::readDynamicGlacierLines(GlacierParameters& p) {
 // or false without a text.
 bool SnowModel::readFreeValues(const char* format, std::initializer_list<ScanTarget> targets, const char* text) {
     const int wanted = static_cast<int>(targets.size());
-    const bool read = scanStream(controlFile, format, targets) == wanted;
-    controlFile.clear();
+    const bool read = scanStream(cursor.stream, format, targets) == wanted;
+    cursor.stream.clear();
     std::string rest;
-    readLine(controlFile, rest);
+    readLine(cursor.stream, rest);
     if (!read && text) failWithEntry(diagnostics, kGlacierError, text);
     return read;
 }
@@ -330,8 +330,8 @@ void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* re
     bindOrCreate(state_.snowFreeDays, "SnowFreeDaysGrid", "", 0, false, 0.0, false);
     bindOrCreate(state_.snowCoverDays, "SnowCoverDaysGrid", "", 0, false, 0.0, false);
     grids_.lookUpPermafrost(*this);
-    openControlFile(controlFileName);
-    findSection("[permafrost]", true);
+    cursor.open(controlFileName);
+    cursor.findSection("[permafrost]", true);
     const SectionDefinition& rows = permafrostSection();
     readSectionRows(*this, {{rows, "Permafrost-Method", &p.method}});
     std::string file;
@@ -344,6 +344,6 @@ void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* re
     });
     std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     statistics_[kThawDepth].create(*this, zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
-    closeControlFile();
+    cursor.close();
     p.on = true;
 }

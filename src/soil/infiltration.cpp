@@ -33,8 +33,8 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
     const std::string soilModule = moduleName;
     moduleName = "infiltration_model";
     writeEntry(diagnostics, "initialisieren ", moduleName);
-    openControlFile(controlFileName, "FATAL: error opening ", 28);
-    findSection("[infiltration_model]", true);
+    cursor.open(controlFileName, "FATAL: error opening ", 28);
+    cursor.findSection("[infiltration_model]", true);
     // Read errors name the soil model, whose part the infiltration is.
     moduleName = soilModule;
     const SectionDefinition& rows = infiltrationSection();
@@ -87,7 +87,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
     }
     infiltration_ = parameters;
     moduleName = "infiltration_model";
-    closeControlFile();
+    cursor.close();
     (void)settings;
     // A warm start restores the saturation marker (the soil section was read
     // before the marker grid existed).

@@ -81,7 +81,7 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     const SectionDefinition& warmStart = soilWarmStartLines();
     readSectionRows(*this, {{warmStart, "readcode", &parameters.storageReadCode},
                             {warmStart, "warm-start file", &parameters.storageFileName}});
-    closeControlFile();
+    cursor.close();
     parameters_ = std::make_unique<const SoilParameters>(std::move(parameters));
 
     createStateGrids(names, codes);

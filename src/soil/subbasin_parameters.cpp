@@ -62,7 +62,7 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     const int smallest = static_cast<int>(ranking.zones[1].code);
     const int largest = ranking.maxZoneCode;
-    std::istream& in = part.controlFile;
+    std::istream& in = part.cursor.stream;
     std::string rest;  // the rest of a line: a comment
 
     // Which subbasins have a column of their own; `marker` is the code that

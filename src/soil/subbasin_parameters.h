@@ -43,7 +43,7 @@ struct SubbasinParameters {
 std::vector<double>* parameterValues(SubbasinParameters& p, const std::string& name);
 const std::vector<double>* parameterValues(const SubbasinParameters& p, const std::string& name);
 
-// Reads the code row and the parameter rows from part.controlFile, which
+// Reads the code row and the parameter rows from part.cursor.stream, which
 // stands at the code row; dt is the time step [min]. Afterwards the file
 // stands behind the last parameter row. Failures (FATAL entry, thrown):
 //   10  a code that is no subbasin, an unreadable code or parameter

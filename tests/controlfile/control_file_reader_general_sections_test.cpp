@@ -19,7 +19,7 @@ struct Reader : korvo_test::ReaderOnFile {
     explicit Reader(const std::string& text) { korvo_test::writeFile(reader.controlFileName, text); }
     int readGeneralSections() { return thrown([&] { reader.readOutputAndMeteoSections(reader.controlFileName); }); }
     int readModelTime() {
-        reader.controlFile.open(reader.controlFileName, std::ios::binary);
+        reader.cursor.stream.open(reader.controlFileName, std::ios::binary);
         return thrown([&] { reader.readModelTime(); });
     }
 };
@@ -44,7 +44,7 @@ TEST(ControlFileReaderGeneralSections, OutputIntervalValuesAreKeptInRange) {
         EXPECT_EQ(r.reader.settings().warningSwitch, c.warningSwitch) << c.values;
         EXPECT_EQ(r.reader.settings().outputValue3, c.value3) << c.values;
         EXPECT_DOUBLE_EQ(r.reader.settings().intervalMinutes, c.minutes) << c.values;
-        EXPECT_FALSE(r.reader.controlFile.is_open());
+        EXPECT_FALSE(r.reader.cursor.stream.is_open());
     }
 }
 
@@ -180,6 +180,6 @@ TEST(ControlFileReaderGeneralSections, SubstepCount) {
         EXPECT_EQ(code, c.code) << c.text;
         if (c.code != 0) continue;
         EXPECT_EQ(count, c.count) << c.text;
-        EXPECT_FALSE(r.reader.controlFile.is_open()) << c.text;
+        EXPECT_FALSE(r.reader.cursor.stream.is_open()) << c.text;
     }
 }

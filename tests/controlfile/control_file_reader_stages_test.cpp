@@ -43,7 +43,7 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
     }
     EXPECT_EQ(calls, ControlFileReader::kLastStage + 1);  // stages 0 to 22 and the closing call
     EXPECT_EQ(reader.getLogInterval(), 1);
-    EXPECT_FALSE(reader.controlFile.is_open());
+    EXPECT_FALSE(reader.cursor.stream.is_open());
 
     EXPECT_EQ(readFile(run.controlFile() + ".intern"), readFile(toyDirectory() + "/toy.ctl.intern.expected"));
     EXPECT_EQ(reader.controlFileName, run.controlFile() + ".intern");

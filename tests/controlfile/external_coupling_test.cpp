@@ -36,7 +36,7 @@ protected:
     }
     int read(const std::string& intern) {
         fixture.open("[zone_grid]\nz.asc\n" + intern);
-        fixture.reader.controlFile.close();
+        fixture.reader.cursor.stream.close();
         return thrownCode([&] { coupling.readSettings(fixture.reader); });
     }
 
@@ -49,7 +49,7 @@ protected:
 TEST_F(CouplingTest, FullSection) {
     ASSERT_EQ(read(kFullSection), -1) << fixture.console.str();
     EXPECT_TRUE(coupling.isCouplingOn());
-    EXPECT_TRUE(fixture.reader.controlFile.is_open());
+    EXPECT_TRUE(fixture.reader.cursor.stream.is_open());
     EXPECT_EQ(coupling.getSemaphoreFileName(), "sem.txt");
     EXPECT_EQ(coupling.getCouplingWaitInterval(), 250);
     EXPECT_EQ(coupling.getExternalGridMode(), 'D');

@@ -79,7 +79,7 @@ protected:
 
     int readSettings(const std::string& section) {
         fixture.open(section);
-        fixture.reader.controlFile.close();
+        fixture.reader.cursor.stream.close();
         return thrownCode([&] { coupling.readSettings(fixture.reader); });
     }
     int resolve() { return thrownCode([&] { coupling.resolveExternalNames(fixture.reader, records, 3); }); }

@@ -75,7 +75,7 @@ TEST_F(HruTest, RenumberedInOrderOfFirstAppearance) {
     EXPECT_EQ(settings.spinUpSwitch, 1);
     EXPECT_EQ(settings.preSpinUp, 1);
     EXPECT_EQ(settings.repeatCount, 4);
-    EXPECT_FALSE(fixture.reader.controlFile.is_open());
+    EXPECT_FALSE(fixture.reader.cursor.stream.is_open());
     // Cells outside the catchment and cells without a value keep what they hold.
     expectGrid(grid("HydrologicResponseUnits"), {{1, 1, 2, 7}, {2, N, 1, 3}, {99, 3, 3, 1}}, "renumbered");
     expectGrid(grid("MasterHydrologicResponseUnits"), {{1, N, 2, N}, {N, N, N, 3}, {N, N, N, N}}, "master");

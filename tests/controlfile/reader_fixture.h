@@ -50,12 +50,12 @@ public:
 
     // Writes content as the intern file and opens it as the reader's control file.
     void open(const std::string& content) {
-        reader.controlFile.close();
-        reader.controlFile.clear();
+        reader.cursor.stream.close();
+        reader.cursor.stream.clear();
         reader.controlFileName = dir.file("run.ctl.intern");
         writeFile(reader.controlFileName, content);
-        reader.controlFile.open(reader.controlFileName);
-        ASSERT_TRUE(reader.controlFile.is_open());
+        reader.cursor.stream.open(reader.controlFileName);
+        ASSERT_TRUE(reader.cursor.stream.is_open());
     }
 
     // Descriptions of the FATAL entries of the diagnostics file, in order.

@@ -69,7 +69,7 @@ TEST(RegionGrids, WithoutTheSuperpositionTheMadeGridsGoOnceWritten) {
         EXPECT_EQ(f.gridTable[4].gridName, "regression_weights1");
         EXPECT_EQ(f.gridCount, 2);
         EXPECT_EQ(f.reader.zoneTables.regionCount, 1);
-        EXPECT_FALSE(f.reader.controlFile.is_open());
+        EXPECT_FALSE(f.reader.cursor.stream.is_open());
     }
     // A region grid the control file gives is not the reader's to free.
     DerivedGridFixture f({{1, 1}, {N, 1}});

@@ -85,7 +85,7 @@ struct ReaderOnFile {
     // Writes the control file and opens it as the reader's intern file.
     void open(const std::string& text) {
         writeFile(reader.controlFileName, text);
-        reader.controlFile.open(reader.controlFileName, std::ios::binary);
+        reader.cursor.stream.open(reader.controlFileName, std::ios::binary);
     }
     // The integer that call throws, or 0.
     template <typename Call>

@@ -54,7 +54,7 @@ TEST_F(VariableGridsTest, ReadAndCreatedGridsAreRegisteredAfterTheStandardGrids)
     EXPECT_EQ(f.grids.variableGridCount(), 3);
     EXPECT_EQ(f.grids.firstVariableGridIndex(), 4);
     EXPECT_EQ(f.grids.readFlags(), (std::vector<int>{0, 1, 0, 2}));
-    EXPECT_FALSE(f.reader.controlFile.is_open());
+    EXPECT_FALSE(f.reader.cursor.stream.is_open());
 
     EXPECT_EQ(f.reader.gridsRead, std::vector<std::string>{"storage.asc"});
     EXPECT_EQ(f.table[4].gridName, "soil_storage");

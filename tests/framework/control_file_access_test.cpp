@@ -16,7 +16,7 @@ protected:
     void open(const std::string& content) { intern.open(content); }
     int nextInt() {
         int value = -1;
-        part.readValue(part.controlFile, "%d", &value, "next value ", line);
+        part.cursor.readValue(part.cursor.stream, "%d", &value, "next value ", line);
         return value;
     }
     InternFileReader intern;
@@ -50,7 +50,7 @@ TEST_F(ControlFileTest, FindSection) {
     };
     for (const Case& c : cases) {
         open(c.content);
-        EXPECT_EQ(part.findSection("[snow_model]", false), c.found) << c.what;
+        EXPECT_EQ(part.cursor.findSection("[snow_model]", false), c.found) << c.what;
         if (c.found) {
             EXPECT_EQ(nextInt(), c.valueAfter) << c.what;
         }
@@ -59,24 +59,24 @@ TEST_F(ControlFileTest, FindSection) {
 
 TEST_F(ControlFileTest, HeadingOnLastLineWithoutLineEndIsFound) {
     open("[a]\n1\n[snow_model]");
-    EXPECT_TRUE(part.findSection("[snow_model]", true));
-    EXPECT_TRUE(part.findSection("[a]", true));  // rewinds after reaching the end
+    EXPECT_TRUE(part.cursor.findSection("[snow_model]", true));
+    EXPECT_TRUE(part.cursor.findSection("[a]", true));  // rewinds after reaching the end
     EXPECT_EQ(nextInt(), 1);
 }
 
 TEST_F(ControlFileTest, EmptyNameIsFoundWithoutReading) {
     open("[a]\n1\n2\n");
-    part.findSection("[a]", true);
+    part.cursor.findSection("[a]", true);
     EXPECT_EQ(nextInt(), 1);
-    EXPECT_TRUE(part.findSection("", true));
+    EXPECT_TRUE(part.cursor.findSection("", true));
     EXPECT_EQ(nextInt(), 2);
 }
 
 TEST_F(ControlFileTest, MissingRequiredSectionEndsWith17) {
     open("[a]\n1\n");
-    EXPECT_FALSE(part.findSection("[snow_model]", false));
+    EXPECT_FALSE(part.cursor.findSection("[snow_model]", false));
     EXPECT_EQ(diag.console(), "");
-    EXPECT_EQ(thrownCode([&] { part.findSection("[snow_model]", true); }), 17);
+    EXPECT_EQ(thrownCode([&] { part.cursor.findSection("[snow_model]", true); }), 17);
     EXPECT_EQ(diag.console(), "error in control file, [snow_model]; (EOF)not found!\n");
 }
 
@@ -92,7 +92,7 @@ TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
          "stat.txt 1005 statistic file and code\n"
          "0.5 0.25\n"
          "42");
-    ASSERT_TRUE(part.findSection("[snow_model]", true));
+    ASSERT_TRUE(part.cursor.findSection("[snow_model]", true));
     int flag = 0;
     double step = 0;
     std::string name;
@@ -101,23 +101,23 @@ TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
     std::string statFile;
     int statCode = 0;
     double a = 0, b = 0;
-    EXPECT_EQ(part.readValue(part.controlFile, "%d", &flag, "flow control parameter for ", line), 1);
+    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%d", &flag, "flow control parameter for ", line), 1);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(line, "   switch of the snow model");
-    EXPECT_EQ(part.readValue(part.controlFile, "%lf", &step, "time interval for ", line), 1);
+    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%lf", &step, "time interval for ", line), 1);
     EXPECT_EQ(step, 60.5);
     EXPECT_EQ(line, "\ttime step [min]");
-    EXPECT_EQ(part.readValue(part.controlFile, "%s", &name, "grid name for ", line), 1);
+    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%s", &name, "grid name for ", line), 1);
     EXPECT_EQ(name, "snow.grd");
     EXPECT_EQ(line.size(), std::string(" name of the grid ").size() + longComment.size());
-    EXPECT_EQ(part.readValue(part.controlFile, "%i", &tracers, "number of tracers in ", line), 1);
+    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%i", &tracers, "number of tracers in ", line), 1);
     EXPECT_EQ(tracers, 31);
-    EXPECT_EQ(part.readValue(part.controlFile, "%ld", &big, "big ", line), 1);
+    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%ld", &big, "big ", line), 1);
     EXPECT_EQ(big, 2000000000L);
-    EXPECT_EQ(part.readTwoValues(part.controlFile, "%s%d", &statFile, &statCode, "statistic file for ", line), 2);
+    EXPECT_EQ(part.cursor.readTwoValues(part.cursor.stream, "%s%d", &statFile, &statCode, "statistic file for ", line), 2);
     EXPECT_EQ(statFile, "stat.txt");
     EXPECT_EQ(statCode, 1005);
-    EXPECT_EQ(part.readTwoValues(part.controlFile, "%lf%lf", &a, &b, "pair ", line), 2);
+    EXPECT_EQ(part.cursor.readTwoValues(part.cursor.stream, "%lf%lf", &a, &b, "pair ", line), 2);
     EXPECT_EQ(a, 0.5);
     EXPECT_EQ(b, 0.25);
     EXPECT_EQ(nextInt(), 42);  // last line without a line end
@@ -126,9 +126,9 @@ TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
 
 TEST_F(ControlFileTest, UnreadableValueEndsWith17) {
     open("[snow_model]\nabc switch\n");
-    part.findSection("[snow_model]", true);
+    part.cursor.findSection("[snow_model]", true);
     int flag = 0;
-    EXPECT_EQ(thrownCode([&] { part.readValue(part.controlFile, "%d", &flag, "flow control parameter for ", line); }),
+    EXPECT_EQ(thrownCode([&] { part.cursor.readValue(part.cursor.stream, "%d", &flag, "flow control parameter for ", line); }),
               17);
     EXPECT_EQ(diag.console(),
               "--> In .\n  Next line in Korvo control file: \n"
@@ -153,12 +153,12 @@ TEST_F(ControlFileTest, ValueFailures) {
     };
     for (const Case& c : cases) {
         open(c.content);
-        part.findSection("[snow_model]", true);
+        part.cursor.findSection("[snow_model]", true);
         int i = 0;
         double d = 0;
         auto read = [&] {
-            if (std::string(c.format) == "%d") part.readValue(part.controlFile, c.format, &i, "value ", line);
-            else part.readValue(part.controlFile, c.format, &d, "value ", line);
+            if (std::string(c.format) == "%d") part.cursor.readValue(part.cursor.stream, c.format, &i, "value ", line);
+            else part.cursor.readValue(part.cursor.stream, c.format, &d, "value ", line);
         };
         EXPECT_EQ(thrownCode(read), 17) << c.what;
     }
@@ -166,10 +166,10 @@ TEST_F(ControlFileTest, ValueFailures) {
 
 TEST_F(ControlFileTest, ReadTwoValuesFailureWritesOnlyTheFatalEntry) {
     open("[snow_model]\nstat.txt\nnext line\n");
-    part.findSection("[snow_model]", true);
+    part.cursor.findSection("[snow_model]", true);
     std::string file;
     int code = 0;
-    EXPECT_EQ(thrownCode([&] { part.readTwoValues(part.controlFile, "%s%d", &file, &code, "stat file for ", line); }),
+    EXPECT_EQ(thrownCode([&] { part.cursor.readTwoValues(part.cursor.stream, "%s%d", &file, &code, "stat file for ", line); }),
               17);
     EXPECT_EQ(diag.console(), "error in control file, stat file for ; snow_modelnot found!\n");
 }

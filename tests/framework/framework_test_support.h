@@ -49,11 +49,11 @@ public:
     InternFileReader() : reader(diag.stream(), "") { reader.moduleName = "defaults"; }
     explicit InternFileReader(const std::string& content) : InternFileReader() { open(content); }
     void open(const std::string& content) {
-        reader.controlFile.close();
-        reader.controlFile.clear();
+        reader.cursor.stream.close();
+        reader.cursor.stream.clear();
         reader.controlFileName = directory.write("run.ctl.intern", content);
-        reader.controlFile.open(reader.controlFileName, std::ios::binary);
-        ASSERT_TRUE(reader.controlFile.is_open());
+        reader.cursor.stream.open(reader.controlFileName, std::ios::binary);
+        ASSERT_TRUE(reader.cursor.stream.is_open());
     }
     std::string console() const { return diag.console(); }
 

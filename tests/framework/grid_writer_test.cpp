@@ -195,6 +195,36 @@ TEST_F(GridWriterTest, StackLayouts) {
     part.freeMatrix3d(top, 1, 1);
 }
 
+TEST(GridWriteFormat, RunOutputSettings) {
+    // netCDF before text before binary double before binary float; netCDF
+    // values are doubles with WriteDoubleGrids.
+    struct Case {
+        bool text, binaryDouble, netcdf;
+        GridFileFormat file;
+        bool doublePrecision;
+    };
+    const Case cases[] = {
+        {false, false, false, GridFileFormat::BinaryFloat, false},
+        {false, true, false, GridFileFormat::BinaryDouble, true},
+        {true, false, false, GridFileFormat::Text, false},
+        {true, true, false, GridFileFormat::Text, false},
+        {false, false, true, GridFileFormat::Netcdf, false},
+        {false, true, true, GridFileFormat::Netcdf, true},
+        {true, false, true, GridFileFormat::Netcdf, false},
+        {true, true, true, GridFileFormat::Netcdf, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.text) + std::to_string(c.binaryDouble) + std::to_string(c.netcdf));
+        OutputSettings settings;
+        settings.WriteAsciiGrids = c.text;
+        settings.WriteDoubleGrids = c.binaryDouble;
+        settings.WriteNetcdfGrids = c.netcdf;
+        const GridWriteFormat format = GridWriteFormat::of(settings);
+        EXPECT_EQ(format.file, c.file);
+        EXPECT_EQ(format.doublePrecision, c.doublePrecision);
+    }
+}
+
 TEST_F(GridWriterTest, FormatChoice) {
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     struct Case {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/running_statistic.h"
 #include "framework_test_support.h"
 
 namespace {
@@ -17,11 +18,11 @@ struct StatsResult {
     double weight, minimum, maximum, sum, mean, standardDeviation;
 };
 
-StatsResult runStats(ModelObject& part, double nodata, const std::vector<std::pair<double, double>>& values) {
-    part.resetStats(nodata);
-    for (const auto& [value, weight] : values) part.addToStats(value, weight);
+StatsResult runStats(double nodata, const std::vector<std::pair<double, double>>& values) {
+    RunningStatistic statistic(nodata);
+    for (const auto& [value, weight] : values) statistic.add(value, weight);
     StatsResult r{};
-    part.getStats(r.weight, r.minimum, r.maximum, r.sum, r.mean, r.standardDeviation);
+    statistic.get(r.weight, r.minimum, r.maximum, r.sum, r.mean, r.standardDeviation);
     return r;
 }
 
@@ -43,9 +44,8 @@ TEST(RunningStatistic, Cases) {
         {"nothing counted", {{-9999, 1}}, {0, 0, 0, 0, -9999, -9999}},
         {"equal values: deviation 0", {{0.1, 1}, {0.1, 1}, {0.1, 1}}, {3, 0.1, 0.1, 0.1 + 0.1 + 0.1, (0.1 + 0.1 + 0.1) / 3, 0}},
     };
-    ModelObject part(nullptr, "");
     for (const Case& c : cases) {
-        const StatsResult r = runStats(part, -9999, c.values);
+        const StatsResult r = runStats(-9999, c.values);
         SCOPED_TRACE(c.what);
         EXPECT_DOUBLE_EQ(r.weight, c.expected.weight);
         EXPECT_DOUBLE_EQ(r.minimum, c.expected.minimum);

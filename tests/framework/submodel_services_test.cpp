@@ -186,7 +186,7 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
     EXPECT_EQ(forSoil.lakeSwitch, 1);
     EXPECT_EQ(forSoil.initializationMethod, 2);
     EXPECT_EQ(forSoil.readGrids, 0);
-    EXPECT_FALSE(soil.part.controlFile.is_open());
+    EXPECT_FALSE(soil.part.cursor.stream.is_open());
 
     LakeFixture routing(section);
     const LakeModelSection forRouting =

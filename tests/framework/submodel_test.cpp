@@ -115,12 +115,12 @@ TEST_F(SubmodelTest, SwitchAndTimeStep) {
         if (c.timeStep > 0) {
             EXPECT_DOUBLE_EQ(part->stepsPerDay, 1440.0 / part->timeStepMinutes);
         }
-        EXPECT_EQ(part->controlFile.is_open(), c.fileOpen);
+        EXPECT_EQ(part->cursor.stream.is_open(), c.fileOpen);
         if (c.fileOpen) {
             // The derived constructor reads on from the line after the time step.
             int next = 0;
             std::string rest;
-            part->readValue(part->controlFile, "%d", &next, "own value ", rest);
+            part->cursor.readValue(part->cursor.stream, "%d", &next, "own value ", rest);
             EXPECT_EQ(next, 7);
         }
     }
@@ -137,7 +137,7 @@ TEST_F(SubmodelTest, MissingSectionLevels) {
     base.settings.internFileName = directory.write("other.intern", "[soil_model]\n1\n60\n");
     Submodel optional(quiet.stream(), base.settings, "special_output", false);
     EXPECT_EQ(optional.getModuleSwitch(), 0);
-    EXPECT_FALSE(optional.controlFile.is_open());
+    EXPECT_FALSE(optional.cursor.stream.is_open());
     EXPECT_FALSE(contains(quiet.file(), "level=\"0\"")) << quiet.file();
     EXPECT_FALSE(contains(quiet.console(), "FATAL")) << quiet.console();
     EXPECT_TRUE(contains(quiet.file(), "<line level=\"2\" description= \"section [special_output] not found in "));

@@ -67,7 +67,7 @@ TEST(SubbasinParameters, CodeRowGivesColumnsAndCopies) {
                 << c.codeRow << ", subbasin " << i;
         EXPECT_EQ(p.code[4], 5.0);
         std::string next;
-        r.reader.controlFile >> next;
+        r.reader.cursor.stream >> next;
         EXPECT_EQ(next, "next") << c.codeRow;
     }
 }

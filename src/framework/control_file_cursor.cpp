@@ -1,0 +1,67 @@
+#include "framework/control_file_cursor.h"
+
+#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics_stream.h"
+
+void ControlFileCursor::keyNotFound(const std::string& label, const std::string& name) {
+    writeEntry(diagnostics_, "FATAL: error in control file, ", label, "; ", name, "not found!");
+    throw 17;
+}
+
+int ControlFileCursor::readTwoValues(std::istream& from, const char* format, ScanTarget first, ScanTarget second,
+                                     const std::string& label, std::string& line) {
+    if (scanStream(from, format, {first, second}) != 2) keyNotFound(label, moduleName_);
+    readLine(from, line);
+    return 2;
+}
+
+int ControlFileCursor::readValue(std::istream& from, const char* format, ScanTarget target, const std::string& label,
+                                 std::string& line) {
+    if (scanStream(from, format, {target}) == 1) {
+        readLine(from, line);
+        return 1;
+    }
+    from.clear();
+    std::string token;
+    from >> token;
+    if (diagnostics_) {
+        writeEntry(diagnostics_, "--> In .\n  Next line in Korvo control file: ");
+        writeEntry(diagnostics_, token);
+    }
+    keyNotFound(label, moduleName_);
+}
+
+void ControlFileCursor::open(const std::string& name, const char* message, int exitCode) {
+    stream.close();
+    stream.clear();
+    stream.open(name, std::ios::in | std::ios::binary);
+    if (!stream.is_open()) {
+        writeEntry(diagnostics_, message, name);
+        throw exitCode;
+    }
+}
+
+void ControlFileCursor::close() {
+    stream.clear();
+    stream.close();
+    if (stream.fail()) {
+        writeEntry(diagnostics_, "FATAL: error closing ", fileName_);
+        throw 11;
+    }
+}
+
+bool ControlFileCursor::findSection(const std::string& name, bool required) {
+    if (name.empty()) return true;
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    std::string line;
+    while (readLine(stream, line)) {
+        const std::size_t start = line.find_first_not_of(" \t\v\f\r");
+        if (start == std::string::npos) continue;
+        const std::size_t end = line.find_first_of(" \t\v\f\r", start);
+        if (line.compare(start, end == std::string::npos ? std::string::npos : end - start, name) == 0) return true;
+    }
+    stream.clear();
+    if (required) keyNotFound(name, "(EOF)");
+    return false;
+}
