@@ -13,8 +13,8 @@
 // a library error) gets its FATAL entry here, "<heading><its text>", so that
 // no failure ends the run without one.
 template <class Operation>
-int failureCode(DiagnosticsStream* diagnostics, Operation&& operation, const char* heading = "FATAL: ",
-                int otherCode = 103) {
+int failureCode(DiagnosticsStream* diagnostics, Operation&& operation,
+                const char* heading = "FATAL: ", int otherCode = exit_code::kOtherFailure) {
     try {
         operation();
         return 0;
@@ -33,7 +33,7 @@ int failureCode(DiagnosticsStream* diagnostics, Operation&& operation, const cha
 // code is thrown on.
 template <class Construct, class Release>
 void constructOrRelease(DiagnosticsStream* diagnostics, int& error, Construct&& construct, Release&& release,
-                        const char* heading = "FATAL: ", int otherCode = 103) {
+                        const char* heading = "FATAL: ", int otherCode = exit_code::kOtherFailure) {
     error = failureCode(diagnostics, construct, heading, otherCode);
     if (error == 0) return;
     release();

@@ -9,10 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "framework/exit_codes.h"
 #include "framework/grid.h"
+#include "framework/grid_memory.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "framework/grid_memory.h"
 #include "framework/part_settings.h"
 #include "framework/stream_scan.h"
 #include "framework/zone_tables.h"
@@ -89,7 +90,7 @@ public:
     // from its start, closing what it held. A file that cannot be opened ends
     // the run with "<message><fileName>" and exitCode.
     void openControlFile(const std::string& fileName, const char* message = "FATAL: error opening ",
-                         int exitCode = 28);
+                         int exitCode = exit_code::kControlFileOpen);
     // Closes controlFile; a failure ends the run with "FATAL: error closing
     // <controlFileName>", exit 11.
     void closeControlFile();

@@ -39,8 +39,6 @@ void subIntervalDarkness(double start, double end, double sunrise, double sunset
 
 class ExposureCorrection : public Submodel {
 public:
-    static constexpr int kSettingError = 17;  // a value of the section out of range
-
     // Reads "[radiation_correction]" (required: exit 17 without it) and
     // registers the grids. Never throws: `error` receives 0 or the exit code
     // (103 for a failure without a code); the caller deletes the object.

@@ -25,8 +25,6 @@
 
 class DataAssimilation : public Submodel {
 public:
-    static constexpr int kRuleError = 1299;  // a missing or unreadable item, too few rule blocks
-
     // Reads the section and builds every rule; error receives 0 or the code
     // that is also thrown. A reservoir rule sets the lake of its lake-ID
     // among the routing's reservoirs (none of that number: exit 1220).

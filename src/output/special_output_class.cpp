@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/failure_code.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
@@ -20,8 +21,9 @@ SpecialOutputClass::SpecialOutputClass(int& error, DiagnosticsStream* diagnostic
         readFiles();
         closeControlFile();
     };
-    constructOrRelease(diagnostics, error, construct, [&] { files_.clear(); }, "FATAL: point output: ",
-                       kSectionError);
+    constructOrRelease(
+        diagnostics, error, construct, [&] { files_.clear(); },
+        "FATAL: point output: ", exit_code::kSpecialOutputSection);
 }
 
 SpecialOutputClass::~SpecialOutputClass() {
@@ -34,11 +36,13 @@ void SpecialOutputClass::readFiles() {
     mpiRegions_ = index > 0 ? gridTable[index].grid : nullptr;
     std::string line;
     readLine(controlFile, line);
-    const RuleItems section(diagnostics, kSection, kSectionError);
+    const RuleItems section(diagnostics, kSection, exit_code::kSpecialOutputSection);
     section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, controlFile, kSection, i, numfiles_, kSectionError);
-        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i), kSectionError);
+        const std::string text =
+            RuleItems::readBlock(diagnostics, controlFile, kSection, i, numfiles_, exit_code::kSpecialOutputSection);
+        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i),
+                              exit_code::kSpecialOutputSection);
         files_.push_back(std::make_unique<SpecialOutputFile>(text, items, *this, mpiRegions_));
     }
 }

@@ -17,8 +17,6 @@
 
 class SpecialOutputClass : public Submodel {
 public:
-    static constexpr int kSectionError = 104;  // a missing or unreadable item, too few file blocks
-
     // Reads the section and creates every file with its header lines; error
     // receives 0 or the code that is also thrown.
     SpecialOutputClass(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings);

@@ -5,19 +5,10 @@
 #include <cstdio>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/tracer_substance.h"
 #include "routing/sub_channel.h"
 #include "routing/table_flush.h"
-
-namespace {
-
-constexpr int kTableOpenError = 37;
-constexpr int kTableReadError = 38;
-constexpr int kTableEndError = 39;
-constexpr int kTableDateError = 36;
-constexpr int kTableWriteError = 26;
-
-}  // namespace
 
 RoutingSection::RoutingSection(const SectionContext& context, const RoutingDescription& d)
     : ModelObject(context.diagnostics, ""), context_(context) {
@@ -101,9 +92,12 @@ void RoutingSection::setChannel(int k, const ChannelElement& e, int kind, int de
     c.table = buildChannelTable(c.values, context_.qmin, context_.qmax, context_.intervals, nSub_, dt_,
                                 kind == kInflow ? 1.0 : divisor_, rows_);
     if (!c.table.fits)
-        failWithEntry(diagnostics, kTableReadError, "FATAL: routing description ", description, " (TG ", tgCode_,
-                      "): ", kind == kOL ? "OL " : kind == kSumtrib ? "SUMTRIB " : "ZL ", e.code,
-                      ": the channel length L = ", c.values.L,
+        failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: routing description ", description, " (TG ",
+                      tgCode_, "): ",
+                      kind == kOL        ? "OL "
+                      : kind == kSumtrib ? "SUMTRIB "
+                                         : "ZL ",
+                      e.code, ": the channel length L = ", c.values.L,
                       " m is more than its delay lines can hold; with its other values, the time step and the "
                       "sub-intervals it may be at most ",
                       c.table.longestLength, " m long");
@@ -132,8 +126,10 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
     TableFileReader& reader = *inflow.reader;
     const int header = reader.open(e.file, 100000);
     if (reader.getStatus() == TableFileReader::kCannotOpen)
-        failWithEntry(diagnostics, kTableOpenError, "FATAL: error opening ", e.file, " for inflow ", j);
-    const auto failOnBadRow = [&] { failOnUnreadableRow(reader, diagnostics, kTableReadError, "inflow", e.code); };
+        failWithEntry(diagnostics, exit_code::kRoutingTableOpen, "FATAL: error opening ", e.file, " for inflow ", j);
+    const auto failOnBadRow = [&] {
+        failOnUnreadableRow(reader, diagnostics, exit_code::kRoutingDescription, "inflow", e.code);
+    };
     failOnBadRow();
     int counter = header;
     while (counter < e.row - 1) {
@@ -141,15 +137,15 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
         ++counter;
         failOnBadRow();
         if (reader.getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics, kTableReadError, "FATAL: error searching in ", e.file, " for row ", e.row,
-                          "\nactual reached row: ", counter);
+            failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: error searching in ", e.file,
+                          " for row ", e.row, "\nactual reached row: ", counter);
     }
     reader.previousRow();
     for (;;) {
         reader.nextRow();
         failOnBadRow();
         if (reader.getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics, kTableReadError, "FATAL: starting date ", context_.startDay, ".",
+            failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: starting date ", context_.startDay, ".",
                           context_.startMonth, ".", context_.startYear, ", ", context_.startHour, ". h in ", e.file,
                           " not found (search started at row ", e.row, ")");
         int y = 0, m = 0, dd = 0, h = 0;
@@ -160,9 +156,9 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
     }
     // Column C counts the four date columns: column 5 is the first value.
     if (e.column < 5 || reader.getColumnCount() < e.column - 4 + context_.tracerCount)
-        failWithEntry(diagnostics, kTableReadError, "FATAL: there is not the required number of columns in ", e.file,
-                      " for reading ZL[", j, "] and the follwoing ", context_.tracerCount,
-                      " tracer values starting from column ", e.column);
+        failWithEntry(diagnostics, exit_code::kRoutingDescription,
+                      "FATAL: there is not the required number of columns in ", e.file, " for reading ZL[", j,
+                      "] and the follwoing ", context_.tracerCount, " tracer values starting from column ", e.column);
     for (int m = 0; m < rows_; ++m) inflow.initial[static_cast<std::size_t>(m)] = reader.getValue(e.column - 5 + m);
     if (inflow.initial[0] <= -9998.0) {
         writeEntry(diagnostics, "WARNING: the start row of ", e.file, " (inflow ", e.code,
@@ -244,7 +240,7 @@ void RoutingSection::writeWqTables() {
             head += " to the outlet of subbasin " + std::to_string(tgCode_) + "\n";
         }
         if (!writeWqTableFile(name, head, c.table, c.values, context_.qmin, context_.qmax, context_.intervals))
-            failWithEntry(diagnostics, kTableWriteError, "FATAL: error opening file ", std::string(name),
+            failWithEntry(diagnostics, exit_code::kOutputRefused, "FATAL: error opening file ", std::string(name),
                           " (check user rights or disk space)");
     }
 }
@@ -327,16 +323,16 @@ void RoutingSection::readInflows(int year, int month, int day, int hour) {
         Inflow& inflow = inflows_[static_cast<std::size_t>(j)];
         if (inflow.mode != kInflowExtern) continue;
         TableFileReader& reader = *inflow.reader;
-        failOnUnreadableRow(reader, diagnostics, kTableReadError, "inflow", inflow.number);
+        failOnUnreadableRow(reader, diagnostics, exit_code::kRoutingDescription, "inflow", inflow.number);
         if (reader.getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics, kTableEndError, "FATAL: error reading from ", inflow.file,
+            failWithEntry(diagnostics, exit_code::kRoutingTableEnd, "FATAL: error reading from ", inflow.file,
                           " (or from its buffer) for inflow ", inflow.number, "\nreached end of file!");
         int y = 0, m = 0, d = 0, h = 0;
         rowDate(reader, y, m, d, h);
         if (y != year || m != month || d != day || h != hour)
-            failWithEntry(diagnostics, kTableDateError, "FATAL: error comparing dates in ", inflow.file,
-                          ":\n     read: ", y, ".", m, ".", d, ", ", h, ". h,\nshould be: ", year, ".", month, ".",
-                          day, ", ", hour, ". h.\n");
+            failWithEntry(diagnostics, exit_code::kInflowDateMissing, "FATAL: error comparing dates in ", inflow.file,
+                          ":\n     read: ", y, ".", m, ".", d, ", ", h, ". h,\nshould be: ", year, ".", month, ".", day,
+                          ", ", hour, ". h.\n");
         const Channel& c = channels_[static_cast<std::size_t>(nOL_ + nSumtrib_ + j)];
         double water = reader.getValue(inflow.column - 5);
         if (water <= -9998.0) water = 0.0;

@@ -29,8 +29,6 @@
 
 class Infiltration : public SoilModel {
 public:
-    static constexpr int kNeedsSoilModel = 47;
-
     Infiltration(int& error, DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                               StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~Infiltration() override;

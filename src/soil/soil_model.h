@@ -44,10 +44,11 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/model_cells.h"
 #include "framework/root_zone_change.h"
-#include "framework/submodel_statistic.h"
 #include "framework/submodel.h"
+#include "framework/submodel_statistic.h"
 #include "soil/soil_cell.h"
 #include "soil/soil_grids.h"
 #include "soil/soil_parameters.h"
@@ -57,14 +58,6 @@ class WarmStartFile;
 
 class SoilModel : public Submodel {
 public:
-    // Exit codes of the set-up besides those of the framework.
-    static constexpr int kBadGridCell = 67;  // a soil grid unusable on a cell of the soil model
-    static constexpr int kFlowTimeError = 6;
-    static constexpr int kFirstZoneEmpty = 61;
-    static constexpr int kLogError = 5;
-    static constexpr int kCapillaryError = 55;
-    static constexpr int kOtherFailure = 103;
-
     // Reads "[soil_model]" and sets the model up. After the base constructor
     // every failure is reported through `error` (the code thrown, 103 for
     // any other exception); a failure of the base is thrown (17 without the
@@ -140,7 +133,7 @@ protected:
             return code;
         } catch (const std::exception& failure) {
             writeEntry(diagnostics, "FATAL: ", failure.what());
-            return kOtherFailure;
+            return exit_code::kOtherFailure;
         }
     }
     // The infiltration model's part of the warm-start section: further
@@ -154,7 +147,7 @@ protected:
     // Steps of the soil step without the statistics and output (used by the
     // infiltration model's step too).
     void soilStep();
-    // Writes "FATAL: <grid> ... at row r, column c" and throws kBadGridCell.
+    // Writes "FATAL: <grid> ... at row r, column c" and throws exit_code::kBadGridCell.
     [[noreturn]] void badCell(const std::string& text, int row, int column, double value);
 
 private:
