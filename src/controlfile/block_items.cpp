@@ -26,9 +26,8 @@ void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const
     words >> codeWord;
     // "12{" or "12;" would hide the code's end; only the word itself counts.
     if (!parseWholeNumber(codeWord, code)) {
-        writeEntry(&log, "FATAL: ", table, " entry ", position, ": code \"", codeWord, "\" is not a whole number\n",
-                   text);
-        throw exitCode;
+        failWithEntry(&log, exitCode, "FATAL: ", table, " entry ", position, ": code \"", codeWord,
+                      "\" is not a whole number\n", text);
     }
     words >> name;
     const std::size_t brace = name.find('{');
@@ -46,7 +45,6 @@ bool completeBlock(std::istream& in, std::string& block) {
 
 void reportRepeatedCode(DiagnosticsStream& log, const char* tableText, const char* subject, int code,
                         const std::string& earlierName, const std::string& name, int exitCode) {
-    writeEntry(&log, "FATAL: ", tableText, ": ", subject, " code ", code, " is given twice (", earlierName, " and ",
-               name, ")");
-    throw exitCode;
+    failWithEntry(&log, exitCode, "FATAL: ", tableText, ": ", subject, " code ", code, " is given twice (", earlierName,
+                  " and ", name, ")");
 }

@@ -7,6 +7,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
 
@@ -36,15 +37,14 @@ void requirePositiveSize(ModelObject& reader, const DerivedGrid& size, const cha
         writeEntry(&diag, " at row ", row, ", column ", column, ",\nread from file ", fileOf(reader, size),
                    (direction[0] == 'x' ? "\n" : ""));
     }
-    throw kCellSizeError;
+    throw exit_code::kCellSize;
 }
 
 void requirePositiveArea(ModelObject& reader, const DerivedGrid& area, int row, int column) {
     const double value = area.grid[row][column];
     if (value > 0) return;
-    writeEntry(reader.diagnostics, "FATAL: relative cell area is not above zero (", value, ") at row ", row,
-               ", column ", column, ",\nread from file ", fileOf(reader, area));
-    throw kCellSizeError;
+    failWithEntry(reader.diagnostics, exit_code::kCellSize, "FATAL: relative cell area is not above zero (", value,
+                  ") at row ", row, ", column ", column, ",\nread from file ", fileOf(reader, area));
 }
 
 }  // namespace
@@ -91,12 +91,11 @@ std::vector<int> checkCellSizes(ModelObject& reader, int& readerGridCount) {
             if (aGiven && xGiven && yGiven) {
                 const double product = X * Y / c2;
                 if (A - product > 1e-5 || product - A > 1e-5) {
-                    writeEntry(reader.diagnostics, "FATAL: Cell size Y (", Y, ", from ", fileOf(reader, y),
-                               ") times\ncell size X (", X, ", from ", fileOf(reader, x),
-                               ") \ndivided by the mean cell area is ", product,
-                               " and differs from \nthe relative grid cell size ", A, " (from ", fileOf(reader, a),
-                               ") by more than 0.001%\n");
-                    throw kCellSizeError;
+                    failWithEntry(reader.diagnostics, exit_code::kCellSize, "FATAL: Cell size Y (", Y, ", from ",
+                                  fileOf(reader, y), ") times\ncell size X (", X, ", from ", fileOf(reader, x),
+                                  ") \ndivided by the mean cell area is ", product,
+                                  " and differs from \nthe relative grid cell size ", A, " (from ", fileOf(reader, a),
+                                  ") by more than 0.001%\n");
                 }
             } else if (!aGiven) {
                 A = X * Y / c2;

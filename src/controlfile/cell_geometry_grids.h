@@ -13,9 +13,6 @@
 
 class ModelObject;
 
-// Exit code of inconsistent or invalid cell sizes.
-constexpr int kCellSizeError = 66;
-
 // Makes the three cell-size grids agree, with c the nominal cell size:
 // - none given: X = Y = c, A = 1;
 // - only A given: X = Y = c * sqrt(A);

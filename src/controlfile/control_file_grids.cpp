@@ -42,7 +42,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                 writeEntry(reader_.diagnostics, "FATAL: no free grid found in memory (an Position ",
                            std::min(index, kLastSearchedGridIndex) + 1, ")\n");
                 file.close();
-                throw 12;
+                throw exit_code::kGridTableFull;
             }
         }
         firstVariableGridIndex_ = first;

@@ -5,6 +5,7 @@
 
 #include "controlfile/control_file_grids.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_memory.h"
 #include "framework/grid_reader.h"
 #include "framework/grid_table_entry.h"
@@ -12,10 +13,6 @@
 #include "framework/value_range.h"
 
 namespace {
-
-// A cell of a periodic grid outside the values its part accepts at set-up:
-// the code of the soil model's check of its grids.
-constexpr int kPeriodicGridValueError = 67;
 
 // A number that changes exactly when the date part of the unit changes: the
 // hour for "H", the day for "D", the month for "M", the year for "Y" (tested
@@ -70,8 +67,8 @@ const CheckedGrid kCheckedGrids[] = {
 void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& identifier) {
     for (const SetUpGrid& grid : kSetUpGrids)
         if (identifier == grid.name)
-            failWithEntry(reader.diagnostics, 17, "FATAL: [standard_grids] grid ", line, " (", identifier,
-                          "): periodicity is not accepted for this grid, because ", grid.why,
+            failWithEntry(reader.diagnostics, exit_code::kControlFileError, "FATAL: [standard_grids] grid ", line, " (",
+                          identifier, "): periodicity is not accepted for this grid, because ", grid.why,
                           "; accepted: periodicity for grids the parts take as they are read");
 }
 
@@ -86,9 +83,9 @@ void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier,
             for (int c = held.first; c <= held.last; ++c) {
                 const double value = grid[r][c];
                 if (!(zones[r][c] > reader.nodata) || (value >= checked.lowest && isUsableValue(value))) continue;
-                failWithEntry(reader.diagnostics, kPeriodicGridValueError, "FATAL: the periodic grid ", fileName,
-                              " (", identifier, ") holds ", value, " at row ", r, ", column ", c, "; accepted: ",
-                              checked.accepted);
+                failWithEntry(reader.diagnostics, exit_code::kBadGridCell, "FATAL: the periodic grid ", fileName, " (",
+                              identifier, ") holds ", value, " at row ", r, ", column ", c,
+                              "; accepted: ", checked.accepted);
             }
         }
     }

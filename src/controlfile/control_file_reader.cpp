@@ -347,7 +347,6 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
 
 void ControlFileReader::requireCount(const char* section, const char* what, long value, long minimum, long maximum) {
     if (value >= minimum && value <= maximum) return;
-    writeEntry(diagnostics, "FATAL: error in control file, ", section, ": ", what, " is ", value,
-               "; it must lie between ", minimum, " and ", maximum);
-    throw 17;
+    failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ", section, ": ", what,
+                  " is ", value, "; it must lie between ", minimum, " and ", maximum);
 }

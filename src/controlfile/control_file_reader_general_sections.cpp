@@ -70,9 +70,8 @@ void ControlFileReader::readOutputInterval() {
     if (settings_.warningSwitch != 0 && settings_.warningSwitch != 1) settings_.warningSwitch = 1;
     if (settings_.outputValue3 != 0 && settings_.outputValue3 != 1) settings_.outputValue3 = 0;
     if (!std::isfinite(settings_.intervalMinutes)) {
-        writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": min_to_int_end is ",
-                   settings_.intervalMinutes, "; it must be a number of minutes");
-        throw 17;
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ", kOutputInterval,
+                      ": min_to_int_end is ", settings_.intervalMinutes, "; it must be a number of minutes");
     }
     if (settings_.intervalMinutes < 0) settings_.intervalMinutes = 0;
     readOutputKeyBlock();
@@ -93,12 +92,11 @@ void ControlFileReader::readOutputList() {
                   line);
     for (int i = 1; i < output.listCount; ++i) {
         if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
-            writeEntry(diagnostics,
-                       "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
-                       "if output should be written for a specified set of subbasins,\n"
-                       "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
-                       "than the codes has to be arranged in ascendend order\n.look in [output_list]\n");
-            throw 97;
+            failWithEntry(diagnostics, exit_code::kOutputListOrder,
+                          "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
+                          "if output should be written for a specified set of subbasins,\n"
+                          "(specified by a statcode of 5 for averaging in time or 6 for summing in time)\n"
+                          "than the codes has to be arranged in ascendend order\n.look in [output_list]\n");
         }
     }
     output.list = codes.data();
@@ -122,9 +120,9 @@ void ControlFileReader::readMeteoNames() {
         // One name is one grid and one section: a second one would be interpolated twice.
         for (int k = 1; k < i; ++k)
             if (names[static_cast<std::size_t>(k)] == name) {
-                writeEntry(diagnostics, "FATAL: error in control file, [meteo_names]: the name ", name,
-                           " stands there twice (", k, " and ", i, ")");
-                throw 17;
+                failWithEntry(diagnostics, exit_code::kControlFileError,
+                              "FATAL: error in control file, [meteo_names]: the name ", name, " stands there twice (",
+                              k, " and ", i, ")");
             }
     }
 }
@@ -165,10 +163,9 @@ void ControlFileReader::readOutputKeyBlock() {
             const bool ok = key.flag ? (value >> number) && (number == 0 || number == 1)
                                      : static_cast<bool>(value >> word);
             if (!ok) {
-                writeEntry(diagnostics, "FATAL: error in control file, ", kOutputInterval, ": no valid value for ",
-                           key.name, " in the line: ", line,
-                           (key.flag ? " (expected 0 or 1)" : " (expected a directory)"));
-                throw 17;
+                failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
+                              kOutputInterval, ": no valid value for ", key.name, " in the line: ", line,
+                              (key.flag ? " (expected 0 or 1)" : " (expected a directory)"));
             }
             if (key.flag)
                 *key.flag = number == 1;
@@ -201,10 +198,9 @@ void ControlFileReader::readModelTime() {
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
     requireCount("[model_time]", "the end year", period.end.year, 1, 9999);
     if (period.end < StepDate{startYear, startMonth, startDay, startHour}) {
-        writeEntry(diagnostics, "FATAL: error in control file, [model_time]: the end ", period.end.day, ".",
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, [model_time]: the end ", period.end.day, ".",
                    period.end.month, ".", period.end.year, " ", period.end.hour, " h lies before the start ", startDay,
                    ".", startMonth, ".", startYear, " ", startHour, " h");
-        throw 17;
     }
 }
 

@@ -52,9 +52,9 @@ void requireElevationInCatchment(DiagnosticsStream* diagnostics, const std::stri
         if (!zones[r] || !elevation[r]) continue;
         for (int c = 1; c <= columns; ++c) {
             if (!hasData(zones[r][c], nodata) || hasData(elevation[r][c], nodata)) continue;
-            failWithEntry(diagnostics, 25, "FATAL: the elevation model ", fileName,
-                          " holds no value at row ", r, ", column ", c, " inside the catchment (zone ",
-                          zones[r][c], ")");
+            failWithEntry(diagnostics, exit_code::kNodataHole, "FATAL: the elevation model ", fileName,
+                          " holds no value at row ", r, ", column ", c, " inside the catchment (zone ", zones[r][c],
+                          ")");
         }
     }
 }
@@ -171,8 +171,7 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
     CtrlCIgnored ignored(restoreDefaultCtrlC);
     std::ifstream file(name, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
-        writeEntry(diagnostics, "FATAL: error opening ", name);
-        throw 21;
+        failWithEntry(diagnostics, exit_code::kGridOpen, "FATAL: error opening ", name);
     }
     // The formats that carry their own header, recognised as readGrid does.
     double header[12] = {};
@@ -186,36 +185,33 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
         // Six lines of a keyword and a number; the keywords are not interpreted.
         for (int i = 0; i < 6; ++i) {
             if (scanStream(file, "%*s%lf", {&header[i]}) != 1) {
-                writeEntry(diagnostics, "FATAL: error reading ", name);
-                throw 22;
+                failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ", name);
             }
         }
     } else if (format == GridFileFormat::BinaryDouble) {
         if (got < 12 * sizeof(double)) {
-            writeEntry(diagnostics, "FATAL: error reading double value from the header of ", name);
-            throw 22;
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double value from the header of ",
+                          name);
         }
         std::memcpy(header, start, 12 * sizeof(double));  // little-endian IEEE, as the host
     } else if (format == GridFileFormat::BinaryFloat) {
         for (std::size_t i = 0; i < 12; ++i) {
             if (got < sizeof(float) * (i + 1)) {
-                writeEntry(diagnostics, "FATAL: error reading double value #", static_cast<int>(i) + 1,
-                           " from the header of ", name);
-                throw 22;
+                failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double value #",
+                              static_cast<int>(i) + 1, " from the header of ", name);
             }
             float value = 0.0f;
             std::memcpy(&value, start + sizeof(float) * i, sizeof(float));
             header[i] = value;
         }
     } else {
-        writeEntry(diagnostics, "FATAL: could not recognise file format (ascii, float or double) for ", name);
-        throw 22;
+        failWithEntry(diagnostics, exit_code::kGridRead,
+                      "FATAL: could not recognise file format (ascii, float or double) for ", name);
     }
     file.clear();
     file.close();
     if (file.fail()) {
-        writeEntry(diagnostics, "FATAL: error closing grid ", name);
-        throw 23;
+        failWithEntry(diagnostics, exit_code::kGridClose, "FATAL: error closing grid ", name);
     }
 
     // Every grid of the run is allocated with this geometry; cell sizes divide.
@@ -223,19 +219,17 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
     if (!(header[0] >= 1 && header[0] < maxCount && header[1] >= 1 && header[1] < maxCount && header[4] > 0 &&
           std::isfinite(header[2]) && std::isfinite(header[3]) && std::isfinite(header[4]) &&
           std::isfinite(header[5]))) {
-        writeEntry(diagnostics, "FATAL: the header of ", name, " gives no usable grid geometry (ncols ", header[0],
-                   ", nrows ", header[1], ", xllcorner ", header[2], ", yllcorner ", header[3], ", cellsize ",
-                   header[4], ", nodata ", header[5], ")");
-        throw 22;
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: the header of ", name,
+                      " gives no usable grid geometry (ncols ", header[0], ", nrows ", header[1], ", xllcorner ",
+                      header[2], ", yllcorner ", header[3], ", cellsize ", header[4], ", nodata ", header[5], ")");
     }
     // The zone grid's nodata value becomes that of every grid of the run, and
     // many parts take a value above it as data: a nodata value among
     // plausible values (a negative temperature, coordinate or flux) would
     // turn valid data into missing data.
     if (header[5] > kHighestModelNodata) {
-        writeEntry(diagnostics, "FATAL: the nodata value ", header[5], " of ", name,
-                   " could be taken by valid data; it must be ", kHighestModelNodata, " or below (-9999 is usual)");
-        throw 22;
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: the nodata value ", header[5], " of ", name,
+                      " could be taken by valid data; it must be ", kHighestModelNodata, " or below (-9999 is usual)");
     }
     columns = static_cast<int>(std::floor(header[0]));
     rows = static_cast<int>(std::floor(header[1]));

@@ -34,9 +34,8 @@ std::string openFailureReason(int error) {
 // One "FATAL: " entry for a fault in the control file, and exit code 17.
 [[noreturn]] void controlFileFault(DiagnosticsStream& diag, const std::string& what, int lineNumber,
                                    const std::string& text) {
-    writeEntry(&diag, "FATAL: \n", kRule, "\npossible error in control file!\n", what, " at line ", lineNumber, ":\n",
-               text, "\n\n", kRule, "\n");
-    throw 17;
+    failWithEntry(&diag, exit_code::kControlFileError, "FATAL: \n", kRule, "\npossible error in control file!\n", what,
+                  " at line ", lineNumber, ":\n", text, "\n\n", kRule, "\n");
 }
 
 std::string shownStart(const std::string& text) {
@@ -131,8 +130,7 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
     if (!folder) in.open(fileName, std::ios::binary);
     if (!in.is_open()) {
         const std::string reason = openFailureReason(folder ? EISDIR : errno);
-        writeEntry(&diag, "FATAL: error opening ", fileName, reason);
-        throw 28;
+        failWithEntry(&diag, exit_code::kControlFileOpen, "FATAL: error opening ", fileName, reason);
     }
     // A byte order mark in front of the first line would hide its section name.
     skipByteOrderMark(in);
@@ -145,14 +143,12 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
         lines.push_back(line);
     }
     if (in.bad()) {
-        writeEntry(&diag, "FATAL: error reading ", fileName);
-        throw 28;
+        failWithEntry(&diag, exit_code::kControlFileOpen, "FATAL: error reading ", fileName);
     }
     in.clear();
     in.close();
     if (in.fail()) {
-        writeEntry(&diag, "FATAL: error closing ", fileName);
-        throw 11;
+        failWithEntry(&diag, exit_code::kControlFileClose, "FATAL: error closing ", fileName);
     }
     return lines;
 }
@@ -213,8 +209,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     std::ofstream out(internFileName, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
         const std::string reason = openFailureReason(errno);
-        writeEntry(&diag, "FATAL: error opening ", internFileName, reason);
-        throw 28;
+        failWithEntry(&diag, exit_code::kControlFileOpen, "FATAL: error opening ", internFileName, reason);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // Comment lines leave nothing behind, not even an empty line.
@@ -227,8 +222,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     }
     out.close();
     if (out.fail()) {
-        writeEntry(&diag, "FATAL: error closing ", internFileName);
-        throw 11;
+        failWithEntry(&diag, exit_code::kControlFileClose, "FATAL: error closing ", internFileName);
     }
     return internFileName;
 }

@@ -33,8 +33,7 @@ std::string derivedGridPath(const ModelObject& reader, const std::string& fileNa
 int freeGridIndex(ModelObject& reader, const FullTableMessage& message) {
     const int index = firstFreeGridIndex(reader.gridTable);
     if (index >= kGridTableLimit) {
-        writeEntry(reader.diagnostics, message.start, index, message.end);
-        throw 12;
+        failWithEntry(reader.diagnostics, exit_code::kGridTableFull, message.start, index, message.end);
     }
     return index;
 }

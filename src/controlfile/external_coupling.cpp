@@ -9,6 +9,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
@@ -59,9 +60,8 @@ public:
     void pastFirstValue() { firstValue_ = false; }
 
     [[noreturn]] void fail(const char* text, const std::string& reason) const {
-        writeEntry(reader_.diagnostics, "FATAL: -----------------error------------\n", text, reader_.moduleName,
-                   reason, (firstValue_ ? "" : "\n"));
-        throw kCouplingSettingsError;
+        failWithEntry(reader_.diagnostics, exit_code::kSectionValueError, "FATAL: -----------------error------------\n",
+                      text, reader_.moduleName, reason, (firstValue_ ? "" : "\n"));
     }
     // One value, then the rest of its line. A value that cannot be read first
     // gets the reader's own entries (the next token and the value's label),
@@ -183,7 +183,7 @@ void readExchangeLists(CouplingSectionScan& scan, ExternalCoupling& coupling) {
 void ExternalCoupling::readSettings(ModelObject& reader) {
     release();
     mode = 0;
-    reader.cursor.open(reader.controlFileName, "FATAL: error opening ", kCouplingOpenError);
+    reader.cursor.open(reader.controlFileName, "FATAL: error opening ", exit_code::kInternReopen);
     if (!reader.cursor.findSection("[ExternalCoupling]", false)) return;
 
     CouplingSectionScan scan(reader);

@@ -41,18 +41,6 @@
 class ModelObject;
 struct StatisticFileRecord;
 
-// Exit codes of the coupling settings.
-constexpr int kCouplingSettingsError = 10;  // a value of "[ExternalCoupling]" cannot be read or is invalid
-constexpr int kCouplingOpenError = 14;      // the intern file cannot be reopened
-// Exit codes of the exchange.
-constexpr int kSemaphoreDeleteError = 1001;     // the other model's semaphore file cannot be deleted
-constexpr int kExchangedFileError = 1002;       // an exchanged grid cannot be renamed or deleted
-constexpr int kReadGridNameError = 1003;        // no grid of the name that receives an external grid
-constexpr int kWriteGridNameError = 1004;       // no grid of the name to write for the other model
-constexpr int kStatisticNameError = 1005;       // no zone statistic of the name to write
-constexpr int kExchangeTimeoutError = 1010;     // the other model's files did not come in time
-constexpr int kExchangeWriteError = 1011;       // a statistic or semaphore file cannot be written
-
 constexpr int kCouplingNameLength = 50;       // characters of an internal grid or statistic name
 constexpr int kCouplingWriteCodeLength = 49;  // characters of a write code
 // How long readExternalGrids waits for the other model's semaphore file and

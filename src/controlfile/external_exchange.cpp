@@ -11,6 +11,7 @@
 #include "controlfile/external_coupling.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_reader.h"
 #include "framework/model_object.h"
 #include "framework/run_files.h"
@@ -70,9 +71,9 @@ void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRe
         entry.grid = reader.gridTable[entry.index].grid;
     };
     for (ExternalReadEntry& entry : readEntries)
-        resolve(entry, kReadGridNameError, "error looking for internal grid to read from ", ", ");
+        resolve(entry, exit_code::kReadGridName, "error looking for internal grid to read from ", ", ");
     for (ExternalWriteEntry& entry : writeEntries)
-        resolve(entry, kWriteGridNameError, "error looking for internal grid to write to ", " ");
+        resolve(entry, exit_code::kWriteGridName, "error looking for internal grid to write to ", " ");
     regions_ = reader.optionalGrid("MPIRegions");
     if (reader.instances.rank != 0) return;
     for (ExternalStatisticEntry& entry : statisticEntries) {
@@ -84,7 +85,7 @@ void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRe
             if (title.find(entry.statisticName) != std::string::npos) entry.record = &statistics[i];
         }
         if (!entry.record)
-            failWithEntry(reader.diagnostics, kStatisticNameError, kErrorHead,
+            failWithEntry(reader.diagnostics, exit_code::kStatisticName, kErrorHead,
                           "error looking for zonal statistic with internal name \"", entry.statisticName,
                           "\"\npossible reason: name of the statistic entity is wrong (case sensitive!)");
     }
@@ -168,7 +169,8 @@ void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int 
     StatisticFileRecord* record = entry.record;
     const std::string name = outputPath(reader, entry.fileName);
     std::FILE* file = std::fopen(outputTarget(name, "coupling file").c_str(), "w");
-    if (!file) failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot create statistic file ", name);
+    if (!file)
+        failWithEntry(reader.diagnostics, exit_code::kExchangeWrite, "FATAL: cannot create statistic file ", name);
     const bool mean = entry.writeCode == "Mean";
     const bool accumulated = mean || entry.writeCode == "Sum" || isSumTotal(entry.writeCode);
     // As for the grids: without an accumulated step the mean is the current value.
@@ -196,7 +198,7 @@ void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int 
     std::fprintf(file, "average\t%.6lf\n", average);
     const bool written = !std::ferror(file);
     if (std::fclose(file) != 0 || !written)
-        failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: error writing statistic file ", name);
+        failWithEntry(reader.diagnostics, exit_code::kExchangeWrite, "FATAL: error writing statistic file ", name);
     if (accumulated && !isSumTotal(entry.writeCode))
         std::fill(record->secondValues, record->secondValues + record->columnCount, 0.0);
 }
@@ -216,7 +218,7 @@ void ExternalCoupling::writeExternalGrids(ModelObject& reader, StepDate date, bo
     std::FILE* file = std::fopen(outputTarget(semaphore, "coupling semaphore").c_str(), "w");
     const bool written = file && std::fprintf(file, "%s\n", informSemaphoreContent.c_str()) >= 0;
     if (!file || std::fclose(file) != 0 || !written)
-        failWithEntry(reader.diagnostics, kExchangeWriteError, "FATAL: cannot write semaphore file ", semaphore);
+        failWithEntry(reader.diagnostics, exit_code::kExchangeWrite, "FATAL: cannot write semaphore file ", semaphore);
 }
 
 void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
@@ -228,7 +230,7 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
     auto waitFor = [&](auto ready, const std::string& missing) {
         while (!ready()) {
             if (std::chrono::steady_clock::now() >= deadline)
-                failWithEntry(reader.diagnostics, kExchangeTimeoutError, "FATAL: external coupling: ", missing,
+                failWithEntry(reader.diagnostics, exit_code::kExchangeTimeout, "FATAL: external coupling: ", missing,
                               " after waiting ", waitLimit, " ms for the semaphore file ", semaphore,
                               "\npossible reason: the external model has stopped or writes elsewhere");
             sleepMilliseconds(interval);
@@ -238,7 +240,7 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
 
     for (ExternalReadEntry& entry : readEntries) {
         if (!entry.grid)
-            failWithEntry(reader.diagnostics, kReadGridNameError, kErrorHead,
+            failWithEntry(reader.diagnostics, exit_code::kReadGridName, kErrorHead,
                           "error looking for internal grid to read from ", entry.externalName,
                           ", with internal name \"", entry.internalName,
                           "\"\npossible reason: the names have not been resolved");
@@ -256,15 +258,16 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
                           static_cast<long>(std::clock()));
             const std::string renamed = name + suffix;
             if (std::rename(name.c_str(), renamed.c_str()) != 0)
-                failWithEntry(reader.diagnostics, kExchangedFileError, "FATAL: error renaming external grid ", name,
-                              " nach ", renamed);
+                failWithEntry(reader.diagnostics, exit_code::kExchangedFile, "FATAL: error renaming external grid ",
+                              name, " nach ", renamed);
         } else if (entry.renameCode == 0 && std::remove(name.c_str()) != 0) {
-            failWithEntry(reader.diagnostics, kExchangedFileError, "FATAL: error deleting external grid ", name);
+            failWithEntry(reader.diagnostics, exit_code::kExchangedFile, "FATAL: error deleting external grid ", name);
         }
     }
     if (reader.instances.rank != 0) return;
     if (std::remove(semaphore.c_str()) == 0) return;
     sleepMilliseconds(100);
     if (std::remove(semaphore.c_str()) != 0)
-        failWithEntry(reader.diagnostics, kSemaphoreDeleteError, "FATAL: error deleting semaphore file ", semaphore);
+        failWithEntry(reader.diagnostics, exit_code::kSemaphoreDelete, "FATAL: error deleting semaphore file ",
+                      semaphore);
 }

@@ -8,6 +8,7 @@
 #include "controlfile/table_definitions.h"
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 #include "framework/section_rows.h"
 
@@ -75,7 +76,7 @@ Grid createHruGrid(ModelObject& reader, const std::string& name, const std::stri
 void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount) {
     const int hruIndex = reader.findGrid("HydrologicResponseUnits", false);
     if (hruIndex == 0)
-        failWithEntry(reader.diagnostics, kHruGridMissing, "FATAL: standard grid with identifier ",
+        failWithEntry(reader.diagnostics, exit_code::kHruGridMissing, "FATAL: standard grid with identifier ",
                       "HydrologicResponseUnits", " not found (Hydrologic Respond Units, HRU; used for SpinUp mode)");
     const std::string sourceFile = reader.gridTable[hruIndex].fileName;
     int masterIndex = 0;
@@ -116,7 +117,7 @@ void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& gr
             if (g.spacing.find("sqrt") != std::string::npos) value = std::sqrt(std::fabs(value));
             const double classNumber = std::floor(value / g.width);
             if (classNumber > kHighestHruClass)
-                failWithEntry(reader.diagnostics, kHruClassError,
+                failWithEntry(reader.diagnostics, exit_code::kHruClassError,
                               "FATAL: Creating HRUs resulted in a re-classify result of ", classNumber, " for grid ",
                               g.name, " at row=", r, " and col=", c,
                               ". Only 10'000 Classes are allowed for each grid. Choose a larger class width or use "
@@ -137,7 +138,7 @@ void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& gr
 void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount) {
     settings = SpinUpSettings{};
     writeEntry(reader.diagnostics, "DEBUG: Creating HRUs");
-    reader.cursor.open(reader.controlFileName, "FATAL: Error opening ", 28);
+    reader.cursor.open(reader.controlFileName, "FATAL: Error opening ", exit_code::kControlFileOpen);
     std::istream& in = reader.cursor.stream;
     std::string rest;
     int gridCount = 0;
@@ -156,8 +157,9 @@ void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& read
         readLine(in, rest);
         // Classes need a width: 0 would put every cell into a class of its own or none.
         if (!spinUpGridValues().at("class width").accepted.admits(g.width))
-            failWithEntry(reader.diagnostics, 17, "FATAL: error in control file, [SpinUp]: the class width of ",
-                          g.name, " is ", g.width, "; it must be above 0");
+            failWithEntry(reader.diagnostics, exit_code::kControlFileError,
+                          "FATAL: error in control file, [SpinUp]: the class width of ", g.name, " is ", g.width,
+                          "; it must be above 0");
     }
     reader.cursor.close();
     if (settings.spinUpSwitch == 0) {

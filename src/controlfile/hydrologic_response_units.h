@@ -28,10 +28,6 @@
 
 class ModelObject;
 
-// Exit codes of the HRU set-up.
-constexpr int kHruGridMissing = 1030;  // no grid "HydrologicResponseUnits"
-constexpr int kHruClassError = 1031;   // a class above 9999
-
 constexpr double kHighestHruClass = 9999.0;  // per classification grid
 
 struct HruRecord {

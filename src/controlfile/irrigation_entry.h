@@ -34,10 +34,6 @@
 class DiagnosticsStream;
 class ModelObject;
 
-// Exit codes of the irrigation set-up.
-constexpr int kIrrigationTableError = 29;  // a row or schedule of the table cannot be read
-constexpr int kIrrigationCodeError = 31;   // an "irrigation_codes" cell without a table code
-
 constexpr int kIrrigationNameLength = 50;     // characters of a name
 constexpr int kIrrigationEventsPerScheme = 366;  // at most one event per day of a year
 

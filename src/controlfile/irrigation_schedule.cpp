@@ -13,6 +13,7 @@
 #include "controlfile/irrigation_entry.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 
 const char kIrrigationRuleHelp[] =
     "there are 4 possible ways to define irrigation rules:\ntwo schedule variants:\n"
@@ -31,8 +32,8 @@ const char kIrrigationRuleHelp[] =
     " 4.: irrigation control by demand (2): ratio between ETR and ETP for irrigation start must be provided\n";
 
 void reportIrrigationRuleError(DiagnosticsStream& diag, int row) {
-    writeEntry(&diag, "FATAL: irrigation description for irrigation type ", row, " is wrong ", kIrrigationRuleHelp);
-    throw kIrrigationTableError;
+    failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: irrigation description for irrigation type ", row,
+                  " is wrong ", kIrrigationRuleHelp);
 }
 
 void IrrigationEntry::addEvent(int month, int day, double amount) {

@@ -2,9 +2,10 @@
 #include <string>
 
 #include "controlfile/irrigation_entry.h"
-#include "controlfile/table_definitions.h"
 #include "controlfile/table_code_grid.h"
+#include "controlfile/table_definitions.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 
 namespace {
@@ -14,7 +15,7 @@ void readIrrigationRow(ModelObject& reader, int i, IrrigationEntry& entry) {
     DiagnosticsStream* diag = reader.diagnostics;
     std::istream& in = reader.cursor.stream;
     auto fail = [&](const auto&... what) {
-        failWithEntry(diag, kIrrigationTableError, "FATAL: for irrigation code ", i, what...);
+        failWithEntry(diag, exit_code::kTableEntryError, "FATAL: for irrigation code ", i, what...);
     };
     // A number outside the range its value declares.
     auto check = [&](const char* name, double value) {
@@ -49,8 +50,8 @@ void readIrrigationRow(ModelObject& reader, int i, IrrigationEntry& entry) {
             int day = 0;
             double amount = 0.0;
             if (scanStream(in, "%d%d%lf", {&month, &day, &amount}) != 3)
-                failWithEntry(diag, kIrrigationTableError, "FATAL: for irrigation code ", i, " month[", k, "] or day[",
-                              k, "] or amount[", k, "] could not be read\n");
+                failWithEntry(diag, exit_code::kTableEntryError, "FATAL: for irrigation code ", i, " month[", k,
+                              "] or day[", k, "] or amount[", k, "] could not be read\n");
             // The events are dates of the year: a month or day beyond it would
             // never irrigate.
             if (month < 1 || month > 12 || day < 1 || day > reader.monthLength[month])
@@ -79,8 +80,9 @@ IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int&
     int count = 0;
     reader.cursor.readValue(reader.cursor.stream, "%d", &count, "number of irrigation types", rest);
     if (count < 0)
-        failWithEntry(reader.diagnostics, kIrrigationTableError, "FATAL: error in control file, [irrigation_table]: ",
-                      "the number of irrigation types is ", count, "; it must not be negative");
+        failWithEntry(reader.diagnostics, exit_code::kTableEntryError,
+                      "FATAL: error in control file, [irrigation_table]: ", "the number of irrigation types is ", count,
+                      "; it must not be negative");
     IrrigationEntry* table = new IrrigationEntry[static_cast<std::size_t>(count) + 1];
     table[0].code = count;
     try {
@@ -99,6 +101,6 @@ void checkIrrigationCodes(ModelObject& reader, int gridIndex, const IrrigationEn
     if (gridIndex == 0 || reader.instances.rank != 0) return;
     const CodeCheckTexts texts{"1.: checking codes in irrigation grid", "2.:replacing codes in irrigation grid ",
                                "irrigation type", "is not present in the irrigation table in the control file \n",
-                               kIrrigationCodeError};
+                               exit_code::kLanduseCode};
     replaceCodesByPositions(reader, gridIndex, tableCodes(table), texts, true);
 }

@@ -8,6 +8,7 @@
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 
 namespace {
@@ -30,17 +31,17 @@ void checkLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable,
             const int c = type.getLayerCode(k);
             if (c > reader.nodata) {
                 if (isLanduseCode(landuseTable, c)) continue;
-                writeEntry(&diag, "FATAL: \n", kCodeCheckRule, "\nError: not all layer codes from landuse ",
-                           type.getCode(), " from MultiLayer_Landuse-Table\n",
-                           "are present in the landuse-table in the control file: ", "Here, code ", c, " is missing.\n",
-                           kCodeCheckRule, "\n\n");
-                throw kMultilayerLayerCodeError;
+                failWithEntry(&diag, exit_code::kLayerCode, "FATAL: \n", kCodeCheckRule,
+                              "\nError: not all layer codes from landuse ", type.getCode(),
+                              " from MultiLayer_Landuse-Table\n",
+                              "are present in the landuse-table in the control file: ", "Here, code ", c,
+                              " is missing.\n", kCodeCheckRule, "\n\n");
             }
             if (k == 1) {
-                writeEntry(&diag, "FATAL: \n\n", kCodeCheckRule, "\nError: the first Layer code of each ",
-                           "MultiLayer-Landuse Entry \nmust be a valid entry (not 9999 or larger):\nHere, line ", j,
-                           " contains ", c, " as first layer code.\n", kCodeCheckRule, "\n\n");
-                throw kMultilayerLayerCodeError;
+                failWithEntry(&diag, exit_code::kLayerCode, "FATAL: \n\n", kCodeCheckRule,
+                              "\nError: the first Layer code of each ",
+                              "MultiLayer-Landuse Entry \nmust be a valid entry (not 9999 or larger):\nHere, line ", j,
+                              " contains ", c, " as first layer code.\n", kCodeCheckRule, "\n\n");
             }
         }
     }
@@ -76,7 +77,7 @@ void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const La
                                "land use",
                                multilayer ? "is not present in the multilayer-landuse-table in the control file \n"
                                           : "is not present in the land use table in the control file \n",
-                               multilayer ? kMultilayerCodeError : kLanduseCodeError};
+                               multilayer ? exit_code::kLayerLanduseCode : exit_code::kLanduseCode};
     replaceCodesByPositions(reader, landuseGridIndex,
                             multilayer ? tableCodes(multilayerTable) : tableCodes(landuseTable), texts);
 }

@@ -12,11 +12,6 @@ class LanduseEntry;
 class MultilayerLanduseEntry;
 struct LanduseLayers;
 
-// Exit codes of the land-use code check.
-constexpr int kLanduseCodeError = 31;         // a cell code not in the land-use table
-constexpr int kMultilayerCodeError = 311;     // a cell code not in the multilayer table
-constexpr int kMultilayerLayerCodeError = 312;  // a layer code not in the land-use table
-
 // Start-up check of the land-use grid at landuseGridIndex (the index findGrid
 // gives for "landuse"; 0: nothing is done, nor by a reader whose instance
 // number is not 0). Every cell inside the zone grid must hold a whole number

@@ -10,6 +10,7 @@
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ bool isResistance(LanduseCurve curve) {
     return curve == LanduseCurve::Rsc || curve == LanduseCurve::RsInterception ||
            curve == LanduseCurve::RsEvaporation;
 }
-
-// Exit codes of the curves.
-constexpr int kDayOutsideYear = 150;
-constexpr int kFixPointOutsideYear = 152;
-constexpr int kDayIsNoDate = 153;
-constexpr int kMonthOutsideYear = 154;
 
 // The first fix point 1..n whose placed day is not before the day (or is
 // negative), n + 1 when there is none.
@@ -75,7 +70,7 @@ double LanduseEntry::interpolate(double x1, double y1, double x2, double y2, dou
 int LanduseEntry::computeJulianDay(int day, int month, int year) {
     state_.monthLengths[2] = februaryLength(year);
     const int result = dayOfYearWith(state_.monthLengths, day, month);
-    if (result < 0 || result > 366) throw kDayOutsideYear;
+    if (result < 0 || result > 366) throw exit_code::kDayOutsideYear;
     return result;
 }
 
@@ -151,9 +146,9 @@ int LanduseEntry::placeFixPoints(DiagnosticsStream& log, int dayOfYear, double a
                        "\nAltitude=", altitude, "m\nJulday=", dayOfYear, "\nLanduse Code=", code,
                        "\nTStart=", state_.defaultPhenologyStart);
         }
-        writeEntry(&log, "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of ",
-                   state_.correctedDays[i], " for fix point ", i, " (JD should be between 1 and 366)");
-        throw kFixPointOutsideYear;
+        failWithEntry(&log, exit_code::kFixPointOutsideYear,
+                      "FATAL: \n---ERROR--\naltitude correction resulted in a Julian day of ", state_.correctedDays[i],
+                      " for fix point ", i, " (JD should be between 1 and 366)");
     }
     // The interval before the first fix point continues the one after the last
     // fix point as this cell places it.
@@ -234,7 +229,7 @@ int LanduseEntry::placedInterval(DiagnosticsStream& log, int& dayOfYear, double 
 }
 
 double LanduseEntry::monthlyValue(const std::vector<double>& v, int day, int month) const {
-    if (month < 1 || month > 12 || day < 0 || day > state_.monthLengths[month]) throw kMonthOutsideYear;
+    if (month < 1 || month > 12 || day < 0 || day > state_.monthLengths[month]) throw exit_code::kMonthOutsideYear;
     // Each month's value holds on its 15th; between two 15ths the weight runs
     // over the days from the first 15th, which number the first month's length.
     int lower = month;
@@ -274,7 +269,7 @@ double LanduseEntry::curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int 
         int month = 1;
         while (month <= 12 && rest > state_.monthLengths[month]) rest -= state_.monthLengths[month++];
         if (rest == 0) rest = 1;
-        if (rest < 0 || month > 12) throw kDayIsNoDate;
+        if (rest < 0 || month > 12) throw exit_code::kDayIsNoDate;
         return monthlyValue(v, rest, month);
     }
     int d = placedInterval(log, dayOfYear, altitude, layer, row, column, curve == LanduseCurve::RootDepth);

@@ -5,16 +5,14 @@
 #include <sstream>
 
 #include "controlfile/block_items.h"
-#include "framework/diagnostics_entry.h"
 #include "controlfile/table_definitions.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
 namespace {
-
-// Exit code of every failure while the land-use table is read.
-constexpr int kLanduseTableError = 29;
 
 const char* const kMethodNames[] = {"VariableDayCount", "DynamicPhenology_1", "DynamicPhenology_2",
                                     "DynamicPhenology_3", "DynamicPhenology_4"};
@@ -24,7 +22,6 @@ int methodNumber(const std::string& methodName) {
         if (methodName == kMethodNames[i]) return kVariableDayCount + i;
     return 0;
 }
-
 
 // A key a phenology method cannot do without and the field it fills: a
 // number, or a whole number (days of the year, day counts).
@@ -47,16 +44,15 @@ bool itemText(const std::string& items, const char* key, std::string& value) {
         case BlockItem::Unterminated:
             break;
     }
-    throw kLanduseTableError;
+    throw exit_code::kTableEntryError;
 }
 
 // A value that is no number (or no whole number) ends the run.
 [[noreturn]] void rejectValue(DiagnosticsStream& log, const char* key, int code, const std::string& text,
                               bool whole) {
-    writeEntry(&log, "FATAL: parameter \"", key, "\" of land use ", code, " holds \"", trimBlanks(text),
-               (whole ? "\", which is not a whole number" : "\", which is not a number"),
-               "; accepted: ", acceptedText(landuseTableKeys().at(key)));
-    throw kLanduseTableError;
+    failWithEntry(&log, exit_code::kTableEntryError, "FATAL: parameter \"", key, "\" of land use ", code, " holds \"",
+                  trimBlanks(text), (whole ? "\", which is not a whole number" : "\", which is not a number"),
+                  "; accepted: ", acceptedText(landuseTableKeys().at(key)));
 }
 
 // A number outside the declared range of its key ends the run.
@@ -67,8 +63,7 @@ void checkKeyValue(DiagnosticsStream& log, const char* key, int code, double val
 
 // A required parameter that the entry does not hold ends the run.
 [[noreturn]] void rejectMissing(DiagnosticsStream& log, const char* key, int code) {
-    writeEntry(&log, "FATAL: parameter \"", key, "\" not found for land use ", code);
-    throw kLanduseTableError;
+    failWithEntry(&log, exit_code::kTableEntryError, "FATAL: parameter \"", key, "\" not found for land use ", code);
 }
 
 // A day of the year (negative: a marker of the dynamic phenology) lies
@@ -79,9 +74,8 @@ constexpr int kLargestDayOfYear = 366;
 bool isDayOfYear(int day) { return day >= -kLargestDayOfYear && day <= kLargestDayOfYear; }
 
 [[noreturn]] void rejectDay(DiagnosticsStream& log, const char* key, int code, int day) {
-    writeEntry(&log, "FATAL: parameter \"", key, "\" of land use ", code, " holds the day ", day,
-               ", which lies outside -", kLargestDayOfYear, "..", kLargestDayOfYear);
-    throw kLanduseTableError;
+    failWithEntry(&log, exit_code::kTableEntryError, "FATAL: parameter \"", key, "\" of land use ", code,
+                  " holds the day ", day, ", which lies outside -", kLargestDayOfYear, "..", kLargestDayOfYear);
 }
 
 // The whole days of a list into elements 1..n of days; element 0 is the last
@@ -108,20 +102,19 @@ LanduseEntry::LanduseEntry(int landuseCode, const LanduseValues& values) : code(
 void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockText, const std::string& methodName) {
     values_.method = methodNumber(methodName);
     if (values_.method == 0) {
-        writeEntry(&log, "FATAL: landuse table method unknown ", blockText);
-        throw kLanduseTableError;
+        failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table method unknown ", blockText);
     }
     state_.phenologyActive = 0;
     state_.defaultPhenologyStart = -1;
-    readEntryCodeAndName(log, blockText, "landuse table", code, kLanduseTableError, code, values_.name);
+    readEntryCodeAndName(log, blockText, "landuse table", code, exit_code::kTableEntryError, code, values_.name);
     const std::size_t brace = blockText.find('{');
     const std::string items = brace == std::string::npos ? std::string() : blockText.substr(brace);
     try {
         setBlockDefaults();
         readBlockItems(log, items);
     } catch (int) {
-        writeEntry(&log, "FATAL: landuse table code ", code, ": some values could not be read\n", items);
-        throw kLanduseTableError;
+        failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table code ", code,
+                      ": some values could not be read\n", items);
     }
 }
 
@@ -147,13 +140,13 @@ void LanduseEntry::setBlockDefaults() {
 }
 
 void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& items) {
-    if (!readNumber(log, items, "RootDist", values_.RootDist)) throw kLanduseTableError;
-    if (!readNumber(log, items, "TReduWet", values_.TReduWet)) throw kLanduseTableError;
+    if (!readNumber(log, items, "RootDist", values_.RootDist)) throw exit_code::kTableEntryError;
+    if (!readNumber(log, items, "TReduWet", values_.TReduWet)) throw exit_code::kTableEntryError;
     std::string switches;
     if (itemText(items, "useInternalParameters", switches)) {
         // The eight switches start at the first digit; missing ones count as "0".
         const std::size_t first = switches.find_first_of("01");
-        if (first == std::string::npos) throw kLanduseTableError;
+        if (first == std::string::npos) throw exit_code::kTableEntryError;
         values_.internalParameterText = switches.substr(first);
         values_.internalParameterMask = 0;
         for (std::size_t i = 0; i < 8 && i < values_.internalParameterText.size(); ++i)
@@ -161,7 +154,7 @@ void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& ite
     }
     readNumber(log, items, "LimitReduWet", values_.LimitReduWet);
     readNumber(log, items, "ETPHamonFactor", values_.ETPHamonFactor);
-    if (!readNumber(log, items, "HReduDry", values_.HReduDry)) throw kLanduseTableError;
+    if (!readNumber(log, items, "HReduDry", values_.HReduDry)) throw exit_code::kTableEntryError;
     readWhole(log, items, "StartVegetationPeriodForBalance", values_.StartVegetationPeriodForBalance);
     readWhole(log, items, "StopVegetationPeriodForBalance", values_.StopVegetationPeriodForBalance);
     readWhole(log, items, "JDVegetationResetForBalance", values_.JDVegetationResetForBalance);
@@ -177,24 +170,22 @@ void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& ite
 
 void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items) {
     std::string text;
-    if (!itemText(items, "JulDays", text)) throw kLanduseTableError;
+    if (!itemText(items, "JulDays", text)) throw exit_code::kTableEntryError;
     const std::vector<std::string> days = splitList(text);
-    if (days.empty()) throw kLanduseTableError;
+    if (days.empty()) throw exit_code::kTableEntryError;
     values_.fixPointCount = static_cast<int>(days.size());
     readDayList(log, "JulDays", code, days, values_.JulDays);
     state_.correctedDays = values_.JulDays;
     if (values_.method == kDynamicPhenology3) {
         if (values_.JulDays[1] != 1) {
-            writeEntry(&log, "FATAL: Error in Landuse Table (Code: ", code,
-                       "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not ",
-                       values_.JulDays[1]);
-            throw kLanduseTableError;
+            failWithEntry(&log, exit_code::kTableEntryError, "FATAL: Error in Landuse Table (Code: ", code,
+                          "): for Method DynamicPhenology_3 the first sample day (JulDay) must be 1 and not ",
+                          values_.JulDays[1]);
         }
         if (values_.JulDays[values_.fixPointCount] != 366) {
-            writeEntry(&log, "FATAL: Error in Landuse Table (Code: ", code,
-                       "): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 and not ",
-                       values_.JulDays[values_.fixPointCount]);
-            throw kLanduseTableError;
+            failWithEntry(&log, exit_code::kTableEntryError, "FATAL: Error in Landuse Table (Code: ", code,
+                          "): for Method DynamicPhenology_3 the last sample day (JulDay) must be 366 and not ",
+                          values_.JulDays[values_.fixPointCount]);
         }
     }
     if (usesPhenologyStart()) {
@@ -230,10 +221,9 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
             }
         }
         if (values_.phenologyMarker < 0) {
-            writeEntry(&log, "FATAL: land use ", code, " (", values_.name,
-                       ") needs a negative JulDays value among its fix ", "points 1 to ", values_.fixPointCount - 1,
-                       " to mark the start of the growing season");
-            throw kLanduseTableError;
+            failWithEntry(&log, exit_code::kTableEntryError, "FATAL: land use ", code, " (", values_.name,
+                          ") needs a negative JulDays value among its fix ", "points 1 to ", values_.fixPointCount - 1,
+                          " to mark the start of the growing season");
         }
     }
     if (values_.method == kDynamicPhenology2) {
@@ -303,8 +293,8 @@ void LanduseEntry::readSoilErosionAndPermafrost(DiagnosticsStream& log, const st
         } else if (text.find("conserving") != std::string::npos) {
             values_.SR_cultivation = 1;
         } else {
-            writeEntry(&log, "FATAL: no valid value for parameter \"SR_cultivation\" for land use ", code);
-            throw kLanduseTableError;
+            failWithEntry(&log, exit_code::kTableEntryError,
+                          "FATAL: no valid value for parameter \"SR_cultivation\" for land use ", code);
         }
     }
     readNumber(log, items, "SR_CropDistX", values_.SR_CropDistX);
@@ -356,16 +346,15 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
                            std::vector<double>& values, int count, bool required, double defaultValue) {
     std::string text;
     if (!itemText(items, key, text)) {
-        if (required) throw kLanduseTableError;
+        if (required) throw exit_code::kTableEntryError;
         // Rows with their own default set (the roughness coefficients) keep it.
         if (static_cast<int>(values.size()) != count + 1) values.assign(count + 1, defaultValue);
         return;
     }
     const std::vector<std::string> words = splitList(text);
     if (static_cast<int>(words.size()) < count) {
-        writeEntry(&log, "FATAL: parameter \"", key, "\" of land use ", code, " has ", static_cast<int>(words.size()),
-                   " values for ", count, " fix points");
-        throw kLanduseTableError;
+        failWithEntry(&log, exit_code::kTableEntryError, "FATAL: parameter \"", key, "\" of land use ", code, " has ",
+                      static_cast<int>(words.size()), " values for ", count, " fix points");
     }
     values.assign(count + 1, 0.0);
     for (int i = 1; i <= count; ++i) {
@@ -378,7 +367,7 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
 // ---- Line form ---------------------------------------------------------------------
 
 void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, int modelVariant) {
-    readEntryCodeAndName(log, line, "landuse table", code, kLanduseTableError, code, values_.name);
+    readEntryCodeAndName(log, line, "landuse table", code, exit_code::kTableEntryError, code, values_.name);
     values_.method = kLanduseLineForm;
     values_.fixPointCount = 4;
     setLineFormDefaults();
@@ -404,8 +393,8 @@ void LanduseEntry::parseLine(DiagnosticsStream& log, const std::string& line, in
         for (int i = 1; complete && i <= 4; ++i) complete = nextNumber((*curve)[i]);
     if (complete && modelVariant == 2) complete = nextNumber(values_.RootDist) && nextNumber(values_.HReduDry);
     if (!complete) {
-        writeEntry(&log, "FATAL: landuse table code ", code, ": some values could not be read\n", line);
-        throw kLanduseTableError;
+        failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table code ", code,
+                      ": some values could not be read\n", line);
     }
     for (int i = 1; i <= 4; ++i)
         if (!isDayOfYear(values_.JulDays[i])) rejectDay(log, "JulDays", code, values_.JulDays[i]);
@@ -479,13 +468,11 @@ LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant) {
     std::string line;
     reader.cursor.readValue(in, "%d", &count, "number of land use entries in [landuse_table]", line);
     if (count < 0) {
-        writeEntry(&log, "FATAL: landuse table: negative number of entries ", count);
-        throw kLanduseTableError;
+        failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table: negative number of entries ", count);
     }
     if (const long long lines = linesLeft(in); count > lines) {
-        writeEntry(&log, "FATAL: landuse table: ", count, " entries announced, but only ", lines,
-                   " lines follow in the control file");
-        throw kLanduseTableError;
+        failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table: ", count,
+                      " entries announced, but only ", lines, " lines follow in the control file");
     }
     std::unique_ptr<LanduseEntry[]> table(new LanduseEntry[static_cast<std::size_t>(count) + 1]);
     table[0].code = count;
@@ -493,22 +480,20 @@ LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant) {
         LanduseEntry& entry = table[i];
         entry.code = i;
         if (!readEntryLine(in, line)) {
-            writeEntry(&log, "FATAL: landuse table: only ", i - 1, " of ", count,
-                       " entries found before the end of the file");
-            throw kLanduseTableError;
+            failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table: only ", i - 1, " of ", count,
+                          " entries found before the end of the file");
         }
         if (const char* methodName = blockMethod(line)) {
             std::string block = line + "\n";
             if (!completeBlock(in, block)) {
-                writeEntry(&log, "FATAL: landuse table entry ", i, ": the block is not closed by \"}\" before the end ",
-                           "of the file\n", block);
-                throw kLanduseTableError;
+                failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table entry ", i,
+                              ": the block is not closed by \"}\" before the end ", "of the file\n", block);
             }
             entry.parseBlock(log, block, methodName);
         } else {
             entry.parseLine(log, line, modelVariant);
         }
-        rejectRepeatedCode(log, table.get(), i, "landuse table", "land use", kLanduseTableError);
+        rejectRepeatedCode(log, table.get(), i, "landuse table", "land use", exit_code::kTableEntryError);
     }
     // Table-wide balance days: the first positive value of the entries.
     table[0].setJDVegetationResetForBalance(1);

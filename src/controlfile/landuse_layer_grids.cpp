@@ -15,9 +15,9 @@ namespace {
 int typePosition(ModelObject& reader, double value, int typeCount, int row, int column) {
     const int position = static_cast<int>(value);
     if (position == value && position >= 1 && position <= typeCount) return position;
-    writeEntry(reader.diagnostics, "FATAL: landuse grid cell (row ", row, ", column ", column, ") holds ", value,
-               ", which is no position of the multilayer-landuse table (1 to ", typeCount, ")");
-    throw 311;
+    failWithEntry(reader.diagnostics, exit_code::kLayerLanduseCode, "FATAL: landuse grid cell (row ", row, ", column ",
+                  column, ") holds ", value, ", which is no position of the multilayer-landuse table (1 to ", typeCount,
+                  ")");
 }
 
 // Calls visit(row, column, position) for every cell inside the zone grid and of

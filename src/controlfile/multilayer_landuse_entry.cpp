@@ -4,17 +4,14 @@
 #include <sstream>
 
 #include "controlfile/block_items.h"
-#include "framework/diagnostics_entry.h"
 #include "controlfile/table_definitions.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
 namespace {
-
-constexpr int kTypeError = 110;
-constexpr int kLayerCountError = 111;
-constexpr int kNoLayerList = 112;
 
 // An optional number item: absent keeps the default; an item that holds no
 // number, nan, inf or a value outside the key's declared range, or that has no
@@ -67,10 +64,10 @@ bool parseIntList(const std::string& text, const std::string& key, std::vector<i
 void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockText) {
     std::string ignored;
     if (findBlockItem(blockText, "Landuse_Layers", ignored) == BlockItem::Absent) {
-        writeEntry(&log, "FATAL: multiple landuse table: parameter Landuse_Layers not found ", blockText);
-        throw kNoLayerList;
+        failWithEntry(&log, exit_code::kLanduseLayersMissing,
+                      "FATAL: multiple landuse table: parameter Landuse_Layers not found ", blockText);
     }
-    readEntryCodeAndName(log, blockText, "multilayer_landuse_table", code, kTypeError, code, name);
+    readEntryCodeAndName(log, blockText, "multilayer_landuse_table", code, exit_code::kLayerTableEntry, code, name);
     codeAsRead = code;
     std::vector<int> codes;
     int count = 0;
@@ -79,9 +76,8 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
                           readOptionalNumber(blockText, "k_extinct", k_extinct, problem) &&
                           readOptionalNumber(blockText, "LAI_scale", LAI_scale, problem);
     if (!complete) {
-        writeEntry(&log, "FATAL: multilayer_landuse_table code ", code, ": some parameters could not be read\n",
-                   problem, blockText);
-        throw kTypeError;
+        failWithEntry(&log, exit_code::kLayerTableEntry, "FATAL: multilayer_landuse_table code ", code,
+                      ": some parameters could not be read\n", problem, blockText);
     }
     layerCodes = codes;
     originalLayerCodes = codes;
@@ -100,12 +96,11 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader) {
         writeEntry(&log,
                    "FATAL: multilayer_landuse_table: at least one multilayer-landuse type is needed, the count is ",
                    count);
-        throw kTypeError;
+        throw exit_code::kLayerTableEntry;
     }
     if (const long long lines = linesLeft(in); count > lines) {
-        writeEntry(&log, "FATAL: multilayer_landuse_table: ", count, " multilayer-landuse types announced, but only ",
-                   lines, " lines follow in the control file");
-        throw kTypeError;
+        failWithEntry(&log, exit_code::kLayerTableEntry, "FATAL: multilayer_landuse_table: ", count,
+                      " multilayer-landuse types announced, but only ", lines, " lines follow in the control file");
     }
     std::unique_ptr<MultilayerLanduseEntry[]> table(new MultilayerLanduseEntry[static_cast<std::size_t>(count) + 1]);
     table[0].code = count;
@@ -113,28 +108,27 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader) {
         MultilayerLanduseEntry& entry = table[i];
         entry.code = i;
         if (!readEntryLine(in, line)) {
-            writeEntry(&log, "FATAL: multilayer_landuse_table: only ", i - 1, " of ", count,
-                       " multilayer-landuse types found before the end of the file");
-            throw kTypeError;
+            failWithEntry(&log, exit_code::kLayerTableEntry, "FATAL: multilayer_landuse_table: only ", i - 1, " of ",
+                          count, " multilayer-landuse types found before the end of the file");
         }
         std::string block = line + "\n";
         const bool opensBlock =
             line.find('{') != std::string::npos || line.find("Landuse_Layers") != std::string::npos;
         if (opensBlock && !completeBlock(in, block)) {
-            writeEntry(&log, "FATAL: multilayer_landuse_table entry ", i,
-                       ": the block is not closed by \"}\" before the ", "end of the file\n", block);
-            throw kTypeError;
+            failWithEntry(&log, exit_code::kLayerTableEntry, "FATAL: multilayer_landuse_table entry ", i,
+                          ": the block is not closed by \"}\" before the ", "end of the file\n", block);
         }
         entry.parseBlock(log, block);
         const MultilayerLanduseEntry& previous = table[i - 1];
         if (i >= 2 && entry.layerCount != previous.layerCount) {
-            writeEntry(
-                &log, "FATAL: \nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n",
-                "(here: multilayer-landuse type ", entry.code, ": ", entry.layerCount,
-                " layers, but multilayer-landuse type ", previous.code, ": ", previous.layerCount, " layers)\n\n");
-            throw kLayerCountError;
+            failWithEntry(&log, exit_code::kLayerCounts,
+                          "FATAL: \nThe numbers of landuse layers has to be equal for all multilayer-landuse types\n",
+                          "(here: multilayer-landuse type ", entry.code, ": ", entry.layerCount,
+                          " layers, but multilayer-landuse type ", previous.code, ": ", previous.layerCount,
+                          " layers)\n\n");
         }
-        rejectRepeatedCode(log, table.get(), i, "multilayer_landuse_table", "multilayer-landuse type", kTypeError);
+        rejectRepeatedCode(log, table.get(), i, "multilayer_landuse_table", "multilayer-landuse type",
+                           exit_code::kLayerTableEntry);
     }
     return table.release();
 }

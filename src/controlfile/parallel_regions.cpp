@@ -37,9 +37,8 @@ int linkNumber(ModelObject& reader, Grid riverLinks, const std::string& fileName
     const double value = riverLinks[row][column];
     if (!(value > 0)) return -1;
     if (value < kFirstInvalidLink) return static_cast<int>(value);
-    writeEntry(reader.diagnostics, "FATAL: invalid river link ", value, " in ", fileName, " at row ", row, ", column ",
-               column, " (link numbers must lie below ", kFirstInvalidLink, ")");
-    throw 3;
+    failWithEntry(reader.diagnostics, exit_code::kZoneCodeRange, "FATAL: invalid river link ", value, " in ", fileName,
+                  " at row ", row, ", column ", column, " (link numbers must lie below ", kFirstInvalidLink, ")");
 }
 
 // Number of runs of one row of "MPIRegions" after its leading nodata cells,

@@ -148,15 +148,14 @@ void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables)
             if (!insideZoneGrid(reader, i, j)) continue;
             const double value = region[i][j];
             if (!(value >= 1 && value < kMaxRegionCode + 1.0)) {
-                writeEntry(diag, "FATAL: invalid region code in ", entry.fileName,
-                           "!\n (codes has to be between 1 and ", kMaxRegionCode, ")!\n");
-                throw 3;
+                failWithEntry(diag, exit_code::kZoneCodeRange, "FATAL: invalid region code in ", entry.fileName,
+                              "!\n (codes has to be between 1 and ", kMaxRegionCode, ")!\n");
             }
             const int code = static_cast<int>(value);
             if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
             if (static_cast<int>(codes.size()) == kMaxRegions) {
-                writeEntry(diag, "FATAL: too much zones in ", entry.fileName, ", (max. ", kMaxRegions, ")!\n");
-                throw 4;
+                failWithEntry(diag, exit_code::kTooManyZones, "FATAL: too much zones in ", entry.fileName, ", (max. ",
+                              kMaxRegions, ")!\n");
             }
             codes.push_back(code);
             maxCode = std::max(maxCode, code);

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <sstream>
 
 #include "controlfile/block_items.h"
 #include "controlfile/number_text.h"
-#include "controlfile/table_definitions.h"
 #include "controlfile/table_code_grid.h"
+#include "controlfile/table_definitions.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 #include "framework/stream_scan.h"
 
@@ -106,12 +107,11 @@ void reportReadFailure(DiagnosticsStream& diag, int code, const std::string& nam
 int readSoilCode(DiagnosticsStream& diag, const std::vector<std::string>& words, const std::string& text) {
     int code = 0;
     if (words.empty()) {
-        writeEntry(&diag, "FATAL: Soil table: line without a soil type code\n", text);
-        throw kSoilTableError;
+        failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: line without a soil type code\n", text);
     }
     if (!parseWholeNumber(words[0], code)) {
-        writeEntry(&diag, "FATAL: Soil table: soil type code \"", words[0], "\" is not a whole number\n", text);
-        throw kSoilTableError;
+        failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: soil type code \"", words[0],
+                      "\" is not a whole number\n", text);
     }
     return code;
 }
@@ -147,7 +147,7 @@ void SoilEntry::parseLine(DiagnosticsStream& diag, const std::string& line, int 
         }
     } catch (const EntryReadFailure& failure) {
         reportReadFailure(diag, code, name, failure, line);
-        throw kSoilTableError;
+        throw exit_code::kTableEntryError;
     }
     *this = SoilEntry(code, name, numbers[0], numbers[1], numbers[2], numbers[3]);
     diag_ = &diag;
@@ -217,8 +217,7 @@ void SoilEntry::readGrainSizeDist(const std::string& blockText) {
 void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
     diag_ = &diag;
     if (text.find("MultipleHorizons") == std::string::npos) {
-        writeEntry(&diag, "FATAL: soil table definition method unknown ", text);
-        throw kSoilTableError;
+        failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: soil table definition method unknown ", text);
     }
     const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
     SoilTypeValues& v = values_;
@@ -309,10 +308,10 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
         deriveLayerValues();
     } catch (const EntryReadFailure& failure) {
         reportReadFailure(diag, v.code, v.name, failure, text);
-        throw kSoilTableError;
+        throw exit_code::kTableEntryError;
     } catch (const std::bad_alloc&) {
         reportReadFailure(diag, v.code, v.name, EntryReadFailure{"layers", "too many layers"}, text);
-        throw kSoilTableError;
+        throw exit_code::kTableEntryError;
     }
 }
 
@@ -388,9 +387,8 @@ int SoilEntry::checkedLayer(int layer, const char* what) const {
         static_cast<std::size_t>(layer) < tables_.retentionWaterContents.size() &&
         static_cast<std::size_t>(layer) < values_.Par_n.size())
         return layer;
-    writeEntry(diag_, "FATAL: Soil table code ", values_.code, ": ", what, " layer ", layer,
-               " asked for, but the soil type has layers 0 to ", values_.layers);
-    throw kSoilTableError;
+    failWithEntry(diag_, exit_code::kTableEntryError, "FATAL: Soil table code ", values_.code, ": ", what, " layer ",
+                  layer, " asked for, but the soil type has layers 0 to ", values_.layers);
 }
 
 double SoilEntry::getParN(int layer) const { return values_.Par_n[checkedLayer(layer, "Par_n of")]; }
@@ -631,14 +629,12 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
     reader.cursor.readValue(reader.cursor.stream, "%s", &countText, "number of soil types in ", rest);
     int count = 0;
     if (!parseWholeNumber(countText, count) || count < 0) {
-        writeEntry(&diag, "FATAL: Soil table: the number of soil types \"", countText,
-                   "\" is not a whole number of 0 or more");
-        throw kSoilTableError;
+        failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: the number of soil types \"", countText,
+                      "\" is not a whole number of 0 or more");
     }
     if (const long long lines = linesLeft(reader.cursor.stream); count > lines) {
-        writeEntry(&diag, "FATAL: Soil table: ", count, " soil types announced, but only ", lines,
+        failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: ", count, " soil types announced, but only ", lines,
                    " lines follow in the control file");
-        throw kSoilTableError;
     }
     std::unique_ptr<SoilEntry[]> table(new SoilEntry[static_cast<std::size_t>(count) + 1]);
     table[0] = SoilEntry(count);
@@ -647,8 +643,7 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
     for (int i = 1; i <= count; ++i) {
         std::string text;
         if (!readEntryLine(reader.cursor.stream, text)) {
-            writeEntry(&diag, "FATAL: Soil table: the control file ends after ", i - 1, " of ", count, " soil types");
-            throw kSoilTableError;
+            failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: the control file ends after ", i - 1, " of ", count, " soil types");
         }
         SoilEntry& entry = table[i];
         if (isBlockStart(text)) {
@@ -658,22 +653,21 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
             text.pop_back();
             if (!closed) {
                 const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
-                writeEntry(&diag, "FATAL: Soil table entry ", i, " (code ", (words.empty() ? "" : words[0]),
-                           ", soil type ", (words.size() < 2 ? "" : words[1]),
-                           "): the block is not closed by \"}\" before the end of the control file\n", text);
-                throw kSoilTableError;
+                failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table entry ", i, " (code ",
+                              (words.empty() ? "" : words[0]), ", soil type ", (words.size() < 2 ? "" : words[1]),
+                              "): the block is not closed by \"}\" before the end of the control file\n", text);
             }
             entry.parseBlock(diag, text);
         } else {
             entry.parseLine(diag, text, modelVariant);
         }
         if (i >= 2 && entry.getLayerCount() != table[i - 1].getLayerCount()) {
-            writeEntry(&diag, "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type ",
-                       entry.getCode(), ": ", entry.getLayerCount(), " layers, but soil type ", table[i - 1].getCode(),
-                       ": ", table[i - 1].getLayerCount(), " layers)\n\n");
-            throw kSoilLayerCountError;
+            failWithEntry(&diag, exit_code::kSoilLayerCounts,
+                          "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type ",
+                          entry.getCode(), ": ", entry.getLayerCount(), " layers, but soil type ",
+                          table[i - 1].getCode(), ": ", table[i - 1].getLayerCount(), " layers)\n\n");
         }
-        rejectRepeatedCode(diag, table.get(), i, "Soil table", "soil type", kSoilTableError);
+        rejectRepeatedCode(diag, table.get(), i, "Soil table", "soil type", exit_code::kTableEntryError);
     }
     return table.release();
 }
@@ -683,6 +677,6 @@ void deleteSoilTable(SoilEntry* table) { delete[] table; }
 void checkSoilCodes(ModelObject& reader, int gridIndex, const SoilEntry* table) {
     if (gridIndex == 0) return;
     const CodeCheckTexts texts{"1.: checking soil type codes", "2.:replacing soil type codes ", "soil type",
-                               "is not present in the control file \n", kSoilCodeError};
+                               "is not present in the control file \n", exit_code::kSoilTypeCode};
     replaceCodesByPositions(reader, gridIndex, tableCodes(table), texts);
 }

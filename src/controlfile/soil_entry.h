@@ -26,11 +26,6 @@
 class DiagnosticsStream;
 class ModelObject;
 
-// Exit codes of the soil table.
-constexpr int kSoilTableError = 29;       // an entry cannot be read
-constexpr int kSoilLayerCountError = 30;  // entries with different numbers of layers
-constexpr int kSoilCodeError = 32;        // a "soil_types" cell without a valid table code
-
 constexpr int kSoilTableSteps = 30;        // suction steps of the retention and conductivity tables
 constexpr int kFreezingCurveSteps = 1000;  // steps of the freezing curves
 

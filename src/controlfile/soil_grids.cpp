@@ -3,10 +3,11 @@
 #include <string>
 
 #include "controlfile/derived_grid_files.h"
-#include "framework/catchment_cells.h"
 #include "controlfile/soil_entry.h"
+#include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
 
@@ -18,9 +19,9 @@ const SoilEntry& entryAt(ModelObject& reader, const SoilEntry* table, const Grid
     const double position = soilTypes.grid[row][column];
     const int count = table[0].getCode();
     if (position >= 1 && position < count + 1.0) return table[static_cast<int>(position)];
-    writeEntry(reader.diagnostics, "FATAL: soil type ", position, " in grid ", soilTypes.fileName, " at row ", row,
-               ", column ", column, " is no entry of the soil table (1 to ", count, ")");
-    throw kSoilCodeError;
+    failWithEntry(reader.diagnostics, exit_code::kSoilTypeCode, "FATAL: soil type ", position, " in grid ",
+                  soilTypes.fileName, " at row ", row, ", column ", column, " is no entry of the soil table (1 to ",
+                  count, ")");
 }
 
 // The rows of "root_depth1", or none (with a WARNING) when it is missing.

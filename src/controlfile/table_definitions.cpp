@@ -1,17 +1,15 @@
 #include "controlfile/table_definitions.h"
 
+#include "framework/exit_codes.h"
 #include "framework/value_range.h"
 
 namespace {
 
 using A = AcceptedValues;
 
-// Every failure while a table is read ends the run with this code.
-constexpr int kTableError = 29;
-
 ValueDefinition tableValue(const char* format, const char* name, const char* unit, AcceptedValues accepted,
                            const char* defaultValue, const char* meaning, const char* note = "",
-                           int exitCode = kTableError) {
+                           int exitCode = exit_code::kTableEntryError) {
     return {name, format, name, unit, accepted, defaultValue, meaning, note, exitCode};
 }
 
@@ -176,8 +174,6 @@ const SectionDefinition& soilTableKeys() {
 }
 
 const SectionDefinition& multilayerLanduseKeys() {
-    // Every failure while a multilayer type is read ends the run with this code.
-    constexpr int kTypeError = 110;
     static const SectionDefinition section{
         "[multilayer_landuse]",
         0,
@@ -185,11 +181,13 @@ const SectionDefinition& multilayerLanduseKeys() {
             tableValue("list", "Landuse_Layers", "", A::described("codes of [landuse_table] (otherwise exit 312)"), "",
                        "land use of each layer, layer 1 (the top) first; the same number of layers in every type "
                        "(exit 111)",
-                       "-9999: no land use in that layer", kTypeError),
+                       "-9999: no land use in that layer", exit_code::kLayerTableEntry),
             tableValue("%lf", "k_extinct", "", A::atLeast(0.0), "0.3",
-                       "extinction of the radiation passing a layer: exp(-k_extinct LAI)", "", kTypeError),
+                       "extinction of the radiation passing a layer: exp(-k_extinct LAI)", "",
+                       exit_code::kLayerTableEntry),
             tableValue("%lf", "LAI_scale", "s/m", A::atLeast(0.0), "10",
-                       "aerodynamic resistance added per unit of leaf area index above a layer", "", kTypeError),
+                       "aerodynamic resistance added per unit of leaf area index above a layer", "",
+                       exit_code::kLayerTableEntry),
         }};
     return section;
 }
@@ -207,11 +205,9 @@ const SectionDefinition& substanceCountLine() {
 }
 
 const SectionDefinition& substanceKeys() {
-    // A value of a substance line that cannot be read or lies outside its range.
-    constexpr int kTracerError = 56;
     const auto value = [](const char* format, const char* name, const char* unit, AcceptedValues accepted,
                           const char* meaning, const char* note = "") {
-        return tableValue(format, name, unit, accepted, "", meaning, note, kTracerError);
+        return tableValue(format, name, unit, accepted, "", meaning, note, exit_code::kTracerError);
     };
     static const SectionDefinition section{
         "[substance_transport]",
@@ -289,11 +285,9 @@ const SectionDefinition& irrigationTableValues() {
 }
 
 const SectionDefinition& externalCouplingValues() {
-    // Every value of the section that cannot be read or lies outside its range.
-    constexpr int kCouplingSettingsError = 10;
     const auto value = [](const char* format, const char* name, const char* unit, AcceptedValues accepted,
                           const char* defaultValue, const char* meaning, const char* note = "") {
-        return tableValue(format, name, unit, accepted, defaultValue, meaning, note, kCouplingSettingsError);
+        return tableValue(format, name, unit, accepted, defaultValue, meaning, note, exit_code::kSectionValueError);
     };
     static const SectionDefinition section{
         "[ExternalCoupling]",

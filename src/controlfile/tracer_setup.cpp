@@ -3,9 +3,10 @@
 #include <exception>
 #include <sstream>
 
-#include "framework/diagnostics_entry.h"
 #include "controlfile/table_definitions.h"
+#include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/failure_code.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
@@ -40,14 +41,15 @@ TracerSetup::~TracerSetup() = default;
 
 void TracerSetup::readSection() {
     cursor.stream.open(controlFileName);
-    if (!cursor.stream.is_open()) fatal(("FATAL: error opening " + controlFileName).c_str(), 28);
+    if (!cursor.stream.is_open()) fatal(("FATAL: error opening " + controlFileName).c_str(), exit_code::kControlFileOpen);
     cursor.findSection("[substance_transport]", true);
     int count = 0;
     readSectionRows(*this, {{substanceCountLine(), "count", &count}});
     tracerCount = count;
     if (count > kMaxTracers)
-        fatal("FATAL: not more than 9 tracer species are allowed at one time (they need a very lot of memory!)",
-              kTracerCountError);
+        failWithEntry(
+            diagnostics, exit_code::kTooManyTracers,
+            "FATAL: not more than 9 tracer species are allowed at one time (they need a very lot of memory!)");
     if (count > 0) {
         tracers.assign(static_cast<std::size_t>(count) + 1, TracerSpec{});
         for (int k = 1; k <= count; ++k) {
@@ -57,20 +59,20 @@ void TracerSetup::readSection() {
                 std::ostringstream text;
                 text << "FATAL: error reading parameters for tracer " << k
                      << ":\nno tracer line (may be, the number of tracers (" << count << ") is wrong?";
-                fatal(text.str().c_str(), kTracerKeywordError);
+                failWithEntry(diagnostics, exit_code::kTracerError, text.str().c_str());
             }
             readTracer(k, line);
             writeEntry(diagnostics, "done.");
         }
     }
     cursor.stream.close();
-    if (cursor.stream.fail()) fatal(("FATAL: error closing " + controlFileName).c_str(), 11);
+    if (cursor.stream.fail()) fatal(("FATAL: error closing " + controlFileName).c_str(), exit_code::kControlFileClose);
 }
 
 namespace {
 
 // The keys of one tracer line of "[substance_transport]": a key that is
-// missing or unreadable ends the reading (kTracerKeywordError).
+// missing or unreadable ends the reading (exit_code::kTracerError).
 class TracerLine {
 public:
     TracerLine(ModelObject& part, const std::string& line, int k, int tracerCount)
@@ -81,7 +83,7 @@ public:
     const std::string& parametersText() const { return parametersText_; }
 
     [[noreturn]] void fail(const std::string& text) const {
-        failWithEntry(part_.diagnostics, kTracerKeywordError, text.c_str());
+        failWithEntry(part_.diagnostics, exit_code::kTracerError, text.c_str());
     }
     // A flag given by a keyword or its "non_" form.
     int flag(const std::string& keyword, const char* ending) const {
@@ -187,7 +189,7 @@ void TracerSetup::readTracer(int k, const std::string& line) {
                  << " and substance #" << m << " have the same\nfirst 3 chars (lowercase) in its name ("
                  << tracer.name << " <-> " << tracers[static_cast<std::size_t>(m)].name
                  << ")\n\n--------------------------------------------------\n";
-            fatal(text.str().c_str(), kTracerNameError);
+            failWithEntry(diagnostics, exit_code::kTracerNames, text.str().c_str());
         }
 
     const TracerLine keys(*this, line, k, tracerCount);

@@ -18,9 +18,6 @@
 #include "framework/tracer_substance.h"
 
 // Exit codes of the tracer set-up.
-constexpr int kTracerKeywordError = 56;  // a keyword or value of a tracer line
-constexpr int kTracerCountError = 58;    // more than kMaxTracers tracers
-constexpr int kTracerNameError = 59;     // two tracers with the same short name
 constexpr int kMaxTracers = 9;
 
 class TracerSetup : public ModelObject {

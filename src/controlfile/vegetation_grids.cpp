@@ -15,6 +15,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
 
@@ -108,9 +109,8 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
             return entry.stack;
         }
         if (entry.stack) {
-            writeEntry(reader_.diagnostics, "FATAL: ", name, " holds a stack of levels 0 to ", entry.levels,
-                       ", but levels 0 to ", levels, " are needed");
-            throw kVegetationGridError;
+            failWithEntry(reader_.diagnostics, exit_code::kGridTableFull, "FATAL: ", name,
+                          " holds a stack of levels 0 to ", entry.levels, ", but levels 0 to ", levels, " are needed");
         }
         // A plain grid of this name (a standard grid) gets the stack behind it.
         entry.stack = reader_.matrix3d(entry.firstRow, entry.lastRow, 1, reader_.ncols, levels, reader_.nrows);
@@ -130,9 +130,9 @@ LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
     const int count = entryCount();
     int position = 0;
     if (toWholeNumber(value, position) && position >= 1 && position <= count) return &landuseTable_[position];
-    writeEntry(reader_.diagnostics, "FATAL: land use layer ", layer, " holds ", value, " at row ", row, ", column ",
-               column, ", which is no position of the land use table (1 to ", count, ")");
-    throw kLanduseCodeError;
+    failWithEntry(reader_.diagnostics, exit_code::kLanduseCode, "FATAL: land use layer ", layer, " holds ", value,
+                  " at row ", row, ", column ", column, ", which is no position of the land use table (1 to ", count,
+                  ")");
 }
 
 double VegetationGrids::elevation(int row, int column) const { return reader_.gridTable[2].grid[row][column]; }
@@ -176,16 +176,15 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
     if (!reader_.gridTable[2].grid) {
-        writeEntry(reader_.diagnostics, "FATAL: the elevation model (grid-table entry 2) is missing; the land-use ",
-                   "parameter grids need it");
-        throw kVegetationInputMissing;
+        failWithEntry(reader_.diagnostics, exit_code::kGridMissing,
+                      "FATAL: the elevation model (grid-table entry 2) is missing; the land-use ",
+                      "parameter grids need it");
     }
     const int albedoIndex = reader_.findGrid("albedo", false);
     if (albedoIndex == 0) {
-        writeEntry(reader_.diagnostics,
-                   "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be ",
-                   "read in as standard or variable grid (there, it can be created automatically)");
-        throw kVegetationGridError;
+        failWithEntry(reader_.diagnostics, exit_code::kGridTableFull,
+                      "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be ",
+                      "read in as standard or variable grid (there, it can be created automatically)");
     }
     albedo_ = reader_.gridTable[albedoIndex].grid;
     regions_ = reader_.optionalGrid("MPIRegions");
@@ -489,10 +488,10 @@ void VegetationGrids::connect() {
     if (!dynamicPhenology_ || temperature_) return;
     const int index = reader_.findGrid("temperature", false);
     if (index == 0) {
-        writeEntry(reader_.diagnostics, "FATAL: could not find grid with label \"temperature\". \nThis grid must be ",
-                   "present (either by interpolating ", "or by reading or as standard grid) ",
-                   "for using dynamic phenology");
-        throw kVegetationInputMissing;
+        failWithEntry(reader_.diagnostics, exit_code::kGridMissing,
+                      "FATAL: could not find grid with label \"temperature\". \nThis grid must be ",
+                      "present (either by interpolating ", "or by reading or as standard grid) ",
+                      "for using dynamic phenology");
     }
     temperature_ = reader_.gridTable[index].grid;
 }

@@ -47,10 +47,6 @@ class ModelObject;
 class LanduseEntry;
 struct LanduseLayers;
 
-// Exit codes.
-constexpr int kVegetationGridError = 12;     // no free grid-table entry, "albedo" missing
-constexpr int kVegetationInputMissing = 33;  // "temperature" missing with dynamic phenology
-
 class VegetationGrids {
 public:
     // The per-layer grids, in the order in which they are created for a layer.

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/exit_codes.h"
+
 namespace {
 
 using A = AcceptedValues;
@@ -68,14 +70,12 @@ const SectionDefinition& evapotranspirationSection() {
 }
 
 const SectionDefinition& evapotranspirationLineValues() {
-    // The code of the section's own checks of these values.
-    constexpr int kSectionValueError = 10;
     static const SectionDefinition section{
         "[evapotranspiration]",
         0,
         {
             {"c0", "%lf", "c0", "1/1", A::described("0.05..0.5 (exit 10)"), "",
-             "line 26: diffuse share of the clear-sky radiation", "", kSectionValueError},
+             "line 26: diffuse share of the clear-sky radiation", "", exit_code::kSectionValueError},
             {"c1", "%lf", "c1", "", A::any(), "0", "line 26: factor of s (c0 + c1 + c2 + c3 = 1 within 0.01, exit 10)"},
             {"c2", "%lf", "c2", "", A::any(), "0", "line 26: factor of s^2"},
             {"c3", "%lf", "c3", "", A::any(), "0", "line 26: factor of s^3"},
@@ -88,7 +88,7 @@ const SectionDefinition& evapotranspirationLineValues() {
             {"a", "%lf", "a", "1/1", A::any(), "0", "line 28: clear-sky transmissivity a + b cos(day of the year)"},
             {"b", "%lf", "b", "1/1", A::any(), "0", "line 28: its seasonal amplitude"},
             {"dayFraction", "%lf", "dayFraction", "1/1", A::described("0..1 (exit 10)"), "",
-             "line 31: share of the amplitude by day", "", kSectionValueError},
+             "line 31: share of the amplitude by day", "", exit_code::kSectionValueError},
             {"annualVariability", "%lf", "annualVariability", "", A::any(), "",
              "line 31: annual variability of the amplitude"},
         }};

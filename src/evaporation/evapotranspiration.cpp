@@ -10,6 +10,7 @@
 #include "framework/application_parts.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/zone_statistic.h"
@@ -50,7 +51,7 @@ void Evapotranspiration::checkTransmissivity() {
     std::ostringstream text;
     text << "FATAL: the clear-sky transmissivity a + b cos(day) of " << headingBuffer << " (a = " << p.a
          << ", b = " << p.b << ") leaves the range above 0 up to 1 on some days of the year";
-    fail(text.str(), kSectionValueError);
+    fail(text.str(), exit_code::kSectionValueError);
 }
 
 Evapotranspiration::~Evapotranspiration() { releaseAll(); }
@@ -118,7 +119,7 @@ void Evapotranspiration::initLakeModel(const std::string& section) {
                  "\nLAKE-grid was found, but no POND-Grid. For using lakes," +
                  "\nboth grids as well as the MAXPOND grid must be present." +
                  "\n\n=======================================\n",
-             28);
+             exit_code::kControlFileOpen);
     lake_.checkInitializationMethod(*this, section);
 }
 

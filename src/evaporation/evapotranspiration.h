@@ -42,13 +42,6 @@ struct SectionDefinition;
 
 class Evapotranspiration : public Submodel {
 public:
-    // Exit codes of the submodel.
-    static constexpr int kSectionValueError = 10;  // coefficients, fractions, method
-    static constexpr int kLayeredSingleLayerMethod = 44;
-    static constexpr int kMonthlyValuesMissing = 45;
-    static constexpr int kInputMissing = 46;
-    static constexpr int kLanduseMissing = 31;  // a catchment cell without land use where one is needed
-
     // Reads "[evapotranspiration]" and, when switched on, binds the input
     // grids and creates its own grids and statistics. A failure is thrown:
     // the exit code (103 for a failure without a code).

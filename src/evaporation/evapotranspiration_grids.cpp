@@ -4,9 +4,10 @@
 
 #include "controlfile/landuse_entry.h"
 #include "controlfile/multilayer_landuse_entry.h"
-#include "evaporation/potential_evaporation_formulas.h"
 #include "evaporation/evapotranspiration.h"
+#include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_table_entry.h"
 #include "framework/zone_statistic.h"
 
@@ -41,14 +42,14 @@ void Evapotranspiration::bindInputGrids() {
              << "Evapotranspiration requires at least one of the following entities\n"
              << "erlative sunshine duration (SSD, in 1/1)  or global radiation  (RG, in Wh/m^2).\n"
              << "or net radiation (RN, in Wh/m^2) (either RG or RN!)\n" << kInputRule;
-        fail(text.str(), kInputMissing);
+        fail(text.str(), exit_code::kInputMissing);
     }
     if (usesHumidity && !grids_.hasHumidity && !grids_.hasVapourPressure) {
         std::ostringstream text;
         text << "FATAL: ---------------------------- ERROR ---------------------------------------\n"
              << "Evapotranspiration requires at least one of the following entities\n"
              << "vapor pressure (e, in mbar) or relative air humidity (RLF, in 1/1).\n" << kInputRule;
-        fail(text.str(), kInputMissing);
+        fail(text.str(), exit_code::kInputMissing);
     }
 
     grids_.temperature = p.method == 4 ? bindRequired("temperature_14")
@@ -106,7 +107,7 @@ void Evapotranspiration::checkLanduseCells() {
         text << "FATAL: the catchment cell (row " << row << ", column " << col << ") has no land use in "
              << (hamon ? "\"landuse1\"" : "\"landuse\"") << " (" << value << "); " << headingBuffer
              << " needs one for every catchment cell with method " << p.method;
-        fail(text.str(), kLanduseMissing);
+        fail(text.str(), exit_code::kLanduseCode);
     });
     // What the step takes of a class is the same for all its cells: taken
     // here once per class, not per cell and step.

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "controlfile/number_text.h"
-#include "evaporation/potential_evaporation_formulas.h"
+#include "evaporation/evaporation_definitions.h"
 #include "evaporation/evapotranspiration.h"
+#include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "evaporation/evaporation_definitions.h"
+#include "framework/exit_codes.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
 
@@ -64,8 +65,7 @@ void wrapMonths(double* values) {
 
 void Evapotranspiration::fail(const std::string& text, int code) {
     // As a C string, so that the stream takes the level word off for its file.
-    writeEntry(diagnostics, text.c_str());
-    throw code;
+    failWithEntry(diagnostics, code, text.c_str());
 }
 
 void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
@@ -86,7 +86,7 @@ void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
                 "Vegetation. Actual parameters: method: "
              << p.method << ", number of layers: " << p.layerCount << "\n" << kRule;
-        fail(text.str(), kLayeredSingleLayerMethod);
+        fail(text.str(), exit_code::kUnknownMode);
     }
     if (p.method >= 2 && timeStepMinutes < 1440.0 && diagnostics)
         writeEntry(diagnostics, "WARNING: ", kModelError,
@@ -170,7 +170,7 @@ void Evapotranspiration::readTemperatureCycle(EvapotranspirationParameters& p) {
     double fractions[2] = {};
     if (readLineValues("dayFraction annualVariability", fractions, {"dayFraction", "annualVariability"}, true) < 2)
         fail("FATAL: error reading fraction for temperature amplitude for day/night\nor the annual variability\n",
-             kSectionValueError);
+             exit_code::kSectionValueError);
     p.dayFraction = fractions[0];
     p.annualVariability = fractions[1];
 }
@@ -206,7 +206,7 @@ void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {
         std::ostringstream text;
         text << "FATAL: " << kModelError << "there have to be 12 (monthly) values for the " << names[list][0]
              << " for \n" << names[list][1] << " in the control file.\n" << kRule;
-        fail(text.str(), kMonthlyValuesMissing);
+        fail(text.str(), exit_code::kMonthlyValuesMissing);
     };
     std::string line;
     while (list < 2) {
@@ -248,14 +248,14 @@ void Evapotranspiration::checkCoefficients(EvapotranspirationParameters& p) {
                 "of the temperature amplitude between day and night\nhas to be done in a way that the fraction for "
                 "the bright day is between 0..1\nread: amplitude_fraction_day: "
              << p.dayFraction << "\n" << kRule;
-        fail(text.str(), kSectionValueError);
+        fail(text.str(), exit_code::kSectionValueError);
     }
     p.nightFraction = 1.0 - p.dayFraction;
     if (p.c[0] < 0.05 || p.c[0] > 0.5) {
         std::ostringstream text;
         text << "FATAL: fraction of diffuse radiation is too " << (p.c[0] < 0.05 ? "small: " : "large: ") << p.c[0]
              << " (should be 0.05 ... 0.5)\n";
-        fail(text.str(), kSectionValueError);
+        fail(text.str(), exit_code::kSectionValueError);
     }
     const double sum = p.c[0] + p.c[1] + p.c[2] + p.c[3];
     if (std::fabs(sum - 1.0) > 0.01) {
@@ -264,7 +264,7 @@ void Evapotranspiration::checkCoefficients(EvapotranspirationParameters& p) {
                 "ergeben\n"
              << " derzeitige Summe: " << p.c[0] << " + " << p.c[1] << " + " << p.c[2] << " + " << p.c[3] << " = "
              << sum;
-        fail(text.str(), kSectionValueError);
+        fail(text.str(), exit_code::kSectionValueError);
     }
     const ThresholdStatus status = sunshineThreshold(p.cs, p.threshold);
     if (status != ThresholdStatus::Found) {
@@ -272,22 +272,24 @@ void Evapotranspiration::checkCoefficients(EvapotranspirationParameters& p) {
         values << "CS[0]=" << p.cs[0] << ", CS[1]=" << p.cs[1] << ", CS[2]=" << p.cs[2] << ", CS[3]=" << p.cs[3]
                << "\n\n";
         if (status == ThresholdStatus::NoRelation)
-            fail("FATAL: The coefficients for sunshine duration modelling are wrong!\nThere must be at minimum a "
-                 "linear relationship\nbetween radiation and sunshine duration\n" +
-                     values.str(),
-                 kSectionValueError);
-        fail("FATAL: \n----------------------------!! Error !! -----------------------\nThe coefficients for "
-             "sunshine duration modelling are wrong!\nNo null point (root) was found between 0 and 1!\n" +
-                 values.str() +
-                 "use e.g.: CS[0]=0.072, CS[1]=-0.808, CS[2]=1.749, CS[3]=-0.239\n"
-                 "----------------------------------------------------------------",
-             kSectionValueError);
+            fail(
+                "FATAL: The coefficients for sunshine duration modelling are wrong!\nThere must be at minimum a "
+                "linear relationship\nbetween radiation and sunshine duration\n" +
+                    values.str(),
+                exit_code::kSectionValueError);
+        fail(
+            "FATAL: \n----------------------------!! Error !! -----------------------\nThe coefficients for "
+            "sunshine duration modelling are wrong!\nNo null point (root) was found between 0 and 1!\n" +
+                values.str() +
+                "use e.g.: CS[0]=0.072, CS[1]=-0.808, CS[2]=1.749, CS[3]=-0.239\n"
+                "----------------------------------------------------------------",
+            exit_code::kSectionValueError);
     }
     // The daily amplitude shrinks with elevation by exp(-z / scale height).
     if (p.method == 1 && timeStepMinutes > 720.0 && !(p.amplitudeScaleHeight > 0.0)) {
         std::ostringstream text;
         text << "FATAL: the scale height of the daily temperature amplitude in " << headingBuffer << " is "
              << p.amplitudeScaleHeight << " m; Penman-Monteith on steps longer than 720 minutes needs it above 0";
-        fail(text.str(), kSectionValueError);
+        fail(text.str(), exit_code::kSectionValueError);
     }
 }

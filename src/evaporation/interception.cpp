@@ -14,6 +14,7 @@
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
@@ -126,8 +127,8 @@ void Interception::releaseAll() noexcept {
 }
 
 void Interception::fail(const std::string& text, int code) {
-    writeEntry(diagnostics, text.c_str());
-    throw code;
+    // As a C string, so that the stream takes the level word off for its file.
+    failWithEntry(diagnostics, code, text.c_str());
 }
 
 void Interception::construct() {
@@ -248,19 +249,22 @@ void Interception::bindInputGrids() {
     if (p.canopyEnergyBalance) {
         grids_.albedo = optionalGrid("albedo");
         if (!grids_.albedo)
-            fail("FATAL: Albedo not available in advanced snow interception model with canopy energy balance "
-                 "(should be available when an extended snow model is used)",
-                 kCanopyEnergyGridMissing);
+            fail(
+                "FATAL: Albedo not available in advanced snow interception model with canopy energy balance "
+                "(should be available when an extended snow model is used)",
+                exit_code::kCanopyEnergyGridMissing);
         grids_.snowStorageTotal = optionalGrid("snow_storage_total");
         if (!grids_.snowStorageTotal)
-            fail("FATAL: total snow storage not available in advanced snow interception model with canopy energy "
-                 "balance (use any snow model to have this grid been created for you)",
-                 kCanopyEnergyGridMissing);
+            fail(
+                "FATAL: total snow storage not available in advanced snow interception model with canopy energy "
+                "balance (use any snow model to have this grid been created for you)",
+                exit_code::kCanopyEnergyGridMissing);
         grids_.surfaceTemperature = optionalGrid("surftemp");
         if (!grids_.surfaceTemperature)
-            fail("FATAL: snow surface temperatur not available in advanced snow interception model with canopy "
-                 "energy balance (in snow model, an energy balance approach should be used)",
-                 kCanopyEnergyGridMissing);
+            fail(
+                "FATAL: snow surface temperatur not available in advanced snow interception model with canopy "
+                "energy balance (in snow model, an energy balance approach should be used)",
+                exit_code::kCanopyEnergyGridMissing);
     }
     if (!elevationModel) bindRequired("[elevation_model]");
 }

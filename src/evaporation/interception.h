@@ -40,10 +40,6 @@ struct StatisticFileRecord;
 
 class Interception : public Submodel {
 public:
-    // Exit codes of the submodel.
-    static constexpr int kCanopyEnergyGridMissing = 1160;
-    static constexpr int kUnsupportedMethod = 1161;
-
     using CanopyGrid = interception_canopy::CanopyGrid;
 
     // Reads "[interception_model]" (required, exit 17 without it) and, when

@@ -47,10 +47,9 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
     try {
         try {
             if (argc < 2 || position < 1 || position >= argc) {
-                writeEntry(diagnostics,
-                           "FATAL: \nusage: korvovcz<32|64> <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]] "
-                           "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n");
-                throw 2;
+                failWithEntry(diagnostics, exit_code::kUsage,
+                              "FATAL: \nusage: korvovcz<32|64> <1.cntrl-file> [<2.cntrl-file> ... [n.cntrl-file]] "
+                              "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n");
             }
             controlFileName_ = argv[position];
             startFileRegistry();
@@ -73,8 +72,7 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
             finishFileRegistry();
         } catch (const std::exception& failure) {
             // A failure that is not an integer (no memory, a library error).
-            writeEntry(diagnostics, "FATAL: ", failure.what());
-            throw 103;
+            failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: ", failure.what());
         }
     } catch (int code) {
         writeEntry(diagnostics, "FATAL: exceptions in ModellApplication::init() caught!");
@@ -115,8 +113,7 @@ void Application::createGridTable() {
         gridTable_ = std::make_unique<GridTable>();
         statisticRecords_.assign(kStatisticFileRecordTableSize, StatisticFileRecord{});
     } catch (const std::bad_alloc&) {
-        writeEntry(diagnostics, "FATAL: no free grid found in memory(1) \n");
-        throw 1;
+        failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: no free grid found in memory(1) \n");
     }
 }
 
@@ -135,8 +132,7 @@ void Application::readControlFile() {
                                                 kStatisticFileRecordNumber, gridTable_->entries());
     if (!reader_) {
         // The factory of a run always has one.
-        writeEntry(diagnostics, "FATAL: no control-file reader for ", controlFileName_);
-        throw 103;
+        failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: no control-file reader for ", controlFileName_);
     }
     for (bool done = false; !done;) reader_->readNextStage(done);
     reader_->createGridStatistics();
@@ -145,11 +141,10 @@ void Application::readControlFile() {
     // Every part writes its progress line when the step count is a multiple
     // of the output control: 0 would divide by zero.
     if (settings_.outputControl < 1) {
-        writeEntry(diagnostics,
-                   "FATAL: error in control file, [output_interval]; the output control (steps between "
-                   "progress lines) must be 1 or more, not ",
-                   settings_.outputControl);
-        throw 17;
+        failWithEntry(diagnostics, exit_code::kControlFileError,
+                      "FATAL: error in control file, [output_interval]; the output control (steps between "
+                      "progress lines) must be 1 or more, not ",
+                      settings_.outputControl);
     }
     reader_->setActive(1);
 }
@@ -162,8 +157,8 @@ void Application::createInterpolators() {
         // The interpolator registers its result grid in the first free entry.
         const int index = firstFreeGridIndex(gridTable_->entries());
         if (index >= kGridTableLimit) {
-            writeEntry(diagnostics, "FATAL: no more free grids in memeory, (max. ", kGridTableLimit, ")!\n");
-            throw 12;
+            failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no more free grids in memeory, (max. ",
+                          kGridTableLimit, ")!\n");
         }
         const std::string& name = settings_.meteoNames.at(static_cast<std::size_t>(i));
         interpolators_[i] = factory_->createInterpolator(partArguments(name.c_str()), name, index);

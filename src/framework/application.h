@@ -35,9 +35,10 @@
 
 #include "framework/application_parts.h"
 #include "framework/calendar.h"
+#include "framework/exit_codes.h"
+#include "framework/grid_memory.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "framework/grid_memory.h"
 #include "framework/stage_clock.h"
 #include "framework/statistic_file_record.h"
 
@@ -86,8 +87,7 @@ public:
     static constexpr std::sig_atomic_t kNoInterrupt = 0;
     static constexpr std::sig_atomic_t kInterruptPending = 1;
     static constexpr std::sig_atomic_t kTerminationPending = 2;
-    static constexpr std::sig_atomic_t kStopWithSaving = 99;
-    static constexpr int kStoppedByUser = 98;  // Ctrl-C choice 2
+    static constexpr std::sig_atomic_t kStopWithSaving = exit_code::kStoppedAfterResults;
 
 private:
     // Start-up, in this order.

@@ -5,10 +5,11 @@
 #include <iomanip>
 #include <istream>
 
+#include "framework/application.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
-#include "framework/application.h"
+#include "framework/exit_codes.h"
 
 namespace {
 
@@ -24,12 +25,11 @@ int Application::run() {
         try {
             timeLoop();
         } catch (const std::exception& failure) {
-            writeEntry(diagnostics, "FATAL: ", failure.what());
-            throw 103;
+            failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: ", failure.what());
         }
     } catch (int code) {
         writeEntry(diagnostics, "FATAL: Exception in Modellapplication::run() caught!");
-        if (code == kStoppedByUser)
+        if (code == exit_code::kStoppedByUser)
             abandonParts();
         else
             shutDownAfterFailure(true);
@@ -37,7 +37,7 @@ int Application::run() {
     }
     // A Ctrl-C still pending after the last step came too late to be asked
     // about: the run itself ended normally.
-    return interruptState == kStopWithSaving ? kStopWithSaving : 0;
+    return interruptState == kStopWithSaving ? exit_code::kStoppedAfterResults : 0;
 }
 
 void Application::timeLoop() {
@@ -88,8 +88,8 @@ void Application::answerInterrupt() {
             stopAfterThisStep();
             break;
         case 2:
-            writeEntry(diagnostics, "WARNING: program manually killed by pressing Ctrl-C and selecting 2!");
-            throw kStoppedByUser;
+            failWithEntry(diagnostics, exit_code::kStoppedByUser,
+                          "WARNING: program manually killed by pressing Ctrl-C and selecting 2!");
         case 3:
             if (const int failure = flushAllOutputs()) throw failure;
             break;

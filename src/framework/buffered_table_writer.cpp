@@ -35,7 +35,7 @@ void BufferedTableWriter::fail(const std::string& text, int code) {
 void BufferedTableWriter::openFile(const char* mode) {
     if (file_) return;
     file_ = std::fopen(outputTarget(fileName_, "table", RunFileKind::Other, mode[0] != 'w').c_str(), mode);
-    if (!file_) fail("FATAL: error opening \n" + fileName_, 15);
+    if (!file_) fail("FATAL: error opening \n" + fileName_, exit_code::kStatisticCreate);
 }
 
 void BufferedTableWriter::checkWritten() {
@@ -44,7 +44,7 @@ void BufferedTableWriter::checkWritten() {
     if (std::fflush(file_) != 0 || std::ferror(file_)) {
         std::fclose(file_);
         file_ = nullptr;
-        fail("FATAL: error writing " + fileName_, 18);
+        fail("FATAL: error writing " + fileName_, exit_code::kWriteError);
     }
 }
 
@@ -53,7 +53,7 @@ void BufferedTableWriter::closeFile() {
     checkWritten();
     const int closed = std::fclose(file_);
     file_ = nullptr;
-    if (closed != 0) fail("FATAL: cannot close " + fileName_, 16);
+    if (closed != 0) fail("FATAL: cannot close " + fileName_, exit_code::kStatisticClose);
 }
 
 void BufferedTableWriter::flush() {

@@ -4,8 +4,8 @@
 #include "framework/diagnostics_stream.h"
 
 void ControlFileCursor::keyNotFound(const std::string& label, const std::string& name) {
-    writeEntry(diagnostics_, "FATAL: error in control file, ", label, "; ", name, "not found!");
-    throw 17;
+    failWithEntry(diagnostics_, exit_code::kControlFileError, "FATAL: error in control file, ", label, "; ", name,
+                  "not found!");
 }
 
 int ControlFileCursor::readTwoValues(std::istream& from, const char* format, ScanTarget first, ScanTarget second,
@@ -35,19 +35,13 @@ void ControlFileCursor::open(const std::string& name, const char* message, int e
     stream.close();
     stream.clear();
     stream.open(name, std::ios::in | std::ios::binary);
-    if (!stream.is_open()) {
-        writeEntry(diagnostics_, message, name);
-        throw exitCode;
-    }
+    if (!stream.is_open()) failWithEntry(diagnostics_, exitCode, message, name);
 }
 
 void ControlFileCursor::close() {
     stream.clear();
     stream.close();
-    if (stream.fail()) {
-        writeEntry(diagnostics_, "FATAL: error closing ", fileName_);
-        throw 11;
-    }
+    if (stream.fail()) failWithEntry(diagnostics_, exit_code::kControlFileClose, "FATAL: error closing ", fileName_);
 }
 
 bool ControlFileCursor::findSection(const std::string& name, bool required) {

@@ -8,6 +8,7 @@
 #include <istream>
 #include <string>
 
+#include "framework/exit_codes.h"
 #include "framework/stream_scan.h"
 
 class DiagnosticsStream;
@@ -28,7 +29,8 @@ public:
     // Opens the file (the control file or its intern copy) into `stream` from
     // its start, closing what it held. A file that cannot be opened ends the
     // run with "<message><fileName>" and exitCode.
-    void open(const std::string& fileName, const char* message = "FATAL: error opening ", int exitCode = 28);
+    void open(const std::string& fileName, const char* message = "FATAL: error opening ",
+              int exitCode = exit_code::kControlFileOpen);
     // Closes `stream`; a failure ends the run with "FATAL: error closing
     // <the control file's name>", exit 11.
     void close();

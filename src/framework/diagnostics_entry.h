@@ -8,6 +8,7 @@
 #define KORVO_FRAMEWORK_DIAGNOSTICS_ENTRY_H
 
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 
 // The parts followed by the end mark, when there is a stream.
 template <typename... Parts>
@@ -15,7 +16,7 @@ void writeEntry(DiagnosticsStream* diagnostics, const Parts&... parts) {
     if (diagnostics) (*diagnostics << ... << parts) << DiagnosticsStream::kEndEntry;
 }
 
-// writeEntry, then throws code.
+// writeEntry, then throws code (one of exit_codes.h).
 template <typename... Parts>
 [[noreturn]] void failWithEntry(DiagnosticsStream* diagnostics, int code, const Parts&... parts) {
     writeEntry(diagnostics, parts...);

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "framework/exit_codes.h"
+
 namespace {
 
 struct Prefix {
@@ -68,7 +70,7 @@ void DiagnosticsStream::openDefaultFile() {
     if (file_.is_open()) return;
     *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
               << "Error opening diagnostics output file " << fileName_ << "\n";
-    throw 320;
+    throw exit_code::kDiagnosticsFile;
 }
 
 void DiagnosticsStream::open() {

@@ -13,8 +13,8 @@
 // a library error) gets its FATAL entry here, "<heading><its text>", so that
 // no failure ends the run without one.
 template <class Operation>
-int failureCode(DiagnosticsStream* diagnostics, Operation&& operation, const char* heading = "FATAL: ",
-                int otherCode = 103) {
+int failureCode(DiagnosticsStream* diagnostics, Operation&& operation,
+                const char* heading = "FATAL: ", int otherCode = exit_code::kOtherFailure) {
     try {
         operation();
         return 0;
@@ -40,7 +40,7 @@ void throwFailureCode(DiagnosticsStream* diagnostics, Operation&& operation, con
 // holds so far (its destructor will not run) and the code is thrown on.
 template <class Construct, class Release>
 void constructOrRelease(DiagnosticsStream* diagnostics, Construct&& construct, Release&& release,
-                        const char* heading = "FATAL: ", int otherCode = 103) {
+                        const char* heading = "FATAL: ", int otherCode = exit_code::kOtherFailure) {
     const int code = failureCode(diagnostics, construct, heading, otherCode);
     if (code == 0) return;
     release();

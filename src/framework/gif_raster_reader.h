@@ -12,7 +12,10 @@
 
 #include "framework/grid.h"
 
-// A GIF that cannot be decoded; what() is the reason.
+// A GIF that cannot be decoded; what() is the reason. An internal signal of
+// the decoder, which knows no diagnostics stream: the grid reading that calls
+// it (readGifIntoGrid) catches it at once and fails with its FATAL entry and
+// exit_code::kGridRead, naming the file.
 class GifFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

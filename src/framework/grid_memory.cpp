@@ -146,13 +146,13 @@ void releaseSpanGrid(const SpanGrid& span) {
 Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
     checkMatrixBounds(1, rows, lastColumn);
     if (static_cast<std::int64_t>(lastColumn) * 8 + kBlockOverhead > kMaxChunkBytes)
-        fatal("FATAL: too long matrix rows", 1);
+        failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: too long matrix rows");
     SpanGrid span;
     span.ranges = ranges;
     span.rows = rows;
     span.lastColumn = lastColumn;
     Grid grid = new (std::nothrow) double*[pointerSlots(rows, rows)]();
-    if (!grid) fatal("FATAL: memory allocation error 1 in matrix()", 1);
+    if (!grid) failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error 1 in matrix()");
 #if defined(KORVO_ROWS_APART)
     for (int r = 1; r <= rows; ++r) {
         const RowRange columns = spanColumns(span, r, span.lastColumn);
@@ -169,7 +169,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
         if (!row) {
             releaseSpanGrid(span);
             delete[] grid;
-            fatal("FATAL: memory allocation error 2 in matrix()", 1);
+            failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error 2 in matrix()");
         }
         grid[r] = static_cast<double*>(row) - columns.first;
     }
@@ -184,7 +184,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
         span.block = static_cast<double*>(allocateBlock(span.bytes));
         if (!span.block) {
             delete[] grid;
-            fatal("FATAL: memory allocation error 2 in matrix()", 1);
+            failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error 2 in matrix()");
         }
     }
     std::size_t offset = 0;
@@ -203,7 +203,7 @@ Grid GridMemory::spanMatrix(const RowRange* ranges, int rows, int lastColumn) {
     } catch (...) {
         releaseSpanGrid(span);
         delete[] grid;
-        fatal("FATAL: memory allocation error 1 in matrix()", 1);
+        failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error 1 in matrix()");
     }
     return grid;
 }
@@ -243,12 +243,10 @@ RowRange GridMemory::storedColumns(const double* const* grid, int row, int lastC
     return columns;
 }
 
-void GridMemory::fatal(const char* text, int code) { failWithEntry(diagnostics, code, text); }
-
 void GridMemory::checkMatrixBounds(int firstRow, int lastRow, int lastColumn) {
     if (firstRow >= 0 && lastColumn >= 0) return;
-    failWithEntry(diagnostics, 1, "FATAL: invalid matrix bounds: rows ", firstRow, " to ", lastRow, ", last column ",
-                  lastColumn);
+    failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: invalid matrix bounds: rows ", firstRow, " to ", lastRow,
+                  ", last column ", lastColumn);
 }
 
 // Chunked placement of the rows firstRow..lastRow of (lastColumn + 1) doubles.
@@ -260,7 +258,8 @@ void GridMemory::checkMatrixBounds(int firstRow, int lastRow, int lastColumn) {
 // 523, 261, 130 and 86 rows.
 std::vector<std::pair<int, int>> GridMemory::matrixChunks(int firstRow, int lastRow, int lastColumn) {
     const std::int64_t rowBytes = (static_cast<std::int64_t>(lastColumn) + 1) * 8;
-    if (rowBytes + kBlockOverhead > kMaxChunkBytes) fatal("FATAL: too long matrix rows", 1);
+    if (rowBytes + kBlockOverhead > kMaxChunkBytes)
+        failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: too long matrix rows");
     std::vector<std::pair<int, int>> chunks;
     if (lastRow < firstRow) return chunks;
 
@@ -292,7 +291,7 @@ Grid GridMemory::matrix(int firstRow, int lastRow, int /*firstColumn*/, int last
     checkMatrixBounds(firstRow, lastRow, lastColumn);
     const std::vector<std::pair<int, int>> chunks = matrixChunks(firstRow, lastRow, lastColumn);
     Grid rows = new (std::nothrow) double*[pointerSlots(pointerCount, lastRow)]();
-    if (!rows) fatal("FATAL: memory allocation error 1 in matrix()", 1);
+    if (!rows) failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error 1 in matrix()");
 
     const std::size_t columns = static_cast<std::size_t>(lastColumn) + 1;
     for (const auto& [start, count] : chunks) {
@@ -305,7 +304,7 @@ Grid GridMemory::matrix(int firstRow, int lastRow, int /*firstColumn*/, int last
                 releaseBlock(rows[placed.first], columns * static_cast<std::size_t>(placed.second) * sizeof(double));
             }
             delete[] rows;
-            fatal("FATAL: memory allocation error 2 in matrix()", 1);
+            failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error 2 in matrix()");
         }
         for (int k = 0; k < count; ++k) rows[start + k] = block + columns * static_cast<std::size_t>(k);
     }
@@ -339,7 +338,7 @@ Stack GridMemory::matrix3d(int firstIndex, int lastIndex, int firstSecond, int l
     checkMatrixBounds(firstIndex, lastIndex, lastThird);
     checkMatrixBounds(firstSecond, lastSecond, lastSecond);
     Stack top = new (std::nothrow) double**[pointerSlots(pointerCount, lastIndex)]();
-    if (!top) fatal("FATAL: memory allocation error (1) in 3_d_matrix()", 1);
+    if (!top) failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error (1) in 3_d_matrix()");
 
     const std::size_t third = static_cast<std::size_t>(lastThird) + 1;
     const std::size_t second = static_cast<std::size_t>(lastSecond) + 1;
@@ -347,14 +346,14 @@ Stack GridMemory::matrix3d(int firstIndex, int lastIndex, int firstSecond, int l
         top[i] = new (std::nothrow) double*[second]();
         if (!top[i]) {
             freeMatrix3d(top, firstIndex, i - 1);
-            fatal("FATAL: memory allocation error (2) in 3_d_matrix()", 1);
+            failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error (2) in 3_d_matrix()");
         }
         double* block = new (std::nothrow) double[second * third]();
         if (!block) {
             delete[] top[i];
             top[i] = nullptr;
             freeMatrix3d(top, firstIndex, i - 1);
-            fatal("FATAL: memory allocation error (3) in 3_d_matrix()", 1);
+            failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: memory allocation error (3) in 3_d_matrix()");
         }
         top[i][0] = block;
         for (int j = firstSecond; j <= lastSecond; ++j) top[i][j] = block + third * static_cast<std::size_t>(j);
@@ -381,7 +380,7 @@ void* GridMemory::allocZeroed(std::size_t bytes, int code) {
 
 void GridMemory::allocationError(int code) {
     // The entry stands without a closing parenthesis.
-    failWithEntry(diagnostics, 81, "FATAL: memory allocation error in ", moduleName, " (", code);
+    failWithEntry(diagnostics, exit_code::kAllocation, "FATAL: memory allocation error in ", moduleName, " (", code);
 }
 
 double GridMemory::log2Ceil(double x) {

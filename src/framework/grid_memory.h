@@ -87,10 +87,6 @@ public:
     DiagnosticsStream* diagnostics = nullptr;  // not owned
     std::string moduleName;                    // "evapotranspiration", "snow_model", ...
 
-protected:
-    // Writes text as one whole entry (when there is a stream) and throws code.
-    [[noreturn]] void fatal(const char* text, int code);
-
 private:
     void checkMatrixBounds(int firstRow, int lastRow, int lastColumn);
 };

@@ -26,16 +26,15 @@ void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid tar
     if (sameGeometry) {
         if (grid.ncols != part.ncols || grid.nrows != part.nrows) {
             if (!grid.namedXY)
-                failWithEntry(part.diagnostics, 22,
+                failWithEntry(part.diagnostics, exit_code::kGridRead,
                               "FATAL: error assigning cell values from a netCDF file to Korvo grids from file ",
-                              fullName, ". Its grid dimensions (", grid.dimensions,
-                              ") are not named x and y and hold ", grid.ncols, " columns and ", grid.nrows,
-                              " rows, not those of Korvo (", part.ncols, " and ", part.nrows, " resp.).");
-            failWithEntry(part.diagnostics, 22,
+                              fullName, ". Its grid dimensions (", grid.dimensions, ") are not named x and y and hold ",
+                              grid.ncols, " columns and ", grid.nrows, " rows, not those of Korvo (", part.ncols,
+                              " and ", part.nrows, " resp.).");
+            failWithEntry(part.diagnostics, exit_code::kGridRead,
                           "FATAL: error assigning cell values from a netCDF file to Korvo grids from file ", fullName,
                           ". number of columns (", grid.ncols, ") and/or rows (", grid.nrows,
-                          ") in nc-file not matching those in Korvo (", part.ncols, " and ", part.nrows,
-                          " resp.).\n",
+                          ") in nc-file not matching those in Korvo (", part.ncols, " and ", part.nrows, " resp.).\n",
                           " If the error occurs in interpolation method 9, please define xllcorner, yllcorner and "
                           "cellsize in the x-, y- and z header rows of the input file for interpolation");
         }
@@ -73,7 +72,8 @@ void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target
         reader.readImage(raster.get());
         resampleBilinear(raster.get(), image, target, modelGeometry(part), part.rasterInput.mask);
     } catch (const GifFormatError& error) {
-        failWithEntry(part.diagnostics, 22, "FATAL: error reading GIF ", fileName, " (", error.what(), ")");
+        failWithEntry(part.diagnostics, exit_code::kGridRead, "FATAL: error reading GIF ", fileName, " (", error.what(),
+                      ")");
     }
     convertPixelValues(target, part.ncols, part.nrows, part.rasterInput.gifF1, part.rasterInput.gifX1, part.rasterInput.gifThreshold, part.rasterInput.gifF2,
                        part.rasterInput.gifX2);

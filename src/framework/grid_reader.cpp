@@ -200,14 +200,17 @@ void readGridHeader(InputFile& file, GridFileFormat format, double* header, Diag
     if (format == GridFileFormat::Text) {
         const int read = readTextHeader(file, kTextGridHeaderValues, header);
         if (read < kTextGridHeaderValues)
-            failWithEntry(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii value #", read + 1, " from ",
+                          file.name);
         return;
     }
     const int read = decodeBinaryHeader(file, valueWidth(format), header);
     if (read == kHeaderValues) return;
     if (format == GridFileFormat::BinaryDouble)
-        failWithEntry(diagnostics, 22, "FATAL: error reading double value from the header of ", file.name);
-    failWithEntry(diagnostics, 22, "FATAL: error reading double value #", read + 1, " from the header of ", file.name);
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double value from the header of ",
+                      file.name);
+    failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double value #", read + 1,
+                  " from the header of ", file.name);
 }
 
 // --- cells of one format each ----------------------------------------------
@@ -284,12 +287,12 @@ void readTextRowSlow(const std::string& line, double* row, int r, int ncols, con
     std::istringstream values(line);
     for (int c = 1; c <= ncols; ++c)
         if (!readTextValue(values, row[c]))
-            failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", fileName, " in ASCII-Format in row ", r,
-                          ", col ", c);
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii grid ", fileName,
+                          " in ASCII-Format in row ", r, ", col ", c);
     std::string rest;
     if (scanStream(values, "%s", {&rest}) == 1)
-        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", fileName, " in ASCII-Format: row ", r,
-                      " holds more than ", ncols, " values");
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii grid ", fileName,
+                      " in ASCII-Format: row ", r, " holds more than ", ncols, " values");
 }
 
 // Text cells ("%lf" each), the stream standing after the header: one line
@@ -340,9 +343,9 @@ void readTextGridCells(InputFile& file, Grid grid, const CellRange& cells, Diagn
         q = next ? next + 1 : end;
     }
     if (extraRows > 0)
-        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, ": its header gives nrows ",
-                      cells.lastRow, " and ncols ", cells.ncols, ", the file holds ", cells.lastRow + extraRows,
-                      " rows of values");
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii grid ", file.name,
+                      ": its header gives nrows ", cells.lastRow, " and ncols ", cells.ncols, ", the file holds ",
+                      cells.lastRow + extraRows, " rows of values");
 }
 
 // Binary cells, one read per row, starting at the file row cells.firstRow.
@@ -357,13 +360,15 @@ void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, cons
     std::vector<double> values;
     for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
         if (!file.stream || !readBinaryValues(file.stream, width, static_cast<std::size_t>(cells.ncols), bytes, values)) {
-            if (irregular) failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name);
-            failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name);
+            if (irregular)
+                failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading (irregular) float  grid ",
+                              file.name);
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double grid ", file.name);
         }
         for (int c = 1; c <= cells.ncols; ++c)
             if (!std::isfinite(values[static_cast<std::size_t>(c - 1)]))
-                failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, ": no finite number in row ",
-                              r, ", col ", c);
+                failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", file.name,
+                              ": no finite number in row ", r, ", col ", c);
         std::copy(values.begin(), values.end(), grid[r] + 1);
     }
 }
@@ -397,12 +402,12 @@ void fillHoles(ModelObject& part, const std::string& name, Grid grid, const Grid
     bool zoneComplete = zone != nullptr;
     for (int r = 1; zoneComplete && r <= nrows; ++r) zoneComplete = zone[r] != nullptr;
     if (!zoneComplete)
-        failWithEntry(diagnostics, 33, "FATAL: cannot fill the nodata values of ", name, " in ", part.moduleName,
-                      ": no zone grid in memory");
+        failWithEntry(diagnostics, exit_code::kGridMissing, "FATAL: cannot fill the nodata values of ", name, " in ",
+                      part.moduleName, ": no zone grid in memory");
 
     const std::string logName = "modell_" + std::to_string(part.instances.rank) + ".log";
     std::ofstream log(outputTarget(logName, "model log", RunFileKind::Other, true), std::ios::out | std::ios::app);
-    if (!log) failWithEntry(diagnostics, 5, "FATAL: error opening log file ", logName);
+    if (!log) failWithEntry(diagnostics, exit_code::kLogFileOpen, "FATAL: error opening log file ", logName);
 
     ScratchGrid copy(nrows, ncols);
     Grid filled = copy.rows();
@@ -426,7 +431,8 @@ void fillHoles(ModelObject& part, const std::string& name, Grid grid, const Grid
             if (!nearestData(grid, nrows, ncols, nodata, r, c, replacement)) {
                 log << formatText("In %s is a too big hole at x/y = %d/%d\n!\n", name.c_str(), c, r);
                 log.close();
-                failWithEntry(diagnostics, 25, "FATAL: In ", name, " is a too big hole at x/y = ", c, "/", r, "!");
+                failWithEntry(diagnostics, exit_code::kNodataHole, "FATAL: In ", name,
+                              " is a too big hole at x/y = ", c, "/", r, "!");
             }
             filled[r][c] = replacement;
             writeEntry(diagnostics, "DEBUG: ", "y: ", r, " x: ", c, "in ", name, ": ", value, " replaced by ",
@@ -514,7 +520,7 @@ void requireCatchmentCovered(const ModelObject& part, const std::string& fileNam
         if (!zones[r]) continue;
         for (int c = 1; c <= model.ncols; ++c)
             if (hasData(zones[r][c], model.nodata) && !coversCellCentre(source, model, r, c))
-                failWithEntry(part.diagnostics, 22, "FATAL: the grid ", fileName,
+                failWithEntry(part.diagnostics, exit_code::kGridRead, "FATAL: the grid ", fileName,
                               " does not cover the catchment: the centre of row ", r, ", column ", c,
                               " lies outside its extent");
     }
@@ -536,7 +542,7 @@ void openGridFile(DiagnosticsStream* diagnostics, InputFile& file) {
         const int reason = errno;
         const int retriesLeft = kOpenAttempts - attempt;
         if (retriesLeft == 0)
-            failWithEntry(diagnostics, 21, "FATAL: still error opening ", file.name, " - no retry.",
+            failWithEntry(diagnostics, exit_code::kGridOpen, "FATAL: still error opening ", file.name, " - no retry.",
                           gridFileSource.empty() ? std::string() : " The file is the " + gridFileSource + ".",
                           reason != 0 ? std::string(" Reason: ") + std::strerror(reason) : std::string());
         writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", retryPauseMilliseconds,
@@ -562,9 +568,9 @@ GridGeometry readFileGeometry(ModelObject& part, InputFile& file, GridFileFormat
         readGridHeader(file, format, header, part.diagnostics);
     }
     if (!plausibleGeometry(header))
-        failWithEntry(part.diagnostics, 22, "FATAL: error reading grid ", file.name,
-                      ": its header gives no grid (ncols ", header[0], ", nrows ", header[1], ", xllcorner ",
-                      header[2], ", yllcorner ", header[3], ", cellsize ", header[4], ")");
+        failWithEntry(part.diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", file.name,
+                      ": its header gives no grid (ncols ", header[0], ", nrows ", header[1], ", xllcorner ", header[2],
+                      ", yllcorner ", header[3], ", cellsize ", header[4], ")");
     GridGeometry geometry;
     geometry.ncols = static_cast<int>(std::floor(header[0]));
     geometry.nrows = static_cast<int>(std::floor(header[1]));
@@ -587,8 +593,8 @@ void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFile
     const std::int64_t beyond = firstValueBeyondFile(file, format, count);
     if (!isBinary(format)) {
         if (beyond < 0) return;
-        failWithEntry(diagnostics, 22, "FATAL: error reading ascii grid ", file.name, " in ASCII-Format in row ",
-                      beyond / geometry.ncols + 1, ", col ", beyond % geometry.ncols + 1);
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii grid ", file.name,
+                      " in ASCII-Format in row ", beyond / geometry.ncols + 1, ", col ", beyond % geometry.ncols + 1);
     }
     const std::uint64_t width = static_cast<std::uint64_t>(valueWidth(format));
     const std::uint64_t expected = (static_cast<std::uint64_t>(kHeaderValues) + count) * width;
@@ -596,8 +602,10 @@ void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFile
     const std::string sizes = ": its header gives ncols " + std::to_string(geometry.ncols) + " and nrows " +
                               std::to_string(geometry.nrows) + " (" + std::to_string(expected) +
                               " bytes with the header), the file holds " + std::to_string(file.size) + " bytes";
-    if (!regular) failWithEntry(diagnostics, 22, "FATAL: error reading (irregular) float  grid ", file.name, sizes);
-    failWithEntry(diagnostics, 22, "FATAL: error reading double grid ", file.name, sizes);
+    if (!regular)
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading (irregular) float  grid ", file.name,
+                      sizes);
+    failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double grid ", file.name, sizes);
 }
 
 // The cells of the open file into rows of target: a regular grid cell by
@@ -627,8 +635,8 @@ void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, co
 void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
     CtrlCIgnored ctrlC(installCtrlCHandler);
     if (ncols < 1 || nrows < 1)
-        failWithEntry(diagnostics, 22, "FATAL: error reading grid ", name, ": the model grid of ", moduleName,
-                      " has no size (ncols ", ncols, ", nrows ", nrows, ")");
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", name, ": the model grid of ",
+                      moduleName, " has no size (ncols ", ncols, ", nrows ", nrows, ")");
 
     // "file<variable>timestep" names a netCDF variable: the file part is opened.
     const std::size_t variableStart = name.find('<');
@@ -640,7 +648,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOp
 
     const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);
     if (format == GridFileFormat::Unknown)
-        failWithEntry(diagnostics, 22,
+        failWithEntry(diagnostics, exit_code::kGridRead,
                       "FATAL: could not recognise file format (neither ascii, nor single, double, or GIF) for ",
                       file.name);
     if (options.verbose) writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
@@ -674,12 +682,13 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOp
         for (int r = rows.firstRow; r <= rows.lastRow && !overwritten; ++r)
             std::fill(target[r] + 1, target[r] + 1 + ncols, nodata);
     } else if (!target) {
-        failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name,
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", file.name,
                       " no memory allocated (pointer given to function is NULL)");
     }
     for (int r = rows.firstRow; r <= rows.lastRow; ++r)
         if (!target[r])
-            failWithEntry(diagnostics, 22, "FATAL: error reading grid ", file.name, " no memory allocated for row ", r);
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", file.name,
+                          " no memory allocated for row ", r);
 
     if (format == GridFileFormat::Netcdf) {
         // The record is read from the file that was recognised, directory included.
@@ -690,7 +699,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOp
         readGridCells(*this, file, format, fileGeometry, regular, rows, target);
     }
 
-    if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing grid ", file.name);
+    if (!file.close()) failWithEntry(diagnostics, exit_code::kGridClose, "FATAL: error closing grid ", file.name);
     if (options.fill != HoleFill::None) fillHoles(*this, file.name, target, options);
     if (partialTarget) {
         for (int r = rows.firstRow; r <= rows.lastRow; ++r) {
@@ -712,15 +721,16 @@ GridFileFormat readStackHeader(ModelObject& part, InputFile& file) {
     double* header = part.fileHeader;
     const GridFileFormat format = detectStackFileFormat(file.probe, file.probed);
     if (format == GridFileFormat::Unknown)
-        failWithEntry(diagnostics, 22,
+        failWithEntry(diagnostics, exit_code::kGridRead,
                       "FATAL: could not recognise file format (ascii, single float or double float) for stack ",
                       file.name);
     if (format == GridFileFormat::Text) {
         const int read = readTextHeader(file, kHeaderValues, header);
         if (read < kHeaderValues)
-            failWithEntry(diagnostics, 22, "FATAL: error reading ascii value #", read + 1, " from ", file.name);
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii value #", read + 1, " from ",
+                          file.name);
     } else if (decodeBinaryHeader(file, valueWidth(format), header) < kHeaderValues) {
-        failWithEntry(diagnostics, 22, "FATAL: error reading from ", file.name);
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading from ", file.name);
     }
 
     const bool sameGeometry = std::floor(header[0]) == part.ncols && std::floor(header[1]) == part.nrows &&
@@ -733,8 +743,9 @@ GridFileFormat readStackHeader(ModelObject& part, InputFile& file) {
                    ")\n", lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", part.ncols, " ",
                    header[0], "\n", part.nrows, " ", header[1], "\n", part.xll, " ", header[2], "\n", part.yll, " ",
                    header[3], "\n", part.cellsize, " ", header[4], "\n", part.nodata, " ", header[5]);
-        if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing stack (1) ", file.name);
-        throw 24;
+        if (!file.close())
+            failWithEntry(diagnostics, exit_code::kGridClose, "FATAL: error closing stack (1) ", file.name);
+        throw exit_code::kStackGeometry;
     }
     return format;
 }
@@ -748,13 +759,13 @@ void readStackValues(DiagnosticsStream* diagnostics, InputFile& file, GridFileFo
             for (int c = 1; c <= ncols; ++c)
                 for (int l = 0; l <= n; ++l)
                     if (!readTextValue(file.stream, values[r][c][l]))
-                        failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", r,
-                                      ", column ", c, ", level ", l);
+                        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii stack ", file.name,
+                                      "at row ", r, ", column ", c, ", level ", l);
         std::string rest;
         if (scanStream(file.stream, "%s", {&rest}) == 1)
-            failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, ": its header gives ",
-                          n + 1, " levels of ", ncols, " x ", nrows, " cells, the file holds more values (\"",
-                          rest.substr(0, 40), "\" follows the last)");
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii stack ", file.name,
+                          ": its header gives ", n + 1, " levels of ", ncols, " x ", nrows,
+                          " cells, the file holds more values (\"", rest.substr(0, 40), "\" follows the last)");
         return;
     }
     const int width = valueWidth(format);
@@ -763,8 +774,8 @@ void readStackValues(DiagnosticsStream* diagnostics, InputFile& file, GridFileFo
     std::vector<double> row;
     for (int r = 1; r <= nrows; ++r) {
         if (!readBinaryValues(file.stream, width, static_cast<std::size_t>(perCell * ncols), bytes, row))
-            failWithEntry(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ",
-                          file.name, "at row ", r);
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ", width == 8 ? "double" : "float",
+                          " stack ", file.name, "at row ", r);
         for (int c = 1; c <= ncols; ++c)
             std::copy_n(row.begin() + static_cast<std::ptrdiff_t>((c - 1) * perCell), perCell, values[r][c]);
     }
@@ -777,14 +788,14 @@ int ModelObject::readStack(const std::string& name, Stack& stack) {
     InputFile file;
     file.name = name;
     prefixPath(output.InitialStateDirectory, file.name);
-    if (!file.open()) failWithEntry(diagnostics, 21, "FATAL: error opening ", file.name);
+    if (!file.open()) failWithEntry(diagnostics, exit_code::kGridOpen, "FATAL: error opening ", file.name);
     writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
     const GridFileFormat format = readStackHeader(*this, file);
 
     const double levels = std::floor(fileHeader[11]);
     if (!(levels >= 0 && levels < static_cast<double>(INT_MAX)))
-        failWithEntry(diagnostics, 22, "FATAL: error reading stack ", file.name, ": its header gives ", fileHeader[11],
-                      " as the highest level");
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading stack ", file.name,
+                      ": its header gives ", fileHeader[11], " as the highest level");
     const int n = static_cast<int>(levels);
     const std::uint64_t perCell = static_cast<std::uint64_t>(n) + 1;
     const std::uint64_t perRow = perCell * static_cast<std::uint64_t>(ncols);
@@ -793,9 +804,9 @@ int ModelObject::readStack(const std::string& name, Stack& stack) {
         const std::uint64_t index = static_cast<std::uint64_t>(beyond);
         const std::uint64_t row = index / perRow + 1;
         if (format == GridFileFormat::Text)
-            failWithEntry(diagnostics, 22, "FATAL: error reading ascii stack ", file.name, "at row ", row, ", column ",
-                          index % perRow / perCell + 1, ", level ", index % perCell);
-        failWithEntry(diagnostics, 22, "FATAL: error reading ",
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii stack ", file.name, "at row ",
+                          row, ", column ", index % perRow / perCell + 1, ", level ", index % perCell);
+        failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ",
                       format == GridFileFormat::BinaryDouble ? "double" : "float", " stack ", file.name, "at row ",
                       row);
     }
@@ -804,9 +815,9 @@ int ModelObject::readStack(const std::string& name, Stack& stack) {
         const std::uint64_t width = static_cast<std::uint64_t>(valueWidth(format));
         const std::uint64_t expected = (static_cast<std::uint64_t>(kHeaderValues) + perRow * nrows) * width;
         if (file.size != expected)
-            failWithEntry(diagnostics, 22, "FATAL: error reading ", width == 8 ? "double" : "float", " stack ",
-                          file.name, ": its header gives ", n + 1, " levels of ", ncols, " x ", nrows, " cells (",
-                          expected, " bytes with the header), the file holds ", file.size, " bytes");
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ", width == 8 ? "double" : "float",
+                          " stack ", file.name, ": its header gives ", n + 1, " levels of ", ncols, " x ", nrows,
+                          " cells (", expected, " bytes with the header), the file holds ", file.size, " bytes");
     }
 
     Stack values = matrix3d(1, nrows, 1, ncols, n, nrows);
@@ -819,7 +830,7 @@ int ModelObject::readStack(const std::string& name, Stack& stack) {
         }
     } release{*this, values, nrows};
     readStackValues(diagnostics, file, format, values, nrows, ncols, n);
-    if (!file.close()) failWithEntry(diagnostics, 23, "FATAL: error closing stack (3) ", file.name);
+    if (!file.close()) failWithEntry(diagnostics, exit_code::kGridClose, "FATAL: error closing stack (3) ", file.name);
     stack = std::exchange(values, nullptr);
     return n;
 }

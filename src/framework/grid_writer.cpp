@@ -36,7 +36,7 @@ public:
         : part_(part), path_(path), target_(outputTarget(path, "grid")),
           file_(inPlace ? openRegularForUpdate(target_) : nullptr), cutAtEnd_(file_ != nullptr) {
         if (!file_) file_ = std::fopen(target_.c_str(), mode);
-        if (!file_) failWithEntry(part_.diagnostics, 26, lead, path_, tail);
+        if (!file_) failWithEntry(part_.diagnostics, exit_code::kOutputRefused, lead, path_, tail);
     }
     ~OutputFile() {
         if (file_) std::fclose(file_);
@@ -46,10 +46,10 @@ public:
 
     void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
     void write(const char* bytes, std::size_t count) {
-        if (std::fwrite(bytes, 1, count, file_) != count) part_.writeError(path_, 18);
+        if (std::fwrite(bytes, 1, count, file_) != count) part_.writeError(path_, exit_code::kWriteError);
     }
     void seek(long offset) {
-        if (std::fseek(file_, offset, SEEK_SET) != 0) part_.writeError(path_, 18);
+        if (std::fseek(file_, offset, SEEK_SET) != 0) part_.writeError(path_, exit_code::kWriteError);
     }
     // Buffered bytes that cannot be written show up here.
     void close() {
@@ -58,8 +58,9 @@ public:
         const bool flushed = std::fflush(file) == 0;
         const bool cut = !flushed || !cutAtEnd_ || ftruncate(fileno(file), ftello(file)) == 0;
         const bool closed = std::fclose(file) == 0;
-        if (!cut) part_.writeError(path_, 18);
-        if (!closed || !flushed) failWithEntry(part_.diagnostics, 27, "FATAL: error closing ", path_);
+        if (!cut) part_.writeError(path_, exit_code::kWriteError);
+        if (!closed || !flushed)
+            failWithEntry(part_.diagnostics, exit_code::kGridOutputClose, "FATAL: error closing ", path_);
     }
 
 private:

@@ -51,14 +51,14 @@ LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& se
     }
     part.cursor.stream.close();
     if (part.cursor.stream.fail())
-        failWithEntry(part.diagnostics, 11, "FATAL: error closing ", part.controlFileName,
+        failWithEntry(part.diagnostics, exit_code::kControlFileClose, "FATAL: error closing ", part.controlFileName,
                       "after reading initialization method for ", section);
     return lake;
 }
 
 void LakeModelSection::checkInitializationMethod(ModelObject& part, const std::string& section) const {
     if (initializationMethod == 1 || initializationMethod == 2) return;
-    failWithEntry(part.diagnostics, 211,
+    failWithEntry(part.diagnostics, exit_code::kLakeInitMethod,
                   "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n "
                   "Error in initialization method for ",
                   section,

@@ -116,12 +116,12 @@ Grid ModelObject::optionalGrid(const std::string& name) {
 int ModelObject::requireGrid(const std::string& name) {
     const int index = findGrid(name, true);
     if (index > 0) return index;
-    writeEntry(diagnostics, "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n", name,
-               " not found in memory,\nThese data are needed within ", moduleName,
-               " \nif they are interpolated data, please specify an interpolator for\n", name,
-               " in the control file or read it in as a standardfile,\n"
-               "-----------------------------------------------------------\n");
-    throw 33;
+    failWithEntry(diagnostics, exit_code::kGridMissing,
+                  "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n", name,
+                  " not found in memory,\nThese data are needed within ", moduleName,
+                  " \nif they are interpolated data, please specify an interpolator for\n", name,
+                  " in the control file or read it in as a standardfile,\n"
+                  "-----------------------------------------------------------\n");
 }
 
 int ModelObject::requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
@@ -156,24 +156,22 @@ int ModelObject::requireFirstGrid(const std::string* names, int count) {
         writeEntry(diagnostics, " in the control file,\n", "or read it as a standard grid \n",
                    "-----------------------------------------------------------------------\n");
     }
-    throw 33;
+    throw exit_code::kGridMissing;
 }
 
 void ModelObject::writeError(const std::string& fileName, int code) {
-    writeEntry(diagnostics, "FATAL: write error ", fileName, " ! (", code, ")");
-    throw 18;
+    failWithEntry(diagnostics, exit_code::kWriteError, "FATAL: write error ", fileName, " ! (", code, ")");
 }
 
 void ModelObject::readError(const std::string& fileName, int code) {
-    writeEntry(diagnostics, "FATAL: read error ", fileName, " ! (", code, ")");
-    throw 19;
+    failWithEntry(diagnostics, exit_code::kReadError, "FATAL: read error ", fileName, " ! (", code, ")");
 }
 
 void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
                                const std::string& gridName, int writeCode, int firstRow, int lastRow) {
     if (index >= kGridTableLimit) {
-        writeEntry(diagnostics, "FATAL: no free grid in memory,(max. ", kGridTableLimit, ")!");
-        throw 12;
+        failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid in memory,(max. ", kGridTableLimit,
+                      ")!");
     }
     GridTableEntry& entry = checkedEntry(index, kLastSearchedGridIndex);
     entry.fileName = fileName;
@@ -245,7 +243,7 @@ GridTableEntry& ModelObject::checkedEntry(int index, int limit) {
         else
             writeEntry(diagnostics, "FATAL: no grid table in ", moduleName);
     }
-    throw 12;
+    throw exit_code::kGridTableFull;
 }
 
 void ModelObject::releaseAccumulationGrids(GridTableEntry& entry) {

@@ -15,7 +15,6 @@
 #include "framework/grid_file_options.h"
 #include "framework/grid_table_entry.h"
 #include "framework/hand_over_settings.h"
-#include "framework/grid_memory.h"
 #include "framework/part_settings.h"
 #include "framework/stream_scan.h"
 #include "framework/zone_tables.h"

@@ -80,8 +80,9 @@ bool takeGridLayout(DiagnosticsStream* diagnostics, const netCDF::NcVar& variabl
         grid.dimensions += (i ? ", " : "") + variable.getDim(i).getName() + " " +
                            std::to_string(variable.getDim(i).getSize());
     if (dimCount != 3)
-        failWithEntry(diagnostics, 26, "FATAL: variable ", parts.variable, " in netCDF file ", parts.file,
-                      " has the dimensions (", grid.dimensions, "), not (t, x, y) of a time series of grids.");
+        failWithEntry(diagnostics, exit_code::kOutputRefused, "FATAL: variable ", parts.variable, " in netCDF file ",
+                      parts.file, " has the dimensions (", grid.dimensions,
+                      "), not (t, x, y) of a time series of grids.");
     const std::string second = variable.getDim(1).getName();
     const std::string third = variable.getDim(2).getName();
     const std::size_t secondSize = variable.getDim(1).getSize();
@@ -90,8 +91,8 @@ bool takeGridLayout(DiagnosticsStream* diagnostics, const netCDF::NcVar& variabl
     grid.namedXY = columnsFirst || namesX(third);
     if (secondSize == 0 || thirdSize == 0 || secondSize > INT_MAX || thirdSize > INT_MAX ||
         secondSize * thirdSize > (std::size_t(1) << 31))
-        failWithEntry(diagnostics, 26, "FATAL: variable ", parts.variable, " in netCDF file ", parts.file,
-                      " has no grid of a usable size (", grid.dimensions, ").");
+        failWithEntry(diagnostics, exit_code::kOutputRefused, "FATAL: variable ", parts.variable, " in netCDF file ",
+                      parts.file, " has no grid of a usable size (", grid.dimensions, ").");
     grid.ncols = static_cast<int>(columnsFirst ? secondSize : thirdSize);
     grid.nrows = static_cast<int>(columnsFirst ? thirdSize : secondSize);
     return columnsFirst;
@@ -133,7 +134,7 @@ const netCDF::NcFile& NetcdfGridReader::openFile(const std::string& fileName) {
     auto open = openFiles_.find(fileName);
     if (open == openFiles_.end()) {
         if (openFiles_.size() >= kMaxOpenNetcdfFiles)
-            failWithEntry(diagnostics_, 1100,
+            failWithEntry(diagnostics_, exit_code::kTooManyNetcdfFiles,
                           "FATAL: more than 200 different netCDF files can not be hold open at the same time. "
                           "If you read time series of input grids from netCDF, please put all the single nc "
                           "files into one large file or into some groups of files");
@@ -146,18 +147,21 @@ const netCDF::NcFile& NetcdfGridReader::openFile(const std::string& fileName) {
 NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name) {
     RecordName parts;
     if (!splitRecordName(name, parts))
-        failWithEntry(diagnostics_, 50, "FATAL: Give netcdf input files as filename<varname>timestep. \"", name,
+        failWithEntry(diagnostics_, exit_code::kStationFileClose,
+                      "FATAL: Give netcdf input files as filename<varname>timestep. \"", name,
                       "\" is not of that form: ", recordNameFault(name));
     name = parts.file;
-    if (parts.variable.empty()) failWithEntry(diagnostics_, 26, "FATAL: No variable name given for reading from netCDF.");
+    if (parts.variable.empty())
+        failWithEntry(diagnostics_, exit_code::kOutputRefused,
+                      "FATAL: No variable name given for reading from netCDF.");
 
     NetcdfGrid grid;
     try {
         const netCDF::NcFile& file = openFile(parts.file);
         const netCDF::NcVar variable = file.getVar(parts.variable);
         if (variable.isNull())
-            failWithEntry(diagnostics_, 26, "FATAL: cannot find variable ", parts.variable, " in file ", parts.file,
-                          " for reading from netCDF.");
+            failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: cannot find variable ", parts.variable,
+                          " in file ", parts.file, " for reading from netCDF.");
         const bool columnsFirst = takeGridLayout(diagnostics_, variable, parts, grid);
         const bool ascending = ascendingRows(file, grid.nrows);
         const std::vector<double> stored = readRecordValues(variable, parts.record);
@@ -172,7 +176,8 @@ NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name) {
                 grid.values[c * nrows + r] = columnsFirst ? stored[c * nrows + fileRow] : stored[fileRow * ncols + c];
             }
     } catch (const netCDF::exceptions::NcException& e) {
-        failWithEntry(diagnostics_, 26, "FATAL: exception occured when reading from netCDF file ", parts.file,
+        failWithEntry(diagnostics_, exit_code::kOutputRefused,
+                      "FATAL: exception occured when reading from netCDF file ", parts.file,
                       ". Internal message is: ", e.what());
     }
     return grid;

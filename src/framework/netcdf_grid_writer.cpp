@@ -156,6 +156,7 @@ void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValu
         putRecord(file, variableName, 0, doublePrecision, doubleValues, floatValues, nrows, ncols);
         file.close();
     } catch (const netCDF::exceptions::NcException& e) {
-        failWithEntry(diagnostics_, 26, "FATAL: error creating ", fileName, " for writing in netCDF: ", e.what());
+        failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: error creating ", fileName,
+                      " for writing in netCDF: ", e.what());
     }
 }

@@ -65,8 +65,8 @@ Grid vegetationGrid(ModelObject& part, const std::string& name, const std::strin
     const std::string gridName = name + layer;
     const Grid grid = part.gridTable[part.requireGrid(gridName)].grid;
     if (!grid)
-        failWithEntry(part.diagnostics, 33, "FATAL: ", gridName, " holds no grid; it is needed within ",
-                      part.moduleName, " for vegetation-period output");
+        failWithEntry(part.diagnostics, exit_code::kGridMissing, "FATAL: ", gridName,
+                      " holds no grid; it is needed within ", part.moduleName, " for vegetation-period output");
     return grid;
 }
 
@@ -430,8 +430,8 @@ void ModelObject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target
     auto gridOf = [&](int index) {
         const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
         if (!entry.grid)
-            failWithEntry(diagnostics, 33, "FATAL: grid table entry ", index, " holds no grid to copy cells in ",
-                          moduleName);
+            failWithEntry(diagnostics, exit_code::kGridMissing, "FATAL: grid table entry ", index,
+                          " holds no grid to copy cells in ", moduleName);
         return entry.grid;
     };
     const Grid source = gridOf(sourceIndex);

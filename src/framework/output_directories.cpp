@@ -20,8 +20,8 @@ void requireDirectoryOf(DiagnosticsStream* diagnostics, const std::string& name,
     const std::string directory = path.substr(0, slash);
     std::error_code error;
     if (std::filesystem::is_directory(directory, error)) return;
-    failWithEntry(diagnostics, 26, "FATAL: the output directory ", directory, " of the grid ", gridName, " (", path,
-                  ") does not exist");
+    failWithEntry(diagnostics, exit_code::kOutputRefused, "FATAL: the output directory ", directory, " of the grid ",
+                  gridName, " (", path, ") does not exist");
 }
 
 }  // namespace

@@ -3,15 +3,17 @@
 #include <algorithm>
 
 #include "framework/diagnostics_entry.h"
-#include "framework/grid_table_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_memory.h"
+#include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
 #include "framework/value_range.h"
 
 int OwnedGrid::freeIndex(ModelObject& owner) const {
     const int index = firstFreeGridIndex(owner.gridTable);
     if (index >= kGridTableLimit)
-        failWithEntry(owner.diagnostics, 12, "FATAL: no free grid left in memory at position ", kGridTableLimit);
+        failWithEntry(owner.diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left in memory at position ",
+                      kGridTableLimit);
     return index;
 }
 
@@ -49,8 +51,8 @@ void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gr
             if (v == owner.nodata) continue;
             const bool usable = isUsableValue(v) && (kind == StateKind::Number || v >= 0.0);
             if (!usable)
-                failWithEntry(owner.diagnostics, kUnusableState, "FATAL: ", fileName, ": the state grid ", gridName,
-                              " holds ", v, " at row ", r, " and col ", c, " (",
+                failWithEntry(owner.diagnostics, exit_code::kGridRead, "FATAL: ", fileName, ": the state grid ",
+                              gridName, " holds ", v, " at row ", r, " and col ", c, " (",
                               kind == StateKind::Amount ? "an amount from 0" : "a finite number from -1e+18",
                               " to 1e+18, or the nodata value ", owner.nodata, ")");
         }

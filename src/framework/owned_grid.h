@@ -44,7 +44,6 @@ public:
     // count of days) 0 or more: else "FATAL: <file>: the state grid <name>
     // holds <value> at row <r> and col <c> (...)", throws 22.
     enum class StateKind { Number, Amount };
-    static constexpr int kUnusableState = 22;
     void read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
               bool fillHoles = false, StateKind kind = StateKind::Number, Extent extent = Extent::Rectangle);
     // Unregisters and frees the grid; a second call does nothing.

@@ -1,25 +1,23 @@
 #include "framework/program_entry.h"
 
-#include <sys/utsname.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sys/utsname.h>
 
 #include "framework/application.h"
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/run_files.h"
 
 namespace {
 
 const char kLevelOption[] = "-diaglevel:";
-// Exit code of a failure that is not an integer, as the parts use it.
-const int kOtherFailure = 103;
 const char kFileOption[] = "-diagfile:";
 
 const char kUsage[] =
@@ -163,13 +161,12 @@ int korvoMain(int argc, const char* const* argv,
             std::cout << "FATAL: the diagnostics file " << diagFile << " would replace the control file " << argv[i]
                       << ": give it another name with -diagfile:<file>\n"
                       << std::flush;
-            return RunFiles::kOutputRefused;
+            return exit_code::kOutputRefused;
         }
         diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel);
         writeBanner(*diag);
         if (argc < 2) {
-            writeEntry(diag.get(), kUsage);
-            throw 2;
+            failWithEntry(diag.get(), exit_code::kUsage, kUsage);
         }
         int exitCode = 0;
         for (int i = 1; i < argc; ++i) {
@@ -196,7 +193,7 @@ int korvoMain(int argc, const char* const* argv,
         // library error) still ends the process with its entries and a
         // complete diagnostics file instead of a crash.
         writeEntry(diag.get(), "FATAL: ", failure.what());
-        return endWith(kOtherFailure);
+        return endWith(exit_code::kOtherFailure);
     }
 }
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
-
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 
 namespace fs = std::filesystem;
 
@@ -105,7 +105,7 @@ const RunFiles::File* RunFiles::inputAt(const std::string& path, const std::stri
 }
 
 void RunFiles::refuse(const std::string& path, const std::string& role, const File& input) const {
-    failWithEntry(diagnostics_, kOutputRefused, "FATAL: the output file ", path, " (", role,
+    failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: the output file ", path, " (", role,
                   ") would replace the input file ", input.path, " (", input.role,
                   ") of this run: an output never overwrites an input; give one of them another name or folder");
 }
@@ -114,16 +114,15 @@ void RunFiles::requireFolder(const std::string& folder, const std::string& what)
     struct stat status;
     if (stat(folder.c_str(), &status) != 0) {
         const int error = errno;
-        failWithEntry(diagnostics_, kOutputRefused, "FATAL: the output folder ", folder, " (", what,
-                      ") cannot be used: ", std::strerror(error),
-                      error == ENOENT ? "; create it before the run" : "");
+        failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: the output folder ", folder, " (", what,
+                      ") cannot be used: ", std::strerror(error), error == ENOENT ? "; create it before the run" : "");
     }
     if (!S_ISDIR(status.st_mode))
-        failWithEntry(diagnostics_, kOutputRefused, "FATAL: the output folder ", folder, " (", what,
+        failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: the output folder ", folder, " (", what,
                       ") is not a folder");
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         const int error = errno;
-        failWithEntry(diagnostics_, kOutputRefused, "FATAL: the output folder ", folder, " (", what,
+        failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: the output folder ", folder, " (", what,
                       ") cannot be written to: ", std::strerror(error));
     }
 }
@@ -137,8 +136,9 @@ std::string RunFiles::standInFor(const std::string& path, bool appends) {
         std::string pattern = (fs::temp_directory_path(error) / "korvo-setup-XXXXXX").string();
         if (error) pattern = "/tmp/korvo-setup-XXXXXX";
         if (!mkdtemp(pattern.data()))
-            failWithEntry(diagnostics_, kOutputRefused, "FATAL: no temporary folder for the files written at start-up (",
-                          pattern, "): ", std::strerror(errno));
+            failWithEntry(diagnostics_, exit_code::kOutputRefused,
+                          "FATAL: no temporary folder for the files written at start-up (", pattern,
+                          "): ", std::strerror(errno));
         standInFolder_ = pattern;
     }
     const std::string standIn = standInFolder_ + "/" + std::to_string(standIns_.size());
@@ -184,7 +184,8 @@ void RunFiles::finishSetUp() {
         std::error_code error;
         fs::copy_file(standIn, path, fs::copy_options::overwrite_existing, error);
         if (error)
-            failWithEntry(diagnostics_, kOutputRefused, "FATAL: error creating ", path, ": ", error.message());
+            failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: error creating ", path, ": ",
+                          error.message());
     }
     removeStandIns();
 }

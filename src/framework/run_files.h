@@ -41,10 +41,6 @@ enum class RunFileKind { Other, WarmStart };
 
 class RunFiles {
 public:
-    // Exit code of an output that is an input, or of an output folder that
-    // is missing or cannot be written to.
-    static constexpr int kOutputRefused = 26;
-
     explicit RunFiles(DiagnosticsStream* diagnostics);
     // Removes the stand-ins that were not copied (a set-up that failed
     // writes nothing), and stops being the current run.
@@ -77,12 +73,12 @@ public:
 
     // The output folder of the control file (the DefaultOutputDirectory;
     // none when empty) exists and can be written to, if an output noted so
-    // far lies in it. FATAL entry with the reason and kOutputRefused
+    // far lies in it. FATAL entry with the reason and exit_code::kOutputRefused
     // otherwise.
     void requireOutputFolder(const std::string& outputFolder) const;
     // End of the set-up: the folder of every output exists and can be
     // written to, no output is an input, then the stand-ins are copied to
-    // their places. FATAL entry with the reason and kOutputRefused otherwise.
+    // their places. FATAL entry with the reason and exit_code::kOutputRefused otherwise.
     void finishSetUp();
     bool settingUp() const { return settingUp_; }
 

@@ -1,4 +1,3 @@
-#include "framework/failure_code.h"
 #include "framework/submodel.h"
 
 #include <algorithm>
@@ -6,10 +5,12 @@
 #include <cmath>
 #include <sstream>
 
-#include "framework/tracer_substance.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
+#include "framework/failure_code.h"
 #include "framework/section_rows.h"
+#include "framework/tracer_substance.h"
 #include "framework/zone_statistic.h"
 
 SectionDefinition moduleLines(const std::string& section) {
@@ -42,13 +43,13 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
 
     // The progress lines come every logInterval steps: 0 steps means nothing.
     if (getLogInterval() == 0) {
-        failWithEntry(diagnostics, kControlFileError,
+        failWithEntry(diagnostics, exit_code::kControlFileError,
                       "FATAL: error in control file, the output control (steps between progress lines) is 0 "
                       "for the module ",
                       moduleName, "; it must not be 0");
     }
 
-    cursor.open(controlFileName, "FATAL: error opening ", kOpenError);
+    cursor.open(controlFileName, "FATAL: error opening ", exit_code::kControlFileOpen);
 
     headingBuffer = "[" + moduleName + "]";
     if (!cursor.findSection(headingBuffer, sectionRequired)) {
@@ -66,14 +67,14 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     // stepsPerDay and the daylight share divide by the time step, and
     // getTimeStep hands it on as a 32-bit integer.
     if (!(timeStepMinutes > 0.0) || timeStepMinutes > INT_MAX) {
-        failWithEntry(diagnostics, kTimeError, "FATAL: the time step of the module ", moduleName, " is ",
+        failWithEntry(diagnostics, exit_code::kTimeStep, "FATAL: the time step of the module ", moduleName, " is ",
                       timeStepMinutes, " minutes (second value of the section ", headingBuffer,
                       "); it must be greater than 0 and at most ", INT_MAX, " minutes");
     }
 
     if (period.hourShift > timeStepMinutes / 60.0 + 0.00001) {
-        failWithEntry(diagnostics, kTimeError, "FATAL: \n-------- error --------\n\nthe time step ", timeStepMinutes,
-                      " minutes as given in the section for the module ", moduleName,
+        failWithEntry(diagnostics, exit_code::kTimeStep, "FATAL: \n-------- error --------\n\nthe time step ",
+                      timeStepMinutes, " minutes as given in the section for the module ", moduleName,
                       " \nis shorter than the parameter min_to_int_end with ", period.minToIntEnd,
                       " minutes\nfrom the [program_output]-section which gives the shift from \n"
                       "the hour entry of meteo-data to the time step end\n"
@@ -109,7 +110,7 @@ void Submodel::requireModelStep(const std::string& section, double minutes) cons
     std::ostringstream model;
     model.precision(15);
     model << modelStepMinutes_;
-    failWithEntry(diagnostics, kTimeError, "FATAL: the time step of ", section, " is ", step.str(),
+    failWithEntry(diagnostics, exit_code::kTimeStep, "FATAL: the time step of ", section, " is ", step.str(),
                   " minutes; it must be the time step of the model, ", model.str(), " minutes (", modelStepOrigin_,
                   ")");
 }
@@ -137,7 +138,7 @@ void Submodel::reportFpe(int i1, int i2, int i3, int i4, double a1, double a2, d
 
 void Submodel::requireSolarDate(int day, int month) {
     if (month >= 1 && month <= 12 && day >= 1 && day <= 31) return;
-    failWithEntry(diagnostics, kTimeError, "FATAL: no valid date (day ", day, ", month ", month,
+    failWithEntry(diagnostics, exit_code::kTimeStep, "FATAL: no valid date (day ", day, ", month ", month,
                   ") for the solar geometry of the module ", moduleName);
 }
 
@@ -316,7 +317,7 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
 
     const int storageIndex = firstFreeGridIndex(gridTable);
     if (storageIndex >= kGridTableLimit) {
-        failWithEntry(diagnostics, 12,
+        failWithEntry(diagnostics, exit_code::kGridTableFull,
                       "FATAL: no free grid left. Please contact the author to set the number of available "
                       "grids to a larger value ",
                       kGridTableLimit);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/calendar.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 #include "framework/statistic_file_record.h"
 #include "framework/zone_ranking.h"
@@ -67,11 +68,6 @@ SectionDefinition moduleLines(const std::string& section);
 
 class Submodel : public ModelObject {
 public:
-    // Exit codes of the base.
-    static constexpr int kControlFileError = 17;  // section or value missing or unusable
-    static constexpr int kOpenError = 28;         // control file cannot be opened
-    static constexpr int kTimeError = 63;         // unusable time step or date
-
     // Takes the settings handed to every submodel, then reads the switch and
     // the time step from the section "[<name>]" of the intern file
     // settings.internFileName. Without a code-to-zone map nothing is stored
@@ -187,7 +183,7 @@ private:
     // tan(latitude) x tan(declination): above 1 the sun does not set that
     // day, below -1 it does not rise.
     double polarIndicator(int day, int month, double latitude);
-    // FATAL entry and kTimeError unless 1 <= month <= 12 and 1 <= day <= 31.
+    // FATAL entry and exit_code::kTimeStep unless 1 <= month <= 12 and 1 <= day <= 31.
     void requireSolarDate(int day, int month);
     // Builds the record of tracer i (1-based); throws the failure code.
     void initTracer(int i, TracerSpec& tracer, TracerRecord& record, StatisticFileRecord* statisticRecords,

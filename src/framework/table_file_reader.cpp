@@ -1,6 +1,4 @@
 #include "framework/table_file_reader.h"
-#include "framework/run_files.h"
-#include "framework/stream_scan.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,6 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+
+#include "framework/exit_codes.h"
+#include "framework/run_files.h"
+#include "framework/stream_scan.h"
 
 namespace {
 
@@ -118,12 +120,12 @@ int TableFileReader::open(const std::string& fileName, int blockBytes) {
         ++headerLines;
     }
     nextPosition_ = in.tellg();
-    if (nextPosition_ < 0) throw 202;
+    if (nextPosition_ < 0) throw exit_code::kTablePosition;
     nextLine_ = headerLines + 1;
 
     // The first data line fixes the number of value columns.
     std::string line;
-    if (!std::getline(in, line)) throw 201;
+    if (!std::getline(in, line)) throw exit_code::kTableNoData;
     in.close();
     FieldScanner scanner(line);
     int dateField = 0;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/exit_codes.h"
+
 class DiagnosticsStream;
 
 // The values a number may take: an interval with a closed or open lower
@@ -73,7 +75,7 @@ struct ValueDefinition {
     const char* defaultValue;  // "" when the value has none
     const char* meaning;   // one line
     const char* note = ""; // what a special value means (e.g. a negative one), shown in the reference
-    int exitCode = 17;     // of a value outside the range
+    int exitCode = exit_code::kControlFileError;  // of a value outside the range
     // Where the failure entry of a value outside the range is laid down
     // otherwise: its text before and after the value (the value left out
     // when rangeEntryNamesValue is false).

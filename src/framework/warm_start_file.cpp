@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_reader.h"
 #include "framework/run_files.h"
 #include "framework/stream_scan.h"
@@ -40,7 +41,8 @@ bool WarmStartFile::openForReading(bool required) {
     noteRunInput(readPath_, "warm-start file read", RunFileKind::WarmStart);
     in_.open(readPath_, std::ios::binary);
     if (in_.is_open()) return true;
-    if (required) failWithEntry(diagnostics_, kOpenError, "FATAL: error opening storage content file ", readPath_);
+    if (required)
+        failWithEntry(diagnostics_, exit_code::kWarmStartOpen, "FATAL: error opening storage content file ", readPath_);
     return false;
 }
 
@@ -49,12 +51,13 @@ bool WarmStartFile::findSection(const std::string& keyWord, bool required) {
     while (::readLine(in_, line))
         if (line.find(keyWord) != std::string::npos) return true;
     if (required)
-        failWithEntry(diagnostics_, kContentError, "FATAL: error locking for the section ", keyWord, " in ", name_);
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error locking for the section ", keyWord,
+                      " in ", name_);
     return false;
 }
 
 void WarmStartFile::unreadable(const std::string& label) {
-    failWithEntry(diagnostics_, kContentError, "FATAL: error in storage file content reading ", label,
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ", label,
                   ":\nno value in storage file ", name_, "\nKorvo throws...");
 }
 
@@ -85,9 +88,9 @@ int WarmStartFile::wholeNumber(double value, const std::string& label) {
         std::ostringstream text;  // every digit of a value just beyond the range
         text.precision(15);
         text << value;
-        failWithEntry(diagnostics_, kContentError, "FATAL: error in storage file content reading ", label,
-                      ":\nthe value ", text.str(), " in storage file ", name_, " is no whole number of ", INT_MIN,
-                      " to ", INT_MAX, "\nKorvo throws...");
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ",
+                      label, ":\nthe value ", text.str(), " in storage file ", name_, " is no whole number of ",
+                      INT_MIN, " to ", INT_MAX, "\nKorvo throws...");
     }
     return static_cast<int>(value);
 }
@@ -106,7 +109,7 @@ bool WarmStartFile::tryReadValue(double& value, const std::string& label) {
 double WarmStartFile::readAmount(const std::string& label, double missing) {
     const double stored = readValue(label);
     if (stored < 0.0 && stored != missing)
-        failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " = ", stored,
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", stored,
                       " is below 0; it holds an amount (0 to ", kLargestUsableValue, ")");
     return stored;
 }
@@ -115,14 +118,14 @@ void WarmStartFile::checkUsable(const std::string& label, double value) {
     // "nan", "inf" and values like 1e308 would turn the states into nan or
     // inf after the first step.
     if (!isUsableValue(value))
-        failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " = ", value,
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", value,
                       " is no usable number (finite, from ", -kLargestUsableValue, " to ", kLargestUsableValue, ")");
 }
 
 bool WarmStartFile::readLine(std::string& line) { return ::readLine(in_, line); }
 
 void WarmStartFile::reportMismatch(const std::string& label, double current, double stored) {
-    failWithEntry(diagnostics_, kContentError, "FATAL: error in storage file content reading ", label,
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ", label,
                   ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored,
                   "\nKorvo throws...");
 }
@@ -133,7 +136,7 @@ void WarmStartFile::refuseWord(const std::string& label, const std::string& acce
     in_ >> word;
     // A value's comment follows it without a blank: "0.25(TG code ...".
     word = word.substr(0, word.find('('));
-    failWithEntry(diagnostics_, kContentError, "FATAL: ", readPath_, ": ", label, " holds \"", word,
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " holds \"", word,
                   "\" where a number belongs; accepted: ", accepted);
 }
 
@@ -144,7 +147,7 @@ void WarmStartFile::openForWriting(bool append) {
     out_ = std::fopen(outputTarget(writePath_, "warm-start file written", RunFileKind::WarmStart, append).c_str(),
                       append ? "a" : "wt");
     if (!out_)
-        failWithEntry(diagnostics_, kOpenError, "FATAL: error opening storage content file ", writePath_,
+        failWithEntry(diagnostics_, exit_code::kWarmStartOpen, "FATAL: error opening storage content file ", writePath_,
                       " for writing");
 }
 
@@ -170,5 +173,5 @@ void WarmStartFile::closeWriting() {
     const bool closed = std::fclose(out_) == 0;
     out_ = nullptr;
     if (!written || !closed)
-        failWithEntry(diagnostics_, kWriteError, "FATAL: error writing storage content file ", writePath_);
+        failWithEntry(diagnostics_, exit_code::kWriteError, "FATAL: error writing storage content file ", writePath_);
 }

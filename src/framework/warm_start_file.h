@@ -38,10 +38,6 @@ enum class WarmStartModel { Routing, Soil, Snow };
 
 class WarmStartFile {
 public:
-    static constexpr int kOpenError = 64;
-    static constexpr int kContentError = 71;
-    static constexpr int kWriteError = 18;
-
     WarmStartFile(DiagnosticsStream* diagnostics, const std::string& name, const std::string& initialStateDirectory,
                   const std::string& defaultOutputDirectory);
     ~WarmStartFile();

@@ -59,11 +59,11 @@ std::vector<char> findZoneCodes(DiagnosticsStream* diagnostics, const ZoneGridSo
                     fail(diagnostics,
                          "FATAL: wrong zone index in " + source.fileName + "!\n Zones have to range from 0 to " +
                              std::to_string(kMaxZoneCode) + "!",
-                         3);
+                         exit_code::kZoneCodeRange);
                 fail(diagnostics,
                      "FATAL: invalid zone code in " + source.fileName + "!\n (codes has to be between 0 and " +
                          std::to_string(kMaxZoneCode) + ")!",
-                     3);
+                     exit_code::kZoneCodeRange);
             }
             if (seen[static_cast<std::size_t>(code)]) continue;
             seen[static_cast<std::size_t>(code)] = 1;
@@ -71,7 +71,7 @@ std::vector<char> findZoneCodes(DiagnosticsStream* diagnostics, const ZoneGridSo
                 fail(diagnostics,
                      "FATAL: too much zones in " + source.fileName + ", (max. " + std::to_string(kMaxZones) +
                          (submodel ? "!)" : ")!"),
-                     4);
+                     exit_code::kTooManyZones);
             ranking.maxZoneCode = std::max(ranking.maxZoneCode, code);
         }
     }
@@ -118,7 +118,7 @@ void shareZoneAreas(DiagnosticsStream* diagnostics, const ZoneGridSource& source
         fail(diagnostics,
              (submodel ? "FATAL: all cells in " : "FATAL: all cells in the zone grid ") + source.fileName +
                  " are NODATA!",
-             7);
+             exit_code::kEmptyZoneGrid);
     for (int k = 1; k <= ranking.zoneCount; ++k) {
         ZoneRecord& record = ranking.zones[static_cast<std::size_t>(k)];
         record.areaFraction = record.area / total;
@@ -142,6 +142,6 @@ ZoneRanking rankZoneGrid(DiagnosticsStream* diagnostics, const ZoneGridSource& s
         fail(diagnostics,
              "FATAL: too much subbasins (" + std::to_string(ranking.zoneCount) + ") in " + source.moduleName +
                  " (max. " + std::to_string(kMaxSubbasins) + "). Ende!",
-             4);
+             exit_code::kTooManyZones);
     return ranking;
 }

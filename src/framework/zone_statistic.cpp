@@ -16,7 +16,8 @@ constexpr int kCatchmentOnlyLayoutColumns = 2;  // values a catchment-only row i
 void requireStatisticCode(DiagnosticsStream* diagnostics, const std::string& owner, int code) {
     const int mode = code / 1000;
     if (code <= 1000 || (mode >= 1 && mode <= 6 && code % 1000 >= 1)) return;
-    failWithEntry(diagnostics, 17, "FATAL: error in control file, statistic code ", code, " of ", owner,
+    failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, statistic code ", code,
+                  " of ", owner,
                   ": it must be 1000 or less (off) or mode 1..6 (thousands) with an interval of 1..999 steps");
 }
 

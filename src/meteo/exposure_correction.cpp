@@ -6,6 +6,7 @@
 #include "framework/catchment_cells.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/failure_code.h"
 #include "framework/grid_table_entry.h"
 #include "framework/section_rows.h"
@@ -121,10 +122,10 @@ void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParam
     // cut finer than into minutes gains nothing and would run for hours.
     if (p.subIntervals > timeStepMinutes) {
         const ValueDefinition& definition = rows.at("sub-intervals");
-        failWithEntry(diagnostics, kControlFileError, "FATAL: error in control file, ",
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
                       definedPlace(rows.section, rows.lineOf("sub-intervals"), definition), ": ", p.subIntervals,
-                      " is outside the accepted range 1..", timeStepMinutes, " (at most one per minute of the time step of ",
-                      timeStepMinutes, " minutes)");
+                      " is outside the accepted range 1..", timeStepMinutes,
+                      " (at most one per minute of the time step of ", timeStepMinutes, " minutes)");
     }
 }
 
@@ -132,8 +133,7 @@ void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string
                                          const std::string& gridName, int writeCode, int first, int last) {
     const int free = firstFreeGridIndex(gridTable);
     if (free >= kGridTableLimit) {
-        writeEntry(diagnostics, "FATAL: no free grid left", kGridTableLimit);
-        throw 12;
+        failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left", kGridTableLimit);
     }
     // The corrections are computed for catchment cells only.
     Grid grid = catchmentMatrix(first, last);

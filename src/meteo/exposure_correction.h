@@ -40,8 +40,6 @@ void subIntervalDarkness(double start, double end, double sunrise, double sunset
 
 class ExposureCorrection : public Submodel {
 public:
-    static constexpr int kSettingError = 17;  // a value of the section out of range
-
     // Reads "[radiation_correction]" (required: exit 17 without it) and
     // registers the grids. A failure is thrown: the exit code (103 for a
     // failure without a code), after the grids registered so far are freed.

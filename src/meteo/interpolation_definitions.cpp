@@ -1,15 +1,14 @@
 #include "meteo/interpolation_definitions.h"
 
+#include "framework/exit_codes.h"
+
 namespace {
 
 using A = AcceptedValues;
 
-// A method line that cannot be read, or a value of it outside its range.
-constexpr int kMethodLineError = 49;
-
 ValueDefinition methodValue(const char* format, const char* name, const char* unit, AcceptedValues accepted,
                             const char* defaultValue, const char* meaning, const char* note = "") {
-    return {name, format, name, unit, accepted, defaultValue, meaning, note, kMethodLineError};
+    return {name, format, name, unit, accepted, defaultValue, meaning, note, exit_code::kStationFileOpen};
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ Interpolator::Interpolator(DiagnosticsStream* diagnostics, const std::string& na
         throw;
     } catch (...) {
         releaseAll();
-        throw 103;
+        throw exit_code::kOtherFailure;
     }
 }
 
@@ -63,9 +63,8 @@ void Interpolator::construct(const HandOverSettings& settings) {
     cells_.build(*this, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
         !gridTable[grids_.ownIndex].gridName.empty()) {
-        writeEntry(diagnostics, "FATAL: grid-table entry ", grids_.ownIndex, " for the result grid of ", moduleName,
-                   " is not free");
-        throw 12;
+        failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: grid-table entry ", grids_.ownIndex,
+                      " for the result grid of ", moduleName, " is not free");
     }
 
     readControlSection();
@@ -98,8 +97,8 @@ void Interpolator::construct(const HandOverSettings& settings) {
 int Interpolator::takeFreeGridIndex() {
     const int index = firstFreeGridIndex(gridTable);
     if (index >= kGridTableLimit) {
-        writeEntry(diagnostics, "FATAL: no more free grids in memeory, (max. ", kGridTableLimit, ")!");
-        throw 12;
+        failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no more free grids in memeory, (max. ",
+                      kGridTableLimit, ")!");
     }
     return index;
 }
@@ -108,8 +107,7 @@ void Interpolator::setUpScenarioGrid() {
     grids_.scenarioGridName = "scenariogrid_" + moduleName;
     grids_.scenarioGridIndex = 0;
     if (start_.month < 1 || start_.month > 12) {
-        writeEntry(diagnostics, "FATAL: no scenario grid for the start month ", start_.month, " in ", moduleName);
-        throw 17;
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: no scenario grid for the start month ", start_.month, " in ", moduleName);
     }
     loadScenarioGrid(start_.month);
 }
@@ -120,29 +118,29 @@ void Interpolator::openStationFiles() {
         if (file == 1) {
             const int n = state_.stations[0].count;
             if (state_.stations[1].count != n) {
-                writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
-                           "meteorological station files ", parameters_->stationFileNames[1], " \nand ",
-                           parameters_->stationFileNames[0], " contain a different number of stations \n(",
-                           state_.stations[1].count, " and ", n, ", resp.)\n",
-                           "these data has to be identical in both files for interpolation method 6\n",
-                           "------- Program terminated due to input data error ---------\n\n");
-                throw 73;
+                failWithEntry(diagnostics, exit_code::kStationFilesDisagree,
+                              "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
+                              "meteorological station files ", parameters_->stationFileNames[1], " \nand ",
+                              parameters_->stationFileNames[0], " contain a different number of stations \n(",
+                              state_.stations[1].count, " and ", n, ", resp.)\n",
+                              "these data has to be identical in both files for interpolation method 6\n",
+                              "------- Program terminated due to input data error ---------\n\n");
             }
             for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
                 if (state_.stations[1].elevation[j] == state_.stations[0].elevation[j] &&
                     state_.stations[1].x[j] == state_.stations[0].x[j] &&
                     state_.stations[1].y[j] == state_.stations[0].y[j])
                     continue;
-                writeEntry(diagnostics, "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
-                           "Altitude and/or coordinates of station ", static_cast<int>(j),
-                           " are different in\nmeteorological station files ", parameters_->stationFileNames[1],
-                           "\nH: ", state_.stations[1].elevation[j], ",\tX: ", state_.stations[1].x[j],
-                           "\tY: ", state_.stations[1].y[j], "\nand\n", parameters_->stationFileNames[0],
-                           "\nH: ", state_.stations[0].elevation[j], ",\tX: ", state_.stations[0].x[j],
-                           "\tY: ", state_.stations[0].y[j], "\n",
-                           "These data has to be identical in both files for interpolation method 6\n",
-                           "------- Program terminated due to input data error ---------\n\n");
-                throw 73;
+                failWithEntry(diagnostics, exit_code::kStationFilesDisagree,
+                              "FATAL: \n------- Error 73 in Interpolation input data ---------\n",
+                              "Altitude and/or coordinates of station ", static_cast<int>(j),
+                              " are different in\nmeteorological station files ", parameters_->stationFileNames[1],
+                              "\nH: ", state_.stations[1].elevation[j], ",\tX: ", state_.stations[1].x[j],
+                              "\tY: ", state_.stations[1].y[j], "\nand\n", parameters_->stationFileNames[0],
+                              "\nH: ", state_.stations[0].elevation[j], ",\tX: ", state_.stations[0].x[j],
+                              "\tY: ", state_.stations[0].y[j], "\n",
+                              "These data has to be identical in both files for interpolation method 6\n",
+                              "------- Program terminated due to input data error ---------\n\n");
             }
         }
         findStartInStationFile(file);
@@ -384,16 +382,16 @@ void Interpolator::getRegressionCoefficients(int file, double& bandLow, double& 
 
 void Interpolator::setRegression(int set, const RegressionSet& coefficients) {
     if (set != 0 && set != 1) {
-        writeEntry(diagnostics, "FATAL: regression set ", set, " outside 0..1 in ", moduleName);
-        throw 103;
+        failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: regression set ", set, " outside 0..1 in ",
+                      moduleName);
     }
     state_.regression[set] = coefficients;
 }
 
 void Interpolator::replaceStationValues(int file, const std::vector<double>& values) {
     if (file != 0 && file != 1) {
-        writeEntry(diagnostics, "FATAL: station file ", file, " outside 0..1 in ", moduleName);
-        throw 103;
+        failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: station file ", file, " outside 0..1 in ",
+                      moduleName);
     }
     std::vector<double>& current = state_.stations[file].values;
     const std::size_t count = std::min(current.size(), values.size());

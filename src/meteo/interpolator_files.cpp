@@ -121,9 +121,8 @@ bool Interpolator::parseRowDate(const std::string& fileName, const std::string& 
     if (!fields.integer(0, row.year) || !fields.integer(1, row.month) || !fields.integer(2, row.day) ||
         !fields.integer(3, row.hour) || !plausibleDate(row)) {
         endProgressEntry();
-        writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", line ", lineNumber,
-                   ": no date (year, month, day, hour) in \"", excerpt(line), "\"");
-        throw 52;
+        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", fileName, ", line ",
+                      lineNumber, ": no date (year, month, day, hour) in \"", excerpt(line), "\"");
     }
     completeRowDate(row, yearLimit);
     if (!row.endMarker) requireCalendarDate(fileName, row, "line ");
@@ -134,10 +133,9 @@ void Interpolator::requireCalendarDate(const std::string& fileName, const MeteoR
                                         const char* lineWord) {
     if (isCalendarDate(row.date())) return;
     endProgressEntry();
-    writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", ", lineWord, row.line, ": ", row.day,
-               ".", row.month, ".", row.year, " ", row.hour,
-               " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
-    throw 52;
+    failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", fileName, ", ", lineWord,
+                  row.line, ": ", row.day, ".", row.month, ".", row.year, " ", row.hour,
+                  " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
 }
 
 void Interpolator::parseStationValues(const TextFields& fields, int file, double* values, MeteoRowBlock::Row& row) {
@@ -154,10 +152,9 @@ void Interpolator::parseStationValues(const TextFields& fields, int file, double
     }
     if (held != n) {
         endProgressEntry();
-        writeEntry(diagnostics, "FATAL: \nerror in the station values of ", parameters_->stationFileNames[file],
-                   ", line ", row.line, ": the row holds ", held, " values, the header has ", n,
-                   " stations (lines 2 to 4); a missing value is written as -9999");
-        throw 52;
+        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in the station values of ",
+                      parameters_->stationFileNames[file], ", line ", row.line, ": the row holds ", held,
+                      " values, the header has ", n, " stations (lines 2 to 4); a missing value is written as -9999");
     }
     const double marker = missingMarker();
     row.badFields = 0;
@@ -213,8 +210,7 @@ void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBloc
             else
                 *diagnostics << " by the time step of the data (" << last.step << " h; a gap of " << hours
                              << " h)";
-            writeEntry(diagnostics);
-            throw 52;
+            failWithEntry(diagnostics, exit_code::kDataDate);
         }
         if (last.step == 0) last.step = hours;
     }
@@ -254,8 +250,7 @@ void Interpolator::fillTextBlock(const std::string& fileName, InputFilePosition&
     MeteoRowBlock& block = input.rows;
     LineReader reader;
     if (!reader.open(fileName, input.nextOffset, input.nextLine)) {
-        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening file ", fileName);
     }
     std::string line;
     TextFields fields;
@@ -355,8 +350,7 @@ bool Interpolator::inputEndsAfterThisStep() {
 void Interpolator::closeOrFail(LineReader& reader, const std::string& fileName) {
     if (!reader.close()) {
         endProgressEntry();
-        writeEntry(diagnostics, "FATAL: error closing ", fileName);
-        throw 50;
+        failWithEntry(diagnostics, exit_code::kStationFileClose, "FATAL: error closing ", fileName);
     }
 }
 
@@ -365,8 +359,7 @@ void Interpolator::closeOrFail(std::ifstream& in, const std::string& fileName) {
     in.close();
     if (in.fail()) {
         endProgressEntry();
-        writeEntry(diagnostics, "FATAL: error closing ", fileName);
-        throw 50;
+        failWithEntry(diagnostics, exit_code::kStationFileClose, "FATAL: error closing ", fileName);
     }
 }
 
@@ -409,15 +402,14 @@ void Interpolator::readStationHeader(int file) {
     writeEntry(diagnostics, "reading station description for ", moduleName, " from ", fileName, " ...");
     LineReader reader;
     if (!reader.open(fileName)) {
-        writeEntry(diagnostics, "FATAL: \nerror opening ", fileName);
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening ", fileName);
     }
     std::string lines[5];
     for (int i = 1; i <= 4; ++i) {
         if (!reader.next(lines[i])) {
-            writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName,
-                       ": the file ends before line ", i);
-            throw 49;
+            failWithEntry(diagnostics, exit_code::kStationFileOpen,
+                          "FATAL: \nerror reading the station description of ", fileName,
+                          ": the file ends before line ", i);
         }
     }
     const int lead = 4 + parameters_->additionalColumns[file];
@@ -426,9 +418,8 @@ void Interpolator::readStationHeader(int file) {
     double value = 0.0;
     while (elevations.number(lead + n, value)) ++n;
     if (n == 0) {
-        writeEntry(diagnostics, "FATAL: \nno station in ", fileName, ": line 2 holds no number after its first ", lead,
-                   " columns");
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nno station in ", fileName,
+                      ": line 2 holds no number after its first ", lead, " columns");
     }
     writeEntry(diagnostics, " (", n, ") Stationen ");
 
@@ -452,10 +443,10 @@ void Interpolator::readStationHeader(int file) {
             ++listed;
         }
         if (listed != n) {
-            writeEntry(diagnostics, "FATAL: \nerror reading the station description of ", fileName, ": line ",
-                       lineIndex, " holds ", listed, " numbers after its first ", lead, " columns, line 2 holds ", n,
-                       " station elevations");
-            throw 49;
+            failWithEntry(diagnostics, exit_code::kStationFileOpen,
+                          "FATAL: \nerror reading the station description of ", fileName, ": line ", lineIndex,
+                          " holds ", listed, " numbers after its first ", lead, " columns, line 2 holds ", n,
+                          " station elevations");
         }
     }
     closeOrFail(reader, fileName);
@@ -470,8 +461,7 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
     LineReader reader;
     if (!reader.open(fileName)) {
         endProgressEntry();
-        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening file ", fileName);
     }
     std::string line;
     for (int i = 1; i <= 5; ++i) reader.next(line);
@@ -479,9 +469,8 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
     const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nfile ", fileName, " dosnt contain date ", start_.day, ".", start_.month, ".",
+        failWithEntry(diagnostics, exit_code::kStationFileEnd, "FATAL: \nfile ", fileName, " dosnt contain date ", start_.day, ".", start_.month, ".",
                    start_.year, ", hour ", start_.hour, "(feof)!");
-        throw 51;
     }
     trackStartRow(lastRow_[file]);
     state_.stationInput[file].startOffset = rowOffset;
@@ -582,8 +571,7 @@ void Interpolator::nextInputListRow() {
     if (state_.endOfData) return;
     if (!inputList_.isOpen() &&
         !inputList_.open(fileName, state_.stationInput[0].nextOffset, state_.stationInput[0].nextLine)) {
-        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening file ", fileName);
     }
     std::string line;
     MeteoRowBlock::Row row;
@@ -654,9 +642,8 @@ bool Interpolator::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& ro
     row.hour = littleEndianInt32(bytes + 12);
     if (!plausibleDate(row)) {
         endProgressEntry();
-        writeEntry(diagnostics, "FATAL: \nerror in date columns of ", fileName, ", record ", recordNumber, ": ",
-                   row.year, " ", row.month, " ", row.day, " ", row.hour, " is no date");
-        throw 52;
+        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", fileName, ", record ",
+                      recordNumber, ": ", row.year, " ", row.month, " ", row.day, " ", row.hour, " is no date");
     }
     completeRowDate(row, kRegressionYearLimit);
     if (row.endMarker) return true;
@@ -703,8 +690,7 @@ void Interpolator::findStartInRegressionFile(int file) {
     std::ifstream probe(fileName, std::ios::in | std::ios::binary);
     if (!probe.is_open()) {
         endProgressEntry();
-        writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening file ", fileName);
     }
     unsigned char head[5] = {};
     probe.read(reinterpret_cast<char*>(head), 5);
@@ -721,8 +707,7 @@ void Interpolator::findStartInRegressionFile(int file) {
         LineReader reader;
         if (!reader.open(fileName)) {
             writeEntry(diagnostics);
-            writeEntry(diagnostics, "FATAL: \nerror opening file ", fileName);
-            throw 49;
+            failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening file ", fileName);
         }
         std::string line;
         reader.next(line);  // header
@@ -749,9 +734,8 @@ void Interpolator::findStartInRegressionFile(int file) {
     }
     endProgressEntry();
     if (!found) {
-        writeEntry(diagnostics, "FATAL: \nEOF reached: ", fileName, ", date ", start_.day, ".", start_.month, ".",
+        failWithEntry(diagnostics, exit_code::kStationFileEnd, "FATAL: \nEOF reached: ", fileName, ", date ", start_.day, ".", start_.month, ".",
                    start_.year, ", ", start_.hour, ". h not found!");
-        throw 51;
     }
     takeRegressionRow(file, row, coefficients);
     state_.stations[file].allValuesEqual = 0;
@@ -778,8 +762,8 @@ void Interpolator::fillRegressionBuffer(int file) {
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
     if (in.is_open()) in.seekg(state_.regressionInput[file].nextOffset, std::ios::beg);
     if (!in.is_open() || !in) {
-        writeEntry(diagnostics, "FATAL: error opening regression file ", fileName, " in binary mode");
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: error opening regression file ", fileName,
+                      " in binary mode");
     }
     while (block.count < block.capacity && !block.fileEnded) {
         MeteoRowBlock::Row& row = block.rows[static_cast<std::size_t>(block.count) + 1];
@@ -826,11 +810,10 @@ void Interpolator::advanceStep() {
                 if (state_.rowDate[file] == state_.rowDate[0]) continue;
                 writeEntry(diagnostics, "FATAL: error reading date from stationfiles:");
                 for (int i = 0; i < parameters_->stationFileCount; ++i)
-                    writeEntry(diagnostics, "file ", parameters_->stationFileNames[i],
+                    failWithEntry(diagnostics, exit_code::kStationFilesDisagree, "file ", parameters_->stationFileNames[i],
                                ": YYYY=", state_.rowDate[i].year, ", MM=", state_.rowDate[i].month,
                                ", DD=", state_.rowDate[i].day, ", HH=", state_.rowDate[i].hour);
                 writeEntry(diagnostics);
-                throw 73;
             }
             // Method 3 takes the date from the regression row and compares.
             if (!usesRegressionFile()) {
@@ -851,7 +834,7 @@ void Interpolator::advanceStep() {
                        parameters_->regressionFileNames[1], ":\n", currentDate.day, ".", currentDate.month, ".",
                        currentDate.year, " ", currentDate.hour,
                        " h\n\n-----------------------------------------------------------------------------\n");
-            throw 52;
+            throw exit_code::kDataDate;
         }
     }
     if (parameters_->method == 9) {

@@ -11,12 +11,11 @@ void InterpolatorGrids::lookUp(ModelObject& part, const std::string& name) {
     }
     rotatedXIndex = rotatedYIndex = -1;
     if (part.findGrid("RelCellArea", false) == 0) {
-        writeEntry(part.diagnostics,
-                   "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
-                   "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
-                   "the code,\nso please contact the author.\n"
-                   "-----------------------------------------------------------\n\n");
-        throw 74;
+        failWithEntry(part.diagnostics, exit_code::kRelCellAreaMissing,
+                      "FATAL: \n-----------------------------------------------------------\nKorvo-NUB no longer "
+                      "works without a RelCellArea-Grid.\nIf this message appears, then something is wrong with "
+                      "the code,\nso please contact the author.\n"
+                      "-----------------------------------------------------------\n\n");
     }
     coordXGrid = cellXGrid = part.gridTable[part.requireGrid("CoordX")].grid;
     coordYGrid = cellYGrid = part.gridTable[part.requireGrid("CoordY")].grid;

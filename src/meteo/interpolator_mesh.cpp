@@ -175,12 +175,12 @@ void Interpolator::prepareAnisotropy() {
     if (!usesStationFiles()) return;
     // Written so that a slope or ratio that is no number is refused as well.
     if (!(mesh_.anisotropySlope >= -kHalfPi && mesh_.anisotropySlope <= kHalfPi)) {
-        writeEntry(diagnostics, "FATAL: anisotropy slope has to range from -90 to +90 degree \n");
-        throw 54;
+        failWithEntry(diagnostics, exit_code::kAnisotropy,
+                      "FATAL: anisotropy slope has to range from -90 to +90 degree \n");
     }
     if (!(mesh_.anisotropyRatio > 0.0 && mesh_.anisotropyRatio <= 1.0)) {
-        writeEntry(diagnostics, "FATAL: ratio of anisotropy has to range from +1 to >0 liegen");
-        throw 54;
+        failWithEntry(diagnostics, exit_code::kAnisotropy,
+                      "FATAL: ratio of anisotropy has to range from +1 to >0 liegen");
     }
     for (int file = 0; file < parameters_->stationFileCount; ++file) {
         const std::size_t size = static_cast<std::size_t>(state_.stations[file].count) + 1;

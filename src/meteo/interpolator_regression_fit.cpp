@@ -315,9 +315,8 @@ double Interpolator::determinant3(const double* row1, const double* row2, const 
 
 void Interpolator::fitElevationRegression(int file) {
     if (file != 0) {
-        writeEntry(diagnostics, "FATAL: no regression can be fitted to station file ", file, " of ", moduleName,
-                   "; only the first file carries one");
-        throw 103;
+        failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: no regression can be fitted to station file ",
+                      file, " of ", moduleName, "; only the first file carries one");
     }
     const int k = file + 1;
     RegressionInput in;

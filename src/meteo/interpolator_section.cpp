@@ -78,9 +78,8 @@ void Interpolator::readStationLine(InterpolatorParameters& p, int file, bool req
     const TextFields fields(line);
     if (fields.count() == 0) {
         if (!required) return;
-        writeEntry(diagnostics, "FATAL: error reading station data file name nr. ", file, " for interpolation of ",
-                   moduleName);
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: error reading station data file name nr. ",
+                      file, " for interpolation of ", moduleName);
     }
     p.stationFileNames[file] = inputFileName(fields.text(0));
     p.additionalColumns[file] = 0;
@@ -95,11 +94,11 @@ void Interpolator::readStationLine(InterpolatorParameters& p, int file, bool req
         std::istringstream words(begin);
         std::string word;
         words >> word;
-        writeEntry(diagnostics,
-                   "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
-                   "file nr. ",
-                   file, " for interpolation of ", moduleName, ": \"", word, "\"; accepted: ", acceptedText(definition));
-        throw 49;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen,
+                      "FATAL: error reading the number of additional columns (AdditionalColumns=) of station data "
+                      "file nr. ",
+                      file, " for interpolation of ", moduleName, ": \"", word,
+                      "\"; accepted: ", acceptedText(definition));
     }
     p.additionalColumns[file] = static_cast<int>(count);
 }
@@ -112,11 +111,10 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
         readLine(cursor.stream, line);
         const int count = scanLine(line, "%lf%lf%d%lf%lf", {&rasterInput.gifF1, &rasterInput.gifX1, &rasterInput.gifThreshold, &rasterInput.gifF2, &rasterInput.gifX2});
         if (count != 5) {
-            writeEntry(diagnostics,
-                       "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
-                       "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of ",
-                       moduleName, unreadMethodValue(line, gifMappingValues(), count));
-            throw 49;
+            failWithEntry(diagnostics, exit_code::kStationFileOpen,
+                          "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
+                          "(0.0767528404), threshold (127), f2 (default=6.00e-006), x2 (0.098) for interpolation of ",
+                          moduleName, unreadMethodValue(line, gifMappingValues(), count));
         }
         checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
                           {rasterInput.gifF1, rasterInput.gifX1, static_cast<double>(rasterInput.gifThreshold), rasterInput.gifF2, rasterInput.gifX2}, 5);
@@ -126,12 +124,11 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
             scanLine(line, "%lf%lf%lf%d%lf%lf",
                      {&p.lowerInversion, &p.upperInversion, &p.tolerance, &p.overlap, &p.clusterRange, &p.lapseRate});
         if (count < 5) {
-            writeEntry(diagnostics,
-                       "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
-                       "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
-                       "interpolation of ",
-                       moduleName, unreadMethodValue(line, regressionFitValues(), count));
-            throw 49;
+            failWithEntry(diagnostics, exit_code::kStationFileOpen,
+                          "FATAL: error reading the required 5 or 6 regression parameters <lower inversion> <upper "
+                          "inversion> <tolerance> <overlap> <clusterrange> [<lapse rate above upper inversion>] for "
+                          "interpolation of ",
+                          moduleName, unreadMethodValue(line, regressionFitValues(), count));
         }
         if (count == 5) p.lapseRate = -9999.0;
         checkMethodValues(diagnostics, section, lineNumber, regressionFitValues(),
@@ -143,11 +140,10 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
         const int count =
             scanLine(line, "%lf%lf%lf%s", {&p.lapseRate, &p.upperInversion, &p.upperLapseRate, &p.lapseOption});
         if (count == 0 || count == 2) {
-            writeEntry(diagnostics,
-                       "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
-                       "inversion_hight and fix upper lapse rate for interpolation of ",
-                       moduleName, unreadMethodValue(line, lapseRateValues(), count));
-            throw 49;
+            failWithEntry(diagnostics, exit_code::kStationFileOpen,
+                          "FATAL: error reading the required parameter \"lapse rate\" and/or optional parameters "
+                          "inversion_hight and fix upper lapse rate for interpolation of ",
+                          moduleName, unreadMethodValue(line, lapseRateValues(), count));
         }
         if (count == 1) p.upperInversion = p.upperLapseRate = -9999.0;
         checkMethodValues(diagnostics, section, lineNumber, lapseRateValues(),
@@ -168,13 +164,12 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
             const bool gotLine = readLine(cursor.stream, line);
             const TextFields fields(line);
             if (!gotLine || fields.count() == 0) {
-                writeEntry(diagnostics, "FATAL: error in control file: scenario grid for month ", month, " in ",
-                           moduleName,
-                           " not found!\nThere have to be exactly 12 filenames after the sceario application "
-                           "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
-                           "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards compatibility "
-                           "reasons)");
-                throw 17;
+                failWithEntry(diagnostics, exit_code::kControlFileError,
+                              "FATAL: error in control file: scenario grid for month ", month, " in ", moduleName,
+                              " not found!\nThere have to be exactly 12 filenames after the sceario application "
+                              "mode\nreferring to each of the 12 months if using scenario method 5.\nHowever, if "
+                              "methods 0..4 are used, NO FILENAMES are allowed there\n (for backwards compatibility "
+                              "reasons)");
             }
             p.scenarioGridFiles[month] = fields.text(0);
         }
@@ -184,9 +179,8 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
     if (p.SzenNum < 0) cursor.keyNotFound("SzenNum in ", moduleName);
     // Every scenario point takes a line: a count beyond them is no table.
     if (const long long lines = linesLeft(cursor.stream); p.SzenNum > lines) {
-        writeEntry(diagnostics, "FATAL: error! ", p.SzenNum, " scenario-data rows announced in ", moduleName,
+        failWithEntry(diagnostics, exit_code::kScenarioTable, "FATAL: error! ", p.SzenNum, " scenario-data rows announced in ", moduleName,
                    ", but only ", lines, " lines follow");
-        throw 48;
     }
     p.scenarioPoints.assign(static_cast<std::size_t>(p.SzenNum) + 1, std::vector<double>(15, 0.0));
     state_.scenarioDayValues.assign(static_cast<std::size_t>(p.SzenNum) + 1, 0.0);
@@ -196,9 +190,8 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
         std::vector<double>& values = p.scenarioPoints[static_cast<std::size_t>(row)];
         for (int column = 1; column <= 14; ++column) {
             if (!fields.number(column - 1, values[static_cast<std::size_t>(column)])) {
-                writeEntry(diagnostics, "FATAL: error! scenario-data row ", row, ", column ", column, " in ",
-                           moduleName, ": read error!");
-                throw 48;
+                failWithEntry(diagnostics, exit_code::kScenarioTable, "FATAL: error! scenario-data row ", row,
+                              ", column ", column, " in ", moduleName, ": read error!");
             }
         }
         // Method 3 gives the monthly changes in percent: stored as factors.
@@ -219,9 +212,8 @@ void Interpolator::readControlSection() {
     // The method decides which lines follow: an unknown one is reported
     // before any of them is read.
     if (p.method < 1 || p.method > 12) {
-        writeEntry(diagnostics, "FATAL: error! interpolation method has to range from 1..12 (here: ", p.method,
-                   ")\n");
-        throw 53;
+        failWithEntry(diagnostics, exit_code::kInterpolationMethod,
+                      "FATAL: error! interpolation method has to range from 1..12 (here: ", p.method, ")\n");
     }
     p.stationFileCount = p.method == 6 || p.method == 8 ? 2 : 1;
     for (int file = 0; file < p.stationFileCount; ++file) readStationLine(p, file, p.method != 2);
@@ -237,9 +229,9 @@ void Interpolator::readControlSection() {
     // The missing marker -N-1 must stay below every valid value: from 2^53
     // on a double no longer tells -N-1 from -N.
     if (!(p.nodataBound > 0.0) || !(p.nodataBound < kLargestNodataBound)) {
-        writeEntry(diagnostics, "FATAL: error in control file, nodata value in ", moduleName, ": ", p.nodataBound,
-                   " is no positive bound N below 2^53 (values outside [-N, N] are missing)");
-        throw 17;
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, nodata value in ",
+                      moduleName, ": ", p.nodataBound,
+                      " is no positive bound N below 2^53 (values outside [-N, N] are missing)");
     }
     p.nodataBoundInt = p.nodataBound < INT_MAX ? static_cast<int>(p.nodataBound) : INT_MAX;
     readSectionRows(*this, {{rows, "idw weight", &p.idwWeight},

@@ -70,16 +70,14 @@ void Interpolator::buildStationMesh(int file) {
         [&](const int* values, int count) { return hasNonZeroEntry(values, count); });
     for (const std::deque<int>& column : columns) {
         if (column.size() == columns.front().size()) continue;
-        writeEntry(diagnostics,
-                   "FATAL: Error converting the station coordinates into a grid:\nThe actual version of "
-                   "Korvo-NUB accepts only station meshs\nwith an equal number of more or less equally spaced "
-                   "stations\nin each column, whereas the total number of both, rows \nand columns, are each "
-                   "virtually unlimited\n");
-        throw 70;
+        failWithEntry(diagnostics, exit_code::kSplineMesh,
+                      "FATAL: Error converting the station coordinates into a grid:\nThe actual version of "
+                      "Korvo-NUB accepts only station meshs\nwith an equal number of more or less equally spaced "
+                      "stations\nin each column, whereas the total number of both, rows \nand columns, are each "
+                      "virtually unlimited\n");
     }
     if (columns.empty()) {
-        writeEntry(diagnostics, "FATAL: no station for the spline mesh of ", moduleName);
-        throw 70;
+        failWithEntry(diagnostics, exit_code::kSplineMesh, "FATAL: no station for the spline mesh of ", moduleName);
     }
     mesh_.meshRows = static_cast<int>(columns.front().size());
     mesh_.meshColumns = static_cast<int>(columns.size());

@@ -77,10 +77,9 @@ void Interpolator::requireValuesForModel() {
     // only goes to the output files may keep its gaps.
     if (!gridTable || grids_.ownIndex <= 0 || !gridTable[grids_.ownIndex].readByName) return;
     if (keptPreviousGrid_ && !gridComputed_) {
-        writeEntry(diagnostics, "FATAL: no valid input data for ", moduleName, " at ", currentDate.day, ".",
+        failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: no valid input data for ", moduleName, " at ", currentDate.day, ".",
                    currentDate.month, ".", currentDate.year, " ", currentDate.hour, ". h in ", inputFileNames(),
                    ": there is no grid of a previous step to keep, and the model reads ", moduleName);
-        throw 1050;
     }
     int missingCells = 0;
     int firstRowMissing = 0, firstColumnMissing = 0;
@@ -95,27 +94,25 @@ void Interpolator::requireValuesForModel() {
         }
     }
     if (missingCells == 0) return;
-    writeEntry(diagnostics, "FATAL: ", moduleName, " has no value (nodata) at ", missingCells, " catchment cells at ",
+    failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: ", moduleName, " has no value (nodata) at ", missingCells, " catchment cells at ",
                currentDate.day, ".", currentDate.month, ".", currentDate.year, " ", currentDate.hour,
                ". h, the first in row ", firstRowMissing, ", column ", firstColumnMissing,
                " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
                ", y=", grids_.coordYGrid[firstRowMissing][firstColumnMissing], "), and the model reads ", moduleName,
                " there (no station within the maximum distance, a cell outside the area the method covers, or a "
                "hole in the input grid)");
-    throw 1050;
 }
 
 void Interpolator::checkStepDate(StepDate date) {
     if (date.hour == currentDate.hour && date.day == currentDate.day && date.month == currentDate.month &&
         date.year == currentDate.year)
         return;
-    writeEntry(diagnostics, "FATAL: -----------------------------------------------------------------------------\n",
+    failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: -----------------------------------------------------------------------------\n",
                "error in date columns of ", moduleName,
                "\n\nfirst Meteo data set (this is the set from which data is get:\n", date.day, ".", date.month, ".",
                date.year, " ", date.hour, ". h\n\nbut in ", moduleName, ":\n", currentDate.day, ".", currentDate.month,
                ".", currentDate.year, " ", currentDate.hour,
                ". h\n\n-----------------------------------------------------------------------------\n");
-    throw 52;
 }
 
 void Interpolator::writeProgressLine(StepDate date) {
@@ -128,8 +125,8 @@ void Interpolator::writeProgressLine(StepDate date) {
 
 void Interpolator::loadScenarioGrid(int month) {
     if (month < 1 || month > 12) {
-        writeEntry(diagnostics, "FATAL: no scenario grid for the month ", month, " in ", moduleName);
-        throw 17;
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: no scenario grid for the month ", month,
+                      " in ", moduleName);
     }
     // The entry of the loaded grid again; otherwise (first load, or another
     // part has taken it meanwhile) the first free one.
@@ -179,11 +176,10 @@ void Interpolator::readStepGrid() {
     std::string name = state_.currentGridFile;
     if (name == "-9999") {
         if (state_.previousGridFile.empty()) {
-            writeEntry(diagnostics,
-                       "FATAL: interpolation method 9 (read from grid) no valid grid name was found (-9999 as "
-                       "input) and no last valid grid name present (i.e., simulation starts, when input list "
-                       "file contains -9999 only)");
-            throw 1050;
+            failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty,
+                          "FATAL: interpolation method 9 (read from grid) no valid grid name was found (-9999 as "
+                          "input) and no last valid grid name present (i.e., simulation starts, when input list "
+                          "file contains -9999 only)");
         }
         name = state_.previousGridFile;
     }

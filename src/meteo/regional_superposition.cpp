@@ -6,6 +6,7 @@
 #include "controlfile/number_text.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_table_entry.h"
 #include "framework/stream_scan.h"
 #include "framework/zone_statistic.h"
@@ -43,23 +44,21 @@ void RegionalSuperposition::readEntities() {
     readEntryLine(cursor.stream, line);
     if (findBlockItem(line, "NumberOfEntities", value) != BlockItem::Found || !parseWholeNumber(value, count) ||
         !regionalSuperpositionKeys().at("NumberOfEntities").accepted.admits(count)) {
-        writeEntry(diagnostics, "FATAL: could not read \"NumberOfEntities\" keyword in section [", moduleName, "]\n\n");
-        throw kNoEntityCount;
+        failWithEntry(diagnostics, exit_code::kEntityCount,
+                      "FATAL: could not read \"NumberOfEntities\" keyword in section [", moduleName, "]\n\n");
     }
     entityCount_ = count;
     std::vector<std::string> blocks;
     for (int i = 1; i <= entityCount_; ++i) {
         std::string block;
         if (!readEntryLine(cursor.stream, block)) {
-            writeEntry(diagnostics, "FATAL: error in control file, section ", kSection, ": ", entityCount_,
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section ", kSection, ": ", entityCount_,
                        " entities announced by \"NumberOfEntities\", but the section ends after ", i - 1);
-            throw kControlFileError;
         }
         block += "\n";
         if (!completeBlock(cursor.stream, block)) {
-            writeEntry(diagnostics, "FATAL: error in control file, section ", kSection, ": the block of entity ", i,
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section ", kSection, ": the block of entity ", i,
                        " has no closing \"}\":\n", block);
-            throw kControlFileError;
         }
         blocks.push_back(block);
     }
@@ -72,8 +71,8 @@ void RegionalSuperposition::bindRegionGrids() {
     // Without regions there is nothing to weight: the region grids of the
     // control-file reader are required once an entity exists.
     if (zoneTables.regionCount < 1 || !zoneTables.regionCodeMap) {
-        writeEntry(diagnostics, "FATAL: the regional superposition needs regression regions, but the run has none");
-        throw 33;
+        failWithEntry(diagnostics, exit_code::kGridMissing,
+                      "FATAL: the regional superposition needs regression regions, but the run has none");
     }
     const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
     const char* weightNames[4] = {nullptr, "regression_weights1", "regression_weights2", "regression_weights3"};
@@ -134,9 +133,8 @@ std::string SuperpositionEntity::requiredValue(const std::string& body, const st
     std::string value;
     std::size_t end = 0;
     if (findBlockItemFrom(body, key, from, value, end) == BlockItem::Found) return value;
-    writeEntry(owner_.diagnostics, "FATAL: error in control file, section [", owner_.moduleName, "], entity ", name_,
-               ": the key \"", key, "\" (", key, " = <value>;) is missing");
-    throw Submodel::kControlFileError;
+    failWithEntry(owner_.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section [",
+                  owner_.moduleName, "], entity ", name_, ": the key \"", key, "\" (", key, " = <value>;) is missing");
 }
 
 void SuperpositionEntity::regionError(const std::string& input, int position, int expected, int code) {
@@ -149,8 +147,7 @@ void SuperpositionEntity::regionError(const std::string& input, int position, in
     else
         log << " was read as " << code << "\nThere is now region with this code in the region grid\n"
             << "\nOnly the region codes from the region grid must be listet in ascending order here\n";
-    writeEntry(&log, "regardless of their actual weight for this superposition instance\n");
-    throw RegionalSuperposition::kBadRegions;
+    failWithEntry(&log, exit_code::kBadRegions, "regardless of their actual weight for this superposition instance\n");
 }
 
 void SuperpositionEntity::parse(const std::string& blockText) {
@@ -181,10 +178,10 @@ void SuperpositionEntity::parse(const std::string& blockText) {
             at = end;
         }
         if (static_cast<int>(regions.size()) != regionCount) {
-            writeEntry(owner_.diagnostics, "FATAL: \nerror reading regions in ", owner_.moduleName, " entity: ", name_,
-                       ", inputgrid ", group.gridName, "\nThe number of regions here (", regions.size(),
-                       ") does not equal the number of", "\nregions in the regiongrid (", regionCount, ")\n");
-            throw RegionalSuperposition::kBadRegions;
+            failWithEntry(owner_.diagnostics, exit_code::kBadRegions, "FATAL: \nerror reading regions in ",
+                          owner_.moduleName, " entity: ", name_, ", inputgrid ", group.gridName,
+                          "\nThe number of regions here (", regions.size(), ") does not equal the number of",
+                          "\nregions in the regiongrid (", regionCount, ")\n");
         }
         for (int k = 1; k <= regionCount; ++k) {
             int code = 0;
@@ -207,10 +204,10 @@ void SuperpositionEntity::parse(const std::string& blockText) {
             group.weights.push_back(weight);
         }
         if (!numbers) {
-            writeEntry(owner_.diagnostics, "FATAL: \nerror reading weights for regions in ", owner_.moduleName,
-                       " entity: ", name_, ", inputgrid ", group.gridName, "\nThe number of regions (", regions.size(),
-                       ") does not equal the number of weights (", weights.size(), "), or a weight is no number\n");
-            throw RegionalSuperposition::kBadWeights;
+            failWithEntry(owner_.diagnostics, exit_code::kBadWeights, "FATAL: \nerror reading weights for regions in ",
+                          owner_.moduleName, " entity: ", name_, ", inputgrid ", group.gridName,
+                          "\nThe number of regions (", regions.size(), ") does not equal the number of weights (",
+                          weights.size(), "), or a weight is no number\n");
         }
         inputs_.push_back(group);
     }
@@ -219,9 +216,8 @@ void SuperpositionEntity::parse(const std::string& blockText) {
     statisticFile_ = firstWord(requiredValue(body, "outputtable", at));
     for (auto [key, target] : {std::pair<const char*, int*>{"writecode", &writeCode_}, {"statcode", &statisticCode_}}) {
         if (parseWholeNumber(requiredValue(body, key, at), *target)) continue;
-        writeEntry(owner_.diagnostics, "FATAL: error in control file, section [", owner_.moduleName, "], entity ",
-                   name_, ": the value of \"", key, "\" is no whole number");
-        throw Submodel::kControlFileError;
+        failWithEntry(owner_.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section [",
+                      owner_.moduleName, "], entity ", name_, ": the value of \"", key, "\" is no whole number");
     }
 }
 
@@ -229,8 +225,8 @@ void SuperpositionEntity::createOutput() {
     RegionalSuperposition& o = owner_;
     const int index = firstFreeGridIndex(o.gridTable);
     if (index >= kGridTableLimit) {
-        writeEntry(o.diagnostics, "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
-        throw 12;
+        failWithEntry(o.diagnostics, exit_code::kGridTableFull,
+                      "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
     }
     Grid grid = o.catchmentMatrix(o.firstRow, o.lastRow);
     forEachHeldCell(grid, o.firstRow, o.lastRow, o.ncols, [&](int r, int c) {

@@ -98,10 +98,6 @@ private:
 
 class RegionalSuperposition : public Submodel {
 public:
-    static constexpr int kNoEntityCount = 133;
-    static constexpr int kBadRegions = 134;
-    static constexpr int kBadWeights = 135;
-
     // Reads "[RegionalSuperposition]" (required: exit 17 without it) and
     // builds the entities when the module is on. Failures are thrown.
     RegionalSuperposition(DiagnosticsStream* diagnostics, const HandOverSettings& settings,

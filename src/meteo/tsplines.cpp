@@ -5,6 +5,7 @@
 
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_memory.h"
 
 TSplines::TSplines(DiagnosticsStream* diagnostics, const SplineMesh& mesh, const SplineTarget& target,
@@ -70,7 +71,7 @@ void TSplines::computeSecondDerivatives(const double* x, const double* y, int fi
         writeEntry(diagnostics_, "FATAL: The two input coordinates ", x[i], " (index ", i, ") \nand ", x[i + 1],
                    " (index ", i + 1, ") for the 1-D-Splineevaluation are ",
                    (x[i + 1] == x[i] ? "the same!" : "not in ascending order!"));
-        throw kEqualAbscissae;
+        throw exit_code::kEqualAbscissae;
     }
     if (u_.size() <= static_cast<std::size_t>(last)) u_.resize(static_cast<std::size_t>(last) + 1, 0.0);
     // Natural ends: no curvature at the first and last node.

@@ -45,8 +45,6 @@ struct SplineTarget {
 
 class TSplines {
 public:
-    static constexpr int kEqualAbscissae = 82;
-
     // `validBound` N: a node value counts when it is at least -N.
     TSplines(DiagnosticsStream* diagnostics, const SplineMesh& mesh, const SplineTarget& target, double validBound);
 

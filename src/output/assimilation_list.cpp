@@ -6,14 +6,13 @@
 #include "controlfile/number_text.h"
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/run_files.h"
 #include "framework/stream_scan.h"
 #include "framework/value_range.h"
 
 namespace {
 
-constexpr int kListError = 1200;
-constexpr int kDateError = 1205;
 constexpr int kFirstYear = 1;  // the years of the calendar the model runs in
 constexpr int kLastYear = 9999;
 constexpr int kHeaderWords = 19;  // 3 x (4 words and a number) + 4 words and a word
@@ -59,8 +58,9 @@ void AssimilationList::readHeader() {
     double number = 0.0;
     for (std::size_t i = 4; i < words.size() && i < 15; i += 5) {
         if (!parseNumber(words[i], number))
-            failWithEntry(diagnostics_, kListError, "FATAL: data assimilation: the header of list file ", fileName_,
-                          " holds \"", words[i], "\" where a number belongs (lines 2 to 5: \"YYYY MM DD HH\" and a "
+            failWithEntry(diagnostics_, exit_code::kAssimilationList,
+                          "FATAL: data assimilation: the header of list file ", fileName_, " holds \"", words[i],
+                          "\" where a number belongs (lines 2 to 5: \"YYYY MM DD HH\" and a "
                           "number three times, then \"YYYY MM DD HH\" and a word)");
     }
 }
@@ -79,9 +79,9 @@ bool AssimilationList::next(AssimilationRecord& record) {
         // A year the model cannot run in is no date to wait for: the list
         // would hold back every record behind it.
         if (parsed && (read.year < kFirstYear || read.year > kLastYear))
-            failWithEntry(diagnostics_, kDateError, "FATAL: data assimilation: line ", line_, " of list file ",
-                          fileName_, " holds the year ", read.year, "; the dates of a list lie in the years ",
-                          kFirstYear, "..", kLastYear);
+            failWithEntry(diagnostics_, exit_code::kAssimilationYear, "FATAL: data assimilation: line ", line_,
+                          " of list file ", fileName_, " holds the year ", read.year,
+                          "; the dates of a list lie in the years ", kFirstYear, "..", kLastYear);
         if (parsed && validDate(read)) {
             read.time = utcHours(StepDate{read.year, read.month, read.day, read.hour});
             record = read;

@@ -6,6 +6,7 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/failure_code.h"
 #include "framework/section_rows.h"
 #include "output/grid_assimilation_rule.h"
@@ -53,10 +54,11 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(period.start);
     for (int i = 1; i <= count; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, kRuleError);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, exit_code::kAssimilationSection);
         const std::string kind = ruleKind(text);
         if (kind == "grid") {
-            const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i), kRuleError);
+            const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i),
+                                  exit_code::kAssimilationSection);
             gridRules_.push_back(std::make_unique<GridAssimilationRule>(text, items, *this, cells_, start));
         } else if (kind == "reservoir") {
             addReservoirRule(text, i, reservoirs);
@@ -72,7 +74,8 @@ void DataAssimilation::addReservoirRule(const std::string& text, int number, Res
         pondingStorageIndex_ = requireGrid("ponding_storage");
         lakeCodesIndex_ = requireGrid("lake_codes");
     }
-    const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(number), kRuleError);
+    const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(number),
+                          exit_code::kAssimilationSection);
     const ReservoirRuleItems rule = readReservoirRuleItems(text, items);
     Reservoir* reservoir = nullptr;
     for (Reservoir* candidate : reservoirs)
@@ -81,7 +84,7 @@ void DataAssimilation::addReservoirRule(const std::string& text, int number, Res
             break;
         }
     if (!reservoir)
-        failWithEntry(diagnostics, 1220, assimilation_text::kHead, "reservoir ", rule.lakeId,
+        failWithEntry(diagnostics, exit_code::kReservoirRule, assimilation_text::kHead, "reservoir ", rule.lakeId,
                       assimilation_text::kNotFound);
     lakeTargets_.push_back(std::make_unique<ReservoirLakeTarget>(*reservoir));
     reservoirRules_.push_back(std::make_unique<ReservoirAssimilationRule>(rule, *lakeTargets_.back(), diagnostics,

@@ -26,8 +26,6 @@
 
 class DataAssimilation : public Submodel {
 public:
-    static constexpr int kRuleError = 1299;  // a missing or unreadable item, too few rule blocks
-
     // Reads the section and builds every rule; a failure is thrown (its
     // code). A reservoir rule sets the lake of its lake-ID
     // among the routing's reservoirs (none of that number: exit 1220).

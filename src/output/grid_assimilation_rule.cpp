@@ -72,11 +72,13 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
     const std::string block = items.requireBraceBlock(rest, "the rule");
     const SectionDefinition& keys = assimilationRuleKeys();
     items.requireString(block, keys.at("grid-ID").label, gridId_);
-    target_ = requireStateGrid(gridId_.c_str(), at::kNotAGrid, 1210);
+    target_ = requireStateGrid(gridId_.c_str(), at::kNotAGrid, exit_code::kAssimilationGrid);
     if (const char* holds = heldCodes(target_->gridName))
-        failWithEntry(diagnostics_, 1210, at::kHead, "entity ", gridId_, ": the grid holds ", holds,
+        failWithEntry(diagnostics_, exit_code::kAssimilationGrid, at::kHead, "entity ", gridId_, ": the grid holds ",
+                      holds,
                       ", no values data assimilation can set; accepted: a grid of states or values (a storage, a "
-                      "flux)", at::kTail);
+                      "flux)",
+                      at::kTail);
     std::string listFile;
     items.requireString(block, keys.at("listfilename").label, listFile);
     const std::size_t options = findWholeWord(block, "options");
@@ -87,19 +89,22 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
         weighing_ = readSwitch(items, optionBlock, keys.at("weighing-by-glacierized-fraction").label);
         if (split_) {
             items.requireDouble(optionBlock, keys.at("default-liquid-percentage"), liquidPercentage_);
-            liquid_ = requireStateGrid("snowstorage_liquid", at::kNotAGrid, 1211);
-            solid_ = requireStateGrid("snowstorage_solid", at::kNotAGrid, 1212);
+            liquid_ = requireStateGrid("snowstorage_liquid", at::kNotAGrid, exit_code::kLiquidSnowMissing);
+            solid_ = requireStateGrid("snowstorage_solid", at::kNotAGrid, exit_code::kSolidSnowMissing);
         }
         if (weighing_) {
-            glacierTotal_ = requireStateGrid("TotalSnowStorage_onGlacier", at::kNoGlacierGrid, 1214);
-            glacierSolid_ = requireStateGrid("SolidSnowStorage_onGlacier", at::kNoGlacierGrid, 1215);
-            glacierLiquid_ = requireStateGrid("LiquidSnowStorage_onGlacier", at::kNoGlacierGrid, 1216);
-            glacierized_ = requireStateGrid("GlacierizedCells", at::kNoGlacierGrid, 1214);
+            glacierTotal_ =
+                requireStateGrid("TotalSnowStorage_onGlacier", at::kNoGlacierGrid, exit_code::kGlacierSnowMissing);
+            glacierSolid_ =
+                requireStateGrid("SolidSnowStorage_onGlacier", at::kNoGlacierGrid, exit_code::kGlacierSolidMissing);
+            glacierLiquid_ =
+                requireStateGrid("LiquidSnowStorage_onGlacier", at::kNoGlacierGrid, exit_code::kGlacierLiquidMissing);
+            glacierized_ = requireStateGrid("GlacierizedCells", at::kNoGlacierGrid, exit_code::kGlacierSnowMissing);
         }
     }
     amount_ = split_ || weighing_ || lowerCase(gridId_).find("storage") != std::string::npos;
     if (!startList(listFile, AssimilationList::Layout::KorvoGrids, owner.nodata, startTime))
-        failWithEntry(diagnostics_, 1200, at::kHead, "error opening input list file ", listFile,
+        failWithEntry(diagnostics_, exit_code::kAssimilationList, at::kHead, "error opening input list file ", listFile,
                       " for grid-type data assimilation in entity ", gridId_, at::kTail);
     file_ = std::make_unique<ScopedGrid>(owner, 1, owner.nrows, owner.ncols, owner.nrows);
 }

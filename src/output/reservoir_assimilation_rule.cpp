@@ -23,8 +23,8 @@ ReservoirRuleItems readReservoirRuleItems(const std::string& text, const RuleIte
     items.requireString(optionBlock, keys.at("format").label, result.format);
     items.requireInt(optionBlock, keys.at("skiprows"), result.skiprows);
     if (result.format.find("korvo") == std::string::npos && !result.bafu())
-        failWithEntry(items.diagnostics(), 1220, at::kHead, "for reservoir ", result.lakeId, ": format ",
-                      result.format, at::kNotDefined);
+        failWithEntry(items.diagnostics(), exit_code::kReservoirRule, at::kHead, "for reservoir ", result.lakeId,
+                      ": format ", result.format, at::kNotDefined);
     return result;
 }
 
@@ -35,12 +35,12 @@ ReservoirAssimilationRule::ReservoirAssimilationRule(const ReservoirRuleItems& i
     // Without a level-volume table a level gives no volume: setting one
     // would empty the lake.
     if (!lake.hasLevelVolumeTable())
-        failWithEntry(diagnostics, 1220, at::kHead, "reservoir ", items.lakeId,
+        failWithEntry(diagnostics, exit_code::kReservoirRule, at::kHead, "reservoir ", items.lakeId,
                       " has no lake modelling: a water level cannot be turned into its volume", at::kTail);
     const auto layout = items.bafu() ? AssimilationList::Layout::BafuLevels : AssimilationList::Layout::KorvoLevels;
     if (!startList(items.listFile, layout, nodata, startTime))
-        failWithEntry(diagnostics, 1200, at::kHead, "error opening input list file ", items.listFile,
-                      " for reservoir-type data assimilation for reservoir ", items.lakeId, at::kTail);
+        failWithEntry(diagnostics, exit_code::kAssimilationList, at::kHead, "error opening input list file ",
+                      items.listFile, " for reservoir-type data assimilation for reservoir ", items.lakeId, at::kTail);
 }
 
 void ReservoirAssimilationRule::applyRecord(const AssimilationRecord& record) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/failure_code.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
@@ -20,7 +21,7 @@ SpecialOutputClass::SpecialOutputClass(DiagnosticsStream* diagnostics, const Han
         cursor.close();
     };
     constructOrRelease(diagnostics, construct, [&] { files_.clear(); }, "FATAL: point output: ",
-                       kSectionError);
+                       exit_code::kSpecialOutputSection);
 }
 
 SpecialOutputClass::~SpecialOutputClass() {
@@ -33,11 +34,11 @@ void SpecialOutputClass::readFiles() {
     mpiRegions_ = index > 0 ? gridTable[index].grid : nullptr;
     std::string line;
     readLine(cursor.stream, line);
-    const RuleItems section(diagnostics, kSection, kSectionError);
+    const RuleItems section(diagnostics, kSection, exit_code::kSpecialOutputSection);
     section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, numfiles_, kSectionError);
-        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i), kSectionError);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, numfiles_, exit_code::kSpecialOutputSection);
+        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i), exit_code::kSpecialOutputSection);
         files_.push_back(std::make_unique<SpecialOutputFile>(text, items, *this, mpiRegions_));
     }
 }

@@ -18,8 +18,6 @@
 
 class SpecialOutputClass : public Submodel {
 public:
-    static constexpr int kSectionError = 104;  // a missing or unreadable item, too few file blocks
-
     // Reads the section and creates every file with its header lines; a
     // failure is thrown (its code).
     SpecialOutputClass(DiagnosticsStream* diagnostics, const HandOverSettings& settings);

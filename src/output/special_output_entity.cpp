@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/model_object.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
@@ -29,17 +30,18 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
     items.readDoubleList(text, keys.at("Ycoords").label, ys);
     hasLevels_ = items.readIntList(text, keys.at("Level").label, levels);
     if (xs.size() != ys.size())
-        fail(1006, "count of X coordinates dos not match the number of Y coordinates for entity " + id_);
+        fail(exit_code::kPointCoordinates,
+             "count of X coordinates dos not match the number of Y coordinates for entity " + id_);
     if (hasLevels_ && levels.size() != xs.size())
-        fail(1007, "number of levels dos not match the number of X and Y coordinates for entity " + id_ +
-                       ". EIther each point has a level or none has.");
+        fail(exit_code::kPointLevels, "number of levels dos not match the number of X and Y coordinates for entity " +
+                                          id_ + ". EIther each point has a level or none has.");
     const auto outside = [&](const char* axis, double value, std::size_t i, double from, double to) {
         std::ostringstream message;
         message.precision(15);
         message << axis << "-coordinate " << value << ", defined as point " << i << " for entity " << id_
                 << ", is located outside the actual grid. The grid spans " << axis << " from " << from << " to "
                 << to << ".";
-        fail(1008, message.str());
+        fail(exit_code::kPointOutsideGrid, message.str());
     };
     // Column and row in floating point first: a coordinate far outside the
     // grid (or no number) has no column or row of int range.
@@ -79,7 +81,7 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
             message << "level " << level << " of point " << i << " for entity " << id_ << " is not a level of grid "
                     << id_;
             if (stack) message << " (levels 1 to " << entry_->levels << ")";
-            fail(1009, message.str());
+            fail(exit_code::kPointLevelRange, message.str());
         }
     }
     for (Point& p : points_) {

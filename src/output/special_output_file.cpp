@@ -68,7 +68,8 @@ SpecialOutputFile::~SpecialOutputFile() {
 void SpecialOutputFile::writeHeader() const {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);  // the header is written at start-up
     const auto fail = [&] {
-        failWithEntry(part_.diagnostics, 1007, "FATAL: error opening file for special output of file\n", fileName_,
+        failWithEntry(part_.diagnostics, exit_code::kPointLevels,
+                      "FATAL: error opening file for special output of file\n", fileName_,
                       "\n-> check file name, disk space or user rights");
     };
     std::FILE* file = std::fopen(outputTarget(fileName_, "point output").c_str(), "wt");

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_reader.h"
 #include "framework/run_files.h"
 #include "framework/value_range.h"
@@ -13,9 +14,6 @@
 #include "routing/table_flush.h"
 
 namespace {
-
-constexpr int kDescriptionError = 38;
-constexpr int kTableEnd = 39;
 
 // A word ends at ")": "extern)" is "extern".
 std::string cutAtParenthesis(std::string word) {
@@ -42,7 +40,8 @@ Abstraction::Abstraction(const Context& c, int number, const std::string& text)
     if (mode_ == kFromFile) readFileSource(text, what, output);
     output = cutAtParenthesis(output);
     if (writesTable() && output.empty())
-        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": no output file name after the mode");
+        failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what,
+                      ": no output file name after the mode");
     if (mode_ == kIntern || mode_ == kExtern) readShareRule(in, word, what);
     if (mode_ == kFromFile) openInputTable(c, what);
     if (writesTable()) createOutputTable(c, output);
@@ -66,8 +65,8 @@ void Abstraction::readMode(std::istream& in, std::string& word, std::string& out
     } else if (word == "intern_with_rule_from_reservoir") {
         mode_ = kInternFromReservoir;
     } else {
-        failWithEntry(diagnostics_, kUnknownMode, "FATAL: the modus \"", word, "\" is not supported for abstraction ",
-                      number_);
+        failWithEntry(diagnostics_, exit_code::kUnknownMode, "FATAL: the modus \"", word,
+                      "\" is not supported for abstraction ", number_);
     }
 }
 
@@ -86,7 +85,7 @@ void Abstraction::readFileSource(const std::string& text, const std::string& wha
     const std::size_t p3 = after(p2);
     std::istringstream out(p3 == std::string::npos ? std::string() : text.substr(p3));
     if (!(column >> inputColumn_) || !(out >> output) || inputFile_.empty() || inputColumn_ < 0)
-        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
+        failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what,
                       ": mode from_file needs \"input_file = <file>\", then \"= <column>\" (0 the first value "
                       "column) and \"= <output file>\"");
     inputFile_ = cutAtParenthesis(inputFile_);
@@ -95,8 +94,8 @@ void Abstraction::readFileSource(const std::string& text, const std::string& wha
 void Abstraction::readShareRule(std::istream& in, const std::string& word, const std::string& what) {
     std::string unit;
     if (!(in >> threshold_ >> fraction_ >> maximum_ >> unit))
-        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what,
-                      ": mode ", word, " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
+        failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what, ": mode ", word,
+                      " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
     const SectionDefinition& values = abstractionValues();
     const double read[] = {threshold_, fraction_, maximum_};
     for (std::size_t i = 0; i < values.rows.size(); ++i)
@@ -114,19 +113,19 @@ void Abstraction::openInputTable(const Context& c, const std::string& what) {
     input_ = std::make_unique<TableFileReader>();
     input_->open(inputFile_, TableFileReader::kDefaultBlockBytes);
     if (input_->getStatus() == TableFileReader::kCannotOpen)
-        failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", inputFile_, " for abstraction ",
-                      number_);
-    failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
+        failWithEntry(diagnostics_, exit_code::kRoutingTableOpen, "FATAL: error opening ", inputFile_,
+                      " for abstraction ", number_);
+    failOnUnreadableRow(*input_, diagnostics_, exit_code::kRoutingDescription, "abstraction", number_);
     if (inputColumn_ >= input_->getColumnCount())
-        failWithEntry(diagnostics_, kDescriptionError, "FATAL: ", what, ": column = ", inputColumn_, " of ",
-                      inputFile_, " does not exist: the table has ", input_->getColumnCount(),
+        failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what, ": column = ", inputColumn_,
+                      " of ", inputFile_, " does not exist: the table has ", input_->getColumnCount(),
                       " value columns behind its date, numbered from 0 (0..", input_->getColumnCount() - 1, ")");
     input_->previousRow();
     for (;;) {
         input_->nextRow();
-        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
+        failOnUnreadableRow(*input_, diagnostics_, exit_code::kRoutingDescription, "abstraction", number_);
         if (input_->getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics_, kStartDateMissing, "FATAL: starting date ", c.start.day, ".", c.start.month,
+            failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: starting date ", c.start.day, ".", c.start.month,
                           ".", c.start.year, ", ", c.start.hour, ". h in ", inputFile_, " not found.");
         if (rowDate(*input_) == c.start) break;
     }
@@ -143,7 +142,8 @@ void Abstraction::createOutputTable(const Context& c, std::string output) {
         written = std::fclose(file) == 0 && written;
     }
     if (!written)
-        failWithEntry(diagnostics_, kTableOpenError, "FATAL: error opening ", output, " for abstraction ", number_);
+        failWithEntry(diagnostics_, exit_code::kRoutingTableOpen, "FATAL: error opening ", output, " for abstraction ",
+                      number_);
     writer_.configure(diagnostics_, output, tracerCount_ + 1, tracerCount_ + 1, tracerCount_ + 1, 99,
                       [](std::FILE* f, const int* date, const double* values, int count) {
                           std::fprintf(f, "%2d\t%2d\t%2d\t%2d", date[0], date[1], date[2], date[3]);
@@ -179,14 +179,14 @@ double Abstraction::computeAbstraction(double& abstracted, double available, Ste
         if (R - D < threshold_) D = R - threshold_;
         x = std::min(maximum_, std::max(0.0, D));
     } else if (mode_ == kFromFile) {
-        failOnUnreadableRow(*input_, diagnostics_, kDescriptionError, "abstraction", number_);
+        failOnUnreadableRow(*input_, diagnostics_, exit_code::kRoutingDescription, "abstraction", number_);
         if (date.month > 0) {
             if (input_->getStatus() >= TableFileReader::kEndOfData)
-                failWithEntry(diagnostics_, kTableEnd, "FATAL: error reading from ", inputFile_, " for abstraction ",
+                failWithEntry(diagnostics_, exit_code::kRoutingTableEnd, "FATAL: error reading from ", inputFile_, " for abstraction ",
                               number_, "\nreached end of file!");
             const StepDate read = rowDate(*input_);
             if (read != date)
-                failWithEntry(diagnostics_, kTableDateError, "FATAL: error comparing dates in ", inputFile_,
+                failWithEntry(diagnostics_, exit_code::kFromFileGap, "FATAL: error comparing dates in ", inputFile_,
                               " (abstraction ", number_, "):\n     read: ", read.year, ".", read.month, ".", read.day,
                               ", ", read.hour, ". h,\nshould be: ", date.year, ".", date.month, ".", date.day, ", ",
                               date.hour, ". h.\n");

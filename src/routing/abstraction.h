@@ -32,11 +32,6 @@ class Abstraction {
 public:
     static constexpr int kIntern = 3, kExtern = 4, kFromFile = 5, kInternWithRule = 6, kExternWithRule = 7,
                          kInternFromReservoir = 8;
-    static constexpr int kRuleSectionMissing = 34;
-    static constexpr int kTableOpenError = 37;
-    static constexpr int kStartDateMissing = 38;
-    static constexpr int kUnknownMode = 44;
-    static constexpr int kTableDateError = 227;  // a from_file table leaves a gap or steps back
 
     struct Context {
         DiagnosticsStream* diagnostics = nullptr;

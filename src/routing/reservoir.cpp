@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_reader.h"
 #include "framework/run_files.h"
 #include "framework/tracer_substance.h"
@@ -62,7 +63,8 @@ std::string Reservoir::readDescription(const std::string& text, const std::strin
     const auto item = [&](const char* name, bool required) {
         const char* key = keys.at(name).name;
         const std::size_t at = valueAfter(text, key, pos);
-        if (at == std::string::npos && required) fail(kDescriptionError, who + "no \"" + key + " =\" found!");
+        if (at == std::string::npos && required)
+            fail(exit_code::kReservoirDescription, who + "no \"" + key + " =\" found!");
         return at;
     };
     std::string file;
@@ -72,13 +74,13 @@ std::string Reservoir::readDescription(const std::string& text, const std::strin
         in >> file;
         const std::size_t cut = file.find(')');
         if (cut != std::string::npos) file.resize(cut);
-        if (file.empty()) fail(kDescriptionError, who + "no file name after \"file =\"");
+        if (file.empty()) fail(exit_code::kReservoirDescription, who + "no file name after \"file =\"");
     }
     pos = item("V0", true);
     {
         std::istringstream in(text.substr(pos));
         if (!(in >> state_[0]) || !keys.at("V0").accepted.admits(state_[0]))
-            fail(kDescriptionError, who + "V0 is no volume of 0 m3 or more");
+            fail(exit_code::kReservoirDescription, who + "V0 is no volume of 0 m3 or more");
     }
     pos = item("C0", true);
     {
@@ -86,8 +88,8 @@ std::string Reservoir::readDescription(const std::string& text, const std::strin
         for (int t = 0; t < kInitialConcentrations; ++t) {
             double value = 0.0;
             if (!(in >> value))
-                fail(kDescriptionError, who + "\"C0 =\" holds " + std::to_string(t) +
-                                            " numbers; it needs nine initial concentrations");
+                fail(exit_code::kReservoirDescription,
+                     who + "\"C0 =\" holds " + std::to_string(t) + " numbers; it needs nine initial concentrations");
             if (t < tracerCount_) state_[static_cast<std::size_t>(t) + 1] = value;
         }
         const std::streamoff used = in.tellg();
@@ -96,13 +98,15 @@ std::string Reservoir::readDescription(const std::string& text, const std::strin
     const std::size_t dTmin = valueAfter(text, keys.at("dTmin").name, pos);
     if (dTmin != std::string::npos) {
         std::istringstream in(text.substr(dTmin));
-        if (!(in >> dTmin_) || !keys.at("dTmin").accepted.admits(dTmin_)) fail(kDescriptionError, who + "dTmin is no time above 0 s");
+        if (!(in >> dTmin_) || !keys.at("dTmin").accepted.admits(dTmin_))
+            fail(exit_code::kReservoirDescription, who + "dTmin is no time above 0 s");
         pos = dTmin;
     }
     const std::size_t avg = valueAfter(text, keys.at("UseRunningAvg").name, pos);
     if (avg != std::string::npos) {
         std::istringstream in(text.substr(avg));
-        if (!(in >> runningAvg_) || !keys.at("UseRunningAvg").accepted.admits(runningAvg_)) fail(kDescriptionError, who + "UseRunningAvg is no count of hours");
+        if (!(in >> runningAvg_) || !keys.at("UseRunningAvg").accepted.admits(runningAvg_))
+            fail(exit_code::kReservoirDescription, who + "UseRunningAvg is no count of hours");
     }
     return file;
 }
@@ -110,19 +114,21 @@ std::string Reservoir::readDescription(const std::string& text, const std::strin
 void Reservoir::checkSubSteps(const std::string& who) {
     // A sub-step longer than the step would never release.
     if (dTmin_ > 60.0 * dt_)
-        fail(kSubStepTooLong, "reservoir " + std::to_string(number_) + ": dTmin = " + std::to_string(dTmin_) +
-                                  " s is longer than the time step of " + std::to_string(60.0 * dt_) + " s");
+        fail(exit_code::kSubStepTooLong, "reservoir " + std::to_string(number_) +
+                                             ": dTmin = " + std::to_string(dTmin_) +
+                                             " s is longer than the time step of " + std::to_string(60.0 * dt_) + " s");
     // The release loops over the sub-steps of every step, and the running
     // mean keeps the volumes of its window: both counts must stay small.
     if (60.0 * dt_ / dTmin_ > kMostCounted) {
         std::ostringstream message;
         message << who << "dTmin = " << dTmin_ << " s cuts the time step of " << 60.0 * dt_ << " s into more than "
                 << kMostCounted << " sub-steps";
-        fail(kDescriptionError, message.str());
+        fail(exit_code::kReservoirDescription, message.str());
     }
     if (runningAvg_ * 60.0 / dt_ > kMostCounted)
-        fail(kDescriptionError, who + "UseRunningAvg = " + std::to_string(runningAvg_) + " h spans more than " +
-                                    std::to_string(kMostCounted) + " time steps");
+        fail(exit_code::kReservoirDescription, who + "UseRunningAvg = " + std::to_string(runningAvg_) +
+                                                   " h spans more than " + std::to_string(kMostCounted) +
+                                                   " time steps");
 }
 
 void Reservoir::createOutputTable(const Context& c, std::string file) {
@@ -138,7 +144,8 @@ void Reservoir::createOutputTable(const Context& c, std::string file) {
         written = std::fprintf(f, "%s\nreservoir_%d\n%s\n", head.c_str(), number_, head.c_str()) > 0;
         written = std::fclose(f) == 0 && written;
     }
-    if (!written) fail(kTableOpenError, "error opening " + file + " for reservoir " + std::to_string(number_));
+    if (!written)
+        fail(exit_code::kRoutingTableOpen, "error opening " + file + " for reservoir " + std::to_string(number_));
     // Level, area, volume, nine balance terms in m3, mm and m3/s, then the
     // concentrations: a row as wide as the header.
     const int values = 30 + tracerCount_;
@@ -162,8 +169,9 @@ void Reservoir::readRules(std::istream& in, const std::string& section) {
     block = line + "\n";
     while (block.find('}') == std::string::npos) {
         if (!std::getline(in, line))
-            fail(kConnectionError, "reading HydraulicConnection parameters for SP " + std::to_string(number_) +
-                                       ": the control file ends before the \"}\" of the block\n" + block);
+            fail(exit_code::kTableEntryError, "reading HydraulicConnection parameters for SP " +
+                                                  std::to_string(number_) +
+                                                  ": the control file ends before the \"}\" of the block\n" + block);
         block += line + "\n";
     }
     in.clear();
@@ -184,10 +192,10 @@ void Reservoir::readRules(std::istream& in, const std::string& section) {
         const double v = std::strtod(text.c_str(), &stop);
         if (at == std::string::npos || text.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(v) ||
             (positive && !(v > 0.0)))
-            fail(kConnectionError, "reading HydraulicConnection parameters for SP " + std::to_string(number_) +
-                                       ": " + key + (at == std::string::npos ? " is missing" : " = \"" + text + "\"") +
-                                       (positive ? " (a number above 0 is needed)\n" : " (a number is needed)\n") +
-                                       block);
+            fail(exit_code::kTableEntryError,
+                 "reading HydraulicConnection parameters for SP " + std::to_string(number_) + ": " + key +
+                     (at == std::string::npos ? " is missing" : " = \"" + text + "\"") +
+                     (positive ? " (a number above 0 is needed)\n" : " (a number is needed)\n") + block);
         return v;
     };
     const double target = value("TargetReservoir", true);
@@ -197,16 +205,16 @@ void Reservoir::readRules(std::istream& in, const std::string& section) {
     length_ = value("ChannelLength", true);
     kst_ = value("RoughnessCoeff", true);
     if (target != targetNumber_ || targetNumber_ == number_)
-        fail(kUnknownTarget, "reservoir " + std::to_string(number_) + ": TargetReservoir " + std::to_string(target) +
-                                 " is no other reservoir of the routing");
+        fail(exit_code::kUnknownTarget, "reservoir " + std::to_string(number_) + ": TargetReservoir " +
+                                            std::to_string(target) + " is no other reservoir of the routing");
 }
 
 void Reservoir::connect(const std::map<int, Reservoir*>& reservoirs) {
     if (!connection_) return;
     const auto found = reservoirs.find(targetNumber_);
     if (found == reservoirs.end())
-        fail(kUnknownTarget, "reservoir " + std::to_string(number_) + ": TargetReservoir " +
-                                 std::to_string(targetNumber_) + " is no reservoir of the routing");
+        fail(exit_code::kUnknownTarget, "reservoir " + std::to_string(number_) + ": TargetReservoir " +
+                                            std::to_string(targetNumber_) + " is no reservoir of the routing");
     target_ = found->second;
 }
 
@@ -289,9 +297,8 @@ void Reservoir::restoreState(const std::vector<double>& state, const std::vector
     // or evaporate water the reservoir never held.
     const auto checkVolume = [&](const char* what, double v) {
         if (!(v >= 0.0 && isUsableValue(v)))
-            failWithEntry(diagnostics_, WarmStartFile::kContentError, "FATAL: the warm-start file holds the ", what,
-                          " ", v, " m3 for reservoir ", number_, " (a volume from 0 to ", kLargestUsableValue,
-                          " m3)");
+            failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: the warm-start file holds the ", what,
+                          " ", v, " m3 for reservoir ", number_, " (a volume from 0 to ", kLargestUsableValue, " m3)");
     };
     if (!state.empty()) checkVolume("volume", state[0]);
     for (double v : recent) checkVolume("running-average volume", v);

@@ -32,18 +32,6 @@ struct TracerSpec;
 
 class Reservoir {
 public:
-    static constexpr int kConnectionError = 29;
-    static constexpr int kRuleSectionMissing = 34;
-    static constexpr int kDescriptionError = 35;
-    static constexpr int kTableOpenError = 37;
-    static constexpr int kSubStepTooLong = 228;
-    static constexpr int kUnknownTarget = 229;
-    static constexpr int kLakeUneven = 213;
-    static constexpr int kLakeOutsideSubbasin = 224;
-    static constexpr int kLakeTableFile = 225;
-    static constexpr int kLakeWithoutDepth = 230;
-    static constexpr int kLakeWithoutCells = 231;
-
     // The grids of a lake (depths [mm], elevations [m a.s.l.], amounts [mm
     // per step]); q_downext and baseflow may be missing.
     struct LakeGrids {

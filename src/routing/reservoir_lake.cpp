@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "routing/reservoir.h"
 
 void Reservoir::initLake(const LakeGrids& g, bool fromGrids) {
@@ -27,7 +28,7 @@ void Reservoir::initLake(const LakeGrids& g, bool fromGrids) {
                 top = surface;
                 bottom = z;
             } else if (std::fabs(surface - reference) > 0.01) {
-                failWithEntry(diagnostics_, kLakeUneven,
+                failWithEntry(diagnostics_, exit_code::kLakeUneven,
                               "FATAL: \n============== ERROR ====================\nError in initialization for lake ",
                               number_, ".All Cells for a lake must have the same Altitude value for DEM + MAXPOND\n",
                               "Value at row ", r, ", col ", c, " is ", z, "\n",
@@ -35,7 +36,7 @@ void Reservoir::initLake(const LakeGrids& g, bool fromGrids) {
                               "\n\n\n=======================================\n");
             }
             if (indexOf(g.zones[r][c]) != indexOf(sectionCode_))
-                failWithEntry(diagnostics_, kLakeOutsideSubbasin,
+                failWithEntry(diagnostics_, exit_code::kLakeOutsideSubbasin,
                               "FATAL:  error in routing description or LAKE grid:\n Lake ", number_,
                               " must be located completely within subbasin ", sectionCode_, ".");
             top = std::max(top, surface);
@@ -43,18 +44,19 @@ void Reservoir::initLake(const LakeGrids& g, bool fromGrids) {
             cells_.push_back({r, c, z});
         }
     if (cells_.empty())
-        fail(kLakeWithoutCells, "lake " + std::to_string(number_) + ": no cell of lake_codes holds its number");
+        fail(exit_code::kLakeWithoutCells,
+             "lake " + std::to_string(number_) + ": no cell of lake_codes holds its number");
     if (!(top - bottom > 0.0))
-        fail(kLakeWithoutDepth, "lake " + std::to_string(number_) + ": its cells hold no water (top " +
-                                    std::to_string(top) + " m, bottom " + std::to_string(bottom) +
-                                    " m): the level-volume table would have no depth");
+        fail(exit_code::kLakeWithoutDepth, "lake " + std::to_string(number_) + ": its cells hold no water (top " +
+                                               std::to_string(top) + " m, bottom " + std::to_string(bottom) +
+                                               " m): the level-volume table would have no depth");
     std::vector<double> elevations;
     for (const LakeCell& cell : cells_) elevations.push_back(cell.elevation);
     table_.build(top, bottom, elevations, g.cellSize * g.cellSize);
     char name[32];
     std::snprintf(name, sizeof name, "W_V_Table_%02d.dat", number_);
     if (!table_.write(name, number_))
-        failWithEntry(diagnostics_, kLakeTableFile, "FATAL: error opening ", std::string(name),
+        failWithEntry(diagnostics_, exit_code::kLakeTableFile, "FATAL: error opening ", std::string(name),
                       " for writing the waterlevel-volume-relation to disk.");
     lake_ = true;
     if (fromGrids) {

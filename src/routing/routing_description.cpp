@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "framework/exit_codes.h"
 #include "routing/routing_definitions.h"
 
 const char* const kRoutingKeywords[6] = {"TG", "OL", "SUMTRIB", "ZL", "AL", "SP"};
@@ -77,7 +78,8 @@ void readChannelValues(const RoutingDescription& d, const std::string& element, 
     const std::string name = element + " " + std::to_string(code);
     for (int i = 0; i < ChannelValues::kCount; ++i) {
         if (!readAfterEquals(d.text, pos, end, values[i]))
-            fail(d, 38, name + " holds " + std::to_string(i) + " of its 10 channel values (each after an \"=\")");
+            fail(d, exit_code::kRoutingDescription,
+                 name + " holds " + std::to_string(i) + " of its 10 channel values (each after an \"=\")");
         checkKey(d, name, channelKeys(), i, values[i]);
     }
 }
@@ -93,7 +95,8 @@ std::vector<std::size_t> elementsOf(const std::string& text, const char* keyword
 
 void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t& pos, std::size_t end) {
     const std::size_t eq = d.text.find('=', pos);
-    if (eq == std::string::npos || eq >= end) fail(d, 42, "inflow " + std::to_string(e.code) + " has no mode");
+    if (eq == std::string::npos || eq >= end)
+        fail(d, exit_code::kInflowError, "inflow " + std::to_string(e.code) + " has no mode");
     std::istringstream rest(d.text.substr(eq + 1, end - eq - 1));
     rest >> e.modeWord;
     // The word ends where its letters end: "intern)" is "intern".
@@ -102,19 +105,22 @@ void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t&
     if (e.modeWord == "constant") {
         e.mode = kInflowConstant;
         if (!(rest >> e.constant))
-            fail(d, 42, "inflow " + std::to_string(e.code) + ": no value after \"constant\"");
+            fail(d, exit_code::kInflowError, "inflow " + std::to_string(e.code) + ": no value after \"constant\"");
         checkKey(d, "ZL " + std::to_string(e.code), inflowKeys(), 0, e.constant);
     } else if (e.modeWord == "extern") {
         e.mode = kInflowExtern;
         if (!(rest >> e.file >> e.row >> e.column))
-            fail(d, 42, "inflow " + std::to_string(e.code) + ": \"extern\" needs a file name, a row and a column");
+            fail(d, exit_code::kInflowError,
+                 "inflow " + std::to_string(e.code) + ": \"extern\" needs a file name, a row and a column");
         if (e.file.size() > kMaxInflowFileName)
-            fail(d, 42, "the file name of inflow " + std::to_string(e.code) + " is longer than " +
-                            std::to_string(kMaxInflowFileName) + " characters");
+            fail(d, exit_code::kInflowError,
+                 "the file name of inflow " + std::to_string(e.code) + " is longer than " +
+                     std::to_string(kMaxInflowFileName) + " characters");
     } else if (e.modeWord == "intern") {
         e.mode = kInflowIntern;
     } else {
-        fail(d, 42, "the modus \"" + e.modeWord + "\" is not supported for inflow " + std::to_string(e.code));
+        fail(d, exit_code::kInflowError,
+             "the modus \"" + e.modeWord + "\" is not supported for inflow " + std::to_string(e.code));
     }
     const std::streamoff used =
         rest.eof() ? static_cast<std::streamoff>(end - eq - 1) : static_cast<std::streamoff>(rest.tellg());
@@ -160,14 +166,18 @@ void parseDescription(RoutingDescription& d) {
         std::size_t pos = findKeyword(text, "TG", 0);
         const std::size_t end = elementEnd(text, pos + 2);
         pos += 2;
-        if (!readInteger(text, pos, end, d.tgCode)) fail(d, 38, "no subbasin code after \"TG\"");
+        if (!readInteger(text, pos, end, d.tgCode))
+            fail(d, exit_code::kRoutingDescription, "no subbasin code after \"TG\"");
         if (!readAfterEquals(text, pos, end, d.tgArea) || !readAfterEquals(text, pos, end, d.areaDivisor))
-            fail(d, 38, "the TG line needs the area [km2] and the area divisor, each after an \"=\"");
+            fail(d, exit_code::kRoutingDescription,
+                 "the TG line needs the area [km2] and the area divisor, each after an \"=\"");
         checkKey(d, "TG " + std::to_string(d.tgCode), subbasinLineKeys(), 0, d.tgArea);
         if (!(d.areaDivisor > 0.0))
-            fail(d, 41, "the area divisor must be above 0 (is " + std::to_string(d.areaDivisor) + ")");
+            fail(d, exit_code::kUnknownSubbasin,
+                 "the area divisor must be above 0 (is " + std::to_string(d.areaDivisor) + ")");
         checkKey(d, "TG " + std::to_string(d.tgCode), subbasinLineKeys(), 1, d.areaDivisor);
-        if (countOccurrences(text, "TG") > 1) fail(d, 38, "a description holds one TG element");
+        if (countOccurrences(text, "TG") > 1)
+            fail(d, exit_code::kRoutingDescription, "a description holds one TG element");
     }
     // Each element: its keyword, the integer after it, then what the kind reads.
     const auto forEach = [&](const std::string& keyword, std::vector<ChannelElement>& into, const char* what,
@@ -176,7 +186,8 @@ void parseDescription(RoutingDescription& d) {
             ChannelElement e;
             std::size_t pos = start + keyword.size();
             const std::size_t end = elementEnd(text, pos);
-            if (!readInteger(text, pos, end, e.code)) fail(d, 38, std::string("no ") + what + " after \"" + keyword + "\"");
+            if (!readInteger(text, pos, end, e.code))
+                fail(d, exit_code::kRoutingDescription, std::string("no ") + what + " after \"" + keyword + "\"");
             readRest(e, pos, end);
             readChannelValues(d, keyword, e.code, pos, end, e.values);
             into.push_back(e);
@@ -191,10 +202,12 @@ void parseDescription(RoutingDescription& d) {
             std::size_t at = amp + 1;
             int code = 0;
             if (!readInteger(text, at, codesEnd, code))
-                fail(d, 38, "SUMTRIB " + std::to_string(e.code) + ": no subbasin code after an \"&\"");
+                fail(d, exit_code::kRoutingDescription,
+                     "SUMTRIB " + std::to_string(e.code) + ": no subbasin code after an \"&\"");
             if (static_cast<int>(e.furtherCodes.size()) == kMaxFurtherCodes)
-                fail(d, 41, "SUMTRIB " + std::to_string(e.code) + " joins more than " +
-                                std::to_string(kMaxFurtherCodes + 1) + " subbasins");
+                fail(d, exit_code::kUnknownSubbasin,
+                     "SUMTRIB " + std::to_string(e.code) + " joins more than " + std::to_string(kMaxFurtherCodes + 1) +
+                         " subbasins");
             e.furtherCodes.push_back(code);
         }
     });
@@ -208,7 +221,7 @@ void parseDescription(RoutingDescription& d) {
             std::size_t pos = start + 2;
             const std::size_t end = elementEnd(text, pos);
             if (!readInteger(text, pos, end, e.number) || e.number < 1)
-                fail(d, 38, std::string("no number (1 or more) after \"") + keyword + "\"");
+                fail(d, exit_code::kRoutingDescription, std::string("no number (1 or more) after \"") + keyword + "\"");
             e.text = text.substr(pos, end - pos);
             (keyword[0] == 'A' ? d.al : d.sp).push_back(e);
         }

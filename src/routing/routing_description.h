@@ -71,7 +71,10 @@ constexpr int kMaxFurtherCodes = 9;
 constexpr std::size_t kMaxInflowFileName = 299;
 
 // Reads the elements of a block (description.text and .number set). Failures
-// throw a DescriptionError whose text names the description.
+// throw a DescriptionError whose text names the description: an internal
+// signal of the parser, which has no diagnostics stream; its one caller
+// (RoutingModel::readDescriptions) catches it at once and fails with the
+// FATAL entry and the code it carries.
 struct DescriptionError {
     int code;
     std::string text;

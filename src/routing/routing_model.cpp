@@ -8,6 +8,7 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_table_entry.h"
 #include "framework/lake_model_section.h"
 #include "framework/routed_discharge_statistic.h"
@@ -18,14 +19,6 @@
 
 namespace {
 
-constexpr int kControlError = 17;
-constexpr int kDescriptionRead = 38;
-constexpr int kLineTooLong = 40;
-constexpr int kUnknownSubbasin = 41;
-constexpr int kInflowError = 42;
-constexpr int kNoRunoff = 43;
-constexpr int kObservedFormat = 203;
-constexpr int kObservedDate = 52;  // as the dates of the meteorological input
 constexpr std::size_t kMaxLine = 2400;
 
 }  // namespace
@@ -40,7 +33,8 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     // A negative switch is no mode of the routing: the run would step a
     // routing that was never wired to the soil model's runoff.
     if (moduleSwitch < 0)
-        failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the module switch is ", moduleSwitch,
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: [routing_model]: the module switch is ",
+                      moduleSwitch,
                       "; it must be 0 (off), 1 (on) or 2 (on, the channels preset from the observed discharge)");
     tracerSet.count = tracerCount_;
     tracerSet.specs = tracers;
@@ -124,12 +118,13 @@ void RoutingModel::readSectionHead(RoutingParameters& p) {
     if (!readLine(cursor.stream, line)) line.clear();
     std::istringstream values(line);
     if (scanStream(values, "%lf%lf%lf%d", {&p.qmin, &p.qmax, &p.intervals, &p.nSub}) != 4)
-        fatal(kControlError,
+        fatal(exit_code::kControlFileError,
               "values for min/max specific discharge and/or discharge and time interval splitting   \nnot found in "
               "control file");
     // The ladder of the w-q tables is log-spaced from qmin to qmax.
     if (!(p.qmin > 0.0) || !(p.qmax > p.qmin) || !(p.intervals >= 1.0) || p.intervals > 100000.0 || p.nSub < 1)
-        failWithEntry(diagnostics, kControlError, "FATAL: [routing_model]: the water-level/discharge tables need ",
+        failWithEntry(diagnostics, exit_code::kControlFileError,
+                      "FATAL: [routing_model]: the water-level/discharge tables need ",
                       "0 < qmin < qmax, at least one interval and at least one sub-interval; read qmin = ", p.qmin,
                       ", qmax = ", p.qmax, ", intervals = ", p.intervals, ", sub-intervals = ", p.nSub);
     const SectionDefinition& head = routingHeadLines();
@@ -144,11 +139,12 @@ void RoutingModel::readSectionHead(RoutingParameters& p) {
         for (auto [name, target] : {std::pair{"descriptor subbasin", &code}, std::pair{"descriptor column", &column}}) {
             const ValueDefinition& value = comparisonLines().at(name);
             if (scanStream(pair, value.format, {target}) != 1)
-                fatal(kControlError, std::string("error reading a ") + value.label + " in routing model");
+                fatal(exit_code::kControlFileError,
+                      std::string("error reading a ") + value.label + " in routing model");
         }
         const int index = indexOf(code);
         if (index == 0)
-            failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: column descriptor ", i + 1,
+            failWithEntry(diagnostics, exit_code::kUnknownSubbasin, "FATAL: column descriptor ", i + 1,
                           " of [routing_model]: there is no subbasin with code ", code);
         p.columns[static_cast<std::size_t>(index)] = std::max(column, 0);
     }
@@ -167,17 +163,19 @@ void RoutingModel::readDescriptions() {
             // The descriptions may be the last lines of the control file.
             cursor.stream.clear();
             if (!descriptions.empty()) break;
-            fatal(kDescriptionRead, "error reading a routing description from control file! (eof reached).");
+            fatal(exit_code::kRoutingDescription,
+                  "error reading a routing description from control file! (eof reached).");
         }
         if (line.size() > kMaxLine)
-            failWithEntry(diagnostics, kLineTooLong, "FATAL: string is too long (max. ", static_cast<int>(kMaxLine),
-                          " chars):\n", line);
+            failWithEntry(diagnostics, exit_code::kRoutingLineTooLong, "FATAL: string is too long (max. ",
+                          static_cast<int>(kMaxLine), " chars):\n", line);
         if (!isDescriptionLine(line)) break;
         if (holdsKeyword(line, "TG")) {
             descriptions.emplace_back();
             descriptions.back().number = static_cast<int>(descriptions.size());
         } else if (descriptions.empty()) {
-            fatal(kDescriptionRead, "a routing description must begin with its TG line, not with:\n" + line);
+            fatal(exit_code::kRoutingDescription,
+                  "a routing description must begin with its TG line, not with:\n" + line);
         }
         // A blank between the lines, so that a line ending in a number does
         // not glue it to the keyword of the next line.
@@ -236,22 +234,23 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
         const std::string where = "routing description " + std::to_string(d.number) + " (TG " +
                                   std::to_string(d.tgCode) + "): ";
         const int tg = indexOf(d.tgCode);
-        if (tg == 0) failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);
+        if (tg == 0)
+            failWithEntry(diagnostics, exit_code::kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);
         int running = 0;
         const auto tributary = [&](int code, bool first) {
             const int index = indexOf(code);
             if (index == 0)
-                failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: there cant be a tributary with code ", code,
-                              " for no subbasin (according to zones)", first ? "\n" : "");
+                failWithEntry(diagnostics, exit_code::kUnknownSubbasin, "FATAL: there cant be a tributary with code ",
+                              code, " for no subbasin (according to zones)", first ? "\n" : "");
             if (code == d.tgCode)
-                failWithEntry(diagnostics, kUnknownSubbasin, "FATAL: subbasin ", d.tgCode, ": code of tributary ",
-                              running, " (", code,
+                failWithEntry(diagnostics, exit_code::kUnknownSubbasin, "FATAL: subbasin ", d.tgCode,
+                              ": code of tributary ", running, " (", code,
                               ") is equal to subbasin code!\nIt is not allowed to rout the outflow of a subbasin back "
                               "into \nthe same subbasin. Use a reservoir instead.\n");
             // One channel per subbasin: its outflow must not reach the outlet twice.
             if (flowsInto_[static_cast<std::size_t>(index)] != 0)
-                fatal(kUnknownSubbasin, where + "subbasin " + std::to_string(code) +
-                                            " is already the tributary of another channel");
+                fatal(exit_code::kUnknownSubbasin,
+                      where + "subbasin " + std::to_string(code) + " is already the tributary of another channel");
             flowsInto_[static_cast<std::size_t>(index)] = tg;
         };
         for (const ChannelElement& e : d.ol) {
@@ -266,11 +265,11 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
         for (const ChannelElement& e : d.zl) {
             ++running;
             if (e.code > zlTotal_ || e.code < 1)
-                failWithEntry(diagnostics, kInflowError, "FATAL: there is/are only ", zlTotal_,
+                failWithEntry(diagnostics, exit_code::kInflowError, "FATAL: there is/are only ", zlTotal_,
                               " inflow(s) for the entire basin,\n but the codes ranges from 1 to at least ", e.code,
                               "! in ", moduleName);
             if (inflowSeen[static_cast<std::size_t>(e.code)]++)
-                fatal(kInflowError, where + "inflow " + std::to_string(e.code) + " is described twice");
+                fatal(exit_code::kInflowError, where + "inflow " + std::to_string(e.code) + " is described twice");
         }
         state_.sections.push_back(std::make_unique<RoutingSection>(context, d));
         sectionOf_[static_cast<std::size_t>(tg)] = d.number;
@@ -286,8 +285,9 @@ void RoutingModel::checkAreasUpstreamFirst() {
     const std::function<void(int)> check = [&](int s) {
         if (state[static_cast<std::size_t>(s)] == 2) return;
         if (state[static_cast<std::size_t>(s)] == 1)
-            fatal(kUnknownSubbasin, "the routing descriptions form a loop through the subbasin " +
-                                        std::to_string(state_.sections[static_cast<std::size_t>(s - 1)]->tgCode()));
+            fatal(exit_code::kUnknownSubbasin,
+                  "the routing descriptions form a loop through the subbasin " +
+                      std::to_string(state_.sections[static_cast<std::size_t>(s - 1)]->tgCode()));
         state[static_cast<std::size_t>(s)] = 1;
         RoutingSection& section = *state_.sections[static_cast<std::size_t>(s - 1)];
         for (int k = 1; k <= section.channelCount(); ++k) {
@@ -311,10 +311,10 @@ void RoutingModel::readRuleSections() {
             if (!al.usesRules()) continue;
             const std::string name = "[abstraction_rule_abstraction_" + std::to_string(al.number()) + "]";
             if (!cursor.findSection(name, false))
-                failWithEntry(diagnostics, Abstraction::kRuleSectionMissing, "FATAL: section ", name,
+                failWithEntry(diagnostics, exit_code::kRuleSectionMissing, "FATAL: section ", name,
                               " not found in control file");
             if (al.rules().read(cursor.stream, name, diagnostics) <= 0)
-                failWithEntry(diagnostics, RuleTable::kBadRuleSection, "FATAL: section ", name,
+                failWithEntry(diagnostics, exit_code::kBadRuleSection, "FATAL: section ", name,
                               ": an abstraction rule needs at least one row");
         }
     std::map<int, Reservoir*> reservoirs;
@@ -322,10 +322,11 @@ void RoutingModel::readRuleSections() {
         for (int r = 1; r <= section->reservoirCount(); ++r) {
             Reservoir& sp = section->reservoir(r);
             if (!reservoirs.emplace(sp.number(), &sp).second)
-                fatal(kDescriptionRead, "reservoir " + std::to_string(sp.number()) + " is described twice");
+                fatal(exit_code::kRoutingDescription,
+                      "reservoir " + std::to_string(sp.number()) + " is described twice");
             const std::string name = "[abstraction_rule_reservoir_" + std::to_string(sp.number()) + "]";
             if (!cursor.findSection(name, false))
-                failWithEntry(diagnostics, Reservoir::kRuleSectionMissing, "FATAL: section ", name,
+                failWithEntry(diagnostics, exit_code::kRuleSectionMissing, "FATAL: section ", name,
                               " not found in control file");
             sp.readRules(cursor.stream, name);
         }
@@ -397,9 +398,9 @@ void RoutingModel::openObservedWindow() {
     for (std::size_t code = 0; code < ranking_.codeToZone.size(); ++code) {
         const int index = ranking_.codeToZone[code];
         if (index > 0 && parameters_->columns[static_cast<std::size_t>(index)] > observedColumns_)
-            failWithEntry(diagnostics, kObservedFormat, "FATAL: [routing_model]: the column descriptor of subbasin ",
-                          code, " names column ", parameters_->columns[static_cast<std::size_t>(index)], " of ",
-                          parameters_->observedFile,
+            failWithEntry(diagnostics, exit_code::kObservedFormat,
+                          "FATAL: [routing_model]: the column descriptor of subbasin ", code, " names column ",
+                          parameters_->columns[static_cast<std::size_t>(index)], " of ", parameters_->observedFile,
                           ", which has ", observedColumns_,
                           " value columns behind its date (columns from 1; 0: no comparison)");
     }
@@ -438,14 +439,14 @@ void RoutingModel::nextObservedRow() {
     const StepDate date = rowDate(observedReader_);
     const long long line = observedReader_.getLineNumber();
     if (!isCalendarDate(date))
-        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
+        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
                       ", line ", line, ": ", date.day, ".", date.month, ".", date.year, " ", date.hour,
                       " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
     const long long key = stepKey(date);
     // Observations are matched by date: a date twice or out of order would
     // pair an observation with another step.
     if (observedRowTaken_ && key <= observedKey_)
-        failWithEntry(diagnostics, kObservedDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
+        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
                       ", line ", line, ": the date ", date.day, ".", date.month, ".", date.year, " ", date.hour,
                       " h does not follow the date ", observedDate_.day, ".", observedDate_.month, ".",
                       observedDate_.year, " ", observedDate_.hour, " h of the row before (not later)");
@@ -465,9 +466,8 @@ bool RoutingModel::fillObservedRow(std::vector<double>& row, long long key) {
 
 void RoutingModel::failOnUnreadableObservedRow() const {
     if (observedReader_.getStatus() == TableFileReader::kFormatError)
-        failWithEntry(diagnostics, kObservedFormat, "FATAL: error analysing or reading ", parameters_->observedFile,
-                      " at row ",
-                      observedReader_.getRowIndex(),
+        failWithEntry(diagnostics, exit_code::kObservedFormat, "FATAL: error analysing or reading ",
+                      parameters_->observedFile, " at row ", observedReader_.getRowIndex(),
                       " or before \n(e.g. due to wrong formatting or wrong number of columns or start date not "
                       "found)\n",
                       observedReader_.describeFormatError());
@@ -476,7 +476,7 @@ void RoutingModel::failOnUnreadableObservedRow() const {
 void RoutingModel::setSubbasinRunoff(Grid runoff) {
     if (moduleSwitch == 0) return;
     if (!runoff)
-        fatal(kNoRunoff,
+        fatal(exit_code::kNoRunoff,
               "No valid discharges for discharge routing!\nYou have to run the model including at least "
               "precipitation interpolation and soil model\nif discharges are wished.");
     grids_.runoff = runoff;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/routed_discharge_statistic.h"
 #include "routing/routing_model.h"
 #include "routing/table_flush.h"
@@ -13,10 +14,6 @@
 namespace {
 // Rows of the soil model's subbasin runoff array: water and one tracer row.
 constexpr int kRunoffRows = 2;
-constexpr int kInflowFedTwice = 300;        // two internal abstractions feed one intern inflow
-constexpr int kSameSubbasin = 301;          // an abstraction feeds an intern inflow of its own subbasin
-constexpr int kUnpairedInflow = 302;        // an intern inflow without its abstraction
-constexpr int kUnpairedAbstraction = 303;   // an internal abstraction without its intern inflow
 }  // namespace
 
 void RoutingModel::initRouting() {
@@ -88,14 +85,14 @@ void RoutingModel::pairInternalInflows() {
                     if (!al.feedsInflow() || al.number() != number) continue;
                     const int description = sectionOf_[static_cast<std::size_t>(giver.tgIndex())];
                     if (++feeders > 1)
-                        failWithEntry(diagnostics, kInflowFedTwice, kPairing, "in routing description ", description,
-                                      " for TG ", giver.tgCode(), ":\n", "Inflow ", number,
+                        failWithEntry(diagnostics, exit_code::kInternInflowTwice, kPairing, "in routing description ",
+                                      description, " for TG ", giver.tgCode(), ":\n", "Inflow ", number,
                                       " is already connected to an internal abstraction.\n",
                                       "Each abstaction (AL-element) must be conencted to exactly one internal "
                                       "inflow(ZL-element)\n");
                     if (giver.tgCode() == receiver->tgCode())
-                        failWithEntry(diagnostics, kSameSubbasin, kPairing, "Abstraction AL ", number,
-                                      " from routing description ", description, " and inflow ZL ", number,
+                        failWithEntry(diagnostics, exit_code::kInternInflowOwnBasin, kPairing, "Abstraction AL ",
+                                      number, " from routing description ", description, " and inflow ZL ", number,
                                       " are both defined for the same routing-subbasin TG ", giver.tgCode(), ".\n",
                                       "this is not allowed\n");
                     int tributary = 0;
@@ -109,18 +106,18 @@ void RoutingModel::pairInternalInflows() {
                 }
             }
             if (feeders == 0)
-                failWithEntry(diagnostics, kUnpairedInflow, kPairing, "in routing description ",
-                              sectionOf_[static_cast<std::size_t>(receiver->tgIndex())], " for TG ",
-                              receiver->tgCode(), ":\n", "Internal Inflow ZL ", number,
-                              " has no conenction to an internal abstraction.\n", "this is not allowed\n");
+                failWithEntry(diagnostics, exit_code::kInternInflowUnfed, kPairing, "in routing description ",
+                              sectionOf_[static_cast<std::size_t>(receiver->tgIndex())], " for TG ", receiver->tgCode(),
+                              ":\n", "Internal Inflow ZL ", number, " has no conenction to an internal abstraction.\n",
+                              "this is not allowed\n");
         }
     for (std::size_t d = 0; d < state_.sections.size(); ++d) {
         RoutingSection& giver = *state_.sections[d];
         for (int a = 1; a <= giver.abstractionCount(); ++a)
             if (giver.abstraction(a).feedsInflow() && !connected[d][static_cast<std::size_t>(a)])
-                failWithEntry(diagnostics, kUnpairedAbstraction, kPairing, "in routing description ",
-                              sectionOf_[static_cast<std::size_t>(giver.tgIndex())], " for TG ", giver.tgCode(),
-                              ":\n", "Internal abstraction AL ", giver.abstraction(a).number(),
+                failWithEntry(diagnostics, exit_code::kAbstractionUnused, kPairing, "in routing description ",
+                              sectionOf_[static_cast<std::size_t>(giver.tgIndex())], " for TG ", giver.tgCode(), ":\n",
+                              "Internal abstraction AL ", giver.abstraction(a).number(),
                               " is not connected to any internal inflow.\n");
     }
 }

@@ -5,19 +5,10 @@
 #include <cstdio>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/tracer_substance.h"
 #include "routing/sub_channel.h"
 #include "routing/table_flush.h"
-
-namespace {
-
-constexpr int kTableOpenError = 37;
-constexpr int kTableReadError = 38;
-constexpr int kTableEndError = 39;
-constexpr int kTableDateError = 36;
-constexpr int kTableWriteError = 26;
-
-}  // namespace
 
 RoutingSection::RoutingSection(const SectionContext& context, const RoutingDescription& d)
     : ModelObject(context.diagnostics, ""), context_(context) {
@@ -98,9 +89,12 @@ void RoutingSection::setChannel(int k, const ChannelElement& e, int kind, int de
     c.table = buildChannelTable(c.values, context_.qmin, context_.qmax, context_.intervals, nSub_, dt_,
                                 kind == kInflow ? 1.0 : divisor_, rows_);
     if (!c.table.fits)
-        failWithEntry(diagnostics, kTableReadError, "FATAL: routing description ", description, " (TG ", tgCode_,
-                      "): ", kind == kOL ? "OL " : kind == kSumtrib ? "SUMTRIB " : "ZL ", e.code,
-                      ": the channel length L = ", c.values.L,
+        failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: routing description ", description, " (TG ",
+                      tgCode_, "): ",
+                      kind == kOL        ? "OL "
+                      : kind == kSumtrib ? "SUMTRIB "
+                                         : "ZL ",
+                      e.code, ": the channel length L = ", c.values.L,
                       " m is more than its delay lines can hold; with its other values, the time step and the "
                       "sub-intervals it may be at most ",
                       c.table.longestLength, " m long");
@@ -129,8 +123,10 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
     TableFileReader& reader = *inflow.reader;
     const int header = reader.open(e.file, 100000);
     if (reader.getStatus() == TableFileReader::kCannotOpen)
-        failWithEntry(diagnostics, kTableOpenError, "FATAL: error opening ", e.file, " for inflow ", j);
-    const auto failOnBadRow = [&] { failOnUnreadableRow(reader, diagnostics, kTableReadError, "inflow", e.code); };
+        failWithEntry(diagnostics, exit_code::kRoutingTableOpen, "FATAL: error opening ", e.file, " for inflow ", j);
+    const auto failOnBadRow = [&] {
+        failOnUnreadableRow(reader, diagnostics, exit_code::kRoutingDescription, "inflow", e.code);
+    };
     failOnBadRow();
     int counter = header;
     while (counter < e.row - 1) {
@@ -138,24 +134,24 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
         ++counter;
         failOnBadRow();
         if (reader.getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics, kTableReadError, "FATAL: error searching in ", e.file, " for row ", e.row,
-                          "\nactual reached row: ", counter);
+            failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: error searching in ", e.file,
+                          " for row ", e.row, "\nactual reached row: ", counter);
     }
     reader.previousRow();
     for (;;) {
         reader.nextRow();
         failOnBadRow();
         if (reader.getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics, kTableReadError, "FATAL: starting date ", context_.start.day, ".",
+            failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: starting date ", context_.start.day, ".",
                           context_.start.month, ".", context_.start.year, ", ", context_.start.hour, ". h in ", e.file,
                           " not found (search started at row ", e.row, ")");
         if (rowDate(reader) == context_.start) break;
     }
     // Column C counts the four date columns: column 5 is the first value.
     if (e.column < 5 || reader.getColumnCount() < e.column - 4 + context_.tracerCount)
-        failWithEntry(diagnostics, kTableReadError, "FATAL: there is not the required number of columns in ", e.file,
-                      " for reading ZL[", j, "] and the follwoing ", context_.tracerCount,
-                      " tracer values starting from column ", e.column);
+        failWithEntry(diagnostics, exit_code::kRoutingDescription,
+                      "FATAL: there is not the required number of columns in ", e.file, " for reading ZL[", j,
+                      "] and the follwoing ", context_.tracerCount, " tracer values starting from column ", e.column);
     for (int m = 0; m < rows_; ++m) inflow.initial[static_cast<std::size_t>(m)] = reader.getValue(e.column - 5 + m);
     if (inflow.initial[0] <= -9998.0) {
         writeEntry(diagnostics, "WARNING: the start row of ", e.file, " (inflow ", e.code,
@@ -237,7 +233,7 @@ void RoutingSection::writeWqTables() {
             head += " to the outlet of subbasin " + std::to_string(tgCode_) + "\n";
         }
         if (!writeWqTableFile(name, head, c.table, c.values, context_.qmin, context_.qmax, context_.intervals))
-            failWithEntry(diagnostics, kTableWriteError, "FATAL: error opening file ", std::string(name),
+            failWithEntry(diagnostics, exit_code::kOutputRefused, "FATAL: error opening file ", std::string(name),
                           " (check user rights or disk space)");
     }
 }
@@ -320,13 +316,13 @@ void RoutingSection::readInflows(StepDate date) {
         Inflow& inflow = inflows_[static_cast<std::size_t>(j)];
         if (inflow.mode != kInflowExtern) continue;
         TableFileReader& reader = *inflow.reader;
-        failOnUnreadableRow(reader, diagnostics, kTableReadError, "inflow", inflow.number);
+        failOnUnreadableRow(reader, diagnostics, exit_code::kRoutingDescription, "inflow", inflow.number);
         if (reader.getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics, kTableEndError, "FATAL: error reading from ", inflow.file,
+            failWithEntry(diagnostics, exit_code::kRoutingTableEnd, "FATAL: error reading from ", inflow.file,
                           " (or from its buffer) for inflow ", inflow.number, "\nreached end of file!");
         const StepDate read = rowDate(reader);
         if (read != date)
-            failWithEntry(diagnostics, kTableDateError, "FATAL: error comparing dates in ", inflow.file,
+            failWithEntry(diagnostics, exit_code::kInflowDateMissing, "FATAL: error comparing dates in ", inflow.file,
                           ":\n     read: ", read.year, ".", read.month, ".", read.day, ", ", read.hour,
                           ". h,\nshould be: ", date.year, ".", date.month, ".", date.day, ", ", date.hour, ". h.\n");
         const Channel& c = channels_[static_cast<std::size_t>(nOL_ + nSumtrib_ + j)];

@@ -21,14 +21,13 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/value_range.h"
 #include "framework/warm_start_file.h"
 #include "routing/routing_model.h"
 #include "routing/routing_section.h"
 
 namespace {
-
-constexpr int kContentError = WarmStartFile::kContentError;
 
 void writeValues(WarmStartFile& file, const double* values, int first, int last) {
     for (int p = first; p <= last; ++p) {
@@ -86,11 +85,11 @@ void RoutingSection::readState(WarmStartFile& file) {
     code = file.readWholeNumber("subbasin code of routing section TG " + std::to_string(tgCode_));
     file.readLine(rest);
     if (code != tgCode_)
-        failWithEntry(diagnostics, kContentError, "FATAL: error reading subbasin code", where, 1, ")");
+        failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading subbasin code", where, 1, ")");
     // A value that is missing, or a line whose rest lacks the label the
     // writer put there: the channel tables or sub-intervals have changed.
     const auto doesNotFit = [&](const std::string& what) {
-        failWithEntry(diagnostics, kContentError, "FATAL: the routing section of ", path,
+        failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the routing section of ", path,
                       " does not fit the routing description of TG ", tgCode_, " (", what, " at position ", position,
                       "): has the channel table, the number of sub-intervals or of buffer values changed?");
     };
@@ -114,10 +113,11 @@ void RoutingSection::readState(WarmStartFile& file) {
                 const int index = file.readWholeNumber("tributary index");
                 file.readLine(rest);
                 if (row != m)
-                    failWithEntry(diagnostics, kContentError, "FATAL: error reading tracer code", where, position, ")");
+                    failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading tracer code", where,
+                                  position, ")");
                 if (index != i)
-                    failWithEntry(diagnostics, kContentError, "FATAL: error reading tributary index", where, position,
-                                  ")");
+                    failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading tributary index",
+                                  where, position, ")");
                 double* b = flows_->B(m, i);
                 for (int p = 1; p <= bufferLength(k); ++p) b[p] = number("translation buffer");
             }
@@ -135,7 +135,8 @@ void RoutingSection::readState(WarmStartFile& file) {
     const int reservoirs = file.readWholeNumber("number of reservoirs");
     file.readLine(rest);
     if (reservoirs != reservoirCount())
-        failWithEntry(diagnostics, kContentError, "FATAL: error reading reservoir code", where, position + 1, ")");
+        failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading reservoir code", where,
+                      position + 1, ")");
     for (int r = 1; r <= reservoirCount(); ++r) {
         ++position;
         Reservoir& sp = reservoir(r);
@@ -184,23 +185,23 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
             const int stored[3] = {file.readWholeNumber("routing section"), file.readWholeNumber("channel"),
                                    file.readWholeNumber("sub-channel")};
             if (stored[0] != section || stored[1] != k || stored[2] != s)
-                failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
-                              " does not fit routing section ", section, " (TG ", tgCode_, "): found ", stored[0], " ",
-                              stored[1], " ", stored[2], " for channel ", k, ", sub-channel ", s);
+                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
+                              file.readPath(), " does not fit routing section ", section, " (TG ", tgCode_, "): found ",
+                              stored[0], " ", stored[1], " ", stored[2], " for channel ", k, ", sub-channel ", s);
             const int read = file.readWholeNumber("read position");
             const int base = w.segmentLength() * (s - 1);
             if (read < base + nSub_ || read > base + w.segmentLength())
-                failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
-                              " holds the read position ", read, " outside sub-channel ", s, " of channel ", k,
-                              " of TG ", tgCode_);
+                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
+                              file.readPath(), " holds the read position ", read, " outside sub-channel ", s,
+                              " of channel ", k, " of TG ", tgCode_);
             w.state.readPosition[static_cast<std::size_t>(s)] = read;
             for (int m = 0; m < rows_; ++m)
                 w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] = file.readValue("held water");
             for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = file.readValue("flood-plain outflow");
             file.readLine(rest);
             if (rest.find("(section, channel, sub-channel") == std::string::npos)
-                failWithEntry(diagnostics, kContentError, "FATAL: the channel state in ", file.readPath(),
-                              " does not fit routing section ", section, " (TG ", tgCode_, ")");
+                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
+                              file.readPath(), " does not fit routing section ", section, " (TG ", tgCode_, ")");
         }
     }
 }
@@ -219,13 +220,13 @@ void RoutingModel::readInflowsInTransit(WarmStartFile& file) {
         for (double v; values >> v;) {
             // Water in transit [mm] is 0 or more; no stored value is beyond 1e18.
             if (!isUsableValue(v) || (t == 0 && v < 0.0))
-                failWithEntry(diagnostics, kContentError, "FATAL: ", file.readPath(), ": the intern inflow in transit ",
-                              e + 1, " of flow row ", t, " is ", v,
+                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(),
+                              ": the intern inflow in transit ", e + 1, " of flow row ", t, " is ", v,
                               t == 0 ? " (water in transit: 0 to 1e+18 mm)" : " (a finite number within +-1e+18)");
             if (++e <= zlTotal_) state_.flows.I(t, n_ + e) = v;
         }
         if (e != zlTotal_)
-            failWithEntry(diagnostics, kContentError, "FATAL: ", file.readPath(), " holds ", e,
+            failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(), " holds ", e,
                           " intern inflows in transit for flow row ", t, ", the routing descriptions have ", zlTotal_,
                           " inflows");
         ++t;

@@ -6,6 +6,7 @@
 
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/text_format.h"
 
 namespace {
@@ -58,7 +59,7 @@ int weekDayOfStep(StepDate date) {
 }
 
 void RuleTable::Source::fail(const std::string& what) const {
-    failWithEntry(diagnostics, kBadRuleSection, "FATAL: section ", section, ": ", what);
+    failWithEntry(diagnostics, exit_code::kBadRuleSection, "FATAL: section ", section, ": ", what);
 }
 
 int RuleTable::read(std::istream& in, const std::string& section, DiagnosticsStream* diagnostics) {

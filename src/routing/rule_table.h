@@ -36,15 +36,12 @@ struct RuleBlend {
 
 class RuleTable {
 public:
-    // Exit code of a rule section that cannot be read.
-    static constexpr int kBadRuleSection = 226;
-
     // Reads the rest of a rule section from `in`, which stands behind the
     // section's name line: the head line, then (rows > 0) the table and its
     // keyword lines. Returns the row count of the head line; for a count of
     // 0 or less nothing more is read. A head line without a number or with a
     // word, a table that ends early or holds a word, days out of order or
-    // outside 1..365: FATAL naming the section, throws kBadRuleSection.
+    // outside 1..365: FATAL naming the section, throws exit_code::kBadRuleSection.
     int read(std::istream& in, const std::string& section, DiagnosticsStream* diagnostics);
 
     bool empty() const { return rows_ == 0; }
@@ -76,7 +73,7 @@ public:
 
 private:
     // The rule section being read; a failure ends the run with one entry
-    // naming the section (kBadRuleSection).
+    // naming the section (exit_code::kBadRuleSection).
     struct Source {
         std::istream& in;
         const std::string& section;

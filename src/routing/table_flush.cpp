@@ -20,7 +20,8 @@ void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics)
     writeEntry(diagnostics, "flushing to disk: ", writer.fileName(), " (", BufferedTableWriter::kBufferBytes,
                " buffersize)");
     std::FILE* file = std::fopen(outputTarget(writer.fileName(), "table", RunFileKind::Other, true).c_str(), "a+");
-    if (!file) failWithEntry(diagnostics, 65, "FATAL: error opening reservoir file ", writer.fileName());
+    if (!file)
+        failWithEntry(diagnostics, exit_code::kTableAppend, "FATAL: error opening reservoir file ", writer.fileName());
     std::fclose(file);
     writer.appendRows();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_memory.h"
 
 void FirnStack::allocate(int rows, int columns, int levels) {
@@ -71,7 +72,7 @@ void GlacierGeometry::buildGlacierList() {
         Glacier* g = find(code);
         if (!g) g = &append(code, r, c);
         if (g->subbasin != static_cast<int>(s_.subbasin[r][c]))
-            failWithEntry(diagnostics_, kGlacierInTwoSubbasins,
+            failWithEntry(diagnostics_, exit_code::kGlacierInTwoSubbasins,
                           "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\nglacier ", code,
                           " is located in more than one subbasin:\nFirst cell was found in subbasin ", g->subbasin,
                           ",\nwhereas the cell in row ", r, " and col ", c, " belongs to subbasin ", s_.subbasin[r][c],

@@ -63,7 +63,6 @@ struct GlacierGeometrySettings {
 
 class GlacierGeometry {
 public:
-    static constexpr int kGlacierInTwoSubbasins = 84;
     static constexpr double kIceDensityRatio = 0.85;  // divides the mass balance [mm w.e.] into ice
 
     GlacierGeometry(const GlacierGeometrySettings& settings, DiagnosticsStream* diagnostics);

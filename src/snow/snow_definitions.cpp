@@ -1,5 +1,7 @@
 #include "snow/snow_definitions.h"
 
+#include "framework/exit_codes.h"
+
 namespace {
 
 using A = AcceptedValues;
@@ -258,33 +260,33 @@ const SectionDefinition& dynamicGlacierLinesSection() {
 }
 
 const SectionDefinition& dynamicGlacierValues() {
-    // A value outside its range ends the run as a line that cannot be read.
-    constexpr int kGlacierError = 80;
     static const SectionDefinition section{
         "[ice_firn]",
         0,
         {
-            {"", "%d", "firn_levels", "", A::atLeast(1.0), "", "line 25: number of firn layers", "", kGlacierError},
+            {"", "%d", "firn_levels", "", A::atLeast(1.0), "", "line 25: number of firn layers", "",
+             exit_code::kGlacierError},
             {"", "%lf", "firn_base", "m", A::any(), "", "line 25: elevation below which a glacier starts without firn",
-             "", kGlacierError},
+             "", exit_code::kGlacierError},
             {"", "%lf", "deltafirnper100m", "mm per 100 m", A::atLeast(0.0), "",
-             "line 25: start firn of each layer per 100 m above firn_base", "", kGlacierError},
+             "line 25: start firn of each layer per 100 m above firn_base", "", exit_code::kGlacierError},
             {"", "%d", "GMBEvalDay", "", A::between(1.0, 31.0), "",
-             "line 26: day of the month on which the glacier mass balance is evaluated", "", kGlacierError},
+             "line 26: day of the month on which the glacier mass balance is evaluated", "", exit_code::kGlacierError},
             {"", "%d", "GMBEvalMonth", "", A::between(1.0, 12.0), "", "line 26: month of that evaluation", "",
-             kGlacierError},
+             exit_code::kGlacierError},
             {"", "%lf", "VAscaling", "", A::aboveZero(), "", "line 27: volume = VAscaling area^VAexponent", "",
-             kGlacierError},
+             exit_code::kGlacierError},
             {"", "%lf", "VAexponent", "", A::aboveZero(), "", "line 27: exponent of the volume-area relation", "",
-             kGlacierError},
+             exit_code::kGlacierError},
             {"", "%d", "numElevBands", "", A::atLeast(1.0), "", "line 27: elevation bands of a glacier", "",
-             kGlacierError},
+             exit_code::kGlacierError},
             {"", "%d", "extraWeightFactorBand0", "", A::atLeast(0.0), "",
-             "line 27: how many extra times the lowest band takes a change", "", kGlacierError},
+             "line 27: how many extra times the lowest band takes a change", "", exit_code::kGlacierError},
             {"", "%lf", "maxSnowPackToCreateGlacier", "mm", A::atLeast(0.0), "1000",
-             "line 53 (optional): snow kept on a cell before the rest forms a glacier", "", kGlacierError},
+             "line 53 (optional): snow kept on a cell before the rest forms a glacier", "", exit_code::kGlacierError},
             {"", "%lf", "relSizeNewGlacier", "1/1", A::aboveAndAtMost(0.0, 1.0), "0.25",
-             "line 53 (optional): glacierized share of a cell on which a new glacier forms", "", kGlacierError},
+             "line 53 (optional): glacierized share of a cell on which a new glacier forms", "",
+             exit_code::kGlacierError},
         }};
     return section;
 }

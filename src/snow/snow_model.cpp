@@ -7,11 +7,12 @@
 #include "controlfile/multilayer_landuse_entry.h"
 #include "framework/application_parts.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/lake_model_section.h"
 #include "framework/section_rows.h"
 #include "framework/zone_statistic.h"
-#include "snow/snow_definitions.h"
 #include "snow/elevation_order.h"
+#include "snow/snow_definitions.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ SnowModel::SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& set
     try {
         setUp(statisticRecords, statisticRecordCount);
     } catch (const std::exception&) {
-        throw kOtherFailure;
+        throw exit_code::kOtherFailure;
     }
 }
 
@@ -141,9 +142,8 @@ void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
     if (!readLine(cursor.stream, line)) line.clear();
     // The line end counts: an empty line or one of a single character fails.
     if (line.size() + 1 < 3)
-        failWithEntry(diagnostics, kNoExtraLines,
-                      "FATAL: cannot read additional parameters for snow model methods 5 to 11 from ",
-                      controlFileName);
+        failWithEntry(diagnostics, exit_code::kNoExtraLines,
+                      "FATAL: cannot read additional parameters for snow model methods 5 to 11 from ", controlFileName);
     const std::size_t start = line.find_first_not_of(" \t\r");
     const std::size_t end = line.find_first_of(" \t\r", start);
     f[kSnowTempGrid] = start == std::string::npos ? std::string() : line.substr(start, end - start);
@@ -414,7 +414,7 @@ void SnowModel::initLakeModel(const std::string& section) {
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
     if (!grids_.lookUpLakes(*this))
-        failWithEntry(diagnostics, kNoPondGrid,
+        failWithEntry(diagnostics, exit_code::kNoPondGrid,
                       "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n"
                       "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
                       "\nboth grids as well as the MAXPOND grid must be present.\n\n"

@@ -81,18 +81,6 @@ class WarmStartFile;
 
 class SnowModel : public Submodel {
 public:
-    static constexpr int kNoExtraLines = 404;
-    static constexpr int kBadDepositionSlope = 405;
-    static constexpr int kBadDepositionFactor = 406;
-    static constexpr int kBadSlideSlope = 407;
-    static constexpr int kBadSlideParameter = 408;
-    static constexpr int kBadSnowMethod = 409;
-    static constexpr int kGlacierError = 80;
-    static constexpr int kNoPondGrid = 410;
-    static constexpr int kBadStatisticName = 411;
-    static constexpr int kStorageMismatch = 71;
-    static constexpr int kOtherFailure = 103;
-
     // Reads "[snow_model]" (required: exit 17 without it) and sets the model
     // up; a failure is thrown: its code, 103 for any other exception.
     SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
 #include "framework/stream_scan.h"
-#include "snow/snow_model.h"
 #include "snow/snow_definitions.h"
+#include "snow/snow_model.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
     const std::string& glacierFile = f[kGlacierStat];
     const std::size_t dot = glacierFile.rfind('.');
     if (dot == std::string::npos)
-        failWithEntry(diagnostics, kBadStatisticName, "FATAL: the name of the qglac-statistic-file ", glacierFile,
-                      " in [ice_firn] of ", controlFileName,
+        failWithEntry(diagnostics, exit_code::kBadStatisticName, "FATAL: the name of the qglac-statistic-file ",
+                      glacierFile, " in [ice_firn] of ", controlFileName,
                       " has no extension (\".\"): the statistic of snow melt on glaciers is named after it");
     const std::string snowMeltFile = dynamic ? dynamicNames_[kSnowOnGlacierStat]
                                              : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
@@ -155,8 +156,9 @@ void SnowModel::checkIceFirnCodes(const std::string& fileName) {
         for (int c = 1; c <= ncols; ++c) {
             const double code = glacier[c];
             if (subbasins[c] > nodata && code != nodata && code != 1.0 && code != 2.0)
-                failWithEntry(diagnostics, kGlacierError, "FATAL: the ice_firn grid ", fileName, " holds the code ",
-                              code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ", nodata, " no glacier)");
+                failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the ice_firn grid ", fileName,
+                              " holds the code ", code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ", nodata,
+                              " no glacier)");
         }
     }
 }
@@ -175,18 +177,18 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
         for (int c = 1; c <= ncols; ++c) {
             const double fraction = glacier[c];
             if (subbasins[c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
-                failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierizedCells grid holds ", fraction,
-                              " at row ", r, " and col ", c, " (a glacierized fraction of the cell: 0..1, or ",
-                              nodata, ")");
+                failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the GlacierizedCells grid holds ",
+                              fraction, " at row ", r, " and col ", c,
+                              " (a glacierized fraction of the cell: 0..1, or ", nodata, ")");
             const double code = codes[c];
             if (subbasins[c] > nodata && code != nodata &&
                 !(code == std::floor(code) && std::fabs(code) <= 2147483647.0))
-                failWithEntry(diagnostics, kGlacierError, "FATAL: the GlacierCodes grid (", codesFile, ") holds ",
-                              code, " at row ", r, " and col ", c,
+                failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the GlacierCodes grid (", codesFile,
+                              ") holds ", code, " at row ", r, " and col ", c,
                               " (a glacier code is a whole number of at most 10 digits, or ", nodata, ")");
             if (fraction > 0.0) {
                 if (code == nodata)
-                    failWithEntry(diagnostics, kGlacierError,
+                    failWithEntry(diagnostics, exit_code::kGlacierError,
                                   "FATAL: \n-----------Fatal Error:----------\nThere is a cell in the "
                                   "GlacierizedCells-grid having no valid value in \nGlacierCodes (must be an integer "
                                   "ID for each separate glacier) at row ",
@@ -197,11 +199,11 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
         }
     }
     if (!glacierized)
-        failWithEntry(diagnostics, kGlacierError,
+        failWithEntry(diagnostics, exit_code::kGlacierError,
                       "FATAL: \n-----------Fatal Error:----------\nThere are no glacierized cells in "
                       "GlacierizedCells-grid (all nodata or equal to 0)!");
     if (!coded)
-        failWithEntry(diagnostics, kGlacierError,
+        failWithEntry(diagnostics, exit_code::kGlacierError,
                       "FATAL: \n----------- Fatal Error: ----------\nThe GlacierCodes grid (", codesFile,
                       ")contains nodata values only. \nDynamic glacier modelling will not be possible without "
                       "\ndistinct glacier codes for each glacier");
@@ -257,7 +259,7 @@ bool SnowModel::readFreeValues(const char* format, std::initializer_list<ScanTar
     cursor.stream.clear();
     std::string rest;
     readLine(cursor.stream, rest);
-    if (!read && text) failWithEntry(diagnostics, kGlacierError, text);
+    if (!read && text) failWithEntry(diagnostics, exit_code::kGlacierError, text);
     return read;
 }
 

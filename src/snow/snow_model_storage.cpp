@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/warm_start_file.h"
 #include "snow/snow_model.h"
 
@@ -65,7 +66,7 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
             // The outflow of a linear storage cannot be below 0: it would feed
             // the glacier from the river.
             if (q < 0.0)
-                failWithEntry(diagnostics, WarmStartFile::kContentError, "FATAL: ", file.readPath(),
+                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(),
                               ": a glacier outflow of subbasin ", i, " is ", q, " (an outflow is 0 or more)");
             (*array)[static_cast<std::size_t>(i)] = q;
             file.readLine(line);
@@ -93,9 +94,8 @@ void SnowModel::readGlacierVolumes(WarmStartFile& file) {
             !file.tryReadValue(area, "glacier area"))
             reportStoredMismatch("glacier volume, line", k + 1, code);
         if (volume < 0.0 || area < 0.0)
-            failWithEntry(diagnostics, WarmStartFile::kContentError, "FATAL: ", file.readPath(), ": glacier ", code,
-                          " holds the volume ", volume, " and the area ", area,
-                          " (both are amounts: 0 or more)");
+            failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(), ": glacier ", code,
+                          " holds the volume ", volume, " and the area ", area, " (both are amounts: 0 or more)");
         file.readLine(line);
         if (Glacier* g = state_.glacier.geometry->find(static_cast<int>(code))) {
             g->volume = g->oldVolume = volume;
@@ -135,7 +135,7 @@ void SnowModel::finishRun(bool& warmStartStarted) {
 }
 
 void SnowModel::reportStoredMismatch(const std::string& label, double current, double stored) {
-    failWithEntry(diagnostics, kStorageMismatch, "FATAL: (snow model) error in storage file content reading ", label,
-                  ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored,
-                  "\nKorvo throws...");
+    failWithEntry(
+        diagnostics, exit_code::kWarmStartContent, "FATAL: (snow model) error in storage file content reading ", label,
+        ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored, "\nKorvo throws...");
 }

@@ -5,6 +5,7 @@
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
 #include "framework/warm_start_file.h"
@@ -33,7 +34,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
     const std::string soilModule = moduleName;
     moduleName = "infiltration_model";
     writeEntry(diagnostics, "initialisieren ", moduleName);
-    cursor.open(controlFileName, "FATAL: error opening ", 28);
+    cursor.open(controlFileName, "FATAL: error opening ", exit_code::kControlFileOpen);
     cursor.findSection("[infiltration_model]", true);
     // Read errors name the soil model, whose part the infiltration is.
     moduleName = soilModule;
@@ -41,7 +42,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings,
     InfiltrationParameters parameters;
     readSectionRows(*this, {{rows, "switch", &parameters.infiltrationSwitch}});
     if (moduleSwitch == 0 && parameters.infiltrationSwitch != 0)
-        failWithEntry(diagnostics, kNeedsSoilModel,
+        failWithEntry(diagnostics, exit_code::kNeedsSoilModel,
                       "FATAL: ------------ Fehler in der Steuerdatei! ----------------\n"
                       "Das Infiltrationsmodell kann nur ausgefuehrt werden, wenn\n"
                       "auch das Bodenmodell ausgefuehrt wird. Da hier das Bodenmodell\n"

@@ -30,8 +30,6 @@
 
 class Infiltration : public SoilModel {
 public:
-    static constexpr int kNeedsSoilModel = 47;
-
     // A failure is thrown as the soil model's are.
     Infiltration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                               StatisticFileRecord* statisticRecords, int statisticRecordCount);

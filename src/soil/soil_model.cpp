@@ -6,10 +6,11 @@
 #include "controlfile/soil_entry.h"
 #include "framework/application_parts.h"
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/section_rows.h"
-#include "soil/soil_definitions.h"
 #include "framework/value_range.h"
+#include "soil/soil_definitions.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ int SoilModel::cellSubbasinAt(int row, int column) const {
 }
 
 void SoilModel::badCell(const std::string& text, int row, int column, double value) {
-    failWithEntry(diagnostics, kBadGridCell, "FATAL: ", text, " at row ", row, ", column ", column, " (value ",
-                  value, ")");
+    failWithEntry(diagnostics, exit_code::kBadGridCell, "FATAL: ", text, " at row ", row, ", column ", column,
+                  " (value ", value, ")");
 }
 
 void SoilModel::checkCells() {

@@ -45,10 +45,11 @@
 #include "framework/calendar.h"
 #include "framework/diagnostics_entry.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/model_cells.h"
 #include "framework/root_zone_change.h"
-#include "framework/submodel_statistic.h"
 #include "framework/submodel.h"
+#include "framework/submodel_statistic.h"
 #include "soil/soil_cell.h"
 #include "soil/soil_grids.h"
 #include "soil/soil_parameters.h"
@@ -59,14 +60,6 @@ class WarmStartFile;
 
 class SoilModel : public Submodel {
 public:
-    // Exit codes of the set-up besides those of the framework.
-    static constexpr int kBadGridCell = 67;  // a soil grid unusable on a cell of the soil model
-    static constexpr int kFlowTimeError = 6;
-    static constexpr int kFirstZoneEmpty = 61;
-    static constexpr int kLogError = 5;
-    static constexpr int kCapillaryError = 55;
-    static constexpr int kOtherFailure = 103;
-
     // Reads "[soil_model]" and sets the model up. A failure is thrown: its
     // code (17 without the section), 103 for any other exception.
     SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
@@ -142,7 +135,7 @@ protected:
             return code;
         } catch (const std::exception& failure) {
             writeEntry(diagnostics, "FATAL: ", failure.what());
-            return kOtherFailure;
+            return exit_code::kOtherFailure;
         }
     }
     // The infiltration model's part of the warm-start section: further
@@ -156,7 +149,7 @@ protected:
     // Steps of the soil step without the statistics and output (used by the
     // infiltration model's step too).
     void soilStep();
-    // Writes "FATAL: <grid> ... at row r, column c" and throws kBadGridCell.
+    // Writes "FATAL: <grid> ... at row r, column c" and throws exit_code::kBadGridCell.
     [[noreturn]] void badCell(const std::string& text, int row, int column, double value);
 
 private:

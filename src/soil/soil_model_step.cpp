@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/glacier_subbasins.h"
 #include "framework/run_files.h"
 #include "soil/soil_model.h"
@@ -218,12 +219,12 @@ void SoilModel::reportCapillaryFailure(int row, int column, const SoilCell& cell
                column, "] = ", nfk, "\n      SB[", row, "][", column, "]  = ", cell.SB, ", SD[", row, "][", column,
                "] = ", cell.SD, "\n");
     std::FILE* log = std::fopen(outputTarget("modell.log", "soil log", RunFileKind::Other, true).c_str(), "a");
-    if (!log) failWithEntry(diagnostics, kLogError, "FATAL: error opening log file modell.log");
+    if (!log) failWithEntry(diagnostics, exit_code::kLogFileOpen, "FATAL: error opening log file modell.log");
     std::fprintf(log, "\nFehler bei Kapillarflow in Zelle %d, %d\n", row, column);
     std::fprintf(log,
                  "dump: SSPneu = %lf, kapillarflow = %lf \n      SSP[%d][%d] = %lf, nFK[%d][%d] = %lf\n      "
                  "SB[%d][%d]  = %lf, SD[%d][%d] = %lf\n\n",
                  s, 0.0, row, column, cell.SSP, row, column, nfk, row, column, cell.SB, row, column, cell.SD);
     std::fclose(log);
-    throw kCapillaryError;
+    throw exit_code::kCapillaryError;
 }

@@ -13,9 +13,10 @@
 #include <string>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/warm_start_file.h"
-#include "soil/soil_model.h"
 #include "soil/soil_definitions.h"
+#include "soil/soil_model.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void SoilModel::readStorageSection() {
             cells_.cells.forEach([&](int r, int c) {
                 const double value = file.readAmount(label, nodata);
                 if (range && value != nodata && !range->holds(value))
-                    failWithEntry(diagnostics, WarmStartFile::kContentError,
+                    failWithEntry(diagnostics, exit_code::kWarmStartContent,
                                   "FATAL: error in storage file content reading ", label, ": ", value, " at row ", r,
                                   ", column ", c, " of ", file.readPath(), "; accepted: ", range->accepted);
                 grid[r][c] = value;

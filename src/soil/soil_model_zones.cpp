@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/lake_model_section.h"
 #include "framework/run_files.h"
 #include "soil/soil_model.h"
@@ -14,7 +15,7 @@ namespace {
 std::unique_ptr<std::FILE, int (*)(std::FILE*)> openModelLog(DiagnosticsStream* diagnostics) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(
         std::fopen(outputTarget("modell.log", "soil log", RunFileKind::Other, true).c_str(), "a"), &std::fclose);
-    if (!log) failWithEntry(diagnostics, SoilModel::kLogError, "FATAL: logdatei laesst sich nicht oeffnen");
+    if (!log) failWithEntry(diagnostics, exit_code::kLogFileOpen, "FATAL: logdatei laesst sich nicht oeffnen");
     return log;
 }
 
@@ -33,13 +34,14 @@ void SoilModel::setUpFlowTimeZones() {
         cells_.cells.forEach([&](int r, int c) {
             const double seconds = grids_.flowTimes[r][c];
             if (!(seconds >= 0.0) || !(seconds > nodata))
-                failWithEntry(diagnostics, kFlowTimeError, "FATAL: the flow travel time ", seconds, " in grid ",
-                              grids_.flowTimesFile, " at row ", r, ", column ", c,
+                failWithEntry(diagnostics, exit_code::kFlowTimeError, "FATAL: the flow travel time ", seconds,
+                              " in grid ", grids_.flowTimesFile, " at row ", r, ", column ", c,
                               " is negative or nodata on a cell of the soil model");
             const double zone = std::max(std::ceil(seconds / 60.0 / timeStepMinutes), 1.0);
             if (zone > 1e6)
-                failWithEntry(diagnostics, kFlowTimeError, "FATAL: the flow travel time ", seconds, " in grid ",
-                              grids_.flowTimesFile, " at row ", r, ", column ", c, " covers more than a million steps");
+                failWithEntry(diagnostics, exit_code::kFlowTimeError, "FATAL: the flow travel time ", seconds,
+                              " in grid ", grids_.flowTimesFile, " at row ", r, ", column ", c,
+                              " covers more than a million steps");
             grids_.flowTimes[r][c] = zone;
             int& longest = maxzeit[static_cast<std::size_t>(cellSubbasinAt(r, c))];
             longest = std::max(longest, static_cast<int>(zone));
@@ -68,8 +70,8 @@ void SoilModel::setUpFlowTimeZones() {
         double S = 0.0;
         for (int k = 1; k <= state_.zones.maxzeit(z); ++k) S += state_.zones.zone(z, k).n;
         if (S == 0.0)
-            failWithEntry(diagnostics, kFlowTimeError, "FATAL: all cells in flow time grid ", grids_.flowTimesFile,
-                          ", sub basin ", code, " are NODATA!");
+            failWithEntry(diagnostics, exit_code::kFlowTimeError, "FATAL: all cells in flow time grid ",
+                          grids_.flowTimesFile, ", sub basin ", code, " are NODATA!");
         for (int k = 1; k <= state_.zones.maxzeit(z); ++k) {
             FlowTimeZone& zone = state_.zones.zone(z, k);
             zone.rel = zone.n / S;
@@ -77,7 +79,7 @@ void SoilModel::setUpFlowTimeZones() {
             std::fprintf(log.get(), "\t%5.3f", zone.rel);
         }
         if (!(state_.zones.zone(z, 1).rel > 0.0))
-            failWithEntry(diagnostics, kFirstZoneEmpty,
+            failWithEntry(diagnostics, exit_code::kFirstZoneEmpty,
                           "FATAL: Error in flow-travel-time grid: the first time zone of subbasin ", z,
                           " has no cells!");
         std::fputs("\n", log.get());

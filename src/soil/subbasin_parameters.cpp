@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/diagnostics_entry.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_memory.h"
 #include "framework/grid_table_entry.h"
 #include "framework/model_object.h"
@@ -11,8 +12,6 @@
 #include "soil/soil_definitions.h"
 
 namespace {
-
-constexpr int kParameterError = 10;
 
 const char kHelpText[] =
     "\npossible error by using the same parameters\nfor groups of subbasins:\nat least the first AND the last "
@@ -74,12 +73,12 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
     while (x < largest) {
         const int previous = x;
         if (scanStream(in, "%d", {&x}) != 1)
-            failWithEntry(part.diagnostics, kParameterError, "FATAL: \n-----------------error------------\nerror reading code[",
-                          first ? n + 1 : previous, "] for ", part.moduleName, kHelpText,
-                          unlistedCode(part, ranking, previous));
+            failWithEntry(part.diagnostics, exit_code::kSectionValueError,
+                          "FATAL: \n-----------------error------------\nerror reading code[", first ? n + 1 : previous,
+                          "] for ", part.moduleName, kHelpText, unlistedCode(part, ranking, previous));
         const bool known = x >= 0 && x <= largest && ranking.codeToZone[static_cast<std::size_t>(x)] > 0;
         if (x < 1 || !known)
-            failWithEntry(part.diagnostics, kParameterError,
+            failWithEntry(part.diagnostics, exit_code::kSectionValueError,
                           "FATAL: \n-----------------error------------\nerror! there is no code ", x, " (from ",
                           part.controlFileName, ") for a subbasin in ", part.moduleName, kHelpText,
                           x <= previous ? unlistedCode(part, ranking, previous) : std::string());
@@ -118,9 +117,9 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
             double v = 0.0;
             std::string found;
             if (!scanValueOrWord(in, "%lf", &v, found)) {
-                failWithEntry(part.diagnostics, kParameterError,
-                              "FATAL: \n-----------------error------------\nerror reading ", row.name, "[",
-                              marker[at], "] for ", part.moduleName, kHelpText, target == &p.m ? "\n" : "", "\n",
+                failWithEntry(part.diagnostics, exit_code::kSectionValueError,
+                              "FATAL: \n-----------------error------------\nerror reading ", row.name, "[", marker[at],
+                              "] for ", part.moduleName, kHelpText, target == &p.m ? "\n" : "", "\n",
                               definedPlace(rows.section, line, row), " of subbasin ", marker[at], " holds \"", found,
                               "\" where a number belongs; accepted: ", acceptedText(row));
             }

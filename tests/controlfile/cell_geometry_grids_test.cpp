@@ -1,11 +1,11 @@
 #include "controlfile/cell_geometry_grids.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "controlfile/derived_grid_fixture.h"
+#include "framework/exit_codes.h"
 #include "framework/grid_memory.h"
 #include "support/held_cells.h"
 
@@ -94,7 +94,7 @@ TEST(CheckCellSizes, InvalidOrDisagreeingGivenGridsEndTheRun) {
         int index = 3;
         for (const Given& given : c.given) give(f, index++, given);
         f.gridTable[static_cast<std::size_t>(index - 1)].grid[c.row][c.column] = c.bad;
-        EXPECT_EQ(thrownCode([&] { checkCellSizes(f.reader, f.gridCount); }), kCellSizeError);
+        EXPECT_EQ(thrownCode([&] { checkCellSizes(f.reader, f.gridCount); }), exit_code::kCellSize);
         EXPECT_NE(f.consoleText().find(c.message), std::string::npos) << f.consoleText();
     }
 }

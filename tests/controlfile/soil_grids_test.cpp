@@ -1,12 +1,12 @@
 #include "controlfile/soil_grids.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "controlfile/derived_grid_fixture.h"
 #include "controlfile/soil_entry.h"
+#include "framework/exit_codes.h"
 
 using korvo_test::DerivedGridFixture;
 using korvo_test::N;
@@ -54,7 +54,7 @@ TEST_F(SoilGridsTest, WithoutRootDepthTheAvailableSoilMoistureIsSkipped) {
 
 TEST_F(SoilGridsTest, CellWithoutTablePositionEndsTheRun) {
     f.gridTable[3].grid[2][2] = 3;
-    EXPECT_EQ(thrownCode([&] { makeSoilGrids(f.reader, table.data(), f.gridCount); }), kSoilCodeError);
+    EXPECT_EQ(thrownCode([&] { makeSoilGrids(f.reader, table.data(), f.gridCount); }), exit_code::kSoilTypeCode);
     EXPECT_NE(f.consoleText().find("soil type 3 in grid soil.asc at row 2, column 2 is no entry of the soil table"),
               std::string::npos);
 }

@@ -3,16 +3,16 @@
 // behaviour after a fatal error.
 #include "framework/application.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 
 #include "framework/ctrl_c_handler.h"
 #include "framework/diagnostics_stream.h"
+#include "framework/exit_codes.h"
 #include "framework/program_entry.h"
 #include "framework/stand_in_parts.h"
 #include "framework_test_support.h"
@@ -461,7 +461,7 @@ TEST(Application, CtrlCMenu) {
         {"-1\n", {1}, 0, 1, 3, 0},
         {"1\n", {1}, 99, 1, 2, 0},
         {"", {1}, 99, 1, 2, 0},  // started without a console: end of input
-        {"2\n", {1}, Application::kStoppedByUser, 1, 1, 0},
+        {"2\n", {1}, exit_code::kStoppedByUser, 1, 1, 0},
         {"3\n3\n", {1, 2}, 0, 2, 3, 2},  // the menu comes again after choice 3
         {"1\n", {1, 2}, 99, 1, 2, 0},    // after choice 1 a further Ctrl-C asks nothing
     };
@@ -504,7 +504,7 @@ TEST(Application, CtrlCMenu) {
         if (std::string(c.answer).empty()) {
             EXPECT_NE(console.find("no answer to the Ctrl-C menu (end of input): choice 1"), std::string::npos);
         }
-        if (c.result == Application::kStoppedByUser) {
+        if (c.result == exit_code::kStoppedByUser) {
             EXPECT_NE(console.find("program manually killed by pressing Ctrl-C and selecting 2!\nException in "
                                    "Modellapplication::run() caught!\n"),
                       std::string::npos)

@@ -2,16 +2,16 @@
 // input, whatever the spelling of the two names; outputs written while the
 // run is set up reach their places only after that check; a missing output
 // folder is named with the reason.
-#include <gtest/gtest.h>
+#include "framework/run_files.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include <unistd.h>
-
-#include "framework/run_files.h"
+#include "framework/exit_codes.h"
 #include "framework_test_support.h"
 
 using korvo_test::readFile;
@@ -40,11 +40,11 @@ TEST(RunFiles, AnOutputThatIsAnInputIsRefusedBeforeItIsWritten) {
         int status;
     };
     const Case cases[] = {
-        {"the same name", "elevation.asc", RunFiles::kOutputRefused},
-        {"with ./ in it", "./elevation.asc", RunFiles::kOutputRefused},
-        {"through a folder and ..", "sub/../elevation.asc", RunFiles::kOutputRefused},
-        {"a symbolic link to it", "symbolic.asc", RunFiles::kOutputRefused},
-        {"a hard link to it", "hard.asc", RunFiles::kOutputRefused},
+        {"the same name", "elevation.asc", exit_code::kOutputRefused},
+        {"with ./ in it", "./elevation.asc", exit_code::kOutputRefused},
+        {"through a folder and ..", "sub/../elevation.asc", exit_code::kOutputRefused},
+        {"a symbolic link to it", "symbolic.asc", exit_code::kOutputRefused},
+        {"a hard link to it", "hard.asc", exit_code::kOutputRefused},
         {"another file", "temperature.asc", kAccepted},
     };
     for (const Case& c : cases) {
@@ -94,9 +94,9 @@ TEST(RunFiles, NamesKnownAtTheStartAndNamesOfTheTimeLoop) {
     const Case cases[] = {
         {"warm-start file read and written", RunFileKind::WarmStart, RunFileKind::WarmStart, true, kAccepted},
         {"warm-start file written over the control file", RunFileKind::Other, RunFileKind::WarmStart, true,
-         RunFiles::kOutputRefused},
-        {"an end-of-run grid over a grid", RunFileKind::Other, RunFileKind::Other, true, RunFiles::kOutputRefused},
-        {"a dated grid over a grid", RunFileKind::Other, RunFileKind::Other, false, RunFiles::kOutputRefused},
+         exit_code::kOutputRefused},
+        {"an end-of-run grid over a grid", RunFileKind::Other, RunFileKind::Other, true, exit_code::kOutputRefused},
+        {"a dated grid over a grid", RunFileKind::Other, RunFileKind::Other, false, exit_code::kOutputRefused},
         {"the warm-start file at the end", RunFileKind::WarmStart, RunFileKind::WarmStart, false, kAccepted},
     };
     for (const Case& c : cases) {
@@ -190,7 +190,7 @@ TEST(RunFiles, AnOutputFolderThatCannotBeUsedIsNamedWithTheReason) {
             EXPECT_EQ(readFile(table), "header\n") << c.what;
             continue;
         }
-        EXPECT_EQ(status, RunFiles::kOutputRefused) << c.what;
+        EXPECT_EQ(status, exit_code::kOutputRefused) << c.what;
         ASSERT_EQ(fatal.size(), 1u) << c.what << "\n" << diag.console();
         EXPECT_NE(fatal[0].find(reason), std::string::npos) << c.what << "\n" << fatal[0] << "\n" << reason;
         EXPECT_FALSE(std::filesystem::exists(table)) << c.what;

@@ -1,10 +1,10 @@
 // Abstractions of a routing section: the amounts of each mode on a short
 // series, their tables, their rules and the hand-over to intern inflows.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <sstream>
 
+#include "framework/exit_codes.h"
 #include "routing/abstraction.h"
 #include "routing_fixture.h"
 
@@ -92,7 +92,7 @@ TEST(RoutingAbstraction, FromFileSeries) {
         EXPECT_NEAR(f.routing->section(1).getAbstractedAmount(), taken[h], 1e-6) << h;
         EXPECT_NEAR(f.routing->flows().I(0, 1), 2.0 - taken[h], 1e-6) << h;
     }
-    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(StepDate{2020, 1, 1, 3}); }), Abstraction::kTableDateError);
+    EXPECT_EQ(thrownCode([&] { f.routing->timeStep(StepDate{2020, 1, 1, 3}); }), exit_code::kFromFileGap);
     EXPECT_EQ(countOf(f.console(), "q.txt (abstraction 1):\n     read: 2020.1.1, 4. h,\nshould be: 2020.1.1, 3. h."),
               1)
         << f.console();
