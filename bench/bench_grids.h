@@ -81,10 +81,10 @@ public:
         settings_.latitude = 47.0;
         settings_.longitude = 9.5;
         settings_.referenceMeridian = 15.0;
-        settings_.startYear = settings_.endYear = 2020;
-        settings_.startMonth = settings_.endMonth = settings_.startDay = 1;
-        settings_.endDay = 31;
-        settings_.startHour = settings_.endHour = hour;
+        settings_.start.year = settings_.end.year = 2020;
+        settings_.start.month = settings_.end.month = settings_.start.day = 1;
+        settings_.end.day = 31;
+        settings_.start.hour = settings_.end.hour = hour;
         settings_.DefaultOutputDirectory = settings_.InitialStateDirectory = directory + "/";
         settings_.internFileName = directory + "/run.ctl.intern";
         return settings_;

@@ -220,8 +220,8 @@ void ControlFileReader::checkLanduseCodes(int landuseGridIndex) {
 }
 
 void ControlFileReader::generateMultiLayerParameterGrids(int /*layerCount: that of the layers of stage 13*/) {
-    vegetationGrids_.generate(landuseLayers_, tables.landuse, settings_.startDay, settings_.startMonth,
-                              settings_.startYear, standardGridCount_);
+    vegetationGrids_.generate(landuseLayers_, tables.landuse, settings_.start.day, settings_.start.month,
+                              settings_.start.year, standardGridCount_);
 }
 
 void ControlFileReader::connect() { vegetationGrids_.connect(); }
@@ -321,14 +321,8 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.yll = yll;
     settings.cellsize = cellsize;
     settings.nodata = nodata;
-    settings.startHour = settings_.startHour;
-    settings.startDay = settings_.startDay;
-    settings.startMonth = settings_.startMonth;
-    settings.startYear = settings_.startYear;
-    settings.endHour = period.end.hour;
-    settings.endDay = period.end.day;
-    settings.endMonth = period.end.month;
-    settings.endYear = period.end.year;
+    settings.start = settings_.start;
+    settings.end = period.end;
     settings.landuseTable = tables.landuse;
     settings.soilTable = tables.soil;
     settings.irrigationTable = kModelVariant == 2 ? tables.irrigation : nullptr;

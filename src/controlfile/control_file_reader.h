@@ -56,7 +56,7 @@ struct ControlFileSettings {
     std::vector<int> outputListCodes;     // element 0 the count, codes from 1
     int radiationCorrectionSwitch = 0;
     int substepCount = 1;  // "[soil_surface_groundwater_substeps]" (readSubstepCount)
-    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
+    StepDate start;
 };
 
 class ControlFileReader : public ModelObject {

@@ -180,10 +180,10 @@ void ControlFileReader::readOutputKeyBlock() {
 void ControlFileReader::readModelTime() {
     cursor.findSection("[model_time]", true);
     const SectionDefinition& rows = modelTimeSection();
-    int& startHour = settings_.startHour;
-    int& startDay = settings_.startDay;
-    int& startMonth = settings_.startMonth;
-    int& startYear = settings_.startYear;
+    int& startHour = settings_.start.hour;
+    int& startDay = settings_.start.day;
+    int& startMonth = settings_.start.month;
+    int& startYear = settings_.start.year;
     readSectionRows(*this, {{rows, "start hour", &startHour},
                             {rows, "start day", &startDay},
                             {rows, "start month", &startMonth},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "evaporation/grid_stack.h"
+#include "framework/calendar.h"
 #include "framework/grid.h"
 
 struct InterceptionState {
@@ -20,7 +21,7 @@ struct InterceptionState {
     // step, whose mean per cell drives the canopy snow.
     std::unique_ptr<GridStack> dayTemperatures;
     // The date of the last step: a new date pushes the temperature grid.
-    int lastHour = -1, lastDay = -1, lastMonth = -1, lastYear = -1;
+    StepDate lastDate{-1, -1, -1, -1};
 };
 
 #endif

@@ -47,8 +47,7 @@ void Interception::takeStatisticRows(int row) {
 void Interception::beginStep(StepDate date) {
     Submodel::timeStep(date);
     for (auto& statistic : statistics_) statistic->resetStep();
-    const bool newDate = date.hour != state_.lastHour || date.day != state_.lastDay || date.month != state_.lastMonth ||
-                         date.year != state_.lastYear;
+    const bool newDate = date != state_.lastDate;
     if (parameters_->snowCanopy && newDate)
         state_.dayTemperatures->push(grids_.temperature, cells_);
 }
@@ -261,8 +260,5 @@ void Interception::finishStep() {
         accumulateOutputGrids(evaporationIndex_[l], 1, false);
         accumulateOutputGrids(storageIndex_[l], 1, false);
     }
-    state_.lastHour = currentDate.hour;
-    state_.lastDay = currentDate.day;
-    state_.lastMonth = currentDate.month;
-    state_.lastYear = currentDate.year;
+    state_.lastDate = currentDate;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/calendar.h"
 #include "framework/zone_tables.h"
 
 struct GridTableEntry;
@@ -57,8 +58,8 @@ struct HandOverSettings {
     double nodata = -9999.0;
 
     // "[model_time]"
-    int startHour = 0, startDay = 0, startMonth = 0, startYear = 0;
-    int endHour = 0, endDay = 0, endMonth = 0, endYear = 0;
+    StepDate start;
+    StepDate end;
     // The time step of the model [min]: the interval of the rows of the
     // input data of the first meteorological variable, which give the date
     // of every step. Without such an interval (no interpolator, a single

@@ -62,8 +62,8 @@ void ModelObject::takeHandOver(const HandOverSettings& settings) {
     yll = settings.yll;
     cellsize = settings.cellsize;
     nodata = settings.nodata;
-    ModelObject::setEndTime(StepDate{settings.endYear, settings.endMonth, settings.endDay, settings.endHour});
-    period.start = StepDate{settings.startYear, settings.startMonth, settings.startDay, settings.startHour};
+    ModelObject::setEndTime(settings.end);
+    period.start = settings.start;
     tables.landuse = settings.landuseTable;
     tables.soil = settings.soilTable;
     tables.irrigation = settings.irrigationTable;

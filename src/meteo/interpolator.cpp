@@ -58,7 +58,7 @@ void Interpolator::construct(const HandOverSettings& settings) {
     writeEntry(diagnostics, "file ", "meteoint", ", compiled at ", __DATE__, ", ", __TIME__);
     writeEntry(diagnostics, "DEBUG: initializing interpolator for ", moduleName);
     takeHandOver(settings);
-    start_ = StepDate{settings.startYear, settings.startMonth, settings.startDay, settings.startHour};
+    start_ = settings.start;
     grids_.lookUp(*this, moduleName);
     cells_.build(*this, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||

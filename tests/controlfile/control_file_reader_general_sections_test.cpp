@@ -150,7 +150,8 @@ TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
         Reader r(text);
         ASSERT_EQ(r.readModelTime(), 0) << c.values;
         const ControlFileReader& d = r.reader;
-        EXPECT_EQ((std::vector<int>{d.settings().startHour, d.settings().startDay, d.settings().startMonth, d.settings().startYear}),
+        EXPECT_EQ((std::vector<int>{d.settings().start.hour, d.settings().start.day, d.settings().start.month,
+                                    d.settings().start.year}),
                   (std::vector<int>(c.start, c.start + 4)))
             << c.values;
         EXPECT_EQ((std::vector<int>{d.period.end.hour, d.period.end.day, d.period.end.month, d.period.end.year}),

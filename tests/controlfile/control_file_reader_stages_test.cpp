@@ -138,9 +138,9 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_DOUBLE_EQ(s.yll, 2000.0);
     EXPECT_DOUBLE_EQ(s.cellsize, 100.0);
     EXPECT_DOUBLE_EQ(s.nodata, kNodata);
-    EXPECT_EQ((std::vector<int>{s.startHour, s.startDay, s.startMonth, s.startYear}),
+    EXPECT_EQ((std::vector<int>{s.start.hour, s.start.day, s.start.month, s.start.year}),
               (std::vector<int>{0, 1, 1, 2001}));
-    EXPECT_EQ((std::vector<int>{s.endHour, s.endDay, s.endMonth, s.endYear}), (std::vector<int>{23, 31, 12, 2001}));
+    EXPECT_EQ((std::vector<int>{s.end.hour, s.end.day, s.end.month, s.end.year}), (std::vector<int>{23, 31, 12, 2001}));
 
     // Zones in ascending order of codes; areas are cell counts.
     ASSERT_EQ(s.zoneTables.zoneCount, 2);

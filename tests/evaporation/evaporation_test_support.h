@@ -109,11 +109,11 @@ public:
         add("air_pressure", 1013.0);
 
         table_.handOver(settings, zoneTable_, codeToZone_, rowRange_, outputList_, directory.path());
-        settings.startYear = settings.endYear = 2020;
-        settings.startMonth = settings.endMonth = 7;
-        settings.startDay = 1;
-        settings.endDay = 31;
-        settings.startHour = settings.endHour = 24;
+        settings.start.year = settings.end.year = 2020;
+        settings.start.month = settings.end.month = 7;
+        settings.start.day = 1;
+        settings.end.day = 31;
+        settings.start.hour = settings.end.hour = 24;
         settings.landuseTable = landuse_.data();
     }
 

@@ -180,7 +180,7 @@ TEST(InterceptionSetUp, ParametersGridListAndStateMatchTheSectionAndGridTable) {
     EXPECT_EQ(state.dayTemperatures->capacity(), 24);
     m.interceptionStep(1, 1, 1);
     EXPECT_EQ(state.dayTemperatures->count(), 1);
-    EXPECT_EQ(state.lastHour, 1);
+    EXPECT_EQ(state.lastDate, (StepDate{2020, 1, 1, 1}));
     // A step of the same date again keeps the day's temperatures; the next
     // hour adds its grid.
     m.interceptionStep(1, 1, 1);

@@ -105,10 +105,10 @@ TEST(ModelObject, TakeHandOver) {
     settings.firstRow = 1;
     settings.lastRow = 2;
     settings.cellsize = 1000;
-    settings.endYear = 2021;
-    settings.endMonth = 3;
-    settings.endDay = 4;
-    settings.endHour = 5;
+    settings.end.year = 2021;
+    settings.end.month = 3;
+    settings.end.day = 4;
+    settings.end.hour = 5;
     settings.WriteDoubleGrids = true;
     settings.DefaultOutputDirectory = "out/";
     settings.gridTable = table.entries();

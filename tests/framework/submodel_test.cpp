@@ -170,14 +170,14 @@ TEST_F(SubmodelTest, WithoutZoneMapNothingIsRead) {
 
 TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     base.settings.timeShift = 1.5;
-    base.settings.endYear = 2021;
-    base.settings.endMonth = 12;
-    base.settings.endDay = 31;
-    base.settings.endHour = 24;
-    base.settings.startYear = 2021;
-    base.settings.startMonth = 1;
-    base.settings.startDay = 2;
-    base.settings.startHour = 1;
+    base.settings.end.year = 2021;
+    base.settings.end.month = 12;
+    base.settings.end.day = 31;
+    base.settings.end.hour = 24;
+    base.settings.start.year = 2021;
+    base.settings.start.month = 1;
+    base.settings.start.day = 2;
+    base.settings.start.hour = 1;
     GridTableEntry& zoneEntry = base.table[1];
     TestGrid zones{{1, 1, 1}, {1, 1, 1}};
     zoneEntry.grid = zones.grid();

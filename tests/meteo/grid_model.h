@@ -47,11 +47,11 @@ public:
         settings.latitude = 47.0;
         settings.longitude = 15.0;
         settings.referenceMeridian = 15.0;
-        settings.startYear = settings.endYear = 2020;
-        settings.startMonth = settings.endMonth = 6;
-        settings.startDay = 1;
-        settings.endDay = 30;
-        settings.startHour = settings.endHour = 24;
+        settings.start.year = settings.end.year = 2020;
+        settings.start.month = settings.end.month = 6;
+        settings.start.day = 1;
+        settings.end.day = 30;
+        settings.start.hour = settings.end.hour = 24;
         settings.InitialStateDirectory = directory.path() + "/";
         settings.DefaultOutputDirectory = directory.path() + "/";
         add("zones", 1.0);

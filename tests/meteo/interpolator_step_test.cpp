@@ -436,9 +436,9 @@ TEST(MeteoStep, HasNonZeroEntry) {
 TEST(MeteoStep, ScenarioGridOfTheMonth) {
     MeteoModel model;
     korvo_test::WorkingDir inside(model.directory.path());  // the grid reader's model log
-    model.settings.startDay = 31;
-    model.settings.endMonth = 2;
-    model.settings.endDay = 2;
+    model.settings.start.day = 31;
+    model.settings.end.month = 2;
+    model.settings.end.day = 2;
     model.write("stations.txt", stationFile("2020 1 31 24 10 20 30\n2020 2 1 24 10 20 30\n"));
     std::string names;
     for (int month = 1; month <= 12; ++month) {

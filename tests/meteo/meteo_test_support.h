@@ -116,11 +116,11 @@ public:
 
     // Model period 1.1.<year> 24 h to 5.1.<year> 24 h.
     void setPeriod(int year) {
-        settings.startYear = settings.endYear = year;
-        settings.startMonth = settings.endMonth = 1;
-        settings.startDay = 1;
-        settings.endDay = 5;
-        settings.startHour = settings.endHour = 24;
+        settings.start.year = settings.end.year = year;
+        settings.start.month = settings.end.month = 1;
+        settings.start.day = 1;
+        settings.end.day = 5;
+        settings.start.hour = settings.end.hour = 24;
     }
 
     std::string write(const std::string& name, const std::string& content) { return directory.write(name, content); }

@@ -29,10 +29,10 @@ struct OutputRun {
         settings.xll = 1000.0;
         settings.yll = 2000.0;
         settings.cellsize = 100.0;
-        settings.startHour = 24;
-        settings.startDay = 1;
-        settings.startMonth = 1;
-        settings.startYear = 2020;
+        settings.start.hour = 24;
+        settings.start.day = 1;
+        settings.start.month = 1;
+        settings.start.year = 2020;
         settings.DefaultOutputDirectory = dir.path() + "/";
         settings.InitialStateDirectory = dir.path() + "/";
         settings.gridTable = table.entries();

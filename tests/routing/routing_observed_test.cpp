@@ -138,7 +138,7 @@ TEST(RoutingObserved, UnreadableObservedFileEndsWith203) {
 TEST(RoutingObserved, StartDateNotInTheFile) {
     RoutingFixture f({1, 2, 3});
     writeObserved(f);
-    f.settings.startDay = 2;
+    f.settings.start.day = 2;
     RoutingHead head;
     head.observed = f.dir.file("obs.txt");
     head.columns = {{1, 1}};

@@ -299,11 +299,11 @@ TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
                 snow.set(43, fromFiles ? "1      readgrid" : "0      readgrid");
                 glacier.set(24, fromFiles ? "1     read grid parameter" : "0     read grid parameter");
                 m.settings.WriteDoubleGrids = true;
-                m.settings.startYear = firstYear;
-                m.settings.endYear = lastYear;
-                m.settings.endMonth = 12;
-                m.settings.endDay = 31;
-                m.settings.endHour = 24;
+                m.settings.start.year = firstYear;
+                m.settings.end.year = lastYear;
+                m.settings.end.month = 12;
+                m.settings.end.day = 31;
+                m.settings.end.hour = 24;
             };
         };
         DynamicGlacierRun whole(method, snowMethod, part(2020, 2021, false));

@@ -158,11 +158,11 @@ public:
 
         table_.handOver(settings, zoneTable_.data(), codeToZone_.data(), rowRange_.data(), outputList_,
                         directory.path());
-        settings.startYear = 2020;
-        settings.endYear = 2021;
-        settings.startMonth = settings.endMonth = 1;
-        settings.startDay = settings.endDay = 1;
-        settings.startHour = settings.endHour = 1;
+        settings.start.year = 2020;
+        settings.end.year = 2021;
+        settings.start.month = settings.end.month = 1;
+        settings.start.day = settings.end.day = 1;
+        settings.start.hour = settings.end.hour = 1;
     }
 
     // Registers the grid `name` (or refills it) with `value` in every cell.

@@ -123,11 +123,11 @@ public:
         settings.cellsize = 1000.0;
         settings.nodata = N;
         settings.soilTable = soilTable_.data();
-        settings.startYear = settings.endYear = 2020;
-        settings.startMonth = settings.endMonth = 1;
-        settings.startDay = 1;
-        settings.endDay = 31;
-        settings.startHour = settings.endHour = 24;
+        settings.start.year = settings.end.year = 2020;
+        settings.start.month = settings.end.month = 1;
+        settings.start.day = 1;
+        settings.end.day = 31;
+        settings.start.hour = settings.end.hour = 24;
         settings.InitialStateDirectory = dir.path() + "/";
         settings.DefaultOutputDirectory = dir.path() + "/";
     }

@@ -50,10 +50,10 @@ public:
         settings.firstRow = 1;
         settings.lastRow = 1;
         settings.cellsize = 1000.0;
-        settings.startYear = 2020;
-        settings.startMonth = 1;
-        settings.startDay = 1;
-        settings.startHour = 0;
+        settings.start.year = 2020;
+        settings.start.month = 1;
+        settings.start.day = 1;
+        settings.start.hour = 0;
         settings.gridTable = table.entries();
     }
 
