@@ -41,7 +41,8 @@ TracerSetup::~TracerSetup() = default;
 
 void TracerSetup::readSection() {
     cursor.stream.open(controlFileName);
-    if (!cursor.stream.is_open()) fatal(("FATAL: error opening " + controlFileName).c_str(), exit_code::kControlFileOpen);
+    if (!cursor.stream.is_open())
+        failWithEntry(diagnostics, exit_code::kControlFileOpen, ("FATAL: error opening " + controlFileName).c_str());
     cursor.findSection("[substance_transport]", true);
     int count = 0;
     readSectionRows(*this, {{substanceCountLine(), "count", &count}});
@@ -66,7 +67,8 @@ void TracerSetup::readSection() {
         }
     }
     cursor.stream.close();
-    if (cursor.stream.fail()) fatal(("FATAL: error closing " + controlFileName).c_str(), exit_code::kControlFileClose);
+    if (cursor.stream.fail())
+        failWithEntry(diagnostics, exit_code::kControlFileClose, ("FATAL: error closing " + controlFileName).c_str());
 }
 
 namespace {

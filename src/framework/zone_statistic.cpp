@@ -56,7 +56,7 @@ ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, in
         for (int k = j; table && k <= zoneCount_ && listedZones[static_cast<std::size_t>(j)] == 0; ++k)
             if (table[k].code == listedCodes[j]) listedZones[static_cast<std::size_t>(j)] = k;
         if (listedZones[static_cast<std::size_t>(j)] == 0) {
-            failWithEntry(diagnostics_, 1, "FATAL: there is a code in the output list which no zone exists for (",
+            failWithEntry(diagnostics_, exit_code::kNoMemory, "FATAL: there is a code in the output list which no zone exists for (",
                           listedCodes[j], ")");
         }
     }
@@ -92,7 +92,7 @@ ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, in
             carryAreas_.assign(zones, 0.0);
         }
     } catch (const std::bad_alloc&) {
-        failWithEntry(diagnostics_, 1, "FATAL: no free memory in zonalstatistik::zonalstatistik ");
+        failWithEntry(diagnostics_, exit_code::kNoMemory, "FATAL: no free memory in zonalstatistik::zonalstatistik ");
     }
     if (ZoneRecord* zones = zoneTable)
         for (int k = 0; k <= zoneCount_; ++k) zones[k].area = zones[k].cellCount = zones[k].zoneArea = 0.0;
