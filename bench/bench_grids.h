@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/grids/grid.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 
 // A new directory under the system's temporary directory, "<stem>XXXXXX".
 inline std::string makeBenchDirectory(const std::string& stem) {

@@ -25,14 +25,14 @@
 
 #include "bench_grids.h"
 #include "triad_bandwidth.h"
-#include "controlfile/landuse_entry.h"
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "evaporation/interception.h"
 #include "evaporation/evapotranspiration.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 #include "soil/infiltration.h"
 
 namespace {

@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
-#include "framework/application.h"
-#include "framework/model_object.h"
-#include "framework/text_format.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/application.h"
+#include "framework/run/model_object.h"
+#include "framework/text/text_format.h"
 #include "triad_bandwidth.h"
 
 namespace {

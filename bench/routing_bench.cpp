@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../tests/support/subbasin_row.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/hand_over_settings.h"
-#include "framework/statistic_file_record.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/hand_over_settings.h"
+#include "framework/output/statistic_file_record.h"
 #include "routing/routing_model.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 #include "snow/snow_model.h"
 #include "bench_grids.h"
 #include "triad_bandwidth.h"

@@ -20,10 +20,10 @@
 
 #include "triad_bandwidth.h"
 #include "controlfile/soil_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/failure_code.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/failure_code.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 #include "soil/infiltration.h"
 
 namespace {

@@ -39,9 +39,9 @@
 #include <sstream>
 #include <string>
 
-#include "framework/diagnostics_stream.h"
-#include "framework/application.h"
-#include "framework/stage_clock.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/application.h"
+#include "framework/run/stage_clock.h"
 #include "large_catchment.h"
 #include "triad_bandwidth.h"
 

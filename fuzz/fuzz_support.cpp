@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "controlfile/control_file_symbols.h"
-#include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_reader.h"
-#include "framework/application.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/run/application.h"
 
 namespace korvo_fuzz {
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/ctrl_c_handler.h"
-#include "framework/grid_reader.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/grids/grid_reader.h"
 #include "fuzz_support.h"
 #include "toy_grid_part.h"
 

@@ -4,8 +4,8 @@
 #ifndef KORVO_FUZZ_TOY_GRID_PART_H
 #define KORVO_FUZZ_TOY_GRID_PART_H
 
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 
 namespace korvo_fuzz {
 

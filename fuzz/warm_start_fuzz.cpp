@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "../tests/support/subbasin_row.h"
-#include "framework/ctrl_c_handler.h"
-#include "framework/hand_over_settings.h"
-#include "framework/statistic_file_record.h"
-#include "framework/tracer_substance.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/run/hand_over_settings.h"
+#include "framework/output/statistic_file_record.h"
+#include "framework/hydrology/tracer_substance.h"
 #include "fuzz_support.h"
 #include "routing/routing_model.h"
 

@@ -1,14 +1,14 @@
 // The parts of a run: every place gets the part Korvo has for it; point
 // output and data assimilation stay empty (null) while their sections do not
 // switch them on, and the application skips an empty place.
-#include "framework/application_part_factory.h"
+#include "framework/run/application_part_factory.h"
 
 #include "controlfile/control_file_reader_part.h"
 #include "controlfile/tracer_setup.h"
 #include "evaporation/evapotranspiration_part.h"
 #include "evaporation/interception_part.h"
-#include "framework/hand_over_settings.h"
-#include "framework/model_object_part.h"
+#include "framework/run/hand_over_settings.h"
+#include "framework/run/model_object_part.h"
 #include "meteo/exposure_correction_part.h"
 #include "meteo/interpolator_part.h"
 #include "meteo/precipitation_correction_part.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/stream_scan.h"
-#include "framework/string_helpers.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/text/stream_scan.h"
+#include "framework/text/string_helpers.h"
 
 bool looksNumeric(const std::string& text) {
     std::size_t i = 0;

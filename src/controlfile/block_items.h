@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controlfile/number_text.h"
-#include "framework/block_text.h"
+#include "framework/text/block_text.h"
 
 class DiagnosticsStream;
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "controlfile/derived_grid_files.h"
-#include "framework/catchment_cells.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 
 namespace {
 

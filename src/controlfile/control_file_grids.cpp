@@ -9,14 +9,14 @@
 
 #include "controlfile/block_items.h"
 #include "controlfile/table_definitions.h"
-#include "framework/catchment_cells.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_reader.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
-#include "framework/section_rows.h"
-#include "framework/stream_scan.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/stream_scan.h"
 
 ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
 

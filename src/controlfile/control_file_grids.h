@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/grid.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/grid.h"
 
 class ModelObject;
 struct StatisticFileRecord;

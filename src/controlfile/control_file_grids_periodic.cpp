@@ -4,13 +4,13 @@
 #include <string>
 
 #include "controlfile/control_file_grids.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_memory.h"
-#include "framework/grid_reader.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
-#include "framework/value_range.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_memory.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
+#include "framework/text/value_range.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include <algorithm>
 
 #include "controlfile/control_file_grids.h"
-#include "framework/catchment_cells.h"
-#include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
-#include "framework/zone_statistic.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
+#include "framework/output/zone_statistic.h"
 
 int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount) {
     GridTableEntry* table = reader_.gridTable;

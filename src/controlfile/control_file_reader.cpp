@@ -8,16 +8,16 @@
 #include "controlfile/control_file_symbols.h"
 #include "controlfile/cell_geometry_grids.h"
 #include "controlfile/derived_grid_files.h"
-#include "controlfile/irrigation_entry.h"
-#include "controlfile/landuse_code_check.h"
-#include "controlfile/landuse_entry.h"
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/irrigation_entry.h"
+#include "landuse/landuse_code_check.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "controlfile/soil_grids.h"
 #include "controlfile/terrain_grids.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/failure_code.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/failure_code.h"
 
 ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                        StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable)

@@ -26,17 +26,17 @@
 #include <vector>
 
 #include "controlfile/control_file_grids.h"
-#include "controlfile/external_coupling.h"
+#include "coupling/external_coupling.h"
 #include "controlfile/hydrologic_response_units.h"
 #include "controlfile/parallel_regions.h"
 #include "controlfile/region_grids.h"
-#include "controlfile/landuse_layer_grids.h"
-#include "controlfile/vegetation_grids.h"
-#include "framework/calendar.h"
-#include "framework/grid.h"
-#include "framework/hand_over_settings.h"
-#include "framework/model_object.h"
-#include "framework/zone_tables.h"
+#include "landuse/landuse_layer_grids.h"
+#include "landuse/vegetation_grids.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/grid.h"
+#include "framework/run/hand_over_settings.h"
+#include "framework/run/model_object.h"
+#include "framework/output/zone_tables.h"
 
 struct StatisticFileRecord;
 

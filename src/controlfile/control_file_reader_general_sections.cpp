@@ -7,11 +7,11 @@
 
 #include "controlfile/control_file_reader.h"
 #include "controlfile/general_section_definitions.h"
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/section_rows.h"
-#include "framework/zone_ranking.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/text/section_rows.h"
+#include "framework/output/zone_ranking.h"
 
 namespace {
 

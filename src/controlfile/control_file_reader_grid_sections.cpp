@@ -12,14 +12,14 @@
 #include "controlfile/block_items.h"
 #include "controlfile/control_file_reader.h"
 #include "controlfile/general_section_definitions.h"
-#include "framework/catchment_cells.h"
-#include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_reader.h"
-#include "framework/section_rows.h"
-#include "framework/zone_statistic.h"
-#include "framework/zone_ranking.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/text/section_rows.h"
+#include "framework/output/zone_statistic.h"
+#include "framework/output/zone_ranking.h"
 
 namespace {
 

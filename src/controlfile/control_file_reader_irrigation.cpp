@@ -1,6 +1,6 @@
 // The irrigation set-up of the control-file reader (model variant 2).
 #include "controlfile/control_file_reader.h"
-#include "controlfile/irrigation_entry.h"
+#include "landuse/irrigation_entry.h"
 
 void ControlFileReader::reportIrrigationRuleError(int row) { ::reportIrrigationRuleError(*diagnostics, row); }
 

@@ -3,9 +3,9 @@
 #define KORVO_CONTROLFILE_CONTROL_FILE_READER_PART_H
 
 #include "controlfile/control_file_reader.h"
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 
 class ControlFileReaderModelPart final : public ModelObjectPart<ControlFileReaderPart, ControlFileReader> {
 public:

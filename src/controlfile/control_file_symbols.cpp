@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/run_files.h"
-#include "framework/stream_scan.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/run_files.h"
+#include "framework/text/stream_scan.h"
 
 namespace {
 

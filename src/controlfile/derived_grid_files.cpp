@@ -4,11 +4,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_reader.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 
 std::string internFileName(const std::string& sourceFileName, const std::string& suffix) {
     std::string name = sourceFileName;

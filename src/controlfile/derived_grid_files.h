@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 class ModelObject;
 

@@ -1,6 +1,6 @@
 #include "controlfile/general_section_definitions.h"
 
-#include "framework/grid_table_entry.h"
+#include "framework/grids/grid_table_entry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #ifndef KORVO_CONTROLFILE_GENERAL_SECTION_DEFINITIONS_H
 #define KORVO_CONTROLFILE_GENERAL_SECTION_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& outputIntervalLines();  // lines 1 to 4
 const SectionDefinition& outputIntervalKeys();   // the key lines after them

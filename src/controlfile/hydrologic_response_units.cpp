@@ -6,11 +6,11 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/table_definitions.h"
-#include "framework/catchment_cells.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/model_object.h"
-#include "framework/section_rows.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/run/model_object.h"
+#include "framework/text/section_rows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/string_helpers.h"
+#include "framework/text/string_helpers.h"
 
 const char* const kListSeparators = " \t\r\n\v\f,;";
 

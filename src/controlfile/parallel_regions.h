@@ -20,7 +20,7 @@
 
 #include "controlfile/cell_list.h"
 #include "controlfile/river_link.h"
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 class ModelObject;
 

@@ -7,12 +7,12 @@
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/general_section_definitions.h"
 #include "controlfile/number_text.h"
-#include "framework/catchment_cells.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
-#include "framework/section_rows.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
+#include "framework/text/section_rows.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "controlfile/number_text.h"
 #include "controlfile/table_code_grid.h"
 #include "controlfile/table_definitions.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/model_object.h"
-#include "framework/stream_scan.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/run/model_object.h"
+#include "framework/text/stream_scan.h"
 
 const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0,  0.0005, 0.001, 0.002, 0.005, 0.007, 0.01, 0.02, 0.03, 0.05,
                                           0.07, 0.1,  0.15,   0.2,   0.3,   0.4,   0.6,   0.8,  1.2,  1.6,  2.6,

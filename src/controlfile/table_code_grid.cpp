@@ -3,10 +3,10 @@
 #include <cstddef>
 
 #include "controlfile/number_text.h"
-#include "framework/catchment_cells.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/model_object.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/model_object.h"
 
 const char kCodeCheckRule[] = "-----------------------------------------------------------------------";
 

@@ -1,7 +1,7 @@
 #include "controlfile/table_definitions.h"
 
-#include "framework/exit_codes.h"
-#include "framework/value_range.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/text/value_range.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #ifndef KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
 #define KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& landuseTableKeys();
 const SectionDefinition& soilTableKeys();

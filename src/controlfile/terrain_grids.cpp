@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "controlfile/derived_grid_files.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 
 namespace {
 

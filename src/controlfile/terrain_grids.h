@@ -4,7 +4,7 @@
 #ifndef KORVO_CONTROLFILE_TERRAIN_GRIDS_H
 #define KORVO_CONTROLFILE_TERRAIN_GRIDS_H
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 class ModelObject;
 

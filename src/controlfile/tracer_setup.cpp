@@ -4,12 +4,12 @@
 #include <sstream>
 
 #include "controlfile/table_definitions.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/failure_code.h"
-#include "framework/section_rows.h"
-#include "framework/stream_scan.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/stream_scan.h"
 
 namespace {
 

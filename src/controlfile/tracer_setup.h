@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/model_object.h"
-#include "framework/tracer_substance.h"
+#include "framework/run/model_object.h"
+#include "framework/hydrology/tracer_substance.h"
 
 // Exit codes of the tracer set-up.
 constexpr int kMaxTracers = 9;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/exit_codes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef KORVO_EVAPORATION_EVAPORATION_DEFINITIONS_H
 #define KORVO_EVAPORATION_EVAPORATION_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& evapotranspirationSection();  // lines 3 to 33
 // The values of its lines 26, 27, 28 and 31, one by one in their order.

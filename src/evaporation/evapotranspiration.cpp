@@ -5,15 +5,15 @@
 #include <cmath>
 #include <sstream>
 
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/penman_monteith.h"
-#include "framework/application_parts.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/failure_code.h"
-#include "framework/grid_table_entry.h"
-#include "framework/zone_statistic.h"
+#include "framework/run/application_parts.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/output/zone_statistic.h"
 
 Evapotranspiration::Evapotranspiration(DiagnosticsStream* diagnostics,
                                                    const HandOverSettings& settings,

@@ -27,14 +27,14 @@
 #include "evaporation/evapotranspiration_parameters.h"
 #include "evaporation/evapotranspiration_state.h"
 #include "evaporation/penman_monteith.h"
-#include "framework/calendar.h"
-#include "framework/grid.h"
-#include "framework/lake_model_section.h"
-#include "framework/last_result.h"
-#include "framework/model_cells.h"
-#include "framework/owned_grid.h"
-#include "framework/submodel.h"
-#include "framework/zone_statistic.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/grid.h"
+#include "framework/hydrology/lake_model_section.h"
+#include "framework/run/last_result.h"
+#include "framework/grids/model_cells.h"
+#include "framework/grids/owned_grid.h"
+#include "framework/run/submodel.h"
+#include "framework/output/zone_statistic.h"
 struct PartConnections;
 struct StatisticFileRecord;
 

@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "evaporation/evapotranspiration.h"
-#include "framework/grid_table_entry.h"
-#include "framework/zone_statistic.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/output/zone_statistic.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // start-up, its own result grids and its statistics tables.
 #include <sstream>
 
-#include "controlfile/landuse_entry.h"
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evapotranspiration.h"
 #include "evaporation/potential_evaporation_formulas.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_table_entry.h"
-#include "framework/zone_statistic.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/output/zone_statistic.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 struct EvapotranspirationGrids {
     // Which optional inputs exist for the method (the radiation model runs

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "evaporation/evapotranspiration.h"
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 
 class EvapotranspirationModelPart final : public ModelObjectPart<EvapotranspirationPart, Evapotranspiration> {
 public:

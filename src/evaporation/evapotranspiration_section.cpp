@@ -9,11 +9,11 @@
 #include "evaporation/evaporation_definitions.h"
 #include "evaporation/evapotranspiration.h"
 #include "evaporation/potential_evaporation_formulas.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/section_rows.h"
-#include "framework/stream_scan.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/stream_scan.h"
 
 namespace {
 

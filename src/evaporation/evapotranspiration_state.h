@@ -4,7 +4,7 @@
 #ifndef KORVO_EVAPORATION_EVAPOTRANSPIRATION_STATE_H
 #define KORVO_EVAPORATION_EVAPOTRANSPIRATION_STATE_H
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 struct EvapotranspirationState {
     // "SSDTemp": the relative sunshine duration [-] summed over the daylight

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controlfile/landuse_entry.h"
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "evaporation/evapotranspiration.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/zone_statistic.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/output/zone_statistic.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "framework/model_cells.h"
+#include "framework/grids/model_cells.h"
 
 GridStack::GridStack(int capacity, int rows, int columns)
     : capacity_(std::max(1, capacity)),

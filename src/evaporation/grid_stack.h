@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 class ModelCells;
 

@@ -8,18 +8,18 @@
 #include <iterator>
 #include <sstream>
 
-#include "controlfile/landuse_entry.h"
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_definitions.h"
 #include "evaporation/potential_evaporation_formulas.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/failure_code.h"
-#include "framework/grid_table_entry.h"
-#include "framework/section_rows.h"
-#include "framework/tracer_substance.h"
-#include "framework/zone_statistic.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/text/section_rows.h"
+#include "framework/hydrology/tracer_substance.h"
+#include "framework/output/zone_statistic.h"
 
 using namespace interception_canopy;
 

@@ -27,12 +27,12 @@
 #include "evaporation/interception_grids.h"
 #include "evaporation/interception_parameters.h"
 #include "evaporation/interception_state.h"
-#include "framework/calendar.h"
-#include "framework/grid.h"
-#include "framework/model_cells.h"
-#include "framework/owned_grid.h"
-#include "framework/submodel.h"
-#include "framework/submodel_statistic.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/grid.h"
+#include "framework/grids/model_cells.h"
+#include "framework/grids/owned_grid.h"
+#include "framework/run/submodel.h"
+#include "framework/output/submodel_statistic.h"
 
 struct InterceptionLayer;
 struct SnowCanopyRecord;

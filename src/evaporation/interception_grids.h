@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 namespace interception_canopy {
 

@@ -3,9 +3,9 @@
 #define KORVO_EVAPORATION_INTERCEPTION_PART_H
 
 #include "evaporation/interception.h"
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 
 class InterceptionModelPart final : public TracerCarrierPart<InterceptionPart, Interception> {
 public:

@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-#include "framework/saturation_vapour_pressure.h"
+#include "framework/hydrology/saturation_vapour_pressure.h"
 
 namespace penman_monteith {
 

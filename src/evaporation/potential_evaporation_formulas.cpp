@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "evaporation/penman_monteith.h"
-#include "framework/saturation_vapour_pressure.h"
+#include "framework/hydrology/saturation_vapour_pressure.h"
 
 double hamonEvaporation(double t, double d, double pec, double stepMinutes) {
     // 216.7 es / (T + 273.3): saturated absolute humidity [g/m3].

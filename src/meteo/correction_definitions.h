@@ -4,7 +4,7 @@
 #ifndef KORVO_METEO_CORRECTION_DEFINITIONS_H
 #define KORVO_METEO_CORRECTION_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& precipitationCorrectionSection();  // lines 1 to 6
 const SectionDefinition& radiationCorrectionSection();      // lines 3 to 12

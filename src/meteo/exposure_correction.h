@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/model_cells.h"
-#include "framework/submodel.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/model_cells.h"
+#include "framework/run/submodel.h"
 #include "meteo/exposure_correction_grids.h"
 #include "meteo/exposure_correction_parameters.h"
 #include "meteo/exposure_correction_state.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/catchment_cells.h"
+#include "framework/grids/catchment_cells.h"
 
 // Clear-sky direct radiation on the slope of a cell over one sub-interval
 // [Wh/m2]: the beam g [Wh/m2 on a surface normal to the sun] times the

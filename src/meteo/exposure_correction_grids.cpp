@@ -1,7 +1,7 @@
 #include "meteo/exposure_correction_grids.h"
 
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 
 void ExposureCorrectionGrids::lookUp(ModelObject& part, bool switchedOn, bool readsTemperature) {
     const int regions = part.findGrid("MPIRegions", false);

@@ -2,9 +2,9 @@
 #ifndef KORVO_METEO_EXPOSURE_CORRECTION_PART_H
 #define KORVO_METEO_EXPOSURE_CORRECTION_PART_H
 
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 #include "meteo/exposure_correction.h"
 
 class ExposureCorrectionModelPart final : public ModelObjectPart<RadiationCorrectionPart, ExposureCorrection> {

@@ -1,6 +1,6 @@
 #include "meteo/interpolation_definitions.h"
 
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/exit_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 // `section` is the section's name in brackets.
 SectionDefinition interpolationMethodLine(const std::string& section);

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/zone_statistic.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/output/zone_statistic.h"
 
 namespace {
 

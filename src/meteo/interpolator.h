@@ -61,11 +61,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/grid.h"
-#include "framework/hand_over_settings.h"
-#include "framework/model_cells.h"
-#include "framework/model_object.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/grid.h"
+#include "framework/run/hand_over_settings.h"
+#include "framework/grids/model_cells.h"
+#include "framework/run/model_object.h"
 #include "meteo/interpolation_kernels.h"
 #include "meteo/interpolator_grids.h"
 #include "meteo/interpolator_mesh.h"

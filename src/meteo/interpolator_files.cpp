@@ -41,11 +41,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/run_files.h"
-#include "framework/value_range.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/run_files.h"
+#include "framework/text/value_range.h"
 #include "meteo/interpolator.h"
 #include "meteo/text_fields.h"
 

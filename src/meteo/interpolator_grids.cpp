@@ -1,8 +1,8 @@
 #include "meteo/interpolator_grids.h"
 
-#include "framework/diagnostics_entry.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 
 void InterpolatorGrids::lookUp(ModelObject& part, const std::string& name) {
     if (part.gridTable) {

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/catchment_cells.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
 #include "meteo/interpolator.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #ifndef KORVO_METEO_INTERPOLATOR_PART_H
 #define KORVO_METEO_INTERPOLATOR_PART_H
 
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 #include "meteo/interpolator.h"
 
 class InterpolatorModelPart final : public ModelObjectPart<InterpolatorPart, Interpolator> {

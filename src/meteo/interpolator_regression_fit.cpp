@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/value_range.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/text/value_range.h"
 #include "meteo/interpolator.h"
 
 namespace {

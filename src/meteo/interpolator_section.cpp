@@ -21,12 +21,12 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_reader.h"
-#include "framework/section_rows.h"
-#include "framework/stream_scan.h"
-#include "framework/zone_statistic.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/stream_scan.h"
+#include "framework/output/zone_statistic.h"
 #include "meteo/interpolation_definitions.h"
 #include "meteo/interpolator.h"
 #include "meteo/text_fields.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
 #include "meteo/interpolator.h"
 #include "meteo/tsplines.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 
 // Rows of one input file held in memory: a block of about two megabytes
 // that is refilled from the file's saved offset when it is used up.

@@ -15,11 +15,11 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/catchment_cells.h"
-#include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/zone_statistic.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/output/zone_statistic.h"
 #include "meteo/interpolation_kernels.h"
 #include "meteo/interpolator.h"
 

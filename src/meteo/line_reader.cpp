@@ -1,5 +1,5 @@
 #include "meteo/line_reader.h"
-#include "framework/run_files.h"
+#include "framework/run/run_files.h"
 
 #include <istream>
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <memory>
 
-#include "framework/catchment_cells.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/failure_code.h"
-#include "framework/grid_table_entry.h"
-#include "framework/section_rows.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/failure_code.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/text/section_rows.h"
 #include "meteo/correction_definitions.h"
 #include "meteo/interpolator.h"
 

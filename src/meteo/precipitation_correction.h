@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/model_cells.h"
-#include "framework/model_object.h"
+#include "framework/grids/model_cells.h"
+#include "framework/run/model_object.h"
 #include "meteo/precipitation_correction_grids.h"
 #include "meteo/precipitation_correction_parameters.h"
 #include "meteo/precipitation_correction_state.h"

@@ -6,7 +6,7 @@
 #ifndef KORVO_METEO_PRECIPITATION_CORRECTION_GRIDS_H
 #define KORVO_METEO_PRECIPITATION_CORRECTION_GRIDS_H
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 class Interpolator;
 

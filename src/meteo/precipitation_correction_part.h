@@ -2,8 +2,8 @@
 #ifndef KORVO_METEO_PRECIPITATION_CORRECTION_PART_H
 #define KORVO_METEO_PRECIPITATION_CORRECTION_PART_H
 
-#include "framework/application_parts.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/model_object_part.h"
 #include "meteo/precipitation_correction.h"
 
 class PrecipitationCorrectionModelPart final : public ModelObjectPart<PrecipitationCorrectionPart, PrecipitationCorrection> {

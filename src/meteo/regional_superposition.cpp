@@ -4,12 +4,12 @@
 
 #include "controlfile/block_items.h"
 #include "controlfile/number_text.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_table_entry.h"
-#include "framework/stream_scan.h"
-#include "framework/zone_statistic.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/text/stream_scan.h"
+#include "framework/output/zone_statistic.h"
 #include "meteo/interpolation_definitions.h"
 
 namespace {

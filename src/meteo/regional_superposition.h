@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/model_cells.h"
-#include "framework/submodel.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/model_cells.h"
+#include "framework/run/submodel.h"
 
 class RegionalSuperposition;
 class ZoneStatistic;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 struct ShadingGrids {
     Grid elevation = nullptr;  // [m], rows firstRow..lastRow, every column

@@ -16,8 +16,8 @@
 
 #include <vector>
 
-#include "framework/grid.h"
-#include "framework/zone_tables.h"
+#include "framework/grids/grid.h"
+#include "framework/output/zone_tables.h"
 
 class DiagnosticsStream;
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "controlfile/number_text.h"
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/run_files.h"
-#include "framework/stream_scan.h"
-#include "framework/value_range.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/run/run_files.h"
+#include "framework/text/stream_scan.h"
+#include "framework/text/value_range.h"
 
 namespace {
 

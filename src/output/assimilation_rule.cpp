@@ -1,7 +1,7 @@
 #include "output/assimilation_rule.h"
 
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
 
 namespace assimilation_text {
 const char* const kHead = "FATAL: \n---------------------- error in data assimilation model ------------------- \n";

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 #include "output/assimilation_list.h"
 
 class DiagnosticsStream;

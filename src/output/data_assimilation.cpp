@@ -4,11 +4,11 @@
 #include <exception>
 #include <sstream>
 
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/failure_code.h"
-#include "framework/section_rows.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
+#include "framework/text/section_rows.h"
 #include "output/grid_assimilation_rule.h"
 #include "output/output_definitions.h"
 #include "output/reservoir_assimilation_rule.h"

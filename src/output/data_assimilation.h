@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_cells.h"
-#include "framework/submodel.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/model_cells.h"
+#include "framework/run/submodel.h"
 #include "output/assimilation_rule.h"
 #include "output/reservoir_assimilation_rule.h"
 

@@ -2,11 +2,11 @@
 
 #include <cctype>
 
-#include "framework/block_text.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/model_object.h"
-#include "framework/text_format.h"
-#include "framework/value_range.h"
+#include "framework/text/block_text.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/run/model_object.h"
+#include "framework/text/text_format.h"
+#include "framework/text/value_range.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 

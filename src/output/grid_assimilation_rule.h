@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/grid_memory.h"
-#include "framework/model_cells.h"
+#include "framework/grids/grid_memory.h"
+#include "framework/grids/model_cells.h"
 #include "output/assimilation_rule.h"
 
 class ModelObject;

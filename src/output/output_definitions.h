@@ -4,7 +4,7 @@
 #ifndef KORVO_OUTPUT_OUTPUT_DEFINITIONS_H
 #define KORVO_OUTPUT_OUTPUT_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& specialOutputKeys();        // numfiles, a file block and its entity blocks
 const SectionDefinition& assimilationCountLine();    // line 3 of "[data_assimilation]"

@@ -1,7 +1,7 @@
 #include "output/reservoir_assimilation_rule.h"
 
-#include "framework/block_text.h"
-#include "framework/diagnostics_entry.h"
+#include "framework/text/block_text.h"
+#include "framework/diagnostics/diagnostics_entry.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "controlfile/number_text.h"
-#include "framework/block_text.h"
-#include "framework/stream_scan.h"
+#include "framework/text/block_text.h"
+#include "framework/text/stream_scan.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/value_definition.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/text/value_definition.h"
 
 RuleItems::RuleItems(DiagnosticsStream* diagnostics, std::string where, int exitCode)
     : diagnostics_(diagnostics), where_(std::move(where)), exitCode_(exitCode) {}

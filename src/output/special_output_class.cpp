@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/failure_code.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 

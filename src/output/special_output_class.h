@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/submodel.h"
+#include "framework/run/calendar.h"
+#include "framework/run/submodel.h"
 #include "output/special_output_file.h"
 
 class SpecialOutputClass : public Submodel {

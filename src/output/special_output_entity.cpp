@@ -5,9 +5,9 @@
 #include <sstream>
 #include <vector>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/model_object.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/run/model_object.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 

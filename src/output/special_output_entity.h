@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 class RuleItems;
 class ModelObject;

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "framework/block_text.h"
-#include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/grid_reader.h"
-#include "framework/model_object.h"
-#include "framework/run_files.h"
+#include "framework/text/block_text.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/run/model_object.h"
+#include "framework/run/run_files.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 

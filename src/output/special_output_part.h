@@ -2,9 +2,9 @@
 #ifndef KORVO_OUTPUT_SPECIAL_OUTPUT_PART_H
 #define KORVO_OUTPUT_SPECIAL_OUTPUT_PART_H
 
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 #include "output/special_output_class.h"
 
 class SpecialOutputClassPart final : public ModelObjectPart<SpecialOutputPart, SpecialOutputClass> {

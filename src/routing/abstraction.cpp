@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_reader.h"
-#include "framework/run_files.h"
-#include "framework/value_range.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/run/run_files.h"
+#include "framework/text/value_range.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_definitions.h"
 #include "routing/table_flush.h"

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/buffered_table_writer.h"
-#include "framework/calendar.h"
-#include "framework/table_file_reader.h"
+#include "framework/output/buffered_table_writer.h"
+#include "framework/run/calendar.h"
+#include "framework/text/table_file_reader.h"
 #include "routing/rule_table.h"
 
 class DiagnosticsStream;

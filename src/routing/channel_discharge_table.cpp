@@ -1,5 +1,5 @@
 #include "routing/channel_discharge_table.h"
-#include "framework/run_files.h"
+#include "framework/run/run_files.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "routing/level_volume_table.h"
-#include "framework/run_files.h"
+#include "framework/run/run_files.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_reader.h"
-#include "framework/run_files.h"
-#include "framework/tracer_substance.h"
-#include "framework/value_range.h"
-#include "framework/warm_start_file.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/run/run_files.h"
+#include "framework/hydrology/tracer_substance.h"
+#include "framework/text/value_range.h"
+#include "framework/run/warm_start_file.h"
 #include "routing/abstraction.h"
 #include "routing/routing_definitions.h"
 #include "routing/table_flush.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
 #include "routing/reservoir.h"
 
 void Reservoir::initLake(const LakeGrids& g, bool fromGrids) {

@@ -5,7 +5,7 @@
 #ifndef KORVO_ROUTING_ROUTING_DEFINITIONS_H
 #define KORVO_ROUTING_ROUTING_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& routingHeadLines();  // lines 3 to 6 of "[routing_model]"
 const SectionDefinition& comparisonLines();   // the column descriptors and the R-square offset (lines 7 to 7+n)

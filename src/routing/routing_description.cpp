@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/exit_codes.h"
 #include "routing/routing_definitions.h"
 
 const char* const kRoutingKeywords[6] = {"TG", "OL", "SUMTRIB", "ZL", "AL", "SP"};

@@ -6,14 +6,14 @@
 #include <map>
 #include <sstream>
 
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_table_entry.h"
-#include "framework/lake_model_section.h"
-#include "framework/routed_discharge_statistic.h"
-#include "framework/section_rows.h"
-#include "framework/stream_scan.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/hydrology/lake_model_section.h"
+#include "framework/output/routed_discharge_statistic.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/stream_scan.h"
 #include "routing/routing_definitions.h"
 #include "routing/table_flush.h"
 

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/owned_grid.h"
-#include "framework/table_file_reader.h"
-#include "framework/submodel.h"
+#include "framework/run/calendar.h"
+#include "framework/grids/owned_grid.h"
+#include "framework/text/table_file_reader.h"
+#include "framework/run/submodel.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_description.h"
 #include "routing/routing_model_grids.h"

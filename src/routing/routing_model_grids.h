@@ -8,8 +8,8 @@
 #ifndef KORVO_ROUTING_ROUTING_MODEL_GRIDS_H
 #define KORVO_ROUTING_ROUTING_MODEL_GRIDS_H
 
-#include "framework/grid.h"
-#include "framework/owned_grid.h"
+#include "framework/grids/grid.h"
+#include "framework/grids/owned_grid.h"
 #include "routing/reservoir.h"
 
 struct RoutingGrids {

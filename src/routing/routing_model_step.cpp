@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/routed_discharge_statistic.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/output/routed_discharge_statistic.h"
 #include "routing/routing_model.h"
 #include "routing/table_flush.h"
 

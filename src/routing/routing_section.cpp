@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/tracer_substance.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/hydrology/tracer_substance.h"
 #include "routing/sub_channel.h"
 #include "routing/table_flush.h"
 

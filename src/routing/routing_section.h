@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/model_object.h"
-#include "framework/table_file_reader.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object.h"
+#include "framework/text/table_file_reader.h"
 #include "routing/abstraction.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_description.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/tracer_substance.h"
+#include "framework/hydrology/tracer_substance.h"
 #include "routing/routing_section.h"
 #include "routing/sub_channel.h"
 

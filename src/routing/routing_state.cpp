@@ -20,10 +20,10 @@
 #include <sstream>
 #include <string>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/value_range.h"
-#include "framework/warm_start_file.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/text/value_range.h"
+#include "framework/run/warm_start_file.h"
 #include "routing/routing_model.h"
 #include "routing/routing_section.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/text_format.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/text/text_format.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 
 class DiagnosticsStream;
 

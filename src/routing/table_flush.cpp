@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "framework/buffered_table_writer.h"
-#include "framework/ctrl_c_handler.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/run_files.h"
-#include "framework/table_file_reader.h"
+#include "framework/output/buffered_table_writer.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/run/run_files.h"
+#include "framework/text/table_file_reader.h"
 
 StepDate rowDate(const TableFileReader& reader) {
     StepDate date = reader.getDate();

@@ -4,7 +4,7 @@
 #ifndef KORVO_ROUTING_TABLE_FLUSH_H
 #define KORVO_ROUTING_TABLE_FLUSH_H
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 
 class BufferedTableWriter;
 class DiagnosticsStream;

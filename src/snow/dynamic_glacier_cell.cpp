@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 
 double glacierMelt(bool degreeDay, double DDF, double MF, double I, double A, double D, double warmth, double n) {
     return degreeDay ? D * DDF * warmth / n : (MF / n + I * A) * D * warmth;

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 
 // Melt [mm/step] of snow, firn or ice on a glacier at warmth = T - T0 [K]:
 // by degree days D x DDF x warmth / n, or with the radiation I and its

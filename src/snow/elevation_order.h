@@ -4,7 +4,7 @@
 #ifndef KORVO_SNOW_ELEVATION_ORDER_H
 #define KORVO_SNOW_ELEVATION_ORDER_H
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 // One catchment cell with its elevation [m].
 struct ElevationOrderEntry {

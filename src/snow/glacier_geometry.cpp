@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_memory.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_memory.h"
 
 void FirnStack::allocate(int rows, int columns, int levels) {
     levels_ = levels;

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/diagnostics_stream.h"
-#include "framework/grid.h"
-#include "framework/zone_tables.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid.h"
+#include "framework/output/zone_tables.h"
 #include "snow/glacier.h"
 
 // Firn water equivalent [mm] per cell in layers 1..levels, layer 0 their sum.

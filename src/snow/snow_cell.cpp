@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/saturation_vapour_pressure.h"
+#include "framework/hydrology/saturation_vapour_pressure.h"
 
 namespace {
 

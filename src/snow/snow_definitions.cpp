@@ -1,6 +1,6 @@
 #include "snow/snow_definitions.h"
 
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/exit_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #ifndef KORVO_SNOW_SNOW_DEFINITIONS_H
 #define KORVO_SNOW_SNOW_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& snowModelSection();
 const SectionDefinition& snowExtraLinesSection();

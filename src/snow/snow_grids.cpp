@@ -1,7 +1,7 @@
 #include "snow/snow_grids.h"
 
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 #include "snow/snow_cell.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid.h"
-#include "framework/owned_grid.h"
+#include "framework/grids/grid.h"
+#include "framework/grids/owned_grid.h"
 
 class ModelObject;
 

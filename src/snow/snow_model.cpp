@@ -4,13 +4,13 @@
 #include <cmath>
 #include <exception>
 
-#include "controlfile/multilayer_landuse_entry.h"
-#include "framework/application_parts.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/lake_model_section.h"
-#include "framework/section_rows.h"
-#include "framework/zone_statistic.h"
+#include "landuse/multilayer_landuse_entry.h"
+#include "framework/run/application_parts.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/hydrology/lake_model_section.h"
+#include "framework/text/section_rows.h"
+#include "framework/output/zone_statistic.h"
 #include "snow/elevation_order.h"
 #include "snow/snow_definitions.h"
 

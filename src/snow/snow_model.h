@@ -48,14 +48,14 @@
 #include <utility>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/last_result.h"
-#include "framework/model_cells.h"
-#include "framework/owned_grid.h"
-#include "framework/stream_scan.h"
-#include "framework/submodel.h"
-#include "framework/submodel_statistic.h"
-#include "framework/zone_ranking.h"
+#include "framework/run/calendar.h"
+#include "framework/run/last_result.h"
+#include "framework/grids/model_cells.h"
+#include "framework/grids/owned_grid.h"
+#include "framework/text/stream_scan.h"
+#include "framework/run/submodel.h"
+#include "framework/output/submodel_statistic.h"
+#include "framework/output/zone_ranking.h"
 #include "snow/snow_cell.h"
 #include "snow/snow_grids.h"
 #include "snow/snow_parameters.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_entry.h"
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/snow_model.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/glacier_subbasins.h"
-#include "framework/section_rows.h"
-#include "framework/stream_scan.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/hydrology/glacier_subbasins.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/stream_scan.h"
 #include "snow/snow_definitions.h"
 #include "snow/snow_model.h"
 

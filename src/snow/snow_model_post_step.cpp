@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_entry.h"
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/snow_model.h"
 

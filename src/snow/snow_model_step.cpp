@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controlfile/landuse_entry.h"
+#include "landuse/landuse_entry.h"
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/snow_model.h"
 

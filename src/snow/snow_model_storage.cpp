@@ -4,9 +4,9 @@
 // "[snow_model]", and its values are written with round-trip precision.
 #include <string>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/warm_start_file.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/run/warm_start_file.h"
 #include "snow/snow_model.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 #include "snow/snow_model.h"
 
 class SnowModelPart final : public TracerCarrierPart<SnowPart, SnowModel> {

@@ -4,11 +4,11 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/soil_entry.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/glacier_subbasins.h"
-#include "framework/section_rows.h"
-#include "framework/warm_start_file.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/hydrology/glacier_subbasins.h"
+#include "framework/text/section_rows.h"
+#include "framework/run/warm_start_file.h"
 #include "soil/infiltration_cell.h"
 #include "soil/soil_definitions.h"
 

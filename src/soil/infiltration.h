@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 #include "soil/soil_model.h"
 #include "soil/infiltration_grids.h"
 #include "soil/infiltration_parameters.h"

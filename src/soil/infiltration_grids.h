@@ -5,8 +5,8 @@
 #ifndef KORVO_SOIL_INFILTRATION_GRIDS_H
 #define KORVO_SOIL_INFILTRATION_GRIDS_H
 
-#include "framework/grid.h"
-#include "framework/owned_grid.h"
+#include "framework/grids/grid.h"
+#include "framework/grids/owned_grid.h"
 
 struct InfiltrationGrids {
     // "fillable_porosity" (registered with the soil grids of the control

@@ -5,7 +5,7 @@
 #ifndef KORVO_SOIL_SOIL_DEFINITIONS_H
 #define KORVO_SOIL_SOIL_DEFINITIONS_H
 
-#include "framework/value_definition.h"
+#include "framework/text/value_definition.h"
 
 const SectionDefinition& soilControlLines();     // lines 3 to 29
 const SectionDefinition& soilParameterRows();    // line 30, the codes; 31 to 44, one value per subbasin

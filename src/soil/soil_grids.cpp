@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
-#include "controlfile/multilayer_landuse_entry.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "landuse/multilayer_landuse_entry.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 
 void SoilGrids::lookUp(ModelObject& part) {
     Ks = part.gridTable[part.requireGrid("hydraulic_conductivity")].grid;

@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "controlfile/soil_entry.h"
-#include "framework/application_parts.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/glacier_subbasins.h"
-#include "framework/section_rows.h"
-#include "framework/value_range.h"
+#include "framework/run/application_parts.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/hydrology/glacier_subbasins.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/value_range.h"
 #include "soil/soil_definitions.h"
 
 namespace {

@@ -42,14 +42,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
-#include "framework/diagnostics_entry.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/exit_codes.h"
-#include "framework/model_cells.h"
-#include "framework/root_zone_change.h"
-#include "framework/submodel.h"
-#include "framework/submodel_statistic.h"
+#include "framework/run/calendar.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/model_cells.h"
+#include "framework/hydrology/root_zone_change.h"
+#include "framework/run/submodel.h"
+#include "framework/output/submodel_statistic.h"
 #include "soil/soil_cell.h"
 #include "soil/soil_grids.h"
 #include "soil/soil_parameters.h"

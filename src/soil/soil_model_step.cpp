@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/glacier_subbasins.h"
-#include "framework/run_files.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/hydrology/glacier_subbasins.h"
+#include "framework/run/run_files.h"
 #include "soil/soil_model.h"
 
 void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/warm_start_file.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/run/warm_start_file.h"
 #include "soil/soil_definitions.h"
 #include "soil/soil_model.h"
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/lake_model_section.h"
-#include "framework/run_files.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/hydrology/lake_model_section.h"
+#include "framework/run/run_files.h"
 #include "soil/soil_model.h"
 
 namespace {

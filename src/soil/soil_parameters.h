@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/zone_ranking.h"
+#include "framework/output/zone_ranking.h"
 #include "soil/subbasin_parameters.h"
 
 struct SoilParameters {

@@ -2,9 +2,9 @@
 #ifndef KORVO_SOIL_SOIL_PART_H
 #define KORVO_SOIL_SOIL_PART_H
 
-#include "framework/application_parts.h"
-#include "framework/calendar.h"
-#include "framework/model_object_part.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object_part.h"
 #include "soil/infiltration.h"
 
 class SoilModelPart final : public TracerCarrierPart<SoilPart, Infiltration> {

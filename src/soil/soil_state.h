@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "framework/owned_grid.h"
+#include "framework/grids/owned_grid.h"
 #include "soil/flow_time_zones.h"
 
 struct SoilState {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "framework/diagnostics_entry.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_memory.h"
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
-#include "framework/section_rows.h"
-#include "framework/stream_scan.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_memory.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
+#include "framework/text/section_rows.h"
+#include "framework/text/stream_scan.h"
 #include "soil/soil_definitions.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/zone_ranking.h"
+#include "framework/output/zone_ranking.h"
 
 class ModelObject;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "controlfile/derived_grid_fixture.h"
-#include "framework/exit_codes.h"
-#include "framework/grid_memory.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_memory.h"
 #include "support/held_cells.h"
 
 using korvo_test::DerivedGridFixture;

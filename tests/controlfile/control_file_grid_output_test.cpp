@@ -7,7 +7,7 @@
 #include "controlfile/control_file_grids.h"
 #include "controlfile/control_file_grids_fixture.h"
 #include "framework/framework_test_support.h"
-#include "framework/statistic_file_record.h"
+#include "framework/output/statistic_file_record.h"
 
 using korvo_test::ControlFileGridsFixture;
 using korvo_test::readFile;

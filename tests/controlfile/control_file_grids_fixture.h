@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "controlfile/control_file_grids.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/model_object.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/model_object.h"
 #include "framework/test_grid.h"
-#include "framework/zone_ranking.h"
+#include "framework/output/zone_ranking.h"
 #include "support/test_files.h"
 
 namespace korvo_test {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/application_part_factory.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
-#include "framework/statistic_file_record.h"
+#include "framework/run/application_part_factory.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
+#include "framework/output/statistic_file_record.h"
 #include "framework/toy_run.h"
 #include "support/test_files.h"
 

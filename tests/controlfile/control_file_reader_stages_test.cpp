@@ -9,9 +9,9 @@
 
 #include "controlfile/toy_catchment.h"
 #include "support/held_cells.h"
-#include "controlfile/landuse_entry.h"
+#include "landuse/landuse_entry.h"
 #include "controlfile/soil_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/run/hand_over_settings.h"
 
 using korvo_test::readFile;
 using korvo_test::toyDirectory;

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics/diagnostics_stream.h"
 #include "../support/test_files.h"
 
 using korvo_test::readFile;

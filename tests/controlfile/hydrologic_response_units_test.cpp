@@ -11,7 +11,7 @@
 
 #include "controlfile/reader_fixture.h"
 #include "controlfile/toy_catchment.h"
-#include "framework/grid_memory.h"
+#include "framework/grids/grid_memory.h"
 #include "support/held_cells.h"
 
 using korvo_test::ReaderFixture;

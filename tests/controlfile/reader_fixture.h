@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/diagnostics_stream.h"
-#include "framework/model_object.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/model_object.h"
 #include "framework/framework_test_support.h"
 #include "framework/test_grid.h"
 #include "support/test_files.h"

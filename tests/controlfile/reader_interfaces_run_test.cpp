@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "framework/diagnostics_stream.h"
-#include "framework/application.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/application.h"
 #include "framework/toy_run.h"
 #include "support/test_files.h"
 

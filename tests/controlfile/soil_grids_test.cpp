@@ -6,7 +6,7 @@
 
 #include "controlfile/derived_grid_fixture.h"
 #include "controlfile/soil_entry.h"
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/exit_codes.h"
 
 using korvo_test::DerivedGridFixture;
 using korvo_test::N;

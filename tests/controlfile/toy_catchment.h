@@ -13,8 +13,8 @@
 #include <string>
 
 #include "controlfile/control_file_reader.h"
-#include "framework/diagnostics_stream.h"
-#include "framework/grid_table_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/grid_table_entry.h"
 #include "support/test_files.h"
 
 namespace korvo_test {

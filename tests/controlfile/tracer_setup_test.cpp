@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controlfile/reader_fixture.h"
-#include "framework/failure_code.h"
+#include "framework/diagnostics/failure_code.h"
 
 using korvo_test::ReaderFixture;
 

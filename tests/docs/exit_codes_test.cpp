@@ -1,7 +1,7 @@
 // The README's table of exit codes is what users' scripts go by: it must list
 // exactly the codes Korvo names, each once, and Korvo must name each code once.
 
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/exit_codes.h"
 
 #include <cctype>
 #include <filesystem>

@@ -34,14 +34,18 @@ std::string git(const std::string& arguments) {
 TEST(RepositoryLayout, ReadmeNamesEveryFolderOfTheSources) {
     const std::string readme = korvo_test::readFile((kRepository / "README.md").string());
     const std::string layout = readme.substr(readme.find("## Layout"));
+    // Every folder of src/ and of src/framework/ (which is split by concern)
+    // has its row.
     int folders = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kRepository / "src")) {
-        if (!entry.is_directory()) continue;
-        ++folders;
-        const std::string row = "| `src/" + entry.path().filename().string() + "/` |";
-        EXPECT_NE(layout.find(row), std::string::npos) << row << " is missing in the layout table of README.md";
+    for (const std::string parent : {"src", "src/framework"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(kRepository / parent)) {
+            if (!entry.is_directory()) continue;
+            ++folders;
+            const std::string row = "| `" + parent + "/" + entry.path().filename().string() + "/` |";
+            EXPECT_NE(layout.find(row), std::string::npos) << row << " is missing in the layout table of README.md";
+        }
     }
-    EXPECT_GE(folders, 9);
+    EXPECT_GE(folders, 17);
 }
 
 TEST(RepositoryLayout, RunOutputsAndBuildsStayOutOfVersionControl) {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "controlfile/landuse_entry.h"
+#include "landuse/landuse_entry.h"
 #include "evaporation/evapotranspiration.h"
 #include "framework/framework_test_support.h"
-#include "framework/grid_table_entry.h"
+#include "framework/grids/grid_table_entry.h"
 #include "../support/one_row_grid_table.h"
-#include "framework/hand_over_settings.h"
+#include "framework/run/hand_over_settings.h"
 
 namespace evaporation_test {
 

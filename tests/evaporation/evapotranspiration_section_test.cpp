@@ -2,7 +2,7 @@
 // with its exit code and FATAL entry, and what is accepted.
 #include <gtest/gtest.h>
 
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
 
 using evaporation_test::EvaporationModel;

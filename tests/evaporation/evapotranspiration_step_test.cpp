@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"

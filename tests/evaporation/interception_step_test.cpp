@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "controlfile/multilayer_landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/grid_stack.h"
 #include "evaporation/interception_test_support.h"
-#include "framework/model_cells.h"
+#include "framework/grids/model_cells.h"
 
 using interception_test::InterceptionModel;
 using interception_test::InterceptionSection;

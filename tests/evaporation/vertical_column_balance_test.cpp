@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "controlfile/landuse_entry.h"
+#include "landuse/landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
 #include "evaporation/interception_test_support.h"
 #include "evaporation/interception.h"

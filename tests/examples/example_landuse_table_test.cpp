@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "controlfile/landuse_entry.h"
+#include "landuse/landuse_entry.h"
 #include "controlfile/table_reader_support.h"
 
 namespace {

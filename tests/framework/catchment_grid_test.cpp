@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid_memory.h"
-#include "framework/owned_grid.h"
+#include "framework/grids/grid_memory.h"
+#include "framework/grids/owned_grid.h"
 #include "grid_output_fixture.h"
 #include "support/test_files.h"
 

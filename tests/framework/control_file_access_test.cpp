@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "framework/model_object.h"
-#include "framework/stream_scan.h"
+#include "framework/run/model_object.h"
+#include "framework/text/stream_scan.h"
 #include "framework_test_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/diagnostics_stream.h"
-#include "framework/model_object.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/model_object.h"
 #include "support/test_files.h"
 
 // A diagnostics stream writing its console output into `console`.

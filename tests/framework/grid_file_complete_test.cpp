@@ -1,5 +1,5 @@
 // A grid file that another program is still writing is not complete.
-#include "framework/grid_reader.h"
+#include "framework/grids/grid_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid_table_entry.h"
-#include "framework/model_object.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 #include "framework_test_support.h"
 
 constexpr double N = -9999.0;

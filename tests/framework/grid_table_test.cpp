@@ -1,4 +1,4 @@
-#include "framework/grid_table_entry.h"
+#include "framework/grids/grid_table_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/model_object.h"
+#include "framework/run/model_object.h"
 #include "framework_test_support.h"
 
 namespace {

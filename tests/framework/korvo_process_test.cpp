@@ -8,7 +8,7 @@
 #include "../support/korvo_process.h"
 #include "../support/test_files.h"
 #include "controlfile/toy_catchment.h"
-#include "framework/program_entry.h"
+#include "framework/run/program_entry.h"
 #include "framework/toy_run.h"
 
 using korvo_test::matchesLayout;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/netcdf_grid_reader.h"
-#include "framework/netcdf_grid_writer.h"
-#include "framework/netcdf_names.h"
+#include "framework/grids/netcdf_grid_reader.h"
+#include "framework/grids/netcdf_grid_writer.h"
+#include "framework/grids/netcdf_names.h"
 #include "grid_output_fixture.h"
 #include "support/test_files.h"
 

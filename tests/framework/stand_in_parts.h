@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/application_part_factory.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/run/application_part_factory.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 
 namespace korvo_test {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "framework/buffered_table_writer.h"
-#include "framework/grid_table_entry.h"
-#include "framework/lake_model_section.h"
-#include "framework/model_object.h"
-#include "framework/owned_grid.h"
-#include "framework/section_rows.h"
+#include "framework/output/buffered_table_writer.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/hydrology/lake_model_section.h"
+#include "framework/run/model_object.h"
+#include "framework/grids/owned_grid.h"
+#include "framework/text/section_rows.h"
 #include "framework_test_support.h"
 #include "support/test_files.h"
 
@@ -284,7 +284,7 @@ TEST(BufferedTableWriter, OwnFormatAndFailures) {
     EXPECT_TRUE(broken.failed());
 }
 
-#include "framework/glacier_subbasins.h"
+#include "framework/hydrology/glacier_subbasins.h"
 #include "test_grid.h"
 
 namespace {

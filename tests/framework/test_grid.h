@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "framework/grid.h"
+#include "framework/grids/grid.h"
 
 // Fills grid from rows of values (north first) into rows and columns from 1.
 inline void setGridRows(Grid grid, std::initializer_list<std::initializer_list<double>> rows) {

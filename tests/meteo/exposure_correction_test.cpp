@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "framework/failure_code.h"
+#include "framework/diagnostics/failure_code.h"
 #include "framework/framework_test_support.h"
 #include "meteo/grid_model.h"
 #include "meteo/shading_reference.h"

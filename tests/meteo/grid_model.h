@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 #include "meteo/meteo_test_support.h"
 #include "support/test_files.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/zone_statistic.h"
+#include "framework/output/zone_statistic.h"
 #include "meteo/interpolator.h"
 #include "support/test_files.h"
 #include "meteo_test_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid_table_entry.h"
+#include "framework/grids/grid_table_entry.h"
 #include "meteo/interpolator.h"
 #include "meteo/tsplines.h"
 #include "meteo_test_support.h"

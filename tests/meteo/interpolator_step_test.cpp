@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/gif_test_encoder.h"
-#include "framework/netcdf_grid_writer.h"
-#include "framework/zone_statistic.h"
+#include "framework/grids/netcdf_grid_writer.h"
+#include "framework/output/zone_statistic.h"
 #include "meteo/interpolator.h"
 #include "meteo_test_support.h"
 #include "support/test_files.h"

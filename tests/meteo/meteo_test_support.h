@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/diagnostics_stream.h"
+#include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/framework_test_support.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 #include "meteo/interpolator.h"
 
 namespace meteo_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/failure_code.h"
+#include "framework/diagnostics/failure_code.h"
 #include "meteo_test_support.h"
 #include "station_layout.h"
 

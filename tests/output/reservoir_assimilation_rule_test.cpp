@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 #include "output/output_fixture.h"
 #include "output/rule_items.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/grid_memory.h"
+#include "framework/grids/grid_memory.h"
 #include "output/output_fixture.h"
 
 namespace {

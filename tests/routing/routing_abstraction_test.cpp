@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "framework/exit_codes.h"
+#include "framework/diagnostics/exit_codes.h"
 #include "routing/abstraction.h"
 #include "routing_fixture.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "../framework/framework_test_support.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
-#include "framework/statistic_file_record.h"
-#include "framework/tracer_substance.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
+#include "framework/output/statistic_file_record.h"
+#include "framework/hydrology/tracer_substance.h"
 #include "routing/routing_model.h"
 #include "support/subbasin_row.h"
 #include "support/test_files.h"

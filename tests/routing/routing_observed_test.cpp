@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "framework/routed_discharge_statistic.h"
+#include "framework/output/routed_discharge_statistic.h"
 #include "routing_fixture.h"
 
 using korvo_test::channelValues;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 #include "routing/abstraction.h"
 #include "routing/level_volume_table.h"
 #include "routing/rule_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/calendar.h"
+#include "framework/run/calendar.h"
 #include "snow/dynamic_glacier_cell.h"
 
 // Degree days or radiation; only the ice under debris takes the factor D.

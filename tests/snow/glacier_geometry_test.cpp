@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/framework_test_support.h"
-#include "framework/grid_memory.h"
+#include "framework/grids/grid_memory.h"
 #include "snow/glacier_geometry.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "framework/framework_test_support.h"
-#include "framework/grid_table_entry.h"
+#include "framework/grids/grid_table_entry.h"
 #include "../support/one_row_grid_table.h"
-#include "framework/hand_over_settings.h"
+#include "framework/run/hand_over_settings.h"
 #include "snow/snow_model.h"
 
 namespace snow_test {

@@ -17,8 +17,8 @@
 
 #include "controlfile/soil_entry.h"
 #include "framework/framework_test_support.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 #include "soil/infiltration.h"
 #include "support/test_files.h"
 

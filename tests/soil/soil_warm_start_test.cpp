@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "framework/warm_start_file.h"
+#include "framework/run/warm_start_file.h"
 #include "soil_fixture.h"
 
 using namespace soil_test;

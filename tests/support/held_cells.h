@@ -4,7 +4,7 @@
 #ifndef KORVO_TESTS_SUPPORT_HELD_CELLS_H
 #define KORVO_TESTS_SUPPORT_HELD_CELLS_H
 
-#include "framework/grid_memory.h"
+#include "framework/grids/grid_memory.h"
 
 namespace korvo_test {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/grid.h"
-#include "framework/grid_table_entry.h"
-#include "framework/hand_over_settings.h"
+#include "framework/grids/grid.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/hand_over_settings.h"
 
 namespace korvo_test {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "framework/application.h"
-#include "framework/diagnostics_stream.h"
+#include "framework/run/application.h"
+#include "framework/diagnostics/diagnostics_stream.h"
 #include "support/test_files.h"
 
 namespace korvo_test {

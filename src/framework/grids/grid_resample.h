@@ -1,0 +1,38 @@
+// Bilinear resampling of a grid of one geometry onto a grid of another, used
+// for grid files whose corner, cell size, size or nodata value differ from the
+// model grid (and for radar rasters).
+#ifndef KORVO_FRAMEWORK_GRID_RESAMPLE_H
+#define KORVO_FRAMEWORK_GRID_RESAMPLE_H
+
+#include "framework/grids/grid.h"
+
+// Geometry of a grid: rows from the north (row 1), columns from the west
+// (column 1), the lower-left corner of the south-western cell.
+struct GridGeometry {
+    int ncols = 0;
+    int nrows = 0;
+    double xll = 0.0;       // [m] or the unit of the coordinates
+    double yll = 0.0;
+    double cellsize = 0.0;  // > 0
+    double nodata = -9999.0;
+};
+
+// Samples the source at the centre of every target cell, rows 1..nrows and
+// columns 1..ncols of the target geometry (all these rows must exist):
+// - a mask value of -9999 or less at the cell is copied into the target;
+// - a cell whose centre lies outside the source extent is the target nodata;
+// - otherwise the four source cell centres around the sample point are
+//   weighted bilinearly; beyond the outer source centres the edge cells are
+//   held (no extrapolation);
+// - a source value equal to the source nodata, at or below -9999, or NaN is
+//   missing; a missing value with a weight above rounding noise makes the
+//   target cell the target nodata.
+// Target cells of the same geometry as the source take the source values.
+void resampleBilinear(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
+                      const GridGeometry& targetGeometry, const double* const* mask);
+
+// Whether the centre of target cell (row, column) lies inside the extent of
+// the source (its edges included).
+bool coversCellCentre(const GridGeometry& sourceGeometry, const GridGeometry& targetGeometry, int row, int column);
+
+#endif

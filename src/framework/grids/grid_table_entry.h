@@ -1,0 +1,121 @@
+// The grid table: the data interface between all model parts. Every grid that
+// one part produces and another reads, or that is written to files, lives in
+// one GridTableEntry of the single table of the run (owned by the
+// application, reached by every ModelObject through its gridTable pointer).
+//
+// Indices: 0 is never used; 1..1000 can be registered, but index 1000 is
+// refused by registerGrid; names are searched in 1..999. Entry 1 holds the
+// zone grid, entry 2 the elevation model, 3..N+2 the standard grids.
+//
+// An entry is free while its gridName is empty (firstFreeGridIndex). A grid
+// may be registered with an empty file name, so an empty fileName alone does
+// not mark a free entry.
+#ifndef KORVO_FRAMEWORK_GRID_TABLE_ENTRY_H
+#define KORVO_FRAMEWORK_GRID_TABLE_ENTRY_H
+
+#include <string>
+#include <vector>
+
+#include "framework/grids/grid.h"
+#include "framework/output/grid_output_accumulation.h"
+#include "framework/grids/periodic_grid_reading.h"
+#include "framework/output/zone_tables.h"
+
+class ZoneStatistic;
+
+constexpr int kGridTableSize = 1001;       // records 0..1000
+constexpr int kGridTableLimit = 1000;      // first index that no grid may take
+constexpr int kLastSearchedGridIndex = 999;
+
+// Zonal statistic of a control-file grid: its file and code as the control
+// file gives them ("statfile", "statcode") and what the control-file reader
+// sets up for it.
+struct GridZoneStatistic {
+    std::string file;  // empty: no statistic
+    int code = 0;
+    ZoneRecord* zones = nullptr;      // created and deleted by the control-file reader
+    ZoneStatistic* writer = nullptr;  // created and deleted by the control-file reader
+    Grid zoneGrid = nullptr;          // the zone grid of the cells
+    int* zoneIndex = nullptr;         // zone code -> zone number
+};
+
+struct GridTableEntry {
+    Grid grid = nullptr;     // the registered grid; owned by the registering part
+    Stack stack = nullptr;   // layered grid behind `grid`, or none; owned by the registering part
+    int levels = 0;          // levels of `stack`; 0 for a plain grid
+    std::string fileName;    // file read from, or base name of the output files
+    std::string gridName;    // name searched by findGrid; empty: the entry is free
+    std::string outName;     // base of instantaneous and vegetation-period output names
+    int ownsOutName = 0;     // 1 when registerGrid made outName (unregisterGrid then clears it)
+    int firstRow = 0;        // rows for which `grid` and the accumulation grids exist
+    int lastRow = 0;
+    // Some part found the entry by its name (ModelObject::findGrid): a part
+    // reads the grid, so a value it cannot use matters.
+    bool readByName = false;
+
+    // Write code, split by registerGrid (the reader keeps the whole code of a
+    // standard grid in outputMode until then).
+    int outputMode = 0;            // units digit: instantaneous output
+    int aggregation = 0;           // tens digit: sums (1-4) or means (5-8), 9 accumulated only
+    int writeMinimum = 0;          // hundreds digit 1 or 3
+    int writeMaximum = 0;          // hundreds digit 2 or 3
+    int vegetationPeriodMode = 0;  // thousands digit: 2 means, other non-zero sums
+    // What the steps accumulate for the written sums, means, extremes and
+    // vegetation-period sums, and the counter of dated output names.
+    GridOutputAccumulation accumulation;
+
+    // A control-file grid: how it is read, re-read and summarised by zones.
+    int readCode = 0;  // >= 1: read from the file; else created with defaultValue
+    int fillCode = 0;  // "fillcode": nodata filling mode of readGrid
+    double defaultValue = 0.0;
+    PeriodicGridReading periodic;
+    GridZoneStatistic zoneStatistic;
+
+    // Table-wide fields, used in entry 1 only: set by the control-file reader
+    // for standard grids named "latitude" and "longitude".
+    struct CoordinateGrids {
+        bool latitudeGridFound = false;
+        bool longitudeGridFound = false;
+        int latitudeGridIndex = 0;
+        int longitudeGridIndex = 0;
+    };
+    CoordinateGrids coordinateGrids;
+
+    // Table-wide, used in entry 0 only: the application's connect stage
+    // binds every grid a part reads from another before the first step, so
+    // from then on no part should search the table by name. The searches
+    // after it are counted (a test of whole runs asserts none).
+    struct NameSearches {
+        bool afterConnect = false;    // the connect stage has run
+        mutable int sinceConnect = 0;  // findGridIndex calls since then
+    };
+    NameSearches nameSearches;
+
+    // An entry as the application creates it (levels 1, one step summed,
+    // not periodic, persistent, readCode 1).
+    static GridTableEntry created();
+};
+
+// The table of one run: kGridTableSize records, entries 1..1000 created.
+// ModelObject::gridTable points to entries().
+class GridTable {
+public:
+    GridTable();
+    GridTableEntry* entries() { return entries_.data(); }
+    GridTableEntry& operator[](int index) { return entries_.at(static_cast<std::size_t>(index)); }
+
+private:
+    std::vector<GridTableEntry> entries_;
+};
+
+// The first free index 1..999 (empty gridName), or kGridTableLimit when the
+// table is full: the caller then writes its own "FATAL: " entry and throws 12.
+int firstFreeGridIndex(const GridTableEntry* table);
+
+// Index 1..999 of the first entry named `name` (exact, case-sensitive), or 0;
+// an empty name is never found. With includeWithoutGrid false an entry
+// without a grid (a stack only) does not match. A search after the connect
+// stage is counted in entry 0 (NameSearches).
+int findGridIndex(const GridTableEntry* table, const std::string& name, bool includeWithoutGrid);
+
+#endif

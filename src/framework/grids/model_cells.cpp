@@ -1,0 +1,47 @@
+#include "framework/grids/model_cells.h"
+
+#include <algorithm>
+
+#include "framework/grids/catchment_cells.h"
+#include "framework/run/model_object.h"
+
+ModelCells::ModelCells(const ModelObject& part, Grid mpiRegions) { build(part, mpiRegions); }
+
+void ModelCells::build(const ModelObject& part, Grid mpiRegions) {
+    build(part, mpiRegions, part.firstRow > 0 ? part.firstRow : 1, part.lastRow > 0 ? part.lastRow : part.nrows);
+}
+
+void ModelCells::build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow) {
+    runs_.clear();
+    count_ = 0;
+    const int first = std::max(firstRow, 1);
+    const int last = std::min(lastRow, part.nrows);
+    for (int r = first; r <= last; ++r) {
+        const ColumnRange columns = catchmentColumns(part, r);
+        CellRun run{r, 0, -1};
+        for (int c = columns.first; c <= columns.last; ++c) {
+            const bool own = insideZoneGrid(part, r, c) &&
+                             (!mpiRegions || !mpiRegions[r] || mpiRegions[r][c] == part.instances.rank);
+            if (own) {
+                if (run.last < run.first) run.first = c;
+                run.last = c;
+                continue;
+            }
+            if (run.last >= run.first) runs_.push_back(run);
+            run = CellRun{r, 0, -1};
+        }
+        if (run.last >= run.first) runs_.push_back(run);
+    }
+    for (const CellRun& run : runs_) count_ += run.last - run.first + 1;
+}
+
+std::vector<int> ModelCells::zoneIndices(const ModelObject& part, Grid zoneGrid, int unknown) const {
+    std::vector<int> zones;
+    zones.reserve(static_cast<std::size_t>(count_));
+    forEach([&](int row, int col) {
+        const double code = zoneGrid[row][col];
+        const bool known = part.zoneTables.codeToZone && code >= 0.0 && code <= part.zoneTables.maxZoneCode;
+        zones.push_back(known ? part.zoneTables.codeToZone[static_cast<int>(code)] : unknown);
+    });
+    return zones;
+}

@@ -1,0 +1,55 @@
+// The model cells of a part: the cells of the catchment (the zone grid holds
+// data there) that this instance computes ("MPIRegions" holds its number, or
+// the grid is absent). Built once at set-up as runs of neighbouring columns
+// per row, so a submodel's per-cell step walks plain column ranges instead of
+// testing the zone grid and the region grid at every cell. Rebuild it when the
+// zone grid, the row ranges or "MPIRegions" are read again.
+#ifndef KORVO_FRAMEWORK_MODEL_CELLS_H
+#define KORVO_FRAMEWORK_MODEL_CELLS_H
+
+#include <vector>
+
+#include "framework/grids/grid.h"
+
+class ModelObject;
+
+// Columns first..last of one row, all of them model cells.
+struct CellRun {
+    int row = 0;
+    int first = 1;
+    int last = 0;
+};
+
+class ModelCells {
+public:
+    ModelCells() = default;
+    // The model cells of `part`: its rows firstRow..lastRow, the row's column
+    // range, a zone-grid value with data, and mpiRegions (may be null) equal
+    // to the part's rank.
+    ModelCells(const ModelObject& part, Grid mpiRegions);
+    void build(const ModelObject& part, Grid mpiRegions);
+    // The same for rows firstRow..lastRow (limited to 1..nrows) instead of
+    // the part's rows.
+    void build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow);
+
+    const std::vector<CellRun>& runs() const { return runs_; }
+    // The zone index of every model cell in the order of forEach: the index
+    // that the part's code-to-zone map gives the cell's code in `zoneGrid`,
+    // `unknown` for a code outside the map.
+    std::vector<int> zoneIndices(const ModelObject& part, Grid zoneGrid, int unknown) const;
+    long count() const { return count_; }
+
+    // f(row, column) for every model cell, row by row from the north, columns
+    // from the west.
+    template <class F>
+    void forEach(F&& f) const {
+        for (const CellRun& run : runs_)
+            for (int c = run.first; c <= run.last; ++c) f(run.row, c);
+    }
+
+private:
+    std::vector<CellRun> runs_;
+    long count_ = 0;
+};
+
+#endif

@@ -1,0 +1,106 @@
+#include "framework/grids/owned_grid.h"
+
+#include <algorithm>
+
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_memory.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
+#include "framework/text/value_range.h"
+
+int OwnedGrid::freeIndex(ModelObject& owner) const {
+    const int index = firstFreeGridIndex(owner.gridTable);
+    if (index >= kGridTableLimit)
+        failWithEntry(owner.diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left in memory at position ",
+                      kGridTableLimit);
+    return index;
+}
+
+void OwnedGrid::create(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+                       double value, Extent extent) {
+    release();
+    const int index = freeIndex(owner);
+    ScopedGrid grid(owner, allocate(owner, extent), 1, owner.nrows, owner.ncols);
+    for (int r = 1; r <= owner.nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(grid.get(), r, owner.ncols);
+        for (int c = held.first; c <= held.last; ++c) grid.get()[r][c] = value;
+    }
+    owner.registerGrid(index, fileName, grid.get(), nullptr, 0, gridName, writeCode, 1, owner.nrows);
+    owner_ = &owner;
+    rows_ = owner.nrows;
+    columns_ = owner.ncols;
+    index_ = index;
+    grid_ = grid.release();
+}
+
+Grid OwnedGrid::allocate(ModelObject& owner, Extent extent) {
+    if (extent == Extent::Catchment) return owner.catchmentMatrix();
+    return owner.matrix(1, owner.nrows, 1, owner.ncols, owner.nrows);
+}
+
+void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
+                                 Grid grid, StateKind kind) {
+    // A state of 1e308 runs to inf after the first step, a storage below 0
+    // to water that was never there.
+    for (int r = 1; r <= owner.nrows; ++r) {
+        const int first = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].first : 1;
+        const int last = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].last : owner.ncols;
+        for (int c = std::max(first, 1); c <= std::min(last, owner.ncols); ++c) {
+            const double v = grid[r][c];
+            if (v == owner.nodata) continue;
+            const bool usable = isUsableValue(v) && (kind == StateKind::Number || v >= 0.0);
+            if (!usable)
+                failWithEntry(owner.diagnostics, exit_code::kGridRead, "FATAL: ", fileName, ": the state grid ",
+                              gridName, " holds ", v, " at row ", r, " and col ", c, " (",
+                              kind == StateKind::Amount ? "an amount from 0" : "a finite number from -1e+18",
+                              " to 1e+18, or the nodata value ", owner.nodata, ")");
+        }
+    }
+}
+
+void OwnedGrid::read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+                     bool fillHoles, StateKind kind, Extent extent) {
+    release();
+    const int index = freeIndex(owner);
+    Grid read = nullptr;
+    GridReadOptions options;
+    options.fill = fillHoles ? HoleFill::Nearest : HoleFill::None;
+    options.reportFill = fillHoles;
+    if (extent == Extent::Catchment && owner.zoneTables.rowRange) {
+        // Read into the grid of the catchment's columns: the reader takes
+        // the cells it holds.
+        ScopedGrid grid(owner, owner.catchmentMatrix(), 1, owner.nrows, owner.ncols);
+        read = grid.get();
+        owner.readGrid(fileName, read, options);
+        read = grid.release();
+    } else {
+        options.allocate = true;
+        owner.readGrid(fileName, read, options);
+    }
+    try {
+        checkStateValues(owner, gridName, fileName, read, kind);
+        owner.registerGrid(index, fileName, read, nullptr, 0, gridName, writeCode, 1, owner.nrows);
+    } catch (...) {
+        owner.freeMatrix(read, 1, owner.nrows, 1, owner.ncols);
+        throw;
+    }
+    owner_ = &owner;
+    rows_ = owner.nrows;
+    columns_ = owner.ncols;
+    index_ = index;
+    grid_ = read;
+}
+
+void OwnedGrid::release() noexcept {
+    if (!owner_) return;
+    try {
+        owner_->unregisterGrid(index_);
+    } catch (...) {
+        // The index was valid when registered; nothing else can fail here.
+    }
+    owner_->freeMatrix(grid_, 1, rows_, 1, columns_);
+    owner_ = nullptr;
+    grid_ = nullptr;
+    index_ = 0;
+}

@@ -1,0 +1,29 @@
+#include "framework/run/calendar.h"
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    return month == 2 && isLeapYear(year) ? 29 : days[month];
+}
+
+bool isCalendarDate(StepDate date) {
+    return date.year >= 1 && date.year <= 9999 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+           date.day <= daysInMonth(date.year, date.month) && date.hour >= 0 && date.hour <= 24;
+}
+
+long long hoursSinceYearOne(StepDate date) {
+    const long long y = static_cast<long long>(date.year) - 1;
+    long long days = y * 365 + y / 4 - y / 100 + y / 400;
+    for (int m = 1; m < date.month; ++m) days += daysInMonth(date.year, m);
+    days += date.day - 1;
+    return days * 24 + date.hour;
+}
+
+long long utcHours(StepDate date) {
+    static const long long epoch = hoursSinceYearOne(StepDate{1970, 1, 1, 0});
+    return hoursSinceYearOne(date) - epoch;
+}
+
+bool sameInstant(StepDate a, StepDate b) { return utcHours(a) == utcHours(b); }

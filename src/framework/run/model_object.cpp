@@ -1,0 +1,258 @@
+#include "framework/run/model_object.h"
+
+#include <ctime>
+#include <istream>
+
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/netcdf_grid_reader.h"
+#include "framework/grids/netcdf_grid_writer.h"
+#include "framework/run/run_files.h"
+
+ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
+    : GridMemory(diagnostics), controlFileName(controlFileName),
+      cursor(this->diagnostics, moduleName, this->controlFileName) {}
+
+ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
+                         const HandOverSettings& settings)
+    : ModelObject(diagnostics, controlFileName) {
+    takeConstructionSettings(settings);
+}
+
+ModelObject::~ModelObject() {
+    writeEntry(diagnostics, "DEBUG: deleting module ", moduleName);
+}
+
+NetcdfGridWriter& ModelObject::netcdfWriter() {
+    if (!netcdfWriter_) netcdfWriter_ = std::make_unique<NetcdfGridWriter>(diagnostics);
+    return *netcdfWriter_;
+}
+
+NetcdfGridReader& ModelObject::netcdfReader() {
+    if (!netcdfReader_) netcdfReader_ = std::make_unique<NetcdfGridReader>(diagnostics);
+    return *netcdfReader_;
+}
+
+void ModelObject::takeConstructionSettings(const HandOverSettings& settings) {
+    output.WriteAsciiGrids = settings.WriteAsciiGrids;
+    output.WriteDoubleGrids = settings.WriteDoubleGrids;
+    output.WriteNetcdfGrids = settings.WriteNetcdfGrids;
+    output.InitialStateDirectory = settings.InitialStateDirectory;
+    output.DefaultOutputDirectory = settings.DefaultOutputDirectory;
+    instances.cellsPerInstance = settings.cellsPerInstance;
+    instances.cellListA = settings.cellListA;
+    instances.cellListB = settings.cellListB;
+}
+
+void ModelObject::takeHandOver(const HandOverSettings& settings) {
+    takeConstructionSettings(settings);
+    logInterval_ = settings.outputControl;
+    period.minToIntEnd = settings.intervalMinutes;
+    period.hourShift = period.minToIntEnd / 60.0;
+    output.listCount = settings.outputListCount;
+    output.list = settings.outputList;
+    if (output.list) output.list[0] = output.listCount;
+    gridTable = settings.gridTable;
+    zoneTables = settings.zoneTables;
+    ncols = settings.ncols;
+    nrows = settings.nrows;
+    firstRow = settings.firstRow;
+    lastRow = settings.lastRow;
+    xll = settings.xll;
+    yll = settings.yll;
+    cellsize = settings.cellsize;
+    nodata = settings.nodata;
+    ModelObject::setEndTime(settings.end);
+    period.start = settings.start;
+    tables.landuse = settings.landuseTable;
+    tables.soil = settings.soilTable;
+    tables.irrigation = settings.irrigationTable;
+    tables.multilayerLanduse = settings.multilayerLanduseTable;
+    zoneTables.relCellArea = optionalGrid("RelCellArea");
+}
+
+void ModelObject::writeModelLog(const std::string& message) {
+    if (instances.rank != 0) return;
+    const std::string name = "modell_" + std::to_string(instances.rank) + ".log";
+    std::ofstream log(outputTarget(name, "model log", RunFileKind::Other, true), std::ios::out | std::ios::app);
+    if (log) {
+        const std::time_t now = std::time(nullptr);
+        char stamp[64] = {};
+        if (!ctime_r(&now, stamp)) stamp[0] = '\n';  // ctime text ends with a line end
+        log << stamp << ": " << message << "\n";
+        log.close();
+    }
+    if (!log && diagnostics) writeEntry(diagnostics, "WARNING: cannot write the model log ", name);
+}
+
+void ModelObject::setEndTime(StepDate date) { period.end = date; }
+
+void ModelObject::setLogInterval(int steps) { logInterval_ = steps; }
+
+int ModelObject::getLogInterval() { return logInterval_; }
+
+bool ModelObject::progressLineDue(StepDate date) {
+    const long long key = ((static_cast<long long>(date.year) * 13 + date.month) * 32 + date.day) * 25 + date.hour;
+    if (key != progressStepKey_) {
+        progressStepKey_ = key;
+        ++progressSteps_;
+    }
+    return logInterval_ >= 1 && (progressSteps_ - 1) % logInterval_ == 0;
+}
+
+double ModelObject::getHourShift() { return period.hourShift; }
+
+int ModelObject::findGrid(const std::string& name, bool includeWithoutGrid) {
+    const int index = findGridIndex(gridTable, name, includeWithoutGrid);
+    if (index > 0) gridTable[index].readByName = true;
+    return index;
+}
+
+Grid ModelObject::optionalGrid(const std::string& name) {
+    const int index = findGrid(name, false);
+    return index > 0 ? gridTable[index].grid : nullptr;
+}
+
+int ModelObject::requireGrid(const std::string& name) {
+    const int index = findGrid(name, true);
+    if (index > 0) return index;
+    failWithEntry(diagnostics, exit_code::kGridMissing,
+                  "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n", name,
+                  " not found in memory,\nThese data are needed within ", moduleName,
+                  " \nif they are interpolated data, please specify an interpolator for\n", name,
+                  " in the control file or read it in as a standardfile,\n"
+                  "-----------------------------------------------------------\n");
+}
+
+int ModelObject::requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
+    const std::string names[] = {name1, name2, name3};
+    return requireFirstGrid(names, 3);
+}
+
+int ModelObject::requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
+                                const std::string& name4) {
+    const std::string names[] = {name1, name2, name3, name4};
+    return requireFirstGrid(names, 4);
+}
+
+int ModelObject::requireFirstGrid(const std::string* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (const int index = findGrid(names[i], true)) return index;
+    if (diagnostics) {
+        // "a, b or c" / "a, b, c or d"
+        auto list = [&]() {
+            for (int i = 0; i < count; ++i) {
+                if (i > 0) *diagnostics << (i == count - 1 ? " or " : ", ");
+                *diagnostics << names[i];
+            }
+        };
+        *diagnostics << "FATAL: \n---------------- !!! ERROR !!!  ------------------------------------\n"
+                     << "Wether ";
+        list();
+        *diagnostics << " \nwhere found in memory,\n"
+                     << "One of these data sets has to be present within " << moduleName << " \n"
+                     << "If the data are to be interpolated, please specify an interpolatior for\n";
+        list();
+        writeEntry(diagnostics, " in the control file,\n", "or read it as a standard grid \n",
+                   "-----------------------------------------------------------------------\n");
+    }
+    throw exit_code::kGridMissing;
+}
+
+void ModelObject::writeError(const std::string& fileName, int code) {
+    failWithEntry(diagnostics, exit_code::kWriteError, "FATAL: write error ", fileName, " ! (", code, ")");
+}
+
+void ModelObject::readError(const std::string& fileName, int code) {
+    failWithEntry(diagnostics, exit_code::kReadError, "FATAL: read error ", fileName, " ! (", code, ")");
+}
+
+void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
+                               const std::string& gridName, int writeCode, int firstRow, int lastRow) {
+    if (index >= kGridTableLimit) {
+        failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid in memory,(max. ", kGridTableLimit,
+                      ")!");
+    }
+    GridTableEntry& entry = checkedEntry(index, kLastSearchedGridIndex);
+    entry.fileName = fileName;
+    if (entry.outName.empty()) {
+        entry.outName = fileName;
+        entry.ownsOutName = 1;
+    }
+    entry.gridName = gridName;
+    entry.grid = grid;
+    entry.stack = stack;
+    entry.levels = levels;
+    // A second registration of the same entry replaces its accumulation grids.
+    releaseAccumulationGrids(entry);
+
+    entry.outputMode = writeCode % 10;
+    entry.aggregation = writeCode % 100 / 10;
+    const int extremes = writeCode % 1000 / 100;
+    entry.vegetationPeriodMode = writeCode % 10000 / 1000;
+    entry.firstRow = firstRow;
+    entry.lastRow = lastRow;
+    entry.writeMinimum = extremes == 1 || extremes == 3 ? 1 : 0;
+    entry.writeMaximum = extremes == 2 || extremes == 3 ? 1 : 0;
+    entry.accumulation.start(entry.fileName, entry.aggregation, entry.writeMinimum == 1, entry.writeMaximum == 1,
+                             entry.vegetationPeriodMode != 0 ? matrix(firstRow, lastRow, 1, ncols, nrows) : nullptr);
+
+    // Write code 8: the grid as registered goes out once at once, as
+    // "<outName>.filled". A registration is no time step: this call adds
+    // nothing to sums, means or extremes and ends no period.
+    if (entry.outputMode == 8) {
+        registering_ = true;
+        try {
+            accumulateOutputGrids(index, 1, false);
+        } catch (...) {
+            registering_ = false;
+            throw;
+        }
+        registering_ = false;
+    }
+}
+
+Grid ModelObject::catchmentMatrix() {
+    return zoneTables.rowRange ? spanMatrix(zoneTables.rowRange, nrows, ncols) : matrix(1, nrows, 1, ncols, nrows);
+}
+
+Grid ModelObject::catchmentMatrix(int first, int last) {
+    if (first == 1 && last == nrows) return catchmentMatrix();
+    return matrix(first, last, 1, ncols, nrows);
+}
+
+void ModelObject::unregisterGrid(int index) {
+    GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
+    entry.fileName.clear();
+    entry.gridName.clear();
+    entry.outputMode = 0;
+    entry.levels = 0;
+    entry.grid = nullptr;
+    entry.stack = nullptr;
+    entry.readByName = false;
+    releaseAccumulationGrids(entry);
+    if (entry.ownsOutName == 1) entry.outName.clear();
+}
+
+GridTableEntry& ModelObject::checkedEntry(int index, int limit) {
+    if (gridTable && index >= 1 && index <= limit) return gridTable[index];
+    if (diagnostics) {
+        if (gridTable)
+            writeEntry(diagnostics, "FATAL: grid index ", index, " outside the grid table (1 to ", limit, ") in ",
+                       moduleName);
+        else
+            writeEntry(diagnostics, "FATAL: no grid table in ", moduleName);
+    }
+    throw exit_code::kGridTableFull;
+}
+
+void ModelObject::releaseAccumulationGrids(GridTableEntry& entry) {
+    freeMatrix(entry.accumulation.release(), entry.firstRow, entry.lastRow, 1, ncols);
+}
+
+double ModelObject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {
+    if (x2 == x1) return y1;
+    return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;
+}
+
+void ModelObject::setActive(int flag) { active = flag; }

@@ -1,0 +1,177 @@
+#include "framework/run/warm_start_file.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <sstream>
+
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_reader.h"
+#include "framework/run/run_files.h"
+#include "framework/text/stream_scan.h"
+#include "framework/text/value_range.h"
+
+WarmStartFile::WarmStartFile(DiagnosticsStream* diagnostics, const std::string& name,
+                             const std::string& initialStateDirectory, const std::string& defaultOutputDirectory)
+    : diagnostics_(diagnostics), name_(name), readPath_(name), writePath_(name) {
+    prefixPath(initialStateDirectory, readPath_);
+    prefixPath(defaultOutputDirectory, writePath_);
+}
+
+WarmStartFile::~WarmStartFile() {
+    if (out_) std::fclose(out_);
+}
+
+bool WarmStartFile::readsSection(WarmStartModel model, int readCode) {
+    if (readCode == 0) return false;
+    if (model == WarmStartModel::Soil) return true;
+    return readCode != 2 && readCode != 4;
+}
+
+bool WarmStartFile::storedDiffers(double stored, double current) {
+    if (stored == 0.0) return current != 0.0;
+    return std::fabs((stored - current) / stored) > 1e-5;
+}
+
+bool WarmStartFile::openForReading(bool required) {
+    in_.close();
+    in_.clear();
+    noteRunInput(readPath_, "warm-start file read", RunFileKind::WarmStart);
+    in_.open(readPath_, std::ios::binary);
+    if (in_.is_open()) return true;
+    if (required)
+        failWithEntry(diagnostics_, exit_code::kWarmStartOpen, "FATAL: error opening storage content file ", readPath_);
+    return false;
+}
+
+bool WarmStartFile::findSection(const std::string& keyWord, bool required) {
+    std::string line;
+    while (::readLine(in_, line))
+        if (line.find(keyWord) != std::string::npos) return true;
+    if (required)
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error locking for the section ", keyWord,
+                      " in ", name_);
+    return false;
+}
+
+void WarmStartFile::unreadable(const std::string& label) {
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ", label,
+                  ":\nno value in storage file ", name_, "\nKorvo throws...");
+}
+
+int WarmStartFile::expectInt(const std::string& label, int current) {
+    int stored = 0;
+    if (scanStream(in_, "%d", {&stored}) != 1) unreadable(label);
+    if (stored != current) reportMismatch(label, current, stored);
+    return stored;
+}
+
+double WarmStartFile::expectValue(const std::string& label, double current) {
+    const double stored = readValue(label);
+    if (storedDiffers(stored, current)) reportMismatch(label, current, stored);
+    return stored;
+}
+
+double WarmStartFile::readValue(const std::string& label) {
+    double stored = 0.0;
+    if (scanStream(in_, "%lf", {&stored}) != 1) unreadable(label);
+    checkUsable(label, stored);
+    return stored;
+}
+
+int WarmStartFile::readWholeNumber(const std::string& label) { return wholeNumber(readValue(label), label); }
+
+int WarmStartFile::wholeNumber(double value, const std::string& label) {
+    if (!(value >= INT_MIN && value <= INT_MAX) || value != std::floor(value)) {
+        std::ostringstream text;  // every digit of a value just beyond the range
+        text.precision(15);
+        text << value;
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ",
+                      label, ":\nthe value ", text.str(), " in storage file ", name_, " is no whole number of ",
+                      INT_MIN, " to ", INT_MAX, "\nKorvo throws...");
+    }
+    return static_cast<int>(value);
+}
+
+bool WarmStartFile::tryReadValue(double& value, const std::string& label) {
+    const std::streampos at = in_.tellg();
+    if (scanStream(in_, "%lf", {&value}) == 1) {
+        checkUsable(label, value);
+        return true;
+    }
+    in_.clear();
+    in_.seekg(at);
+    return false;
+}
+
+double WarmStartFile::readAmount(const std::string& label, double missing) {
+    const double stored = readValue(label);
+    if (stored < 0.0 && stored != missing)
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", stored,
+                      " is below 0; it holds an amount (0 to ", kLargestUsableValue, ")");
+    return stored;
+}
+
+void WarmStartFile::checkUsable(const std::string& label, double value) {
+    // "nan", "inf" and values like 1e308 would turn the states into nan or
+    // inf after the first step.
+    if (!isUsableValue(value))
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", value,
+                      " is no usable number (finite, from ", -kLargestUsableValue, " to ", kLargestUsableValue, ")");
+}
+
+bool WarmStartFile::readLine(std::string& line) { return ::readLine(in_, line); }
+
+void WarmStartFile::reportMismatch(const std::string& label, double current, double stored) {
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ", label,
+                  ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored,
+                  "\nKorvo throws...");
+}
+
+void WarmStartFile::refuseWord(const std::string& label, const std::string& accepted) {
+    in_.clear();
+    std::string word;
+    in_ >> word;
+    // A value's comment follows it without a blank: "0.25(TG code ...".
+    word = word.substr(0, word.find('('));
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " holds \"", word,
+                  "\" where a number belongs; accepted: ", accepted);
+}
+
+void WarmStartFile::closeReading() { in_.close(); }
+
+void WarmStartFile::openForWriting(bool append) {
+    if (out_) std::fclose(out_);
+    out_ = std::fopen(outputTarget(writePath_, "warm-start file written", RunFileKind::WarmStart, append).c_str(),
+                      append ? "a" : "wt");
+    if (!out_)
+        failWithEntry(diagnostics_, exit_code::kWarmStartOpen, "FATAL: error opening storage content file ", writePath_,
+                      " for writing");
+}
+
+void WarmStartFile::print(const char* format, ...) {
+    if (!out_) return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(out_, format, arguments);
+    va_end(arguments);
+}
+
+void WarmStartFile::printState(double value, char separator) {
+    if (!out_) return;
+    char text[40];
+    char* end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 17).ptr;
+    *end++ = separator;
+    std::fwrite(text, 1, static_cast<std::size_t>(end - text), out_);
+}
+
+void WarmStartFile::closeWriting() {
+    if (!out_) return;
+    const bool written = std::fflush(out_) == 0 && !std::ferror(out_);
+    const bool closed = std::fclose(out_) == 0;
+    out_ = nullptr;
+    if (!written || !closed)
+        failWithEntry(diagnostics_, exit_code::kWriteError, "FATAL: error writing storage content file ", writePath_);
+}

@@ -1,0 +1,64 @@
+// The control file as a part reads it: the open stream, the search for a
+// section and the reading of one or two values with the rest of their line.
+// A value that cannot be read ends the run naming the label and the module.
+#ifndef KORVO_FRAMEWORK_CONTROL_FILE_CURSOR_H
+#define KORVO_FRAMEWORK_CONTROL_FILE_CURSOR_H
+
+#include <fstream>
+#include <istream>
+#include <string>
+
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/text/stream_scan.h"
+
+class DiagnosticsStream;
+
+class ControlFileCursor {
+public:
+    // Writes its entries to *diagnostics, names moduleName and fileName (the
+    // control file of the run) in them; all three belong to the part and are
+    // read when an entry is written (a part names its module after
+    // construction, the reader sets the file name when it compiles it).
+    ControlFileCursor(DiagnosticsStream* const& diagnostics, const std::string& moduleName,
+                      const std::string& fileName)
+        : diagnostics_(diagnostics), moduleName_(moduleName), fileName_(fileName) {}
+
+    ControlFileCursor(const ControlFileCursor&) = delete;
+    ControlFileCursor& operator=(const ControlFileCursor&) = delete;
+
+    // Opens the file (the control file or its intern copy) into `stream` from
+    // its start, closing what it held. A file that cannot be opened ends the
+    // run with "<message><fileName>" and exitCode.
+    void open(const std::string& fileName, const char* message = "FATAL: error opening ",
+              int exitCode = exit_code::kControlFileOpen);
+    // Closes `stream`; a failure ends the run with "FATAL: error closing
+    // <the control file's name>", exit 11.
+    void close();
+    // Rewinds `stream` and positions it at the start of the line after the
+    // first line whose first token equals `name` (e.g. "[soil_model]"). Not
+    // found: false, or with `required` keyNotFound(name, "(EOF)"). An empty
+    // name is found at once.
+    bool findSection(const std::string& name, bool required);
+    // Reads one value ("%d", "%lf", "%s", ...) from `from`, then the rest of
+    // its line, whatever its length, into `line` (without the line end);
+    // returns 1. Failure: two entries ("--> In ." with the next token of the
+    // stream), then keyNotFound(label, moduleName): exit 17.
+    int readValue(std::istream& from, const char* format, ScanTarget target, const std::string& label,
+                  std::string& line);
+    // Reads two values with a format of two conversions (e.g. "%s%d"), then
+    // the rest of the line into `line`; returns 2. Failure: keyNotFound(label,
+    // moduleName).
+    int readTwoValues(std::istream& from, const char* format, ScanTarget first, ScanTarget second,
+                      const std::string& label, std::string& line);
+    // "FATAL: error in control file, <label>; <name>not found!", throws 17.
+    [[noreturn]] void keyNotFound(const std::string& label, const std::string& name);
+
+    std::ifstream stream;
+
+private:
+    DiagnosticsStream* const& diagnostics_;
+    const std::string& moduleName_;
+    const std::string& fileName_;
+};
+
+#endif

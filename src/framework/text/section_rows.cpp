@@ -1,0 +1,66 @@
+#include "framework/text/section_rows.h"
+
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/run/model_object.h"
+
+namespace {
+
+double storedNumber(const ScanTarget& target) {
+    switch (target.kind()) {
+        case ScanTarget::Kind::Int:
+            return *static_cast<const int*>(target.target());
+        case ScanTarget::Kind::Long:
+            return static_cast<double>(*static_cast<const long*>(target.target()));
+        case ScanTarget::Kind::Double:
+            return *static_cast<const double*>(target.target());
+        case ScanTarget::Kind::Float:
+            return *static_cast<const float*>(target.target());
+        default:
+            return 0.0;
+    }
+}
+
+bool holdsNumber(const ScanTarget& target) {
+    return target.kind() != ScanTarget::Kind::Text && target.kind() != ScanTarget::Kind::Char;
+}
+
+// A defined row of one number: read, then checked against its range.
+void readDefinedValue(ModelObject& part, const SectionRow& row) {
+    const ValueDefinition& definition = *row.definition;
+    std::string found;
+    if (!scanValueOrWord(part.cursor.stream, row.format, row.first, found)) {
+        failWithEntry(part.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ", definition.label, "; ",
+                      part.moduleName, "not found! ", definedPlace(row.defined->section, row.line, definition),
+                      " holds \"", found, "\" where ", holdsNumber(row.first) ? "a number" : "a value",
+                      " belongs; accepted: ", acceptedText(definition));
+    }
+    std::string rest;  // the rest of the line: a comment
+    readLine(part.cursor.stream, rest);
+    if (holdsNumber(row.first))
+        checkDefinedValue(part.diagnostics, row.defined->section, row.line, definition, storedNumber(row.first));
+}
+
+}  // namespace
+
+bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found) {
+    in.clear();
+    const std::streampos at = in.tellg();
+    if (scanStream(in, format, {target}) == 1) return true;
+    in.clear();
+    if (at != std::streampos(-1)) in.seekg(at);
+    found.clear();
+    in >> found;
+    return false;
+}
+
+void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows) {
+    std::string rest;  // the rest of each line: a comment
+    for (const SectionRow& row : rows) {
+        if (row.second)
+            part.cursor.readTwoValues(part.cursor.stream, row.format, row.first, *row.second, row.label, rest);
+        else if (row.definition)
+            readDefinedValue(part, row);
+        else
+            part.cursor.readValue(part.cursor.stream, row.format, row.first, row.label, rest);
+    }
+}

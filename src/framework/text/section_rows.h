@@ -1,0 +1,69 @@
+// Reading a positional control-file section as a table of rows: each row is
+// one line whose first value (or first two values, e.g. a statistics file
+// name and its code) is converted into its target(s), the rest of the line
+// being a comment. A submodel lists its rows in the order of its section, so
+// the reading code reads like the section's table:
+//
+//   readSectionRows(*this, {
+//       {"Methode fuer ", "%d", &method},
+//       {"Name des QDstatfiles fuer ", "%s%d", &qdStatFile, &qdStatCode},
+//   });
+//
+// Every row is read with ControlFileCursor::readValue, or readTwoValues when it has
+// two targets, from the part's open control file; a failed read ends the run
+// there with "FATAL: error in control file, <label>; <module>not found!",
+// exit 17.
+//
+// A row may instead name its declared definition (value_definition.h), which
+// gives label and format:
+//
+//   readSectionRows(*this, {{kSnowSection, "CWH", &CWH}, ...});
+//
+// A number read for it is checked against the definition's range at once;
+// "nan", "inf" or a word where the number belongs ends the run with one
+// entry that adds the section, the line, the word found and the accepted
+// range to the text above, exit 17.
+#ifndef KORVO_FRAMEWORK_SECTION_ROWS_H
+#define KORVO_FRAMEWORK_SECTION_ROWS_H
+
+#include <initializer_list>
+#include <optional>
+
+#include "framework/text/stream_scan.h"
+#include "framework/text/value_definition.h"
+
+class ModelObject;
+
+struct SectionRow {
+    SectionRow(const char* label, const char* format, ScanTarget target) : label(label), format(format), first(target) {}
+    SectionRow(const char* label, const char* format, ScanTarget target, ScanTarget secondTarget)
+        : label(label), format(format), first(target), second(secondTarget) {}
+    SectionRow(const SectionDefinition& section, const char* name, ScanTarget target)
+        : SectionRow(section.at(name).label, section.at(name).format, target) {
+        defined = &section;
+        definition = &section.at(name);
+        line = section.lineOf(name);
+    }
+    SectionRow(const SectionDefinition& section, const char* name, ScanTarget target, ScanTarget secondTarget)
+        : SectionRow(section, name, target) {
+        second = secondTarget;
+    }
+
+    const char* label;  // the row's text in the failure entry
+    const char* format; // "%d", "%lf", "%s" or two conversions such as "%s%d"
+    ScanTarget first;
+    std::optional<ScanTarget> second;
+    const SectionDefinition* defined = nullptr;     // the row's section and definition, when it has one
+    const ValueDefinition* definition = nullptr;
+    int line = 0;
+};
+
+// Converts one value as scanStream does; when it fails, `found` receives the
+// word that stands there (the stream then stands behind it), so that the
+// failure entry can name it, "nan" and "inf" included.
+bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found);
+
+// Reads the rows in order from part.cursor.stream (see above).
+void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows);
+
+#endif

@@ -1,0 +1,99 @@
+#include "landuse/landuse_code_check.h"
+
+#include <vector>
+
+#include "landuse/landuse_entry.h"
+#include "landuse/landuse_layer_grids.h"
+#include "landuse/multilayer_landuse_entry.h"
+#include "controlfile/table_code_grid.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/run/model_object.h"
+
+namespace {
+
+bool isLanduseCode(const LanduseEntry* table, int code) {
+    const int count = table ? table[0].code : 0;
+    for (int i = 1; i <= count; ++i)
+        if (table[i].getCode() == code) return true;
+    return false;
+}
+
+// Every layer code above nodata must be a land-use code, and every type needs
+// a first layer.
+void checkLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable,
+                     const MultilayerLanduseEntry* multilayerTable) {
+    DiagnosticsStream& diag = *reader.diagnostics;
+    for (int j = 1; j <= multilayerTable[0].code; ++j) {
+        const MultilayerLanduseEntry& type = multilayerTable[j];
+        for (int k = 1; k <= type.getLayerCount(); ++k) {
+            const int c = type.getLayerCode(k);
+            if (c > reader.nodata) {
+                if (isLanduseCode(landuseTable, c)) continue;
+                failWithEntry(&diag, exit_code::kLayerCode, "FATAL: \n", kCodeCheckRule,
+                              "\nError: not all layer codes from landuse ", type.getCode(),
+                              " from MultiLayer_Landuse-Table\n",
+                              "are present in the landuse-table in the control file: ", "Here, code ", c,
+                              " is missing.\n", kCodeCheckRule, "\n\n");
+            }
+            if (k == 1) {
+                failWithEntry(&diag, exit_code::kLayerCode, "FATAL: \n\n", kCodeCheckRule,
+                              "\nError: the first Layer code of each ",
+                              "MultiLayer-Landuse Entry \nmust be a valid entry (not 9999 or larger):\nHere, line ", j,
+                              " contains ", c, " as first layer code.\n", kCodeCheckRule, "\n\n");
+            }
+        }
+    }
+}
+
+// Layer codes as read become land-use positions; comparing with the codes as
+// read replaces each layer code at most once.
+void replaceLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable, MultilayerLanduseEntry* multilayerTable) {
+    DiagnosticsStream& diag = *reader.diagnostics;
+    const int count = landuseTable ? landuseTable[0].code : 0;
+    for (int i = 1; i <= count; ++i) {
+        const int code = landuseTable[i].getCode();
+        if (code == i) continue;
+        for (int j = 1; j <= multilayerTable[0].code; ++j) {
+            MultilayerLanduseEntry& type = multilayerTable[j];
+            for (int k = 1; k <= type.getLayerCount(); ++k) {
+                if (type.getOriginalLayerCode(k) != code) continue;
+                type.setLayerCode(k, i);
+                writeEntry(&diag, "Code replacement in MultiLayer-Landuse ", j, ": changed Layer-Code #", k, " from ",
+                           code, " to ", i);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+                             const MultilayerLanduseEntry* multilayerTable) {
+    if (landuseGridIndex == 0 || reader.instances.rank != 0) return;
+    const bool multilayer = multilayerTable != nullptr;
+    const CodeCheckTexts texts{"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
+                               "land use",
+                               multilayer ? "is not present in the multilayer-landuse-table in the control file \n"
+                                          : "is not present in the land use table in the control file \n",
+                               multilayer ? exit_code::kLayerLanduseCode : exit_code::kLanduseCode};
+    replaceCodesByPositions(reader, landuseGridIndex,
+                            multilayer ? tableCodes(multilayerTable) : tableCodes(landuseTable), texts);
+}
+
+void checkLanduseCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+                       MultilayerLanduseEntry* multilayerTable) {
+    if (landuseGridIndex == 0 || reader.instances.rank != 0) return;
+    replaceLanduseGridCodes(reader, landuseGridIndex, landuseTable, multilayerTable);
+    if (!multilayerTable) return;
+    checkLayerCodes(reader, landuseTable, multilayerTable);
+    replaceLayerCodes(reader, landuseTable, multilayerTable);
+}
+
+void refreshLanduseGrid(ModelObject& reader, int gridIndex, const LanduseLayers& layers,
+                        const LanduseEntry* landuseTable, const MultilayerLanduseEntry* multilayerTable) {
+    if (layers.layerCount < 1 || layers.indices.empty() || gridIndex != layers.indices[0]) return;
+    replaceLanduseGridCodes(reader, gridIndex, landuseTable, multilayerTable);
+    refillLanduseLayers(reader, layers, multilayerTable);
+}

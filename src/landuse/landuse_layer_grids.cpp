@@ -1,0 +1,96 @@
+#include "landuse/landuse_layer_grids.h"
+
+#include <string>
+
+#include "controlfile/derived_grid_files.h"
+#include "landuse/multilayer_landuse_entry.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/model_object.h"
+
+namespace {
+
+// Table position of the cell's multilayer type; the run ends when the cell
+// holds none (the code check leaves whole positions in every inside cell).
+int typePosition(ModelObject& reader, double value, int typeCount, int row, int column) {
+    const int position = static_cast<int>(value);
+    if (position == value && position >= 1 && position <= typeCount) return position;
+    failWithEntry(reader.diagnostics, exit_code::kLayerLanduseCode, "FATAL: landuse grid cell (row ", row, ", column ",
+                  column, ") holds ", value, ", which is no position of the multilayer-landuse table (1 to ", typeCount,
+                  ")");
+}
+
+// Calls visit(row, column, position) for every cell inside the zone grid and of
+// this instance, with the table position of its multilayer type, and
+// other(row, column) for every other cell that `held` holds (all cells
+// without it).
+template <typename Inside, typename Outside>
+void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other,
+                 Grid held = nullptr) {
+    const Grid zones = reader.gridTable[1].grid;
+    const Grid regions = reader.optionalGrid("MPIRegions");
+    for (int row = 1; row <= reader.nrows; ++row) {
+        const RowRange columns =
+            held ? GridMemory::storedColumns(held, row, reader.ncols) : RowRange{1, reader.ncols};
+        for (int column = columns.first; column <= columns.last; ++column) {
+            const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];
+            const bool own = !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.instances.rank;
+            if (inside && own)
+                visit(row, column, typePosition(reader, landuse[row][column], typeCount, row, column));
+            else
+                other(row, column);
+        }
+    }
+}
+
+}  // namespace
+
+LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEntry* multilayerTable) {
+    LanduseLayers layers;
+    const int landuseIndex = reader.findGrid("landuse", false);
+    if (landuseIndex == 0) return layers;
+    const Grid landuse = reader.gridTable[landuseIndex].grid;
+    layers.grids.push_back(landuse);
+    layers.indices.push_back(landuseIndex);
+
+    if (!multilayerTable) {
+        layers.layerCount = 1;
+        layers.grids.push_back(landuse);
+        layers.indices.push_back(landuseIndex);
+        reader.gridTable[landuseIndex].gridName = "landuse1";
+        return layers;
+    }
+
+    layers.layerCount = multilayerTable[1].getLayerCount();
+    const int typeCount = multilayerTable[0].code;
+    // Every cell is checked before any grid is made, so a failure leaves the table as it was.
+    forEachCell(reader, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
+    for (int j = 1; j <= layers.layerCount; ++j) {
+        // Each layer grid takes the next free entry, so no entry in use is overwritten.
+        const int index = freeGridIndex(reader, kNoFreeGridLine);
+        // A layer's land use is looked up at catchment cells only.
+        const Grid layer = reader.catchmentMatrix();
+        const std::string name = "landuse" + std::to_string(j);
+        reader.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, reader.nrows);
+        layers.grids.push_back(layer);
+        layers.indices.push_back(index);
+        layers.createdIndices.push_back(index);
+    }
+    refillLanduseLayers(reader, layers, multilayerTable);
+    return layers;
+}
+
+void refillLanduseLayers(ModelObject& reader, const LanduseLayers& layers,
+                         const MultilayerLanduseEntry* multilayerTable) {
+    if (!multilayerTable || layers.layerCount < 1) return;
+    const int typeCount = multilayerTable[0].code;
+    for (int j = 1; j <= layers.layerCount; ++j) {
+        const Grid layer = layers.grids[j];
+        forEachCell(
+            reader, layers.grids[0], typeCount,
+            [&](int row, int column, int position) {
+                layer[row][column] = multilayerTable[position].getLayerCode(j);
+            },
+            [&](int row, int column) { layer[row][column] = reader.nodata; }, layer);
+    }
+}

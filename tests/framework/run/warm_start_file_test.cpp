@@ -1,0 +1,174 @@
+#include "framework/run/warm_start_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/framework_test_support.h"
+#include "support/test_files.h"
+
+TEST(WarmStartFile, PathsPutTheDirectoriesInFrontOfRelativeNames) {
+    WarmStartFile relative(nullptr, "storage.ftz", "/in/", "/out/");
+    EXPECT_EQ(relative.readPath(), "/in/storage.ftz");
+    EXPECT_EQ(relative.writePath(), "/out/storage.ftz");
+    WarmStartFile absolute(nullptr, "/data/storage.ftz", "/in/", "/out/");
+    EXPECT_EQ(absolute.readPath(), "/data/storage.ftz");
+    EXPECT_EQ(absolute.writePath(), "/data/storage.ftz");
+}
+
+TEST(WarmStartFile, ReadCodeTable) {
+    struct Case {
+        int code;
+        bool soil, routing, snow;
+    };
+    for (const Case& c : {Case{0, false, false, false}, Case{1, true, true, true}, Case{2, true, false, false},
+                          Case{3, true, true, true}, Case{4, true, false, false}, Case{7, true, true, true},
+                          Case{-1, true, true, true}}) {
+        EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Soil, c.code), c.soil) << c.code;
+        EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Routing, c.code), c.routing) << c.code;
+        EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Snow, c.code), c.snow) << c.code;
+    }
+}
+
+TEST(WarmStartFile, Tolerance) {
+    struct Case {
+        double stored, current;
+        bool differs;
+    };
+    for (const Case& c : {Case{0.0, 1e-12, true}, Case{0.0, 0.0, false}, Case{1000.0, 1000.005, false},
+                          Case{1000.0, 1000.02, true}, Case{-2.0, -2.0, false}, Case{1e-12, 0.0, true}})
+        EXPECT_EQ(WarmStartFile::storedDiffers(c.stored, c.current), c.differs) << c.stored << " " << c.current;
+}
+
+TEST(WarmStartFile, WritesNewOrAppendedSectionsAndReadsTheFirstOne) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    WarmStartFile file(diag.stream(), "storage.ftz", dir.path() + "/", dir.path() + "/");
+    korvo_test::writeFile(file.writePath(), "[soil_model]\nstale\n");
+    file.openForWriting(false);
+    file.print("[routing_model]\n%d\n", 4);
+    file.closeWriting();
+    file.openForWriting(true);
+    file.print("[soil_model]\n%d (number of subasins)\n%.17g\t(m)\n", 2, 0.1 + 0.2);
+    file.closeWriting();
+    EXPECT_EQ(korvo_test::readFile(file.writePath()),
+              "[routing_model]\n4\n[soil_model]\n2 (number of subasins)\n0.30000000000000004\t(m)\n");
+
+    ASSERT_TRUE(file.openForReading(true));
+    ASSERT_TRUE(file.findSection("soil_model", true));
+    EXPECT_EQ(file.expectInt("number of subbasins", 2), 2);
+    std::string rest;
+    file.readLine(rest);
+    EXPECT_EQ(file.readValue("m"), 0.1 + 0.2);  // round trip
+    file.readLine(rest);
+    double more = 0.0;
+    EXPECT_FALSE(file.tryReadValue(more));
+    file.closeReading();
+}
+
+TEST(WarmStartFile, FailuresEndTheRunWithTheirCodes) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    WarmStartFile missing(diag.stream(), "none.ftz", dir.path() + "/", dir.path() + "/no/such/");
+    EXPECT_FALSE(missing.openForReading(false));
+    EXPECT_EQ(thrownCode([&] { missing.openForReading(true); }), 64);
+    EXPECT_NE(diag.console().find("error opening storage content file " + dir.path() + "/none.ftz"),
+              std::string::npos);
+    EXPECT_EQ(thrownCode([&] { missing.openForWriting(true); }), 64);
+
+    korvo_test::writeFile(dir.file("s.ftz"), "[routing_model]\n3\n[soil_model]\n3\n1000\nx\n");
+    WarmStartFile file(diag.stream(), "s.ftz", dir.path() + "/", dir.path() + "/");
+    file.openForReading(true);
+    EXPECT_FALSE(file.findSection("snow_model", false));
+    file.openForReading(true);
+    EXPECT_EQ(thrownCode([&] { file.findSection("snow_model", true); }), 71);
+    EXPECT_NE(diag.console().find("error locking for the section snow_model in s.ftz"), std::string::npos);
+
+    file.openForReading(true);
+    file.findSection("soil_model", true);
+    EXPECT_EQ(thrownCode([&] { file.expectInt("number of subbasins", 4); }), 71);
+    EXPECT_NE(diag.console().find("error in storage file content reading number of subbasins:\nvalue in actual "
+                                  "control is:   4\nbut value in storage file is: 3\nKorvo throws..."),
+              std::string::npos)
+        << diag.console();
+    EXPECT_EQ(file.expectValue("m", 1000.005), 1000.0);
+    EXPECT_EQ(thrownCode([&] { file.readValue("k_ELS_QI"); }), 71);
+}
+
+// Every value read must be a finite number within +-1e18, and an amount 0 or
+// more (or the cell's missing marker): anything else ends the start with 71,
+// naming the file, the value's label and the value.
+TEST(WarmStartFile, ValuesThatCannotBeStates) {
+    struct Case {
+        const char* what;
+        const char* value;
+        int read;  // 0 readValue, 1 tryReadValue, 2 readAmount, 3 readAmount with -9999 missing
+        int code;  // -1: read
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"nan", "nan", 0, 71, "error in storage file content reading SD:\nno value in storage file"},
+        {"1e308", "1e308", 0, 71, "/s.ftz: SD = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
+        {"-1e300 where a value may stand", "-1e300", 1, 71, "s.ftz: SD = -1e+300 is no usable number"},
+        {"negative value of a state that may be negative", "-3.5", 0, -1, ""},
+        {"negative amount", "-0.5", 2, 71, "s.ftz: SD = -0.5 is below 0; it holds an amount (0 to 1e+18)"},
+        {"missing marker of a cell", "-9999", 3, -1, ""},
+        {"amount of 0", "0", 2, -1, ""},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        CapturedDiagnostics diag;
+        korvo_test::writeFile(dir.file("s.ftz"), std::string("[soil_model]\n") + c.value + "\n");
+        WarmStartFile file(diag.stream(), "s.ftz", dir.path() + "/", dir.path() + "/");
+        file.openForReading(true);
+        file.findSection("soil_model", true);
+        double value = 0.0;
+        const int code = thrownCode([&] {
+            if (c.read == 0) file.readValue("SD");
+            if (c.read == 1) file.tryReadValue(value, "SD");
+            if (c.read == 2) file.readAmount("SD");
+            if (c.read == 3) file.readAmount("SD", -9999.0);
+        });
+        EXPECT_EQ(code, c.code) << c.what << diag.console();
+        if (!c.entry.empty()) {
+            EXPECT_NE(diag.console().find(c.entry), std::string::npos) << c.what << diag.console();
+        }
+    }
+}
+
+TEST(WarmStartFile, StateValuesHaveTheBytesOfPercent17g) {
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    WarmStartFile file(diag.stream(), "storage.ftz", dir.path() + "/", dir.path() + "/");
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0, -0.0, -9999.0, 0.1 + 0.2, 1.0 / 3.0, -2.0 / 3.0, 1e-5, 0.0001, 123456789012345678.0,
+                                  1e16, 1e17, 9.9999999999999995e-5, 1e-300, -5e-324, 2.2250738585072014e-308,
+                                  std::numeric_limits<double>::max(), inf, -inf, std::nan(""), -std::nan("")};
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 20000; ++i) {  // any bit pattern, and everyday storages [mm]
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        values.push_back(static_cast<double>(bits % 100000000) / 997.0);
+    }
+    std::string expected;
+    file.openForWriting(false);
+    char text[64];
+    for (double value : values) {
+        file.printState(value, '\t');
+        std::snprintf(text, sizeof text, "%.17g\t", value);
+        expected += text;
+    }
+    file.printState(1.5, '\n');
+    expected += "1.5\n";
+    file.closeWriting();
+    EXPECT_EQ(korvo_test::readFile(file.writePath()), expected);
+}
