@@ -4,11 +4,10 @@
 #ifndef KORVO_BENCH_BENCH_GRIDS_H
 #define KORVO_BENCH_BENCH_GRIDS_H
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 

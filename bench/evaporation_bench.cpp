@@ -8,9 +8,8 @@
 // beside it, the bound that memory bandwidth alone would set: the bytes the
 // step reads and writes per cell divided into the bandwidth of a streaming
 // triad measured in the same program ("bound cell-steps/s").
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,29 +17,30 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_grids.h"
-#include "triad_bandwidth.h"
-#include "landuse/landuse_entry.h"
-#include "landuse/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
-#include "evaporation/interception.h"
 #include "evaporation/evapotranspiration.h"
+#include "evaporation/interception.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/hand_over_settings.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "soil/infiltration.h"
+#include "triad_bandwidth.h"
 
 namespace {
 
 constexpr int kSize = 1000;  // rows and columns
 
 std::string sectionText() {
-    return "[evapotranspiration]\n1\n1440\n1\n1 1 1 1 1 1 1 1 1 1 1 1\n0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3\n"
+    return "[evapotranspiration]\n1\n1440\n1\n1 1 1 1 1 1 1 1 1 1 1 1\n0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 "
+           "0.3\n"
            "1.0\netp.asc\n0\netp.txt 0\netr.asc\n0\netr.txt 0\nevap.asc\n0\nevap.txt 0\nevar.asc\n0\nevar.txt 0\n"
            "evrs.asc\n0\nevrs.txt 0\neip.asc\n0\neip.txt 0\nrgex.txt 0\n0.23 0.52 0.25 0\n"
            "0.072 -0.808 1.749 -0.239\n0.75 0.05\n3000\n4 5 6 7 7 7 7 7 6 5 4 4\n0.6 0.0\ncloud.txt 0\n\n";
@@ -49,8 +49,9 @@ std::string sectionText() {
 // Interception method 1 and the soil model with infiltration (four
 // subbasin parameters in one column), nothing written.
 std::string waterSectionsText() {
-    std::string text = "[interception_model]\n1\n1440\n1\ntf.asc\n0\ntf.txt 0\nei.asc\n0\nei.txt 0\nsi.asc\n0\n"
-                       "si.txt 0\n0.2\n0\n[soil_model]\n1\n1440\n2\n";
+    std::string text =
+        "[interception_model]\n1\n1440\n1\ntf.asc\n0\ntf.txt 0\nei.asc\n0\nei.txt 0\nsi.asc\n0\n"
+        "si.txt 0\n0.2\n0\n[soil_model]\n1\n1440\n2\n";
     for (const char* name : {"sd", "suz", "sif", "sbia", "nfkia", "ssp", "qd", "qi"})
         text += std::string(name) + ".asc\n0\n";
     text += "peak.asc\n";
@@ -66,7 +67,9 @@ public:
     // With `vertical` also the interception and soil models and the grids
     // they read.
     explicit Catchment(int layers, bool vertical = false)
-        : layers_(layers), directory_(makeBenchDirectory("korvo_etp_bench_")), diagnostics_(console_, directory_ + "/diag.xml", 0) {
+        : layers_(layers),
+          directory_(makeBenchDirectory("korvo_etp_bench_")),
+          diagnostics_(console_, directory_ + "/diag.xml", 0) {
         grids_.add("zones", 1, [](int, int) { return 1.0; });
         grids_.add("elevation", 2, [](int r, int c) { return 400.0 + 0.5 * r + 0.3 * c; });
         for (const char* name : {"RelCellArea"}) grids_.add(name, 0, [](int, int) { return 1.0; });
@@ -92,7 +95,7 @@ public:
             grids_.add("zonegrid_soilmodel", 0, [](int, int) { return 1.0; });
             grids_.add("hydraulic_conductivity", 0, [](int, int) { return 2e-6; });
             grids_.add("topographic_faktor", 0,
-                [](int r, int c) { return 5.0 + 4.0 * std::fabs(std::sin(r * 0.01) * std::cos(c * 0.013)); });
+                       [](int r, int c) { return 5.0 + 4.0 * std::fabs(std::sin(r * 0.01) * std::cos(c * 0.013)); });
             grids_.add("soil_storage", 0, [](int, int) { return 0.6; });
             grids_.add("available_soil_moisture", 0, [](int, int) { return 120.0; });
             grids_.add("soil_types", 0, [](int, int) { return 1.0; });
@@ -119,8 +122,7 @@ public:
             if (vertical) {
                 const std::filesystem::path previous = std::filesystem::current_path();
                 std::filesystem::current_path(directory_);  // "modell.log" goes here
-                interception_ =
-                    std::make_unique<Interception>(&diagnostics_, settings_, nullptr, 0);
+                interception_ = std::make_unique<Interception>(&diagnostics_, settings_, nullptr, 0);
                 soil_model_ = std::make_unique<Infiltration>(&diagnostics_, settings_, nullptr, 0);
                 std::filesystem::current_path(previous);
                 soil_model_->selectInputGrid(false);

@@ -5,7 +5,6 @@
 // sun in the south-east) or a whole day of 24 hourly sub-intervals. The
 // counter "cells/s" gives catchment cells per second and recompute.
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +70,8 @@ public:
         settings_.referenceMeridian = 15.0;
         settings_.DefaultOutputDirectory = directory_ + "/";
         std::ostringstream section;
-        section << "[radiation_correction]\n1\n" << stepMinutes << "\n2\ncorr.asc\n0\n1.0\nexkorr.asc\n0\nshadow.asc\n0\n1\n"
+        section << "[radiation_correction]\n1\n"
+                << stepMinutes << "\n2\ncorr.asc\n0\n1.0\nexkorr.asc\n0\nshadow.asc\n0\n1\n"
                 << subIntervals << "\n";
         settings_.internFileName = directory_ + "/run.ctl.intern";
         std::ofstream(settings_.internFileName) << section.str();
@@ -120,8 +120,8 @@ private:
 };
 
 void report(benchmark::State& state) {
-    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(kSize) * kSize * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(kSize) * kSize * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void ExposureHourWithShading(benchmark::State& state) {

@@ -9,9 +9,8 @@
 // of 100 m cells with a valley running north-south (elevation 400 m to
 // 2400 m), one zone, and 20 stations with a year of daily temperature that
 // falls by 6.5 K per km of elevation.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -34,12 +33,12 @@
 
 namespace {
 
-constexpr int kSize = 1000;         // rows and columns
-constexpr double kCellSize = 100.0; // [m]
+constexpr int kSize = 1000;          // rows and columns
+constexpr double kCellSize = 100.0;  // [m]
 constexpr double kXll = 500000.0;
 constexpr double kYll = 5000000.0;
 constexpr int kStations = 20;
-constexpr int kSteps = 3;           // interpolated steps per benchmark iteration
+constexpr int kSteps = 3;  // interpolated steps per benchmark iteration
 
 double elevationAt(int row, int col) {
     // Valley floor in the middle column, ridges to east and west, rising northwards [m].
@@ -54,7 +53,8 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "korvo_bench_XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         directory_ = pattern;
-        writeGrid("zones.asc", [](int, int) { return 1.0; }, 0);
+        writeGrid(
+            "zones.asc", [](int, int) { return 1.0; }, 0);
         writeGrid("elevation.asc", elevationAt, 1);
         writeStations();
     }
@@ -72,15 +72,20 @@ public:
              << "InitialStateDirectory = " << directory_ << "/\nDefaultOutputDirectory = " << directory_ << "/\n\n"
              << "[output_list]\n1\n1\n\n[coordinates]\n47.5\n8.7\n15\n0\n\n[meteo_data_count]\n1\n\n"
              << "[meteo_names]\ntemperature\n\n"
-             << "[model_time]\n24\n1\n1\n2020\n24\n" << kSteps << "\n1\n2020\n\n"
+             << "[model_time]\n24\n1\n1\n2020\n24\n"
+             << kSteps << "\n1\n2020\n\n"
              << "[zone_grid]\nzones.asc\n\n[elevation_model]\nelevation.asc\n\n"
              << "[standard_grids]\n0\n\n[precipitation_correction]\n0\n0\n1.0\n0.0\n1.0\n0.0\n\n"
-             << "[RegionalSuperposition]\n0\n1440\n\n[radiation_correction]\n0\n1440\n\n[landuse_table]\n0\n\n[soil_table]\n0\n\n"
+             << "[RegionalSuperposition]\n0\n1440\n\n[radiation_correction]\n0\n1440\n\n[landuse_table]\n0\n\n[soil_"
+                "table]\n0\n\n"
              << "[variable_grids]\n0\n\n[region_transition_distance]\n500\n\n"
-             << "[temperature]\n" << method << "\ntemperature.txt\n" << methodLine << "\n"
+             << "[temperature]\n"
+             << method << "\ntemperature.txt\n"
+             << methodLine << "\n"
              << "temperature_result.asc\n0\n1.0\ntemperature_stat.txt 0\n999\n2\n0.5\n1e9\n0\n1\n"
              << "-100\n-100\n100\n100\n0\n\n[substance_transport]\n0\n\n"
-             << "[evapotranspiration]\n0\n1440\n\n[soil_model]\n0\n1440\n\n[infiltration_model]\n0\n1440\n\n[routing_model]\n0\n1440\n";
+             << "[evapotranspiration]\n0\n1440\n\n[soil_model]\n0\n1440\n\n[infiltration_model]\n0\n1440\n\n[routing_"
+                "model]\n0\n1440\n";
         const std::string name = directory_ + "/run" + std::to_string(method) + ".ctl";
         std::ofstream(name) << text.str();
         return name;
@@ -293,7 +298,8 @@ void formatBench(benchmark::State& state, bool library) {
     for (auto _ : state) {
         std::size_t length = 0;
         if (library)
-            for (double v : values) length += std::to_chars(text, text + 32, v, std::chars_format::general, 6).ptr - text;
+            for (double v : values)
+                length += std::to_chars(text, text + 32, v, std::chars_format::general, 6).ptr - text;
         else
             for (double v : values) length += writeGeneral(text, v) - text;
         benchmark::DoNotOptimize(length);

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kSize = 1000;          // rows and columns of the large grid
-constexpr double kCellSize = 6.0;    // [m]
+constexpr int kSize = 1000;        // rows and columns of the large grid
+constexpr double kCellSize = 6.0;  // [m]
 constexpr int kExampleCols = 60;
 constexpr int kExampleRows = 50;
 constexpr double kExampleCellSize = 100.0;  // [m]

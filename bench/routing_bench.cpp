@@ -3,9 +3,6 @@
 // each inner subbasin a routing section with two OL channels, three
 // sub-intervals per step. Reports subbasin-steps per second.
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +10,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "../tests/support/subbasin_row.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/run/hand_over_settings.h"
 #include "framework/output/statistic_file_record.h"
+#include "framework/run/hand_over_settings.h"
 #include "routing/routing_model.h"
 
 namespace {
@@ -35,8 +33,8 @@ public:
         settings_.DefaultOutputDirectory = directory_ + "/";
         settings_.internFileName = directory_ + "/run.ctl.intern";
         std::ofstream(settings_.internFileName) << controlText();
-        routing_ = std::make_unique<RoutingModel>(&diagnostics_, settings_, records_.data(),
-                                                         kStatisticFileRecordNumber);
+        routing_ =
+            std::make_unique<RoutingModel>(&diagnostics_, settings_, records_.data(), kStatisticFileRecordNumber);
         runoff_.assign(2, std::vector<double>(kSubbasins + 2, 1.0));
         for (auto& row : runoff_) runoffRows_.push_back(row.data());
         routing_->initLakeGrids(false);

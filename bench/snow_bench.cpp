@@ -6,7 +6,6 @@
 // and writes per cell divided into the bandwidth of a streaming triad
 // measured in the same program ("bound cell-steps/s").
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_grids.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/hand_over_settings.h"
 #include "snow/snow_model.h"
-#include "bench_grids.h"
 #include "triad_bandwidth.h"
 
 namespace {
@@ -29,9 +28,10 @@ namespace {
 constexpr int kSize = 1000;  // rows and columns
 
 std::string snowSection(int method) {
-    std::string text = "[snow_model]\n1\n60\n" + std::to_string(method) +
-                       "\n1\n1\n0\n0.1\n0.05\n4.8\n2\n1\n0.01\n1\n3\n0.5\n0.85\n";
-    for (const char* grid : {"rain", "snow", "days", "age"}) text += std::string(grid) + ".asc\n0\n" + grid + ".txt 0\n";
+    std::string text =
+        "[snow_model]\n1\n60\n" + std::to_string(method) + "\n1\n1\n0\n0.1\n0.05\n4.8\n2\n1\n0.01\n1\n3\n0.5\n0.85\n";
+    for (const char* grid : {"rain", "snow", "days", "age"})
+        text += std::string(grid) + ".asc\n0\n" + grid + ".txt 0\n";
     text += "albedo.txt 0\n";
     for (const char* grid : {"out", "melt"}) text += std::string(grid) + ".asc\n0\n" + grid + ".txt 0\n";
     text += "solid.asc\n0\nliquid.asc\n0\ntotal.txt 0\ntotal.asc\n0\n0\n";
@@ -45,7 +45,8 @@ std::string snowSection(int method) {
 
 class Catchment {
 public:
-    explicit Catchment(int method) : directory_(makeBenchDirectory("korvo_snow_bench_")), diagnostics_(console_, directory_ + "/d.xml", 0) {
+    explicit Catchment(int method)
+        : directory_(makeBenchDirectory("korvo_snow_bench_")), diagnostics_(console_, directory_ + "/d.xml", 0) {
         grids_.add("zones", 1, [](int, int) { return 1.0; });
         grids_.add("elevation", 2, [](int r, int c) { return 1500.0 + 0.5 * r - 0.3 * c; });
         grids_.add("zonegrid_soilmodel", 0, [](int, int) { return 1.0; });

@@ -5,7 +5,6 @@
 // the same program by a STREAM-triad loop (a = b + s c over arrays far larger
 // than the caches), so both numbers come from the same machine and run.
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,18 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "triad_bandwidth.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/hand_over_settings.h"
 #include "soil/infiltration.h"
+#include "triad_bandwidth.h"
 
 namespace {
 
@@ -87,8 +86,9 @@ public:
         diagnostics_ = std::make_unique<DiagnosticsStream>(console_, directory_ + "/diag.xml", 0);
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(directory_);  // "modell.log" goes here
-        const int error =
-            failureCode(diagnostics_.get(), [&] { model_ = std::make_unique<Infiltration>(diagnostics_.get(), settings_, nullptr, 0); });
+        const int error = failureCode(diagnostics_.get(), [&] {
+            model_ = std::make_unique<Infiltration>(diagnostics_.get(), settings_, nullptr, 0);
+        });
         std::filesystem::current_path(previous);
         if (error != 0) {
             std::fprintf(stderr, "soil model set-up failed with %d:\n%s\n", error, console_.str().c_str());
@@ -104,7 +104,8 @@ public:
     }
     void step(int day) {
         const double rain = day % 2 == 0 ? 60.0 : 2.0;
-        for (int r = 1; r <= kSize; ++r) std::fill(&grid("precipitation")[r][1], &grid("precipitation")[r][kSize] + 1, rain);
+        for (int r = 1; r <= kSize; ++r)
+            std::fill(&grid("precipitation")[r][1], &grid("precipitation")[r][kSize] + 1, rain);
         model_->timeStep(StepDate{2020, 1, day % 28 + 1, 24});
     }
 
@@ -124,7 +125,8 @@ private:
         cells.assign(static_cast<std::size_t>(kSize + 1) * (kSize + 1), 0.0);
         auto& rows = rows_[name];
         rows.resize(kSize + 1);
-        for (int r = 0; r <= kSize; ++r) rows[static_cast<std::size_t>(r)] = &cells[static_cast<std::size_t>(r) * (kSize + 1)];
+        for (int r = 0; r <= kSize; ++r)
+            rows[static_cast<std::size_t>(r)] = &cells[static_cast<std::size_t>(r) * (kSize + 1)];
         const int index = firstFreeGridIndex(table_.entries());
         table_[index].gridName = name;
         table_[index].grid = rows.data();
@@ -154,8 +156,8 @@ void SoilStepWithInfiltration(benchmark::State& state) {
     int day = 0;
     for (auto _ : state) catchment.step(++day);
     const double cells = static_cast<double>(kSize) * kSize;
-    state.counters["cell-steps/s"] = benchmark::Counter(cells * static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
+    state.counters["cell-steps/s"] =
+        benchmark::Counter(cells * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bandwidth GB/s"] = bandwidth / 1e9;
     state.counters["bound cell-steps/s"] = bandwidth / kBytesPerCellStep;
     state.counters["bytes/cell-step"] = kBytesPerCellStep;

@@ -3,9 +3,8 @@
 #ifndef KORVO_BENCH_TRIAD_BANDWIDTH_H
 #define KORVO_BENCH_TRIAD_BANDWIDTH_H
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstddef>
 #include <vector>

@@ -26,9 +26,6 @@
 // Usage: korvo_whole_run_bench [daily|hourly] [days] [directory]; without a
 // step length both run, without days 30, without a directory the catchment
 // is generated in a temporary one and removed at the end.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +35,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/run/application.h"
@@ -47,13 +46,12 @@
 
 namespace {
 
-
 struct RunTimes {
     double startUp = 0.0;  // [s]
     double steps = 0.0;    // run [s]
     double finish = 0.0;   // ClearMemory [s]
     StageClock stages;
-    long peakBytes = 0;  // largest resident set during the run
+    long peakBytes = 0;   // largest resident set during the run
     long pageFaults = 0;  // minor faults from init to the end of ClearMemory
 };
 
@@ -212,9 +210,10 @@ void report(const char* title, const LargeCatchment& catchment, const RunTimes& 
                 static_cast<double>(later.pageFaults) / catchment.catchmentCells, later.pageFaults);
     const double bytes = verticalBytesPerCellStep(hourly);
     const double bound = triadBandwidth() / bytes;
-    std::printf("  bandwidth bound (vertical)  %8.2f M cell-steps/s (%.0f bytes per cell-step at %.1f GB/s); "
-                "reached %.0f %%\n",
-                bound / 1e6, bytes, triadBandwidth() / 1e9, 100.0 * rate(vertical) * 1e6 / bound);
+    std::printf(
+        "  bandwidth bound (vertical)  %8.2f M cell-steps/s (%.0f bytes per cell-step at %.1f GB/s); "
+        "reached %.0f %%\n",
+        bound / 1e6, bytes, triadBandwidth() / 1e9, 100.0 * rate(vertical) * 1e6 / bound);
 }
 
 void benchmarkSteps(const std::string& directory, bool hourly, int days) {

@@ -76,8 +76,10 @@ std::string changedControl(std::string control, const std::string& sections) {
         const std::string header = section.substr(0, section.find_first_of("\r\n"));
         std::size_t found = control.rfind(header, 0) == 0 ? 0 : control.find("\n" + header + "\n");
         if (found != std::string::npos && found != 0) ++found;
-        if (found == std::string::npos) control += "\n" + section;
-        else control.replace(found, sectionEnd(control, found) - found, section);
+        if (found == std::string::npos)
+            control += "\n" + section;
+        else
+            control.replace(found, sectionEnd(control, found) - found, section);
         at = end;
     }
     return sections.substr(0, first) + control;

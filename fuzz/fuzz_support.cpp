@@ -1,7 +1,5 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -9,13 +7,14 @@
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 #include "controlfile/control_file_symbols.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/run/application.h"
+#include "framework/run/ctrl_c_handler.h"
 
 namespace korvo_fuzz {
 
@@ -187,8 +186,9 @@ void writeToyCatchment() {
     writeBytes("input/soil.asc", kSoil);
     writeBytes("input/landuse.asc", kLanduse);
     writeBytes("input/t1.asc", kElevation);
-    writeBytes("input/t1_list.txt", "grids of the toy catchment\nYYYY MM DD HH 0\nYYYY MM DD HH 0\n"
-                                    "YYYY MM DD HH 0\nYYYY MM DD HH grid\n2001 1 1 1 t1.asc\n");
+    writeBytes("input/t1_list.txt",
+               "grids of the toy catchment\nYYYY MM DD HH 0\nYYYY MM DD HH 0\n"
+               "YYYY MM DD HH 0\nYYYY MM DD HH grid\n2001 1 1 1 t1.asc\n");
     writeBytes("input/temperature.txt", std::string("hourly air temperature [degC]\n") + kStationHeader +
                                             "2001 1 1 0 -1.5 -2.0 -2.5\n2001 1 1 1 -1.0 -1.5 -2.0\n"
                                             "2001 1 1 2 0.5 0.0 -0.5\n");
@@ -200,8 +200,7 @@ void writeToyCatchment() {
 std::string toyControlHead() { return kToyControlHead; }
 
 std::string interpolationSection(const std::string& name, int method, const std::string& fileLines) {
-    return "[" + name + "]\n" + std::to_string(method) + "\n" + fileLines + name +
-           "_result.asc\n0\n1.0\n" + name +
+    return "[" + name + "]\n" + std::to_string(method) + "\n" + fileLines + name + "_result.asc\n0\n1.0\n" + name +
            "_stat.txt 0\n999\n2\n0.5\n50000\n0\n1\n-100\n-100\n500\n500\n0\n\n";
 }
 

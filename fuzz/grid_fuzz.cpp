@@ -12,14 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/grids/grid_reader.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "fuzz_support.h"
 #include "toy_grid_part.h"
 
 using korvo_fuzz::GridReadingPart;
-using korvo_fuzz::kRows;
 using korvo_fuzz::kColumns;
+using korvo_fuzz::kRows;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/grids/grid_reader.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "fuzz_support.h"
 #include "toy_grid_part.h"
 

@@ -25,10 +25,8 @@ struct FileKind {
 };
 
 constexpr FileKind kKinds[] = {
-    {1, "temperature.txt\nnone\n", "temperature.txt"},
-    {2, "unused line\nregress.txt\n", "regress.txt"},
-    {9, "list.txt\n8.9e-5 0.077 127 6e-6 0.098\n", "list.txt"},
-    {5, "temperature.txt\nnone\n", "temperature.txt"},
+    {1, "temperature.txt\nnone\n", "temperature.txt"},          {2, "unused line\nregress.txt\n", "regress.txt"},
+    {9, "list.txt\n8.9e-5 0.077 127 6e-6 0.098\n", "list.txt"}, {5, "temperature.txt\nnone\n", "temperature.txt"},
     {6, "temperature.txt\nsecond.txt\nnone\n", "second.txt"},
 };
 

@@ -13,11 +13,8 @@ constexpr int kRows = 5;
 constexpr int kColumns = 6;
 
 // Subbasins 7 and 12 of the toy catchment; 0 marks cells outside it.
-constexpr double kZones[kRows][kColumns] = {{0, 12, 12, 12, 0, 0},
-                                            {12, 12, 12, 7, 7, 0},
-                                            {0, 12, 7, 7, 7, 7},
-                                            {0, 0, 7, 7, 7, 0},
-                                            {0, 0, 0, 0, 0, 0}};
+constexpr double kZones[kRows][kColumns] = {
+    {0, 12, 12, 12, 0, 0}, {12, 12, 12, 7, 7, 0}, {0, 12, 7, 7, 7, 7}, {0, 0, 7, 7, 7, 0}, {0, 0, 0, 0, 0, 0}};
 
 struct GridReadingPart {
     explicit GridReadingPart(DiagnosticsStream* diagnostics) : part(diagnostics, "") {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "../tests/support/subbasin_row.h"
+#include "framework/hydrology/tracer_substance.h"
+#include "framework/output/statistic_file_record.h"
 #include "framework/run/ctrl_c_handler.h"
 #include "framework/run/hand_over_settings.h"
-#include "framework/output/statistic_file_record.h"
-#include "framework/hydrology/tracer_substance.h"
 #include "fuzz_support.h"
 #include "routing/routing_model.h"
 
@@ -25,16 +25,17 @@ namespace {
 
 constexpr int kSubbasins = 5;
 
-const char kChannel[] =
-    "(kh = 2, kv = 5, Bm = 4, Bv = 20, Tm = 0.3, Mm = 30, Mv = 15, I = 0.01, L = 1000, AE = 1)";
+const char kChannel[] = "(kh = 2, kv = 5, Bm = 4, Bv = 20, Tm = 0.3, Mm = 30, Mv = 15, I = 0.01, L = 1000, AE = 1)";
 
 std::string routingSection() {
-    return std::string("[routing_model]\n1 switch\n60 step\n1 10000 5 2\nqstat.txt 2001\nobserved.txt\n"
-                       "1 descriptors\n4 1\n0 offset\n") +
+    return std::string(
+               "[routing_model]\n1 switch\n60 step\n1 10000 5 2\nqstat.txt 2001\nobserved.txt\n"
+               "1 descriptors\n4 1\n0 offset\n") +
            "TG 2 (AE = 2, AT = 1)\nOL 1 " + kChannel +
            "\nSP 1 (file = sp1.txt V0 = 20000 C0 = 0 0 0 0 0 0 0 0 0 UseRunningAvg = 3)\n"
-           "TG 4 (AE = 5, AT = 2)\nOL 2 " + kChannel + "\nSUMTRIB 3 & 5 " + kChannel +
-           "\nZL 1 (mode = constant 0.5) " + kChannel + "\n\n[abstraction_rule_reservoir_1]\n0\n\n";
+           "TG 4 (AE = 5, AT = 2)\nOL 2 " +
+           kChannel + "\nSUMTRIB 3 & 5 " + kChannel + "\nZL 1 (mode = constant 0.5) " + kChannel +
+           "\n\n[abstraction_rule_reservoir_1]\n0\n\n";
 }
 
 std::string observedDischarge() {
@@ -51,8 +52,8 @@ struct RoutingRun {
         settings.internFileName = "run.ctl.intern";
         runoffRows.assign(2, std::vector<double>(kSubbasins + 2, 1.5));
         for (auto& r : runoffRows) runoff.push_back(r.data());
-        routing = std::make_unique<RoutingModel>(diagnostics, settings, records.data(),
-                                                        kStatisticFileRecordNumber, 0, tracers.data());
+        routing = std::make_unique<RoutingModel>(diagnostics, settings, records.data(), kStatisticFileRecordNumber, 0,
+                                                 tracers.data());
         routing->initLakeGrids(false);
         routing->setSubbasinRunoff(runoff.data());
         routing->initRouting();

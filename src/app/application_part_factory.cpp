@@ -15,31 +15,30 @@
 #include "meteo/regional_superposition_part.h"
 #include "output/data_assimilation_part.h"
 #include "output/special_output_part.h"
+#include "routing/routing_part.h"
 #include "snow/snow_part.h"
 #include "soil/soil_part.h"
-#include "routing/routing_part.h"
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
-    DiagnosticsStream* diagnostics, const std::string& controlFileName,
-    StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable) {
+    DiagnosticsStream* diagnostics, const std::string& controlFileName, StatisticFileRecord* statisticRecords,
+    int statisticRecordCount, GridTableEntry* gridTable) {
     auto reader = std::make_unique<ControlFileReader>(diagnostics, controlFileName, statisticRecords,
-                                               statisticRecordCount, gridTable);
+                                                      statisticRecordCount, gridTable);
     return std::make_unique<ControlFileReaderModelPart>(std::move(reader));
 }
 
 std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(const PartArguments& arguments,
                                                                              const std::string& name, int gridIndex) {
-    auto interpolator = std::make_unique<Interpolator>(arguments.diagnostics, name,
-                                                       arguments.settings->internFileName, gridIndex,
-                                                       *arguments.settings, arguments.statisticRecords,
-                                                       arguments.statisticRecordCount);
+    auto interpolator =
+        std::make_unique<Interpolator>(arguments.diagnostics, name, arguments.settings->internFileName, gridIndex,
+                                       *arguments.settings, arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<InterpolatorModelPart>(std::move(interpolator));
 }
 
 std::unique_ptr<TracerSetupPart> ApplicationPartFactory::createTracerSetup(const PartArguments& arguments,
                                                                            int& tracerCount, TracerSpec*& tracers) {
-    auto setup = std::make_unique<TracerSetup>(arguments.diagnostics, arguments.settings->internFileName,
-                                                    0, tracerCount, tracers, *arguments.settings);
+    auto setup = std::make_unique<TracerSetup>(arguments.diagnostics, arguments.settings->internFileName, 0,
+                                               tracerCount, tracers, *arguments.settings);
     return std::make_unique<ModelObjectPart<TracerSetupPart, TracerSetup>>(std::move(setup));
 }
 
@@ -59,7 +58,7 @@ std::unique_ptr<PrecipitationCorrectionPart> ApplicationPartFactory::createPreci
         objects.push_back(interpolator ? &interpolator->object() : nullptr);
     }
     auto correction = std::make_unique<PrecipitationCorrection>(arguments.diagnostics, objects,
-                                                       arguments.settings->meteoNames, *arguments.settings);
+                                                                arguments.settings->meteoNames, *arguments.settings);
     return std::make_unique<PrecipitationCorrectionModelPart>(std::move(correction));
 }
 
@@ -72,34 +71,31 @@ std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiation
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(
     const PartArguments& arguments) {
     auto model = std::make_unique<Evapotranspiration>(arguments.diagnostics, *arguments.settings,
-                                                            arguments.statisticRecords,
-                                                            arguments.statisticRecordCount);
+                                                      arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<EvapotranspirationModelPart>(std::move(model));
 }
 
 std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(const PartArguments& arguments) {
-    auto model = std::make_unique<SnowModel>(arguments.diagnostics, *arguments.settings,
-                                                      arguments.statisticRecords, arguments.statisticRecordCount);
+    auto model = std::make_unique<SnowModel>(arguments.diagnostics, *arguments.settings, arguments.statisticRecords,
+                                             arguments.statisticRecordCount);
     return std::make_unique<SnowModelPart>(std::move(model));
 }
 
 std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(const PartArguments& arguments) {
-    auto model = std::make_unique<Interception>(arguments.diagnostics, *arguments.settings,
-                                                             arguments.statisticRecords,
-                                                             arguments.statisticRecordCount);
+    auto model = std::make_unique<Interception>(arguments.diagnostics, *arguments.settings, arguments.statisticRecords,
+                                                arguments.statisticRecordCount);
     return std::make_unique<InterceptionModelPart>(std::move(model));
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(const PartArguments& arguments) {
-    auto soil = std::make_unique<Infiltration>(arguments.diagnostics, *arguments.settings,
-                                                            arguments.statisticRecords,
-                                                            arguments.statisticRecordCount);
+    auto soil = std::make_unique<Infiltration>(arguments.diagnostics, *arguments.settings, arguments.statisticRecords,
+                                               arguments.statisticRecordCount);
     return std::make_unique<SoilModelPart>(std::move(soil));
 }
 
 std::unique_ptr<RoutingPart> ApplicationPartFactory::createRouting(const PartArguments& arguments) {
     auto routing = std::make_unique<RoutingModel>(arguments.diagnostics, *arguments.settings,
-                                                         arguments.statisticRecords, arguments.statisticRecordCount);
+                                                  arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<RoutingModelPart>(std::move(routing));
 }
 
@@ -111,8 +107,7 @@ std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(c
 
 std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimilation(const PartArguments& arguments,
                                                                                      ReservoirList& reservoirs) {
-    auto assimilation =
-        std::make_unique<DataAssimilation>(arguments.diagnostics, *arguments.settings, reservoirs);
+    auto assimilation = std::make_unique<DataAssimilation>(arguments.diagnostics, *arguments.settings, reservoirs);
     if (assimilation->getModuleSwitch() == 0) return nullptr;
     return std::make_unique<DataAssimilationModelPart>(std::move(assimilation));
 }

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "controlfile/derived_grid_files.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
 
@@ -141,8 +141,7 @@ void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {
             double south = 0.0;  // height of the cells south of row i [cells]
             for (int i = reader.nrows; i >= 1; --i) {
                 const double height = relative(HeldRow(sizeY, i, reader.ncols, reader.nodata)[j]);
-                coordY[i][j] =
-                    insideZoneGrid(reader, i, j) ? reader.yll + c * (south + 0.5 * height) : reader.nodata;
+                coordY[i][j] = insideZoneGrid(reader, i, j) ? reader.yll + c * (south + 0.5 * height) : reader.nodata;
                 south += height;
             }
         }

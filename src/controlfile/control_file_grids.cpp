@@ -9,9 +9,9 @@
 
 #include "controlfile/block_items.h"
 #include "controlfile/table_definitions.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
@@ -57,10 +57,11 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
             readEntryLine(file, gridText);  // empty at the end of the file
             std::istringstream gridLine(gridText);
             if (scanStream(gridLine, "%s%s%d%lf", {&fileName, &identifier, &fillCode, &defaultValue}) != 4)
-                reader_.cursor.keyNotFound("\nfile for vargrid " + std::to_string(j) +
-                                        " or the identifier or the fillcode or the defaultvalue (which is new in "
-                                        "version 7.7) in ",
-                                    reader_.moduleName);
+                reader_.cursor.keyNotFound(
+                    "\nfile for vargrid " + std::to_string(j) +
+                        " or the identifier or the fillcode or the defaultvalue (which is new in "
+                        "version 7.7) in ",
+                    reader_.moduleName);
             // The grid's first line is line 3j - 1 of the section.
             checkDefinedValue(reader_.diagnostics, "[variable_grids]", 3 * j - 1, variableGridValues().at("fillcode"),
                               fillCode);
@@ -83,8 +84,8 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                 grid = reader_.matrix(1, reader_.nrows, 1, reader_.ncols, reader_.nrows);
                 for (int r = 1; r <= reader_.nrows; ++r)
                     for (int c = 1; c <= reader_.ncols; ++c)
-                        grid[r][c] = zone && zone[r] && hasData(zone[r][c], reader_.nodata) ? defaultValue
-                                                                                              : reader_.nodata;
+                        grid[r][c] =
+                            zone && zone[r] && hasData(zone[r][c], reader_.nodata) ? defaultValue : reader_.nodata;
             }
             const int index = first + j - 1;
             GridTableEntry& entry = table[index];

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
+#include "framework/run/calendar.h"
 
 class ModelObject;
 struct StatisticFileRecord;
@@ -104,7 +104,7 @@ public:
 
     int variableGridCount() const { return variableGridCount_; }
     int firstVariableGridIndex() const { return firstVariableGridIndex_; }  // 0 without variable grids
-    const std::vector<int>& readFlags() const { return readFlags_; }       // 1..count; element 0 unused
+    const std::vector<int>& readFlags() const { return readFlags_; }        // 1..count; element 0 unused
     Grid soilStorage() const { return soilStorage_; }                       // the variable grid "soil_storage", or none
 
 private:
@@ -136,8 +136,8 @@ void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& i
 // "soil_storage" from 0, the field capacity "available_soil_moisture" [mm]
 // from 0); other grids are taken as read. A cell outside: FATAL naming the
 // file, the cell, the value and the accepted range, exit 67.
-void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName,
-                             Grid grid, int firstRow, int lastRow);
+void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName, Grid grid,
+                             int firstRow, int lastRow);
 
 // Where the control file names the grid of entry index (1: the zone grid,
 // 2: the elevation model, then the standard grids), for messages:

@@ -72,8 +72,8 @@ void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& i
                           "; accepted: periodicity for grids the parts take as they are read");
 }
 
-void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName,
-                             Grid grid, int firstRow, int lastRow) {
+void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName, Grid grid,
+                             int firstRow, int lastRow) {
     const Grid zones = reader.gridTable ? reader.gridTable[1].grid : nullptr;
     if (!grid || !zones) return;
     for (const CheckedGrid& checked : kCheckedGrids) {
@@ -136,7 +136,8 @@ void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
     PeriodicGridReading& periodic = entry.periodic;
     if (!periodic.persistent && !periodic.originalGrid && entry.grid) {
         // The first contents, to which a grid that does not persist returns.
-        periodic.originalGrid = reader_.matrixLike(entry.grid, entry.firstRow, entry.lastRow, reader_.ncols, reader_.nrows);
+        periodic.originalGrid =
+            reader_.matrixLike(entry.grid, entry.firstRow, entry.lastRow, reader_.ncols, reader_.nrows);
         GridMemory::copyHeldCells(entry.grid, periodic.originalGrid, firstRow, lastRow, reader_.ncols);
     }
     periodic.fileName = periodicGridFileName(entry.fileName, date);

@@ -2,13 +2,13 @@
 #include <algorithm>
 
 #include "controlfile/control_file_grids.h"
-#include "framework/grids/catchment_cells.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/model_object.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/run/model_object.h"
 
 int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount) {
     GridTableEntry* table = reader_.gridTable;
@@ -27,10 +27,11 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
             entry.zoneStatistic.zones[k] = ZoneRecord{0.0, 0.0, zone.code, zone.areaFraction, zone.zoneArea};
         }
         statisticEntries_.push_back(index);
-        entry.zoneStatistic.writer = new ZoneStatistic(
-            reader_.diagnostics, reader_.zoneTables.relCellArea, reader_.nrows, reader_.ncols, entry.zoneStatistic.zones,
-            zoneCount, entry.zoneStatistic.code, kStatisticPrecision, entry.zoneStatistic.file,
-            reader_.output.DefaultOutputDirectory, reader_.output.listCount, reader_.output.list);
+        entry.zoneStatistic.writer =
+            new ZoneStatistic(reader_.diagnostics, reader_.zoneTables.relCellArea, reader_.nrows, reader_.ncols,
+                              entry.zoneStatistic.zones, zoneCount, entry.zoneStatistic.code, kStatisticPrecision,
+                              entry.zoneStatistic.file, reader_.output.DefaultOutputDirectory, reader_.output.listCount,
+                              reader_.output.list);
         entry.zoneStatistic.writer->writeHeader(entry.gridName, "(default)", records, recordCount);
     }
     return standardGridCount + 2;

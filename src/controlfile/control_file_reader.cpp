@@ -5,22 +5,23 @@
 
 #include <algorithm>
 
-#include "controlfile/control_file_symbols.h"
 #include "controlfile/cell_geometry_grids.h"
+#include "controlfile/control_file_symbols.h"
 #include "controlfile/derived_grid_files.h"
-#include "landuse/irrigation_entry.h"
-#include "landuse/landuse_code_check.h"
-#include "landuse/landuse_entry.h"
-#include "landuse/multilayer_landuse_entry.h"
 #include "controlfile/soil_entry.h"
 #include "controlfile/soil_grids.h"
 #include "controlfile/terrain_grids.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
+#include "landuse/irrigation_entry.h"
+#include "landuse/landuse_code_check.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::string& controlFileName,
-                       StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable)
+                                     StatisticFileRecord* statisticRecords, int statisticRecordCount,
+                                     GridTableEntry* gridTable)
     : ModelObject(diagnostics, controlFileName) {
     throwFailureCode(diagnostics, [&] {
         statisticRecords_ = statisticRecords;
@@ -99,30 +100,77 @@ void ControlFileReader::releaseGrids() {
 int ControlFileReader::readNextStage(bool& done) {
     done = false;
     switch (stage_) {
-        case 0: stageSymbolsAndGeneralSections(); break;
-        case 1: stageGridSections(); break;
-        case 2: stageModelTime(); break;
-        case 3: stageLanduseTables(); break;
-        case 4: stageSoilTable(); break;
-        case 5: stageIrrigationAndRadiation(); break;
-        case 6: stageModelGrid(); break;
-        case 7: stageZoneRanking(); break;
-        case 8: stageStandardGrids(); break;
-        case 9: stageRelativeCellArea(); break;
-        case 10: stageCellSizes(); break;
-        case 11: stageCoordinateGrids(); break;
-        case 12: stageMaximumElevation(); break;
-        case 13: stageLanduseLayers(); break;
-        case 14: stageLanduseParameterGrids(); break;
-        case 15: stageIrrigationCodes(); break;
-        case 16: stageSoilCodes(); break;
-        case 17: stageSoilGrids(); break;
-        case 18: stageSlopeAndAspect(); break;
-        case 19: stageIceFirnGrid(); break;
-        case 20: stageRegionWeights(); break;
-        case 21: break;
-        case 22: stageExternalCoupling(); break;
-        default: finishReading(done); return 0;
+        case 0:
+            stageSymbolsAndGeneralSections();
+            break;
+        case 1:
+            stageGridSections();
+            break;
+        case 2:
+            stageModelTime();
+            break;
+        case 3:
+            stageLanduseTables();
+            break;
+        case 4:
+            stageSoilTable();
+            break;
+        case 5:
+            stageIrrigationAndRadiation();
+            break;
+        case 6:
+            stageModelGrid();
+            break;
+        case 7:
+            stageZoneRanking();
+            break;
+        case 8:
+            stageStandardGrids();
+            break;
+        case 9:
+            stageRelativeCellArea();
+            break;
+        case 10:
+            stageCellSizes();
+            break;
+        case 11:
+            stageCoordinateGrids();
+            break;
+        case 12:
+            stageMaximumElevation();
+            break;
+        case 13:
+            stageLanduseLayers();
+            break;
+        case 14:
+            stageLanduseParameterGrids();
+            break;
+        case 15:
+            stageIrrigationCodes();
+            break;
+        case 16:
+            stageSoilCodes();
+            break;
+        case 17:
+            stageSoilGrids();
+            break;
+        case 18:
+            stageSlopeAndAspect();
+            break;
+        case 19:
+            stageIceFirnGrid();
+            break;
+        case 20:
+            stageRegionWeights();
+            break;
+        case 21:
+            break;
+        case 22:
+            stageExternalCoupling();
+            break;
+        default:
+            finishReading(done);
+            return 0;
     }
     ++stage_;
     return 0;
@@ -166,9 +214,7 @@ void ControlFileReader::readLanduseTable(int variant) {
     tables.landuse = ::readLanduseTable(*this, variant);
 }
 
-void ControlFileReader::stageSoilTable() {
-    tables.soil = readSoilTable(*this, kModelVariant);
-}
+void ControlFileReader::stageSoilTable() { tables.soil = readSoilTable(*this, kModelVariant); }
 
 void ControlFileReader::stageIrrigationAndRadiation() {
     irrigationSwitch_ = 0;
@@ -178,9 +224,7 @@ void ControlFileReader::stageIrrigationAndRadiation() {
     cursor.close();
 }
 
-void ControlFileReader::stageRelativeCellArea() {
-    zoneTables.relCellArea = optionalGrid("RelCellArea");
-}
+void ControlFileReader::stageRelativeCellArea() { zoneTables.relCellArea = optionalGrid("RelCellArea"); }
 
 void ControlFileReader::stageCellSizes() {
     // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.

@@ -26,17 +26,17 @@
 #include <vector>
 
 #include "controlfile/control_file_grids.h"
-#include "coupling/external_coupling.h"
 #include "controlfile/hydrologic_response_units.h"
 #include "controlfile/parallel_regions.h"
 #include "controlfile/region_grids.h"
-#include "landuse/landuse_layer_grids.h"
-#include "landuse/vegetation_grids.h"
-#include "framework/run/calendar.h"
+#include "coupling/external_coupling.h"
 #include "framework/grids/grid.h"
+#include "framework/output/zone_tables.h"
+#include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/model_object.h"
-#include "framework/output/zone_tables.h"
+#include "landuse/landuse_layer_grids.h"
+#include "landuse/vegetation_grids.h"
 
 struct StatisticFileRecord;
 
@@ -48,10 +48,10 @@ struct ControlFileSettings {
     int outputValue3 = 0;          // 0 or 1 (the routing reads it as the unit of discharge)
     double intervalMinutes = 0.0;  // min_to_int_end [min], at least 0
     int meteoCount = 0;
-    double latitude = 0.0;           // [deg]
-    double longitude = 0.0;          // [deg]
-    double referenceMeridian = 0.0;  // [deg]
-    double timeShift = 0.0;          // data time to local time [h]
+    double latitude = 0.0;                // [deg]
+    double longitude = 0.0;               // [deg]
+    double referenceMeridian = 0.0;       // [deg]
+    double timeShift = 0.0;               // data time to local time [h]
     std::vector<std::string> meteoNames;  // 1..meteoCount; element 0 unused
     std::vector<int> outputListCodes;     // element 0 the count, codes from 1
     int radiationCorrectionSwitch = 0;
@@ -61,7 +61,7 @@ struct ControlFileSettings {
 
 class ControlFileReader : public ModelObject {
 public:
-    static constexpr int kLastStage = 23;      // the call that closes the intern file and reports done
+    static constexpr int kLastStage = 23;  // the call that closes the intern file and reports done
     // Highest nodata value a zone grid may give the run: above it the value
     // could be a valid temperature, coordinate or flux.
     static constexpr double kHighestModelNodata = -9000.0;
@@ -71,7 +71,7 @@ public:
     // (entries 0..1000); the statistic-file records are kept for the zonal
     // statistics of the control-file grids.
     ControlFileReader(DiagnosticsStream* diagnostics, const std::string& controlFileName,
-               StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable);
+                      StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable);
     // Releases the grids of entries 1 to N+2 and unregisters them, then the zone
     // tables and everything else the hand-over lent to other parts.
     ~ControlFileReader() override;
@@ -96,14 +96,13 @@ public:
     // Geometry from the header of the zone grid file (entry 1, with the input
     // directory in front like every grid read). Fatal: 21 cannot open, 22 unknown
     // or unreadable header or a geometry that cannot describe a grid, 23 close.
-    virtual void readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner,
-                                  double& cellSize, double& nodataValue);
+    virtual void readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner, double& cellSize,
+                                  double& nodataValue);
     // Zone tables from the zone grid in entry 1 of table: zones in ascending order
     // of codes, their areas (cells, or the sum of relativeCellArea), area shares
     // and the row ranges of valid cells. Fatal: 3 code outside 0..32767, 4 more
     // than 16000 zones, 7 no valid cell or zero area.
-    virtual void rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows,
-                           double nodataValue);
+    virtual void rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows, double nodataValue);
     // Highest valid elevation (set by stage 12).
     virtual double getMaximumElevation();
     // Once every part is built: frees the grids the reader derived that the
@@ -211,16 +210,16 @@ public:
 
 private:
     ControlFileSettings settings_;
-    int stage_ = 0;               // next stage of readNextStage
-    std::string internFileName_;  // until the hand-over
+    int stage_ = 0;                                    // next stage of readNextStage
+    std::string internFileName_;                       // until the hand-over
     StatisticFileRecord* statisticRecords_ = nullptr;  // the application's, not owned
     int statisticRecordCount_ = 0;
-    Grid zoneGrid_ = nullptr;        // rows of entry 1 (stage 6)
-    Grid elevationModel_ = nullptr;  // rows of entry 2 (stages 6 and 12)
-    double maximumElevation_ = 0.0;  // [m]
-    Grid iceFirnGrid_ = nullptr;     // "ice_firn" when given (stage 19)
+    Grid zoneGrid_ = nullptr;          // rows of entry 1 (stage 6)
+    Grid elevationModel_ = nullptr;    // rows of entry 2 (stages 6 and 12)
+    double maximumElevation_ = 0.0;    // [m]
+    Grid iceFirnGrid_ = nullptr;       // "ice_firn" when given (stage 19)
     double transitionDistance_ = 0.0;  // [m] between regression regions (stage 20)
-    int standardGridCount_ = 0;  // N: entries 3..N+2 belong to the reader
+    int standardGridCount_ = 0;        // N: entries 3..N+2 belong to the reader
     int irrigationSwitch_ = 0;
     ExternalCoupling coupling_;  // "[ExternalCoupling]" settings
     ParallelRegions parallelRegions_;

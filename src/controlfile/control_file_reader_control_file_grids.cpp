@@ -2,9 +2,7 @@
 // and their zone statistics: each hands its own grid count to ControlFileGrids.
 #include "controlfile/control_file_reader.h"
 
-void ControlFileReader::readVariableGrids() {
-    controlFileGrids_.readVariableGrids(standardGridCount_);
-}
+void ControlFileReader::readVariableGrids() { controlFileGrids_.readVariableGrids(standardGridCount_); }
 
 int ControlFileReader::updatePeriodicGrids(StepDate date, int /*stepMinutes*/) {
     return controlFileGrids_.updatePeriodicGrids(standardGridCount_, date);

@@ -7,11 +7,11 @@
 
 #include "controlfile/control_file_reader.h"
 #include "controlfile/general_section_definitions.h"
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/text/section_rows.h"
 #include "framework/output/zone_ranking.h"
+#include "framework/run/calendar.h"
+#include "framework/text/section_rows.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ void ControlFileReader::readOutputList() {
     codes.assign(static_cast<std::size_t>(output.listCount) + 1, 0);
     codes[0] = output.listCount;
     for (int i = 1; i <= output.listCount; ++i)
-        cursor.readValue(cursor.stream, list.at("codes").format, &codes[static_cast<std::size_t>(i)], list.at("codes").label,
-                  line);
+        cursor.readValue(cursor.stream, list.at("codes").format, &codes[static_cast<std::size_t>(i)],
+                         list.at("codes").label, line);
     for (int i = 1; i < output.listCount; ++i) {
         if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
             failWithEntry(diagnostics, exit_code::kOutputListOrder,
@@ -160,8 +160,8 @@ void ControlFileReader::readOutputKeyBlock() {
             std::istringstream value(equals == std::string::npos ? std::string() : line.substr(equals + 1));
             int number = -1;
             std::string word;
-            const bool ok = key.flag ? (value >> number) && (number == 0 || number == 1)
-                                     : static_cast<bool>(value >> word);
+            const bool ok =
+                key.flag ? (value >> number) && (number == 0 || number == 1) : static_cast<bool>(value >> word);
             if (!ok) {
                 failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
                               kOutputInterval, ": no valid value for ", key.name, " in the line: ", line,
@@ -198,16 +198,17 @@ void ControlFileReader::readModelTime() {
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
     requireCount("[model_time]", "the end year", period.end.year, 1, 9999);
     if (period.end < StepDate{startYear, startMonth, startDay, startHour}) {
-        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, [model_time]: the end ", period.end.day, ".",
-                   period.end.month, ".", period.end.year, " ", period.end.hour, " h lies before the start ", startDay,
-                   ".", startMonth, ".", startYear, " ", startHour, " h");
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, [model_time]: the end ",
+                      period.end.day, ".", period.end.month, ".", period.end.year, " ", period.end.hour,
+                      " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ", startHour, " h");
     }
 }
 
 int ControlFileReader::readRadiationCorrection() {
     cursor.findSection("[radiation_correction]", true);
     std::string line;
-    return cursor.readValue(cursor.stream, "%d", &settings_.radiationCorrectionSwitch, "radiation correction switch ", line);
+    return cursor.readValue(cursor.stream, "%d", &settings_.radiationCorrectionSwitch, "radiation correction switch ",
+                            line);
 }
 
 int ControlFileReader::readSubstepCount() {
@@ -216,7 +217,8 @@ int ControlFileReader::readSubstepCount() {
     settings_.substepCount = 1;
     if (cursor.findSection("[soil_surface_groundwater_substeps]", false)) {
         const ValueDefinition& substeps = substepSection().at("sub-steps");
-        if (scanStream(cursor.stream, substeps.format, {&settings_.substepCount}) != 1) cursor.keyNotFound(substeps.label, "");
+        if (scanStream(cursor.stream, substeps.format, {&settings_.substepCount}) != 1)
+            cursor.keyNotFound(substeps.label, "");
         // The soil model divides its time step by the count.
         requireCount("[soil_surface_groundwater_substeps]", "sub step counter", settings_.substepCount, 1, INT_MAX);
     }

@@ -12,14 +12,14 @@
 #include "controlfile/block_items.h"
 #include "controlfile/control_file_reader.h"
 #include "controlfile/general_section_definitions.h"
-#include "framework/grids/catchment_cells.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
-#include "framework/text/section_rows.h"
-#include "framework/output/zone_statistic.h"
 #include "framework/output/zone_ranking.h"
+#include "framework/output/zone_statistic.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/text/section_rows.h"
 
 namespace {
 
@@ -109,10 +109,10 @@ void ControlFileReader::readStandardGridLine(int t) {
         if (position == std::string::npos) return false;
         std::istringstream value(rest.substr(position));
         if (!(value >> ... >> targets))
-            cursor.keyNotFound(formatted((std::string("\nerror reading the value of ") + key +
-                                   " for standard grid %d in\n").c_str(),
-                                  t),
-                        moduleName);
+            cursor.keyNotFound(
+                formatted((std::string("\nerror reading the value of ") + key + " for standard grid %d in\n").c_str(),
+                          t),
+                moduleName);
         return true;
     };
 
@@ -122,10 +122,11 @@ void ControlFileReader::readStandardGridLine(int t) {
     warnUnknownKeys(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", rest, keys);
     if (!keyValue("fillcode", entry.fillCode)) {
         if (!oldStyle)
-            cursor.keyNotFound(formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "
-                                  "new style standard grid definition) in\n",
-                                  t),
-                        moduleName);
+            cursor.keyNotFound(
+                formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "
+                          "new style standard grid definition) in\n",
+                          t),
+                moduleName);
         entry.fillCode = fillCode;
     }
     checkDefinedValue(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", 0,
@@ -164,8 +165,8 @@ void ControlFileReader::readStandardGridLine(int t) {
     }
 }
 
-void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner, double& cellSize,
-                                  double& nodataValue) {
+void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner,
+                                         double& cellSize, double& nodataValue) {
     const std::string name = inputFileName(gridTable[1].fileName);
     // Start-up: no interrupt handler is installed yet.
     CtrlCIgnored ignored(restoreDefaultCtrlC);
@@ -240,7 +241,8 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
     std::copy(header, header + 12, fileHeader);
 }
 
-void ControlFileReader::rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows, double nodataValue) {
+void ControlFileReader::rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows,
+                                  double nodataValue) {
     if (instances.rank != 0) return;
     ZoneGridSource source;
     source.cells = table[1].grid;

@@ -106,14 +106,13 @@ void defineSymbol(DiagnosticsStream& diag, const std::string& workingLine, int l
     std::string keyword, name, equals, value;
     tokens >> keyword >> name >> equals >> value;
     if (name.size() > kMaxSymbolText)
-        controlFileFault(diag, "symbol name of more than " + std::to_string(kMaxSymbolText) + " characters",
-                         lineNumber, shownStart(workingLine));
+        controlFileFault(diag, "symbol name of more than " + std::to_string(kMaxSymbolText) + " characters", lineNumber,
+                         shownStart(workingLine));
     symbols.push_back({name, value});
     substituteSymbols(diag, value, lineNumber, symbols);
     if (value.size() > kMaxSymbolText)
         controlFileFault(diag,
-                         "value of symbol " + name + " of more than " + std::to_string(kMaxSymbolText) +
-                             " characters",
+                         "value of symbol " + name + " of more than " + std::to_string(kMaxSymbolText) + " characters",
                          lineNumber, shownStart(workingLine));
     symbols.back().value = value;
     noticeDuplicates(diag, symbols);
@@ -177,10 +176,9 @@ std::string& substituteSymbols(DiagnosticsStream& diag, std::string& text, int l
                              shownStart(text));
         text.replace(dollar, token.size(), symbol->value);
         if (text.size() > kMaxSubstitutedLine)
-            controlFileFault(diag,
-                             "more than " + std::to_string(kMaxSubstitutedLine) +
-                                 " characters after symbol substitution",
-                             lineNumber, shownStart(text));
+            controlFileFault(
+                diag, "more than " + std::to_string(kMaxSubstitutedLine) + " characters after symbol substitution",
+                lineNumber, shownStart(text));
     }
     for (std::size_t joiner = text.find("//"); joiner != std::string::npos; joiner = text.find("//", joiner))
         text.erase(joiner, 2);

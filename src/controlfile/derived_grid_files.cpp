@@ -41,7 +41,8 @@ int freeGridIndex(ModelObject& reader, const FullTableMessage& message) {
 int createDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& fileName,
                       const FullTableMessage& message, int& readerGridCount, bool catchmentOnly) {
     const int index = freeGridIndex(reader, message);
-    Grid grid = catchmentOnly ? reader.catchmentMatrix() : reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+    Grid grid =
+        catchmentOnly ? reader.catchmentMatrix() : reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
     reader.registerGrid(index, fileName, grid, nullptr, 0, gridName, 0, 1, reader.nrows);
     ++readerGridCount;
     return index;
@@ -53,9 +54,8 @@ Grid findDerivedGrid(ModelObject& reader, const std::string& gridName, int* inde
     return found > 0 ? reader.gridTable[found].grid : nullptr;
 }
 
-DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& gridName,
-                                    const std::string& sourceFileName, const char* suffix,
-                                    const FullTableMessage& message, int& readerGridCount) {
+DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& sourceFileName,
+                                    const char* suffix, const FullTableMessage& message, int& readerGridCount) {
     DerivedGrid result;
     result.grid = findDerivedGrid(reader, gridName, &result.index);
     if (!result.grid) {
@@ -70,7 +70,8 @@ DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& grid
 void writeDerivedGrid(ModelObject& reader, int index) {
     const GridTableEntry& entry = reader.gridTable[index];
     // Computed again on every run: a file that holds the same text already is not written again.
-    reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid, GridWriteFormat::of(reader.output));
+    reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid,
+                                    GridWriteFormat::of(reader.output));
 }
 
 bool controlFileNames(const ModelObject& reader, const std::string& name) {

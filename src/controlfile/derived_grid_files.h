@@ -67,9 +67,8 @@ struct DerivedGrid {
 
 // The grid `gridName` as findDerivedGrid finds it; when there is none, one made
 // by createDerivedGrid with the file name internFileName(sourceFileName, suffix).
-DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& gridName,
-                                    const std::string& sourceFileName, const char* suffix,
-                                    const FullTableMessage& message, int& readerGridCount);
+DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& sourceFileName,
+                                    const char* suffix, const FullTableMessage& message, int& readerGridCount);
 
 // Whether the text of the control file (reader.controlFileName) holds `name`
 // anywhere. A section may ask for any grid by its name (point output,

@@ -67,7 +67,8 @@ const SectionDefinition& modelTimeSection() {
         1,
         {
             {"starting hour in ", "%d", "start hour", "h", A::between(0.0, 24.0), "", "hour of the first step"},
-            {"starting day in ", "%d", "start day", "", A::any(), "", "day of the start (taken into 1..length of its month)"},
+            {"starting day in ", "%d", "start day", "", A::any(), "",
+             "day of the start (taken into 1..length of its month)"},
             {"starting month in ", "%d", "start month", "", A::any(), "", "month of the start (taken into 1..12)"},
             {"starting year in ", "%d", "start year", "", A::described("1..9999 (below 1000: + 1900)"), "",
              "year of the start"},

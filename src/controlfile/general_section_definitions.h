@@ -18,6 +18,6 @@ const SectionDefinition& zoneGridSection();
 const SectionDefinition& elevationModelSection();
 const SectionDefinition& meteoNamesSection();
 const SectionDefinition& standardGridCountLine();  // line 1 of "[standard_grids]"
-const SectionDefinition& standardGridKeys();  // the keys of a "[standard_grids]" line
+const SectionDefinition& standardGridKeys();       // the keys of a "[standard_grids]" line
 
 #endif

@@ -6,9 +6,9 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/table_definitions.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/run/model_object.h"
 #include "framework/text/section_rows.h"
 
@@ -63,8 +63,7 @@ void forOwnCells(ModelObject& reader, Visit visit) {
 // A created grid, nodata everywhere to begin with.
 Grid createHruGrid(ModelObject& reader, const std::string& name, const std::string& sourceFile, const char* suffix,
                    const FullTableMessage& message, int& readerGridCount, int& index) {
-    const DerivedGrid created =
-        findOrCreateDerivedGrid(reader, name, sourceFile, suffix, message, readerGridCount);
+    const DerivedGrid created = findOrCreateDerivedGrid(reader, name, sourceFile, suffix, message, readerGridCount);
     index = created.index;
     // A grid of that name the control file gave may hold only the catchment's columns.
     forEachHeldCell(created.grid, 1, reader.nrows, reader.ncols,
@@ -93,7 +92,8 @@ void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerG
     });
     if (reader.instances.rank != 0) return;
     // The renumbered grid is written beside its file, which keeps the values as read.
-    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru, GridWriteFormat::of(reader.output));
+    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru,
+                     GridWriteFormat::of(reader.output));
     writeDerivedGrid(reader, masterIndex);
 }
 
@@ -168,6 +168,8 @@ void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& read
         return;
     }
     for (ClassificationGrid& g : grids) g.grid = reader.gridTable[reader.requireGrid(g.name)].grid;
-    if (grids.empty()) renumberHruGrid(reader, settings, readerGridCount);
-    else classifyHrus(reader, grids, settings, readerGridCount);
+    if (grids.empty())
+        renumberHruGrid(reader, settings, readerGridCount);
+    else
+        classifyHrus(reader, grids, settings, readerGridCount);
 }

@@ -39,7 +39,7 @@ struct HruRecord {
 
 struct SpinUpSettings {
     int spinUpSwitch = 0;
-    int preSpinUp = 0;    // temperature pre-spin-up flag
+    int preSpinUp = 0;  // temperature pre-spin-up flag
     int repeatCount = 0;
     std::vector<HruRecord> hrus;
 };

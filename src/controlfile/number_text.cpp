@@ -41,8 +41,7 @@ bool parseWholeNumber(const std::string& text, int& value) {
     errno = 0;
     char* end = nullptr;
     const long parsed = std::strtol(number.c_str(), &end, 10);
-    if (end != number.c_str() + number.size() || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
-        return false;
+    if (end != number.c_str() + number.size() || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
     value = static_cast<int>(parsed);
     return true;
 }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "controlfile/derived_grid_files.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
 

@@ -18,7 +18,7 @@ struct RiverLinkCell {
         return a.link < b.link || (a.link == b.link && a.elevation > b.elevation);
     }
 
-    int row = 0;             // 1-based grid position
+    int row = 0;  // 1-based grid position
     int column = 0;
     int link = 0;            // link number: integer part of the "river_links" value
     int regionInstance = 0;  // instance whose region ("MPIRegions") holds the cell

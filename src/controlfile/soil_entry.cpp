@@ -18,9 +18,9 @@
 #include "framework/run/model_object.h"
 #include "framework/text/stream_scan.h"
 
-const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0,  0.0005, 0.001, 0.002, 0.005, 0.007, 0.01, 0.02, 0.03, 0.05,
-                                          0.07, 0.1,  0.15,   0.2,   0.3,   0.4,   0.6,   0.8,  1.2,  1.6,  2.6,
-                                          3.45, 6.9,  20.0,   35.0,  50.0,  75.0,  100.0, 125.0, 150.0};
+const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0, 0.0005, 0.001, 0.002, 0.005, 0.007, 0.01,  0.02, 0.03, 0.05,
+                                          0.07, 0.1, 0.15,   0.2,   0.3,   0.4,   0.6,   0.8,   1.2,  1.6,  2.6,
+                                          3.45, 6.9, 20.0,   35.0,  50.0,  75.0,  100.0, 125.0, 150.0};
 
 namespace {
 
@@ -40,8 +40,7 @@ std::size_t findKey(const std::string& text, const std::string& key, bool lastOc
     std::size_t found = std::string::npos;
     for (std::size_t pos = text.find(key); pos != std::string::npos; pos = text.find(key, pos + 1)) {
         const std::size_t after = pos + key.size();
-        if ((pos == 0 || !isWordCharacter(text[pos - 1])) &&
-            (after >= text.size() || !isWordCharacter(text[after]))) {
+        if ((pos == 0 || !isWordCharacter(text[pos - 1])) && (after >= text.size() || !isWordCharacter(text[after]))) {
             found = pos;
             if (!lastOccurrence) break;
         }
@@ -207,8 +206,9 @@ void SoilEntry::readGrainSizeDist(const std::string& blockText) {
     else if (std::any_of(grainSizes + 1, grainSizes + 7, [](double f) { return f < 0.0; }))
         problem = "FATAL: Grainsize distribution: all grain size fractions must be >= 0 (sand must be >0)\nsoil type: ";
     else if (std::fabs(sum - 1.0) > 1e-4)
-        problem = "FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n"
-                  " soil type: ";
+        problem =
+            "FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n"
+            " soil type: ";
     if (!problem) return;
     writeEntry(diag_, problem, values_.code, "\n", blockText);
     throw EntryReadFailure{key, "invalid fractions"};
@@ -482,8 +482,8 @@ void SoilEntry::buildFreezingCurves(int layer, double factor) {
         // dSe/dT; 0 where alpha * T * factor is 0 (at 0 degC), where the
         // power of n - 1 would be undefined for n below 1.
         const double scaled = std::fabs(a * T * factor);
-        derivative[i] = scaled > 0.0 ? std::pow(std::pow(scaled, n) + 1.0, -m - 1.0) * std::pow(scaled, n - 1.0) *
-                                           m * n * a * factor
+        derivative[i] = scaled > 0.0 ? std::pow(std::pow(scaled, n) + 1.0, -m - 1.0) * std::pow(scaled, n - 1.0) * m *
+                                           n * a * factor
                                      : 0.0;
         if (derivative[i] > maxDerivative) {
             maxDerivative = derivative[i];
@@ -550,8 +550,7 @@ double SoilEntry::freezingCurvePosition(int l, double T, double theta) const {
     return depressed < 0.0 ? kFreezingCurveSteps * depressed / kFreezingLimit : -1.0;
 }
 
-void SoilEntry::computeUnfrozenFraction(double* unfrozen, const double* temperature,
-                                        const double* waterContent) const {
+void SoilEntry::computeUnfrozenFraction(double* unfrozen, const double* temperature, const double* waterContent) const {
     for (int l = 1; l <= values_.layers; ++l) {
         const double T = temperature[l];
         if (T > 0.0) {
@@ -633,8 +632,8 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
                       "\" is not a whole number of 0 or more");
     }
     if (const long long lines = linesLeft(reader.cursor.stream); count > lines) {
-        failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: ", count, " soil types announced, but only ", lines,
-                   " lines follow in the control file");
+        failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: ", count,
+                      " soil types announced, but only ", lines, " lines follow in the control file");
     }
     std::unique_ptr<SoilEntry[]> table(new SoilEntry[static_cast<std::size_t>(count) + 1]);
     table[0] = SoilEntry(count);
@@ -643,7 +642,8 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
     for (int i = 1; i <= count; ++i) {
         std::string text;
         if (!readEntryLine(reader.cursor.stream, text)) {
-            failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: the control file ends after ", i - 1, " of ", count, " soil types");
+            failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: the control file ends after ", i - 1,
+                          " of ", count, " soil types");
         }
         SoilEntry& entry = table[i];
         if (isBlockStart(text)) {

@@ -4,10 +4,10 @@
 
 #include "controlfile/derived_grid_files.h"
 #include "controlfile/soil_entry.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
 
@@ -75,8 +75,8 @@ int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGr
                 if (!insideZoneGrid(reader, i, j)) continue;
                 const SoilEntry& soil = entryAt(reader, soilTable, soilTypes, i, j);
                 if (k == 0) {
-                    const bool hasDepth = i >= rootFirst && i <= rootLast && rootDepth[i] &&
-                                          rootDepth[i][j] > reader.nodata;
+                    const bool hasDepth =
+                        i >= rootFirst && i <= rootLast && rootDepth[i] && rootDepth[i][j] > reader.nodata;
                     if (hasDepth) cell = soil.getFCap() * rootDepth[i][j] * 10.0;
                 } else if (k == 1) {
                     cell = soil.getKsatTopmodel();

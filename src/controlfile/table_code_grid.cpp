@@ -3,9 +3,9 @@
 #include <cstddef>
 
 #include "controlfile/number_text.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/run/model_object.h"
 
 const char kCodeCheckRule[] = "-----------------------------------------------------------------------";

@@ -87,8 +87,10 @@ const SectionDefinition& landuseTableKeys() {
             number("DP4_T_xylstop", "degC", A::any(), "", "DynamicPhenology_4: temperature that stops the xylem"),
             whole("DP4_t_xs1", "d", A::any(), "", "DynamicPhenology_4: parameter t_xs1"),
             whole("DP4_SPSLF", "", A::any(), "", "DynamicPhenology_4: parameter SPSLF"),
-            list("ForcingThreshold", "", A::any(), "", "DynamicPhenology_3: forcing sum at which each fix point is "
-                 "reached", "0 or below: a fix point on its fixed day"),
+            list("ForcingThreshold", "", A::any(), "",
+                 "DynamicPhenology_3: forcing sum at which each fix point is "
+                 "reached",
+                 "0 or below: a fix point on its fixed day"),
             list("Albedo", "1/1", A::share(), "", "albedo at each fix day (line form: one value)"),
             list("rsc", "s/m", A::any(), "", "surface canopy resistance (line form: 12 monthly values)",
                  "below 0: 0 in the parameter grids"),
@@ -146,9 +148,8 @@ const SectionDefinition& soilTableKeys() {
             list("thickness", "m", A::aboveZero(), "", "thickness of the layers of each horizon"),
             number("EvapMaxDepth", "m", A::atLeast(0.0), "thickness of layer 1", "greatest depth of soil evaporation"),
             number("ThicknessScaling", "", A::aboveZero(), "1", "factor of every layer thickness"),
-            tableValue("list", "GrainSizeDist", "1/1",
-                       A::described("seven shares (sand above 0) that sum to 1"), "0.3333 0.3333 0.3334 0 0 0 0",
-                       "shares of sand, silt, clay and stones 1 to 4"),
+            tableValue("list", "GrainSizeDist", "1/1", A::described("seven shares (sand above 0) that sum to 1"),
+                       "0.3333 0.3333 0.3334 0 0 0 0", "shares of sand, silt, clay and stones 1 to 4"),
             number("SU_PAR00 .. SU_PAR10", "", A::any(), "0", "additional soil parameters, read and kept"),
             list("Par_tau", "", A::any(), "0.5", "Mualem tortuosity exponent of each horizon"),
             list("k_recession", "", A::atLeast(0.0), "1",
@@ -167,7 +168,8 @@ const SectionDefinition& soilTableKeys() {
                    "0 or below: not given"),
             number("maxratio", "", A::any(), "1000", "read and kept"),
             list("Par_m", "", A::aboveZero(), "1 - 1/Par_n", "van Genuchten m of each horizon"),
-            number("MaxInterflowDepth", "m", A::atLeast(0.0), "2", "depth below which the conductivity recedes no "
+            number("MaxInterflowDepth", "m", A::atLeast(0.0), "2",
+                   "depth below which the conductivity recedes no "
                    "more"),
         }};
     return section;
@@ -275,7 +277,8 @@ const SectionDefinition& irrigationTableValues() {
                   "1 a table of dates, 2 schedule rules, 3 by suction, 4 by the ratio of real to potential "
                   "evapotranspiration"),
             whole("origin", "", A::any(), "", "where the water comes from (kept, not used)"),
-            number("psi_dry", "", A::atLeast(0.0), "20 (method 4)", "suction at which irrigation starts (methods 1 to 3)"),
+            number("psi_dry", "", A::atLeast(0.0), "20 (method 4)",
+                   "suction at which irrigation starts (methods 1 to 3)"),
             number("psi_wet", "", A::atLeast(0.0), "3.45 (method 4)", "suction at which it ends (methods 1 to 3)"),
             number("min(ETR/ETP)", "1/1", A::share(), "", "method 4: ratio below which irrigation starts"),
             whole("tabcnt", "", A::atLeast(0.0), "", "method 1: number of dates, each month, day and amount"),
@@ -330,8 +333,8 @@ const SectionDefinition& spinUpLines() {
             {"repeatCnt not found", "%d", "repeat count", "", A::atLeast(0.0), "0",
              "number of spin-up repetitions (kept, not used)"},
             {"numGrids not found", "%d", "grid count", "", A::atLeast(0.0), "0",
-             "number of classification grids, one line each after this one (0: one response unit per zone)", "",
-             17, "FATAL: error in control file, [SpinUp]: the number of classification grids is ",
+             "number of classification grids, one line each after this one (0: one response unit per zone)", "", 17,
+             "FATAL: error in control file, [SpinUp]: the number of classification grids is ",
              "; it must not be negative"},
         }};
     return section;

@@ -72,7 +72,7 @@ double findGridMaximum(ModelObject& reader, int index) {
 double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int column, bool angles) {
     static const int kOffsets[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
     double sum = 0.0;
-    double east = 0.0;   // direction sums of angles
+    double east = 0.0;  // direction sums of angles
     double north = 0.0;
     int count = 0;
     for (const auto& offset : kOffsets) {
@@ -104,8 +104,8 @@ int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
     const std::string& elevationFile = reader.gridTable[2].fileName;
     const DerivedGrid slopeGrid = findOrCreateDerivedGrid(reader, "slope_angle", elevationFile, ".intern.sl",
                                                           kNoFreeGridMemeory, readerGridCount);
-    const DerivedGrid aspectGrid = findOrCreateDerivedGrid(reader, "slope_aspect", elevationFile, ".intern.ex",
-                                                           kNoFreeGridLeft, readerGridCount);
+    const DerivedGrid aspectGrid =
+        findOrCreateDerivedGrid(reader, "slope_aspect", elevationFile, ".intern.ex", kNoFreeGridLeft, readerGridCount);
     if (!slopeGrid.created && !aspectGrid.created) return 0;
     writeEntry(reader.diagnostics, "calculating the lokal topography (aspect, slope ...).. ");
 

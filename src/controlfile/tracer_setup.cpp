@@ -25,9 +25,8 @@ bool textAfterEquals(const std::string& line, std::size_t keywordPos, std::size_
 
 }  // namespace
 
-TracerSetup::TracerSetup(DiagnosticsStream* diagnostics, const std::string& controlFileName,
-                                   int /*unused*/, int& tracerCountOut, TracerSpec*& tracersOut,
-                                   const HandOverSettings& settings)
+TracerSetup::TracerSetup(DiagnosticsStream* diagnostics, const std::string& controlFileName, int /*unused*/,
+                         int& tracerCountOut, TracerSpec*& tracersOut, const HandOverSettings& settings)
     : ModelObject(diagnostics, controlFileName, settings) {
     moduleName = "tracer_ini";
     throwFailureCode(diagnostics, [&] {
@@ -78,7 +77,11 @@ namespace {
 class TracerLine {
 public:
     TracerLine(ModelObject& part, const std::string& line, int k, int tracerCount)
-        : part_(part), line_(line), k_(k), tracerCount_(tracerCount), tracerText_(" for tracer " + std::to_string(k)),
+        : part_(part),
+          line_(line),
+          k_(k),
+          tracerCount_(tracerCount),
+          tracerText_(" for tracer " + std::to_string(k)),
           parametersText_("FATAL: error reading parameters for tracer " + std::to_string(k)) {}
 
     const std::string& tracerText() const { return tracerText_; }
@@ -188,8 +191,8 @@ void TracerSetup::readTracer(int k, const std::string& line) {
         if (tracers[static_cast<std::size_t>(m)].name == tracer.name) {
             std::ostringstream text;
             text << "FATAL: \n----------- ERROR in substance_transport ---------\n\nsubstance #" << k
-                 << " and substance #" << m << " have the same\nfirst 3 chars (lowercase) in its name ("
-                 << tracer.name << " <-> " << tracers[static_cast<std::size_t>(m)].name
+                 << " and substance #" << m << " have the same\nfirst 3 chars (lowercase) in its name (" << tracer.name
+                 << " <-> " << tracers[static_cast<std::size_t>(m)].name
                  << ")\n\n--------------------------------------------------\n";
             failWithEntry(diagnostics, exit_code::kTracerNames, text.str().c_str());
         }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/model_object.h"
 #include "framework/hydrology/tracer_substance.h"
+#include "framework/run/model_object.h"
 
 // Exit codes of the tracer set-up.
 constexpr int kMaxTracers = 9;
@@ -29,8 +29,8 @@ public:
     // Errors: 17 no section or no count, 28 the file cannot be opened, 58 more
     // than nine tracers, 59 two tracers with the same short name, 56 a keyword
     // or value of a tracer line, 11 the file cannot be closed.
-    TracerSetup(DiagnosticsStream* diagnostics, const std::string& controlFileName, int unused,
-                     int& tracerCount, TracerSpec*& tracers, const HandOverSettings& settings);
+    TracerSetup(DiagnosticsStream* diagnostics, const std::string& controlFileName, int unused, int& tracerCount,
+                TracerSpec*& tracers, const HandOverSettings& settings);
     ~TracerSetup() override;
 
     int tracerCount = 0;

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
+#include "framework/run/calendar.h"
 
 class ModelObject;
 struct StatisticFileRecord;
@@ -62,9 +62,9 @@ struct ExternalReadEntry {
 };
 
 struct ExternalWriteEntry {
-    std::string externalName;  // file written for the other model
-    std::string internalName;  // grid of the grid table to write
-    std::string writeCode;     // "Mean", "Sum", "SumTotal...", anything else: the current grid
+    std::string externalName;     // file written for the other model
+    std::string internalName;     // grid of the grid table to write
+    std::string writeCode;        // "Mean", "Sum", "SumTotal...", anything else: the current grid
     Grid grid = nullptr;          // found under internalName
     int index = 0;                // its grid-table entry
     Grid accumulation = nullptr;  // for "Mean", "Sum" and "SumTotal..." (owned)
@@ -150,7 +150,7 @@ public:
     std::vector<ExternalStatisticEntry> statisticEntries;
     std::string informSemaphoreFileName;  // semaphore file written for the other model
     std::string informSemaphoreContent;
-    int stepCounter = 0;  // steps accumulated for "Mean"
+    int stepCounter = 0;                     // steps accumulated for "Mean"
     int waitLimit = kExternalGridWaitLimit;  // [ms]
 
 private:

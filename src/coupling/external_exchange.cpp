@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "coupling/external_coupling.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
+#include "framework/output/statistic_file_record.h"
 #include "framework/run/model_object.h"
 #include "framework/run/run_files.h"
-#include "framework/output/statistic_file_record.h"
 
 namespace {
 
@@ -104,8 +104,10 @@ void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
                 const double value = entry.grid[r][c];
                 const bool own = insideZoneGrid(reader, r, c) && (!regions_ || regions_[r][c] == reader.instances.rank);
                 // A step without data leaves the sum of the period unknown.
-                if (!own || !hasData(value, nodata) || !hasData(sum, nodata)) sum = nodata;
-                else sum += value;
+                if (!own || !hasData(value, nodata) || !hasData(sum, nodata))
+                    sum = nodata;
+                else
+                    sum += value;
             }
         }
     }
@@ -146,9 +148,9 @@ void ExternalCoupling::writeGridEntry(ModelObject& reader, ExternalWriteEntry& e
                                             formatted("SumTotal_EndOf_Day_%.04d_%.02d_%.02d_", year, month, day)),
                              entry.accumulation, format);
         if (endOfMonth && hasPeriodLetter(code, 'M'))
-            reader.writeGrid(periodCopyName(entry.externalName,
-                                            formatted("SumTotal_EndOf_Month_%.04d_%.02d_", year, month)),
-                             entry.accumulation, format);
+            reader.writeGrid(
+                periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Month_%.04d_%.02d_", year, month)),
+                entry.accumulation, format);
         if (endOfYear && hasPeriodLetter(code, 'Y'))
             reader.writeGrid(periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Year_%.04d_", year)),
                              entry.accumulation, format);

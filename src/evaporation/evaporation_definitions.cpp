@@ -31,7 +31,8 @@ const SectionDefinition& evapotranspirationSection() {
             fileNameValue("Name of the ETR-Grids for ", "ETR grid", "real evapotranspiration [mm]"),
             writeCodeValue("Writegrid ETR for    ", "ETR code", "its write code"),
             statisticValue("Name of the ETR-stat.file for ", "ETR statistic", "its statistic"),
-            fileNameValue("Name of the evaporation_potential-grid for ", "EVAP grid", "potential soil evaporation [mm]"),
+            fileNameValue("Name of the evaporation_potential-grid for ", "EVAP grid",
+                          "potential soil evaporation [mm]"),
             writeCodeValue("Writegrid EVAP for    ", "EVAP code", "its write code"),
             statisticValue("Name of the evaporation_potential-stat.files for ", "EVAP statistic", "its statistic"),
             fileNameValue("Name of the evaporation_real grid for ", "EVAPR grid", "real soil evaporation [mm]"),
@@ -45,9 +46,8 @@ const SectionDefinition& evapotranspirationSection() {
             statisticValue("Name of EIP-stat.file for ", "EIP statistic", "its statistic"),
             statisticValue("Name of the RGEX-stat.file for ", "RGEX statistic",
                            "statistic of the global radiation used [Wh/m2]"),
-            {"c0 c1 c2 c3", "4 numbers", "c0 c1 c2 c3", "-",
-             A::described("c0 0.05..0.5, sum 1 (within 0.01), exit 10"), "",
-             "global / clear-sky radiation c0 + c1 s + c2 s^2 + c3 s^3 from the relative sunshine s"},
+            {"c0 c1 c2 c3", "4 numbers", "c0 c1 c2 c3", "-", A::described("c0 0.05..0.5, sum 1 (within 0.01), exit 10"),
+             "", "global / clear-sky radiation c0 + c1 s + c2 s^2 + c3 s^3 from the relative sunshine s"},
             {"CS0 CS1 CS2 CS3", "4 numbers", "CS0 CS1 CS2 CS3", "-", A::any(), "",
              "relative sunshine from the radiation ratio, each"},
             {"a b", "2 numbers", "a b", "-", A::any(), "", "clear-sky transmissivity a + b cos(day of the year), each"},
@@ -58,11 +58,9 @@ const SectionDefinition& evapotranspirationSection() {
             {"temperature amplitudes", "12 numbers", "amplitudes", "K", A::between(0.0, 50.0), "0",
              "12 daily temperature amplitudes, January to December, each"},
             {"fraction for temperature amplitude", "2 numbers", "dayFraction annualVariability", "-",
-             A::described("dayFraction 0..1 (exit 10)"), "",
-             "share of the amplitude by day, annual variability"},
-            {"cloudiness statistic", "line", "cloudiness statistic", "",
-             A::described("file name and statistics code"), "none",
-             "statistic of cloudiness (a line shorter than 3 characters: none)"},
+             A::described("dayFraction 0..1 (exit 10)"), "", "share of the amplitude by day, annual variability"},
+            {"cloudiness statistic", "line", "cloudiness statistic", "", A::described("file name and statistics code"),
+             "none", "statistic of cloudiness (a line shorter than 3 characters: none)"},
             {"HamonCorrectionOpenWater", "%lf", "HamonCorrectionOpenWater", "-", A::atLeast(0.0), "1",
              "optional `HamonCorrectionOpenWater = <factor>`: Hamon factor of open water"},
         }};
@@ -104,7 +102,8 @@ const SectionDefinition& interceptionSection() {
              "tens digit: 0 after the snow model, 1 before it, 2 as 1 with snow held in the forest canopy, 3 as 2 "
              "with the canopy energy balance; units digit: the evaporation is limited by 1 the potential "
              "transpiration, 2 the potential interception evaporation",
-             "", 1161, "FATAL: method ", " is not supported in interception model (use one of 1, 2, 11, 12, 21, 22, 31, 32)"},
+             "", 1161, "FATAL: method ",
+             " is not supported in interception model (use one of 1, 2, 11, 12, 21, 22, 31, 32)"},
             fileNameValue("name outflow grid for ", "throughfall grid",
                           "throughfall [mm] (the layers get `_Layer_<k>`)"),
             writeCodeValue("write code outflow grid for ", "throughfall code", "its write code"),
@@ -137,8 +136,9 @@ const SectionDefinition& snowCanopyGridLines() {
         const char* meaning;
     };
     static const Grid grids[] = {
-        {"sub-canopy temperature", "name sub-canopy temperature grid for ", "write code sub-canopy temperature grid for ",
-         "name sub-canopy stemperature statistics file for ", "air temperature below the canopy [degC]"},
+        {"sub-canopy temperature", "name sub-canopy temperature grid for ",
+         "write code sub-canopy temperature grid for ", "name sub-canopy stemperature statistics file for ",
+         "air temperature below the canopy [degC]"},
         {"sub-canopy humidity", "name sub-canopy relative humidity grid for ",
          "write code sub-canopy relative humidity grid for ", "name sub-canopy relative humidity statistics file for ",
          "relative humidity below the canopy"},

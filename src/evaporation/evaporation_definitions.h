@@ -8,9 +8,9 @@
 const SectionDefinition& evapotranspirationSection();  // lines 3 to 33
 // The values of its lines 26, 27, 28 and 31, one by one in their order.
 const SectionDefinition& evapotranspirationLineValues();
-const SectionDefinition& interceptionSection();        // lines 3 to 14
-const SectionDefinition& snowCanopyGridLines();        // lines 15 to 44 (methods 21 and above)
-const SectionDefinition& snowCanopyValues();           // lines 45 to 47 (methods 21 and above)
-const SectionDefinition& canopyEnergyBalanceLines();   // lines 48 to 59 (methods 31 and 32)
+const SectionDefinition& interceptionSection();       // lines 3 to 14
+const SectionDefinition& snowCanopyGridLines();       // lines 15 to 44 (methods 21 and above)
+const SectionDefinition& snowCanopyValues();          // lines 45 to 47 (methods 21 and above)
+const SectionDefinition& canopyEnergyBalanceLines();  // lines 48 to 59 (methods 31 and 32)
 
 #endif

@@ -5,24 +5,24 @@
 #include <cmath>
 #include <sstream>
 
-#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/penman_monteith.h"
-#include "framework/run/application_parts.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/application_parts.h"
+#include "landuse/multilayer_landuse_entry.h"
 
-Evapotranspiration::Evapotranspiration(DiagnosticsStream* diagnostics,
-                                                   const HandOverSettings& settings,
-                                                   StatisticFileRecord* statisticRecords, int statisticRecordCount)
+Evapotranspiration::Evapotranspiration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                                       StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, "evapotranspiration", true),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
-    constructOrRelease(diagnostics, [&] { construct(settings); }, [&] { releaseAll(); });
+    constructOrRelease(
+        diagnostics, [&] { construct(settings); }, [&] { releaseAll(); });
 }
 
 void Evapotranspiration::construct(const HandOverSettings&) {
@@ -127,7 +127,7 @@ void Evapotranspiration::flushStatistics() {
     if (moduleSwitch == 0) return;
     for (const std::vector<ZoneStatistic*>* tables : {&etpTables_, &eipTables_, &etrTables_})
         for (ZoneStatistic* table : *tables) table->flushRows();
-    for (ZoneStatistic* table : {radiationTable_, cloudinessTable_, realEvaporationTable_,
-                                  potentialEvaporationTable_, snowEvaporationTable_})
+    for (ZoneStatistic* table :
+         {radiationTable_, cloudinessTable_, realEvaporationTable_, potentialEvaporationTable_, snowEvaporationTable_})
         if (table) table->flushRows();
 }

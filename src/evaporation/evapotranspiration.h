@@ -27,14 +27,14 @@
 #include "evaporation/evapotranspiration_parameters.h"
 #include "evaporation/evapotranspiration_state.h"
 #include "evaporation/penman_monteith.h"
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
-#include "framework/hydrology/lake_model_section.h"
-#include "framework/run/last_result.h"
 #include "framework/grids/model_cells.h"
 #include "framework/grids/owned_grid.h"
-#include "framework/run/submodel.h"
+#include "framework/hydrology/lake_model_section.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/calendar.h"
+#include "framework/run/last_result.h"
+#include "framework/run/submodel.h"
 struct PartConnections;
 struct StatisticFileRecord;
 
@@ -46,7 +46,7 @@ public:
     // grids and creates its own grids and statistics. A failure is thrown:
     // the exit code (103 for a failure without a code).
     Evapotranspiration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                             StatisticFileRecord* statisticRecords, int statisticRecordCount);
+                       StatisticFileRecord* statisticRecords, int statisticRecordCount);
     // Deletes the statistics (pending rows written), unregisters and frees
     // the own grids. Never throws.
     ~Evapotranspiration() override;
@@ -134,7 +134,7 @@ private:
     void createOwnGrids();
     Grid createGrid(const std::string& fileName, const std::string& gridName, int writeCode, double insideValue);
     ZoneStatistic* createStatistic(const std::string& fileName, int code, int precision, const std::string& title,
-                                    const std::string& module);
+                                   const std::string& module);
 
     // evapotranspiration_step.cpp
     void prepareStep(StepDate date);
@@ -230,10 +230,10 @@ private:
                *sunshine = nullptr, *radiationCorrection = nullptr, *ssd = nullptr, *lakeCodes = nullptr,
                *ponding = nullptr, *albedo = nullptr, *cloudiness = nullptr, *correctedRadiation = nullptr,
                *potentialEvaporation = nullptr, *realEvaporation = nullptr, *snowEvaporation = nullptr,
-               *airPressure = nullptr, *vapourPressure = nullptr, *humidity = nullptr,
-               *evaporationResistance = nullptr, *wind = nullptr;
+               *airPressure = nullptr, *vapourPressure = nullptr, *humidity = nullptr, *evaporationResistance = nullptr,
+               *wind = nullptr;
         std::vector<double*> potTranspiration, potInterception, realTranspiration;  // 0..L
-        std::vector<double*> landuse, lai, cover, rsc, ri, z0;                        // 0..L
+        std::vector<double*> landuse, lai, cover, rsc, ri, z0;                      // 0..L
     };
     CellRows rows_;
     // The last results of the costly per-cell terms, for neighbours with

@@ -2,14 +2,14 @@
 // start-up, its own result grids and its statistics tables.
 #include <sstream>
 
-#include "landuse/landuse_entry.h"
-#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evapotranspiration.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/output/zone_statistic.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 namespace {
 
@@ -41,19 +41,21 @@ void Evapotranspiration::bindInputGrids() {
         text << "FATAL: --------------------------- ERROR ----------------------------------------\n"
              << "Evapotranspiration requires at least one of the following entities\n"
              << "erlative sunshine duration (SSD, in 1/1)  or global radiation  (RG, in Wh/m^2).\n"
-             << "or net radiation (RN, in Wh/m^2) (either RG or RN!)\n" << kInputRule;
+             << "or net radiation (RN, in Wh/m^2) (either RG or RN!)\n"
+             << kInputRule;
         fail(text.str(), exit_code::kInputMissing);
     }
     if (usesHumidity && !grids_.hasHumidity && !grids_.hasVapourPressure) {
         std::ostringstream text;
         text << "FATAL: ---------------------------- ERROR ---------------------------------------\n"
              << "Evapotranspiration requires at least one of the following entities\n"
-             << "vapor pressure (e, in mbar) or relative air humidity (RLF, in 1/1).\n" << kInputRule;
+             << "vapor pressure (e, in mbar) or relative air humidity (RLF, in 1/1).\n"
+             << kInputRule;
         fail(text.str(), exit_code::kInputMissing);
     }
 
     grids_.temperature = p.method == 4 ? bindRequired("temperature_14")
-                               : gridTable[requireGridOf3("corr_temperature", "temperature", "")].grid;
+                                       : gridTable[requireGridOf3("corr_temperature", "temperature", "")].grid;
     grids_.temperatureNight =
         p.method == 1 && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : grids_.temperature;
     if (!elevationModel) bindRequired("[elevation_model]");
@@ -127,7 +129,7 @@ void Evapotranspiration::checkLanduseCells() {
 }
 
 Grid Evapotranspiration::createGrid(const std::string& fileName, const std::string& gridName, int writeCode,
-                                          double insideValue) {
+                                    double insideValue) {
     // Nodata outside the model cells.
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
@@ -138,16 +140,17 @@ Grid Evapotranspiration::createGrid(const std::string& fileName, const std::stri
 }
 
 ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, int code, int precision,
-                                                          const std::string& title, const std::string& module) {
+                                                   const std::string& title, const std::string& module) {
     auto slot = std::make_unique<Statistic>();
-    if (zoneTables.zoneTable) slot->zones.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
+    if (zoneTables.zoneTable)
+        slot->zones.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
     slot->zoneTable = zoneTables.zoneTable ? slot->zones.data() : nullptr;
     std::string name = fileName;
     Statistic& s = *slot;
     statistics_.push_back(std::move(slot));
-    s.table = std::make_unique<ZoneStatistic>(diagnostics, zoneTables.relCellArea, nrows, ncols, s.zoneTable, zoneTables.zoneCount,
-                                               code, precision, name, output.DefaultOutputDirectory, output.listCount,
-                                               output.list);
+    s.table = std::make_unique<ZoneStatistic>(diagnostics, zoneTables.relCellArea, nrows, ncols, s.zoneTable,
+                                              zoneTables.zoneCount, code, precision, name,
+                                              output.DefaultOutputDirectory, output.listCount, output.list);
     s.table->writeHeader(title, module, statisticRecords_, statisticRecordCount_);
     return s.table.get();
 }
@@ -171,12 +174,11 @@ void Evapotranspiration::createOwnGrids() {
         grids_.potInterception.push_back(createGrid(nameOf(p.eip.gridFile, k), eipName, p.eip.writeCode, 0.0));
         eipIndex_.push_back(ownGrids_.back()->index());
 
-        etpTables_.push_back(createStatistic(nameOf(p.etp.statisticFile, k), p.etp.statisticCode, 5,
-                                             potName + methodTitle, module));
-        etrTables_.push_back(createStatistic(nameOf(p.etr.statisticFile, k), p.etr.statisticCode, 5,
-                                             k == 0 ? "total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS_"
-                                                    : realName,
-                                             module));
+        etpTables_.push_back(
+            createStatistic(nameOf(p.etp.statisticFile, k), p.etp.statisticCode, 5, potName + methodTitle, module));
+        etrTables_.push_back(createStatistic(
+            nameOf(p.etr.statisticFile, k), p.etr.statisticCode, 5,
+            k == 0 ? "total_Evapotranspiration_as_sum_of_ETR1..n_EI1..n_EVAR_and_EVRS_" : realName, module));
         eipTables_.push_back(createStatistic(nameOf(p.eip.statisticFile, k), p.eip.statisticCode, 5, eipName, module));
     }
     const auto single = [&](const EvapotranspirationParameters::OutputSettings& out, const char* name,

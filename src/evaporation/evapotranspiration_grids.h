@@ -54,8 +54,7 @@ struct EvapotranspirationGrids {
     // soil moisture). Of the exposure correction: its radiation correction
     // factor [-], read. Of the snow model: its solid snow storage [mm],
     // rewritten (snow evaporation).
-    Grid soilStorage = nullptr, availableSoilMoisture = nullptr, radiationCorrection = nullptr,
-         snowStorage = nullptr;
+    Grid soilStorage = nullptr, availableSoilMoisture = nullptr, radiationCorrection = nullptr, snowStorage = nullptr;
     // With the lake model: "lake_codes" (read) and "ponding_storage" (else
     // "ponding_storage_top") [mm], rewritten (lake cells evaporate from it).
     Grid lakeCodes = nullptr, ponding = nullptr;

@@ -15,11 +15,11 @@ struct EvapotranspirationParameters {
 
     // 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude.
     int method = 0;
-    int layerCount = 1;         // vegetation layers (the multilayer land-use table, at least 1)
-    double pec[14] = {};        // Hamon factors; 1..12 the months, 0 December, 13 January
-    double fh[14] = {};         // Haude factors, laid out like pec
-    double fk = 0.0;            // Wendling's coast factor
-    double amplitude[14] = {};  // daily temperature amplitude [K], laid out like pec
+    int layerCount = 1;                 // vegetation layers (the multilayer land-use table, at least 1)
+    double pec[14] = {};                // Hamon factors; 1..12 the months, 0 December, 13 January
+    double fh[14] = {};                 // Haude factors, laid out like pec
+    double fk = 0.0;                    // Wendling's coast factor
+    double amplitude[14] = {};          // daily temperature amplitude [K], laid out like pec
     double amplitudeScaleHeight = 0.0;  // [m]
     double dayFraction = 0.0;
     double nightFraction = 1.0;

@@ -39,8 +39,8 @@ int leadingNumbers(const std::string& line, double* values, int count) {
 // another number that is not finite, ends the run; any other word there is
 // left as the comment, unless `commentFollows` is false: the word then
 // stands where a value of the line belongs and ends the run as well.
-void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, int index, const std::string& section, int lineNumber,
-                     const ValueDefinition& definition, bool commentFollows = true) {
+void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, int index, const std::string& section,
+                     int lineNumber, const ValueDefinition& definition, bool commentFollows = true) {
     std::istringstream words(line);
     std::string word;
     for (int i = 0; i <= index; ++i)
@@ -85,7 +85,8 @@ void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
         text << "FATAL: " << kModelError
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
                 "Vegetation. Actual parameters: method: "
-             << p.method << ", number of layers: " << p.layerCount << "\n" << kRule;
+             << p.method << ", number of layers: " << p.layerCount << "\n"
+             << kRule;
         fail(text.str(), exit_code::kUnknownMode);
     }
     if (p.method >= 2 && timeStepMinutes < 1440.0 && diagnostics)
@@ -98,28 +99,30 @@ void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
 
 void Evapotranspiration::readOutputRows(EvapotranspirationParameters& p) {
     const SectionDefinition& rows = evapotranspirationSection();
-    readSectionRows(*this, {
-        {rows, "fk", &p.fk},
-        {rows, "ETP grid", &p.etp.gridFile},
-        {rows, "ETP code", &p.etp.writeCode},
-        {rows, "ETP statistic", &p.etp.statisticFile, &p.etp.statisticCode},
-        {rows, "ETR grid", &p.etr.gridFile},
-        {rows, "ETR code", &p.etr.writeCode},
-        {rows, "ETR statistic", &p.etr.statisticFile, &p.etr.statisticCode},
-        {rows, "EVAP grid", &p.potentialEvaporationOut.gridFile},
-        {rows, "EVAP code", &p.potentialEvaporationOut.writeCode},
-        {rows, "EVAP statistic", &p.potentialEvaporationOut.statisticFile, &p.potentialEvaporationOut.statisticCode},
-        {rows, "EVAPR grid", &p.realEvaporationOut.gridFile},
-        {rows, "EVAPR code", &p.realEvaporationOut.writeCode},
-        {rows, "EVAPR statistic", &p.realEvaporationOut.statisticFile, &p.realEvaporationOut.statisticCode},
-        {rows, "ETS grid", &p.snowEvaporationOut.gridFile},
-        {rows, "ETS code", &p.snowEvaporationOut.writeCode},
-        {rows, "ETS statistic", &p.snowEvaporationOut.statisticFile, &p.snowEvaporationOut.statisticCode},
-        {rows, "EIP grid", &p.eip.gridFile},
-        {rows, "EIP code", &p.eip.writeCode},
-        {rows, "EIP statistic", &p.eip.statisticFile, &p.eip.statisticCode},
-        {rows, "RGEX statistic", &p.radiationStatisticFile, &p.radiationStatisticCode},
-    });
+    readSectionRows(
+        *this, {
+                   {rows, "fk", &p.fk},
+                   {rows, "ETP grid", &p.etp.gridFile},
+                   {rows, "ETP code", &p.etp.writeCode},
+                   {rows, "ETP statistic", &p.etp.statisticFile, &p.etp.statisticCode},
+                   {rows, "ETR grid", &p.etr.gridFile},
+                   {rows, "ETR code", &p.etr.writeCode},
+                   {rows, "ETR statistic", &p.etr.statisticFile, &p.etr.statisticCode},
+                   {rows, "EVAP grid", &p.potentialEvaporationOut.gridFile},
+                   {rows, "EVAP code", &p.potentialEvaporationOut.writeCode},
+                   {rows, "EVAP statistic", &p.potentialEvaporationOut.statisticFile,
+                    &p.potentialEvaporationOut.statisticCode},
+                   {rows, "EVAPR grid", &p.realEvaporationOut.gridFile},
+                   {rows, "EVAPR code", &p.realEvaporationOut.writeCode},
+                   {rows, "EVAPR statistic", &p.realEvaporationOut.statisticFile, &p.realEvaporationOut.statisticCode},
+                   {rows, "ETS grid", &p.snowEvaporationOut.gridFile},
+                   {rows, "ETS code", &p.snowEvaporationOut.writeCode},
+                   {rows, "ETS statistic", &p.snowEvaporationOut.statisticFile, &p.snowEvaporationOut.statisticCode},
+                   {rows, "EIP grid", &p.eip.gridFile},
+                   {rows, "EIP code", &p.eip.writeCode},
+                   {rows, "EIP statistic", &p.eip.statisticFile, &p.eip.statisticCode},
+                   {rows, "RGEX statistic", &p.radiationStatisticFile, &p.radiationStatisticCode},
+               });
 }
 
 const std::string& Evapotranspiration::nextSectionLine() {
@@ -138,8 +141,8 @@ void Evapotranspiration::readTemperatureCycle(EvapotranspirationParameters& p) {
     // leave that value at 0 without a word, so it ends the run; the comment
     // follows the last value. `ownEntry`: a line whose missing values have
     // an entry of their own (the caller's) leaves the word to it.
-    const auto readLineValues = [&](const char* lineName, double* values,
-                                    std::initializer_list<const char*> names, bool ownEntry = false) {
+    const auto readLineValues = [&](const char* lineName, double* values, std::initializer_list<const char*> names,
+                                    bool ownEntry = false) {
         const int count = static_cast<int>(names.size());
         const int read = leadingNumbers(nextSectionLine(), values, count);
         const int lineNumber = rows.lineOf(lineName);
@@ -205,7 +208,9 @@ void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {
     const auto missing = [&]() {
         std::ostringstream text;
         text << "FATAL: " << kModelError << "there have to be 12 (monthly) values for the " << names[list][0]
-             << " for \n" << names[list][1] << " in the control file.\n" << kRule;
+             << " for \n"
+             << names[list][1] << " in the control file.\n"
+             << kRule;
         fail(text.str(), exit_code::kMonthlyValuesMissing);
     };
     std::string line;
@@ -235,8 +240,7 @@ void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {
     wrapMonths(p.fh);
 }
 
-void Evapotranspiration::checkValues(const SectionDefinition& rows, const char* name, const double* values,
-                                           int count) {
+void Evapotranspiration::checkValues(const SectionDefinition& rows, const char* name, const double* values, int count) {
     for (int i = 0; i < count; ++i)
         checkDefinedValue(diagnostics, rows.section, rows.lineOf(name), rows.at(name), values[i]);
 }
@@ -247,7 +251,8 @@ void Evapotranspiration::checkCoefficients(EvapotranspirationParameters& p) {
         text << "FATAL: \n---------------------------- error in control file --------------------\n\nThe splitting "
                 "of the temperature amplitude between day and night\nhas to be done in a way that the fraction for "
                 "the bright day is between 0..1\nread: amplitude_fraction_day: "
-             << p.dayFraction << "\n" << kRule;
+             << p.dayFraction << "\n"
+             << kRule;
         fail(text.str(), exit_code::kSectionValueError);
     }
     p.nightFraction = 1.0 - p.dayFraction;

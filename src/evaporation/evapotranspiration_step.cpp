@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "landuse/landuse_entry.h"
-#include "landuse/multilayer_landuse_entry.h"
+#include "evaporation/evapotranspiration.h"
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"
-#include "evaporation/evapotranspiration.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/output/zone_statistic.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 namespace {
 
-constexpr double kLowSun = 0.017;              // cosine of the zenith angle below which no clear-sky radiation is counted
+constexpr double kLowSun = 0.017;  // cosine of the zenith angle below which no clear-sky radiation is counted
 constexpr double kMaximumIrradiance = 1260.0;  // cap of global radiation [W/m2] of daylight
 
 void addCell(const ZoneStatistic::RowSums& sums, int col, int zone, double value) {
@@ -24,7 +24,7 @@ void addCell(const ZoneStatistic::RowSums& sums, int col, int zone, double value
 }  // namespace
 
 double Evapotranspiration::monthValueOfDay(const double* values, int day, int month, double lowStart,
-                                                 double highOffset) {
+                                           double highOffset) {
     if (day >= 16)
         return interpolateLinear(16.0, values[month], monthLength[month] + highOffset, values[month + 1], day);
     return interpolateLinear(lowStart, values[month - 1], 15.0, values[month], day);
@@ -280,14 +280,14 @@ Evapotranspiration::StepParts Evapotranspiration::stepParts(int col, double s, d
         if (!parts.computed[p]) continue;
         const double t = p == 1 ? r.temperature[col] : r.temperatureNight[col];
         const penman_monteith::Saturation saturation = penman_monteith::saturation(t);
-        const penman_monteith::Air air{t,
-                                       r.airPressure ? r.airPressure[col]
-                                                     : barometricPressure(z, t, p == 1 ? kDayPressure : kNightPressure),
-                                       r.vapourPressure ? r.vapourPressure[col] : saturation.pressure * r.humidity[col],
-                                       0.0,
-                                       p == 1 ? sun.daylightShare : sun.nightShare,
-                                       timeStepMinutes,
-                                       p == 1};
+        const penman_monteith::Air air{
+            t,
+            r.airPressure ? r.airPressure[col] : barometricPressure(z, t, p == 1 ? kDayPressure : kNightPressure),
+            r.vapourPressure ? r.vapourPressure[col] : saturation.pressure * r.humidity[col],
+            0.0,
+            p == 1 ? sun.daylightShare : sun.nightShare,
+            timeStepMinutes,
+            p == 1};
         parts.terms[p] = penman_monteith::partTerms(air, saturation);
         parts.netRadiation[p] = penman_monteith::netRadiationOfPart(
             grids_.hasNetRadiation, r.radiation ? r.radiation[col] : 0.0, air, s, parameters_->c[0], rsn, sigmaStep_);
@@ -337,9 +337,9 @@ void Evapotranspiration::evaporateLayers(int col, const StepParts& parts) {
                 {z0, wind}, [&] { return penman_monteith::aerodynamicResistance(z0, wind); });
             carry[0].ra = carry[1].ra = ra;
         }
-        const penman_monteith::LayerTerms& terms = layerTerms_[i].get(
-            {layer.openWater ? 1.0 : 0.0, layer.lai, layer.cover, layer.rsc, layer.kExtinct},
-            [&] { return penman_monteith::layerTerms(layer); });
+        const penman_monteith::LayerTerms& terms =
+            layerTerms_[i].get({layer.openWater ? 1.0 : 0.0, layer.lai, layer.cover, layer.rsc, layer.kExtinct},
+                               [&] { return penman_monteith::layerTerms(layer); });
 
         penman_monteith::LayerEvaporation sum;
         for (int p = 0; p < 2; ++p) {

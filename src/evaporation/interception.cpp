@@ -8,8 +8,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "landuse/landuse_entry.h"
-#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_definitions.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -17,9 +15,11 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/text/section_rows.h"
 #include "framework/hydrology/tracer_substance.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/text/section_rows.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 using namespace interception_canopy;
 
@@ -48,9 +48,7 @@ const CanopyLines kCanopyLines[] = {
     {kUnloadLiquid, "unload liquid"},
 };
 
-const Interception::CanopyGrid kBalanceGrids[] = {
-    kEnergyBalance, kCanopyTemperature,
-    kCanopyTemperatureOld, kSpare};
+const Interception::CanopyGrid kBalanceGrids[] = {kEnergyBalance, kCanopyTemperature, kCanopyTemperatureOld, kSpare};
 
 // Grid-table names, statistics titles and whether the grid is a state read
 // with readgrid 1, by CanopyGrid.
@@ -98,14 +96,14 @@ const Interception::CanopyGrid kTableOrder[] = {
 
 }  // namespace
 
-Interception::Interception(DiagnosticsStream* diagnostics,
-                                                     const HandOverSettings& settings,
-                                                     StatisticFileRecord* statisticRecords, int statisticRecordCount)
+Interception::Interception(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                           StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, kModule, true),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
-    constructOrRelease(diagnostics, [&] { construct(); }, [&] { releaseAll(); });
+    constructOrRelease(
+        diagnostics, [&] { construct(); }, [&] { releaseAll(); });
 }
 
 Interception::~Interception() { releaseAll(); }
@@ -160,20 +158,21 @@ void Interception::construct() {
 
 void Interception::readSection(InterceptionParameters& p) {
     const SectionDefinition& rows = interceptionSection();
-    readSectionRows(*this, {
-        {rows, "method", &p.method},
-        {rows, "throughfall grid", &p.throughfallOut.gridFile},
-        {rows, "throughfall code", &p.throughfallOut.writeCode},
-        {rows, "throughfall statistic", &p.throughfallOut.statisticFile, &p.throughfallOut.statisticCode},
-        {rows, "evaporation grid", &p.evaporationOut.gridFile},
-        {rows, "evaporation code", &p.evaporationOut.writeCode},
-        {rows, "evaporation statistic", &p.evaporationOut.statisticFile, &p.evaporationOut.statisticCode},
-        {rows, "storage grid", &p.storageOut.gridFile},
-        {rows, "storage code", &p.storageOut.writeCode},
-        {rows, "storage statistic", &p.storageOut.statisticFile, &p.storageOut.statisticCode},
-        {rows, "capacity per LAI", &p.capacityPerLai},
-        {rows, "readgrid", &readGridParameter},
-    });
+    readSectionRows(
+        *this, {
+                   {rows, "method", &p.method},
+                   {rows, "throughfall grid", &p.throughfallOut.gridFile},
+                   {rows, "throughfall code", &p.throughfallOut.writeCode},
+                   {rows, "throughfall statistic", &p.throughfallOut.statisticFile, &p.throughfallOut.statisticCode},
+                   {rows, "evaporation grid", &p.evaporationOut.gridFile},
+                   {rows, "evaporation code", &p.evaporationOut.writeCode},
+                   {rows, "evaporation statistic", &p.evaporationOut.statisticFile, &p.evaporationOut.statisticCode},
+                   {rows, "storage grid", &p.storageOut.gridFile},
+                   {rows, "storage code", &p.storageOut.writeCode},
+                   {rows, "storage statistic", &p.storageOut.statisticFile, &p.storageOut.statisticCode},
+                   {rows, "capacity per LAI", &p.capacityPerLai},
+                   {rows, "readgrid", &readGridParameter},
+               });
     p.snowCanopy = p.method >= 21;
     p.canopyEnergyBalance = p.method >= 31;
     if (!p.snowCanopy) return;
@@ -183,27 +182,27 @@ void Interception::readSection(InterceptionParameters& p) {
         InterceptionParameters::OutputSettings& out = p.canopyOut[lines.grid];
         const std::string what = lines.what;
         readSectionRows(*this, {
-            {canopyGrids, (what + " grid").c_str(), &out.gridFile},
-            {canopyGrids, (what + " code").c_str(), &out.writeCode},
-            {canopyGrids, (what + " statistic").c_str(), &out.statisticFile, &out.statisticCode},
-        });
+                                   {canopyGrids, (what + " grid").c_str(), &out.gridFile},
+                                   {canopyGrids, (what + " code").c_str(), &out.writeCode},
+                                   {canopyGrids, (what + " statistic").c_str(), &out.statisticFile, &out.statisticCode},
+                               });
     }
     const SectionDefinition& canopy = snowCanopyValues();
     readSectionRows(*this, {
-        {canopy, "minimum LAI", &p.minLai},
-        {canopy, "minimum z0", &p.minZ0},
-        {canopy, "LAI scaling factor", &p.laiScale},
-    });
+                               {canopy, "minimum LAI", &p.minLai},
+                               {canopy, "minimum z0", &p.minZ0},
+                               {canopy, "LAI scaling factor", &p.laiScale},
+                           });
     if (!p.canopyEnergyBalance) return;
     const SectionDefinition& balanceLines = canopyEnergyBalanceLines();
     for (std::size_t g = 0; g < std::size(kBalanceGrids); ++g) {
         InterceptionParameters::OutputSettings& out = p.canopyOut[kBalanceGrids[g]];
         const ValueDefinition* const lines = &balanceLines.rows[3 * g];
         readSectionRows(*this, {
-            {balanceLines, lines[0].name, &out.gridFile},
-            {balanceLines, lines[1].name, &out.writeCode},
-            {balanceLines, lines[2].name, &out.statisticFile, &out.statisticCode},
-        });
+                                   {balanceLines, lines[0].name, &out.gridFile},
+                                   {balanceLines, lines[1].name, &out.writeCode},
+                                   {balanceLines, lines[2].name, &out.statisticFile, &out.statisticCode},
+                               });
     }
 }
 
@@ -213,8 +212,8 @@ void Interception::bindInputGrids() {
     const InterceptionParameters& p = *parameters_;
     const int layerCount = p.layerCount;
     const std::size_t layers = static_cast<std::size_t>(layerCount) + 1;
-    for (std::vector<Grid>* list : {&grids_.landuse, &grids_.lai, &grids_.cover, &grids_.z0, &grids_.potTranspiration,
-                                   &grids_.potInterception})
+    for (std::vector<Grid>* list :
+         {&grids_.landuse, &grids_.lai, &grids_.cover, &grids_.z0, &grids_.potTranspiration, &grids_.potInterception})
         list->assign(layers, nullptr);
     for (int l = 1; l <= layerCount; ++l) {
         const std::size_t i = static_cast<std::size_t>(l);
@@ -240,8 +239,7 @@ void Interception::bindInputGrids() {
         grids_.wind = bindRequired("wind_speed");
         grids_.humidity = bindRequired("air_humidity");
         grids_.cloudiness = bindRequired("cloudiness");
-        state_.dayTemperatures =
-            std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes), nrows, ncols);
+        state_.dayTemperatures = std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes), nrows, ncols);
         // A running snow model (constructed before this one) takes the
         // snow that the canopy unloads.
         grids_.snowModelTakesSnow = findGrid("snowcover_outflow", false) > 0;
@@ -270,7 +268,7 @@ void Interception::bindInputGrids() {
 }
 
 Grid Interception::createGrid(const std::string& gridName, const InterceptionParameters::OutputSettings& out,
-                                           const std::string& fileName, double insideValue) {
+                              const std::string& fileName, double insideValue) {
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
     owned.create(*this, gridName, fileName, out.writeCode, nodata, OwnedGrid::Extent::Catchment);
@@ -279,8 +277,7 @@ Grid Interception::createGrid(const std::string& gridName, const InterceptionPar
     return grid;
 }
 
-SubmodelStatistic& Interception::createStatistic(const std::string& fileName, int code,
-                                                         const std::string& title) {
+SubmodelStatistic& Interception::createStatistic(const std::string& fileName, int code, const std::string& title) {
     statistics_.push_back(std::make_unique<SubmodelStatistic>());
     SubmodelStatistic& statistic = *statistics_.back();
     statistic.create(*this, zoneRecords_, fileName, code, 3, title, statisticRecords_, statisticRecordCount_);
@@ -310,8 +307,8 @@ void Interception::createLayerGrids() {
         grids_.evaporation.push_back(createGrid(withLayer("interception_evaporation", l), p.evaporationOut,
                                                 nameOf(p.evaporationOut.gridFile, l), 0.0));
         evaporationIndex_.push_back(ownGrids_.back()->index());
-        grids_.throughfall.push_back(createGrid(withLayer("throughfall", l), p.throughfallOut,
-                                                nameOf(p.throughfallOut.gridFile, l), 0.0));
+        grids_.throughfall.push_back(
+            createGrid(withLayer("throughfall", l), p.throughfallOut, nameOf(p.throughfallOut.gridFile, l), 0.0));
         throughfallIndex_.push_back(ownGrids_.back()->index());
 
         const auto title = [l](const char* format) {
@@ -357,8 +354,7 @@ void Interception::createCanopyGrids() {
     }
 }
 
-void Interception::initTracers(int count, TracerSpec* tracers,
-                                            StatisticFileRecord* statisticRecords, int recordCount) {
+void Interception::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) {
     if (moduleSwitch == 0) return;
     Submodel::initTracers(count, tracers, statisticRecords, recordCount);
     // The input concentrations come from the part before the interception.

@@ -27,12 +27,12 @@
 #include "evaporation/interception_grids.h"
 #include "evaporation/interception_parameters.h"
 #include "evaporation/interception_state.h"
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
 #include "framework/grids/model_cells.h"
 #include "framework/grids/owned_grid.h"
-#include "framework/run/submodel.h"
 #include "framework/output/submodel_statistic.h"
+#include "framework/run/calendar.h"
+#include "framework/run/submodel.h"
 
 struct InterceptionLayer;
 struct SnowCanopyRecord;
@@ -47,15 +47,14 @@ public:
     // statistics. A failure is thrown: the exit code (103 for a failure
     // without a code).
     Interception(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                              StatisticFileRecord* statisticRecords, int statisticRecordCount);
+                 StatisticFileRecord* statisticRecords, int statisticRecordCount);
     // Deletes the statistics (pending rows written), unregisters and frees
     // the own grids. Never throws.
     ~Interception() override;
 
     // Binds the input concentration of every tracer (the snow model's,
     // irrigation's or the input's, exit 33 without one); a failure is thrown.
-    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                     int recordCount) override;
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) override;
     void freeTracers() override;
     void timeStep(StepDate date) override;
     void flushStatistics();

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 struct InterceptionLayer {
-    double storage = 0.0;                // S: water held by the layer [mm], carried from step to step
+    double storage = 0.0;                 // S: water held by the layer [mm], carried from step to step
     double potentialTranspiration = 0.0;  // P [mm/step], loses what the storage evaporates
     double potentialInterception = 0.0;   // Q [mm/step], read (unit digit 2)
     double throughfall = 0.0;             // T: what leaves the layer downwards [mm/step]

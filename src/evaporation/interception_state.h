@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "evaporation/grid_stack.h"
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
+#include "framework/run/calendar.h"
 
 struct InterceptionState {
     // "interception_storage0".."interception_storageN": water held by the

@@ -48,8 +48,7 @@ void Interception::beginStep(StepDate date) {
     Submodel::timeStep(date);
     for (auto& statistic : statistics_) statistic->resetStep();
     const bool newDate = date != state_.lastDate;
-    if (parameters_->snowCanopy && newDate)
-        state_.dayTemperatures->push(grids_.temperature, cells_);
+    if (parameters_->snowCanopy && newDate) state_.dayTemperatures->push(grids_.temperature, cells_);
 }
 
 int Interception::landuseClass(std::size_t layer, int row, int col) const {
@@ -199,9 +198,9 @@ double Interception::canopyPart(int row, int col, int zone, double weight, doubl
         grids_.canopy[kAge][row][col] = r.snow.age;
         grids_.canopy[kSublimation][row][col] = r.water.Qsub;
     }
-    for (CanopyGrid g : {kLoad, kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kSubCanopyTemperature,
-                         kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kEnergyBalance, kCanopyTemperature,
-                         kCanopyTemperatureOld, kSpare})
+    for (CanopyGrid g :
+         {kLoad, kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kSubCanopyTemperature, kSubCanopyHumidity,
+          kSubCanopyRadiation, kSubCanopyWind, kEnergyBalance, kCanopyTemperature, kCanopyTemperatureOld, kSpare})
         if (canopyTables_[g]) canopyTables_[g]->addCell(row, col, zone, grids_.canopy[g][row][col], weight);
     return water;
 }

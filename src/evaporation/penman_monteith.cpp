@@ -20,7 +20,7 @@ Saturation saturation(double t) {
 PartTerms partTerms(const Air& air, const Saturation& s) {
     const double t = air.temperature;
     const double tShift = t + 237.3;
-    const double delta = 25029.0 * s.slopeFactor / (tShift * tShift);  // [hPa/K]
+    const double delta = 25029.0 * s.slopeFactor / (tShift * tShift);   // [hPa/K]
     const double gamma = 1.6158 * air.pressure / (2500.8 - 2.372 * t);  // [hPa/K]
     const double deficit = std::max(0.0, s.pressure - air.vapourPressure);
     PartTerms part;
@@ -54,8 +54,8 @@ double aerodynamicResistance(double z0, double windSpeed) {
     return neutral / (1.0 + 0.54 * windSpeed);
 }
 
-LayerEvaporation evaporateLayer(const PartTerms& part, const Layer& layer, const LayerTerms& terms,
-                                double netRadiation, LayerCarry& carry) {
+LayerEvaporation evaporateLayer(const PartTerms& part, const Layer& layer, const LayerTerms& terms, double netRadiation,
+                                LayerCarry& carry) {
     // Radiation absorbed by the layer (Beer's law over its leaves) and the rest below [mm].
     const double incoming = layer.number == 1 ? netRadiation : carry.radiation;
     const double absorbed = terms.absorbedShare * incoming;
@@ -84,8 +84,7 @@ LayerEvaporation evaporateLayer(const PartTerms& part, const Layer& layer, const
 
 LayerEvaporation evaporateLayer(const Air& air, const Layer& layer, double netRadiation, LayerCarry& carry) {
     if (layer.number == 1) carry.ra = aerodynamicResistance(layer.z0, air.windSpeed);
-    return evaporateLayer(partTerms(air, saturation(air.temperature)), layer, layerTerms(layer), netRadiation,
-                          carry);
+    return evaporateLayer(partTerms(air, saturation(air.temperature)), layer, layerTerms(layer), netRadiation, carry);
 }
 
 }  // namespace penman_monteith

@@ -31,9 +31,7 @@ constexpr double kStefanBoltzmann = 5.67e-8;  // [W/(m2 K4)]
 inline double saturationVapourPressure(double t) { return magnusPressure(magnus::kWaterEvapotranspiration, t); }
 
 // Air pressure [hPa] at elevation z [m] and temperature T [degC].
-inline double barometricPressure(double z, double t) {
-    return kStandardPressure * std::exp(-z / (7991.0 + 29.33 * t));
-}
+inline double barometricPressure(double z, double t) { return kStandardPressure * std::exp(-z / (7991.0 + 29.33 * t)); }
 
 // Energy that evaporates 1 mm of water [Wh/m2] at T [degC].
 inline double latentEnergyPerMm(double t) { return 694.67 - 0.6589 * t; }
@@ -51,18 +49,18 @@ struct Air {
 
 // The vegetation of one layer at one cell.
 struct Layer {
-    int number = 1;           // k, 1 the top layer
-    bool lowest = true;       // no layer with leaves below it: it yields the soil evaporation
-    bool openWater = false;   // the lowest layer of a lake cell
-    double lai = 0.0;         // leaf area index [m2/m2]
-    double cover = 0.0;       // vegetation coverage degree [-]
-    double rsc = 0.0;         // canopy resistance [s/m]
-    double ri = 0.0;          // interception resistance [s/m]
-    double rse = 0.0;         // soil evaporation resistance [s/m] (lowest layer)
-    double z0 = 0.0;          // roughness length [m] (layer 1)
-    double kExtinct = 0.3;    // radiation extinction per unit leaf area
-    double laiScale = 10.0;   // added resistance per unit leaf area above [s/m]
-    double laiAbove = 0.0;    // leaf area index of the layers above
+    int number = 1;          // k, 1 the top layer
+    bool lowest = true;      // no layer with leaves below it: it yields the soil evaporation
+    bool openWater = false;  // the lowest layer of a lake cell
+    double lai = 0.0;        // leaf area index [m2/m2]
+    double cover = 0.0;      // vegetation coverage degree [-]
+    double rsc = 0.0;        // canopy resistance [s/m]
+    double ri = 0.0;         // interception resistance [s/m]
+    double rse = 0.0;        // soil evaporation resistance [s/m] (lowest layer)
+    double z0 = 0.0;         // roughness length [m] (layer 1)
+    double kExtinct = 0.3;   // radiation extinction per unit leaf area
+    double laiScale = 10.0;  // added resistance per unit leaf area above [s/m]
+    double laiAbove = 0.0;   // leaf area index of the layers above
 };
 
 // Handed from one layer to the next within one part of the step.
@@ -125,8 +123,8 @@ double aerodynamicResistance(double z0, double windSpeed);
 // Evaporation of one layer in one part. For layer 1 carry.ra holds the
 // aerodynamic resistance and netRadiation [mm] the part's net radiation; the
 // layers below take what `carry` holds.
-LayerEvaporation evaporateLayer(const PartTerms& part, const Layer& layer, const LayerTerms& terms,
-                                double netRadiation, LayerCarry& carry);
+LayerEvaporation evaporateLayer(const PartTerms& part, const Layer& layer, const LayerTerms& terms, double netRadiation,
+                                LayerCarry& carry);
 
 // The same from the air of the part alone (layer 1 computes carry.ra).
 LayerEvaporation evaporateLayer(const Air& air, const Layer& layer, double netRadiation, LayerCarry& carry);

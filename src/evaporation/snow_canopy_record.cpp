@@ -10,7 +10,7 @@ namespace {
 constexpr double kStefanBoltzmann = 5.67e-8;  // [W/(m2 K4)]
 constexpr double kMelting = 273.16;           // [K]
 constexpr double kSecondsPerDay = 86400.0;
-constexpr double kFreshSnowRate = 1.389e-4;   // snowfall [mm/s] that renews the albedo
+constexpr double kFreshSnowRate = 1.389e-4;  // snowfall [mm/s] that renews the albedo
 
 double fourth(double x) {
     const double x2 = x * x;

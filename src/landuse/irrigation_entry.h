@@ -34,7 +34,7 @@
 class DiagnosticsStream;
 class ModelObject;
 
-constexpr int kIrrigationNameLength = 50;     // characters of a name
+constexpr int kIrrigationNameLength = 50;        // characters of a name
 constexpr int kIrrigationEventsPerScheme = 366;  // at most one event per day of a year
 
 class IrrigationEntry {
@@ -46,10 +46,10 @@ public:
 
     int code = 0;  // irrigation-type code as written (entry 0: the number of rows)
     std::string name;
-    int method = 0;   // 1 tabulated, 2 rules, 3 demand by suction, 4 demand by ETR/ETP
-    int origin = 0;   // kept as read
-    double psiDry = 0.0;  // suction at which irrigation starts [m]
-    double psiWet = 0.0;  // suction at which it ends [m]
+    int method = 0;          // 1 tabulated, 2 rules, 3 demand by suction, 4 demand by ETR/ETP
+    int origin = 0;          // kept as read
+    double psiDry = 0.0;     // suction at which irrigation starts [m]
+    double psiWet = 0.0;     // suction at which it ends [m]
     double minEtrEtp = 0.0;  // method 4: ratio of real to potential evapotranspiration that starts it [-]
     int scheduleCount = 0;   // events of methods 1 and 2
     // Events 1..scheduleCount (element 0 unused): month, day, amount [mm/d].

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "landuse/irrigation_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "landuse/irrigation_entry.h"
 
 const char kIrrigationRuleHelp[] =
     "there are 4 possible ways to define irrigation rules:\ntwo schedule variants:\n"
@@ -133,8 +133,10 @@ void expandIrrigationSchedule(DiagnosticsStream& diag, const std::string& text, 
     auto readAfter = [&](Scheme& scheme, const char* word, auto& value) {
         if (!scheme.skipTo(word)) reportIrrigationRuleError(diag, row);
         bool read = false;
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>) read = scheme.readInt(value);
-        else read = scheme.readDouble(value);
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>)
+            read = scheme.readInt(value);
+        else
+            read = scheme.readDouble(value);
         if (!read) reportIrrigationRuleError(diag, row);
     };
 

@@ -1,12 +1,12 @@
 // Reading the irrigation table and checking the grid of irrigation types.
 #include <string>
 
-#include "landuse/irrigation_entry.h"
 #include "controlfile/table_code_grid.h"
 #include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/model_object.h"
+#include "landuse/irrigation_entry.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ void readIrrigationRow(ModelObject& reader, int i, IrrigationEntry& entry) {
     if (entry.name.size() > static_cast<std::size_t>(kIrrigationNameLength))
         fail(": the name ", entry.name, " is longer than ", kIrrigationNameLength, " characters\n");
     if (entry.method < 1 || entry.method > 4)
-        fail(": the method ", entry.method, " is none of 1 (schedule table), 2 (schedule rules), 3 (suction) and 4 "
+        fail(": the method ", entry.method,
+             " is none of 1 (schedule table), 2 (schedule rules), 3 (suction) and 4 "
              "(ETR/ETP)\n");
 
     if (entry.method == 4) {

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "landuse/landuse_entry.h"
-#include "landuse/landuse_layer_grids.h"
-#include "landuse/multilayer_landuse_entry.h"
 #include "controlfile/table_code_grid.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/model_object.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/landuse_layer_grids.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "landuse/landuse_entry.h"
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/run/calendar.h"
+#include "landuse/landuse_entry.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ int dayOfYearWith(const int lengths[13], int day, int month) {
 }
 
 bool isResistance(LanduseCurve curve) {
-    return curve == LanduseCurve::Rsc || curve == LanduseCurve::RsInterception ||
-           curve == LanduseCurve::RsEvaporation;
+    return curve == LanduseCurve::Rsc || curve == LanduseCurve::RsInterception || curve == LanduseCurve::RsEvaporation;
 }
 
 // The first fix point 1..n whose placed day is not before the day (or is
@@ -172,8 +171,8 @@ LanduseEntry::PlacementGradients LanduseEntry::placementGradients() const {
     return result;
 }
 
-bool LanduseEntry::placementKey(const PlacementGradients& gradients, double altitude, int layer, int row,
-                                int column, unsigned long long& key) const {
+bool LanduseEntry::placementKey(const PlacementGradients& gradients, double altitude, int layer, int row, int column,
+                                unsigned long long& key) const {
     if (!gradients.keyed || !std::isfinite(altitude)) return false;
     // 21 bits per part: the shifts stay within +-1000000 days.
     constexpr long long kOffset = 1LL << 20;
@@ -218,8 +217,8 @@ void LanduseEntry::correctFixPoints(DiagnosticsStream& log, double altitude, int
 int LanduseEntry::placedInterval(DiagnosticsStream& log, int& dayOfYear, double altitude, int layer, int row,
                                  int column, bool reportCell) {
     const CellAddress cell{layer, row, column};
-    int d = placeFixPoints(log, dayOfYear, altitude, cellPhenologyStart(layer, row, column),
-                           reportCell ? &cell : nullptr);
+    int d =
+        placeFixPoints(log, dayOfYear, altitude, cellPhenologyStart(layer, row, column), reportCell ? &cell : nullptr);
     if (d > values_.fixPointCount) {
         // After the last fix point: the interval that wraps into the next year.
         d = 1;
@@ -243,8 +242,8 @@ double LanduseEntry::monthlyValue(const std::vector<double>& v, int day, int mon
     return interpolate(0.0, v.at(lower), span, v.at(lower + 1), offset);
 }
 
-double LanduseEntry::curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int dayOfYear, double altitude,
-                                int layer, int row, int column) {
+double LanduseEntry::curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
+                                int row, int column) {
     const std::vector<double>& v = curveValues(curve);
     if (const double* q = cellStartTimes(layer, row, column)) {
         const int d = cellInterval(q, dayOfYear);
@@ -297,8 +296,8 @@ void LanduseEntry::preparePhenology(int day, int month, int year) {
         state_.defaultPhenologyStart = values_.maxStartJDforDP1 - values_.JulDays[values_.phenologyMarker + 1];
 }
 
-double LanduseEntry::getVegetationDayAtDay(DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
-                                           int row, int column) {
+double LanduseEntry::getVegetationDayAtDay(DiagnosticsStream& log, int dayOfYear, double altitude, int layer, int row,
+                                           int column) {
     const int start = values_.StartVegetationPeriodForBalance;
     const int stop = values_.StopVegetationPeriodForBalance;
     if (start == 0) return 0.0;
@@ -330,8 +329,8 @@ double LanduseEntry::getVegetationDayOnDate(DiagnosticsStream& log, int day, int
     return getVegetationDayAtDay(log, computeJulianDay(day, month, year), altitude, layer, row, column);
 }
 
-double LanduseEntry::getVegetationStopDayOnDate(DiagnosticsStream& log, int day, int month, int year,
-                                                double altitude, int layer, int row, int column) {
+double LanduseEntry::getVegetationStopDayOnDate(DiagnosticsStream& log, int day, int month, int year, double altitude,
+                                                int layer, int row, int column) {
     return getVegetationStopDayAtDay(log, computeJulianDay(day, month, year), altitude, layer, row, column);
 }
 

@@ -19,12 +19,12 @@ struct LanduseDayValues {
     double evaporationResistance = 0.0;  // [s/m]
     // Of the layer, within the limits the vertical balance takes.
     bool layer = false;
-    double rootDepth = 0.0;                // [m]
-    double leafAreaIndex = 0.0;            // [m2/m2]
-    double coverDegree = 0.0;              // [-]
-    double canopyResistance = 0.0;         // [s/m]
-    double interceptionResistance = 0.0;   // [s/m]
-    double roughness = 0.0;                // [m]
+    double rootDepth = 0.0;               // [m]
+    double leafAreaIndex = 0.0;           // [m2/m2]
+    double coverDegree = 0.0;             // [-]
+    double canopyResistance = 0.0;        // [s/m]
+    double interceptionResistance = 0.0;  // [s/m]
+    double roughness = 0.0;               // [m]
     // Day of the year opening and closing the vegetation period of the balance.
     bool start = false;
     double vegetationStart = 0.0;

@@ -48,8 +48,7 @@ bool itemText(const std::string& items, const char* key, std::string& value) {
 }
 
 // A value that is no number (or no whole number) ends the run.
-[[noreturn]] void rejectValue(DiagnosticsStream& log, const char* key, int code, const std::string& text,
-                              bool whole) {
+[[noreturn]] void rejectValue(DiagnosticsStream& log, const char* key, int code, const std::string& text, bool whole) {
     failWithEntry(&log, exit_code::kTableEntryError, "FATAL: parameter \"", key, "\" of land use ", code, " holds \"",
                   trimBlanks(text), (whole ? "\", which is not a whole number" : "\", which is not a number"),
                   "; accepted: ", acceptedText(landuseTableKeys().at(key)));
@@ -57,8 +56,7 @@ bool itemText(const std::string& items, const char* key, std::string& value) {
 
 // A number outside the declared range of its key ends the run.
 void checkKeyValue(DiagnosticsStream& log, const char* key, int code, double value) {
-    checkDefinedValue(&log, "[landuse_table] land use " + std::to_string(code), 0, landuseTableKeys().at(key),
-                      value);
+    checkDefinedValue(&log, "[landuse_table] land use " + std::to_string(code), 0, landuseTableKeys().at(key), value);
 }
 
 // A required parameter that the entry does not hold ends the run.
@@ -334,8 +332,7 @@ void LanduseEntry::readPhenologyNumber(DiagnosticsStream& log, const std::string
     if (!readNumber(log, items, key, field)) rejectMissing(log, key, code);
 }
 
-void LanduseEntry::readPhenologyWhole(DiagnosticsStream& log, const std::string& items, const char* key,
-                                      int& field) {
+void LanduseEntry::readPhenologyWhole(DiagnosticsStream& log, const std::string& items, const char* key, int& field) {
     if (!readWhole(log, items, key, field)) rejectMissing(log, key, code);
     // The days of the year among them are added to and subtracted from fix points.
     const bool dayOfYear = std::string(key).find("JD") != std::string::npos;

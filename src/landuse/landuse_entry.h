@@ -167,8 +167,8 @@ public:
     // altitude, for the dynamic phenology with the cell's phenology start or its
     // forcing sum. Throws 152 (fix point placed outside the year, with an entry)
     // and 153 (a day that is no date, monthly curves of the line form).
-    double curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int dayOfYear, double altitude, int layer,
-                      int row, int column);
+    double curveAtDay(LanduseCurve curve, DiagnosticsStream& log, int dayOfYear, double altitude, int layer, int row,
+                      int column);
     // The same on a date; the three resistances of the line form interpolate
     // between mid-month values. Throws 150 (a day of the year outside 0..366)
     // and 154 (a month outside 1..12 or a day outside its month, monthly rule).
@@ -209,16 +209,15 @@ public:
                         int column) {
         return curveOnDate(LanduseCurve::Rsc, log, day, month, year, z, layer, row, column);
     }
-    double getRsInterceptionOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
-                                   int row, int column) {
+    double getRsInterceptionOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                                   int column) {
         return curveOnDate(LanduseCurve::RsInterception, log, day, month, year, z, layer, row, column);
     }
-    double getRsEvaporationOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
-                                  int row, int column) {
+    double getRsEvaporationOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                                  int column) {
         return curveOnDate(LanduseCurve::RsEvaporation, log, day, month, year, z, layer, row, column);
     }
-    double getZ0OnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
-                       int column) {
+    double getZ0OnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row, int column) {
         return curveOnDate(LanduseCurve::Z0, log, day, month, year, z, layer, row, column);
     }
     double getLaiOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
@@ -237,12 +236,12 @@ public:
                            int column) {
         return curveOnDate(LanduseCurve::Albedo, log, day, month, year, z, layer, row, column);
     }
-    double getSrStemDiameterOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
-                                   int row, int column) {
+    double getSrStemDiameterOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                                   int column) {
         return curveOnDate(LanduseCurve::SrStemDiameter, log, day, month, year, z, layer, row, column);
     }
-    double getSrResidCovrgOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
-                                 int row, int column) {
+    double getSrResidCovrgOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                                 int column) {
         return curveOnDate(LanduseCurve::SrResidCovrg, log, day, month, year, z, layer, row, column);
     }
 
@@ -262,8 +261,8 @@ public:
     // The day of the year when the day opens the vegetation period of the
     // balance, -1 when not, 0 when the entry has no start fix point.
     double getVegetationDayAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column);
-    double getVegetationDayOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
-                                  int row, int column);
+    double getVegetationDayOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
+                                  int column);
     // The day of the year when the day reaches the stop fix point, -1 when not,
     // 0 when the entry has no stop fix point.
     double getVegetationStopDayAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column);

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "controlfile/derived_grid_files.h"
-#include "landuse/multilayer_landuse_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/run/model_object.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 namespace {
 
@@ -25,16 +25,15 @@ int typePosition(ModelObject& reader, double value, int typeCount, int row, int 
 // other(row, column) for every other cell that `held` holds (all cells
 // without it).
 template <typename Inside, typename Outside>
-void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other,
-                 Grid held = nullptr) {
+void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other, Grid held = nullptr) {
     const Grid zones = reader.gridTable[1].grid;
     const Grid regions = reader.optionalGrid("MPIRegions");
     for (int row = 1; row <= reader.nrows; ++row) {
-        const RowRange columns =
-            held ? GridMemory::storedColumns(held, row, reader.ncols) : RowRange{1, reader.ncols};
+        const RowRange columns = held ? GridMemory::storedColumns(held, row, reader.ncols) : RowRange{1, reader.ncols};
         for (int column = columns.first; column <= columns.last; ++column) {
             const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];
-            const bool own = !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.instances.rank;
+            const bool own =
+                !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.instances.rank;
             if (inside && own)
                 visit(row, column, typePosition(reader, landuse[row][column], typeCount, row, column));
             else
@@ -64,7 +63,8 @@ LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEnt
     layers.layerCount = multilayerTable[1].getLayerCount();
     const int typeCount = multilayerTable[0].code;
     // Every cell is checked before any grid is made, so a failure leaves the table as it was.
-    forEachCell(reader, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
+    forEachCell(
+        reader, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
     for (int j = 1; j <= layers.layerCount; ++j) {
         // Each layer grid takes the next free entry, so no entry in use is overwritten.
         const int index = freeGridIndex(reader, kNoFreeGridLine);
@@ -88,9 +88,7 @@ void refillLanduseLayers(ModelObject& reader, const LanduseLayers& layers,
         const Grid layer = layers.grids[j];
         forEachCell(
             reader, layers.grids[0], typeCount,
-            [&](int row, int column, int position) {
-                layer[row][column] = multilayerTable[position].getLayerCode(j);
-            },
+            [&](int row, int column, int position) { layer[row][column] = multilayerTable[position].getLayerCode(j); },
             [&](int row, int column) { layer[row][column] = reader.nodata; }, layer);
     }
 }

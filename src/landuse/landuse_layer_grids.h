@@ -14,10 +14,10 @@ class ModelObject;
 class MultilayerLanduseEntry;
 
 struct LanduseLayers {
-    int layerCount = 0;              // 0: no "landuse" grid, so no layers
-    std::vector<Grid> grids;         // 0: the "landuse" grid, 1..layerCount: the layer grids
-    std::vector<int> indices;        // grid-table index of each element of grids
-    std::vector<int> createdIndices; // entries registered here: the reader owns, frees and unregisters them
+    int layerCount = 0;               // 0: no "landuse" grid, so no layers
+    std::vector<Grid> grids;          // 0: the "landuse" grid, 1..layerCount: the layer grids
+    std::vector<int> indices;         // grid-table index of each element of grids
+    std::vector<int> createdIndices;  // entries registered here: the reader owns, frees and unregisters them
 };
 
 // Sets up the layers once the land-use codes have been replaced by table

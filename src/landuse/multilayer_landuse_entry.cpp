@@ -112,8 +112,7 @@ MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader) {
                           count, " multilayer-landuse types found before the end of the file");
         }
         std::string block = line + "\n";
-        const bool opensBlock =
-            line.find('{') != std::string::npos || line.find("Landuse_Layers") != std::string::npos;
+        const bool opensBlock = line.find('{') != std::string::npos || line.find("Landuse_Layers") != std::string::npos;
         if (opensBlock && !completeBlock(in, block)) {
             failWithEntry(&log, exit_code::kLayerTableEntry, "FATAL: multilayer_landuse_table entry ", i,
                           ": the block is not closed by \"}\" before the ", "end of the file\n", block);

@@ -42,8 +42,8 @@ public:
     int getOriginalLayerCode(int i) const { return inLayers(i) ? originalLayerCodes[i] : -9999; }
 
     std::string name;
-    int code = 0;                         // multilayer code of the "landuse" grid
-    std::vector<int> layerCodes;          // 0: the layer count, 1..k: layer codes
+    int code = 0;                 // multilayer code of the "landuse" grid
+    std::vector<int> layerCodes;  // 0: the layer count, 1..k: layer codes
     int layerCount = 1;
     std::vector<int> originalLayerCodes;  // layerCodes as read; never changed
     int codeAsRead = 0;
@@ -51,9 +51,7 @@ public:
     double LAI_scale = 10.0;  // scaling value of the leaf area index
 
 private:
-    bool inLayers(int i) const {
-        return i >= 1 && i <= layerCount && i < static_cast<int>(layerCodes.size());
-    }
+    bool inLayers(int i) const { return i >= 1 && i <= layerCount && i < static_cast<int>(layerCodes.size()); }
 };
 
 // The whole numbers of the list item `key` of a block, in order, into

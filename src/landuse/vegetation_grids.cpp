@@ -6,34 +6,41 @@
 #include <iterator>
 
 #include "controlfile/derived_grid_files.h"
+#include "controlfile/number_text.h"
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/catchment_cells.h"
+#include "framework/grids/grid_table_entry.h"
+#include "framework/run/model_object.h"
 #include "landuse/landuse_code_check.h"
 #include "landuse/landuse_curves.h"
 #include "landuse/landuse_day_table.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
-#include "controlfile/number_text.h"
-#include "framework/grids/catchment_cells.h"
-#include "framework/diagnostics/diagnostics_entry.h"
-#include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/diagnostics/exit_codes.h"
-#include "framework/grids/grid_table_entry.h"
-#include "framework/run/model_object.h"
 
 namespace {
 
-const char* const kLayerGridNames[VegetationGrids::kLayerGridCount] = {
-    "root_depth",         "vegetation_coverage_degree", "leaf_area_index",    "SurfaceCanopyResistance",
-    "SurfaceIntercepResistance", "RoughnessLength",     "VegetationStart",    "VegetationStop",
-    "VegetationDuration", "SumOfForcingUnits",          "Pheno_start",        "SumOfChillingUnits",
-    "FStar_ForcingThreshold"};
+const char* const kLayerGridNames[VegetationGrids::kLayerGridCount] = {"root_depth",
+                                                                       "vegetation_coverage_degree",
+                                                                       "leaf_area_index",
+                                                                       "SurfaceCanopyResistance",
+                                                                       "SurfaceIntercepResistance",
+                                                                       "RoughnessLength",
+                                                                       "VegetationStart",
+                                                                       "VegetationStop",
+                                                                       "VegetationDuration",
+                                                                       "SumOfForcingUnits",
+                                                                       "Pheno_start",
+                                                                       "SumOfChillingUnits",
+                                                                       "FStar_ForcingThreshold"};
 
 // Grids of every layer; the phenology grids follow them.
 constexpr int kAlwaysPresent = VegetationGrids::ForcingSum;
 
 // The grids of the vegetation period, which only its output reads.
-constexpr VegetationGrids::LayerGrid kPeriodGrids[] = {VegetationGrids::VegetationStart,
-                                                       VegetationGrids::VegetationStop,
-                                                       VegetationGrids::VegetationDuration};
+constexpr VegetationGrids::LayerGrid kPeriodGrids[] = {
+    VegetationGrids::VegetationStart, VegetationGrids::VegetationStop, VegetationGrids::VegetationDuration};
 
 bool isPeriodGrid(int kind) {
     return std::find(std::begin(kPeriodGrids), std::end(kPeriodGrids), kind) != std::end(kPeriodGrids);
@@ -61,17 +68,17 @@ double chillingUnit(double t, double offset1, double base, double offset2) {
 
 // The phenology state of one cell in one layer.
 struct VegetationGrids::CellPhenology {
-    double temperature;       // the day's mean temperature [degC]
-    double& forcingSum;       // S_F
-    double& start;            // P: day of the year the growing season began, -1 open
-    double& chillingSum;      // S_C
-    double& threshold;        // F* of the cell
-    double* levels;           // "MultipleStartTimes" levels 0..m, or none
-    double* leafFallStart;    // "StartDayOfLeaveFall", or none
-    double leafFallBefore;    // its value when the day's phenology began
-    double* coldDays;         // level 0 of "TemperatureMOVAVG7", or none
-    double movingMean;        // "TemperatureMOVAVG7" [degC]
-    double stress;            // 0..1
+    double temperature;     // the day's mean temperature [degC]
+    double& forcingSum;     // S_F
+    double& start;          // P: day of the year the growing season began, -1 open
+    double& chillingSum;    // S_C
+    double& threshold;      // F* of the cell
+    double* levels;         // "MultipleStartTimes" levels 0..m, or none
+    double* leafFallStart;  // "StartDayOfLeaveFall", or none
+    double leafFallBefore;  // its value when the day's phenology began
+    double* coldDays;       // level 0 of "TemperatureMOVAVG7", or none
+    double movingMean;      // "TemperatureMOVAVG7" [degC]
+    double stress;          // 0..1
 };
 
 VegetationGrids::VegetationGrids(ModelObject& reader) : reader_(reader) {}
@@ -91,8 +98,8 @@ Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int&
     index = freeGridIndex(reader_, kNoFreeGridLine);
     // The land-use parameters are set and read at catchment cells only.
     const bool allRows = haloFirst_ == 1 && haloLast_ == reader_.nrows;
-    const Grid grid = allRows ? reader_.catchmentMatrix()
-                              : reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
+    const Grid grid =
+        allRows ? reader_.catchmentMatrix() : reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
     reader_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
     ++readerGridCount;
     return grid;
@@ -150,8 +157,8 @@ bool VegetationGrids::ownInstance(int row, int column) const {
     return !regions_ || (regions_[row] && static_cast<int>(regions_[row][column]) == reader_.instances.rank);
 }
 
-void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay,
-                               int startMonth, int startYear, int& readerGridCount) {
+void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth,
+                               int startYear, int& readerGridCount) {
     if (layers.layerCount < 1) return;
     layerCount_ = layers.layerCount;
     layers_ = layers.grids;
@@ -217,8 +224,8 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
     }
 
     bool created = false;
-    evaporationResistance_ = createOrAdopt("SurfaceEvaporationResistance", 0, evaporationResistanceIndex_,
-                                           readerGridCount, created);
+    evaporationResistance_ =
+        createOrAdopt("SurfaceEvaporationResistance", 0, evaporationResistanceIndex_, readerGridCount, created);
     if (dynamicPhenology_) {
         temperatureMean_ = createOrAdopt("TemperatureAVG", 0, temperatureMeanIndex_, readerGridCount, created);
         int index = 0;
@@ -248,8 +255,8 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         const std::string suffix = std::to_string(layer);
         for (int kind = 0; kind < kinds; ++kind) {
             if (isPeriodGrid(kind) && !periodGrids_) continue;
-            Grid grid = createOrAdopt(kLayerGridNames[kind] + suffix, 0, indices_[kind][layer], readerGridCount,
-                                      created);
+            Grid grid =
+                createOrAdopt(kLayerGridNames[kind] + suffix, 0, indices_[kind][layer], readerGridCount, created);
             grids_[kind][layer] = grid;
             // A new growing-season start and forcing threshold are not known
             // yet: -1 lets the set-up give the land use's default start and F*
@@ -263,8 +270,8 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         if (!startTimes_) continue;
         int index = 0;
         bool fresh = false;
-        Stack stack = createOrAdoptStack("MultipleStartTimes" + suffix, maxFixPoints_, 3, index, readerGridCount,
-                                         fresh);
+        Stack stack =
+            createOrAdoptStack("MultipleStartTimes" + suffix, maxFixPoints_, 3, index, readerGridCount, fresh);
         startTimeStacks_[layer] = stack;
         startTimeIndices_[layer] = index;
         if (layer == 1) startTimesIndex_ = index;
@@ -304,7 +311,8 @@ void VegetationGrids::createPeriodGridsLate() {
         // changed the land use or the phenology since.
         for (int r = haloFirst_; r <= haloLast_; ++r) {
             for (int c = 1; c <= reader_.ncols; ++c) {
-                LanduseEntry* entry = insideZoneGrid(reader_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
+                LanduseEntry* entry =
+                    insideZoneGrid(reader_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
                 if (entry)
                     startVegetationPeriod(*entry, layer, r, c, startDay_, startMonth_, startYear_);
                 else
@@ -378,8 +386,8 @@ void VegetationGrids::startVegetationPeriod(LanduseEntry& entry, int layer, int 
                                             int year) {
     auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
     if (cell(VegetationStart) <= 0)
-        cell(VegetationStart) = entry.getVegetationDayOnDate(*reader_.diagnostics, day, month, year, elevation(r, c),
-                                                             layer, r, c);
+        cell(VegetationStart) =
+            entry.getVegetationDayOnDate(*reader_.diagnostics, day, month, year, elevation(r, c), layer, r, c);
     cell(VegetationDuration) = 0.0;
     cell(VegetationStop) = -1.0;
 }
@@ -617,8 +625,8 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
             v.interceptionResistance = entry->getRsInterceptionOnDate(log, day, month, year, z, layer, r, c);
             v.roughness = entry->getZ0AtDay(log, d, z, layer, r, c);
             // Limited once for every cell of the placement.
-            limitLayerValues(v.rootDepth, v.leafAreaIndex, v.coverDegree, v.canopyResistance,
-                             v.interceptionResistance, v.roughness);
+            limitLayerValues(v.rootDepth, v.leafAreaIndex, v.coverDegree, v.canopyResistance, v.interceptionResistance,
+                             v.roughness);
             v.layer = true;
         }
         cell(RootDepth) = v.rootDepth;

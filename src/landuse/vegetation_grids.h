@@ -37,11 +37,11 @@
 #include <string>
 #include <vector>
 
-#include "landuse/landuse_day_table.h"
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
 #include "framework/grids/owned_grid.h"
 #include "framework/hydrology/root_zone_change.h"
+#include "framework/run/calendar.h"
+#include "landuse/landuse_day_table.h"
 
 class ModelObject;
 class LanduseEntry;
@@ -79,8 +79,8 @@ public:
     // adds 1 to readerGridCount. Fatal: 12 no free grid-table entry or no grid
     // "albedo"; 31 a layer cell holding no land-use position; the exit codes of
     // the land-use curves.
-    void generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth,
-                  int startYear, int& readerGridCount);
+    void generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth, int startYear,
+                  int& readerGridCount);
 
     // Every time step, with its date, the evapotranspiration model's time step
     // [min] (not used: the model's own steps set the weights of the day's mean
@@ -185,14 +185,13 @@ private:
     void phenologyOfMethod1(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d);
     void phenologyOfMethod2(LanduseEntry& entry, CellPhenology& cell, int d);
     void phenologyOfMethod3(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d);
-    void phenologyOfMethod4(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d,
-                            bool& coldDayCounted);
+    void phenologyOfMethod4(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d, bool& coldDayCounted);
     void leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
 
     ModelObject& reader_;
     LanduseEntry* landuseTable_ = nullptr;
-    int layerCount_ = 0;        // 0: no land-use layers, no grids
-    int maxFixPoints_ = 0;      // m: the largest fix-point count of the land-use entries
+    int layerCount_ = 0;    // 0: no land-use layers, no grids
+    int maxFixPoints_ = 0;  // m: the largest fix-point count of the land-use entries
     bool dynamicPhenology_ = false;
     bool startTimes_ = false;   // "MultipleStartTimes" stacks exist
     bool periodGrids_ = false;  // the vegetation-period grids exist
@@ -201,19 +200,19 @@ private:
     // Vegetation-period grids made at the first step: registered after the
     // parts' grids, so owned and released here, not among the reader's own.
     std::vector<std::unique_ptr<OwnedGrid>> lateGrids_;
-    int haloFirst_ = 0;         // rows of the grids created here
+    int haloFirst_ = 0;  // rows of the grids created here
     int haloLast_ = -1;
-    std::vector<Grid> layers_;  // land-use layer grids 1..n (element 0 unused)
-    std::vector<Grid> grids_[kLayerGridCount];    // per kind, layers 1..n
-    std::vector<int> indices_[kLayerGridCount];   // grid-table indices, layers 1..n
-    std::vector<Stack> startTimeStacks_;          // "MultipleStartTimes<i>", layers 1..n
-    std::vector<int> startTimeIndices_;           // their grid-table indices
+    std::vector<Grid> layers_;                   // land-use layer grids 1..n (element 0 unused)
+    std::vector<Grid> grids_[kLayerGridCount];   // per kind, layers 1..n
+    std::vector<int> indices_[kLayerGridCount];  // grid-table indices, layers 1..n
+    std::vector<Stack> startTimeStacks_;         // "MultipleStartTimes<i>", layers 1..n
+    std::vector<int> startTimeIndices_;          // their grid-table indices
     Grid albedo_ = nullptr;
     Grid evaporationResistance_ = nullptr;
     Grid temperature_ = nullptr;
-    Grid temperatureMean_ = nullptr;   // "TemperatureAVG"
-    Grid leafFallStart_ = nullptr;     // "StartDayOfLeaveFall"
-    Grid movingMean_ = nullptr;        // "TemperatureMOVAVG7"
+    Grid temperatureMean_ = nullptr;  // "TemperatureAVG"
+    Grid leafFallStart_ = nullptr;    // "StartDayOfLeaveFall"
+    Grid movingMean_ = nullptr;       // "TemperatureMOVAVG7"
     Stack movingMeanDays_ = nullptr;
     Grid regions_ = nullptr;           // "MPIRegions" (instance of each cell), or none
     RootZoneChanges rootZoneChanges_;  // of the last update
@@ -221,9 +220,9 @@ private:
     int temperatureMeanIndex_ = 0;
     int movingMeanIndex_ = 0;
     int startTimesIndex_ = 0;
-    int movingMeanDayCount_ = 0;  // days in the moving mean, at most 7
-    int stepsOfDay_ = 0;          // model steps in the day's mean temperature so far
-    bool progressDueToday_ = false;  // a step of the day was due for a progress line
+    int movingMeanDayCount_ = 0;              // days in the moving mean, at most 7
+    int stepsOfDay_ = 0;                      // model steps in the day's mean temperature so far
+    bool progressDueToday_ = false;           // a step of the day was due for a progress line
     std::vector<LanduseDayTable> dayTables_;  // per land-use table position: the day's curve values
     LanduseDayValues ownDayValues_;           // of a cell whose fix points are its own
 };

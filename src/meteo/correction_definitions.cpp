@@ -7,22 +7,22 @@ using A = AcceptedValues;
 }  // namespace
 
 const SectionDefinition& precipitationCorrectionSection() {
-    static const SectionDefinition section{
-        "[precipitation_correction]",
-        1,
-        {
-            {"do_it fuer ", "%d", "do it", "", A::any(), "",
-             "0 no correction, any other value corrects the gauges' under-catch"},
-            {"Grenztemperatur fuer ", "%lf", "limit temperature", "degC", A::any(), "",
-             "temperature below which precipitation is snow"},
-            {"Konstante Regen fuer ", "%lf", "rain factor", "-", A::atLeast(0.0), "", "rain: correction factor at calm"},
-            {"Anstieg Regen fuer ", "%lf", "rain increase", "s/m", A::atLeast(0.0), "",
-             "rain: increase of the factor per m/s of wind"},
-            {"Konstante Schnee fuer ", "%lf", "snow factor", "-", A::atLeast(0.0), "",
-             "snow: correction factor at calm"},
-            {"Anstieg Schnee fuer ", "%lf", "snow increase", "s/m", A::atLeast(0.0), "",
-             "snow: increase of the factor per m/s of wind"},
-        }};
+    static const SectionDefinition section{"[precipitation_correction]",
+                                           1,
+                                           {
+                                               {"do_it fuer ", "%d", "do it", "", A::any(), "",
+                                                "0 no correction, any other value corrects the gauges' under-catch"},
+                                               {"Grenztemperatur fuer ", "%lf", "limit temperature", "degC", A::any(),
+                                                "", "temperature below which precipitation is snow"},
+                                               {"Konstante Regen fuer ", "%lf", "rain factor", "-", A::atLeast(0.0), "",
+                                                "rain: correction factor at calm"},
+                                               {"Anstieg Regen fuer ", "%lf", "rain increase", "s/m", A::atLeast(0.0),
+                                                "", "rain: increase of the factor per m/s of wind"},
+                                               {"Konstante Schnee fuer ", "%lf", "snow factor", "-", A::atLeast(0.0),
+                                                "", "snow: correction factor at calm"},
+                                               {"Anstieg Schnee fuer ", "%lf", "snow increase", "s/m", A::atLeast(0.0),
+                                                "", "snow: increase of the factor per m/s of wind"},
+                                           }};
     return section;
 }
 
@@ -34,8 +34,7 @@ const SectionDefinition& radiationCorrectionSection() {
             {"methode of correction for ", "%d", "method", "", A::codes({1, 2, 3, 4}), "",
              "1 radiation with terrain shading, 2 as 1 and the temperature correction, 3 radiation without shading, "
              "4 as 3 and the temperature correction",
-             "", 17,
-             "FATAL: error in control file, section [radiation_correction]: the method of correction is ",
+             "", 17, "FATAL: error in control file, section [radiation_correction]: the method of correction is ",
              "; it must be 1 (shading), 2 (shading and temperature), 3 (no shading) or 4 (no shading, temperature)"},
             fileNameValue("name of the TKORR-Grid for", "temperature grid", "corrected temperature [degC]"),
             writeCodeValue("Writegrid EXKORR for ", "temperature code", "its write code"),
@@ -51,7 +50,8 @@ const SectionDefinition& radiationCorrectionSection() {
              "the geometry is recomputed every n steps"},
             {"number of splittings for ", "%d", "sub-intervals", "", A::atLeast(1.0), "",
              "sub-intervals per step (without one the step has no sun); at most one per minute of the time step "
-             "(exit 17)", "", 17,
+             "(exit 17)",
+             "", 17,
              "FATAL: error in control file, section [radiation_correction]: the number of sub-intervals per time "
              "step is ",
              "; it must be at least 1"},

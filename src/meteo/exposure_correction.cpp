@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "controlfile/derived_grid_files.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/text/section_rows.h"
 #include "meteo/correction_definitions.h"
@@ -51,7 +51,8 @@ void subIntervalDarkness(double s, double e, double R, double T, double& D, doub
 
 ExposureCorrection::ExposureCorrection(DiagnosticsStream* diagnostics, const HandOverSettings& settings)
     : Submodel(diagnostics, settings, "radiation_correction", true) {
-    constructOrRelease(diagnostics, [&] { construct(settings); }, [&] { releaseOwnGrids(); });
+    constructOrRelease(
+        diagnostics, [&] { construct(settings); }, [&] { releaseOwnGrids(); });
 }
 
 void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
@@ -129,8 +130,8 @@ void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParam
     }
 }
 
-void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName,
-                                         const std::string& gridName, int writeCode, int first, int last) {
+void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName,
+                                         int writeCode, int first, int last) {
     const int free = firstFreeGridIndex(gridTable);
     if (free >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left", kGridTableLimit);
@@ -262,8 +263,8 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
         double azimuth = 0.0;
         if (!sun.isNight) {
             double elevation = 0.0;
-            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, middle - dark * length / 2.0 + before,
-                                azimuth, elevation);
+            sunAzimuthElevation(day, month, siteLatitude, siteLongitude, middle - dark * length / 2.0 + before, azimuth,
+                                elevation);
             sun.elevation = elevation;
             sun.zenith = pi / 2.0 - elevation;
             cosZenith = std::cos(sun.zenith);

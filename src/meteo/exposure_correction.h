@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/model_cells.h"
+#include "framework/run/calendar.h"
 #include "framework/run/submodel.h"
 #include "meteo/exposure_correction_grids.h"
 #include "meteo/exposure_correction_parameters.h"
@@ -63,7 +63,8 @@ private:
     };
 
     // Fixed after the set-up.
-    std::unique_ptr<const ExposureCorrectionParameters> parameters_ = std::make_unique<const ExposureCorrectionParameters>();
+    std::unique_ptr<const ExposureCorrectionParameters> parameters_ =
+        std::make_unique<const ExposureCorrectionParameters>();
     ExposureCorrectionState state_;
     ExposureCorrectionGrids grids_;
     ModelCells cells_;
@@ -75,8 +76,8 @@ private:
     void readSection(OutputFiles& files, ExposureCorrectionParameters& p);
     // Allocates rows first..last (nodata outside the catchment, 0 inside)
     // and registers the grid in the next free entry (exit 12 when none).
-    void registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName,
-                         int writeCode, int first, int last);
+    void registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName, int writeCode,
+                         int first, int last);
     void releaseOwnGrid(ExposureOwnGrid& own);
     // Every own grid (the destructor's release, and a failed construction's).
     void releaseOwnGrids();

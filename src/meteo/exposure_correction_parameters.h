@@ -8,9 +8,9 @@ struct ExposureCorrectionParameters {
     // 1 shading; 2 shading and temperature; 3 no shading; 4 no shading,
     // temperature.
     int method = 0;
-    int temperatureWriteCode = 0;  // of "corr_temperature"
-    int correctionWriteCode = 0;   // of "radiation_correction"
-    int shadowWriteCode = 0;       // of "Shadow"
+    int temperatureWriteCode = 0;    // of "corr_temperature"
+    int correctionWriteCode = 0;     // of "radiation_correction"
+    int shadowWriteCode = 0;         // of "Shadow"
     double temperatureFactor = 0.0;  // Tkorr [K]
     int recomputeInterval = 1;       // N: the radiation is recomputed every N-th step [steps]
     int subIntervals = 1;            // S: sub-intervals of a step with their own sun position

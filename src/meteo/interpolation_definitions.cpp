@@ -30,35 +30,35 @@ SectionDefinition interpolationMethodLine(const std::string& section) {
 }
 
 SectionDefinition interpolationValues(const std::string& section, int firstLine) {
-    return {section,
-            firstLine,
-            {
-                fileNameValue("name of the result grid in ", "result grid", "result grid file"),
-                writeCodeValue("grid write code for result grid in ", "result code", "its write code"),
-                {"scaling factor for ", "%lf", "scaling factor", "-", A::any(), "",
-                 "factor applied to the station values"},
-                statisticValue("name of the statistic result file in ", "statistic", "statistic of the result"),
-                {"nodata value in ", "%lf", "nodata bound", "", A::described("above 0, below 2^53"), "",
-                 "station values outside [-N, N] are missing"},
-                {"idw-weight in ", "%lf", "idw weight", "-", A::atLeast(0.0), "",
-                 "power of the inverse distance (2: squared distances)"},
-                {"fraction of idw on weighted interpolation (method 3)", "%lf", "idw fraction", "1/1", A::share(), "",
-                 "share of inverse distance in method 3"},
-                {"maximum distance in ", "%lf", "maximum distance", "m", A::aboveZero(), "",
-                 "largest distance of a station that counts"},
-                {"slope of the main axis of the anisotropy ellipse in ", "%lf", "anisotropy slope", "deg",
-                 A::described("-90..90 (exit 54)"), "", "slope of the main axis of the anisotropy ellipse"},
-                {"anisotropy b/a in ", "%lf", "anisotropy ratio", "-", A::described("above 0, at most 1 (exit 54)"),
-                 "", "anisotropy ratio b/a"},
-                {"lower limit of results in ", "%lf", "lower limit", "", A::any(), "", "lower limit of the results"},
-                {"lower replacement for limit-exceeding results in ", "%lf", "lower replacement", "", A::any(), "",
-                 "value that replaces results below the lower limit"},
-                {"upper limit of results in ", "%lf", "upper limit", "", A::any(), "", "upper limit of the results"},
-                {"upper replacement for limit-exceeding results in ", "%lf", "upper replacement", "", A::any(), "",
-                 "value that replaces results above the upper limit"},
-                {"SzenUse in ", "%d", "scenarios", "", A::any(), "",
-                 "1: a scenario method and its values follow (exit 48); any other value: none"},
-            }};
+    return {
+        section,
+        firstLine,
+        {
+            fileNameValue("name of the result grid in ", "result grid", "result grid file"),
+            writeCodeValue("grid write code for result grid in ", "result code", "its write code"),
+            {"scaling factor for ", "%lf", "scaling factor", "-", A::any(), "", "factor applied to the station values"},
+            statisticValue("name of the statistic result file in ", "statistic", "statistic of the result"),
+            {"nodata value in ", "%lf", "nodata bound", "", A::described("above 0, below 2^53"), "",
+             "station values outside [-N, N] are missing"},
+            {"idw-weight in ", "%lf", "idw weight", "-", A::atLeast(0.0), "",
+             "power of the inverse distance (2: squared distances)"},
+            {"fraction of idw on weighted interpolation (method 3)", "%lf", "idw fraction", "1/1", A::share(), "",
+             "share of inverse distance in method 3"},
+            {"maximum distance in ", "%lf", "maximum distance", "m", A::aboveZero(), "",
+             "largest distance of a station that counts"},
+            {"slope of the main axis of the anisotropy ellipse in ", "%lf", "anisotropy slope", "deg",
+             A::described("-90..90 (exit 54)"), "", "slope of the main axis of the anisotropy ellipse"},
+            {"anisotropy b/a in ", "%lf", "anisotropy ratio", "-", A::described("above 0, at most 1 (exit 54)"), "",
+             "anisotropy ratio b/a"},
+            {"lower limit of results in ", "%lf", "lower limit", "", A::any(), "", "lower limit of the results"},
+            {"lower replacement for limit-exceeding results in ", "%lf", "lower replacement", "", A::any(), "",
+             "value that replaces results below the lower limit"},
+            {"upper limit of results in ", "%lf", "upper limit", "", A::any(), "", "upper limit of the results"},
+            {"upper replacement for limit-exceeding results in ", "%lf", "upper replacement", "", A::any(), "",
+             "value that replaces results above the upper limit"},
+            {"SzenUse in ", "%d", "scenarios", "", A::any(), "",
+             "1: a scenario method and its values follow (exit 48); any other value: none"},
+        }};
 }
 
 const SectionDefinition& stationLineValues() {
@@ -80,10 +80,12 @@ const SectionDefinition& gifMappingValues() {
         "method 9: f1 x1 threshold f2 x2",
         0,
         {
-            methodValue("%lf", "f1", "", A::aboveZero(), "", "factor of the pixel values up to the threshold: f1 exp(x1 v)"),
+            methodValue("%lf", "f1", "", A::aboveZero(), "",
+                        "factor of the pixel values up to the threshold: f1 exp(x1 v)"),
             methodValue("%lf", "x1", "", A::any(), "", "exponent factor of the pixel values up to the threshold"),
             methodValue("%d", "threshold", "", A::any(), "", "largest pixel value of the first mapping"),
-            methodValue("%lf", "f2", "", A::aboveZero(), "", "factor of the pixel values above it, up to 250: f2 exp(x2 v)"),
+            methodValue("%lf", "f2", "", A::aboveZero(), "",
+                        "factor of the pixel values above it, up to 250: f2 exp(x2 v)"),
             methodValue("%lf", "x2", "", A::any(), "", "exponent factor of the pixel values above the threshold"),
         }};
     return section;

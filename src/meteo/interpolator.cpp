@@ -35,9 +35,9 @@ void Interpolator::setBlockBytes(int bytes) { blockBudgetBytes = std::max(1, byt
 
 int Interpolator::blockBytes() { return blockBudgetBytes; }
 
-Interpolator::Interpolator(DiagnosticsStream* diagnostics, const std::string& name,
-                           const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
-                           StatisticFileRecord* statisticRecords, int statisticRecordCount)
+Interpolator::Interpolator(DiagnosticsStream* diagnostics, const std::string& name, const std::string& controlFileName,
+                           int ownIndex, const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
+                           int statisticRecordCount)
     : ModelObject(diagnostics, controlFileName, settings),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
@@ -107,7 +107,8 @@ void Interpolator::setUpScenarioGrid() {
     grids_.scenarioGridName = "scenariogrid_" + moduleName;
     grids_.scenarioGridIndex = 0;
     if (start_.month < 1 || start_.month > 12) {
-        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: no scenario grid for the start month ", start_.month, " in ", moduleName);
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: no scenario grid for the start month ",
+                      start_.month, " in ", moduleName);
     }
     loadScenarioGrid(start_.month);
 }
@@ -191,71 +192,73 @@ void Interpolator::buildDescription() {
     const int columns = p.additionalColumns[0];
     const double distance = std::floor(1000.0 * p.idwWeight) == 2000.0 ? std::sqrt(p.maxDistance) : p.maxDistance;
     switch (p.method) {
-    case 1:
-        descriptionText_ = formatted(
-            "%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = %8.0f, control file %s, "
-            "additional columns: %d",
-            name, first, zones, p.idwWeight, distance, control, columns);
-        break;
-    case 2:
-        descriptionText_ = formatted("%s interpolated with regression from ", name);
-        descriptionText_ = formatted("%s %s,", descriptionText_.c_str(), p.regressionFileNames[1].c_str());
-        descriptionText_ = formatted("%s zones from %s, control file: %s", descriptionText_.c_str(), zones, control);
-        break;
-    case 3:
-        descriptionText_ = formatted(
-            "%s interpolated with idw+regression from %s, zones from %s,weighting = %4.1f, fraction distance: = "
-            "%4.1f max distance = %8.0f, control file %s, additional columns: %d",
-            name, first, zones, p.idwWeight, p.idwFraction, distance, control, columns);
-        break;
-    case 4:
-        descriptionText_ = formatted(
-            "%s interpolated with Thiessen from %s, zones from %s, control file %s, additional columns: %d", name,
-            first, zones, control, columns);
-        break;
-    case 5:
-        descriptionText_ = formatted(
-            "%s interpolated with bilinear interpolation from %s, zones from %s, control file %s, additional "
-            "columns: %d",
-            name, first, zones, control, columns);
-        break;
-    case 6:
-    case 8:
-        // Gradients and residuals, each from its own station file.
-        descriptionText_ = formatted(
-            "%s interpolated with %s of gradients (%s, add. col.: %d) and residuals (%s, add. col.: %d), linearly "
-            "combined, zones from %s, control file %s",
-            name, p.method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first, columns, second,
-            p.additionalColumns[1], zones, control);
-        break;
-    case 7:
-        descriptionText_ = formatted(
-            "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
-            name, first, columns, zones, control);
-        break;
-    case 9:
-        descriptionText_ = formatted(
-            "%s read in from grids containing already interpolated data (%s, add. col.: %d) zones from %s, control "
-            "file %s",
-            name, first, columns, zones, control);
-        break;
-    case 10:
-        descriptionText_ = formatted(
-            "%s interpolated with elevation dependent regression for values taken from %s, control file %s", name,
-            first, control);
-        break;
-    case 11:
-        descriptionText_ = formatted(
-            "%s interpolated with elevation dependent regression + idw, all values taken from %s, control file %s",
-            name, first, control);
-        break;
-    case 12:
-        descriptionText_ = formatted(
-            "%s interpolated with Thiessen plus elevation lapserate, all values taken from %s, control file %s", name,
-            first, control);
-        break;
-    default:  // the section admits methods 1..12 only
-        break;
+        case 1:
+            descriptionText_ = formatted(
+                "%s interpolated with idw from %s, zones from %s, weighting = %4.1f,  maxentf = %8.0f, control file "
+                "%s, "
+                "additional columns: %d",
+                name, first, zones, p.idwWeight, distance, control, columns);
+            break;
+        case 2:
+            descriptionText_ = formatted("%s interpolated with regression from ", name);
+            descriptionText_ = formatted("%s %s,", descriptionText_.c_str(), p.regressionFileNames[1].c_str());
+            descriptionText_ =
+                formatted("%s zones from %s, control file: %s", descriptionText_.c_str(), zones, control);
+            break;
+        case 3:
+            descriptionText_ = formatted(
+                "%s interpolated with idw+regression from %s, zones from %s,weighting = %4.1f, fraction distance: = "
+                "%4.1f max distance = %8.0f, control file %s, additional columns: %d",
+                name, first, zones, p.idwWeight, p.idwFraction, distance, control, columns);
+            break;
+        case 4:
+            descriptionText_ = formatted(
+                "%s interpolated with Thiessen from %s, zones from %s, control file %s, additional columns: %d", name,
+                first, zones, control, columns);
+            break;
+        case 5:
+            descriptionText_ = formatted(
+                "%s interpolated with bilinear interpolation from %s, zones from %s, control file %s, additional "
+                "columns: %d",
+                name, first, zones, control, columns);
+            break;
+        case 6:
+        case 8:
+            // Gradients and residuals, each from its own station file.
+            descriptionText_ = formatted(
+                "%s interpolated with %s of gradients (%s, add. col.: %d) and residuals (%s, add. col.: %d), linearly "
+                "combined, zones from %s, control file %s",
+                name, p.method == 6 ? "bilinear interpolation" : "bicubic spline interpolation", first, columns, second,
+                p.additionalColumns[1], zones, control);
+            break;
+        case 7:
+            descriptionText_ = formatted(
+                "%s interpolated with bicubic spline interpolation (%s, add. col.: %d), zones from %s, control file %s",
+                name, first, columns, zones, control);
+            break;
+        case 9:
+            descriptionText_ = formatted(
+                "%s read in from grids containing already interpolated data (%s, add. col.: %d) zones from %s, control "
+                "file %s",
+                name, first, columns, zones, control);
+            break;
+        case 10:
+            descriptionText_ = formatted(
+                "%s interpolated with elevation dependent regression for values taken from %s, control file %s", name,
+                first, control);
+            break;
+        case 11:
+            descriptionText_ = formatted(
+                "%s interpolated with elevation dependent regression + idw, all values taken from %s, control file %s",
+                name, first, control);
+            break;
+        case 12:
+            descriptionText_ = formatted(
+                "%s interpolated with Thiessen plus elevation lapserate, all values taken from %s, control file %s",
+                name, first, control);
+            break;
+        default:  // the section admits methods 1..12 only
+            break;
     }
 }
 
@@ -263,13 +266,14 @@ void Interpolator::createStatistic() {
     // The statistic sums every step into the zone records it is given: it
     // works on a copy, so that the zone areas of the run's table stay as the
     // zones were ranked for the parts that read them.
-    if (zoneTables.zoneTable) statisticZones_.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
+    if (zoneTables.zoneTable)
+        statisticZones_.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
     statisticZoneTable_ = zoneTables.zoneTable ? statisticZones_.data() : nullptr;
     // The statistic puts the output directory in front of a relative name.
     std::string fileName = parameters_->statisticFile;
-    statistic_ =
-        new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, statisticZoneTable_, zoneTables.zoneCount,
-                          parameters_->statisticCode, 3, fileName, output.DefaultOutputDirectory, output.listCount, output.list);
+    statistic_ = new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, statisticZoneTable_,
+                                   zoneTables.zoneCount, parameters_->statisticCode, 3, fileName,
+                                   output.DefaultOutputDirectory, output.listCount, output.list);
     statistic_->writeHeader(descriptionText_, "", statisticRecords_, statisticRecordCount_);
 }
 
@@ -369,7 +373,7 @@ void Interpolator::writeResultGrid() {
 }
 
 void Interpolator::getRegressionCoefficients(int file, double& bandLow, double& bandHigh, double intercepts[4],
-                                              double slopes[4]) const {
+                                             double slopes[4]) const {
     const bool available = parameters_->hasRegression() && (file == 0 || file == 1);
     const double marker = missingMarker();
     bandLow = available ? state_.regression[file].bandLow : marker;

@@ -61,10 +61,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
-#include "framework/run/hand_over_settings.h"
 #include "framework/grids/model_cells.h"
+#include "framework/run/calendar.h"
+#include "framework/run/hand_over_settings.h"
 #include "framework/run/model_object.h"
 #include "meteo/interpolation_kernels.h"
 #include "meteo/interpolator_grids.h"
@@ -95,7 +95,7 @@ public:
     static constexpr int kStationBlockBytes = 2097152;
     // Nodata bounds N from here on cannot keep -N-1 apart from -N.
     static constexpr double kLargestNodataBound = 9007199254740992.0;  // 2^53
-    static constexpr int kRegressionRowBytes = 112;     // 4 int32 + 12 doubles
+    static constexpr int kRegressionRowBytes = 112;                    // 4 int32 + 12 doubles
 
     // Byte budget of one block of rows of a station or regression file,
     // kStationBlockBytes by default; a block holds at least one row. A test
@@ -109,9 +109,9 @@ public:
     // creates the zone statistic and opens the input at the model start
     // date. A failure is thrown: the exit code (103 for a failure without a
     // code), after what was built so far is freed.
-    Interpolator(DiagnosticsStream* diagnostics, const std::string& name,
-                  const std::string& controlFileName, int ownIndex, const HandOverSettings& settings,
-                  StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    Interpolator(DiagnosticsStream* diagnostics, const std::string& name, const std::string& controlFileName,
+                 int ownIndex, const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
+                 int statisticRecordCount);
     // Frees and unregisters the grids the interpolator registered, writes
     // the pending statistic rows and frees the method data.
     ~Interpolator() override;
@@ -260,11 +260,11 @@ private:
     InterpolatorGrids grids_;
     InterpolatorMesh mesh_;
     ZoneStatistic* statistic_ = nullptr;
-    std::string descriptionText_;                                    // method description, header of the statistic
-    LineReader inputList_;                                           // method 9: open from the first advance on
-    int noStationWarning_ = 0;                                       // 1: a cell without a station in reach is reported
-    StepDate start_;                                                 // model start
-    ModelCells cells_;  // the cells this instance computes, built at set-up
+    std::string descriptionText_;  // method description, header of the statistic
+    LineReader inputList_;         // method 9: open from the first advance on
+    int noStationWarning_ = 0;     // 1: a cell without a station in reach is reported
+    StepDate start_;               // model start
+    ModelCells cells_;             // the cells this instance computes, built at set-up
     // The valid stations of file 0 in a step of inverse distance weighting,
     // in station order: x and y (rotated with anisotropy) and values.
     std::vector<double> idwX_, idwY_, idwValues_;
@@ -277,9 +277,9 @@ private:
         StepDate date;
         long long step = 0;  // [h]; 0 before the second row
     };
-    RowTrack lastRow_[2];         // per station file (0: also the input list)
+    RowTrack lastRow_[2];            // per station file (0: also the input list)
     long long dataStepMinutes_ = 0;  // see dataStepMinutes
-    RowTrack lastRegression_[2];  // per regression file
+    RowTrack lastRegression_[2];     // per regression file
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
     bool keptPreviousGrid_ = false;  // the step had no valid input: the grid is the previous one
@@ -341,8 +341,7 @@ private:
     void announceEndOfInput(const std::string& fileName, const std::string& reason);
     // Why the next row of `block` is none ("end of file", "end marker in
     // line n"), refilling the block when it is used up; empty when a row follows.
-    std::string blockEndReason(MeteoRowBlock& block, const char* lineWord, void (Interpolator::*refill)(int),
-                               int file);
+    std::string blockEndReason(MeteoRowBlock& block, const char* lineWord, void (Interpolator::*refill)(int), int file);
     std::string inputListEndReason();
     const MeteoRowBlock::Row* nextBlockRow(MeteoRowBlock& block, const std::string& fileName, const char* lineWord,
                                            void (Interpolator::*refill)(int), int file, RowTrack& last);

@@ -41,9 +41,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/calendar.h"
 #include "framework/run/run_files.h"
 #include "framework/text/value_range.h"
 #include "meteo/interpolator.h"
@@ -58,8 +58,7 @@ constexpr int kRegressionCoefficients = 11;
 
 std::int32_t littleEndianInt32(const unsigned char* bytes) {
     const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                static_cast<std::uint32_t>(bytes[3]) << 24;
+                                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     std::int32_t result;
     std::memcpy(&result, &value, sizeof result);
     return result;
@@ -112,8 +111,8 @@ void MeteoRowBlock::allocate(int rowsPerBlock, int valuesPerRow) {
 
 // ---- Rows ---------------------------------------------------------------
 
-bool Interpolator::parseRowDate(const std::string& fileName, const std::string& line, int lineNumber,
-                                 int yearLimit, MeteoRowBlock::Row& row, TextFields& fields) {
+bool Interpolator::parseRowDate(const std::string& fileName, const std::string& line, int lineNumber, int yearLimit,
+                                MeteoRowBlock::Row& row, TextFields& fields) {
     fields.split(line);
     if (fields.count() == 0) return false;
     row = MeteoRowBlock::Row();
@@ -130,7 +129,7 @@ bool Interpolator::parseRowDate(const std::string& fileName, const std::string& 
 }
 
 void Interpolator::requireCalendarDate(const std::string& fileName, const MeteoRowBlock::Row& row,
-                                        const char* lineWord) {
+                                       const char* lineWord) {
     if (isCalendarDate(row.date())) return;
     endProgressEntry();
     failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", fileName, ", ", lineWord,
@@ -176,8 +175,7 @@ void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const
     for (int i = 1; i <= state_.stations[file].count; ++i) current[static_cast<std::size_t>(i)] = values[i];
     if (row.badFields > 0)
         writeEntry(diagnostics, "WARNING: file ", parameters_->stationFileNames[file], ", line ", row.line, ": ",
-                   row.badFields, " of ", state_.stations[file].count,
-                   " station values not numbers, taken as missing");
+                   row.badFields, " of ", state_.stations[file].count, " station values not numbers, taken as missing");
     updateAllValuesEqual(file);
 }
 
@@ -208,8 +206,7 @@ void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBloc
             if (date <= last.date || hours <= 0)
                 *diagnostics << " (not later)";
             else
-                *diagnostics << " by the time step of the data (" << last.step << " h; a gap of " << hours
-                             << " h)";
+                *diagnostics << " by the time step of the data (" << last.step << " h; a gap of " << hours << " h)";
             failWithEntry(diagnostics, exit_code::kDataDate);
         }
         if (last.step == 0) last.step = hours;
@@ -227,8 +224,8 @@ void Interpolator::trackStartRow(RowTrack& track) const {
 // when it is used up, checked to come after the row before; none when the
 // input ends here (end of file or end marker).
 const MeteoRowBlock::Row* Interpolator::nextBlockRow(MeteoRowBlock& block, const std::string& fileName,
-                                                      const char* lineWord, void (Interpolator::*refill)(int),
-                                                      int file, RowTrack& last) {
+                                                     const char* lineWord, void (Interpolator::*refill)(int), int file,
+                                                     RowTrack& last) {
     if (block.position > block.count) {
         (this->*refill)(file);
         if (block.count == 0) {
@@ -284,8 +281,8 @@ void Interpolator::announceEndOfInput(const std::string& fileName, const std::st
                period.end.year, " ", period.end.hour, " h; the run ends with this step");
 }
 
-std::string Interpolator::blockEndReason(MeteoRowBlock& block, const char* lineWord,
-                                          void (Interpolator::*refill)(int), int file) {
+std::string Interpolator::blockEndReason(MeteoRowBlock& block, const char* lineWord, void (Interpolator::*refill)(int),
+                                         int file) {
     // Refilling now is what the next advance would do first anyway.
     if (block.position > block.count) {
         (this->*refill)(file);
@@ -384,7 +381,7 @@ bool Interpolator::isStartRow(const MeteoRowBlock::Row& row) {
 // the file (or its data, at an end marker) ends first. A progress dot marks
 // every first day of a month passed on the way.
 bool Interpolator::searchStartRow(LineReader& reader, const std::string& fileName, int yearLimit,
-                                   MeteoRowBlock::Row& row, TextFields& fields, std::streamoff& rowOffset) {
+                                  MeteoRowBlock::Row& row, TextFields& fields, std::streamoff& rowOffset) {
     std::string line;
     for (;;) {
         rowOffset = reader.offset();
@@ -469,8 +466,8 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
     const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
     endProgressEntry();
     if (!found) {
-        failWithEntry(diagnostics, exit_code::kStationFileEnd, "FATAL: \nfile ", fileName, " dosnt contain date ", start_.day, ".", start_.month, ".",
-                   start_.year, ", hour ", start_.hour, "(feof)!");
+        failWithEntry(diagnostics, exit_code::kStationFileEnd, "FATAL: \nfile ", fileName, " dosnt contain date ",
+                      start_.day, ".", start_.month, ".", start_.year, ", hour ", start_.hour, "(feof)!");
     }
     trackStartRow(lastRow_[file]);
     state_.stationInput[file].startOffset = rowOffset;
@@ -623,7 +620,7 @@ void Interpolator::parseRegressionText(const TextFields& fields, double* coeffic
 // Reads the record `recordNumber` (from 1) at the position of `in`; false at
 // the end of the file. An incomplete last record is ignored with a WARNING.
 bool Interpolator::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& row, double* coefficients,
-                                         int recordNumber, const std::string& fileName) {
+                                        int recordNumber, const std::string& fileName) {
     unsigned char bytes[kRegressionRecordBytes];
     in.read(reinterpret_cast<char*>(bytes), kRegressionRecordBytes);
     const std::streamsize got = in.gcount();
@@ -734,8 +731,8 @@ void Interpolator::findStartInRegressionFile(int file) {
     }
     endProgressEntry();
     if (!found) {
-        failWithEntry(diagnostics, exit_code::kStationFileEnd, "FATAL: \nEOF reached: ", fileName, ", date ", start_.day, ".", start_.month, ".",
-                   start_.year, ", ", start_.hour, ". h not found!");
+        failWithEntry(diagnostics, exit_code::kStationFileEnd, "FATAL: \nEOF reached: ", fileName, ", date ",
+                      start_.day, ".", start_.month, ".", start_.year, ", ", start_.hour, ". h not found!");
     }
     takeRegressionRow(file, row, coefficients);
     state_.stations[file].allValuesEqual = 0;
@@ -810,9 +807,10 @@ void Interpolator::advanceStep() {
                 if (state_.rowDate[file] == state_.rowDate[0]) continue;
                 writeEntry(diagnostics, "FATAL: error reading date from stationfiles:");
                 for (int i = 0; i < parameters_->stationFileCount; ++i)
-                    failWithEntry(diagnostics, exit_code::kStationFilesDisagree, "file ", parameters_->stationFileNames[i],
-                               ": YYYY=", state_.rowDate[i].year, ", MM=", state_.rowDate[i].month,
-                               ", DD=", state_.rowDate[i].day, ", HH=", state_.rowDate[i].hour);
+                    failWithEntry(diagnostics, exit_code::kStationFilesDisagree, "file ",
+                                  parameters_->stationFileNames[i], ": YYYY=", state_.rowDate[i].year,
+                                  ", MM=", state_.rowDate[i].month, ", DD=", state_.rowDate[i].day,
+                                  ", HH=", state_.rowDate[i].hour);
                 writeEntry(diagnostics);
             }
             // Method 3 takes the date from the regression row and compares.

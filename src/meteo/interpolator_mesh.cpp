@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
 #include "meteo/interpolator.h"
 
 namespace {
@@ -57,8 +57,7 @@ std::vector<int> nearestNeighbours(const std::vector<double>& x, const std::vect
         // Every other station chose this one (the second of two stations, the
         // centre of a star): it takes the nearest of them, so that it still
         // has a direction.
-        if (candidate != kNoNeighbour &&
-            (!stored || (distance[at] > 0.0 && distance[at] > 1.01 * candidateDistance))) {
+        if (candidate != kNoNeighbour && (!stored || (distance[at] > 0.0 && distance[at] > 1.01 * candidateDistance))) {
             neighbour[at] = candidate;
             distance[at] = candidateDistance;
         }

@@ -76,13 +76,13 @@ using FitWarner = std::function<void(int kind, const std::string& text)>;
 
 // The settings of the fit and the stations of the step (index 1..n).
 struct RegressionInput {
-    double hL = 0.0, hU = 0.0;      // lower and upper inversion height [m]
-    double tolerance = 0.0;         // of the band limit around the inversion heights [m]
-    double clusterRange = 0.0;      // a group spanning less is one mean point [m]
-    int overlap = 0;                // the nearest stations across h_L join both groups
-    double lapseRate = 0.0;         // above the upper band limit (-9999: none)
-    double nodataBound = 0.0;       // values at or below -N are missing
-    double missing = 0.0;           // what an undefined coefficient holds
+    double hL = 0.0, hU = 0.0;  // lower and upper inversion height [m]
+    double tolerance = 0.0;     // of the band limit around the inversion heights [m]
+    double clusterRange = 0.0;  // a group spanning less is one mean point [m]
+    int overlap = 0;            // the nearest stations across h_L join both groups
+    double lapseRate = 0.0;     // above the upper band limit (-9999: none)
+    double nodataBound = 0.0;   // values at or below -N are missing
+    double missing = 0.0;       // what an undefined coefficient holds
     int n = 0;
     const std::vector<double>* value = nullptr;
     const std::vector<double>* elevation = nullptr;
@@ -190,7 +190,8 @@ void fitGroupLines(const RegressionInput& in, const FitWarner& warn, const Group
         } else {
             warn(kPointAtInversion, "the single " + side +
                                         " station lies at the lower inversion height; its line takes the slope "
-                                        "of the " + otherSide + " line");
+                                        "of the " +
+                                        otherSide + " line");
             b[s] = b[o];
             a[s] = single.v - b[s] * single.z;
         }
@@ -238,8 +239,9 @@ bool shapeBands(const RegressionInput& in, const FitWarner& warn, RegressionCoef
         a[2] = (b[1] - b[2]) * bandLow + a[1];
     } else {
         if (bandLow > 0.0)
-            warn(kEqualInversions, "the lower and the upper inversion height are equal; the middle band takes the "
-                                   "lower line");
+            warn(kEqualInversions,
+                 "the lower and the upper inversion height are equal; the middle band takes the "
+                 "lower line");
         a[2] = a[1];
         b[2] = b[1];
         if (!(bandLow > 0.0)) b[1] = 0.0;  // constant below 0 m
@@ -278,9 +280,7 @@ void fitResidualPlane(const RegressionInput& in, const FitWarner& warn, Regressi
     double sumR = 0.0, xx = 0.0, yy = 0.0, xy = 0.0, xr = 0.0, yr = 0.0;
     for (std::size_t i : used) {
         const double z = elevation[i];
-        const double band = z < fit.bandLow    ? a[1] + b[1] * z
-                            : z > fit.bandHigh ? a[3] + b[3] * z
-                                               : a[2] + b[2] * z;
+        const double band = z < fit.bandLow ? a[1] + b[1] * z : z > fit.bandHigh ? a[3] + b[3] * z : a[2] + b[2] * z;
         const double r = value[i] - band + a[1];
         const double dx = x[i] - meanX, dy = y[i] - meanY;
         sumR += r;

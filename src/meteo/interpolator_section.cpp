@@ -24,9 +24,9 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_reader.h"
+#include "framework/output/zone_statistic.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
-#include "framework/output/zone_statistic.h"
 #include "meteo/interpolation_definitions.h"
 #include "meteo/interpolator.h"
 #include "meteo/text_fields.h"
@@ -109,7 +109,9 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
     const int lineNumber = 2 + p.stationFileCount;
     if (p.method == 9) {
         readLine(cursor.stream, line);
-        const int count = scanLine(line, "%lf%lf%d%lf%lf", {&rasterInput.gifF1, &rasterInput.gifX1, &rasterInput.gifThreshold, &rasterInput.gifF2, &rasterInput.gifX2});
+        const int count = scanLine(line, "%lf%lf%d%lf%lf",
+                                   {&rasterInput.gifF1, &rasterInput.gifX1, &rasterInput.gifThreshold,
+                                    &rasterInput.gifF2, &rasterInput.gifX2});
         if (count != 5) {
             failWithEntry(diagnostics, exit_code::kStationFileOpen,
                           "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
@@ -117,7 +119,9 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
                           moduleName, unreadMethodValue(line, gifMappingValues(), count));
         }
         checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
-                          {rasterInput.gifF1, rasterInput.gifX1, static_cast<double>(rasterInput.gifThreshold), rasterInput.gifF2, rasterInput.gifX2}, 5);
+                          {rasterInput.gifF1, rasterInput.gifX1, static_cast<double>(rasterInput.gifThreshold),
+                           rasterInput.gifF2, rasterInput.gifX2},
+                          5);
     } else if (p.method == 10 || p.method == 11) {
         readLine(cursor.stream, line);
         const int count =
@@ -179,8 +183,8 @@ void Interpolator::readScenarios(InterpolatorParameters& p) {
     if (p.SzenNum < 0) cursor.keyNotFound("SzenNum in ", moduleName);
     // Every scenario point takes a line: a count beyond them is no table.
     if (const long long lines = linesLeft(cursor.stream); p.SzenNum > lines) {
-        failWithEntry(diagnostics, exit_code::kScenarioTable, "FATAL: error! ", p.SzenNum, " scenario-data rows announced in ", moduleName,
-                   ", but only ", lines, " lines follow");
+        failWithEntry(diagnostics, exit_code::kScenarioTable, "FATAL: error! ", p.SzenNum,
+                      " scenario-data rows announced in ", moduleName, ", but only ", lines, " lines follow");
     }
     p.scenarioPoints.assign(static_cast<std::size_t>(p.SzenNum) + 1, std::vector<double>(15, 0.0));
     state_.scenarioDayValues.assign(static_cast<std::size_t>(p.SzenNum) + 1, 0.0);

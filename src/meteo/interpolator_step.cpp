@@ -15,11 +15,11 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/grids/catchment_cells.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "meteo/interpolation_kernels.h"
 #include "meteo/interpolator.h"
 
@@ -77,9 +77,10 @@ void Interpolator::requireValuesForModel() {
     // only goes to the output files may keep its gaps.
     if (!gridTable || grids_.ownIndex <= 0 || !gridTable[grids_.ownIndex].readByName) return;
     if (keptPreviousGrid_ && !gridComputed_) {
-        failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: no valid input data for ", moduleName, " at ", currentDate.day, ".",
-                   currentDate.month, ".", currentDate.year, " ", currentDate.hour, ". h in ", inputFileNames(),
-                   ": there is no grid of a previous step to keep, and the model reads ", moduleName);
+        failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: no valid input data for ", moduleName,
+                      " at ", currentDate.day, ".", currentDate.month, ".", currentDate.year, " ", currentDate.hour,
+                      ". h in ", inputFileNames(),
+                      ": there is no grid of a previous step to keep, and the model reads ", moduleName);
     }
     int missingCells = 0;
     int firstRowMissing = 0, firstColumnMissing = 0;
@@ -94,25 +95,26 @@ void Interpolator::requireValuesForModel() {
         }
     }
     if (missingCells == 0) return;
-    failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: ", moduleName, " has no value (nodata) at ", missingCells, " catchment cells at ",
-               currentDate.day, ".", currentDate.month, ".", currentDate.year, " ", currentDate.hour,
-               ". h, the first in row ", firstRowMissing, ", column ", firstColumnMissing,
-               " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
-               ", y=", grids_.coordYGrid[firstRowMissing][firstColumnMissing], "), and the model reads ", moduleName,
-               " there (no station within the maximum distance, a cell outside the area the method covers, or a "
-               "hole in the input grid)");
+    failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: ", moduleName, " has no value (nodata) at ",
+                  missingCells, " catchment cells at ", currentDate.day, ".", currentDate.month, ".", currentDate.year,
+                  " ", currentDate.hour, ". h, the first in row ", firstRowMissing, ", column ", firstColumnMissing,
+                  " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
+                  ", y=", grids_.coordYGrid[firstRowMissing][firstColumnMissing], "), and the model reads ", moduleName,
+                  " there (no station within the maximum distance, a cell outside the area the method covers, or a "
+                  "hole in the input grid)");
 }
 
 void Interpolator::checkStepDate(StepDate date) {
     if (date.hour == currentDate.hour && date.day == currentDate.day && date.month == currentDate.month &&
         date.year == currentDate.year)
         return;
-    failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: -----------------------------------------------------------------------------\n",
-               "error in date columns of ", moduleName,
-               "\n\nfirst Meteo data set (this is the set from which data is get:\n", date.day, ".", date.month, ".",
-               date.year, " ", date.hour, ". h\n\nbut in ", moduleName, ":\n", currentDate.day, ".", currentDate.month,
-               ".", currentDate.year, " ", currentDate.hour,
-               ". h\n\n-----------------------------------------------------------------------------\n");
+    failWithEntry(diagnostics, exit_code::kDataDate,
+                  "FATAL: -----------------------------------------------------------------------------\n",
+                  "error in date columns of ", moduleName,
+                  "\n\nfirst Meteo data set (this is the set from which data is get:\n", date.day, ".", date.month, ".",
+                  date.year, " ", date.hour, ". h\n\nbut in ", moduleName, ":\n", currentDate.day, ".",
+                  currentDate.month, ".", currentDate.year, " ", currentDate.hour,
+                  ". h\n\n-----------------------------------------------------------------------------\n");
 }
 
 void Interpolator::writeProgressLine(StepDate date) {
@@ -612,7 +614,7 @@ double Interpolator::findNearestStationValue(int file, double x, double y, doubl
 }
 
 double Interpolator::computeThiessenLapseRate(double x, double y, double z, double lapse, double inversionHeight,
-                                               double upperLapse) {
+                                              double upperLapse) {
     const LapseRates rates{lapse, inversionHeight, upperLapse, parameters_->precipitationMode != 0};
     return ::nearestStationWithLapseRates(stationPoints(0, false), rates, x, y, z);
 }

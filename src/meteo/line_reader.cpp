@@ -1,7 +1,8 @@
 #include "meteo/line_reader.h"
-#include "framework/run/run_files.h"
 
 #include <istream>
+
+#include "framework/run/run_files.h"
 
 bool LineReader::open(const std::string& name, std::streamoff offset, int lineNumber) {
     if (in_.is_open()) in_.close();

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/text/section_rows.h"
 #include "meteo/correction_definitions.h"
@@ -20,8 +20,9 @@ const int kBandSamples = 11;
 }  // namespace
 
 PrecipitationCorrection::PrecipitationCorrection(DiagnosticsStream* diagnostics,
-                               const std::vector<Interpolator*>& interpolators,
-                               const std::vector<std::string>& names, const HandOverSettings& settings)
+                                                 const std::vector<Interpolator*>& interpolators,
+                                                 const std::vector<std::string>& names,
+                                                 const HandOverSettings& settings)
     : ModelObject(diagnostics, settings.internFileName, settings), interpolators_(interpolators) {
     throwFailureCode(diagnostics, [&] {
         takeHandOver(settings);
@@ -168,7 +169,8 @@ void PrecipitationCorrection::correctGauges(std::vector<double>& work) {
     precipitation.replaceStationValues(0, values);
 }
 
-void PrecipitationCorrection::refitBand(double low, double high, double& a, double& b, std::vector<double>& work) const {
+void PrecipitationCorrection::refitBand(double low, double high, double& a, double& b,
+                                        std::vector<double>& work) const {
     if (high < low) return;  // the band lies outside the catchment
     double sz = 0.0, sy = 0.0, szz = 0.0, szy = 0.0;
     for (int i = 0; i < kBandSamples; ++i) {

@@ -43,7 +43,7 @@ public:
     // element may be none). A failure is thrown: the exit code (103 for a
     // failure without a code).
     PrecipitationCorrection(DiagnosticsStream* diagnostics, const std::vector<Interpolator*>& interpolators,
-                   const std::vector<std::string>& names, const HandOverSettings& settings);
+                            const std::vector<std::string>& names, const HandOverSettings& settings);
     ~PrecipitationCorrection() override;
 
     virtual void correctStationValues();

@@ -6,8 +6,8 @@
 #define KORVO_METEO_PRECIPITATION_CORRECTION_PARAMETERS_H
 
 struct PrecipitationCorrectionParameters {
-    int doIt = 1;                   // 0: no correction
-    double limitTemperature = 0.0;  // T0 [degC]
+    int doIt = 1;                                   // 0: no correction
+    double limitTemperature = 0.0;                  // T0 [degC]
     double rainSlope = 0.0, snowSlope = 0.0;        // [1/(m/s)]
     double rainConstant = 0.0, snowConstant = 0.0;  // factor at calm [-]
 

@@ -6,7 +6,8 @@
 #include "framework/run/model_object_part.h"
 #include "meteo/precipitation_correction.h"
 
-class PrecipitationCorrectionModelPart final : public ModelObjectPart<PrecipitationCorrectionPart, PrecipitationCorrection> {
+class PrecipitationCorrectionModelPart final
+    : public ModelObjectPart<PrecipitationCorrectionPart, PrecipitationCorrection> {
 public:
     using ModelObjectPart::ModelObjectPart;
 

@@ -9,7 +9,7 @@
 
 struct PrecipitationCorrectionState {
     std::vector<double> temperatureAtGauges, windAtGauges;  // 1..gaugeCount
-    double maxElevation = 0.0;                               // [m], set by setMaxElevation
+    double maxElevation = 0.0;                              // [m], set by setMaxElevation
 };
 
 #endif

@@ -8,8 +8,8 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/text/stream_scan.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/text/stream_scan.h"
 #include "meteo/interpolation_definitions.h"
 
 namespace {
@@ -52,13 +52,14 @@ void RegionalSuperposition::readEntities() {
     for (int i = 1; i <= entityCount_; ++i) {
         std::string block;
         if (!readEntryLine(cursor.stream, block)) {
-            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section ", kSection, ": ", entityCount_,
-                       " entities announced by \"NumberOfEntities\", but the section ends after ", i - 1);
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section ", kSection,
+                          ": ", entityCount_,
+                          " entities announced by \"NumberOfEntities\", but the section ends after ", i - 1);
         }
         block += "\n";
         if (!completeBlock(cursor.stream, block)) {
-            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section ", kSection, ": the block of entity ", i,
-                       " has no closing \"}\":\n", block);
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section ", kSection,
+                          ": the block of entity ", i, " has no closing \"}\":\n", block);
         }
         blocks.push_back(block);
     }
@@ -229,9 +230,8 @@ void SuperpositionEntity::createOutput() {
                       "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
     }
     Grid grid = o.catchmentMatrix(o.firstRow, o.lastRow);
-    forEachHeldCell(grid, o.firstRow, o.lastRow, o.ncols, [&](int r, int c) {
-        grid[r][c] = o.zoneGrid && o.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0;
-    });
+    forEachHeldCell(grid, o.firstRow, o.lastRow, o.ncols,
+                    [&](int r, int c) { grid[r][c] = o.zoneGrid && o.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0; });
     try {
         o.registerGrid(index, outputGridFile_, grid, nullptr, 0, name_, writeCode_, o.firstRow, o.lastRow);
     } catch (...) {
@@ -242,12 +242,12 @@ void SuperpositionEntity::createOutput() {
     outputIndex_ = index;
 
     // The statistic sums into its own copy of the zone table.
-    if (o.zoneTables.zoneTable) zoneRecords_.assign(o.zoneTables.zoneTable, o.zoneTables.zoneTable + o.zoneTables.zoneCount + 1);
+    if (o.zoneTables.zoneTable)
+        zoneRecords_.assign(o.zoneTables.zoneTable, o.zoneTables.zoneTable + o.zoneTables.zoneCount + 1);
     zoneTable_ = zoneRecords_.empty() ? nullptr : zoneRecords_.data();
-    statistic_ = new ZoneStatistic(o.diagnostics, o.zoneTables.relCellArea, o.nrows, o.ncols,
-                                    zoneTable_, o.zoneTables.zoneCount,
-                                    statisticCode_, 4, statisticFile_, o.output.DefaultOutputDirectory, o.output.listCount,
-                                    o.output.list);
+    statistic_ = new ZoneStatistic(o.diagnostics, o.zoneTables.relCellArea, o.nrows, o.ncols, zoneTable_,
+                                   o.zoneTables.zoneCount, statisticCode_, 4, statisticFile_,
+                                   o.output.DefaultOutputDirectory, o.output.listCount, o.output.list);
     statistic_->writeHeader(name_, o.moduleName, o.statisticRecords(), o.statisticRecordCount());
 }
 

@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/model_cells.h"
+#include "framework/run/calendar.h"
 #include "framework/run/submodel.h"
 
 class RegionalSuperposition;

@@ -24,8 +24,8 @@ constexpr int kBlock = 64;
 // One step of the rays `first`..`last` of a block whose start cells lie
 // `stride` cells apart: each line sinks by the drop, then a cell below it
 // is shaded, any other lifts it and is lit.
-inline void stepRays(const double* heights, std::uint8_t* marks, std::ptrdiff_t at, std::ptrdiff_t stride,
-                     double drop, double* line, int first, int last) {
+inline void stepRays(const double* heights, std::uint8_t* marks, std::ptrdiff_t at, std::ptrdiff_t stride, double drop,
+                     double* line, int first, int last) {
     for (int k = first; k < last; ++k) {
         const std::ptrdiff_t i = at + k * stride;
         const double height = heights[i];
@@ -38,8 +38,8 @@ inline void stepRays(const double* heights, std::uint8_t* marks, std::ptrdiff_t 
 
 // The same for rays whose start cells are neighbours: their cells of a step
 // lie side by side, two lines are handled at once where the processor can.
-inline void stepAdjacentRays(const double* heights, std::uint8_t* marks, std::ptrdiff_t at, double drop,
-                             double* line, int first, int last) {
+inline void stepAdjacentRays(const double* heights, std::uint8_t* marks, std::ptrdiff_t at, double drop, double* line,
+                             int first, int last) {
     int k = first;
 #if defined(__SSE2__)
     const __m128d fall = _mm_set1_pd(drop);
@@ -72,8 +72,8 @@ inline void sinkRays(double drop, double* line, int first, int last) {
 // the running order comes later: so the last ray's mark stays, as when the
 // rays run one after the other.
 void walkBlock(const double* heights, std::uint8_t* marks, const std::ptrdiff_t* offset, double drop,
-               std::ptrdiff_t start, std::ptrdiff_t stride, double* line, const int* enter, const int* leave,
-               int count, bool rising) {
+               std::ptrdiff_t start, std::ptrdiff_t stride, double* line, const int* enter, const int* leave, int count,
+               bool rising) {
     // The rays that take the step j: [first, last); the others not yet entered sink.
     int first = rising ? 0 : count, last = rising ? 0 : count;
     const int steps = std::max(leave[0], leave[count - 1]);

@@ -105,9 +105,9 @@ private:
 
     ShadingGrids grids_;
     int rows_ = 0;
-    std::vector<double> heights_;        // [m] per cell, -infinity outside the zones
-    std::vector<std::uint8_t> reset_;    // per cell its mark before the rays run
-    std::vector<std::uint8_t> marks_;    // per cell: lit, shaded or keep its value
+    std::vector<double> heights_;      // [m] per cell, -infinity outside the zones
+    std::vector<std::uint8_t> reset_;  // per cell its mark before the rays run
+    std::vector<std::uint8_t> marks_;  // per cell: lit, shaded or keep its value
     // The cells the shadow grid receives: runs of the catchment's cells
     // (zone value above nodata), lit where no ray reaches them, and the
     // other cells of the zones, which keep their value then.
@@ -118,8 +118,8 @@ private:
         int firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
     } zoneBox_;
     std::vector<ZoneRun> otherZoneCells_;
-    std::vector<std::ptrdiff_t> offset_; // per step of the sun position's path: the move from the start cell
-    std::vector<int> minorStep_;         // per minor move m >= 1: the step at which the path makes it
+    std::vector<std::ptrdiff_t> offset_;  // per step of the sun position's path: the move from the start cell
+    std::vector<int> minorStep_;          // per minor move m >= 1: the step at which the path makes it
     // Rays waiting to be walked side by side: start cell, line [m] and the
     // steps at which they enter and leave the box of the zones.
     std::vector<std::ptrdiff_t> rayStart_;

@@ -149,7 +149,8 @@ void TSplines::prepareLatticeRow(Grid values, Grid secondDerivatives, int k) {
         double x = columnX_[1];
         if (R > 1) {
             int lo = static_cast<int>(std::upper_bound(columnY_.begin() + 1, columnY_.begin() + R + 1, yk) -
-                                      columnY_.begin()) - 1;
+                                      columnY_.begin()) -
+                     1;
             lo = std::max(1, std::min(lo, R - 1));
             const double y1 = columnY_[static_cast<std::size_t>(lo)];
             const double y2 = columnY_[static_cast<std::size_t>(lo + 1)];

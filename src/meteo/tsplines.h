@@ -31,7 +31,7 @@ struct SplineMesh {
 struct SplineTarget {
     Grid cellX = nullptr;  // cell centres in the frame of the mesh [m]
     Grid cellY = nullptr;
-    Grid zone = nullptr;   // cells holding `nodata` are not resampled (none: every cell)
+    Grid zone = nullptr;  // cells holding `nodata` are not resampled (none: every cell)
     int firstRow = 1;
     int lastRow = 0;
     int ncols = 0;
@@ -63,8 +63,7 @@ public:
     void computeSecondDerivatives(const double* x, const double* y, int first, int last, double* y2);
     // Spline value at `at` over nodes 1..n (x ascending); `missing` when `at`
     // lies outside x[1]..x[n] or a bracketing node is invalid.
-    double evaluateSpline(const double* x, const double* y, const double* y2, int n, double at,
-                          double missing) const;
+    double evaluateSpline(const double* x, const double* y, const double* y2, int n, double at, double missing) const;
 
     int latticeRows() const { return latticeRows_; }
     int latticeColumns() const { return latticeColumns_; }
@@ -83,7 +82,7 @@ private:
     // Work of one lattice row: per mesh column its value, x' and y2 (1..C).
     std::vector<double> rowValue_, rowX_, rowY2_;
     std::vector<double> columnY_, columnValue_, columnY2_, columnX_;  // one mesh column, bottom to top
-    std::vector<double> u_;  // tridiagonal work
+    std::vector<double> u_;                                           // tridiagonal work
     std::vector<RowRange> heldColumns_;  // per target row, the columns the result grid holds
 
     bool valid(double v) const { return v >= -bound_; }

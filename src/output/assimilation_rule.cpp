@@ -1,7 +1,7 @@
 #include "output/assimilation_rule.h"
 
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/run/calendar.h"
 
 namespace assimilation_text {
 const char* const kHead = "FATAL: \n---------------------- error in data assimilation model ------------------- \n";
@@ -16,7 +16,8 @@ const char* const kNoGlacierGrid =
 const char* const kNotFound =
     " as defined for data assimilation not found in the actual model configuration\n"
     "-----------------------------------------------------------------------\n";
-const char* const kNotDefined = "not defined \n-----------------------------------------------------------------------\n";
+const char* const kNotDefined =
+    "not defined \n-----------------------------------------------------------------------\n";
 }  // namespace assimilation_text
 
 bool AssimilationRule::startList(const std::string& fileName, AssimilationList::Layout layout, double nodata,

@@ -16,12 +16,12 @@ class DiagnosticsStream;
 
 // Texts of the data-assimilation failures.
 namespace assimilation_text {
-extern const char* const kHead;          // "FATAL: \n--- error in data assimilation model ---\n"
-extern const char* const kTail;          // "\n---...---\n"
-extern const char* const kNotAGrid;      // " not available as grid in the actual model configuration\n---\n"
-extern const char* const kNoGlacierGrid; // kNotAGrid with the hint on "weighing-by-glacierized-fraction"
-extern const char* const kNotFound;      // " as defined for data assimilation not found ...\n---\n"
-extern const char* const kNotDefined;    // "not defined \n---\n"
+extern const char* const kHead;           // "FATAL: \n--- error in data assimilation model ---\n"
+extern const char* const kTail;           // "\n---...---\n"
+extern const char* const kNotAGrid;       // " not available as grid in the actual model configuration\n---\n"
+extern const char* const kNoGlacierGrid;  // kNotAGrid with the hint on "weighing-by-glacierized-fraction"
+extern const char* const kNotFound;       // " as defined for data assimilation not found ...\n---\n"
+extern const char* const kNotDefined;     // "not defined \n---\n"
 }  // namespace assimilation_text
 
 class AssimilationRule {

@@ -4,10 +4,10 @@
 #include <exception>
 #include <sstream>
 
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
+#include "framework/run/calendar.h"
 #include "framework/text/section_rows.h"
 #include "output/grid_assimilation_rule.h"
 #include "output/output_definitions.h"
@@ -30,7 +30,7 @@ std::string ruleKind(const std::string& text) {
 }  // namespace
 
 DataAssimilation::DataAssimilation(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                                     ReservoirList& reservoirs)
+                                   ReservoirList& reservoirs)
     : Submodel(diagnostics, settings, "data_assimilation", false) {
     if (moduleSwitch == 0) return;
     const auto construct = [&] {
@@ -54,7 +54,8 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(period.start);
     for (int i = 1; i <= count; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, exit_code::kAssimilationSection);
+        const std::string text =
+            RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, exit_code::kAssimilationSection);
         const std::string kind = ruleKind(text);
         if (kind == "grid") {
             const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i),

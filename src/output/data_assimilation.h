@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
+#include "framework/grids/model_cells.h"
 #include "framework/run/application_parts.h"
 #include "framework/run/calendar.h"
-#include "framework/grids/model_cells.h"
 #include "framework/run/submodel.h"
 #include "output/assimilation_rule.h"
 #include "output/reservoir_assimilation_rule.h"
@@ -29,8 +29,7 @@ public:
     // Reads the section and builds every rule; a failure is thrown (its
     // code). A reservoir rule sets the lake of its lake-ID
     // among the routing's reservoirs (none of that number: exit 1220).
-    DataAssimilation(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                      ReservoirList& reservoirs);
+    DataAssimilation(DiagnosticsStream* diagnostics, const HandOverSettings& settings, ReservoirList& reservoirs);
     ~DataAssimilation() override;
 
     // The step entry, then every grid rule, then every reservoir rule, each in rule order.
@@ -43,7 +42,7 @@ private:
     void addReservoirRule(const std::string& text, int number, ReservoirList& reservoirs);
 
     ModelCells cells_;
-    Grid mpiRegions_ = nullptr;  // "MPIRegions", none when absent
+    Grid mpiRegions_ = nullptr;    // "MPIRegions", none when absent
     int pondingStorageIndex_ = 0;  // grid-table indices, 0 until the first reservoir rule
     int lakeCodesIndex_ = 0;
     std::vector<std::unique_ptr<AssimilationRule>> gridRules_;

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "framework/text/block_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/run/model_object.h"
+#include "framework/text/block_text.h"
 #include "framework/text/text_format.h"
 #include "framework/text/value_range.h"
 #include "output/output_definitions.h"
@@ -41,10 +41,14 @@ const char* heldCodes(const std::string& gridName) {
         const char* holds;
     };
     static const CodeGrid kCodeGrids[] = {
-        {"landuse", "land-use table positions"},    {"soil_types", "soil-table positions"},
-        {"[zone_grid]", "zone codes"},              {"zonegrid_soilmodel", "subbasin codes"},
-        {"lake_codes", "lake codes"},               {"ice_firn", "glacier codes"},
-        {"irrigation_codes", "irrigation codes"},   {"MPIRegions", "region numbers"},
+        {"landuse", "land-use table positions"},
+        {"soil_types", "soil-table positions"},
+        {"[zone_grid]", "zone codes"},
+        {"zonegrid_soilmodel", "subbasin codes"},
+        {"lake_codes", "lake codes"},
+        {"ice_firn", "glacier codes"},
+        {"irrigation_codes", "irrigation codes"},
+        {"MPIRegions", "region numbers"},
         {"river_links", "river-link codes"},
     };
     for (const CodeGrid& grid : kCodeGrids)

@@ -5,8 +5,8 @@ const SectionDefinition& specialOutputKeys() {
         "[special_output]",
         0,
         {
-            {"numfiles", "%d", "numfiles", "", AcceptedValues::atLeast(0), "", "number of file blocks that follow",
-             "", 104},
+            {"numfiles", "%d", "numfiles", "", AcceptedValues::atLeast(0), "", "number of file blocks that follow", "",
+             104},
             {"header", "%s", "header", "", AcceptedValues::text(), "", "file block: text of the second header line"},
             fileNameValue("filename", "filename", "file block: the table, in DefaultOutputDirectory"),
             {"ID", "%s", "ID", "", AcceptedValues::text(), "",
@@ -18,8 +18,8 @@ const SectionDefinition& specialOutputKeys() {
              AcceptedValues::described("inside the grid, one per X (otherwise exit 1008, 1006)"), "",
              "entity block: y of each point"},
             {"Level", "%d", "Level", "",
-             AcceptedValues::described("1..levels of the grid, one per point or none (otherwise exit 1009, 1007)"),
-             "", "entity block: layer of a layered grid at each point"},
+             AcceptedValues::described("1..levels of the grid, one per point or none (otherwise exit 1009, 1007)"), "",
+             "entity block: layer of a layered grid at each point"},
         }};
     return section;
 }
@@ -52,8 +52,9 @@ const SectionDefinition& assimilationRuleKeys() {
              "grid rule option: share the snow between glacier and other storage"},
             {"default-liquid-percentage", "%lf", "default-liquid-percentage", "%", AcceptedValues::between(0.0, 100.0),
              "", "grid rule option with split on: liquid share of the snow total", "", 1299},
-            {"lake-ID", "%d", "lake-ID", "", AcceptedValues::described("a reservoir number of the routing (otherwise exit 1220)"),
-             "", "reservoir rule: the lake or reservoir whose level is set"},
+            {"lake-ID", "%d", "lake-ID", "",
+             AcceptedValues::described("a reservoir number of the routing (otherwise exit 1220)"), "",
+             "reservoir rule: the lake or reservoir whose level is set"},
             {"AverageWaterTable", "%lf", "AverageWaterTable", "m a.s.l.", AcceptedValues::any(), "",
              "reservoir rule: mean water level (read, not used)", "", 1299},
             {"format", "%s", "format", "", AcceptedValues::described("korvo or bafu (otherwise exit 1220)"), "korvo",

@@ -6,8 +6,8 @@
 
 #include "framework/text/value_definition.h"
 
-const SectionDefinition& specialOutputKeys();        // numfiles, a file block and its entity blocks
-const SectionDefinition& assimilationCountLine();    // line 3 of "[data_assimilation]"
-const SectionDefinition& assimilationRuleKeys();     // the items of a grid or reservoir rule
+const SectionDefinition& specialOutputKeys();      // numfiles, a file block and its entity blocks
+const SectionDefinition& assimilationCountLine();  // line 3 of "[data_assimilation]"
+const SectionDefinition& assimilationRuleKeys();   // the items of a grid or reservoir rule
 
 #endif

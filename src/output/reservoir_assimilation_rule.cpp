@@ -1,7 +1,7 @@
 #include "output/reservoir_assimilation_rule.h"
 
-#include "framework/text/block_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/text/block_text.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 
@@ -29,8 +29,7 @@ ReservoirRuleItems readReservoirRuleItems(const std::string& text, const RuleIte
 }
 
 ReservoirAssimilationRule::ReservoirAssimilationRule(const ReservoirRuleItems& items, LakeLevelTarget& lake,
-                                                     DiagnosticsStream* diagnostics, double nodata,
-                                                     long long startTime)
+                                                     DiagnosticsStream* diagnostics, double nodata, long long startTime)
     : AssimilationRule(diagnostics), items_(items), lake_(lake), nodata_(nodata) {
     // Without a level-volume table a level gives no volume: setting one
     // would empty the lake.

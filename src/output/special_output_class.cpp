@@ -20,8 +20,8 @@ SpecialOutputClass::SpecialOutputClass(DiagnosticsStream* diagnostics, const Han
         readFiles();
         cursor.close();
     };
-    constructOrRelease(diagnostics, construct, [&] { files_.clear(); }, "FATAL: point output: ",
-                       exit_code::kSpecialOutputSection);
+    constructOrRelease(
+        diagnostics, construct, [&] { files_.clear(); }, "FATAL: point output: ", exit_code::kSpecialOutputSection);
 }
 
 SpecialOutputClass::~SpecialOutputClass() {
@@ -37,8 +37,10 @@ void SpecialOutputClass::readFiles() {
     const RuleItems section(diagnostics, kSection, exit_code::kSpecialOutputSection);
     section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
-        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, numfiles_, exit_code::kSpecialOutputSection);
-        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i), exit_code::kSpecialOutputSection);
+        const std::string text =
+            RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, numfiles_, exit_code::kSpecialOutputSection);
+        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i),
+                              exit_code::kSpecialOutputSection);
         files_.push_back(std::make_unique<SpecialOutputFile>(text, items, *this, mpiRegions_));
     }
 }

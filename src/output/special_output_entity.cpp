@@ -39,8 +39,8 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
         std::ostringstream message;
         message.precision(15);
         message << axis << "-coordinate " << value << ", defined as point " << i << " for entity " << id_
-                << ", is located outside the actual grid. The grid spans " << axis << " from " << from << " to "
-                << to << ".";
+                << ", is located outside the actual grid. The grid spans " << axis << " from " << from << " to " << to
+                << ".";
         fail(exit_code::kPointOutsideGrid, message.str());
     };
     // Column and row in floating point first: a coordinate far outside the

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "framework/text/block_text.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/grids/grid_reader.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "framework/run/model_object.h"
 #include "framework/run/run_files.h"
+#include "framework/text/block_text.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 // The entities of a file block, read from the block's inside only, so that
 // the file's own items are no entity's items.
-std::vector<SpecialOutputEntity> readEntities(const std::string& text, const RuleItems& items,
-                                              const ModelObject& part, Grid mpiRegions) {
+std::vector<SpecialOutputEntity> readEntities(const std::string& text, const RuleItems& items, const ModelObject& part,
+                                              Grid mpiRegions) {
     std::vector<SpecialOutputEntity> entities;
     const std::size_t open = text.find('{');
     std::string rest = open == std::string::npos ? std::string() : text.substr(open + 1);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/grids/grid.h"
 #include "framework/output/buffered_table_writer.h"
 #include "framework/run/calendar.h"
-#include "framework/grids/grid.h"
 #include "output/special_output_entity.h"
 
 class ModelObject;

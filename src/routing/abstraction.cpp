@@ -125,8 +125,8 @@ void Abstraction::openInputTable(const Context& c, const std::string& what) {
         input_->nextRow();
         failOnUnreadableRow(*input_, diagnostics_, exit_code::kRoutingDescription, "abstraction", number_);
         if (input_->getStatus() >= TableFileReader::kEndOfData)
-            failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: starting date ", c.start.day, ".", c.start.month,
-                          ".", c.start.year, ", ", c.start.hour, ". h in ", inputFile_, " not found.");
+            failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: starting date ", c.start.day, ".",
+                          c.start.month, ".", c.start.year, ", ", c.start.hour, ". h in ", inputFile_, " not found.");
         if (rowDate(*input_) == c.start) break;
     }
 }
@@ -182,8 +182,8 @@ double Abstraction::computeAbstraction(double& abstracted, double available, Ste
         failOnUnreadableRow(*input_, diagnostics_, exit_code::kRoutingDescription, "abstraction", number_);
         if (date.month > 0) {
             if (input_->getStatus() >= TableFileReader::kEndOfData)
-                failWithEntry(diagnostics_, exit_code::kRoutingTableEnd, "FATAL: error reading from ", inputFile_, " for abstraction ",
-                              number_, "\nreached end of file!");
+                failWithEntry(diagnostics_, exit_code::kRoutingTableEnd, "FATAL: error reading from ", inputFile_,
+                              " for abstraction ", number_, "\nreached end of file!");
             const StepDate read = rowDate(*input_);
             if (read != date)
                 failWithEntry(diagnostics_, exit_code::kFromFileGap, "FATAL: error comparing dates in ", inputFile_,

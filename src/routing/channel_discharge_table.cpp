@@ -1,9 +1,10 @@
 #include "routing/channel_discharge_table.h"
-#include "framework/run/run_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "framework/run/run_files.h"
 
 double& ChannelValues::operator[](int i) {
     double* fields[kCount] = {&kh, &kv, &Bm, &Bv, &Tm, &Mm, &Mv, &slope, &L, &AE};
@@ -80,16 +81,17 @@ double ladderStep(double qmin, double qmax, double intervals) {
     return std::log(qmax / qmin) / intervals;
 }
 
-ChannelDischargeTable buildChannelTable(const ChannelValues& given, double qmin, double qmax, double intervals, int nSub,
-                        double dt, double divisor, int tracerRows) {
+ChannelDischargeTable buildChannelTable(const ChannelValues& given, double qmin, double qmax, double intervals,
+                                        int nSub, double dt, double divisor, int tracerRows) {
     const ChannelValues c = given.withDefaults();
     const double rootSlope = c.rootOfSlope();
     ChannelDischargeTable w;
     w.ladder.K = static_cast<int>(intervals) + 1;
     w.nSub = nSub;
     const std::size_t size = static_cast<std::size_t>(w.ladder.K) + 1;
-    for (std::vector<double>* a : {&w.ladder.q, &w.ladder.qmm, &w.ladder.Q, &w.ladder.v, &w.ladder.vm, &w.ladder.vf, &w.ladder.t, &w.ladder.Rm, &w.ladder.Rf, &w.ladder.dm, &w.ladder.df,
-                                   &w.ladder.share})
+    for (std::vector<double>* a :
+         {&w.ladder.q, &w.ladder.qmm, &w.ladder.Q, &w.ladder.v, &w.ladder.vm, &w.ladder.vf, &w.ladder.t, &w.ladder.Rm,
+          &w.ladder.Rf, &w.ladder.dm, &w.ladder.df, &w.ladder.share})
         a->assign(size, 0.0);
     w.ladder.delay.assign(size, 0);
 
@@ -194,8 +196,9 @@ bool writeWqTableFile(const std::string& fileName, const std::string& headLine, 
     std::fputs("     [mm]  l/s/km2 [m^3/s]  [m]   [m]   [m/s]  [m/s]  [m/s]  [h]  [Int]   [1/1]\n", f);
     std::fprintf(f, "%s\n", rule.c_str());
     for (int k = 1; k <= w.ladder.K; ++k)
-        std::fprintf(f, "%3d  %5.3f %6.1f %7.2f  %5.2f %5.2f %5.2f  %5.2f  %5.2f  %5.2f  %3d   %5.3f\n", k, w.ladder.qmm[k],
-                     w.ladder.q[k], w.ladder.Q[k], w.ladder.dm[k], w.ladder.df[k], w.ladder.v[k], w.ladder.vm[k], w.ladder.vf[k], w.ladder.t[k], w.ladder.delay[k], w.ladder.share[k]);
+        std::fprintf(f, "%3d  %5.3f %6.1f %7.2f  %5.2f %5.2f %5.2f  %5.2f  %5.2f  %5.2f  %3d   %5.3f\n", k,
+                     w.ladder.qmm[k], w.ladder.q[k], w.ladder.Q[k], w.ladder.dm[k], w.ladder.df[k], w.ladder.v[k],
+                     w.ladder.vm[k], w.ladder.vf[k], w.ladder.t[k], w.ladder.delay[k], w.ladder.share[k]);
     const bool written = !std::ferror(f);
     return std::fclose(f) == 0 && written;
 }

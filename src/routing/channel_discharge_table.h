@@ -48,7 +48,7 @@ constexpr double kMaxChannelPositions = 1e7;
 // their depths, velocities and travel times. Built once at set-up; the
 // routing step only looks discharges up in it.
 struct ChannelLadder {
-    int K = 0;  // rows 1..K of the ladder; index 0 lies outside
+    int K = 0;                  // rows 1..K of the ladder; index 0 lies outside
     std::vector<double> q;      // specific discharge [l/s/km2]
     std::vector<double> qmm;    // the same [mm per step]
     std::vector<double> Q;      // discharge [m3/s]
@@ -118,8 +118,8 @@ void solveDepth(double Q, double B, double& h, double& R, double& v, double M, d
 // sub-intervals. divisor: the section's area divisor, by which the
 // discharges of a tributary channel are divided (1 for an inflow channel).
 // The state fields are allocated for tracerRows rows and left zero.
-ChannelDischargeTable buildChannelTable(const ChannelValues& values, double qmin, double qmax, double intervals, int nSub,
-                        double dt, double divisor, int tracerRows);
+ChannelDischargeTable buildChannelTable(const ChannelValues& values, double qmin, double qmax, double intervals,
+                                        int nSub, double dt, double divisor, int tracerRows);
 
 // Ladder step ln(qmax / qmin) / intervals; 0 unless qmin and qmax are above 0.
 double ladderStep(double qmin, double qmax, double intervals);

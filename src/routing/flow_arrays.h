@@ -10,9 +10,9 @@
 #include <vector>
 
 struct RoutingFlowArrays {
-    int rows = 1;   // tracer rows 0..T
-    int width = 0;  // indices 0..width-1
-    int nSub = 1;   // sub-intervals of a step
+    int rows = 1;                   // tracer rows 0..T
+    int width = 0;                  // indices 0..width-1
+    int nSub = 1;                   // sub-intervals of a step
     std::vector<double> inputs;     // I[t][i]: the step's value of every index
     std::vector<double> subInputs;  // J[t][k][i], k = 1..nSub: per sub-interval
     // B[t][i]: the translation buffer (positions 1..nSub + E) of an index that
@@ -29,9 +29,7 @@ struct RoutingFlowArrays {
     }
     double& I(int t, int i) { return inputs[static_cast<std::size_t>(t) * width + i]; }
     double I(int t, int i) const { return inputs[static_cast<std::size_t>(t) * width + i]; }
-    double& J(int t, int k, int i) {
-        return subInputs[(static_cast<std::size_t>(t) * (nSub + 1) + k) * width + i];
-    }
+    double& J(int t, int k, int i) { return subInputs[(static_cast<std::size_t>(t) * (nSub + 1) + k) * width + i]; }
     double*& B(int t, int i) { return buffers[static_cast<std::size_t>(t) * width + i]; }
     const double* B(int t, int i) const { return buffers[static_cast<std::size_t>(t) * width + i]; }
 };

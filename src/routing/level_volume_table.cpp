@@ -1,9 +1,10 @@
 #include "routing/level_volume_table.h"
-#include "framework/run/run_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "framework/run/run_files.h"
 
 void LevelVolumeTable::build(double top, double bottom, const std::vector<double>& elevations, double cellArea) {
     const double depth = top - bottom;

@@ -10,10 +10,10 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_reader.h"
-#include "framework/run/run_files.h"
 #include "framework/hydrology/tracer_substance.h"
-#include "framework/text/value_range.h"
+#include "framework/run/run_files.h"
 #include "framework/run/warm_start_file.h"
+#include "framework/text/value_range.h"
 #include "routing/abstraction.h"
 #include "routing/routing_definitions.h"
 #include "routing/table_flush.h"
@@ -36,9 +36,7 @@ constexpr int kMostCounted = 1000000;
 
 }  // namespace
 
-void Reservoir::fail(int code, const std::string& text) const {
-    failWithEntry(diagnostics_, code, "FATAL: ", text);
-}
+void Reservoir::fail(int code, const std::string& text) const { failWithEntry(diagnostics_, code, "FATAL: ", text); }
 
 Reservoir::Reservoir(const Context& c, int number, const std::string& text)
     : diagnostics_(c.diagnostics),
@@ -315,4 +313,3 @@ void Reservoir::restoreState(const std::vector<double>& state, const std::vector
         ++recentCount_;
     }
 }
-

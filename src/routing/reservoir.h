@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/output/buffered_table_writer.h"
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
+#include "framework/output/buffered_table_writer.h"
 #include "framework/output/zone_tables.h"
+#include "framework/run/calendar.h"
 #include "routing/level_volume_table.h"
 #include "routing/rule_table.h"
 

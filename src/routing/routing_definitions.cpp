@@ -75,8 +75,7 @@ const SectionDefinition& channelKeys() {
              kDefaulted},
             {"Mv", "%lf", "Mv", "m^(1/3)/s", A::any(), "1", "Manning coefficient (Strickler form) of the flood plain",
              kDefaulted},
-            {"I", "%lf", "I", "1/1", A::any(), "0.001", "slope",
-             "0 or below: the slope 0.001 (root 0.0316)"},
+            {"I", "%lf", "I", "1/1", A::any(), "0.001", "slope", "0 or below: the slope 0.001 (root 0.0316)"},
             {"L", "%lf", "L", "m", A::any(), "1", "channel length", kDefaulted},
             {"AE", "%lf", "AE", "km2", A::any(), "0.000001", "catchment area of the channel", kDefaulted},
         }};
@@ -84,13 +83,12 @@ const SectionDefinition& channelKeys() {
 }
 
 const SectionDefinition& inflowKeys() {
-    static const SectionDefinition section{
-        "[routing_model]",
-        0,
-        {
-            {"constant", "%lf", "ZL mode = constant", "m3/s", A::atLeast(0.0), "",
-             "constant inflow into the channel of the ZL element", "", 42},
-        }};
+    static const SectionDefinition section{"[routing_model]",
+                                           0,
+                                           {
+                                               {"constant", "%lf", "ZL mode = constant", "m3/s", A::atLeast(0.0), "",
+                                                "constant inflow into the channel of the ZL element", "", 42},
+                                           }};
     return section;
 }
 
@@ -113,14 +111,15 @@ const SectionDefinition& reservoirKeys() {
         "[routing_model]",
         0,
         {
-            {"file", "%s", "file", "", A::described("file name, required"), "", "output table of the reservoir or lake"},
+            {"file", "%s", "file", "", A::described("file name, required"), "",
+             "output table of the reservoir or lake"},
             {"V0", "%lf", "V0", "m3", A::atLeast(0.0), "", "stored volume at the start (required)", "", 35},
             {"C0", "9 numbers", "C0", "", A::described("nine numbers, required"), "",
              "initial concentrations of the tracers"},
             {"dTmin", "%lf", "dTmin", "s", A::aboveZero(), "60",
              "sub-step of the reservoir balance; not longer than the time step (exit 228)", "", 35},
-            {"UseRunningAvg", "%d", "UseRunningAvg", "h", A::atLeast(0.0), "0", "window of the running average (whole hours)", "",
-             35},
+            {"UseRunningAvg", "%d", "UseRunningAvg", "h", A::atLeast(0.0), "0",
+             "window of the running average (whole hours)", "", 35},
         }};
     return section;
 }

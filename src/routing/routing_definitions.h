@@ -7,12 +7,12 @@
 
 #include "framework/text/value_definition.h"
 
-const SectionDefinition& routingHeadLines();  // lines 3 to 6 of "[routing_model]"
-const SectionDefinition& comparisonLines();   // the column descriptors and the R-square offset (lines 7 to 7+n)
-const SectionDefinition& subbasinLineKeys();  // TG: AE, AT
-const SectionDefinition& channelKeys();       // kh ... AE, in the order of a description
-const SectionDefinition& inflowKeys();        // ZL: mode = constant <m3/s>
-const SectionDefinition& abstractionValues(); // AL modes intern and extern: threshold fraction maximum unit
-const SectionDefinition& reservoirKeys();     // SP: file, V0, C0, dTmin, UseRunningAvg
+const SectionDefinition& routingHeadLines();   // lines 3 to 6 of "[routing_model]"
+const SectionDefinition& comparisonLines();    // the column descriptors and the R-square offset (lines 7 to 7+n)
+const SectionDefinition& subbasinLineKeys();   // TG: AE, AT
+const SectionDefinition& channelKeys();        // kh ... AE, in the order of a description
+const SectionDefinition& inflowKeys();         // ZL: mode = constant <m3/s>
+const SectionDefinition& abstractionValues();  // AL modes intern and extern: threshold fraction maximum unit
+const SectionDefinition& reservoirKeys();      // SP: file, V0, C0, dTmin, UseRunningAvg
 
 #endif

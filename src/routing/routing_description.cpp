@@ -14,14 +14,13 @@ namespace {
 
 // Characters that join a keyword to a longer word or a file name.
 bool joinsBefore(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/' || c == '\\' ||
-           c == '-';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/' || c == '\\' || c == '-';
 }
 bool joinsAfter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
 [[noreturn]] void fail(const RoutingDescription& d, int code, const std::string& what) {
-    throw DescriptionError{code, "routing description " + std::to_string(d.number) + " (TG " +
-                                     std::to_string(d.tgCode) + "): " + what};
+    throw DescriptionError{
+        code, "routing description " + std::to_string(d.number) + " (TG " + std::to_string(d.tgCode) + "): " + what};
 }
 
 // The end of the element that starts at `from`: the next keyword of any kind.
@@ -87,8 +86,7 @@ void readChannelValues(const RoutingDescription& d, const std::string& element, 
 // Positions of every whole-word `keyword` in the text.
 std::vector<std::size_t> elementsOf(const std::string& text, const char* keyword) {
     std::vector<std::size_t> at;
-    for (std::size_t p = findKeyword(text, keyword, 0); p != std::string::npos;
-         p = findKeyword(text, keyword, p + 1))
+    for (std::size_t p = findKeyword(text, keyword, 0); p != std::string::npos; p = findKeyword(text, keyword, p + 1))
         at.push_back(p);
     return at;
 }

@@ -24,7 +24,7 @@ constexpr int kInflowExtern = 4;  // read from a dated table file
 
 // One OL, SUMTRIB or ZL element.
 struct ChannelElement {
-    int code = 0;                  // tributary subbasin code, or the inflow number of a ZL element
+    int code = 0;                   // tributary subbasin code, or the inflow number of a ZL element
     std::vector<int> furtherCodes;  // SUMTRIB: the codes after "&"
     ChannelValues values;
     // ZL only
@@ -43,7 +43,7 @@ struct NumberedElement {
 };
 
 struct RoutingDescription {
-    int number = 0;  // 1.. in the order of the control file
+    int number = 0;    // 1.. in the order of the control file
     std::string text;  // the block's lines joined
     int tgCode = 0;
     double tgArea = 0.0;  // [km2]

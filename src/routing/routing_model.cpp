@@ -6,12 +6,12 @@
 #include <map>
 #include <sstream>
 
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/hydrology/lake_model_section.h"
 #include "framework/output/routed_discharge_statistic.h"
+#include "framework/run/calendar.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
 #include "routing/routing_definitions.h"
@@ -24,8 +24,8 @@ constexpr std::size_t kMaxLine = 2400;
 }  // namespace
 
 RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                                         StatisticFileRecord* statisticRecords, int statisticRecordCount,
-                                         int tracerCount_, TracerSpec* tracers)
+                           StatisticFileRecord* statisticRecords, int statisticRecordCount, int tracerCount_,
+                           TracerSpec* tracers)
     : Submodel(diagnostics, settings, "routing_model", true),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
@@ -45,7 +45,8 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     rankModuleZones(grids_.subbasinCodes, ranking_);
     n_ = ranking_.zoneCount;
     area0_.assign(static_cast<std::size_t>(n_) + 1, 0.0);
-    for (int i = 0; i <= n_; ++i) area0_[static_cast<std::size_t>(i)] = ranking_.zones[static_cast<std::size_t>(i)].areaFraction;
+    for (int i = 0; i <= n_; ++i)
+        area0_[static_cast<std::size_t>(i)] = ranking_.zones[static_cast<std::size_t>(i)].areaFraction;
     area1_.assign(static_cast<std::size_t>(n_) + 1, 1.0);
     flowsInto_.assign(static_cast<std::size_t>(n_) + 1, 0);
     sectionOf_.assign(static_cast<std::size_t>(n_) + 1, 0);
@@ -70,14 +71,13 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     // The statistic resolves its file name against the output directory;
     // the record keeps the name the file is written under.
     RoutingParameters resolved = *parameters_;
-    statistic_ = std::make_unique<RoutedDischargeStatistic>(diagnostics, statisticZoneTable_, area0_.data(), n_,
-                                                 resolved.statisticCode, resolved.statisticFile,
-                                                 output.DefaultOutputDirectory,
-                                                 output.listCount, output.list);
+    statistic_ = std::make_unique<RoutedDischargeStatistic>(
+        diagnostics, statisticZoneTable_, area0_.data(), n_, resolved.statisticCode, resolved.statisticFile,
+        output.DefaultOutputDirectory, output.listCount, output.list);
     parameters_ = std::make_unique<const RoutingParameters>(std::move(resolved));
     const char* title = parameters_->outputUnit == 0   ? "routed discharge [mm per subbasin] "
                         : parameters_->outputUnit == 1 ? "routed discharge [ m3 per sec ] "
-                                          : "routed discharge (unknown measure)";
+                                                       : "routed discharge (unknown measure)";
     observedEntry_ = statistic_->writeHeader(title, moduleName, statisticRecords_, statisticRecordCount_);
 
     state_.flows.allocate(tracerSet.count + 1, n_ + zlTotal_ + 3, parameters_->nSub);
@@ -231,8 +231,8 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
         } catch (const DescriptionError& e) {
             fatal(e.code, e.text);
         }
-        const std::string where = "routing description " + std::to_string(d.number) + " (TG " +
-                                  std::to_string(d.tgCode) + "): ";
+        const std::string where =
+            "routing description " + std::to_string(d.number) + " (TG " + std::to_string(d.tgCode) + "): ";
         const int tg = indexOf(d.tgCode);
         if (tg == 0)
             failWithEntry(diagnostics, exit_code::kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);
@@ -348,9 +348,8 @@ void RoutingModel::initLakeGrids(bool interceptionFirst) {
     grids_.lakeCodesIndex = requireGrid("lake_codes");
     requireGrid("ponding_storage");
     requireGrid("real_transpiration0");
-    grids_.lakeInputIndex = interceptionFirst
-                                ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
-                                : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
+    grids_.lakeInputIndex = interceptionFirst ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
+                                              : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
     // Every reservoir of the routing is a lake on its cells.
     Reservoir::LakeGrids& lakes = grids_.lakes;
     bool any = false;
@@ -439,17 +438,18 @@ void RoutingModel::nextObservedRow() {
     const StepDate date = rowDate(observedReader_);
     const long long line = observedReader_.getLineNumber();
     if (!isCalendarDate(date))
-        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
-                      ", line ", line, ": ", date.day, ".", date.month, ".", date.year, " ", date.hour,
-                      " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
+        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ",
+                      parameters_->observedFile, ", line ", line, ": ", date.day, ".", date.month, ".", date.year, " ",
+                      date.hour, " h is no calendar date (year 1..9999, month 1..12, a day of the month, hour 0..24)");
     const long long key = stepKey(date);
     // Observations are matched by date: a date twice or out of order would
     // pair an observation with another step.
     if (observedRowTaken_ && key <= observedKey_)
-        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ", parameters_->observedFile,
-                      ", line ", line, ": the date ", date.day, ".", date.month, ".", date.year, " ", date.hour,
-                      " h does not follow the date ", observedDate_.day, ".", observedDate_.month, ".",
-                      observedDate_.year, " ", observedDate_.hour, " h of the row before (not later)");
+        failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in date columns of ",
+                      parameters_->observedFile, ", line ", line, ": the date ", date.day, ".", date.month, ".",
+                      date.year, " ", date.hour, " h does not follow the date ", observedDate_.day, ".",
+                      observedDate_.month, ".", observedDate_.year, " ", observedDate_.hour,
+                      " h of the row before (not later)");
     observedRowTaken_ = true;
     observedKey_ = key;
     observedDate_ = date;

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/owned_grid.h"
-#include "framework/text/table_file_reader.h"
+#include "framework/run/calendar.h"
 #include "framework/run/submodel.h"
+#include "framework/text/table_file_reader.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_description.h"
 #include "routing/routing_model_grids.h"
@@ -44,8 +44,8 @@ public:
     // Failures are thrown as integers after their FATAL entry. tracerCount
     // and tracers (elements 1..) are the run's tracers (none in a run).
     RoutingModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                        StatisticFileRecord* statisticRecords, int statisticRecordCount, int tracerCount = 0,
-                        TracerSpec* tracers = nullptr);
+                 StatisticFileRecord* statisticRecords, int statisticRecordCount, int tracerCount = 0,
+                 TracerSpec* tracers = nullptr);
     // Frees everything; pending statistic rows are written (finishRun wrote
     // the rest).
     ~RoutingModel() override;
@@ -159,8 +159,8 @@ private:
     // the step's own date lies beyond the file once it is below the current row.
     int observedDataRow_ = -1;
     StepDate observedDate_;
-    long long observedKey_ = 0;  // of the reader's current row [min since year 1]
-    bool observedRowTaken_ = false;  // observedKey_ holds a row read before
+    long long observedKey_ = 0;                              // of the reader's current row [min since year 1]
+    bool observedRowTaken_ = false;                          // observedKey_ holds a row read before
     std::vector<std::vector<double>> linearSums_, logSums_;  // kLags rows of 6 (n + 1) sums
     // Routed-discharge statistic over its own copy of the subbasin records.
     std::vector<ZoneRecord> statisticZones_;

@@ -166,8 +166,8 @@ void RoutingModel::compareWithObserved() {
             column > 0 ? state_.window.rows[ObservedWindow::kCurrentRow][static_cast<std::size_t>(column)] : 0.0;
         if ((mode == 2 || mode == 4) && static_cast<std::size_t>(i - 1) < observedValues.size())
             observedValues[static_cast<std::size_t>(i - 1)] = current;
-        else if ((mode == 5 || mode == 6) && firstListed && ranking_.zones[static_cast<std::size_t>(i)].code == output.list[1] &&
-                 !observedValues.empty())
+        else if ((mode == 5 || mode == 6) && firstListed &&
+                 ranking_.zones[static_cast<std::size_t>(i)].code == output.list[1] && !observedValues.empty())
             observedValues[0] = current;
         if (column <= 0 || state_.comparisonSteps <= parameters_->rSquareOffset) continue;
         const double s = simulatedDischarge(i);

@@ -265,7 +265,7 @@ bool RoutingSection::observedValue(int i, double& value) const {
 }
 
 void RoutingSection::bindFlowArrays(RoutingFlowArrays& flows, const ObservedWindow* window,
-                                  const std::vector<int>* columns) {
+                                    const std::vector<int>* columns) {
     flows_ = &flows;
     window_ = window;
     columns_ = columns;
@@ -305,7 +305,8 @@ void RoutingSection::initChannelStorage() {
                 w.floodOutflow(s, j) = 0.0;
             }
             w.state.qvzuq[static_cast<std::size_t>(s)] = 0.0;
-            w.state.readPosition[static_cast<std::size_t>(s)] = (s - 1) * w.segmentLength() + w.ladder.delay[level] + nSub_;
+            w.state.readPosition[static_cast<std::size_t>(s)] =
+                (s - 1) * w.segmentLength() + w.ladder.delay[level] + nSub_;
             for (std::vector<double>& row : w.state.contents) row[static_cast<std::size_t>(s)] = 0.0;
         }
     }

@@ -24,10 +24,10 @@
 #include "framework/run/model_object.h"
 #include "framework/text/table_file_reader.h"
 #include "routing/abstraction.h"
-#include "routing/flow_arrays.h"
-#include "routing/routing_description.h"
-#include "routing/reservoir.h"
 #include "routing/channel_discharge_table.h"
+#include "routing/flow_arrays.h"
+#include "routing/reservoir.h"
+#include "routing/routing_description.h"
 
 struct TracerSpec;
 class WarmStartFile;
@@ -35,12 +35,12 @@ class WarmStartFile;
 // What every section takes from the routing submodel.
 struct SectionContext {
     DiagnosticsStream* diagnostics = nullptr;
-    int n = 0;               // subbasins
-    int tracerCount = 0;     // tracer rows 1..tracerCount besides water
+    int n = 0;                            // subbasins
+    int tracerCount = 0;                  // tracer rows 1..tracerCount besides water
     const TracerSpec* tracers = nullptr;  // elements 1..tracerCount, read (their half times)
-    double dt = 60.0;        // time step [min]
-    int nSub = 1;            // sub-intervals of a step
-    double qmin = 0.0;       // ladder of the w-q tables [l/s/km2]
+    double dt = 60.0;                     // time step [min]
+    int nSub = 1;                         // sub-intervals of a step
+    double qmin = 0.0;                    // ladder of the w-q tables [l/s/km2]
     double qmax = 0.0;
     double intervals = 0.0;
     int observedPreset = 0;  // 1: channels start from observed discharge
@@ -58,17 +58,17 @@ struct SectionContext {
 class RoutingSection : public ModelObject {
 public:
     struct Channel {
-        int code = 0;                 // upstream subbasin code, or the inflow number
+        int code = 0;                   // upstream subbasin code, or the inflow number
         std::vector<int> furtherCodes;  // SUMTRIB
-        ChannelValues values;         // with defaults
-        double rm = 0.0;              // storage factor of the main channel per step
-        double rf = 0.0;              // storage factor of the flood plain per step
-        double step = 0.0;            // ladder step
+        ChannelValues values;           // with defaults
+        double rm = 0.0;                // storage factor of the main channel per step
+        double rf = 0.0;                // storage factor of the flood plain per step
+        double step = 0.0;              // ladder step
         ChannelDischargeTable table;
-        int kind = 0;                 // kOL, kSumtrib, kInflow
-        int source = 0;               // flow-array index d of the channel's input
-        std::vector<int> entering;    // indices whose buffers the channel owns (further codes first)
-        double shareSum = 0.0;        // SUMTRIB: sum of the area shares of its subbasins
+        int kind = 0;               // kOL, kSumtrib, kInflow
+        int source = 0;             // flow-array index d of the channel's input
+        std::vector<int> entering;  // indices whose buffers the channel owns (further codes first)
+        double shareSum = 0.0;      // SUMTRIB: sum of the area shares of its subbasins
         // The source ends in a reservoir with a hydraulic connection: that
         // connection is the channel, the input passes unchanged.
         bool bypassed = false;
@@ -207,10 +207,10 @@ private:
     // Per tracer row: its half time [d], taken at the set-up, and the decay
     // per sub-interval of the sub-channel the step is in.
     std::vector<double> halfTimes_, decay_;
-    std::vector<double*> lineRows_;  // per tracer row the buffer of the channel the step is in
+    std::vector<double*> lineRows_;                           // per tracer row the buffer of the channel the step is in
     std::vector<std::unique_ptr<Abstraction>> abstractions_;  // in the order of the description
-    std::vector<Abstraction*> abstractionList_;  // the same, for the reservoirs
-    std::vector<std::unique_ptr<Reservoir>> reservoirs_;  // in the order of the description
+    std::vector<Abstraction*> abstractionList_;               // the same, for the reservoirs
+    std::vector<std::unique_ptr<Reservoir>> reservoirs_;      // in the order of the description
     double abstracted_ = 0.0;
     std::vector<double> U_;  // abstraction per tracer row: water [m3/s], then concentrations
     RoutingFlowArrays* flows_ = nullptr;

@@ -11,8 +11,9 @@ void RoutingSection::abstract(StepDate date) {
     RoutingFlowArrays& F = *flows_;
     const int T = tgIndex_;
     // Behind reservoirs the abstractions take from the last one's volume.
-    const double available =
-        reservoirs_.empty() ? F.I(0, T) : convertM3sToMm(reservoirs_.back()->volume() / (dt_ * 60.0), tgArea_ / divisor_);
+    const double available = reservoirs_.empty()
+                                 ? F.I(0, T)
+                                 : convertM3sToMm(reservoirs_.back()->volume() / (dt_ * 60.0), tgArea_ / divisor_);
     // (0.06 dt / area per m3/s: exactly the volume over the area in mm.)
     for (auto& owned : abstractions_) {
         Abstraction& a = *owned;

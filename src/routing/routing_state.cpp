@@ -22,8 +22,8 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/text/value_range.h"
 #include "framework/run/warm_start_file.h"
+#include "framework/text/value_range.h"
 #include "routing/routing_model.h"
 #include "routing/routing_section.h"
 
@@ -196,7 +196,8 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
                               " of channel ", k, " of TG ", tgCode_);
             w.state.readPosition[static_cast<std::size_t>(s)] = read;
             for (int m = 0; m < rows_; ++m)
-                w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] = file.readValue("held water");
+                w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] =
+                    file.readValue("held water");
             for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = file.readValue("flood-plain outflow");
             file.readLine(rest);
             if (rest.find("(section, channel, sub-channel") == std::string::npos)

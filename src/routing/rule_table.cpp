@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/run/calendar.h"
 #include "framework/text/text_format.h"
 
 namespace {
@@ -93,8 +93,7 @@ int RuleTable::readHead(const Source& source) {
     if (k > 1)
         for (int i = 1; i <= k; ++i) {
             const double d = numbers[static_cast<std::size_t>(i)];
-            if (d != std::floor(d) || d < 1.0 || d > 365.0 ||
-                (i > 1 && d < days_[static_cast<std::size_t>(i - 1)]))
+            if (d != std::floor(d) || d < 1.0 || d > 365.0 || (i > 1 && d < days_[static_cast<std::size_t>(i - 1)]))
                 source.fail("rule day " + std::to_string(i) + " is " + std::to_string(d) +
                             " (whole days of the year 1..365 in ascending order)");
             days_[static_cast<std::size_t>(i)] = static_cast<int>(d);
@@ -184,8 +183,8 @@ void RuleTable::requireVolumesAscend(const Source& source) const {
     for (int r = 2; r <= rows_; ++r) {
         const std::size_t row = static_cast<std::size_t>(r);
         if (!flowIndex_ && keys_[row] < keys_[row - 1])
-            source.fail("row " + std::to_string(r) + ": the volume " + number(keys_[row]) +
-                        " is below the volume " + number(keys_[row - 1]) +
+            source.fail("row " + std::to_string(r) + ": the volume " + number(keys_[row]) + " is below the volume " +
+                        number(keys_[row - 1]) +
                         " of the row before (the first column holds the volumes in m3 in ascending order)");
         for (int i = 1; i <= rules_ && flowIndex_; ++i) {
             const std::vector<double>& volumes = values_[static_cast<std::size_t>(i)];

@@ -28,7 +28,7 @@ class DiagnosticsStream;
 
 // The two rules that hold on a day and the weight of the second.
 struct RuleBlend {
-    int first = 1;    // rule index 1..k
+    int first = 1;  // rule index 1..k
     int second = 1;
     double weight = 0.0;  // 0..1: share of `second`
     int governing = 1;    // the rule whose cap and window count
@@ -97,11 +97,11 @@ private:
     int rows_ = 0;
     int rules_ = 0;
     bool flowIndex_ = false;
-    std::vector<double> keys_;                 // 1..rows
-    std::vector<std::vector<double>> values_;  // [rule 1..k][row 1..rows]
-    std::vector<std::vector<double>> slopes_;  // the same, slope to the next row
-    std::vector<int> days_;                    // 1..k
-    std::vector<double> targetCap_;            // 1..k, -1 none
+    std::vector<double> keys_;                          // 1..rows
+    std::vector<std::vector<double>> values_;           // [rule 1..k][row 1..rows]
+    std::vector<std::vector<double>> slopes_;           // the same, slope to the next row
+    std::vector<int> days_;                             // 1..k
+    std::vector<double> targetCap_;                     // 1..k, -1 none
     std::vector<int> weekDays_, startHour_, stopHour_;  // 1..k, -1 none
 };
 

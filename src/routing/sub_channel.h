@@ -20,9 +20,9 @@
 // buffer of its source and the work array of the step.
 struct SubChannelRecords {
     ChannelDischargeTable* table = nullptr;  // ladder and sub-channel state, changed
-    double mainFactor = 0.0;   // storage factor of the main channel per step rm [-]
-    double floodFactor = 0.0;  // the same of the flood plain rf [-]
-    double qmin = 0.0;         // ladder start [l/s/km2] and log step, for the table look-up
+    double mainFactor = 0.0;                 // storage factor of the main channel per step rm [-]
+    double floodFactor = 0.0;                // the same of the flood plain rf [-]
+    double qmin = 0.0;                       // ladder start [l/s/km2] and log step, for the table look-up
     double ladderStep = 0.0;
     double dt = 60.0;  // time step [min]
     int nSub = 1;      // sub-intervals of a step

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/output/buffered_table_writer.h"
 #include "framework/run/ctrl_c_handler.h"
-#include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/run/run_files.h"
 #include "framework/text/table_file_reader.h"
 

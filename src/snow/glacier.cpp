@@ -142,8 +142,7 @@ void Glacier::buildElevationBands() {
     bands.clear();
     changeableCount = 0;
     const double w = (maxElevation - minElevation) / numElevBands;
-    for (int i = 0; i < numElevBands; ++i)
-        bands.emplace_back(minElevation + i * w, minElevation + (i + 1) * w, w);
+    for (int i = 0; i < numElevBands; ++i) bands.emplace_back(minElevation + i * w, minElevation + (i + 1) * w, w);
 }
 
 void Glacier::resetBands() {

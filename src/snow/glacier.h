@@ -32,7 +32,7 @@ struct GlacierElevationBand {
 
 class Glacier {
 public:
-    static constexpr double kMinimumArea = 0.0543;  // [km2]
+    static constexpr double kMinimumArea = 0.0543;                              // [km2]
     static constexpr double kUnsetMinimum = 10000.0, kUnsetMaximum = -10000.0;  // [m]
 
     Glacier() = default;

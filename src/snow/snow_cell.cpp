@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr double kMeltPoint = 273.16;        // [K]
-constexpr double kSigma = 5.67e-8;           // Stefan-Boltzmann [W/(m2 K4)]
+constexpr double kMeltPoint = 273.16;           // [K]
+constexpr double kSigma = 5.67e-8;              // Stefan-Boltzmann [W/(m2 K4)]
 constexpr double kSublimationHeat = 2835500.0;  // [J/kg]
-constexpr double kFusionHeat = 337500.0;     // [J/kg]
-constexpr double kHeatCapacityWater = 4180.0;  // [J/(kg K)]
-constexpr double kHeatCapacityIce = 2100.0;    // [J/(kg K)]
-constexpr double kGroundHeat = 1.0;          // G [W/m2]
+constexpr double kFusionHeat = 337500.0;        // [J/kg]
+constexpr double kHeatCapacityWater = 4180.0;   // [J/(kg K)]
+constexpr double kHeatCapacityIce = 2100.0;     // [J/(kg K)]
+constexpr double kGroundHeat = 1.0;             // G [W/m2]
 
 // The terms of the energy balance that do not depend on the surface
 // temperature [W/m2], the vapour pressure of the air [hPa] and the wind
@@ -64,8 +64,7 @@ double wetBulbTemperature(double T, double ea, double z) {
     double Tw = (Td + 2.0 * T) / 3.0;
     double step = (Tw + T) / 2.0;
     for (int i = 0; i < 15; ++i) {
-        const double ec =
-            magnusPressure(magnus::kIceWetBulb, Tw) - 0.00066 * p * (T - Tw) * (1.0 + 0.00115 * Tw);
+        const double ec = magnusPressure(magnus::kIceWetBulb, Tw) - 0.00066 * p * (T - Tw) * (1.0 + 0.00115 * Tw);
         step = ec > ea ? -step : std::fabs(step) / 2.0;
         Tw += step;
         if (std::fabs(step) <= 0.025) break;
@@ -189,8 +188,7 @@ double combinationMelt(const SnowCellParameters& p, const SnowCellForcing& f, do
     const double n = p.stepsPerDay;
     const double windFactor = p.C1 + p.C2 * f.wind;
     if (f.precipitation > 2.4 / n)
-        return windFactor * (es - 6.11) / (0.662 * n) + windFactor * T / n + 0.6 * T / n +
-               0.006 * f.precipitation * T;
+        return windFactor * (es - 6.11) / (0.662 * n) + windFactor * T / n + 0.6 * T / n + 0.006 * f.precipitation * T;
     const double r = f.hasRadiationCorrection ? (f.radiationCorrection + 1.0) / 2.0 : 1.0;
     return r * f.meltFactor * (T - p.T0) / n;
 }

@@ -28,12 +28,27 @@ enum class MeltKind {
 
 inline MeltKind meltKind(int m) {
     switch (m) {
-        case 1: case 8: case 9: case 10: return MeltKind::degreeDay;
-        case 2: case 12: case 13: case 14: return MeltKind::temperatureWind;
-        case 3: return MeltKind::combinationIce;
-        case 4: return MeltKind::combinationVapour;
-        case 5: case 6: case 7: case 11: return MeltKind::energyBalance;
-        default: return MeltKind::none;
+        case 1:
+        case 8:
+        case 9:
+        case 10:
+            return MeltKind::degreeDay;
+        case 2:
+        case 12:
+        case 13:
+        case 14:
+            return MeltKind::temperatureWind;
+        case 3:
+            return MeltKind::combinationIce;
+        case 4:
+            return MeltKind::combinationVapour;
+        case 5:
+        case 6:
+        case 7:
+        case 11:
+            return MeltKind::energyBalance;
+        default:
+            return MeltKind::none;
     }
 }
 
@@ -54,12 +69,12 @@ double waterSaturationPressure(double t);
 struct SnowCellParameters {
     int method = 0;
     bool energyBalance = false;  // isEnergyBalanceMethod(method)
-    double transzone = 0.0;  // half width of the rain/snow transition [K]
-    double T0R = 0.0;        // rain/snow threshold [degC]
-    double T0 = 0.0;         // melt threshold [degC]
-    double CRFR = 0.0;       // refreezing coefficient (methods 3, 4)
-    double C0 = 0.0;         // degree-day factor [mm/(K day)]
-    double C1 = 0.0, C2 = 0.0;  // temperature-wind factors [mm/(K day)], [mm s/(K day m)]
+    double transzone = 0.0;      // half width of the rain/snow transition [K]
+    double T0R = 0.0;            // rain/snow threshold [degC]
+    double T0 = 0.0;             // melt threshold [degC]
+    double CRFR = 0.0;           // refreezing coefficient (methods 3, 4)
+    double C0 = 0.0;             // degree-day factor [mm/(K day)]
+    double C1 = 0.0, C2 = 0.0;   // temperature-wind factors [mm/(K day)], [mm s/(K day m)]
     double LWINcorr = 1.0, LWOUTcorr = 1.0;
     double EnBalScaling = 1.0;
     double stepMinutes = 60.0;  // dt [min]
@@ -70,18 +85,18 @@ struct SnowCellParameters {
 // What the call reads of the cell besides the storages. Values of grids the
 // model does not have stay at their defaults.
 struct SnowCellForcing {
-    double precipitation = 0.0;   // P [mm/step]; deposition raises it (applyDeposition)
-    double wind = 0.0;            // u [m/s]
-    double humidity = 0.0;        // rh [1/1]
-    double globalRadiation = 0.0; // Rg; x 60 / dt gives [W/m2]
-    double cloudiness = 0.0;      // N [1/1]
+    double precipitation = 0.0;    // P [mm/step]; deposition raises it (applyDeposition)
+    double wind = 0.0;             // u [m/s]
+    double humidity = 0.0;         // rh [1/1]
+    double globalRadiation = 0.0;  // Rg; x 60 / dt gives [W/m2]
+    double cloudiness = 0.0;       // N [1/1]
     double albedo = 0.0;
-    double elevation = 0.0;       // [m]
-    double vapourPressure = 0.0;  // e [hPa] (method 4)
-    double depositionIndex = 0.0; // DI (deposition methods)
-    double extraSnow = 0.0;       // snow unloaded from the canopy [mm]
-    double meltFactor = 0.0;      // seasonal radiation melt factor RMF of the date
-    bool lakeWithWater = false;   // a lake cell holding water gets rain only
+    double elevation = 0.0;        // [m]
+    double vapourPressure = 0.0;   // e [hPa] (method 4)
+    double depositionIndex = 0.0;  // DI (deposition methods)
+    double extraSnow = 0.0;        // snow unloaded from the canopy [mm]
+    double meltFactor = 0.0;       // seasonal radiation melt factor RMF of the date
+    bool lakeWithWater = false;    // a lake cell holding water gets rain only
     bool hasRadiationCorrection = false;
     double radiationCorrection = 1.0;  // c: r = (c + 1) / 2
     bool hasCanopyLongwave = false;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <exception>
 
-#include "landuse/multilayer_landuse_entry.h"
-#include "framework/run/application_parts.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/hydrology/lake_model_section.h"
-#include "framework/text/section_rows.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/application_parts.h"
+#include "framework/text/section_rows.h"
+#include "landuse/multilayer_landuse_entry.h"
 #include "snow/elevation_order.h"
 #include "snow/snow_definitions.h"
 
@@ -18,16 +18,40 @@ namespace {
 
 // File names and codes of the lines of "[snow_model]" and of its extra block.
 enum Name {
-    kRainGrid, kRainStat, kSnowGrid, kSnowStat, kDaysGrid, kDaysStat, kAgeGrid, kAgeStat, kAlbedoStat,
-    kOutflowGrid, kOutflowStat, kMeltGrid, kMeltStat, kSolidGrid, kLiquidGrid, kTotalStat, kTotalGrid,
-    kSnowTempGrid, kSnowTempStat, kSurfTempGrid, kSurfTempStat, kInputGrid, kInputStat, kMobileGrid, kMobileStat,
-    kDepositionGrid, kDepositionStat, kNameCount
+    kRainGrid,
+    kRainStat,
+    kSnowGrid,
+    kSnowStat,
+    kDaysGrid,
+    kDaysStat,
+    kAgeGrid,
+    kAgeStat,
+    kAlbedoStat,
+    kOutflowGrid,
+    kOutflowStat,
+    kMeltGrid,
+    kMeltStat,
+    kSolidGrid,
+    kLiquidGrid,
+    kTotalStat,
+    kTotalGrid,
+    kSnowTempGrid,
+    kSnowTempStat,
+    kSurfTempGrid,
+    kSurfTempStat,
+    kInputGrid,
+    kInputStat,
+    kMobileGrid,
+    kMobileStat,
+    kDepositionGrid,
+    kDepositionStat,
+    kNameCount
 };
 
 }  // namespace
 
 SnowModel::SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                                       StatisticFileRecord* statisticRecords, int statisticRecordCount)
+                     StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, "snow_model", true) {
     if (moduleSwitch == 0) return;
     if (moduleSwitch < 0) {
@@ -91,48 +115,48 @@ void SnowModel::readSection(SnowParameters& p, SnowNames& n) {
     auto& c = n.code;
     const SectionDefinition& rows = snowModelSection();
     readSectionRows(*this, {
-        {rows, "method", &p.cell.method},
-        {rows, "transzone", &p.cell.transzone},
-        {rows, "T0R", &p.cell.T0R},
-        {rows, "T0", &p.cell.T0},
-        {rows, "CWH", &p.CWH},
-        {rows, "CRFR", &p.cell.CRFR},
-        {rows, "C0", &p.cell.C0},
-        {rows, "C1", &p.cell.C1},
-        {rows, "C2", &p.cell.C2},
-        {rows, "z0", &p.z0},
-        {rows, "RMFMIN", &p.RMFMIN},
-        {rows, "RMFMAX", &p.RMFMAX},
-        {rows, "ALBsnow_min", &p.ALBsnow_min},
-        {rows, "ALBsnow_max", &p.ALBsnow_max},
-        {rows, "rain grid", &f[kRainGrid]},
-        {rows, "rain code", &c[kRainGrid]},
-        {rows, "rain statistic", &f[kRainStat], &c[kRainStat]},
-        {rows, "snow grid", &f[kSnowGrid]},
-        {rows, "snow code", &c[kSnowGrid]},
-        {rows, "snow statistic", &f[kSnowStat], &c[kSnowStat]},
-        {rows, "snowdays grid", &f[kDaysGrid]},
-        {rows, "snowdays code", &c[kDaysGrid]},
-        {rows, "snowdays statistic", &f[kDaysStat], &c[kDaysStat]},
-        {rows, "snow age grid", &f[kAgeGrid]},
-        {rows, "snow age code", &c[kAgeGrid]},
-        {rows, "snow age statistic", &f[kAgeStat], &c[kAgeStat]},
-        {rows, "albedo statistic", &f[kAlbedoStat], &c[kAlbedoStat]},
-        {rows, "outflow grid", &f[kOutflowGrid]},
-        {rows, "outflow code", &c[kOutflowGrid]},
-        {rows, "outflow statistic", &f[kOutflowStat], &c[kOutflowStat]},
-        {rows, "melt grid", &f[kMeltGrid]},
-        {rows, "melt code", &c[kMeltGrid]},
-        {rows, "melt statistic", &f[kMeltStat], &c[kMeltStat]},
-        {rows, "solid grid", &f[kSolidGrid]},
-        {rows, "solid code", &c[kSolidGrid]},
-        {rows, "liquid grid", &f[kLiquidGrid]},
-        {rows, "liquid code", &c[kLiquidGrid]},
-        {rows, "total statistic", &f[kTotalStat], &c[kTotalStat]},
-        {rows, "total grid", &f[kTotalGrid]},
-        {rows, "total code", &c[kTotalGrid]},
-        {rows, "readgrid", &p.storageReadCode},
-    });
+                               {rows, "method", &p.cell.method},
+                               {rows, "transzone", &p.cell.transzone},
+                               {rows, "T0R", &p.cell.T0R},
+                               {rows, "T0", &p.cell.T0},
+                               {rows, "CWH", &p.CWH},
+                               {rows, "CRFR", &p.cell.CRFR},
+                               {rows, "C0", &p.cell.C0},
+                               {rows, "C1", &p.cell.C1},
+                               {rows, "C2", &p.cell.C2},
+                               {rows, "z0", &p.z0},
+                               {rows, "RMFMIN", &p.RMFMIN},
+                               {rows, "RMFMAX", &p.RMFMAX},
+                               {rows, "ALBsnow_min", &p.ALBsnow_min},
+                               {rows, "ALBsnow_max", &p.ALBsnow_max},
+                               {rows, "rain grid", &f[kRainGrid]},
+                               {rows, "rain code", &c[kRainGrid]},
+                               {rows, "rain statistic", &f[kRainStat], &c[kRainStat]},
+                               {rows, "snow grid", &f[kSnowGrid]},
+                               {rows, "snow code", &c[kSnowGrid]},
+                               {rows, "snow statistic", &f[kSnowStat], &c[kSnowStat]},
+                               {rows, "snowdays grid", &f[kDaysGrid]},
+                               {rows, "snowdays code", &c[kDaysGrid]},
+                               {rows, "snowdays statistic", &f[kDaysStat], &c[kDaysStat]},
+                               {rows, "snow age grid", &f[kAgeGrid]},
+                               {rows, "snow age code", &c[kAgeGrid]},
+                               {rows, "snow age statistic", &f[kAgeStat], &c[kAgeStat]},
+                               {rows, "albedo statistic", &f[kAlbedoStat], &c[kAlbedoStat]},
+                               {rows, "outflow grid", &f[kOutflowGrid]},
+                               {rows, "outflow code", &c[kOutflowGrid]},
+                               {rows, "outflow statistic", &f[kOutflowStat], &c[kOutflowStat]},
+                               {rows, "melt grid", &f[kMeltGrid]},
+                               {rows, "melt code", &c[kMeltGrid]},
+                               {rows, "melt statistic", &f[kMeltStat], &c[kMeltStat]},
+                               {rows, "solid grid", &f[kSolidGrid]},
+                               {rows, "solid code", &c[kSolidGrid]},
+                               {rows, "liquid grid", &f[kLiquidGrid]},
+                               {rows, "liquid code", &c[kLiquidGrid]},
+                               {rows, "total statistic", &f[kTotalStat], &c[kTotalStat]},
+                               {rows, "total grid", &f[kTotalGrid]},
+                               {rows, "total code", &c[kTotalGrid]},
+                               {rows, "readgrid", &p.storageReadCode},
+                           });
 }
 
 void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
@@ -149,21 +173,21 @@ void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
     f[kSnowTempGrid] = start == std::string::npos ? std::string() : line.substr(start, end - start);
     const SectionDefinition& rows = snowExtraLinesSection();
     readSectionRows(*this, {
-        {rows, "snowtemp code", &c[kSnowTempGrid]},
-        {rows, "snowtemp statistic", &f[kSnowTempStat], &c[kSnowTempStat]},
-        {rows, "surftemp grid", &f[kSurfTempGrid]},
-        {rows, "surftemp code", &c[kSurfTempGrid]},
-        {rows, "surftemp statistic", &f[kSurfTempStat], &c[kSurfTempStat]},
-        {rows, "input mass grid", &f[kInputGrid]},
-        {rows, "input mass code", &c[kInputGrid]},
-        {rows, "input mass statistic", &f[kInputStat], &c[kInputStat]},
-        {rows, "mobile mass grid", &f[kMobileGrid]},
-        {rows, "mobile mass code", &c[kMobileGrid]},
-        {rows, "mobile mass statistic", &f[kMobileStat], &c[kMobileStat]},
-        {rows, "deposition grid", &f[kDepositionGrid]},
-        {rows, "deposition code", &c[kDepositionGrid]},
-        {rows, "deposition statistic", &f[kDepositionStat], &c[kDepositionStat]},
-    });
+                               {rows, "snowtemp code", &c[kSnowTempGrid]},
+                               {rows, "snowtemp statistic", &f[kSnowTempStat], &c[kSnowTempStat]},
+                               {rows, "surftemp grid", &f[kSurfTempGrid]},
+                               {rows, "surftemp code", &c[kSurfTempGrid]},
+                               {rows, "surftemp statistic", &f[kSurfTempStat], &c[kSurfTempStat]},
+                               {rows, "input mass grid", &f[kInputGrid]},
+                               {rows, "input mass code", &c[kInputGrid]},
+                               {rows, "input mass statistic", &f[kInputStat], &c[kInputStat]},
+                               {rows, "mobile mass grid", &f[kMobileGrid]},
+                               {rows, "mobile mass code", &c[kMobileGrid]},
+                               {rows, "mobile mass statistic", &f[kMobileStat], &c[kMobileStat]},
+                               {rows, "deposition grid", &f[kDepositionGrid]},
+                               {rows, "deposition code", &c[kDepositionGrid]},
+                               {rows, "deposition statistic", &f[kDepositionStat], &c[kDepositionStat]},
+                           });
     readSectionRows(*this, {{rows, "maxDepositionSlope", &p.maxDepositionSlope},
                             {rows, "maxDepositionFactor", &p.maxDepositionFactor},
                             {rows, "minSlideSlope", &p.minSlideSlope},
@@ -215,12 +239,12 @@ void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRe
     for (const Row& row : rows)
         if (row.exists)
             statistics_[row.statistic].create(*this, zones, n.name[static_cast<std::size_t>(row.name)],
-                                             n.code[static_cast<std::size_t>(row.name)], row.decimals, row.title,
-                                             records, recordCount);
+                                              n.code[static_cast<std::size_t>(row.name)], row.decimals, row.title,
+                                              records, recordCount);
 }
 
-void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName,
-                                      int writeCode, bool fromFile, double value, bool temperature) {
+void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName, int writeCode,
+                             bool fromFile, double value, bool temperature) {
     const int index = findGrid(name, false);
     if (index) {
         target.grid = gridTable[index].grid;
@@ -250,9 +274,8 @@ namespace {
 
 // Created grids: value in the catchment, nodata elsewhere. The snow slide
 // sets its grids over the whole rectangle.
-void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& name,
-                         const std::string& fileName, int writeCode,
-                         OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
+void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& name, const std::string& fileName,
+                         int writeCode, OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
     grid.create(model, name, fileName, writeCode, model.nodata, extent);
     for (int r = 1; r <= model.nrows; ++r)
         for (int c = 1; c <= model.ncols; ++c)
@@ -272,8 +295,7 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
     bindOrCreate(s.snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, false);
     bindOrCreate(s.snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, false);
     if (p.energyBalance()) {
-        bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata,
-                     true);
+        bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata, true);
         bindOrCreate(s.surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
                      true);
         SnowGrid& energy = grids_.energyBalance;
@@ -334,10 +356,13 @@ void SnowModel::buildCellTables() {
     const Grid glacier = grids_.glaciers.glacier;
     cells_.forEach([&](int r, int c) {
         const double code = zoneGrid[r][c];
-        const int zone = code >= 0.0 && code <= zoneTables.maxZoneCode && zoneTables.codeToZone ? zoneTables.codeToZone[static_cast<int>(code)] : 0;
+        const int zone = code >= 0.0 && code <= zoneTables.maxZoneCode && zoneTables.codeToZone
+                             ? zoneTables.codeToZone[static_cast<int>(code)]
+                             : 0;
         cellZone_.push_back(zone);
         cellSubbasin_.push_back(subbasinAt(r, c));
-        cellWeight_.push_back(zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0);
+        cellWeight_.push_back(
+            zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0);
         cellGlacier_.push_back(glacier && glacier[r][c] > nodata ? 1 : 0);
     });
     glacierSnowMelt_.assign(cellZone_.size(), 0.0);
@@ -348,14 +373,13 @@ SnowModel::~SnowModel() {
     for (SubmodelStatistic& statistic : statistics_) statistic.reset();
 }
 
-void SnowModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* records,
-                                     int recordCount) {
+void SnowModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* records, int recordCount) {
     if (!isOn()) return;
     Submodel::initTracers(count, tracers, records, recordCount);
     for (int i = 1; i <= tracerSet.count; ++i) {
         const std::string n = std::to_string(i);
-        const int index = requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input",
-                                         "!!_no_entry_!!");
+        const int index =
+            requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input", "!!_no_entry_!!");
         tracerSet.records[static_cast<std::size_t>(i)].inputGrid = gridTable[index].grid;
     }
 }

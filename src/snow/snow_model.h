@@ -48,14 +48,14 @@
 #include <utility>
 #include <vector>
 
-#include "framework/run/calendar.h"
-#include "framework/run/last_result.h"
 #include "framework/grids/model_cells.h"
 #include "framework/grids/owned_grid.h"
-#include "framework/text/stream_scan.h"
-#include "framework/run/submodel.h"
 #include "framework/output/submodel_statistic.h"
 #include "framework/output/zone_ranking.h"
+#include "framework/run/calendar.h"
+#include "framework/run/last_result.h"
+#include "framework/run/submodel.h"
+#include "framework/text/stream_scan.h"
 #include "snow/snow_cell.h"
 #include "snow/snow_grids.h"
 #include "snow/snow_parameters.h"
@@ -83,12 +83,11 @@ class SnowModel : public Submodel {
 public:
     // Reads "[snow_model]" (required: exit 17 without it) and sets the model
     // up; a failure is thrown: its code, 103 for any other exception.
-    SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                       StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
+              int statisticRecordCount);
     ~SnowModel() override;
 
-    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                     int recordCount) override;
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) override;
     void freeTracers() override;
 
     // One call of the cell kernel on the storages of `state` with the
@@ -138,13 +137,32 @@ public:
 
     // Statistics in the order of their creation.
     enum Statistic {
-        kOutflow, kMeltOutflow, kTotal, kDays, kAge, kSnowfall, kRainfall, kAlbedo, kSnowTemperature,
-        kSurfaceTemperature, kInputMass, kMobileMass, kDeposition, kFirnMelt, kIceMelt, kGlacierSnowMelt,
-        kGlacierTotal, kSnowWithoutGlaciers, kFirnWater, kMassBalanceSubbasin, kMassBalanceGlacier, kThawDepth,
+        kOutflow,
+        kMeltOutflow,
+        kTotal,
+        kDays,
+        kAge,
+        kSnowfall,
+        kRainfall,
+        kAlbedo,
+        kSnowTemperature,
+        kSurfaceTemperature,
+        kInputMass,
+        kMobileMass,
+        kDeposition,
+        kFirnMelt,
+        kIceMelt,
+        kGlacierSnowMelt,
+        kGlacierTotal,
+        kSnowWithoutGlaciers,
+        kFirnWater,
+        kMassBalanceSubbasin,
+        kMassBalanceGlacier,
+        kThawDepth,
         kStatisticCount
     };
     static constexpr double kSeasonalAngle = 0.017214206;  // 2 pi / 365 [1/day]
-    static constexpr double kSeasonalOffset = -80.0;      // [day]
+    static constexpr double kSeasonalOffset = -80.0;       // [day]
 
 private:
     std::unique_ptr<const SnowParameters> parameters_ = std::make_unique<SnowParameters>();
@@ -180,9 +198,22 @@ private:
     std::array<std::string, 8> glacierNames_;
     std::array<int, 8> glacierCodes_{};
     enum DynamicGlacierName {
-        kSnowOnGlacierStat, kFirnStack, kFirnStat, kMassBalanceGrid, kOldMassBalanceGrid, kMassBalanceStat1,
-        kMassBalanceStat2, kSnowWithoutGlacierStat, kSolidOnGlacier, kLiquidOnGlacier, kTotalOnGlacier,
-        kMeltOnGlacier, kSurfTempOnGlacier, kSnowTempOnGlacier, kEvaporationOnGlacier, kDynamicNameCount
+        kSnowOnGlacierStat,
+        kFirnStack,
+        kFirnStat,
+        kMassBalanceGrid,
+        kOldMassBalanceGrid,
+        kMassBalanceStat1,
+        kMassBalanceStat2,
+        kSnowWithoutGlacierStat,
+        kSolidOnGlacier,
+        kLiquidOnGlacier,
+        kTotalOnGlacier,
+        kMeltOnGlacier,
+        kSurfTempOnGlacier,
+        kSnowTempOnGlacier,
+        kEvaporationOnGlacier,
+        kDynamicNameCount
     };
     std::array<std::string, kDynamicNameCount> dynamicNames_;
     std::array<int, kDynamicNameCount> dynamicCodes_{};
@@ -245,8 +276,8 @@ private:
     // The two snow covers of a partly glacierized cell, by the snow method
     // (glacier method 13) or by the glacier's own melt: the potential melt
     // [mm] of the free part and of the glacier part.
-    void stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T, double g, SnowCellState& s,
-                                    double& freeMelt, double& onGlacierMelt);
+    void stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T, double g, SnowCellState& s, double& freeMelt,
+                                    double& onGlacierMelt);
     void stepSnowCoversOfGlacier(int r, int c, double T, double P, SnowCellState& s, double& freeMelt,
                                  double& onGlacierMelt);
     // Firn, else ice melt of the glacier part once its snow has gone; the

@@ -199,7 +199,8 @@ void SnowModel::countGlacierAreas() {
             if (!(subbasins[c] > nodata)) continue;
             const int z = subbasinAt(r, c);
             if (z <= 0) continue;
-            const double w = zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0;
+            const double w =
+                zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0;
             const double g = clipFraction(glacier[c]);
             s.glacierArea[static_cast<std::size_t>(z)] += w * g;
             s.glacierFreeArea[static_cast<std::size_t>(z)] += w * (1.0 - g);
@@ -214,8 +215,7 @@ void SnowModel::countGlacierAreas() {
 // "snowcover_outflow" as a depth over the cell; the glacier part's to the
 // snow outflow storage of its subbasin. Firn and ice melt once the glacier
 // part is free of snow.
-void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g,
-                                       SnowCellState& s) {
+void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, double P, double g, SnowCellState& s) {
     DynamicGlacierState& glacierState = state_.glacier;
     SnowGlacierGrids& glaciers = grids_.glaciers;
     double freeMelt = 0.0, Mg = 0.0;
@@ -322,8 +322,8 @@ void SnowModel::meltFirnOrIce(int r, int c, double T, double Mg) {
     const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
     double* layers = glacierState.firnStack.cell(r, c);
     if (layers[0] > 0.0) {
-        const double F = glacierMelt(gp.degreeDay(), gp.DDFfirn, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth,
-                                     n) - Mg;
+        const double F =
+            glacierMelt(gp.degreeDay(), gp.DDFfirn, gp.MF, radiation, snowRadiationOfStep_, 1.0, warmth, n) - Mg;
         if (F > 0.0) {
             double ice = 0.0;
             glaciers.meltFromFirn[r][c] += meltFirnLayers(layers, glacierState.firnStack.levels(), F, nodata, ice);
@@ -470,8 +470,8 @@ void SnowModel::moveSnowAtEvaluation() {
             s.solid[r][c] = free.solid;
             s.liquid[r][c] = free.liquid;
             s.total[r][c] = free.solid + free.liquid;
-            for (OwnedGrid* grid : {&glacierState.solidOnGlacier, &glacierState.liquidOnGlacier,
-                                    &glacierState.totalOnGlacier})
+            for (OwnedGrid* grid :
+                 {&glacierState.solidOnGlacier, &glacierState.liquidOnGlacier, &glacierState.totalOnGlacier})
                 (*grid)[r][c] = 0.0;
         }
 }

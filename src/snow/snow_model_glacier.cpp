@@ -52,28 +52,28 @@ void SnowModel::readGlacierLines(GlacierParameters& p) {
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
     readSectionRows(*this, {
-        {rows, "DDFice", &p.DDFice},
-        {rows, "DDFfirn", &p.DDFfirn},
-        {rows, "DDFsnow", &p.DDFsnow},
-        {rows, "MF", &p.MF},
-        {rows, "Aice_min", &p.Aice_min},
-        {rows, "Aice_max", &p.Aice_max},
-        {rows, "Asnow_min", &p.Asnow_min},
-        {rows, "Asnow_max", &p.Asnow_max},
-        {rows, "kice_els", &p.kice_els},
-        {rows, "kfirn_els", &p.kfirn_els},
-        {rows, "ksnow_els", &p.ksnow_els},
-        {rows, "Qice_els", &p.Qice_els},
-        {rows, "Qfirn_els", &p.Qfirn_els},
-        {rows, "Qsnow_els", &p.Qsnow_els},
-        {rows, "firn grid", &f[kFirnGrid]},
-        {rows, "firn code", &c[kFirnGrid]},
-        {rows, "firn statistic", &f[kFirnMeltStat], &c[kFirnMeltStat]},
-        {rows, "ice grid", &f[kIceGrid]},
-        {rows, "ice code", &c[kIceGrid]},
-        {rows, "ice statistic", &f[kIceStat], &c[kIceStat]},
-        {rows, "glacier statistic", &f[kGlacierStat], &c[kGlacierStat]},
-    });
+                               {rows, "DDFice", &p.DDFice},
+                               {rows, "DDFfirn", &p.DDFfirn},
+                               {rows, "DDFsnow", &p.DDFsnow},
+                               {rows, "MF", &p.MF},
+                               {rows, "Aice_min", &p.Aice_min},
+                               {rows, "Aice_max", &p.Aice_max},
+                               {rows, "Asnow_min", &p.Asnow_min},
+                               {rows, "Asnow_max", &p.Asnow_max},
+                               {rows, "kice_els", &p.kice_els},
+                               {rows, "kfirn_els", &p.kfirn_els},
+                               {rows, "ksnow_els", &p.ksnow_els},
+                               {rows, "Qice_els", &p.Qice_els},
+                               {rows, "Qfirn_els", &p.Qfirn_els},
+                               {rows, "Qsnow_els", &p.Qsnow_els},
+                               {rows, "firn grid", &f[kFirnGrid]},
+                               {rows, "firn code", &c[kFirnGrid]},
+                               {rows, "firn statistic", &f[kFirnMeltStat], &c[kFirnMeltStat]},
+                               {rows, "ice grid", &f[kIceGrid]},
+                               {rows, "ice code", &c[kIceGrid]},
+                               {rows, "ice statistic", &f[kIceStat], &c[kIceStat]},
+                               {rows, "glacier statistic", &f[kGlacierStat], &c[kGlacierStat]},
+                           });
     if (p.dynamic()) readDynamicGlacierLines(p);
 }
 
@@ -90,8 +90,8 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
         failWithEntry(diagnostics, exit_code::kBadStatisticName, "FATAL: the name of the qglac-statistic-file ",
                       glacierFile, " in [ice_firn] of ", controlFileName,
                       " has no extension (\".\"): the statistic of snow melt on glaciers is named after it");
-    const std::string snowMeltFile = dynamic ? dynamicNames_[kSnowOnGlacierStat]
-                                             : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
+    const std::string snowMeltFile =
+        dynamic ? dynamicNames_[kSnowOnGlacierStat] : glacierFile.substr(0, dot) + "_qsgl_" + glacierFile.substr(dot);
     const struct {
         Statistic statistic;
         const std::string& file;
@@ -111,8 +111,8 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
     std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     const auto& df = dynamicNames_;
     const auto& dc = dynamicCodes_;
-    statistics_[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat], dc[kSnowWithoutGlacierStat],
-                                             3, "snow_storage_in_mm_WITHOUT_GLACIERS_", records, recordCount);
+    statistics_[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat], dc[kSnowWithoutGlacierStat], 3,
+                                             "snow_storage_in_mm_WITHOUT_GLACIERS_", records, recordCount);
     statistics_[kFirnWater].create(*this, subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
                                    "WE_in_firn_[mm_per_subbasin]", records, recordCount);
     statistics_[kMassBalanceSubbasin].create(*this, subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1], 5,
@@ -140,7 +140,8 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
     all.forEach([&](int r, int col) {
         const int z = subbasinAt(r, col);
         if (z <= 0) return;
-        const double w = zoneTables.relCellArea && zoneTables.relCellArea[r][col] > nodata ? zoneTables.relCellArea[r][col] : 1.0;
+        const double w =
+            zoneTables.relCellArea && zoneTables.relCellArea[r][col] > nodata ? zoneTables.relCellArea[r][col] : 1.0;
         (isGlacierCell(glacier, r, col, nodata) ? s.glacierArea : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
     });
 }
@@ -216,37 +217,38 @@ void SnowModel::readDynamicGlacierLines(GlacierParameters& p) {
     auto& c = dynamicCodes_;
     const SectionDefinition& rows = dynamicGlacierLinesSection();
     readSectionRows(*this, {
-        {rows, "snow on glacier statistic", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
-        {rows, "glacier readgrid", &p.readCode},
-    });
+                               {rows, "snow on glacier statistic", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
+                               {rows, "glacier readgrid", &p.readCode},
+                           });
     readGlacierEvolutionLines(p);
-    readSectionRows(*this, {
-        {rows, "firn stack", &f[kFirnStack]},
-        {rows, "firn stack code", &c[kFirnStack]},
-        {rows, "firn water statistic", &f[kFirnStat], &c[kFirnStat]},
-        {rows, "mass balance grid", &f[kMassBalanceGrid]},
-        {rows, "mass balance code", &c[kMassBalanceGrid]},
-        {rows, "old mass balance grid", &f[kOldMassBalanceGrid]},
-        {rows, "old mass balance code", &c[kOldMassBalanceGrid]},
-        {rows, "mass balance statistic 1", &f[kMassBalanceStat1], &c[kMassBalanceStat1]},
-        {rows, "mass balance statistic 2", &f[kMassBalanceStat2], &c[kMassBalanceStat2]},
-        {rows, "debris factor", &p.debrisFactor},
-        {rows, "snow without glaciers statistic", &f[kSnowWithoutGlacierStat], &c[kSnowWithoutGlacierStat]},
-        {rows, "solid on glacier grid", &f[kSolidOnGlacier]},
-        {rows, "solid on glacier code", &c[kSolidOnGlacier]},
-        {rows, "liquid on glacier grid", &f[kLiquidOnGlacier]},
-        {rows, "liquid on glacier code", &c[kLiquidOnGlacier]},
-        {rows, "total on glacier grid", &f[kTotalOnGlacier]},
-        {rows, "total on glacier code", &c[kTotalOnGlacier]},
-        {rows, "melt on glacier grid", &f[kMeltOnGlacier]},
-        {rows, "melt on glacier code", &c[kMeltOnGlacier]},
-        {rows, "surftemp on glacier grid", &f[kSurfTempOnGlacier]},
-        {rows, "surftemp on glacier code", &c[kSurfTempOnGlacier]},
-        {rows, "snowtemp on glacier grid", &f[kSnowTempOnGlacier]},
-        {rows, "snowtemp on glacier code", &c[kSnowTempOnGlacier]},
-        {rows, "evaporation on glacier grid", &f[kEvaporationOnGlacier]},
-        {rows, "evaporation on glacier code", &c[kEvaporationOnGlacier]},
-    });
+    readSectionRows(
+        *this, {
+                   {rows, "firn stack", &f[kFirnStack]},
+                   {rows, "firn stack code", &c[kFirnStack]},
+                   {rows, "firn water statistic", &f[kFirnStat], &c[kFirnStat]},
+                   {rows, "mass balance grid", &f[kMassBalanceGrid]},
+                   {rows, "mass balance code", &c[kMassBalanceGrid]},
+                   {rows, "old mass balance grid", &f[kOldMassBalanceGrid]},
+                   {rows, "old mass balance code", &c[kOldMassBalanceGrid]},
+                   {rows, "mass balance statistic 1", &f[kMassBalanceStat1], &c[kMassBalanceStat1]},
+                   {rows, "mass balance statistic 2", &f[kMassBalanceStat2], &c[kMassBalanceStat2]},
+                   {rows, "debris factor", &p.debrisFactor},
+                   {rows, "snow without glaciers statistic", &f[kSnowWithoutGlacierStat], &c[kSnowWithoutGlacierStat]},
+                   {rows, "solid on glacier grid", &f[kSolidOnGlacier]},
+                   {rows, "solid on glacier code", &c[kSolidOnGlacier]},
+                   {rows, "liquid on glacier grid", &f[kLiquidOnGlacier]},
+                   {rows, "liquid on glacier code", &c[kLiquidOnGlacier]},
+                   {rows, "total on glacier grid", &f[kTotalOnGlacier]},
+                   {rows, "total on glacier code", &c[kTotalOnGlacier]},
+                   {rows, "melt on glacier grid", &f[kMeltOnGlacier]},
+                   {rows, "melt on glacier code", &c[kMeltOnGlacier]},
+                   {rows, "surftemp on glacier grid", &f[kSurfTempOnGlacier]},
+                   {rows, "surftemp on glacier code", &c[kSurfTempOnGlacier]},
+                   {rows, "snowtemp on glacier grid", &f[kSnowTempOnGlacier]},
+                   {rows, "snowtemp on glacier code", &c[kSnowTempOnGlacier]},
+                   {rows, "evaporation on glacier grid", &f[kEvaporationOnGlacier]},
+                   {rows, "evaporation on glacier code", &c[kEvaporationOnGlacier]},
+               });
     readNewGlacierLine(p);
 }
 
@@ -278,9 +280,9 @@ void SnowModel::readGlacierEvolutionLines(GlacierParameters& p) {
                    "FATAL: \n------------- Fatal Error: -------------\nCould not read the three parameters "
                    "firn_levels (int),\nfirn_base (double), and deltafirnper100m (double)  \nfor dynamic glacier "
                    "modelling ");
-    checkLineValues("firn_levels firn_base deltafirnper100m", {{"firn_levels", p.firnLevels},
-                                                                {"firn_base", p.firnBase},
-                                                                {"deltafirnper100m", p.deltaFirnPer100m}});
+    checkLineValues(
+        "firn_levels firn_base deltafirnper100m",
+        {{"firn_levels", p.firnLevels}, {"firn_base", p.firnBase}, {"deltafirnper100m", p.deltaFirnPer100m}});
     readFreeValues(" %d %d", {&p.GMBEvalDay, &p.GMBEvalMonth},
                    "FATAL: \n------------- Fatal Error: -------------\nCould not read the two parameters GMBEvalDay "
                    "(int 1...31)\nand GMBEvalMonth (int 1..12) for dynamic glacier modelling ");
@@ -339,11 +341,11 @@ void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* re
     std::string file;
     int code = 0;
     readSectionRows(*this, {
-        {rows, "Min_Snow_Age_Refreeze", &p.minSnowAgeRefreeze},
-        {rows, "Max_SWE_SnowFree", &p.maxSweSnowFree},
-        {rows, "thaw depth statistic", &file, &code},
-        {rows, "reduced k_sat", &p.reducedKsat},
-    });
+                               {rows, "Min_Snow_Age_Refreeze", &p.minSnowAgeRefreeze},
+                               {rows, "Max_SWE_SnowFree", &p.maxSweSnowFree},
+                               {rows, "thaw depth statistic", &file, &code},
+                               {rows, "reduced k_sat", &p.reducedKsat},
+                           });
     std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     statistics_[kThawDepth].create(*this, zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
     cursor.close();

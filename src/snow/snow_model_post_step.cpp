@@ -18,7 +18,8 @@ void SnowModel::finishSnowStep(StepDate date) {
     if (p.glacier.dynamic()) {
         std::optional<GlacierEvaluationDay>& evaluationDay = state_.glacier.evaluationDay;
         if (!evaluationDay)
-            evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0, period.hourShift);
+            evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0,
+                                  period.hourShift);
         std::string missed;
         const bool due = evaluationDay->isEvaluationStep(date, missed);
         if (!missed.empty()) writeEntry(diagnostics, missed);

@@ -15,8 +15,8 @@ constexpr double kSnowCoverLimit = 5.0;        // [mm] snow days, snow age, albe
 
 }  // namespace
 
-double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPartition,
-                                           bool applyDeposition, SnowCellState& state) {
+double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPartition, bool applyDeposition,
+                                  SnowCellState& state) {
     const SnowParameters& p = *parameters_;
     const SnowGrids& g = grids_;
     SnowCellForcing f;

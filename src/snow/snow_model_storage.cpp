@@ -121,8 +121,8 @@ void SnowModel::writeStorageSection(bool startNewFile) {
     if (glacierState.geometry) {
         file.print("%d (number of glaciers)\n", static_cast<int>(glacierState.geometry->glaciers().size()));
         for (const Glacier& g : glacierState.geometry->glaciers())
-            file.print("%d\t%.17g\t%.17g(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n",
-                       g.code, g.oldVolume, g.oldArea);
+            file.print("%d\t%.17g\t%.17g(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n", g.code,
+                       g.oldVolume, g.oldArea);
     }
     file.print("\n");
     file.closeWriting();

@@ -19,7 +19,7 @@ struct SeasonalFactor {
 // "[ice_firn]": static glaciers (methods 1 and 2), with lines 23 to 53 for
 // the dynamic glaciers (methods 11 to 13).
 struct GlacierParameters {
-    int method = 0;  // 0: no glaciers
+    int method = 0;                                     // 0: no glaciers
     double DDFice = 0.0, DDFfirn = 0.0, DDFsnow = 0.0;  // degree-day factors [mm/(K day)]
     double MF = 0.0;                                    // melt factor of the radiation methods [mm/(K day)]
     double Aice_min = 0.0, Aice_max = 0.0, Asnow_min = 0.0, Asnow_max = 0.0;  // radiation factors [-]
@@ -29,8 +29,8 @@ struct GlacierParameters {
     SeasonalFactor iceRadiation, snowRadiation;               // of Aice_min..max and Asnow_min..max
 
     // Dynamic glaciers.
-    int readCode = 0;    // 1: the glacier state grids are read from files
-    int firnLevels = 0;  // layers of the firn stack (those of the file when it is read)
+    int readCode = 0;                               // 1: the glacier state grids are read from files
+    int firnLevels = 0;                             // layers of the firn stack (those of the file when it is read)
     double firnBase = 0.0, deltaFirnPer100m = 0.0;  // [m], [mm per 100 m]
     int GMBEvalDay = 0, GMBEvalMonth = 0;           // the day of the yearly mass-balance evaluation
     double VAscaling = 0.0, VAexponent = 0.0;       // volume = VAscaling area^VAexponent [km2 m], [km2]
@@ -62,7 +62,7 @@ struct SnowParameters {
     double CWH = 0.0, z0 = 0.0;
     double RMFMIN = 0.0, RMFMAX = 0.0, ALBsnow_min = 0.0, ALBsnow_max = 0.0;
     double maxDepositionSlope = 55.0, maxDepositionFactor = 1.0, minSlideSlope = 30.0, slideMassFrac = 0.01;
-    int storageReadCode = 0;  // "readgrid": 1 reads the state grids from their files
+    int storageReadCode = 0;    // "readgrid": 1 reads the state grids from their files
     SeasonalFactor meltFactor;  // radiation melt factor of RMFMIN..RMFMAX
 
     GlacierParameters glacier;

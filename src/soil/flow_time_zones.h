@@ -25,7 +25,9 @@ public:
     int subbasinCount() const { return static_cast<int>(maxzeit_.size()) - 1; }
     int maxzeit(int z) const { return maxzeit_[static_cast<std::size_t>(z)]; }
     // Zone k (0..maxzeit) of subbasin z.
-    FlowTimeZone& zone(int z, int k) { return zones_[static_cast<std::size_t>(offset_[static_cast<std::size_t>(z)] + k)]; }
+    FlowTimeZone& zone(int z, int k) {
+        return zones_[static_cast<std::size_t>(offset_[static_cast<std::size_t>(z)] + k)];
+    }
     const FlowTimeZone& zone(int z, int k) const {
         return zones_[static_cast<std::size_t>(offset_[static_cast<std::size_t>(z)] + k)];
     }

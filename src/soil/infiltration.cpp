@@ -7,14 +7,13 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/hydrology/glacier_subbasins.h"
-#include "framework/text/section_rows.h"
 #include "framework/run/warm_start_file.h"
+#include "framework/text/section_rows.h"
 #include "soil/infiltration_cell.h"
 #include "soil/soil_definitions.h"
 
-Infiltration::Infiltration(DiagnosticsStream* diagnostics,
-                                                     const HandOverSettings& settings,
-                                                     StatisticFileRecord* statisticRecords, int statisticRecordCount)
+Infiltration::Infiltration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+                           StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : SoilModel(diagnostics, settings, statisticRecords, statisticRecordCount) {
     if (!settings.zoneTables.codeToZone) return;
     // The soil model's destructor runs; the own grids free themselves.
@@ -28,8 +27,8 @@ Infiltration::~Infiltration() {
     infiltrationGrids_.excess.release();
 }
 
-void Infiltration::setUpInfiltration(const HandOverSettings& settings,
-                                                  StatisticFileRecord* statisticRecords, int statisticRecordCount) {
+void Infiltration::setUpInfiltration(const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
+                                     int statisticRecordCount) {
     active = 0;
     const std::string soilModule = moduleName;
     moduleName = "infiltration_model";

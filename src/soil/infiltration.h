@@ -23,16 +23,16 @@
 #include <vector>
 
 #include "framework/run/calendar.h"
-#include "soil/soil_model.h"
 #include "soil/infiltration_grids.h"
 #include "soil/infiltration_parameters.h"
 #include "soil/infiltration_state.h"
+#include "soil/soil_model.h"
 
 class Infiltration : public SoilModel {
 public:
     // A failure is thrown as the soil model's are.
     Infiltration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                              StatisticFileRecord* statisticRecords, int statisticRecordCount);
+                 StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~Infiltration() override;
 
     void timeStep(StepDate date) override;

@@ -21,15 +21,15 @@
 
 // The subbasin values a cell step reads.
 struct SoilSubbasin {
-    double SDmean = 0.0;  // mean saturation deficit [mm]
-    double m = 1.0;       // recession parameter [mm]
-    double Kkorr = 1.0;   // drainage scaling [-]
-    double SHmax = 0.0;   // interflow storage capacity [mm]
-    double kQI = 0.0;     // interflow step factor exp(-dt / k_ELS_QI) [-]
-    double alpha = 0.0;   // delayed-baseflow recharge [mm/step]
-    double Pgrenz = 0.0;  // macropore threshold [mm/step]
-    double Rrueck = 0.0;  // reinfiltration share and capillary reach factor [-]
-    double QDsnow = 0.0;  // direct share of input on snow [-]
+    double SDmean = 0.0;           // mean saturation deficit [mm]
+    double m = 1.0;                // recession parameter [mm]
+    double Kkorr = 1.0;            // drainage scaling [-]
+    double SHmax = 0.0;            // interflow storage capacity [mm]
+    double kQI = 0.0;              // interflow step factor exp(-dt / k_ELS_QI) [-]
+    double alpha = 0.0;            // delayed-baseflow recharge [mm/step]
+    double Pgrenz = 0.0;           // macropore threshold [mm/step]
+    double Rrueck = 0.0;           // reinfiltration share and capillary reach factor [-]
+    double QDsnow = 0.0;           // direct share of input on snow [-]
     bool delayedBaseflow = false;  // method 2
 };
 
@@ -38,10 +38,10 @@ struct SoilCell {
 };
 
 struct SoilCellFlows {
-    double direct = 0.0;     // direct runoff [mm/step]
-    double interflow = 0.0;  // [mm/step]
-    double drainage = 0.0;   // to the saturated zone [mm/step]
-    double recharge = 0.0;   // of delayed baseflow, from the saturated zone [mm/step]
+    double direct = 0.0;            // direct runoff [mm/step]
+    double interflow = 0.0;         // [mm/step]
+    double drainage = 0.0;          // to the saturated zone [mm/step]
+    double recharge = 0.0;          // of delayed baseflow, from the saturated zone [mm/step]
     bool capillaryFailure = false;  // 1 - SSP was 0 in the rising branch (cell left as it was)
 };
 
@@ -157,8 +157,8 @@ inline double fillInterflowStorage(SoilCell& c, const SoilSubbasin& p) {
 // the scaled topographic index m (TI - lambda) [mm], Ks [mm/step], G the
 // capillary reach [mm], input [mm/step] (reduced in place by the share that
 // runs off on snow when onSnow), infiltrationExcess [mm/step].
-inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK, double TIscaled, double Ks,
-                                  double G, double& input, bool onSnow, double infiltrationExcess) {
+inline SoilCellFlows stepSoilCell(SoilCell& c, const SoilSubbasin& p, double nFK, double TIscaled, double Ks, double G,
+                                  double& input, bool onSnow, double infiltrationExcess) {
     SoilCellFlows f;
     // A cell without field capacity has no root-zone store: SB stays as it
     // is and its input goes on to the unsaturated zone.

@@ -11,11 +11,11 @@ constexpr const char* kOneHour = "below 0.001 (0 included): 1 hour";
 // A recession constant of 1e5 h (11 years) already keeps a storage
 // practically full; 10 m of water is more than any soil stores or any
 // step drains; 1000 mm/h is five times the heaviest rain recorded.
-constexpr double kLongestRecession = 1e5;     // [h]
-constexpr double kDeepestStorage = 1e4;       // [mm]
-constexpr double kHeaviestInput = 1000.0;     // [mm/h]
+constexpr double kLongestRecession = 1e5;  // [h]
+constexpr double kDeepestStorage = 1e4;    // [mm]
+constexpr double kHeaviestInput = 1000.0;  // [mm/h]
 // Transmissivity and drainage scalings: six orders of magnitude above 1.
-constexpr double kLargestScaling = 1e6;       // [-]
+constexpr double kLargestScaling = 1e6;  // [-]
 // A start deficit of a thousand times the field capacity empties far more
 // than any soil column holds.
 constexpr double kLargestDeficitShare = 1000.0;  // [1/1 of nFK]
@@ -70,22 +70,28 @@ const SectionDefinition& soilParameterRows() {
              "one column per listed subbasin; a subbasin not listed takes the column before it"},
             {"m", "%lf", "m", "m", A::aboveZero(), "", "recession parameter of the saturated zone", "", 1,
              "FATAL: recession parameter m for subbasin ", " is negative!", true, "m", "(m:\trecession constant)\n"},
-            {"Tkorr", "%lf", "Tkorr", "-", A::aboveAndAtMost(0.0, kLargestScaling), "", "transmissivity scaling of the saturated zone", "",
-             17, nullptr, "", true, "Tkorr", "(Tkorr:\ttransmissivity scaling for saturated zone)\n"},
-            {"Kkorr", "%lf", "Kkorr", "-", A::between(0.0, kLargestScaling), "", "scaling of the drainage from the unsaturated zone",
-             "", 17, nullptr, "", true, "Kkorr", "(Kkorr:\ttransmissivity scaling for unsaturated zone)\n"},
-            {"k_ELS_QD", "%lf", "k_ELS_QD", "h", A::between(0.0, kLongestRecession), "", "recession constant of direct runoff",
-             kOneHour, 17, nullptr, "", true, "k_ELS_QD", "(k_ELS_QD:\trecession constant surface flow)\n"},
-            {"SHmax", "%lf", "SHmax", "mm", A::aboveAndAtMost(0.0, kDeepestStorage), "", "interflow storage capacity", "", 17, nullptr, "",
-             true, "SD_QI_lim", "(SD_QI_lim:\tmaximum interflow storage capacity)\n"},
-            {"k_ELS_QI", "%lf", "k_ELS_QI", "h", A::between(0.0, kLongestRecession), "", "recession constant of interflow", kOneHour,
-             17, nullptr, "", true, "k_ELS_QI", "(k_ELS_QI:\trecession constant interflow)\n"},
-            {"k_ELS_QBB", "%lf", "k_ELS_QBB", "h", A::between(0.0, kLongestRecession), "", "recession constant of delayed baseflow",
-             kOneHour},
+            {"Tkorr", "%lf", "Tkorr", "-", A::aboveAndAtMost(0.0, kLargestScaling), "",
+             "transmissivity scaling of the saturated zone", "", 17, nullptr, "", true, "Tkorr",
+             "(Tkorr:\ttransmissivity scaling for saturated zone)\n"},
+            {"Kkorr", "%lf", "Kkorr", "-", A::between(0.0, kLargestScaling), "",
+             "scaling of the drainage from the unsaturated zone", "", 17, nullptr, "", true, "Kkorr",
+             "(Kkorr:\ttransmissivity scaling for unsaturated zone)\n"},
+            {"k_ELS_QD", "%lf", "k_ELS_QD", "h", A::between(0.0, kLongestRecession), "",
+             "recession constant of direct runoff", kOneHour, 17, nullptr, "", true, "k_ELS_QD",
+             "(k_ELS_QD:\trecession constant surface flow)\n"},
+            {"SHmax", "%lf", "SHmax", "mm", A::aboveAndAtMost(0.0, kDeepestStorage), "", "interflow storage capacity",
+             "", 17, nullptr, "", true, "SD_QI_lim", "(SD_QI_lim:\tmaximum interflow storage capacity)\n"},
+            {"k_ELS_QI", "%lf", "k_ELS_QI", "h", A::between(0.0, kLongestRecession), "",
+             "recession constant of interflow", kOneHour, 17, nullptr, "", true, "k_ELS_QI",
+             "(k_ELS_QI:\trecession constant interflow)\n"},
+            {"k_ELS_QBB", "%lf", "k_ELS_QBB", "h", A::between(0.0, kLongestRecession), "",
+             "recession constant of delayed baseflow", kOneHour},
             {"alpha", "%lf", "alpha", "mm/h", A::between(0.0, kHeaviestInput), "", "recharge of the delayed baseflow"},
-            {"QBBini", "%lf", "QBBini", "mm/step", A::between(0.0, kDeepestStorage), "", "start value of the delayed baseflow"},
-            {"SUZini", "%lf", "SUZini", "mm", A::between(0.0, kDeepestStorage), "", "start content of the interflow storage", "", 17,
-             nullptr, "", true, "anffuell", "(anffuell:\tinitial interflow storage content)\n"},
+            {"QBBini", "%lf", "QBBini", "mm/step", A::between(0.0, kDeepestStorage), "",
+             "start value of the delayed baseflow"},
+            {"SUZini", "%lf", "SUZini", "mm", A::between(0.0, kDeepestStorage), "",
+             "start content of the interflow storage", "", 17, nullptr, "", true, "anffuell",
+             "(anffuell:\tinitial interflow storage content)\n"},
             {"SDini", "%lf", "SDini", "1/1 of nFK", A::between(0.0, kLargestDeficitShare), "",
              "start saturation deficit as a share of the field capacity", "", 17, nullptr, "", true, "anfdefi",
              "(anfdefi:\tinitial saturation deficit)\n"},
@@ -95,8 +101,8 @@ const SectionDefinition& soilParameterRows() {
             {"Rrueck", "%lf", "Rrueck", "1/1", A::share(), "",
              "reinfiltrating share of the interflow and capillary reach factor", "", 17, nullptr, "", true, "rueck",
              "(rueck:\treinfiltrating fraction of infiltration excess)\n"},
-            {"QDsnow", "%lf", "QDsnow", "1/1", A::share(), "", "share of the input on snow that runs off directly",
-             "", 17, nullptr, "", true, "SR_Anteil", "(SR_Anteil:\tsurface runoff fraction of snowmelt)\n"},
+            {"QDsnow", "%lf", "QDsnow", "1/1", A::share(), "", "share of the input on snow that runs off directly", "",
+             17, nullptr, "", true, "SR_Anteil", "(SR_Anteil:\tsurface runoff fraction of snowmelt)\n"},
         }};
     return section;
 }

@@ -4,16 +4,17 @@
 #include <iterator>
 #include <string>
 
-#include "landuse/multilayer_landuse_entry.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 void SoilGrids::lookUp(ModelObject& part) {
     Ks = part.gridTable[part.requireGrid("hydraulic_conductivity")].grid;
     topographicIndex = part.gridTable[part.requireGrid("topographic_faktor")].grid;
     soilStorage = part.gridTable[part.requireGrid("soil_storage")].grid;
     nFK = part.gridTable[part.requireGrid("available_soil_moisture")].grid;
-    const int layers = part.tables.multilayerLanduse ? std::max(part.tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
+    const int layers =
+        part.tables.multilayerLanduse ? std::max(part.tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
     rootDepth.clear();
     for (int layer = 1; layer <= layers; ++layer)
         rootDepth.push_back(part.gridTable[part.requireGrid("root_depth" + std::to_string(layer))].grid);
@@ -33,7 +34,7 @@ void SoilGrids::lookUp(ModelObject& part) {
 }
 
 void SoilGrids::lookUpStability(ModelObject& part) {
-    const char* const names[] = {"root_cohesion", "soil_cohesion", "wet_soil_density", "internal_friction_angle",
+    const char* const names[] = {"root_cohesion", "soil_cohesion", "wet_soil_density",    "internal_friction_angle",
                                  "soil_depth",    "slope_angle",   "soil_stability_index"};
     Grid* const targets[] = {&rootCohesion, &soilCohesion, &wetSoilDensity, &frictionAngle,
                              &soilDepth,    &slopeAngle,   &stabilityIndex};

@@ -17,13 +17,11 @@ class ModelObject;
 // or nan (an index of 1e30 through the subbasin mean, a field capacity or
 // root depth of 1e-320 [subnormal] as a divisor).
 struct SoilGridRange {
-    double lowest;      // smallest value other than 0
+    double lowest;  // smallest value other than 0
     double highest;
-    bool zeroAccepted;  // 0 besides lowest..highest
+    bool zeroAccepted;     // 0 besides lowest..highest
     const char* accepted;  // what a cell may hold, for messages
-    bool holds(double value) const {
-        return (zeroAccepted && value == 0.0) || (value >= lowest && value <= highest);
-    }
+    bool holds(double value) const { return (zeroAccepted && value == 0.0) || (value >= lowest && value <= highest); }
 };
 // ln(a / tan(slope)) [-]: a few units to some 30 on real slopes.
 inline constexpr SoilGridRange kTopographicIndexRange{-100.0, 100.0, false, "topographic index from -100 to 100 [-]"};

@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "controlfile/soil_entry.h"
-#include "framework/run/application_parts.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/hydrology/glacier_subbasins.h"
+#include "framework/run/application_parts.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/value_range.h"
 #include "soil/soil_definitions.h"
@@ -31,7 +31,7 @@ const char* const kStatisticTitles[SoilModel::kStatisticCount] = {
 }  // namespace
 
 SoilModel::SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                                     StatisticFileRecord* statisticRecords, int statisticRecordCount)
+                     StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, "soil_model", true) {
     if (moduleSwitch == 0) return;
     const int code = setUpResult([&] { setUp(statisticRecords, statisticRecordCount); });
@@ -95,8 +95,7 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     grids_.lookUpStability(*this);
 }
 
-int SoilModel::readControlLines(std::string* names, int* codes, std::string* statisticNames,
-                                        int* statisticCodes) {
+int SoilModel::readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes) {
     const SectionDefinition& rows = soilControlLines();
     int method = 0;
     readSectionRows(*this, {{rows, "method", &method},
@@ -295,8 +294,8 @@ void SoilModel::convertAndStart() {
     }
 }
 
-void SoilModel::createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records,
-                                         int count, int method) {
+void SoilModel::createStatistics(const std::string* names, const int* codes, StatisticFileRecord* records, int count,
+                                 int method) {
     for (int s = 0; s < kStatisticCount; ++s) {
         if (s == kQBB && method != 2) continue;
         statistics_[static_cast<std::size_t>(s)].create(*this, subbasins_.records, names[s], codes[s], 3,
@@ -326,24 +325,20 @@ void SoilModel::buildCellTables() {
     });
 }
 
-std::string SoilModel::getStorageFileName() {
-    return moduleSwitch != 0 ? parameters_->storageFileName : std::string();
-}
+std::string SoilModel::getStorageFileName() { return moduleSwitch != 0 ? parameters_->storageFileName : std::string(); }
 
 Grid SoilModel::getSubbasinRunoff() { return moduleSwitch == 1 ? grids_.runoff : nullptr; }
 
 void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
     if (moduleSwitch == 0 || grids_.input) return;
-    const int index = interceptionBeforeSnow
-                          ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
-                          : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
+    const int index = interceptionBeforeSnow ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
+                                             : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
     grids_.input = gridTable[index].grid;
 }
 
 void SoilModel::connect(const PartConnections& connections) { selectInputGrid(connections.interceptionFirst); }
 
-void SoilModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                                    int recordCount) {
+void SoilModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) {
     Submodel::initTracers(count, tracers, statisticRecords, recordCount);
 }
 

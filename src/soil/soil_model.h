@@ -42,14 +42,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/model_cells.h"
 #include "framework/hydrology/root_zone_change.h"
-#include "framework/run/submodel.h"
 #include "framework/output/submodel_statistic.h"
+#include "framework/run/calendar.h"
+#include "framework/run/submodel.h"
 #include "soil/soil_cell.h"
 #include "soil/soil_grids.h"
 #include "soil/soil_parameters.h"
@@ -62,12 +62,11 @@ class SoilModel : public Submodel {
 public:
     // Reads "[soil_model]" and sets the model up. A failure is thrown: its
     // code (17 without the section), 103 for any other exception.
-    SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                      StatisticFileRecord* statisticRecords, int statisticRecordCount);
+    SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
+              int statisticRecordCount);
     ~SoilModel() override;
 
-    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                     int recordCount) override;
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) override;
     void freeTracers() override;
     void timeStep(StepDate date) override;
 

@@ -15,7 +15,7 @@ void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {
     if (moduleSwitch == 0) return;
     for (const RootZoneChange& change : changes) {
         const int r = change.row, c = change.column;
-        RootZoneCell cell{grids_.soilStorage[r][c],           grids_.nFK[r][c], state_.inactiveFieldCapacity[r][c],
+        RootZoneCell cell{grids_.soilStorage[r][c],          grids_.nFK[r][c], state_.inactiveFieldCapacity[r][c],
                           state_.inactiveSoilMoisture[r][c], state_.SSP[r][c], state_.SBold[r][c]};
         if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, nodata)) continue;
         grids_.soilStorage[r][c] = cell.SB;

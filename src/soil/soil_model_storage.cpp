@@ -29,7 +29,8 @@ constexpr const char* kCellValues = "(cell values of ";
 }  // namespace
 
 void SoilModel::writeStorageSection(bool startNewFile) {
-    WarmStartFile file(diagnostics, parameters_->storageFileName, output.InitialStateDirectory, output.DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, parameters_->storageFileName, output.InitialStateDirectory,
+                       output.DefaultOutputDirectory);
     file.openForWriting(!startNewFile);
     const int n = subbasins_.count;
     file.print("[soil_model]\n%d (number of subasins)\n", n);
@@ -45,8 +46,8 @@ void SoilModel::writeStorageSection(bool startNewFile) {
         file.print("%d %d (zone %d and maxzeit)\n", i, state_.zones.maxzeit(i), i);
         for (int k = 1; k <= state_.zones.maxzeit(i); ++k) {
             const FlowTimeZone& zone = state_.zones.zone(i, k);
-            file.print("%.17g %.17g %.17g %.17g %.17g (zoneFZT.n/.sx/.zonenwert/.rel/.RelCellSum)\n", zone.n,
-                       zone.sx, zone.zonenwert, zone.rel, zone.RelCellSum);
+            file.print("%.17g %.17g %.17g %.17g %.17g (zoneFZT.n/.sx/.zonenwert/.rel/.RelCellSum)\n", zone.n, zone.sx,
+                       zone.zonenwert, zone.rel, zone.RelCellSum);
         }
         file.print("%.17g (QD[%d])\n", state_.QD[static_cast<std::size_t>(i)], i);
     }
@@ -79,7 +80,8 @@ void SoilModel::readStorageExtras(WarmStartFile& file, const std::string& label)
 }
 
 void SoilModel::readStorageSection() {
-    WarmStartFile file(diagnostics, parameters_->storageFileName, output.InitialStateDirectory, output.DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, parameters_->storageFileName, output.InitialStateDirectory,
+                       output.DefaultOutputDirectory);
     file.openForReading(true);
     file.findSection("soil_model", true);
     std::string rest;
@@ -140,7 +142,7 @@ void SoilModel::readStorageSection() {
             if (label == rootDepthName(layer)) grid = grids_.rootDepth[layer];
         // Field capacity and root depths divide in the step: a value the
         // step cannot use ends the run here.
-        const SoilGridRange* range = label == "available_soil_moisture" ? &kFieldCapacityRange
+        const SoilGridRange* range = label == "available_soil_moisture"    ? &kFieldCapacityRange
                                      : label != "soil_storage_old" && grid ? &kRootDepthRange
                                                                            : nullptr;
         if (grid)

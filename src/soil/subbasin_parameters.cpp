@@ -123,8 +123,8 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
                               definedPlace(rows.section, line, row), " of subbasin ", marker[at], " holds \"", found,
                               "\" where a number belongs; accepted: ", acceptedText(row));
             }
-            checkDefinedColumnValue(part.diagnostics, rows.section, line, row,
-                                    static_cast<int>(ranking.zones[at].code), v);
+            checkDefinedColumnValue(part.diagnostics, rows.section, line, row, static_cast<int>(ranking.zones[at].code),
+                                    v);
             values[at] = convertedToStep(p, target, v, dt);
         }
         readLine(in, rest);
@@ -136,13 +136,20 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
 
 std::vector<double>* parameterValues(SubbasinParameters& p, const std::string& name) {
     const std::pair<const char*, std::vector<double> SubbasinParameters::*> members[] = {
-        {"m", &SubbasinParameters::m},           {"Tkorr", &SubbasinParameters::Tkorr},
-        {"Kkorr", &SubbasinParameters::Kkorr},   {"k_ELS_QD", &SubbasinParameters::k_ELS_QD},
-        {"SHmax", &SubbasinParameters::SHmax},   {"k_ELS_QI", &SubbasinParameters::k_ELS_QI},
-        {"k_ELS_QBB", &SubbasinParameters::k_ELS_QBB}, {"alpha", &SubbasinParameters::alpha},
-        {"QBBini", &SubbasinParameters::QBBini}, {"SUZini", &SubbasinParameters::SUZini},
-        {"SDini", &SubbasinParameters::SDini},   {"Pgrenz", &SubbasinParameters::Pgrenz},
-        {"Rrueck", &SubbasinParameters::Rrueck}, {"QDsnow", &SubbasinParameters::QDsnow}};
+        {"m", &SubbasinParameters::m},
+        {"Tkorr", &SubbasinParameters::Tkorr},
+        {"Kkorr", &SubbasinParameters::Kkorr},
+        {"k_ELS_QD", &SubbasinParameters::k_ELS_QD},
+        {"SHmax", &SubbasinParameters::SHmax},
+        {"k_ELS_QI", &SubbasinParameters::k_ELS_QI},
+        {"k_ELS_QBB", &SubbasinParameters::k_ELS_QBB},
+        {"alpha", &SubbasinParameters::alpha},
+        {"QBBini", &SubbasinParameters::QBBini},
+        {"SUZini", &SubbasinParameters::SUZini},
+        {"SDini", &SubbasinParameters::SDini},
+        {"Pgrenz", &SubbasinParameters::Pgrenz},
+        {"Rrueck", &SubbasinParameters::Rrueck},
+        {"QDsnow", &SubbasinParameters::QDsnow}};
     for (const auto& [label, member] : members)
         if (name == label) return &(p.*member);
     return nullptr;

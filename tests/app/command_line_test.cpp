@@ -1,13 +1,12 @@
 // The korvo program's answers to a user at the command line: help and
 // version without a run, the platform in the start banner, and why a control
 // file could not be opened.
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "support/korvo_process.h"
@@ -58,8 +57,8 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndRunNothing) {
 TEST(CommandLine, BannerNamesThePlatformItRunsOn) {
     utsname system{};
     ASSERT_EQ(uname(&system), 0);
-    const std::string expected = std::to_string(sizeof(void*) * 8) + "-bit Version on " + system.sysname + " " +
-                                 system.machine + " ";
+    const std::string expected =
+        std::to_string(sizeof(void*) * 8) + "-bit Version on " + system.sysname + " " + system.machine + " ";
     TempDir dir;
     const Outcome out = runKorvo(dir.path(), "-diagfile:d.xml");
     EXPECT_EQ(out.status, 0);

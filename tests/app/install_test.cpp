@@ -1,10 +1,9 @@
 // 'cmake --install' puts the korvo program into <prefix>/bin and nothing
 // else of the project: no library, header, test or example.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

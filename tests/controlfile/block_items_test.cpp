@@ -1,7 +1,6 @@
 #include "controlfile/block_items.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,7 +47,7 @@ TEST(BlockItems, ConvertsOnlyWholeValues) {
         bool isWhole;
     };
     const Case cases[] = {
-        {" 12 ", true, true},  {"-9999", true, true}, {"0.5", true, false}, {"1e3", true, false},
+        {" 12 ", true, true},  {"-9999", true, true}, {"0.5", true, false},  {"1e3", true, false},
         {"12.5", true, false}, {"12x", false, false}, {"abc", false, false}, {"", false, false},
         {"nan", false, false}, {"inf", false, false}, {"1 2", false, false}, {"99999999999", true, false},
     };

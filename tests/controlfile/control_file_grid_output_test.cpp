@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -28,8 +27,10 @@ TEST(ControlFileGridOutput, EveryGridIsHandedToTheOutputOncePerStep) {
         std::vector<int> variableOutputs;
     };
     const Case cases[] = {
-        {"with variable grids", "[variable_grids]\n2\na.asc grid_a 0 1\n1\n0\nb.asc grid_b 0 2\n5\n0\n",
-         {2, 3, 4, 7}, {5, 6}},
+        {"with variable grids",
+         "[variable_grids]\n2\na.asc grid_a 0 1\n1\n0\nb.asc grid_b 0 2\n5\n0\n",
+         {2, 3, 4, 7},
+         {5, 6}},
         {"without variable grids", "[variable_grids]\n0\n", {2, 3, 4, 5, 6, 7}, {}},
     };
     for (const Case& c : cases) {
@@ -69,7 +70,7 @@ class GridStatisticsTest : public ::testing::Test {
 protected:
     GridStatisticsTest() {
         statGrids = {f.addGrid(2, "[elevation_model]", "dem.asc", {}), f.addGrid(3, "soil_moisture", "sm.asc", {}),
-                 f.addGrid(4, "snow", "snow.asc", {}), f.addGrid(5, "ice", "ice.asc", {})};
+                     f.addGrid(4, "snow", "snow.asc", {}), f.addGrid(5, "ice", "ice.asc", {})};
         setStatistic(2, "elevation.stat", 4002);
         setStatistic(3, "sm.stat", 2001);
         setStatistic(4, "snow.stat", 5001);
@@ -108,8 +109,7 @@ TEST_F(GridStatisticsTest, ZoneMeansAndSumsOverAFewSteps) {
     f.grids.writeStatistics();
     // One entry names the file before the rows are written, one tells the
     // buffer used (3 values and the date of 2 rows, 8 bytes each) after it.
-    EXPECT_TRUE(f.consoleHas("write " + f.dir.file("sm.stat") + "\n(80 of 2097152 buffer-bytes)\n"))
-        << f.console.str();
+    EXPECT_TRUE(f.consoleHas("write " + f.dir.file("sm.stat") + "\n(80 of 2097152 buffer-bytes)\n")) << f.console.str();
     EXPECT_EQ(output("sm.stat").find("\t 2\t"), std::string::npos);
     // A cell without a value inside the catchment is left out of the means.
     step({{1, 2, 10}, {kNodata, kNodata, 20}}, 2);
@@ -146,6 +146,5 @@ TEST_F(GridStatisticsTest, OutputListCodeWithoutZoneEndsTheRun) {
     outputList = {1, 7};
     f.reader.output.list = outputList.data();
     EXPECT_EQ(thrownCode([&] { f.grids.createStatistics(3, records, kStatisticFileRecordNumber); }), 1);
-    EXPECT_TRUE(f.consoleHas("there is a code in the output list which no zone exists for (7)"))
-        << f.console.str();
+    EXPECT_TRUE(f.consoleHas("there is a code in the output list which no zone exists for (7)")) << f.console.str();
 }

@@ -9,7 +9,6 @@
 #define KORVO_TESTS_CONTROLFILE_CONTROL_FILE_GRIDS_FIXTURE_H
 
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -17,9 +16,9 @@
 
 #include "controlfile/control_file_grids.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/output/zone_ranking.h"
 #include "framework/run/model_object.h"
 #include "framework/test_grid.h"
-#include "framework/output/zone_ranking.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
@@ -85,8 +84,7 @@ public:
     ControlFileGridsFixture& operator=(const ControlFileGridsFixture&) = delete;
 
     // Registers a grid of the given rows (north first) at index, rows 1..kRows.
-    Grid addGrid(int index, const std::string& name, const std::string& fileName, GridRows rows,
-                 int writeCode = 0) {
+    Grid addGrid(int index, const std::string& name, const std::string& fileName, GridRows rows, int writeCode = 0) {
         Grid grid = reader.matrix(1, kRows, 1, kColumns, kRows);
         setCells(grid, rows);
         reader.registerGrid(index, fileName, grid, nullptr, 0, name, writeCode, 1, kRows);

@@ -16,8 +16,8 @@ const char kZoneHeader[] = "ncols 3\nnrows 2\nxllcorner 1000\nyllcorner 2000\nce
 
 struct BadCase {
     const char* what;
-    const char* from;  // text of the toy control file ...
-    const char* to;    // ... replaced by this
+    const char* from;      // text of the toy control file ...
+    const char* to;        // ... replaced by this
     const char* gridName;  // a grid file written into input/ (or none) ...
     std::string gridText;  // ... with this content
     int code;
@@ -77,8 +77,8 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
         {"zone grid header of unknown format", "zones.asc   subbasins", "bad.asc", "bad.asc",
          "NCols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n1 1 1\n1 1 1\n", 22,
          "could not recognise file format (ascii, float or double) for input/bad.asc"},
-        {"zone grid header without a number", "zones.asc   subbasins", "bad.asc", "bad.asc",
-         "ncols 3\nnrows two\n", 22, "error reading input/bad.asc"},
+        {"zone grid header without a number", "zones.asc   subbasins", "bad.asc", "bad.asc", "ncols 3\nnrows two\n", 22,
+         "error reading input/bad.asc"},
         {"zone grid of no rows", "zones.asc   subbasins", "bad.asc", "bad.asc",
          "ncols 3\nnrows 0\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n", 22,
          "the header of input/bad.asc gives no usable grid geometry (ncols 3, nrows 0, xllcorner 0, yllcorner 0, "

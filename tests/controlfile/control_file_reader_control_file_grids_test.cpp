@@ -1,8 +1,7 @@
 // The control-file reader's grids through a run of the toy catchment: a
 // variable grid, a daily grid with its zone statistic.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "controlfile/toy_catchment.h"
@@ -20,9 +19,9 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
                        "factor.asc rain_factor 0  periodicity = 1 D 1  statfile = factor.stat  statcode = 2001\n");
     control = replaced(control, "[variable_grids]\n0", "[variable_grids]\n1\nstorage.asc soil_storage 0 20\n0\n0");
     ToyRun run(control);
-    const std::string header =
-        "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nNODATA_value -9999\n";
-    writeFile(run.file("input/factor.asc"), header + "1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n");
+    const std::string header = "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nNODATA_value -9999\n";
+    writeFile(run.file("input/factor.asc"),
+              header + "1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
     ControlFileReader& reader = *run.reader;
 
@@ -42,8 +41,9 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
     ASSERT_EQ(reader.createGridStatistics(), lastReaderEntry);
     // The grid of the first day.
     writeFile(run.file("input/factor.asc_2001010100"),
-              header + "-9999 11 11 12 -9999 -9999\n11 11 12 12 12 -9999\n-9999 11 12 12 12 12\n"
-                       "-9999 -9999 12 12 12 -9999\n-9999 -9999 -9999 -9999 -9999 -9999\n");
+              header +
+                  "-9999 11 11 12 -9999 -9999\n11 11 12 12 12 -9999\n-9999 11 12 12 12 12\n"
+                  "-9999 -9999 12 12 12 -9999\n-9999 -9999 -9999 -9999 -9999 -9999\n");
     EXPECT_EQ(reader.updatePeriodicGrids(StepDate{2001, 1, 1, 0}, 60), lastReaderEntry);
     EXPECT_EQ(run.table[5].grid[2][1], 11.0);
     reader.writeStandardGrids(StepDate{2001, 1, 1, 0});

@@ -1,7 +1,6 @@
 // The general sections read by the control-file reader: "[output_interval]" with
 // its key block, "[output_list]", "[model_time]" and the sub-step count.
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 #include "controlfile/toy_catchment.h"
@@ -17,7 +16,9 @@ const char kOtherSections[] =
 // A reader on a control file of the given text (used as it is, without symbol pass).
 struct Reader : korvo_test::ReaderOnFile {
     explicit Reader(const std::string& text) { korvo_test::writeFile(reader.controlFileName, text); }
-    int readGeneralSections() { return thrown([&] { reader.readOutputAndMeteoSections(reader.controlFileName); }); }
+    int readGeneralSections() {
+        return thrown([&] { reader.readOutputAndMeteoSections(reader.controlFileName); });
+    }
     int readModelTime() {
         reader.cursor.stream.open(reader.controlFileName, std::ios::binary);
         return thrown([&] { reader.readModelTime(); });
@@ -62,15 +63,14 @@ TEST(ControlFileReaderGeneralSections, KeyBlockOfOutputInterval) {
          "  DefaultOutputDirectory = out/\n\tWriteNetcdfGrids = 1\nWriteDoubleGrids=1\nWriteAsciiGrids = 1\n"
          "InitialStateDirectory = in/ trailing words\n\n",
          true, true, true, "in/", "out/"},
-        {"a line of blanks left by a comment does not end the block", "WriteAsciiGrids = 1\n   \nWriteDoubleGrids = 1\n\n",
-         true, true, false, "", ""},
+        {"a line of blanks left by a comment does not end the block",
+         "WriteAsciiGrids = 1\n   \nWriteDoubleGrids = 1\n\n", true, true, false, "", ""},
         {"an empty line ends the block", "WriteAsciiGrids = 1\n\nWriteDoubleGrids = 1\n", true, false, false, "", ""},
-        {"a section head ends the block", "WriteAsciiGrids = 1\n[other]\nWriteDoubleGrids = 1\n", true, false,
-         false, "", ""},
-        {"lines without a key are skipped", "grids are written as text:\nWriteAsciiGrids = 1\n\n", true, false,
-         false, "", ""},
-        {"CRLF line ends", "WriteAsciiGrids = 1\r\nInitialStateDirectory = in/\r\n\r\n", true, false, false, "in/",
-         ""},
+        {"a section head ends the block", "WriteAsciiGrids = 1\n[other]\nWriteDoubleGrids = 1\n", true, false, false,
+         "", ""},
+        {"lines without a key are skipped", "grids are written as text:\nWriteAsciiGrids = 1\n\n", true, false, false,
+         "", ""},
+        {"CRLF line ends", "WriteAsciiGrids = 1\r\nInitialStateDirectory = in/\r\n\r\n", true, false, false, "in/", ""},
     };
     for (const Case& c : cases) {
         Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);

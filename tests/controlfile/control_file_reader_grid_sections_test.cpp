@@ -1,10 +1,9 @@
 // The grid sections of the control file, the geometry from the zone grid's
 // header and the zone ranking.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sstream>
 
 #include "controlfile/toy_catchment.h"
@@ -76,8 +75,7 @@ TEST(ControlFileReaderGridSections, StandardGridLinesInOldAndKeyForm) {
         {"p.asc p periodicity = 6 H 0 fillcode = 1", 1, 1, 0, 0, "p.asc", "", 0, 6, "H", 0, true, 0},
         {"old.asc old 1 readcode = 0 fillcode = 2", 2, 0, 0, 0, "old.asc", "", 0, -1, "", -1, true, 0},
         {"a.asc a 0 persistent = 0 5", 0, 1, 0, 0, "a.asc", "", 0, -1, "", -1, true, 0},
-        {"a.asc a fillcode=0 outname=my_readcode=0.asc", 0, 1, 0, 0, "my_readcode=0.asc", "", 0, -1, "", -1, true,
-         0},
+        {"a.asc a fillcode=0 outname=my_readcode=0.asc", 0, 1, 0, 0, "my_readcode=0.asc", "", 0, -1, "", -1, true, 0},
         {"a.asc a fillcode=1;writecode=1\r", 1, 1, 0, 1, "a.asc", "", 0, -1, "", -1, true, 0},
     };
     for (const Case& c : cases) {
@@ -128,8 +126,9 @@ TEST(ControlFileReaderGridSections, UnknownKeysAreSkippedWithAWarning) {
         {"a.asc a fillcode = 0 writcode = 73", 0,
          "[standard_grids] grid 1 (a): the key writcode is unknown and skipped with its value (the nearest "
          "key is writecode) in the line:  fillcode = 0 writcode = 73"},
-        {"a.asc a 1 readcdoe = 0", 0, "the key readcdoe is unknown and skipped with its value (the nearest key is "
-                                      "readcode)"},
+        {"a.asc a 1 readcdoe = 0", 0,
+         "the key readcdoe is unknown and skipped with its value (the nearest key is "
+         "readcode)"},
         {"a.asc a fillcode=0;Outname=b.asc;writecode=3", 3,
          "the key Outname is unknown and skipped with its value (the nearest key is outname)"},
         {"a.asc a fillcode = 0 writecode = 73 outname=my_readcode=0.asc", 73, ""},
@@ -182,8 +181,7 @@ TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
         {"binary float header cut short", binaryHeader(false, -9999, 8), 22, "error reading double value #9 from"},
         {"text header without a line end after nodata", text.substr(0, text.size() - 1), 0, ""},
         {"nodata not a number", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 10\nnodata nan\n", 22, "error reading "},
-        {"zero cell size", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 0\nnodata -9999\n", 22,
-         "the header of "},
+        {"zero cell size", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 0\nnodata -9999\n", 22, "the header of "},
     };
     for (const Case& c : cases) {
         Reader r;
@@ -220,12 +218,33 @@ TEST(ControlFileReaderGridSections, ZoneRanking) {
         std::vector<int> first, last;  // row ranges
     };
     const Case cases[] = {
-        {"codes in order of ranking", {7, 3, N, 5, N, N, N, N, 3, 7.9, 7, N}, false, 0, {3, 5, 7}, {2, 1, 3},
-         {2, 1, 3}, {1, 0, 1}, {4, -1, 3}},
-        {"highest code", {0, 32767, 32767, N, N, N, N, N, N, N, N, N}, false, 0, {0, 32767}, {1, 2}, {1, 2},
-         {1, 0, 0}, {3, -1, -1}},
-        {"relative cell areas", {1, 1, N, N, 2, 2, N, N, N, N, N, N}, true, 0, {1, 2}, {2, 2}, {1.5, 1.5},
-         {1, 1, 0}, {2, 2, -1}},
+        {"codes in order of ranking",
+         {7, 3, N, 5, N, N, N, N, 3, 7.9, 7, N},
+         false,
+         0,
+         {3, 5, 7},
+         {2, 1, 3},
+         {2, 1, 3},
+         {1, 0, 1},
+         {4, -1, 3}},
+        {"highest code",
+         {0, 32767, 32767, N, N, N, N, N, N, N, N, N},
+         false,
+         0,
+         {0, 32767},
+         {1, 2},
+         {1, 2},
+         {1, 0, 0},
+         {3, -1, -1}},
+        {"relative cell areas",
+         {1, 1, N, N, 2, 2, N, N, N, N, N, N},
+         true,
+         0,
+         {1, 2},
+         {2, 2},
+         {1.5, 1.5},
+         {1, 1, 0},
+         {2, 2, -1}},
         {"code 32768", {1, 32768, N, N, N, N, N, N, N, N, N, N}, false, 3, {}, {}, {}, {}, {}},
         {"code -1", {1, -1, N, N, N, N, N, N, N, N, N, N}, false, 3, {}, {}, {}, {}, {}},
         {"not a number", {1, std::nan(""), N, N, N, N, N, N, N, N, N, N}, false, 3, {}, {}, {}, {}, {}},
@@ -244,7 +263,8 @@ TEST(ControlFileReaderGridSections, ZoneRanking) {
         }
         r.table[1].grid = zones;
         r.table[1].fileName = "zones.asc";
-        const int code = r.thrown([&] { r.reader.rankZones(r.table.entries(), c.weighted ? weights : nullptr, 4, 3, N); });
+        const int code =
+            r.thrown([&] { r.reader.rankZones(r.table.entries(), c.weighted ? weights : nullptr, 4, 3, N); });
         r.table[1].grid = nullptr;
         EXPECT_EQ(code, c.code) << c.what;
         if (code == 0) {
@@ -271,7 +291,8 @@ TEST(ControlFileReaderGridSections, ZoneRanking) {
                 }
             }
             for (int row = 1; row <= 3; ++row) {
-                EXPECT_EQ(d.zoneTables.rowRange[row].first, c.first[static_cast<std::size_t>(row - 1)]) << c.what << row;
+                EXPECT_EQ(d.zoneTables.rowRange[row].first, c.first[static_cast<std::size_t>(row - 1)])
+                    << c.what << row;
                 EXPECT_EQ(d.zoneTables.rowRange[row].last, c.last[static_cast<std::size_t>(row - 1)]) << c.what << row;
             }
         }

@@ -3,17 +3,16 @@
 #include "controlfile/control_file_reader_part.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "framework/run/application_part_factory.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/hand_over_settings.h"
 #include "framework/output/statistic_file_record.h"
+#include "framework/run/application_part_factory.h"
+#include "framework/run/hand_over_settings.h"
 #include "framework/toy_run.h"
 #include "support/test_files.h"
 
@@ -73,8 +72,8 @@ TEST(ControlFileReaderModelPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
     GridTable table;
     std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
     ApplicationPartFactory factory;
-    auto place = factory.createControlFileReader(&diag, dir.file("toy.ctl"), records.data(),
-                                                 kStatisticFileRecordNumber, table.entries());
+    auto place = factory.createControlFileReader(&diag, dir.file("toy.ctl"), records.data(), kStatisticFileRecordNumber,
+                                                 table.entries());
     for (bool done = false; !done;) place->readNextStage(done);
     HandOverSettings settings;
     place->handOverSettings(settings);

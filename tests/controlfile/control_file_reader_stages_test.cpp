@@ -1,17 +1,16 @@
 // The staged reader on the toy catchment: the intern file, the stages, the grid
 // table it fills, the hand-over and the release of the grids.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 
-#include "controlfile/toy_catchment.h"
-#include "support/held_cells.h"
-#include "landuse/landuse_entry.h"
 #include "controlfile/soil_entry.h"
+#include "controlfile/toy_catchment.h"
 #include "framework/run/hand_over_settings.h"
+#include "landuse/landuse_entry.h"
+#include "support/held_cells.h"
 
 using korvo_test::readFile;
 using korvo_test::toyDirectory;
@@ -23,11 +22,7 @@ constexpr double kNodata = -9999.0;
 
 // Zone codes of the toy zone grid, row by row from the north (0: nodata).
 const int kToyZones[5][6] = {
-    {0, 12, 12, 12, 0, 0},
-    {12, 12, 12, 7, 7, 0},
-    {0, 12, 7, 7, 7, 7},
-    {0, 0, 7, 7, 7, 0},
-    {0, 0, 0, 0, 0, 0},
+    {0, 12, 12, 12, 0, 0}, {12, 12, 12, 7, 7, 0}, {0, 12, 7, 7, 7, 7}, {0, 0, 7, 7, 7, 0}, {0, 0, 0, 0, 0, 0},
 };
 
 }  // namespace
@@ -82,10 +77,14 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
         int row, column;
         double value;
     } derived[] = {
-        {"zones.intern.csx", 3, 2, 100.0},    {"zones.intern.csy", 3, 2, 100.0},
-        {"zones.intern.rca", 3, 2, 1.0},      {"zones.intern.cx", 3, 2, 1150.0},  // cell centre [m]
-        {"zones.intern.cy", 3, 2, 2250.0},    {"zones.intern.r1", 3, 2, 1.0},
-        {"soil.intern.k", 1, 4, 2e-5},        {"soil.intern.na", 1, 4, 0.38},
+        {"zones.intern.csx", 3, 2, 100.0},
+        {"zones.intern.csy", 3, 2, 100.0},
+        {"zones.intern.rca", 3, 2, 1.0},
+        {"zones.intern.cx", 3, 2, 1150.0},  // cell centre [m]
+        {"zones.intern.cy", 3, 2, 2250.0},
+        {"zones.intern.r1", 3, 2, 1.0},
+        {"soil.intern.k", 1, 4, 2e-5},
+        {"soil.intern.na", 1, 4, 0.38},
         // The plane falls 10 m per cell to the east and 50 m to the south.
         {"elevation.intern.sl", 3, 2, std::atan(std::sqrt(0.01 + 0.25)) * 57.29577951307855},
         {"elevation.intern.ex", 3, 2, 180.0 - std::atan(0.5 / -0.1) * 57.29577951307855 - 90.0},
@@ -100,7 +99,8 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
         for (int j = 0; j < d.column; ++j) cells >> value;
         EXPECT_NEAR(value, d.value, 1e-4) << d.file;  // text grids keep six digits
     }
-    EXPECT_TRUE(std::filesystem::exists(run.file("input/soil.intern.fk")));  // plant-available water from the root depths
+    EXPECT_TRUE(
+        std::filesystem::exists(run.file("input/soil.intern.fk")));  // plant-available water from the root depths
 }
 
 TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
@@ -209,11 +209,25 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
     EXPECT_EQ(table[5].gridName, "landuse1");
     EXPECT_EQ(table[5].fileName, "landuse.asc");
     EXPECT_EQ(table[6].gridName, "albedo");
-    const char* created[] = {"MPIRegions", "CellSizeX", "CellSizeY", "RelCellArea",
-                             "CoordX", "CoordY", "SurfaceEvaporationResistance", "root_depth1",
-                             "vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
-                             "SurfaceIntercepResistance1", "RoughnessLength1", "available_soil_moisture", "hydraulic_conductivity",
-                             "fillable_porosity", "slope_angle", "slope_aspect", "regression_regions",
+    const char* created[] = {"MPIRegions",
+                             "CellSizeX",
+                             "CellSizeY",
+                             "RelCellArea",
+                             "CoordX",
+                             "CoordY",
+                             "SurfaceEvaporationResistance",
+                             "root_depth1",
+                             "vegetation_coverage_degree1",
+                             "leaf_area_index1",
+                             "SurfaceCanopyResistance1",
+                             "SurfaceIntercepResistance1",
+                             "RoughnessLength1",
+                             "available_soil_moisture",
+                             "hydraulic_conductivity",
+                             "fillable_porosity",
+                             "slope_angle",
+                             "slope_aspect",
+                             "regression_regions",
                              "regression_weights1"};
     const int createdCount = static_cast<int>(std::size(created));
     for (int i = 0; i < createdCount; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
@@ -224,7 +238,8 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
         EXPECT_EQ(run.reader->findGrid(name, false), 0) << name;
         EXPECT_GT(run.reader->findGrid(name, true), 0) << name;
     }
-    for (const char* name : {"RelCellArea", "CoordX", "CoordY"}) EXPECT_GT(run.reader->findGrid(name, false), 0) << name;
+    for (const char* name : {"RelCellArea", "CoordX", "CoordY"})
+        EXPECT_GT(run.reader->findGrid(name, false), 0) << name;
     EXPECT_EQ(run.reader->zoneGrid(), table[1].grid);
     EXPECT_EQ(run.reader->elevationModel(), table[2].grid);
 
@@ -339,7 +354,8 @@ TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithItsRegions) {
     text = korvo_test::replaced(text, "landuse.asc   landuse", "narrow_landuse.asc   landuse");
     ToyRun run(text);
     korvo_test::writeFile(run.file("input/narrow.asc"), header + "7 -9999 7\n7 7 7\n7 -9999 7\n7 7 7\n7 -9999 7\n");
-    korvo_test::writeFile(run.file("input/narrow_dem.asc"), header + "505 504 503\n506 505 504\n507 506 505\n508 507 506\n509 508 507\n");
+    korvo_test::writeFile(run.file("input/narrow_dem.asc"),
+                          header + "505 504 503\n506 505 504\n507 506 505\n508 507 506\n509 508 507\n");
     korvo_test::writeFile(run.file("input/narrow_soil.asc"), header + "1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n");
     korvo_test::writeFile(run.file("input/narrow_landuse.asc"),
                           header + "10 10 10\n10 10 10\n10 10 10\n10 10 10\n10 10 10\n");

@@ -1,11 +1,10 @@
 #include "controlfile/control_file_symbols.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
-#include "framework/diagnostics/diagnostics_stream.h"
 #include "../support/test_files.h"
+#include "framework/diagnostics/diagnostics_stream.h"
 
 using korvo_test::readFile;
 using korvo_test::TempDir;

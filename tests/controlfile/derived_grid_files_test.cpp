@@ -1,9 +1,8 @@
 #include "controlfile/derived_grid_files.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "controlfile/derived_grid_fixture.h"
@@ -59,9 +58,9 @@ TEST(DerivedGridFiles, RelativeInputDirectoryIsTakenFromTheWorkingDirectory) {
 TEST(DerivedGridFiles, FullGridTableEndsTheRunWithTheGridsOwnMessage) {
     DerivedGridFixture f({{1}});
     for (int i = 3; i < kGridTableLimit; ++i) f.gridTable[static_cast<std::size_t>(i)].gridName = "taken";
-    EXPECT_EQ(thrownCode([&] { createDerivedGrid(f.reader, "slope_aspect", "dem.intern.ex", kNoFreeGridLeft,
-                                                 f.gridCount); }),
-              12);
+    EXPECT_EQ(
+        thrownCode([&] { createDerivedGrid(f.reader, "slope_aspect", "dem.intern.ex", kNoFreeGridLeft, f.gridCount); }),
+        12);
     EXPECT_NE(f.consoleText().find("no free grid left (at position 1000)\n"), std::string::npos);
     EXPECT_EQ(f.gridCount, 0);
     for (int i = 3; i < kGridTableLimit; ++i) f.gridTable[static_cast<std::size_t>(i)].gridName.clear();

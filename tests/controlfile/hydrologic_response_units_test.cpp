@@ -3,9 +3,8 @@
 // "sqrt" spacing and the limits.
 #include "controlfile/hydrologic_response_units.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "controlfile/parallel_regions.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -147,8 +146,7 @@ TEST_F(ParallelRegionsTest, HaloHoldsTheNeighboursOfAnotherInstance) {
     regions.create(f.reader, f.gridCount);
     EXPECT_EQ(f.values("MPIRegions"),
               (std::vector<double>{N, N, N, N, N, 1, N, 1, 1, 1, 1, 1, 0, 0, 0, N, 0, 0, 0, N}));
-    EXPECT_EQ(f.values("MPIHalo"),
-              (std::vector<double>{N, N, N, N, N, N, N, 1, 1, 1, 1, 1, N, N, N, N, N, N, N, N}));
+    EXPECT_EQ(f.values("MPIHalo"), (std::vector<double>{N, N, N, N, N, N, N, 1, 1, 1, 1, 1, N, N, N, N, N, N, N, N}));
     EXPECT_EQ(helperRow(2), (std::vector<double>{0, 1, 1, N, 1, 1, 3}));
     EXPECT_EQ(helperRow(3), (std::vector<double>{0, 1, 2, 0, 3, 0, 0}));
 }

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <ctime>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -89,7 +88,13 @@ TEST(PeriodicGrids, GridsAreReReadByTheirUnitAndPhase) {
     };
     const Case cases[] = {
         {"daily grid, hourly steps", "D", 1, 1, {2020, 1, 31, 22}, 1, 28, {"2020013122", "2020020100", "2020020200"}},
-        {"daily grid, daily steps", "D", 1, 1, {2020, 2, 27, 0}, 24, 4,
+        {"daily grid, daily steps",
+         "D",
+         1,
+         1,
+         {2020, 2, 27, 0},
+         24,
+         4,
          {"2020022700", "2020022800", "2020022900", "2020030100"}},
         {"every second day at its third step", "D", 2, 3, {2020, 3, 1, 0}, 1, 96, {"2020030202", "2020030402"}},
         {"six-hourly grid, hourly steps", "H", 6, 1, {2020, 3, 1, 0}, 1, 13, {"2020030105", "2020030111"}},

@@ -5,15 +5,14 @@
 #define KORVO_TESTS_CONTROLFILE_READER_FIXTURE_H
 
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/run/model_object.h"
 #include "framework/framework_test_support.h"
+#include "framework/run/model_object.h"
 #include "framework/test_grid.h"
 #include "support/test_files.h"
 

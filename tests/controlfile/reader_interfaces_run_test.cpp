@@ -2,9 +2,8 @@
 // "[SpinUp]" and a switched-on "[ExternalCoupling]" behaves exactly as one
 // without them: the reader of a run reads no irrigation and no spin-up, and
 // of the coupling only reads and checks the settings.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -69,8 +68,9 @@ TEST(ReaderInterfacesInARun, SectionsOfIrrigationSpinUpAndCouplingChangeNothing)
         korvo_test::replaced(plain, "[ExternalCoupling]\n0      coupling mode: off",
                              "[ExternalCoupling]\n1\nother.sem\n100\nD\n60\n1\ngw.asc GWTableExtern 0 1\n"
                              "1\nse.asc temperature Mean\n0\nkorvo.sem\nready\n");
-    withSections += "\n[irrigation]\n1\n[irrigation_table]\n1\n5 broken 2 0 300 100 every day\n"
-                    "\n[SpinUp]\n1\n0\n3\n0\n";
+    withSections +=
+        "\n[irrigation]\n1\n[irrigation_table]\n1\n5 broken 2 0 300 100 every day\n"
+        "\n[SpinUp]\n1\n0\n3\n0\n";
 
     const RunResult before = runToy(plain);
     const RunResult after = runToy(withSections);

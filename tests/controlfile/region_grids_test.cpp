@@ -1,7 +1,6 @@
 #include "controlfile/region_grids.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -51,8 +50,8 @@ TEST(RegionGrids, WithoutTheSuperpositionTheMadeGridsGoOnceWritten) {
         {"switched on", "[RegionalSuperposition]\n1 switch\n1440\n", true, true},
         {"no section: reported by the superposition", "", true, true},
         {"a switch that is no whole number", "[RegionalSuperposition]\non\n", true, true},
-        {"switched off, the weights named",
-         "[RegionalSuperposition]\n0\n1440\n[special_output]\nregression_weights1\n", false, true},
+        {"switched off, the weights named", "[RegionalSuperposition]\n0\n1440\n[special_output]\nregression_weights1\n",
+         false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

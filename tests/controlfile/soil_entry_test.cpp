@@ -1,8 +1,7 @@
 #include "controlfile/soil_entry.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +40,9 @@ const char kTwoHorizonBlock[] =
 }  // namespace
 
 TEST_F(SoilTableTest, OneLineEntriesWithEverySeparator) {
-    SoilTable table = read("[other]\n5\n[soil_table]\n2  soil types\n1 sand 20 40 1e-5 300 comment\n"
-                           "2,loam;25, 38,2e-5\t250\n");
+    SoilTable table = read(
+        "[other]\n5\n[soil_table]\n2  soil types\n1 sand 20 40 1e-5 300 comment\n"
+        "2,loam;25, 38,2e-5\t250\n");
     ASSERT_EQ(table.get()[0].getCode(), 2);
     const SoilEntry& sand = table.get()[1];
     EXPECT_EQ(sand.getCode(), 1);
@@ -175,8 +175,9 @@ TEST_F(SoilTableTest, BadEntries) {
     const std::string layers = "layers = 1; thickness = 0.2; theta_sat = 0.5; theta_res = 0.1; alpha = 1; ";
     const std::string block = "4 clay MultipleHorizons {\n " + layers + "ksat = 1e-6;\n Par_n = 1.5;\n";
     const std::string noKsat = "4 clay MultipleHorizons {\n " + layers + "Par_n = 1.5;\n}";
-    const std::string negativeAlpha = "4 clay MultipleHorizons {\n layers = 1; thickness = 0.2; theta_sat = 0.5; "
-                                      "theta_res = 0.1; alpha = -1; ksat = 1e-6;\n Par_n = 1.5;\n}";
+    const std::string negativeAlpha =
+        "4 clay MultipleHorizons {\n layers = 1; thickness = 0.2; theta_sat = 0.5; "
+        "theta_res = 0.1; alpha = -1; ksat = 1e-6;\n Par_n = 1.5;\n}";
     struct Case {
         const char* what;
         std::string entries;  // after "[soil_table]"
@@ -189,46 +190,81 @@ TEST_F(SoilTableTest, BadEntries) {
                key + "\": " + problem + "\n" + text;
     };
     const Case cases[] = {
-        {"missing value of a line", "1\n1 sand 20 40 1e-5\n", 29,
+        {"missing value of a line",
+         "1\n1 sand 20 40 1e-5\n",
+         29,
          {unreadable("suction", "missing", "1 sand 20 40 1e-5", "1", "sand")}},
-        {"non-numeric value of a line", "1\n1 sand 20 x 1e-5 300\n", 29,
+        {"non-numeric value of a line",
+         "1\n1 sand 20 x 1e-5 300\n",
+         29,
          {unreadable("mSB", "\"x\" is not a number; accepted: 0..100 [vol-%]", "1 sand 20 x 1e-5 300", "1", "sand")}},
         {"line without a name", "1\n3\n", 29, {unreadable("name", "missing", "3", "3", "")}},
         {"required key missing", "1\n" + noKsat + "\n", 29, {unreadable("ksat", "missing", noKsat)}},
-        {"optional key without a number", "1\n" + block + " FCap = ;}\n", 29,
+        {"optional key without a number",
+         "1\n" + block + " FCap = ;}\n",
+         29,
          {unreadable("FCap", "no number after \"=\"", block + " FCap = ;}")}},
-        {"non-numeric list value", "1\n" + block + " Par_tau = 0.5 y;}\n", 29,
+        {"non-numeric list value",
+         "1\n" + block + " Par_tau = 0.5 y;}\n",
+         29,
          {unreadable("Par_tau", "\"y\" is not a number; accepted: -1e+18..1e+18", block + " Par_tau = 0.5 y;}")}},
-        {"fractional layer count", "1\n4 clay MultipleHorizons { layers = 1.5; }\n", 29,
+        {"fractional layer count",
+         "1\n4 clay MultipleHorizons { layers = 1.5; }\n",
+         29,
          {unreadable("layers", "\"1.5\" is not a whole number of layers of at least 1",
                      "4 clay MultipleHorizons { layers = 1.5; }")}},
-        {"Par_n of 1 gives m = 0", "1\n" + block + " Par_n = 1;}\n", 29,
+        {"Par_n of 1 gives m = 0",
+         "1\n" + block + " Par_n = 1;}\n",
+         29,
          {unreadable("Par_m", "must be above 0 (Par_n above 1)", block + " Par_n = 1;}")}},
-        {"negative alpha", "1\n" + negativeAlpha + "\n", 29,
+        {"negative alpha",
+         "1\n" + negativeAlpha + "\n",
+         29,
          {unreadable("alpha", "-1 is outside the accepted range 0..1e+18 [1/m]", negativeAlpha)}},
-        {"unclosed block", "1\n" + block, 29,
+        {"unclosed block",
+         "1\n" + block,
+         29,
          {"FATAL: Soil table entry 1 (code 4, soil type clay): the block is not closed by \"}\" before the end of "
           "the control file\n" +
           block.substr(0, block.size() - 1)}},
-        {"fractional code", "1\n1.5 sand 20 40 1e-5 300\n", 29,
+        {"fractional code",
+         "1\n1.5 sand 20 40 1e-5 300\n",
+         29,
          {"FATAL: Soil table: soil type code \"1.5\" is not a whole number\n1.5 sand 20 40 1e-5 300"}},
-        {"code of a block not a number", "1\nx4 clay MultipleHorizons { }\n", 29,
+        {"code of a block not a number",
+         "1\nx4 clay MultipleHorizons { }\n",
+         29,
          {"FATAL: Soil table: soil type code \"x4\" is not a whole number\nx4 clay MultipleHorizons { }"}},
-        {"only a blank line after the count", "1\n\n", 29,
+        {"only a blank line after the count",
+         "1\n\n",
+         29,
          {"FATAL: Soil table: the control file ends after 0 of 1 soil types"}},
-        {"block without MultipleHorizons", "1\n4 clay { layers = 1; }\n", 29,
+        {"block without MultipleHorizons",
+         "1\n4 clay { layers = 1; }\n",
+         29,
          {"FATAL: soil table definition method unknown 4 clay { layers = 1; }"}},
-        {"grain sizes off by more than 1e-4", "1\n" + block + " GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}\n", 29,
+        {"grain sizes off by more than 1e-4",
+         "1\n" + block + " GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}\n",
+         29,
          {"FATAL: Grainsize distribution: sum of all fractions (sand, silt, clay, stones1..4) must be 1.0\n soil "
-          "type: 4\n{\n " + layers + "ksat = 1e-6;\n Par_n = 1.5;\n GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}",
+          "type: 4\n{\n " +
+              layers + "ksat = 1e-6;\n Par_n = 1.5;\n GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}",
           unreadable("GrainSizeDist", "invalid fractions", block + " GrainSizeDist = 0.3 0.3 0.3 0 0 0 0;}")}},
-        {"file ends before the last entry", "2\n1 sand 20 40 1e-5 300\n\n", 29,
+        {"file ends before the last entry",
+         "2\n1 sand 20 40 1e-5 300\n\n",
+         29,
          {"FATAL: Soil table: the control file ends after 1 of 2 soil types"}},
-        {"more entries counted than lines follow", "2147483647\n1 sand 20 40 1e-5 300\n", 29,
+        {"more entries counted than lines follow",
+         "2147483647\n1 sand 20 40 1e-5 300\n",
+         29,
          {"FATAL: Soil table: 2147483647 soil types announced, but only 1 lines follow in the control file"}},
-        {"negative count", "-1\n", 29,
+        {"negative count",
+         "-1\n",
+         29,
          {"FATAL: Soil table: the number of soil types \"-1\" is not a whole number of 0 or more"}},
-        {"code given twice", "2\n1 sand 20 40 1e-5 300\n1 loam 20 40 1e-5 300\n", 29,
+        {"code given twice",
+         "2\n1 sand 20 40 1e-5 300\n1 loam 20 40 1e-5 300\n",
+         29,
          {"FATAL: Soil table: soil type code 1 is given twice (sand and loam)"}},
         {"no count", "", 17, {"FATAL: error in control file, number of soil types in ; defaultsnot found!"}},
     };

@@ -1,9 +1,8 @@
 // Frozen-soil operations of the soil-type entries: freezing curves, their
 // look-ups, the conductivity and the unfrozen fraction of partly frozen soil
 // and the thermal property of a layer.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <string>

@@ -4,7 +4,6 @@
 #define KORVO_TESTS_CONTROLFILE_TABLE_READER_SUPPORT_H
 
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <string>
 

@@ -1,8 +1,7 @@
 #include "controlfile/terrain_grids.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -73,8 +72,7 @@ TEST(SlopeAndAspect, NodataElevationsAreNeverUsed) {
 }
 
 TEST(SlopeAndAspect, StripOneCellWideGetsOneSidedDifferences) {
-    DerivedGridFixture f({{N, N, N, N}, {1, 1, 1, 1}, {N, N, N, N}},
-                         {{N, N, N, N}, {0, 10, 20, 30}, {N, N, N, N}});
+    DerivedGridFixture f({{N, N, N, N}, {1, 1, 1, 1}, {N, N, N, N}}, {{N, N, N, N}, {0, 10, 20, 30}, {N, N, N, N}});
     makeSlopeAndAspect(f.reader, f.gridCount);
     const std::vector<double> slope = f.values("slope_angle");
     const std::vector<double> aspect = f.values("slope_aspect");

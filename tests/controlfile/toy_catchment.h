@@ -5,9 +5,8 @@
 #ifndef KORVO_TESTS_CONTROLFILE_TOY_CATCHMENT_H
 #define KORVO_TESTS_CONTROLFILE_TOY_CATCHMENT_H
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -106,7 +105,7 @@ inline ::testing::AssertionResult lastEntryIs(const std::string& console, const 
     if (console.size() >= end.size() && console.compare(console.size() - end.size(), end.size(), end) == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the console ends with:\n"
-                                        << console.substr(console.size() > 300 ? console.size() - 300 : 0);
+                                         << console.substr(console.size() > 300 ? console.size() - 300 : 0);
 }
 
 }  // namespace korvo_test

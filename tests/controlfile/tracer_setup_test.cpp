@@ -1,7 +1,6 @@
 #include "controlfile/tracer_setup.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +75,7 @@ TEST(TracerSetup, CountsWithoutTracerLines) {
     };
     const Case cases[] = {
         {"0\n", 0, 0},
-        {"-2\n", 0, -2},  // handed on; the application replaces it by 0
+        {"-2\n", 0, -2},    // handed on; the application replaces it by 0
         {"010\n", 58, -5},  // decimal: ten tracers are too many
         {"x\n", 17, -5},
     };
@@ -93,9 +92,8 @@ TEST(TracerSetup, CountsWithoutTracerLines) {
 
     TracerRun missing("1\n", "other.intern");
     EXPECT_EQ(missing.code, 28);
-    EXPECT_EQ(missing.fixture.fatalEntries(),
-              std::vector<std::string>{
-                  ReaderFixture::fileForm("FATAL: error opening " + missing.fixture.dir.file("other.intern"))});
+    EXPECT_EQ(missing.fixture.fatalEntries(), std::vector<std::string>{ReaderFixture::fileForm(
+                                                  "FATAL: error opening " + missing.fixture.dir.file("other.intern"))});
 }
 
 TEST(TracerSetup, BadTracerLines) {
@@ -118,8 +116,7 @@ TEST(TracerSetup, BadTracerLines) {
          "FATAL: error in half_time for tracer 1: must be greater than 0!"},
         {"half time in days", tritium + " half_time = 5 days" + kKeys, 56,
          "FATAL: error reading half_time for tracer 1: no \"d\" for measure found!"},
-        {"half time without unit", tritium + " half_time = 5", 56,
-         "FATAL: error reading half_time for tracer 1"},
+        {"half time without unit", tritium + " half_time = 5", 56, "FATAL: error reading half_time for tracer 1"},
         {"radioactive without half time", tritium + kKeys, 56,
          "FATAL: error in tracer_info_table tracer 1: need a \"half_time = xxxx d\" sequence!"},
         {"half time without =", tritium + " half_time 5 d" + kKeys, 56,
@@ -147,9 +144,8 @@ TEST(TracerSetup, BadTracerLines) {
          "FATAL: error reading gridcode for tracer 1!"},
         {"path without word", "nitrate non_radioactive evaporating" + kKeys.substr(0, kKeys.find("path")) + "path =",
          56, "FATAL: error reading path for tracer 1!"},
-        {"same short name", "chloride non_radioactive evaporating" + kKeys + "\nChlorine non_radioactive evaporating" +
-                                kKeys,
-         59,
+        {"same short name",
+         "chloride non_radioactive evaporating" + kKeys + "\nChlorine non_radioactive evaporating" + kKeys, 59,
          "FATAL: \n----------- ERROR in substance_transport ---------\n\nsubstance #2 and substance #1 have the "
          "same\nfirst 3 chars (lowercase) in its name (chl <-> chl)\n\n"
          "--------------------------------------------------\n"},

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -94,8 +93,7 @@ TEST_F(VariableGridsTest, BadSectionsEndTheRun) {
         const char* message;
     };
     const Case cases[] = {
-        {"section missing", "[standard_grids]\n0\n", 1, 17,
-         "error in control file, [variable_grids]; (EOF)not found!"},
+        {"section missing", "[standard_grids]\n0\n", 1, 17, "error in control file, [variable_grids]; (EOF)not found!"},
         {"count missing", "[variable_grids]\nmany\n", 1, 17,
          "error in control file,  number of variable grids ; defaultsnot found!"},
         {"grid line without default value", "[variable_grids]\n1\na.asc grid_a 0\n0\n0\n", 1, 17,

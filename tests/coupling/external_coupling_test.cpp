@@ -1,7 +1,6 @@
 #include "coupling/external_coupling.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -115,7 +114,8 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
         {"mode not a number", "[ExternalCoupling]\nx\n",
          head + "error reading coupling mode for " + reason.substr(0, reason.size() - 1), "Coupling mode "},
         {"mode other than 0 and 1", "[ExternalCoupling]\n2\n",
-         head + "error reading coupling mode for defaults\npossible reason: the coupling mode must be 0 or 1 (read: 2)", ""},
+         head + "error reading coupling mode for defaults\npossible reason: the coupling mode must be 0 or 1 (read: 2)",
+         ""},
         {"wait interval not a number", "[ExternalCoupling]\n1\nsem.txt\nsoon\n",
          head + "error reading of wait interval for scanning for external gw table grid " + reason,
          "wait interval for scanning for external grids "},
@@ -147,7 +147,8 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
          ""},
         {"time step 0", upToMode + "H\n0\n",
          head + "error reading time step of the external model (should be given in minutes after coupling mode) "
-                "defaults\npossible reason: external time step 0 is outside the accepted range above 0, at most 1e+18 [min]\n",
+                "defaults\npossible reason: external time step 0 is outside the accepted range above 0, at most 1e+18 "
+                "[min]\n",
          ""},
         {"fill code 3", upToCounts + "1\ngw.asc GWTableExtern 3 1\n",
          head + "error reading external (read) grid name/entity/fill code/rename code defaults\npossible reason: "
@@ -173,6 +174,7 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
 TEST_F(CouplingTest, InternFileThatCannotBeReopenedEndsWithExit14) {
     fixture.reader.controlFileName = fixture.dir.file("gone.intern");
     EXPECT_EQ(thrownCode([&] { coupling.readSettings(fixture.reader); }), 14);
-    EXPECT_EQ(fixture.fatalEntries(),
-              std::vector<std::string>{ReaderFixture::fileForm("FATAL: error opening " + fixture.reader.controlFileName)});
+    EXPECT_EQ(
+        fixture.fatalEntries(),
+        std::vector<std::string>{ReaderFixture::fileForm("FATAL: error opening " + fixture.reader.controlFileName)});
 }

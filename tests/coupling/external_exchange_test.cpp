@@ -2,20 +2,19 @@
 // zone statistic accumulated over steps and written with the inform
 // semaphore file, and grids of the other model read back with the wait,
 // rename and delete rules.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "coupling/external_coupling.h"
 #include "controlfile/reader_fixture.h"
+#include "coupling/external_coupling.h"
 #include "framework/output/statistic_file_record.h"
 
-using korvo_test::readFile;
 using korvo_test::ReaderFixture;
+using korvo_test::readFile;
 using korvo_test::writeFile;
 
 namespace {
@@ -82,7 +81,9 @@ protected:
         fixture.reader.cursor.stream.close();
         return thrownCode([&] { coupling.readSettings(fixture.reader); });
     }
-    int resolve() { return thrownCode([&] { coupling.resolveExternalNames(fixture.reader, records, 3); }); }
+    int resolve() {
+        return thrownCode([&] { coupling.resolveExternalNames(fixture.reader, records, 3); });
+    }
     std::string file(const std::string& name) const { return fixture.dir.file(name); }
     // Files of the test directory whose names start with `start` (a renamed grid).
     int filesStartingWith(const std::string& start) const {
@@ -252,8 +253,10 @@ TEST_F(ExchangeTest, WaitsForAHalfWrittenGridAndNeverForEver) {
     writeFile(semaphore, "go\n");
     writeFile(file("gw.asc"), whole.substr(0, whole.size() - 6));
     EXPECT_EQ(thrownCode([&] { coupling.readExternalGrids(fixture.reader, StepDate{2020, 1, 1, 1}); }), 1010);
-    EXPECT_NE(lastFatal().find("the external grid " + file("gw.asc") + " is missing or incomplete after waiting 50 ms "
-                               "for the semaphore file " + semaphore),
+    EXPECT_NE(lastFatal().find("the external grid " + file("gw.asc") +
+                               " is missing or incomplete after waiting 50 ms "
+                               "for the semaphore file " +
+                               semaphore),
               std::string::npos)
         << lastFatal();
     EXPECT_EQ(groundwater[2][3], 6.0) << "an incomplete grid is not read";

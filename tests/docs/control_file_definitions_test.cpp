@@ -3,10 +3,9 @@
 // unit, accepted range and default. A declaration changed without its
 // reference fails here; the failure prints the table to put in.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,20 +42,67 @@ const SectionDefinition interpolationLines = interpolationValues("[<name>]", 4);
 const SectionDefinition submodelLines = moduleLines("[<submodel>]");
 
 const std::vector<const SectionDefinition*>& declaredSections() {
-    static const std::vector<const SectionDefinition*> sections = {
-        &snowModelSection(),  &snowExtraLinesSection(), &iceFirnSection(),     &dynamicGlacierLinesSection(),
-        &permafrostSection(), &soilControlLines(),      &soilParameterRows(),  &soilWarmStartLines(),
-        &infiltrationSection(), &routingHeadLines(), &comparisonLines(), &subbasinLineKeys(),    &channelKeys(),        &inflowKeys(), &abstractionValues(), &reservoirKeys(),
-        &evapotranspirationSection(), &interceptionSection(), &snowCanopyGridLines(), &snowCanopyValues(), &canopyEnergyBalanceLines(),
-        &precipitationCorrectionSection(), &radiationCorrectionSection(), &lakeModelLines(),
-        &interpolationMethod, &interpolationLines, &outputIntervalLines(), &outputIntervalKeys(),
-        &coordinatesSection(), &modelTimeSection(), &submodelLines, &regionTransitionSection(),
-        &standardGridCountLine(), &standardGridKeys(), &outputListSection(), &meteoDataCountSection(), &substepSection(),
-        &zoneGridSection(), &elevationModelSection(), &meteoNamesSection(), &landuseTableKeys(),
-        &soilTableKeys(), &multilayerLanduseKeys(), &substanceCountLine(), &substanceKeys(),
-        &variableGridCountLine(), &variableGridValues(), &irrigationTableValues(), &externalCouplingValues(), &spinUpLines(), &spinUpGridValues(), &stationLineValues(), &gifMappingValues(), &regressionFitValues(),
-        &lapseRateValues(), &dynamicGlacierValues(), &evapotranspirationLineValues(), &regionalSuperpositionKeys(),
-        &specialOutputKeys(), &assimilationCountLine(), &assimilationRuleKeys()};
+    static const std::vector<const SectionDefinition*> sections = {&snowModelSection(),
+                                                                   &snowExtraLinesSection(),
+                                                                   &iceFirnSection(),
+                                                                   &dynamicGlacierLinesSection(),
+                                                                   &permafrostSection(),
+                                                                   &soilControlLines(),
+                                                                   &soilParameterRows(),
+                                                                   &soilWarmStartLines(),
+                                                                   &infiltrationSection(),
+                                                                   &routingHeadLines(),
+                                                                   &comparisonLines(),
+                                                                   &subbasinLineKeys(),
+                                                                   &channelKeys(),
+                                                                   &inflowKeys(),
+                                                                   &abstractionValues(),
+                                                                   &reservoirKeys(),
+                                                                   &evapotranspirationSection(),
+                                                                   &interceptionSection(),
+                                                                   &snowCanopyGridLines(),
+                                                                   &snowCanopyValues(),
+                                                                   &canopyEnergyBalanceLines(),
+                                                                   &precipitationCorrectionSection(),
+                                                                   &radiationCorrectionSection(),
+                                                                   &lakeModelLines(),
+                                                                   &interpolationMethod,
+                                                                   &interpolationLines,
+                                                                   &outputIntervalLines(),
+                                                                   &outputIntervalKeys(),
+                                                                   &coordinatesSection(),
+                                                                   &modelTimeSection(),
+                                                                   &submodelLines,
+                                                                   &regionTransitionSection(),
+                                                                   &standardGridCountLine(),
+                                                                   &standardGridKeys(),
+                                                                   &outputListSection(),
+                                                                   &meteoDataCountSection(),
+                                                                   &substepSection(),
+                                                                   &zoneGridSection(),
+                                                                   &elevationModelSection(),
+                                                                   &meteoNamesSection(),
+                                                                   &landuseTableKeys(),
+                                                                   &soilTableKeys(),
+                                                                   &multilayerLanduseKeys(),
+                                                                   &substanceCountLine(),
+                                                                   &substanceKeys(),
+                                                                   &variableGridCountLine(),
+                                                                   &variableGridValues(),
+                                                                   &irrigationTableValues(),
+                                                                   &externalCouplingValues(),
+                                                                   &spinUpLines(),
+                                                                   &spinUpGridValues(),
+                                                                   &stationLineValues(),
+                                                                   &gifMappingValues(),
+                                                                   &regressionFitValues(),
+                                                                   &lapseRateValues(),
+                                                                   &dynamicGlacierValues(),
+                                                                   &evapotranspirationLineValues(),
+                                                                   &regionalSuperpositionKeys(),
+                                                                   &specialOutputKeys(),
+                                                                   &assimilationCountLine(),
+                                                                   &assimilationRuleKeys()};
     return sections;
 }
 

@@ -2,11 +2,10 @@
 // that Korvo reads: a section added to a reader without its description
 // fails here.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>

@@ -2,10 +2,9 @@
 // of the sources, and the repository keeps the outputs of runs and builds
 // out of version control.
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -25,9 +24,7 @@ int run(const std::string& command, std::string& output) {
     return pclose(pipe);
 }
 
-std::string git(const std::string& arguments) {
-    return "git -C '" + kRepository.string() + "' " + arguments;
-}
+std::string git(const std::string& arguments) { return "git -C '" + kRepository.string() + "' " + arguments; }
 
 }  // namespace
 
@@ -52,13 +49,13 @@ TEST(RepositoryLayout, RunOutputsAndBuildsStayOutOfVersionControl) {
     std::string output;
     if (run(git("rev-parse --is-inside-work-tree"), output) != 0) GTEST_SKIP() << "not a git work tree: " << output;
     // What a run of korvo, tools/example and the builds leave behind.
-    for (const char* path : {"Korvo_Diag.xml", "examples/catchment/Korvo_Diag.xml", "out/example/catchment.ctl",
-                             "build/korvo", "build-sanitize/korvo", "build-bench/bench/korvo_bench",
-                             "catchment.ctl.intern", "modell.log", "modell_0.log", "W_V_Table_01.dat",
-                             "wq_table.001", "wq_tabZL.002", "examples/catchment/output/etr_2000.sum",
-                             "examples/catchment/elevation.asc.intern.slp", "whole_run_diag.xml"}) {
-        EXPECT_EQ(run(git("check-ignore -q --no-index '") + path + "'", output), 0) << path << " is not ignored "
-                                                                                     << output;
+    for (const char* path :
+         {"Korvo_Diag.xml", "examples/catchment/Korvo_Diag.xml", "out/example/catchment.ctl", "build/korvo",
+          "build-sanitize/korvo", "build-bench/bench/korvo_bench", "catchment.ctl.intern", "modell.log", "modell_0.log",
+          "W_V_Table_01.dat", "wq_table.001", "wq_tabZL.002", "examples/catchment/output/etr_2000.sum",
+          "examples/catchment/elevation.asc.intern.slp", "whole_run_diag.xml"}) {
+        EXPECT_EQ(run(git("check-ignore -q --no-index '") + path + "'", output), 0)
+            << path << " is not ignored " << output;
     }
     // The example's inputs and the sources are not.
     for (const char* path : {"examples/catchment/catchment.ctl", "examples/catchment/observed_discharge.txt",

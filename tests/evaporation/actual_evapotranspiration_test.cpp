@@ -2,9 +2,8 @@
 // evapotranspiration test model, with the potentials set by hand: the
 // moisture factor, cells without plant-available water, lakes, glaciers
 // and the limit of the potential.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "evaporation/evaporation_test_support.h"
 
@@ -103,8 +102,8 @@ TEST(RealEvapotranspiration, LakeCellsEvaporateTheirPonding) {
         double ponding;
         double pondingAfter, potentialAfter, transpiration, soil;
     };
-    for (const Case& c : {Case{3.0, 0.0, 2.0, 3.0, 1.0}, Case{10.0, 5.0, 0.0, 5.0, 0.0},
-                          Case{0.8, 0.8, 5.0, 5.0 * 0.5 / 0.6, 1.0}}) {
+    for (const Case& c :
+         {Case{3.0, 0.0, 2.0, 3.0, 1.0}, Case{10.0, 5.0, 0.0, 5.0, 0.0}, Case{0.8, 0.8, 5.0, 5.0 * 0.5 / 0.6, 1.0}}) {
         Actual a(1, kLakeSection);
         a.m.add("lake_codes", N);
         a.m.at("lake_codes", 1) = 4.0;

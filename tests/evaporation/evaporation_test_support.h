@@ -7,18 +7,17 @@
 #define KORVO_TESTS_EVAPORATION_EVAPORATION_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "landuse/landuse_entry.h"
+#include "../support/one_row_grid_table.h"
 #include "evaporation/evapotranspiration.h"
 #include "framework/framework_test_support.h"
 #include "framework/grids/grid_table_entry.h"
-#include "../support/one_row_grid_table.h"
 #include "framework/run/hand_over_settings.h"
+#include "landuse/landuse_entry.h"
 
 namespace evaporation_test {
 

@@ -2,8 +2,8 @@
 // with its exit code and FATAL entry, and what is accepted.
 #include <gtest/gtest.h>
 
-#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 using evaporation_test::EvaporationModel;
 using evaporation_test::Section;
@@ -38,7 +38,8 @@ TEST(EvaporationSection, BadSectionsEndTheRunWithTheirCodeAndEntry) {
          "FATAL: ;---------------------- error in evapotranspiration model ------------------- ;there have to be 12 "
          "(monthly) values for the fh-parameter for ;HAUDE-evaporation in the control file.;"},
         {6, "coast", 17, "FATAL: error in control file, fk - Coastfactor (WENDLING) for; evapotranspirationnot found!"},
-        {9, "etp_stat.txt", 17, "FATAL: error in control file, Name of ETP-stat.file for ; evapotranspirationnot found!"},
+        {9, "etp_stat.txt", 17,
+         "FATAL: error in control file, Name of ETP-stat.file for ; evapotranspirationnot found!"},
         {31, "1.5 0", 10,
          "FATAL: ;---------------------------- error in control file --------------------;;The splitting of the "
          "temperature amplitude between day and night;has to be done in a way that the fraction for the bright day "
@@ -122,9 +123,9 @@ TEST(EvaporationSection, SingleLayerMethodsRefuseLayeredVegetation) {
     // The value after the method is no number: the check comes first.
     EXPECT_EQ(m.create(Section().set(3, "3").set(4, "none")), 44);
     EXPECT_EQ(m.entries(0).at(0).rfind(m.inFile("FATAL: ;---------------------- error in evapotranspiration model "
-                                                 "------------------- ;;Modelling evapotranspiration after HAMON, "
-                                                 "WENDLING or HAUDE is only possible;for unlayered Vegetation. Actual "
-                                                 "parameters: method: 3, number of layers: 2"),
+                                                "------------------- ;;Modelling evapotranspiration after HAMON, "
+                                                "WENDLING or HAUDE is only possible;for unlayered Vegetation. Actual "
+                                                "parameters: method: 3, number of layers: 2"),
                                        0),
               0u);
 }
@@ -199,11 +200,21 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
         ASSERT_EQ(m.create(Section()), 0) << m.diag.console();
         GridTableEntry* table = m.settings.gridTable;
         const int first = findGridIndex(table, "pot_transpiration0", false);
-        const char* names[] = {"pot_transpiration0", "real_transpiration0", "potential_InterceptionEvap0",
-                               "pot_transpiration1", "real_transpiration1", "potential_InterceptionEvap1",
-                               "pot_transpiration2", "real_transpiration2", "potential_InterceptionEvap2",
-                               "potential_evaporation", "real_evaporation", "snow_evaporation",
-                               "AspectCorrectedGlobalRadiation", "cloudiness", "SSDTemp"};
+        const char* names[] = {"pot_transpiration0",
+                               "real_transpiration0",
+                               "potential_InterceptionEvap0",
+                               "pot_transpiration1",
+                               "real_transpiration1",
+                               "potential_InterceptionEvap1",
+                               "pot_transpiration2",
+                               "real_transpiration2",
+                               "potential_InterceptionEvap2",
+                               "potential_evaporation",
+                               "real_evaporation",
+                               "snow_evaporation",
+                               "AspectCorrectedGlobalRadiation",
+                               "cloudiness",
+                               "SSDTemp"};
         for (int i = 0; i < 15; ++i) EXPECT_EQ(table[first + i].gridName, names[i]);
         EXPECT_EQ(table[first].fileName, "etp.asc");
         EXPECT_EQ(table[first + 3].fileName, "etp_Layer_1.asc");

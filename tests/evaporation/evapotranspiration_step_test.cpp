@@ -1,16 +1,15 @@
 // The potential-evapotranspiration step of the submodel on the two cells of
 // the test model: the four methods with hand-computed values, the radiation
 // model, the daily temperature cycle, lakes and the daily sunshine mean.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
-#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 using evaporation_test::EvaporationModel;
 using evaporation_test::Section;
@@ -92,9 +91,12 @@ TEST(EvaporationStep, HamonMonthInterpolation) {
         double factor;
     };
     const Case cases[] = {
-        {1, 7, 14.0 / 30 * 6 + 16.0 / 30 * 7}, {15, 7, 7.0}, {16, 7, 7.0},
+        {1, 7, 14.0 / 30 * 6 + 16.0 / 30 * 7},
+        {15, 7, 7.0},
+        {16, 7, 7.0},
         {30, 6, 16.0 / 30 * 6 + 14.0 / 30 * 7},  // the last day of a 30-day month
-        {1, 1, 14.0 / 30 * 12 + 16.0 / 30 * 1}, {31, 12, 12.0 + 15.0 / 31 * (1.0 - 12.0)},
+        {1, 1, 14.0 / 30 * 12 + 16.0 / 30 * 1},
+        {31, 12, 12.0 + 15.0 / 31 * (1.0 - 12.0)},
     };
     for (const Case& c : cases) {
         EvaporationModel m;

@@ -3,7 +3,6 @@
 // A step on the test model with every such rewrite switched on: the grids
 // of the fixture that changed are exactly those the headers name.
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 #include <string>
@@ -36,11 +35,24 @@ std::set<std::string> changed(const Snapshot& before, const Snapshot& after) {
 
 // The grids the fixture registers for the potential evapotranspiration,
 // which the model would find of other parts.
-const std::vector<std::string> kEvaporationInputs = {
-    "landuse1", "leaf_area_index1", "root_depth1", "vegetation_coverage_degree1", "SurfaceCanopyResistance1",
-    "SurfaceIntercepResistance1", "RoughnessLength1", "SurfaceEvaporationResistance", "albedo", "temperature",
-    "temperature_night", "global_radiation", "wind_speed", "vapor_pressure", "air_pressure", "zones", "elevation",
-    "RelCellArea"};
+const std::vector<std::string> kEvaporationInputs = {"landuse1",
+                                                     "leaf_area_index1",
+                                                     "root_depth1",
+                                                     "vegetation_coverage_degree1",
+                                                     "SurfaceCanopyResistance1",
+                                                     "SurfaceIntercepResistance1",
+                                                     "RoughnessLength1",
+                                                     "SurfaceEvaporationResistance",
+                                                     "albedo",
+                                                     "temperature",
+                                                     "temperature_night",
+                                                     "global_radiation",
+                                                     "wind_speed",
+                                                     "vapor_pressure",
+                                                     "air_pressure",
+                                                     "zones",
+                                                     "elevation",
+                                                     "RelCellArea"};
 
 }  // namespace
 

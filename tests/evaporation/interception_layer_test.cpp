@@ -2,9 +2,9 @@
 // the water balance of one layer (input + S before = T + E + S after, the
 // potential transpiration losing what the storage evaporates) over filling,
 // overflow, partial cover and both limits of the evaporation.
-#include <gtest/gtest.h>
-
 #include "evaporation/interception_layer.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,7 +2,6 @@
 // FATAL entry and their exit code; the water input by method; the grids and
 // the start values it creates; a switched-off module.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "evaporation/interception_test_support.h"
@@ -81,8 +80,8 @@ TEST(InterceptionSetUp, WaterInputByMethod) {
         bool snowModel;
         double throughfall;
     };
-    for (const Case& c : {Case{1, true, 9.0}, Case{2, true, 9.0}, Case{1, false, 5.0}, Case{11, true, 5.0},
-                          Case{12, true, 5.0}}) {
+    for (const Case& c :
+         {Case{1, true, 9.0}, Case{2, true, 9.0}, Case{1, false, 5.0}, Case{11, true, 5.0}, Case{12, true, 5.0}}) {
         InterceptionModel m;
         m.add("precipitation", 5.0);
         if (c.snowModel) m.add("snowcover_outflow", 9.0);

@@ -2,15 +2,14 @@
 // several layers with hand-computed storages, throughfall and evaporation,
 // cells without vegetation, the glacierised share of a cell and the
 // temperature stack of the last day.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
-#include "landuse/multilayer_landuse_entry.h"
 #include "evaporation/grid_stack.h"
 #include "evaporation/interception_test_support.h"
 #include "framework/grids/model_cells.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 using interception_test::InterceptionModel;
 using interception_test::InterceptionSection;
@@ -176,8 +175,8 @@ TEST(InterceptionStep, GlacierisedShareOfACell) {
     m.at("GlacierizedCells", 1) = 1.0;
     m.interceptionStep(24, 2, 7);
     EXPECT_DOUBLE_EQ(m.value("throughfall0", 1), 5.0 + 2.0);
-    for (const char* grid : {"interception_storage0", "interception_storage1", "interception_evaporation0",
-                             "throughfall1"})
+    for (const char* grid :
+         {"interception_storage0", "interception_storage1", "interception_evaporation0", "throughfall1"})
         EXPECT_DOUBLE_EQ(m.value(grid, 1), 0.0) << grid;
 }
 

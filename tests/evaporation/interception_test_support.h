@@ -19,14 +19,20 @@ struct InterceptionSection {
     std::vector<std::string> lines;
     explicit InterceptionSection(int method) {
         lines = {std::to_string(method) + "   method",
-                 "tf.asc", "0", "tf_stat.txt 0",
-                 "ei.asc", "0", "ei_stat.txt 0",
-                 "si.asc", "0", "si_stat.txt 0",
+                 "tf.asc",
+                 "0",
+                 "tf_stat.txt 0",
+                 "ei.asc",
+                 "0",
+                 "ei_stat.txt 0",
+                 "si.asc",
+                 "0",
+                 "si_stat.txt 0",
                  "0.2   capacity per LAI [mm]",
                  "0    readgrid"};
         if (method >= 21) {
-            const char* grids[] = {"sct", "scrh", "scrad", "scwind", "scload", "scage", "scalb", "scsub", "scsolid",
-                                   "scliquid"};
+            const char* grids[] = {"sct",   "scrh",  "scrad", "scwind",  "scload",
+                                   "scage", "scalb", "scsub", "scsolid", "scliquid"};
             for (const char* grid : grids) {
                 lines.push_back(std::string(grid) + ".asc");
                 lines.push_back("0");

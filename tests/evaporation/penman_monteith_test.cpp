@@ -1,9 +1,9 @@
 // Penman-Monteith of one and two vegetation layers and of open water, against
 // values computed by hand from the formulas (T 20 degC, p 1013 hPa, e 14 hPa,
 // u 2 m/s, an hourly step in daylight).
-#include <gtest/gtest.h>
-
 #include "evaporation/penman_monteith.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,10 @@
 // The single-layer methods and the radiation relations against values
 // computed by hand.
-#include <gtest/gtest.h>
+#include "evaporation/potential_evaporation_formulas.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "evaporation/potential_evaporation_formulas.h"
 
 TEST(PotentialEvaporationFormulas, HamonWendlingHaudeOnADailyStep) {
     EXPECT_NEAR(hamonEvaporation(20.0, 0.5, 1.0, 1440.0), 2.851955, 1e-6);
@@ -59,8 +58,8 @@ TEST(PotentialEvaporationFormulas, SunshineThreshold) {
         {{0.072, -0.808, 1.749, -0.239}, ThresholdStatus::Found, 0.243103},
         {{0.0, 0.5, 0.0, 0.0}, ThresholdStatus::Found, 0.0},
         {{0.6, -0.5, 0.0, 0.0}, ThresholdStatus::NoRootInRange, 0.0},  // -CS0/CS1 = 1.2
-        {{-0.25, 0.0, 1.0, 0.0}, ThresholdStatus::Found, 0.5},        // root of the quadratic
-        {{1.0, 0.0, 1.0, 0.0}, ThresholdStatus::NoRootInRange, 0.0},  // no real root
+        {{-0.25, 0.0, 1.0, 0.0}, ThresholdStatus::Found, 0.5},         // root of the quadratic
+        {{1.0, 0.0, 1.0, 0.0}, ThresholdStatus::NoRootInRange, 0.0},   // no real root
         {{0.3, 0.0, 0.0, 0.0}, ThresholdStatus::NoRelation, 0.0},
     };
     for (const Case& c : cases) {

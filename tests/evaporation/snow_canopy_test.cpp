@@ -2,10 +2,9 @@
 // melt and unloading of one record with hand-computed values, the canopy
 // energy balance, and the canopy in the interception step, whose water
 // balance closes.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "evaporation/interception_test_support.h"
 #include "evaporation/snow_canopy_record.h"
@@ -24,8 +23,8 @@ TEST(SnowCanopy, SnowFractionOfThePrecipitation) {
         double t, T0R, transzone, fraction;
     };
     const Case cases[] = {
-        {0.5, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 1.0}, {-3.0, 0.0, 0.0, 1.0},   // no transition: a threshold
-        {3.0, 1.0, 2.0, 0.0}, {-1.0, 1.0, 2.0, 1.0}, {1.0, 1.0, 2.0, 0.5},  // ends and middle
+        {0.5, 0.0, 0.0, 0.0},  {0.0, 0.0, 0.0, 1.0},  {-3.0, 0.0, 0.0, 1.0},  // no transition: a threshold
+        {3.0, 1.0, 2.0, 0.0},  {-1.0, 1.0, 2.0, 1.0}, {1.0, 1.0, 2.0, 0.5},   // ends and middle
         {2.0, 1.0, 2.0, 0.25},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(snowFraction(c.t, c.T0R, c.transzone), c.fraction) << c.t;

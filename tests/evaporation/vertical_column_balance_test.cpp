@@ -6,17 +6,16 @@
 // and with the snow canopy. The parts are stepped in the order of a run:
 // potential evapotranspiration, snow evaporation, interception, soil, real
 // evapotranspiration.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
-#include "landuse/landuse_entry.h"
 #include "evaporation/evaporation_test_support.h"
-#include "evaporation/interception_test_support.h"
-#include "evaporation/interception.h"
 #include "evaporation/evapotranspiration.h"
+#include "evaporation/interception.h"
+#include "evaporation/interception_test_support.h"
+#include "landuse/landuse_entry.h"
 #include "soil/soil_fixture.h"
 
 using namespace soil_test;
@@ -35,13 +34,21 @@ struct Column {
         const struct {
             const char* name;
             double value;
-        } grids[] = {{"landuse1", 1.0},  {"leaf_area_index1", 5.0},  {"vegetation_coverage_degree1", 0.8},
-                     {"SurfaceCanopyResistance1", 60.0}, {"SurfaceIntercepResistance1", 10.0},
-                     {"RoughnessLength1", 1.0},           {"SurfaceEvaporationResistance", 100.0},
-                     {"albedo", 0.2},                     {"temperature", 5.0},
-                     {"temperature_night", 5.0},          {"global_radiation", 3000.0},
-                     {"wind_speed", 2.0},                 {"vapor_pressure", 6.0},
-                     {"air_pressure", 950.0},             {"air_humidity", 0.7}};
+        } grids[] = {{"landuse1", 1.0},
+                     {"leaf_area_index1", 5.0},
+                     {"vegetation_coverage_degree1", 0.8},
+                     {"SurfaceCanopyResistance1", 60.0},
+                     {"SurfaceIntercepResistance1", 10.0},
+                     {"RoughnessLength1", 1.0},
+                     {"SurfaceEvaporationResistance", 100.0},
+                     {"albedo", 0.2},
+                     {"temperature", 5.0},
+                     {"temperature_night", 5.0},
+                     {"global_radiation", 3000.0},
+                     {"wind_speed", 2.0},
+                     {"vapor_pressure", 6.0},
+                     {"air_pressure", 950.0},
+                     {"air_humidity", 0.7}};
         for (const auto& g : grids) t.add(g.name, g.value);
         for (int r = 1; r <= t.rows; ++r)
             for (int c = 1; c <= t.columns; ++c) {
@@ -110,7 +117,7 @@ TEST(VerticalColumn, WaterIsConservedForEveryInterceptionOrder) {
     for (const int method : {1, 11, 21}) {
         Column col(method);
         ASSERT_TRUE(col.t.model) << method;
-        double largest[4] = {};  // of interception, transpiration, soil evaporation, runoff
+        double largest[4] = {};    // of interception, transpiration, soil evaporation, runoff
         double largestLoad = 0.0;  // of the canopy snow
         for (int step = 0; step < 60; ++step) {
             const int day = step % 28 + 1;
@@ -137,8 +144,8 @@ TEST(VerticalColumn, WaterIsConservedForEveryInterceptionOrder) {
                 const std::size_t zi = static_cast<std::size_t>(z);
                 const double runoff = m.subbasins().weight[zi] *
                                       (m.state().QD[zi] + m.state().QI[zi] + m.state().QB[zi] + m.state().QBB[zi]);
-                const double evaporated = col.sumOf(z, {"interception_evaporation0", "Snow_canopy_sublim",
-                                                        "real_transpiration1", "real_evaporation"});
+                const double evaporated = col.sumOf(
+                    z, {"interception_evaporation0", "Snow_canopy_sublim", "real_transpiration1", "real_evaporation"});
                 const double change = subbasinStorage(col.t, z) + col.canopyStorage(z) - before[z];
                 EXPECT_NEAR(input[z], evaporated + runoff + change,
                             1e-9 * (std::fabs(input[z]) + std::fabs(before[z]) + runoff + evaporated))

@@ -5,7 +5,6 @@
 // section, the place and the value, or (a survey value) goes on with a
 // WARNING and the cell unobserved.
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
 #include <vector>
@@ -125,7 +124,8 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInTheWarmStartFile) {
         korvo_test::copyExampleForThreeDays(dir);
         writeFile(dir.file("storage.ftz"), written);
         applyChanges(dir, c.changes);
-        applyChanges(dir, {{"catchment.ctl", "0      read code of the warm start: cold start", "3      read code of the warm start"}});
+        applyChanges(dir, {{"catchment.ctl", "0      read code of the warm start: cold start",
+                            "3      read code of the warm start"}});
         const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
         EXPECT_NE(run.console.find(c.entry), std::string::npos) << c.what << "\n" << run.console;

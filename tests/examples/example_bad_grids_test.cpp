@@ -6,7 +6,6 @@
 // is missing. Each ends with its exit code and one FATAL entry naming the
 // file or section, the place and the value.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -118,13 +117,13 @@ TEST(ExampleBadGrids, RefusedAtStartUp) {
         {"subbasin code without parameters",
          {{"catchment.ctl", "1 2 3 4        subbasin codes", "1 2 3          subbasin codes"}},
          10,
-         {"error reading code[3] for soil_model",
-          "the subbasin grid subbasins.asc holds the code 4 (first at row "}},
+         {"error reading code[3] for soil_model", "the subbasin grid subbasins.asc holds the code 4 (first at row "}},
         {"grid file missing",
          {{"catchment.ctl", "flow_times.asc         flow_times", "missing_times.asc      flow_times"}},
          21,
-         {"still error opening ", "missing_times.asc - no retry. The file is the grid flow_times of "
-                                  "[standard_grids] line 7. Reason: No such file or directory"}},
+         {"still error opening ",
+          "missing_times.asc - no retry. The file is the grid flow_times of "
+          "[standard_grids] line 7. Reason: No such file or directory"}},
     };
     for (const Case& c : cases) runCase(c);
 }

@@ -3,7 +3,6 @@
 // with the exit code and the FATAL entry that names section, line, the value
 // and the accepted range, never with a finished run on impossible numbers.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "../support/korvo_process.h"
@@ -97,7 +96,8 @@ TEST(ExampleBadValues, SoilAndInfiltrationSections) {
 TEST(ExampleBadValues, RoutingDescriptions) {
     const BadValue cases[] = {
         {"OL 1 (kh = 6, kv = 12, Bm = 6, Bv = 40,", "OL 1 (kh = 6, kv = 12, Bm = 6, Bv = inf,", 17,
-         "routing description 3 (TG 4): [routing_model] key Bv of OL 1: inf is outside the accepted range -1e+18..1e+18 "
+         "routing description 3 (TG 4): [routing_model] key Bv of OL 1: inf is outside the accepted range "
+         "-1e+18..1e+18 "
          "[m]"},
         {"TG 1 (AE = 1.94, AT = 1)", "TG 1 (AE = nan, AT = 1)", 17,
          "routing description 1 (TG 1): [routing_model] key TG AE of TG 1: nan is outside the accepted range"},
@@ -169,10 +169,12 @@ TEST(ExampleBadValues, CorrectionAndLakeSections) {
 TEST(ExampleBadValues, InterpolationSections) {
     // The first of these lines stands in "[temperature]".
     const BadValue cases[] = {
-        {"0.5    idw fraction", "1.5    idw fraction", 17, "[temperature] line 10 (idw fraction): 1.5 is outside the accepted range 0..1"},
+        {"0.5    idw fraction", "1.5    idw fraction", 17,
+         "[temperature] line 10 (idw fraction): 1.5 is outside the accepted range 0..1"},
         {"20000  maximum distance [m]", "-20000 maximum distance [m]", 17,
          "[temperature] line 11 (maximum distance): -20000 is outside the accepted range above 0, at most 1e+18 [m]"},
-        {"2      idw weight", "nan    idw weight", 17, "[temperature] line 9 (idw weight) holds \"nan\" where a number belongs"},
+        {"2      idw weight", "nan    idw weight", 17,
+         "[temperature] line 9 (idw weight) holds \"nan\" where a number belongs"},
         {"1.0    scaling factor", "one    scaling factor", 17, "[temperature] line 6 (scaling factor) holds \"one\""},
         {"-9999 -9999 0.5 0 100", "-9999 -9999 0.5 0 -100", 49,
          "[temperature] line 3 (cluster range): -100 is outside the accepted range 0..1e+18 [m]"},
@@ -191,7 +193,8 @@ TEST(ExampleBadValues, LanduseSoilAndMultilayerTables) {
         {"2 loamy_slope    25  42 8e-6 250", "2 loamy_slope    25  142 8e-6 250", 29,
          "soil type loamy_slope, key \"mSB\": 142 is outside the accepted range 0..100 [vol-%]"},
         {"2 loamy_slope    25  42 8e-6 250", "2 loamy_slope    25  42 -8e-6 250", 29,
-         "soil type loamy_slope, key \"ksat_topmodel\": -8e-06 is outside the accepted range above 0, at most 1e+18 [m/s]"},
+         "soil type loamy_slope, key \"ksat_topmodel\": -8e-06 is outside the accepted range above 0, at most 1e+18 "
+         "[m/s]"},
         {"k_extinct = 0.4;", "k_extinct = -0.4;", 110,
          "parameter \"k_extinct\": -0.4 is outside the accepted range 0..1e+18"},
         {"LAI_scale = 10;", "LAI_scale = inf;", 110,
@@ -201,9 +204,10 @@ TEST(ExampleBadValues, LanduseSoilAndMultilayerTables) {
 }
 
 TEST(ExampleBadValues, SubstanceTransport) {
-    const char* tracer = "1      number of tracers\nchloride non_radioactive non_evaporating min_conc = 0 "
-                         "max_conc = 10 mg/l soilini = 0 gwini = -1 statcode = 0 gridcode = 0 path = x "
-                         "statext = .txt gridext = .asc";
+    const char* tracer =
+        "1      number of tracers\nchloride non_radioactive non_evaporating min_conc = 0 "
+        "max_conc = 10 mg/l soilini = 0 gwini = -1 statcode = 0 gridcode = 0 path = x "
+        "statext = .txt gridext = .asc";
     const BadValue cases[] = {
         {"0      number of tracers", tracer, 56,
          "[substance_transport] tracer 1 key gwini: -1 is outside the accepted range 0..1e+18"},
@@ -254,8 +258,9 @@ TEST(ExampleBadValues, PointOutputAndDataAssimilation) {
 // that computed with its own step of 60 minutes would take its rates per
 // hour for a day (the real evapotranspiration 90 times too small).
 TEST(ExampleBadValues, TimeStepsOtherThanTheModels) {
-    const std::string model = " minutes; it must be the time step of the model, 1440 minutes (the interval of the rows "
-                              "of the input data of [temperature])";
+    const std::string model =
+        " minutes; it must be the time step of the model, 1440 minutes (the interval of the rows "
+        "of the input data of [temperature])";
     const std::string entries[] = {
         "the time step of [radiation_correction] is 60" + model, "the time step of [evapotranspiration] is 60" + model,
         "the time step of [snow_model] is 120" + model,          "the time step of [interception_model] is 60" + model,
@@ -278,8 +283,8 @@ TEST(ExampleBadValues, TimeStepsOtherThanTheModels) {
          entries[5].c_str()},
         {"[routing_model]\n1      module switch (1 = on)\n1440", "[routing_model]\n1      module switch (1 = on)\n60  ",
          63, entries[6].c_str()},
-        {"[special_output]\n1      module switch (1 = on)\n1440", "[special_output]\n1      module switch (1 = on)\n60  ",
-         63, entries[7].c_str()},
+        {"[special_output]\n1      module switch (1 = on)\n1440",
+         "[special_output]\n1      module switch (1 = on)\n60  ", 63, entries[7].c_str()},
         {"[data_assimilation]\n1      module switch (1 = on)\n1440",
          "[data_assimilation]\n1      module switch (1 = on)\n60  ", 63, entries[8].c_str()},
         // A part that is off computes nothing with its step.
@@ -303,7 +308,8 @@ TEST(ExampleBadValues, TimeStepsOtherThanTheModels) {
     korvo_test::TempDir off;
     korvo_test::copyExample(off);
     control = korvo_test::readFile(off.file("catchment.ctl"));
-    korvo_test::replaceOnce(control, "[RegionalSuperposition]\n0      switch\n1440", "[RegionalSuperposition]\n0      switch\n60  ");
+    korvo_test::replaceOnce(control, "[RegionalSuperposition]\n0      switch\n1440",
+                            "[RegionalSuperposition]\n0      switch\n60  ");
     korvo_test::writeFile(off.file("catchment.ctl"), control);
     const korvo_test::Outcome offRun = korvo_test::runKorvo(off.path(), "catchment.ctl");
     EXPECT_EQ(offRun.status, 0) << offRun.console;

@@ -4,9 +4,8 @@
 #ifndef KORVO_TESTS_EXAMPLES_EXAMPLE_COPY_H
 #define KORVO_TESTS_EXAMPLES_EXAMPLE_COPY_H
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -64,9 +63,9 @@ inline void applyChanges(const TempDir& dir, const std::vector<FileChange>& chan
 // snow days, snow age) and the interception storages of both layers.
 inline const std::vector<std::string>& stateGridFiles() {
     static const std::vector<std::string> names = {
-        "sd.asc",           "suz.asc",        "sif.asc",          "sbia.asc",     "nfkia.asc",
-        "ssp.asc",          "soil_moisture.asc", "snow_solid.asc", "snow_liquid.asc", "snow_storage.asc",
-        "snowdays.asc",     "snowage.asc",    "si.asc",           "si_Layer_1.asc", "si_Layer_2.asc"};
+        "sd.asc",       "suz.asc",           "sif.asc",        "sbia.asc",        "nfkia.asc",
+        "ssp.asc",      "soil_moisture.asc", "snow_solid.asc", "snow_liquid.asc", "snow_storage.asc",
+        "snowdays.asc", "snowage.asc",       "si.asc",         "si_Layer_1.asc",  "si_Layer_2.asc"};
     return names;
 }
 

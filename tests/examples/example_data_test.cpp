@@ -1,10 +1,9 @@
 // Checks the committed example catchment as plain text, independent of Korvo's
 // readers: what a control file built on the example relies on.
 
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <string>

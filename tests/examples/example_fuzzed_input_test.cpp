@@ -3,9 +3,8 @@
 // one FATAL entry that names the value and what is accepted, and its exit
 // code (never a crash or a hang, no sanitizer report, no run that goes on
 // with a wrong value).
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -38,28 +37,34 @@ const std::vector<FuzzedCase>& cases() {
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, kRoutingHead, std::string("-") + kRoutingHead);
          },
-         17, {"[routing_model]: the module switch is -1; it must be 0 (off), 1 (on) or 2"}},
+         17,
+         {"[routing_model]: the module switch is -1; it must be 0 (off), 1 (on) or 2"}},
         {"a routing time step of 2^31 - 1 minutes",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, kRoutingHead, "1      module switch\n2147483647   time step [min]\n1 5000");
          },
-         63, {"the time step of [routing_model] is 2147483647 minutes; it must be the time step of the model, 1440 minutes (the interval of the rows of the input data of [temperature])"}},
+         63,
+         {"the time step of [routing_model] is 2147483647 minutes; it must be the time step of the model, 1440 minutes "
+          "(the interval of the rows of the input data of [temperature])"}},
         {"a routing time step of 1440000000 minutes",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, kRoutingHead, "1      module switch\n1440000000   time step [min]\n1 5000");
          },
-         63, {"the time step of [routing_model] is 1440000000 minutes"}},
+         63,
+         {"the time step of [routing_model] is 1440000000 minutes"}},
         {"a channel of 1e308 m",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, "I = 0.02, L = 2500,", "I = 0.02, L = 1e308,");
          },
          // Beyond the shared bound of every declared value: refused as the key is read.
-         17, {"routing description 3 (TG 4): [routing_model] key L of OL 1: 1e+308 is outside the accepted range"}},
+         17,
+         {"routing description 3 (TG 4): [routing_model] key L of OL 1: 1e+308 is outside the accepted range"}},
         {"a channel of 1e15 m",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, "I = 0.02, L = 2500,", "I = 0.02, L = 1e15,");
          },
-         38, {"routing description 3 (TG 4): OL 1: the channel length L = 1e+15 m", "at most"}},
+         38,
+         {"routing description 3 (TG 4): OL 1: the channel length L = 1e+15 m", "at most"}},
         {"a point-output coordinate of 1e30",
          [](const korvo_test::TempDir&, std::string& control) {
              replaceOnce(control, "ID = precipitation; Symbol = P; Xcoords = 602873",
@@ -74,13 +79,15 @@ const std::vector<FuzzedCase>& cases() {
              replaceOnce(list, "2020 2 15 24", "-2147483648 2 15 24");
              korvo_test::writeFile(dir.file("snow_survey_list.txt"), list);
          },
-         1205, {"line 6 of list file snow_survey_list.txt holds the year -2147483648", "1..9999"}},
+         1205,
+         {"line 6 of list file snow_survey_list.txt holds the year -2147483648", "1..9999"}},
         {"a GIF of 14 bytes with a screen of 20000 x 20000 pixels as a grid",
          [](const korvo_test::TempDir& dir, std::string& control) {
              korvo_test::writeFile(dir.file("radar.gif"), screenWithoutImage());
              replaceOnce(control, "ice_firn.asc           ice_firn", "radar.gif              ice_firn");
          },
-         22, {"error reading GIF ./radar.gif (no image)"}},
+         22,
+         {"error reading GIF ./radar.gif (no image)"}},
     };
     return table;
 }
@@ -110,6 +117,7 @@ TEST(ExampleCatchment, FuzzedValuesEndWithOneFatalEntryNamingThem) {
             if (entry.find(c.entry.front()) != std::string::npos) naming.push_back(entry);
         }
         ASSERT_EQ(naming.size(), 1u) << diagnostics;
-        for (const std::string& text : c.entry) EXPECT_NE(naming[0].find(text), std::string::npos) << text << "\n" << naming[0];
+        for (const std::string& text : c.entry)
+            EXPECT_NE(naming[0].find(text), std::string::npos) << text << "\n" << naming[0];
     }
 }

@@ -14,11 +14,10 @@
 // the new run; with KORVO_GOLDEN_RUN_RECORD set to a file name it also
 // writes it there (from the repository's directory):
 //   KORVO_GOLDEN_RUN_RECORD=$PWD/tests/data/examples/golden_run.txt build/korvo_tests --gtest_filter='*GoldenRun*'
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -59,8 +58,8 @@ TEST(ExampleCatchment, GoldenRunGivesTheRecordedOutputs) {
     const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
 
-    const korvo_test::OutputRecord expected = korvo_test::parseRecord(
-        korvo_test::readFile(std::string(KORVO_TEST_DATA_DIR) + "/examples/golden_run.txt"));
+    const korvo_test::OutputRecord expected =
+        korvo_test::parseRecord(korvo_test::readFile(std::string(KORVO_TEST_DATA_DIR) + "/examples/golden_run.txt"));
     korvo_test::OutputRecord actual;
     addToRecord(actual, dir.file("output"), "", "");
     addToRecord(actual, dir.path(), "run/", ".intern");
@@ -88,8 +87,8 @@ TEST(ExampleCatchment, GoldenRunRecordShowsWhatMovedAndHowMuch) {
     EXPECT_EQ(recorded["t.txt"].variables["column 3"].maximum, 123456);
     EXPECT_EQ(recorded["s.ftz"].variables["column 2"].tolerance, 1e-12);
     // The text form reads back as it was.
-    EXPECT_TRUE(korvo_test::recordDifferences(recorded, korvo_test::parseRecord(korvo_test::recordText(recorded)))
-                    .empty());
+    EXPECT_TRUE(
+        korvo_test::recordDifferences(recorded, korvo_test::parseRecord(korvo_test::recordText(recorded))).empty());
 
     struct Case {
         const char* what;
@@ -113,8 +112,7 @@ TEST(ExampleCatchment, GoldenRunRecordShowsWhatMovedAndHowMuch) {
          "ncols\t3\nnrows\t1\nxllcorner\t0.000000\nyllcorner\t0.000000\ncellsize\t1.000000\n"
          "nodata_value\t-9999.000000\n-9999\t-9999\t2.25\n",
          "g.asc cells values 1 (nodata 2), recorded 2 (nodata 1)"},
-        {"a column more", "t.txt", "year\tmonth\tvalue\n2020\t1\t0.123456\t1\n2020\t2\t123456\t1\n",
-         "t.txt: layout"},
+        {"a column more", "t.txt", "year\tmonth\tvalue\n2020\t1\t0.123456\t1\n2020\t2\t123456\t1\n", "t.txt: layout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,18 +2,17 @@
 // it: it must cover every code of the example's land-use grid, and its curves
 // must place their fix points inside the year over the whole elevation range.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <set>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "landuse/landuse_entry.h"
 #include "controlfile/table_reader_support.h"
+#include "landuse/landuse_entry.h"
 
 namespace {
 

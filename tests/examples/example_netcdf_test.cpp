@@ -2,10 +2,9 @@
 // run switches netCDF output on, and the files it writes, read with the
 // netCDF command-line tools, hold the layout of a Korvo time series and the
 // values of the text grids of the first run.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,15 +85,28 @@ TEST(ExampleCatchment, NetcdfOutputHoldsTheTextGrids) {
 
     const std::string temperature = dir.file("output_netcdf/temperature.asc.nc");
     const std::string header = output("ncdump -hs '" + temperature + "'");
-    for (const char* line :
-         {"\tx = 60 ;", "\ty = 50 ;", "\tt = UNLIMITED ; // (3 currently)", "\tdouble x(x) ;",
-          "\t\tx:units = \"m\" ;", "\t\tx:axis = \"X\" ;", "\t\tx:_DeflateLevel = 9 ;", "\tdouble y(y) ;",
-          "\t\ty:units = \"m\" ;", "\t\ty:axis = \"Y\" ;", "\tdouble t(t) ;", "\tdouble time(t) ;",
-          "\t\ttime:units = \"minutes since 2020-01-02 00:00:00\" ;", "\t\ttime:calendar = \"standard\" ;",
-          "\tdouble temperature(t, x, y) ;", "\t\ttemperature:missing_value = -9999. ;",
-          "\t\ttemperature:units = \"degC\" ;", "\t\ttemperature:long_name = \"air temperature\" ;",
-          "\t\ttemperature:coordinates = \"time\" ;", "\t\ttemperature:_DeflateLevel = 9 ;",
-          ":Conventions = \"CF-1.8\" ;", ":_Format = \"netCDF-4\" ;"})
+    for (const char* line : {"\tx = 60 ;",
+                             "\ty = 50 ;",
+                             "\tt = UNLIMITED ; // (3 currently)",
+                             "\tdouble x(x) ;",
+                             "\t\tx:units = \"m\" ;",
+                             "\t\tx:axis = \"X\" ;",
+                             "\t\tx:_DeflateLevel = 9 ;",
+                             "\tdouble y(y) ;",
+                             "\t\ty:units = \"m\" ;",
+                             "\t\ty:axis = \"Y\" ;",
+                             "\tdouble t(t) ;",
+                             "\tdouble time(t) ;",
+                             "\t\ttime:units = \"minutes since 2020-01-02 00:00:00\" ;",
+                             "\t\ttime:calendar = \"standard\" ;",
+                             "\tdouble temperature(t, x, y) ;",
+                             "\t\ttemperature:missing_value = -9999. ;",
+                             "\t\ttemperature:units = \"degC\" ;",
+                             "\t\ttemperature:long_name = \"air temperature\" ;",
+                             "\t\ttemperature:coordinates = \"time\" ;",
+                             "\t\ttemperature:_DeflateLevel = 9 ;",
+                             ":Conventions = \"CF-1.8\" ;",
+                             ":_Format = \"netCDF-4\" ;"})
         EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
     EXPECT_EQ(header.find("temperature:_Shuffle"), std::string::npos) << header;
     EXPECT_EQ(dumpedValues(temperature, "t"), (std::vector<std::string>{"0", "1", "2"}));
@@ -111,8 +123,7 @@ TEST(ExampleCatchment, NetcdfOutputHoldsTheTextGrids) {
     // The last record is the grid of the last day, as the text grid has it.
     for (const std::string grid : {"temperature", "precipitation"}) {
         SCOPED_TRACE(grid);
-        const std::vector<std::string> records =
-            dumpedValues(dir.file("output_netcdf/" + grid + ".asc.nc"), grid);
+        const std::vector<std::string> records = dumpedValues(dir.file("output_netcdf/" + grid + ".asc.nc"), grid);
         const std::vector<std::string> text = textCells(dir.file("output/" + grid + ".asc"));
         ASSERT_EQ(records.size(), static_cast<std::size_t>(3 * kRows * kCols));
         ASSERT_EQ(text.size(), static_cast<std::size_t>(kRows * kCols));

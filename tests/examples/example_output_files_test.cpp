@@ -3,9 +3,8 @@
 // start-up with exit 26 and one entry naming both files, and every input
 // keeps its content; without such a name the run goes on. A missing output
 // folder is named at start-up with the reason.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>

@@ -7,9 +7,8 @@
 // warm-start file and the state grids of soil, snow and interception as
 // binary doubles) continues every submodel exactly; a warm start with a
 // changed routing description ends with 71.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,7 +119,8 @@ TEST(ExampleCatchment, YearOfRoutedDischargeAtTheOutlet) {
         for (int z = 0; z < 4; ++z) in += runoff[d][static_cast<std::size_t>(z)] / 1000.0 * shares[z] * 1e4;
         in += 0.05 * 86400.0;
     }
-    EXPECT_NEAR((out + abstracted + lakesOut) / in, 1.0, 0.001) << out << " " << abstracted << " " << lakesOut << " " << in;
+    EXPECT_NEAR((out + abstracted + lakesOut) / in, 1.0, 0.001)
+        << out << " " << abstracted << " " << lakesOut << " " << in;
 
     // The irrigation takes at most 0.05 m3/s, and nothing on days below
     // 0.2 m3/s. The pipe takes water from the reservoir on working days only
@@ -188,7 +188,8 @@ struct SplitWindow {
 
 // The last rows of a statistics table, as many as `tail` has.
 std::vector<std::vector<double>> lastRows(const std::vector<std::vector<double>>& rows, std::size_t count) {
-    return count > rows.size() ? rows : std::vector<std::vector<double>>(rows.end() - static_cast<long>(count), rows.end());
+    return count > rows.size() ? rows
+                               : std::vector<std::vector<double>>(rows.end() - static_cast<long>(count), rows.end());
 }
 
 }  // namespace
@@ -205,9 +206,9 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
     // reservoir go on from the routing section of the warm-start file.
     const SplitWindow windows[] = {{"january", 1, 1, 5, 8}, {"july", 7, 1, 5, 8}};
     const std::vector<std::string>& stateFiles = korvo_test::stateGridFiles();
-    const char* const tables[] = {"routed_discharge.txt", "runoff_stat.txt",     "etr_stat.txt", "ei_stat.txt",
-                                  "snow_storage_stat.txt", "si_stat.txt",         "qglac_stat.txt", "sb_stat.txt",
-                                  "snow_outflow_stat.txt", "lake.txt",            "reservoir.txt"};
+    const char* const tables[] = {"routed_discharge.txt",  "runoff_stat.txt", "etr_stat.txt",   "ei_stat.txt",
+                                  "snow_storage_stat.txt", "si_stat.txt",     "qglac_stat.txt", "sb_stat.txt",
+                                  "snow_outflow_stat.txt", "lake.txt",        "reservoir.txt"};
     std::string control = readFile(kExample + "/catchment.ctl");
     korvo_test::writeDoubleStateGrids(control);
 
@@ -217,12 +218,12 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
         SCOPED_TRACE(window.name);
         std::string whole = control;
         replaceOnce(whole, dateLine(1, "start day\n") + dateLine(1, "start month"),
-                dateLine(window.firstDay, "start day\n") + dateLine(window.month, "start month"));
+                    dateLine(window.firstDay, "start day\n") + dateLine(window.month, "start month"));
         std::string first = whole;
         replaceOnce(whole, "31     end day\n12     end month",
-                dateLine(window.lastDay, "end day\n") + dateLine(window.month, "end month"));
+                    dateLine(window.lastDay, "end day\n") + dateLine(window.month, "end month"));
         replaceOnce(first, "31     end day\n12     end month",
-                dateLine(window.splitDay, "end day\n") + dateLine(window.month, "end month"));
+                    dateLine(window.splitDay, "end day\n") + dateLine(window.month, "end month"));
         std::string second = whole;
         replaceOnce(second, dateLine(window.firstDay, "start day"), dateLine(window.splitDay + 1, "start day"));
         korvo_test::startWarm(second);
@@ -236,7 +237,8 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
             const korvo_test::Outcome run = korvo_test::runKorvo(d->path(), "catchment.ctl");
             ASSERT_EQ(run.status, 0) << run.console;
         }
-        for (const std::string& name : stateFiles) writeFile(b.file(name), readFile(a.file(std::string("output/") + name)));
+        for (const std::string& name : stateFiles)
+            writeFile(b.file(name), readFile(a.file(std::string("output/") + name)));
         writeFile(b.file("storage.ftz"), readFile(a.file("output/storage.ftz")));
         const korvo_test::Outcome run = korvo_test::runKorvo(b.path(), "catchment.ctl");
         ASSERT_EQ(run.status, 0) << run.console;
@@ -254,8 +256,10 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
         // written digit; the warm-start file and the state grids bit for bit.
         const std::size_t days = static_cast<std::size_t>(window.lastDay - window.splitDay);
         for (const char* table : tables) {
-            const std::vector<std::vector<double>> rowsAll = tableRows(readFile(all.file(std::string("output/") + table)));
-            const std::vector<std::vector<double>> rowsSplit = tableRows(readFile(b.file(std::string("output/") + table)));
+            const std::vector<std::vector<double>> rowsAll =
+                tableRows(readFile(all.file(std::string("output/") + table)));
+            const std::vector<std::vector<double>> rowsSplit =
+                tableRows(readFile(b.file(std::string("output/") + table)));
             ASSERT_EQ(rowsAll.size(), static_cast<std::size_t>(window.lastDay - window.firstDay + 1)) << table;
             ASSERT_EQ(rowsSplit.size(), days) << table;
             EXPECT_EQ(rowsSplit, lastRows(rowsAll, days)) << table;
@@ -265,7 +269,8 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
                   std::string::npos);
         EXPECT_TRUE(readFile(b.file("output/storage.ftz")) == storageAll);
         for (const std::string& grid : stateFiles)
-            EXPECT_TRUE(readFile(b.file(std::string("output/") + grid)) == readFile(all.file(std::string("output/") + grid)))
+            EXPECT_TRUE(readFile(b.file(std::string("output/") + grid)) ==
+                        readFile(all.file(std::string("output/") + grid)))
                 << grid;
 
         if (window.month == 1) {

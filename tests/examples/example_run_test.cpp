@@ -6,17 +6,15 @@
 // the least-squares plane in x and y through what the line leaves (no
 // inversion layer is configured, so one line serves every elevation); and
 // the potential evapotranspiration that the example computes from them.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/korvo_process.h"
 #include "../support/steps_searches.h"
-#include "example_copy.h"
 #include "../support/test_files.h"
 #include "example_copy.h"
 
@@ -139,9 +137,10 @@ TEST(ExampleCatchment, FirstThreeDaysGiveTheForcingOfTheStations) {
     std::istringstream table(readFile(dir.file("output/stations.txt")));
     std::string line;
     std::getline(table, line);
-    EXPECT_EQ(line,
-              "YY\tMM\tDD\tHH\tT/29/45\tT/17/26\tT/50/17\tT/37/11\tT/55/26\tP/29/45\tP/17/26\tP/50/17\tP/37/11\tP/55/26\t"
-              "S/29/45\tS/17/26\tS/50/17\tS/37/11\tS/55/26\tSB/29/45\tSB/17/26\tSB/50/17\tSB/37/11\tSB/55/26");
+    EXPECT_EQ(
+        line,
+        "YY\tMM\tDD\tHH\tT/29/45\tT/17/26\tT/50/17\tT/37/11\tT/55/26\tP/29/45\tP/17/26\tP/50/17\tP/37/11\tP/55/26\t"
+        "S/29/45\tS/17/26\tS/50/17\tS/37/11\tS/55/26\tSB/29/45\tSB/17/26\tSB/50/17\tSB/37/11\tSB/55/26");
     for (int row = 2; row <= 6; ++row) std::getline(table, line);
     std::istringstream day3(line);
     int date[4] = {};
@@ -233,6 +232,7 @@ TEST(ExampleCatchment, SnowSurveyReplacesTheSnowStorage) {
 TEST(ExampleCatchment, SearchesNoGridByNameInTheSteps) {
     korvo_test::TempDir dir;
     korvo_test::copyExample(dir);
-    korvo_test::applyChanges(dir, {{"catchment.ctl", "31     end day\n12     end month", "16     end day\n2      end month"}});
+    korvo_test::applyChanges(
+        dir, {{"catchment.ctl", "31     end day\n12     end month", "16     end day\n2      end month"}});
     EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "catchment.ctl"), 0);
 }

@@ -5,7 +5,6 @@
 // (subbasin 4), only subbasin 2 gets glacier outflow, and the warm-start
 // file holds the snow section behind the soil section.
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>

@@ -2,9 +2,8 @@
 // infiltration: the subbasin runoff is a hydrograph (recession on dry days,
 // peaks after heavy rain), no subbasin makes more water than it gets, and
 // the warm-start file is written.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -5,7 +5,6 @@
 // summer, the roots' withdrawal and the reservoir's autumn rule to the end of
 // the year. The balances close over each of the last two.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "../support/korvo_process.h"

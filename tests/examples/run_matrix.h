@@ -16,9 +16,8 @@
 #ifndef KORVO_TESTS_EXAMPLES_RUN_MATRIX_H
 #define KORVO_TESTS_EXAMPLES_RUN_MATRIX_H
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

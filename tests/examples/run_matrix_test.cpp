@@ -6,11 +6,12 @@
 // To add a variant: add a row to kVariants (name, what it reaches, the
 // edits), run it once with KORVO_MATRIX_RECORD set (run_matrix.h) and look
 // at what it wrote before committing the record.
-#include <gtest/gtest.h>
+#include "run_matrix.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "../support/steps_searches.h"
 #include "../support/test_files.h"
 #include "output_record.h"
-#include "run_matrix.h"
 #include "water_balance_check.h"
 
 namespace {
@@ -55,8 +55,9 @@ const Edits kHourly = {
 // method line) replaced by `lines`.
 Edit interpolation(const std::string& section, const std::string& lines) {
     static const std::vector<std::pair<std::string, std::string>> base = {
-        {"temperature", "10     method: elevation regression fitted to the station data\ntemperature.txt\n"
-                        "-9999 -9999 0.5 0 100   lower and upper inversion [m], tolerance, overlap, cluster range [m]\n"},
+        {"temperature",
+         "10     method: elevation regression fitted to the station data\ntemperature.txt\n"
+         "-9999 -9999 0.5 0 100   lower and upper inversion [m], tolerance, overlap, cluster range [m]\n"},
         {"precipitation", "1      method: inverse distance weighting\nprecipitation.txt\nnone\n"},
         {"wind_speed", "4      method: Thiessen polygons\nwind.txt\nnone\n"},
     };
@@ -78,11 +79,13 @@ Edits withMeteo(const std::vector<MeteoVariable>& variables) {
     for (const MeteoVariable& v : variables) {
         names += v.name + "\n";
         sections += "[" + v.name + "]\n1      method: inverse distance weighting\n" + v.stationFile + "\nnone\n" +
-                    v.name + ".asc\n3      write code: grid of the last step\n" + v.scaling +
-                    "    scaling factor\n" + v.name + "_stat.txt 1001\n999    nodata bound\n2      idw weight\n"
+                    v.name + ".asc\n3      write code: grid of the last step\n" + v.scaling + "    scaling factor\n" +
+                    v.name +
+                    "_stat.txt 1001\n999    nodata bound\n2      idw weight\n"
                     "0.5    idw fraction\n20000  maximum distance [m]\n0      anisotropy slope [deg]\n"
-                    "1      anisotropy b/a\n" + v.lower + "    lower limit\n" + v.lower + "    lower replacement\n" +
-                    v.upper + "    upper limit\n" + v.upper + "    upper replacement\n0      no scenarios\n\n";
+                    "1      anisotropy b/a\n" +
+                    v.lower + "    lower limit\n" + v.lower + "    lower replacement\n" + v.upper +
+                    "    upper limit\n" + v.upper + "    upper replacement\n0      no scenarios\n\n";
     }
     return {{"meteo_data_count", "6\n", std::to_string(6 + variables.size()) + "\n"},
             {"meteo_names", "wind_speed\n", names},
@@ -133,10 +136,11 @@ const Edits kWarmSpell = {{"", "temperature.txt\n", "temperature_warm.txt\n"}};
 // One vegetation layer everywhere (the methods other than Penman-Monteith
 // know no canopy above an understorey).
 const Edits kOneLayer = {
-    {"", "[multilayer_landuse]\n4      types: the forest has a canopy and an understorey, the others one layer\n"
-         "10 crop      { Landuse_Layers = 10 -9999; }\n20 grassland { Landuse_Layers = 20 -9999; }\n"
-         "30 forest    { Landuse_Layers = 30 35; k_extinct = 0.4; LAI_scale = 10; }\n"
-         "90 water     { Landuse_Layers = 90 -9999; }\n",
+    {"",
+     "[multilayer_landuse]\n4      types: the forest has a canopy and an understorey, the others one layer\n"
+     "10 crop      { Landuse_Layers = 10 -9999; }\n20 grassland { Landuse_Layers = 20 -9999; }\n"
+     "30 forest    { Landuse_Layers = 30 35; k_extinct = 0.4; LAI_scale = 10; }\n"
+     "90 water     { Landuse_Layers = 90 -9999; }\n",
      ""}};
 
 Edits evapotranspirationMethod(const std::string& line) {
@@ -151,9 +155,9 @@ Edits interceptionMethod(int m) {
                     std::to_string(m) + "     method"}};
     std::string more;
     if (m > 20) {
-        for (const char* grid : {"subcanopy_temperature", "subcanopy_humidity", "subcanopy_radiation",
-                                 "subcanopy_wind", "canopy_load", "canopy_snow_age", "canopy_albedo",
-                                 "canopy_sublimation", "unload_solid", "unload_liquid"})
+        for (const char* grid :
+             {"subcanopy_temperature", "subcanopy_humidity", "subcanopy_radiation", "subcanopy_wind", "canopy_load",
+              "canopy_snow_age", "canopy_albedo", "canopy_sublimation", "unload_solid", "unload_liquid"})
             more += std::string(grid) + ".asc\n3\n" + grid + "_stat.txt 2001\n";
         more += "0.5    minimum LAI\n0.1    minimum z0 [m]\n1.0    LAI scaling factor\n";
     }
@@ -174,8 +178,9 @@ Edits dynamicGlacier(int m) {
              "glacierized_cells.asc  GlacierizedCells        fillcode = 0\n"
              "glacier_codes.asc      GlacierCodes            fillcode = 0\n"},
             {"ice_firn", "1      Glacier-Method: degree-day factors", std::to_string(m) + "     Glacier-Method"},
-            {"ice_firn", "0.0    MF (not used)\n0.0    Aice_min (not used)\n0.0    Aice_max (not used)\n"
-                         "0.0    Asnow_min (not used)\n0.0    Asnow_max (not used)\n",
+            {"ice_firn",
+             "0.0    MF (not used)\n0.0    Aice_min (not used)\n0.0    Aice_max (not used)\n"
+             "0.0    Asnow_min (not used)\n0.0    Asnow_max (not used)\n",
              "2.0    MF\n0.5    Aice_min\n1.5    Aice_max\n0.2    Asnow_min\n0.6    Asnow_max\n"},
             {"ice_firn", "(qglac_stat_qsgl_.txt: snow melt on the glacier)\n",
              "(qglac_stat_qsgl_.txt: snow melt on the glacier)\n"
@@ -216,9 +221,13 @@ const std::vector<Variant> kVariants = {
     {"SplitRun",
      "the base with binary double grids, also run in two halves, the second warm-started from the state grids and "
      "the warm-start file of the first: bit for bit the continuous run, the water balance of the second half closes",
-     {}, nullptr, Kind::SplitRun},
-    {"SplitRunSoilWithoutDelayedBaseflow", "the split run with soil model 1",
-     {{"soil_model", "2      method: with delayed baseflow", "1      method: without delayed baseflow"}}, nullptr,
+     {},
+     nullptr,
+     Kind::SplitRun},
+    {"SplitRunSoilWithoutDelayedBaseflow",
+     "the split run with soil model 1",
+     {{"soil_model", "2      method: with delayed baseflow", "1      method: without delayed baseflow"}},
+     nullptr,
      Kind::SplitRun},
 
     {"SplitRunEnergyBalanceSnow", "the split run with the snow energy balance (5)", snowMethod(5), nullptr,
@@ -227,48 +236,66 @@ const std::vector<Variant> kVariants = {
      interceptionMethod(11), nullptr, Kind::SplitRun},
 
     // Interpolation methods.
-    {"RegressionFile", "temperature from a daily regression file (2)",
+    {"RegressionFile",
+     "temperature from a daily regression file (2)",
      {interpolation("temperature", "2      method: elevation regression from a file\n\ntemperature_regression.txt\n")}},
-    {"IdwAndRegressionFile", "temperature: inverse distance weighting and regression file, half each (3)",
-     {interpolation("temperature", "3      method: idw and regression\ntemperature.txt\ntemperature_regression.txt\n")}},
-    {"Bilinear", "precipitation bilinear between the stations (5)",
+    {"IdwAndRegressionFile",
+     "temperature: inverse distance weighting and regression file, half each (3)",
+     {interpolation("temperature",
+                    "3      method: idw and regression\ntemperature.txt\ntemperature_regression.txt\n")}},
+    {"Bilinear",
+     "precipitation bilinear between the stations (5)",
      {interpolation("precipitation", "5      method: bilinear\nprecipitation.txt\nnone\n")}},
-    {"BilinearTwoFiles", "temperature bilinear of sea-level value and lapse rate, two station files (6)",
+    {"BilinearTwoFiles",
+     "temperature bilinear of sea-level value and lapse rate, two station files (6)",
      {interpolation("temperature",
                     "6      method: bilinear of two files\ntemperature_sea_level.txt\ntemperature_lapse.txt\nnone\n")}},
-    {"Spline", "precipitation by the bicubic spline over the station mesh (7)",
+    {"Spline",
+     "precipitation by the bicubic spline over the station mesh (7)",
      {interpolation("precipitation", "7      method: spline\nprecipitation.txt\nnone\n")}},
-    {"SplineTwoFiles", "temperature by splines of sea-level value and lapse rate, two station files (8)",
+    {"SplineTwoFiles",
+     "temperature by splines of sea-level value and lapse rate, two station files (8)",
      {interpolation("temperature",
                     "8      method: spline of two files\ntemperature_sea_level.txt\ntemperature_lapse.txt\nnone\n")}},
-    {"NetcdfGrids", "temperature read from the netCDF records of an earlier run (9)",
-     {interpolation("temperature", "9      method: read from grids\ntemperature_list.txt\n"
-                                   "8.916787e-5 0.0767528404 127 6.0e-6 0.098   GIF mapping, not used for netCDF\n")},
-     nullptr, Kind::NetcdfInput},
-    {"IdwAndFittedRegression", "temperature: inverse distance weighting and a regression fitted each day (11)",
-     {interpolation("temperature", "11     method: idw and fitted regression\ntemperature.txt\n"
-                                   "-9999 -9999 0.5 0 100   no inversion\n")}},
+    {"NetcdfGrids",
+     "temperature read from the netCDF records of an earlier run (9)",
+     {interpolation("temperature",
+                    "9      method: read from grids\ntemperature_list.txt\n"
+                    "8.916787e-5 0.0767528404 127 6.0e-6 0.098   GIF mapping, not used for netCDF\n")},
+     nullptr,
+     Kind::NetcdfInput},
+    {"IdwAndFittedRegression",
+     "temperature: inverse distance weighting and a regression fitted each day (11)",
+     {interpolation("temperature",
+                    "11     method: idw and fitted regression\ntemperature.txt\n"
+                    "-9999 -9999 0.5 0 100   no inversion\n")}},
     {"FittedRegressionWithInversion",
      "temperature: regression fitted each day in two groups below and above an inversion at 800 m, with overlap "
      "(10)",
-     {interpolation("temperature", "10     method: fitted regression\ntemperature.txt\n"
-                                   "800 1200 200 1 100 -0.004   inversion 800 to 1200 m, upper lapse rate\n")}},
+     {interpolation("temperature",
+                    "10     method: fitted regression\ntemperature.txt\n"
+                    "800 1200 200 1 100 -0.004   inversion 800 to 1200 m, upper lapse rate\n")}},
     {"NearestWithLapseRates",
      "temperature: nearest station with lapse rates and an inversion (12); precipitation the same as P-type",
-     {interpolation("temperature", "12     method: nearest station with lapse rate\ntemperature.txt\n"
-                                   "-0.0065 1200 -0.004\n"),
-      interpolation("precipitation", "12     method: nearest station with lapse rate\nprecipitation.txt\n"
-                                     "0.002 P-type\n")}},
-    {"IdwAnisotropic", "precipitation by inverse distance weighting over an anisotropy ellipse",
-     {{"precipitation", "0      anisotropy slope [deg]\n1      anisotropy b/a", "30     anisotropy slope [deg]\n"
-                                                                              "0.5    anisotropy b/a"}}},
+     {interpolation("temperature",
+                    "12     method: nearest station with lapse rate\ntemperature.txt\n"
+                    "-0.0065 1200 -0.004\n"),
+      interpolation("precipitation",
+                    "12     method: nearest station with lapse rate\nprecipitation.txt\n"
+                    "0.002 P-type\n")}},
+    {"IdwAnisotropic",
+     "precipitation by inverse distance weighting over an anisotropy ellipse",
+     {{"precipitation", "0      anisotropy slope [deg]\n1      anisotropy b/a",
+       "30     anisotropy slope [deg]\n"
+       "0.5    anisotropy b/a"}}},
 
     // Corrections of the forcing.
     {"PrecipitationCorrectionAtStations",
      "under-catch correction of the station values by the temperature and wind at each station (station mode)",
-     {{"precipitation_correction", "0      do it\n0      limit temperature [degC]\n1.0    rain: factor at calm\n"
-                                   "0.0    rain: factor increase per m/s of wind\n1.0    snow: factor at calm\n"
-                                   "0.0    snow: factor increase per m/s of wind",
+     {{"precipitation_correction",
+       "0      do it\n0      limit temperature [degC]\n1.0    rain: factor at calm\n"
+       "0.0    rain: factor increase per m/s of wind\n1.0    snow: factor at calm\n"
+       "0.0    snow: factor increase per m/s of wind",
        "1      do it\n0.5    limit temperature [degC]\n1.05   rain: factor at calm\n"
        "0.02   rain: factor increase per m/s of wind\n1.2    snow: factor at calm\n"
        "0.1    snow: factor increase per m/s of wind"}}},
@@ -276,30 +303,35 @@ const std::vector<Variant> kVariants = {
      "regional superposition of the precipitation over four regression regions (the subbasins) with transition "
      "weights, and the under-catch correction of the precipitation grid (grid mode)",
      withGrids({"subbasins.asc  regression_regions  1"}) +
-         Edits{{"RegionalSuperposition", "0      switch\n1440   time step [min]\n",
-                "1      switch\n1440   time step [min]\nNumberOfEntities = 1;\nregional_precipitation {\n"
-                "  entityinputgrid = precipitation; regions = 1 2 3 4; weights = 1.0 1.1 0.9 1.05;\n"
-                "  outputgrid = regional_precipitation.asc; writecode = 13;\n"
-                "  outputtable = regional_precipitation_stat.txt; statcode = 4001;\n}\n"},
-               {"precipitation_correction", "0      do it\n0      limit temperature [degC]\n1.0    rain: factor at calm",
-                "1      do it\n0.5    limit temperature [degC]\n1.05   rain: factor at calm"}}},
-    {"ExposureShadingOnly", "exposure correction 1: radiation with terrain shading, no temperature correction",
+         Edits{
+             {"RegionalSuperposition", "0      switch\n1440   time step [min]\n",
+              "1      switch\n1440   time step [min]\nNumberOfEntities = 1;\nregional_precipitation {\n"
+              "  entityinputgrid = precipitation; regions = 1 2 3 4; weights = 1.0 1.1 0.9 1.05;\n"
+              "  outputgrid = regional_precipitation.asc; writecode = 13;\n"
+              "  outputtable = regional_precipitation_stat.txt; statcode = 4001;\n}\n"},
+             {"precipitation_correction", "0      do it\n0      limit temperature [degC]\n1.0    rain: factor at calm",
+              "1      do it\n0.5    limit temperature [degC]\n1.05   rain: factor at calm"}}},
+    {"ExposureShadingOnly",
+     "exposure correction 1: radiation with terrain shading, no temperature correction",
      {{"radiation_correction", "2      method: terrain shading and temperature correction", "1      method"}}},
-    {"ExposureWithoutShading", "exposure correction 3: radiation without shading",
+    {"ExposureWithoutShading",
+     "exposure correction 3: radiation without shading",
      {{"radiation_correction", "2      method: terrain shading and temperature correction", "3      method"}}},
     {"ExposureWithoutShadingWithTemperature",
      "exposure correction 4: radiation without shading and the temperature correction",
      {{"radiation_correction", "2      method: terrain shading and temperature correction", "4      method"}}},
-    {"ExposureEveryThirdStep", "exposure correction 2 with its geometry recomputed every third step",
+    {"ExposureEveryThirdStep",
+     "exposure correction 2 with its geometry recomputed every third step",
      {{"radiation_correction", "1      recompute every step", "3      recompute every third step"}}},
 
     // Hourly steps.
-    {"Hourly", "the base in hourly steps over three days: exposure correction 2 per hour, day and night parts "
-               "from the hours, snow, soil and routing per hour",
+    {"Hourly",
+     "the base in hourly steps over three days: exposure correction 2 per hour, day and night parts "
+     "from the hours, snow, soil and routing per hour",
      kHourly},
     {"HourlyExposureWithoutShadingWithTemperature", "hourly steps with exposure correction 4",
-     kHourly + Edits{{"radiation_correction", "2      method: terrain shading and temperature correction",
-                      "4      method"}}},
+     kHourly +
+         Edits{{"radiation_correction", "2      method: terrain shading and temperature correction", "4      method"}}},
     {"HourlyEnergyBalanceSnow", "hourly steps with the snow energy balance (5)", kHourly + snowMethod(5)},
 
     // Evapotranspiration and interception.
@@ -323,12 +355,11 @@ const std::vector<Variant> kVariants = {
      interceptionMethod(12)},
     {"CanopySnow", "snow held in the forest canopy (21)", interceptionMethod(21)},
     {"CanopySnowWithinInterceptionEvaporation",
-     "snow held in the canopy, evaporation within the potential interception evaporation (22)",
-     interceptionMethod(22)},
+     "snow held in the canopy, evaporation within the potential interception evaporation (22)", interceptionMethod(22)},
     {"CanopyEnergyBalance", "snow held in the canopy with its energy balance (31), energy-balance snow (5)",
      interceptionMethod(31) + snowMethod(5)},
-    {"CanopyEnergyBalanceWithinInterceptionEvaporation",
-     "canopy energy balance (32), energy-balance snow (5)", interceptionMethod(32) + snowMethod(5)},
+    {"CanopyEnergyBalanceWithinInterceptionEvaporation", "canopy energy balance (32), energy-balance snow (5)",
+     interceptionMethod(32) + snowMethod(5)},
 
     // Snow methods.
     {"SnowTemperatureWind", "snow melt by temperature and wind (2)", snowMethod(2)},
@@ -345,16 +376,17 @@ const std::vector<Variant> kVariants = {
     {"SnowEnergyBalanceDeposition", "snow energy balance with deposition (11)", snowMethod(11)},
     {"SnowTemperatureWindSlides", "temperature-wind snow with slides (12)", snowMethod(12)},
     {"SnowTemperatureWindDeposition", "temperature-wind snow with deposition (13)", snowMethod(13)},
-    {"SnowTemperatureWindSlidesDeposition", "temperature-wind snow with slides and deposition (14)",
-     snowMethod(14)},
+    {"SnowTemperatureWindSlidesDeposition", "temperature-wind snow with slides and deposition (14)", snowMethod(14)},
 
     // Glaciers and permafrost, in a warm spell that melts the glacier.
     {"GlacierMelt", "static glacier melting by degree days (1)", kWarmSpell},
     {"GlacierWithRadiation", "static glacier melting with radiation (2)",
-     kWarmSpell + Edits{{"ice_firn", "1      Glacier-Method: degree-day factors", "2      Glacier-Method: with radiation"},
-      {"ice_firn", "0.0    MF (not used)\n0.0    Aice_min (not used)\n0.0    Aice_max (not used)\n"
-                   "0.0    Asnow_min (not used)\n0.0    Asnow_max (not used)\n",
-       "2.0    MF\n0.5    Aice_min\n1.5    Aice_max\n0.2    Asnow_min\n0.6    Asnow_max\n"}}},
+     kWarmSpell +
+         Edits{{"ice_firn", "1      Glacier-Method: degree-day factors", "2      Glacier-Method: with radiation"},
+               {"ice_firn",
+                "0.0    MF (not used)\n0.0    Aice_min (not used)\n0.0    Aice_max (not used)\n"
+                "0.0    Asnow_min (not used)\n0.0    Asnow_max (not used)\n",
+                "2.0    MF\n0.5    Aice_min\n1.5    Aice_max\n0.2    Asnow_min\n0.6    Asnow_max\n"}}},
     {"DynamicGlacier", "dynamic glacier by degree days (11), mass balance evaluated on 10 March",
      kWarmSpell + dynamicGlacier(11)},
     {"DynamicGlacierWithRadiation", "dynamic glacier with radiation (12)", kWarmSpell + dynamicGlacier(12)},
@@ -369,20 +401,25 @@ const std::vector<Variant> kVariants = {
                 "\n[interception_model]\n"}}},
 
     // Soil, lakes and routing.
-    {"SoilWithoutDelayedBaseflow", "soil model 1 (no delayed baseflow) with infiltration",
+    {"SoilWithoutDelayedBaseflow",
+     "soil model 1 (no delayed baseflow) with infiltration",
      {{"soil_model", "2      method: with delayed baseflow", "1      method: without delayed baseflow"}}},
-    {"SoilWithoutInfiltration", "soil model 2 without the infiltration model",
+    {"SoilWithoutInfiltration",
+     "soil model 2 without the infiltration model",
      {{"infiltration_model", "1      switch", "0      switch"}}},
-    {"LakeGridsAdjusted", "lake model initialisation 2: elevation, slope and drainage adjusted to the lakes",
+    {"LakeGridsAdjusted",
+     "lake model initialisation 2: elevation, slope and drainage adjusted to the lakes",
      {{"lake_model", "1      initialization method: the grids stay as they are",
        "2      initialization method: adjust elevation, slope and drainage"}}},
-    {"ChannelsPresetFromObservation", "routing switch 2: channels preset from the observed discharge",
+    {"ChannelsPresetFromObservation",
+     "routing switch 2: channels preset from the observed discharge",
      {{"routing_model", "1      module switch (1 = on)", "2      module switch: channels preset from the gauge"},
       {"routing_model", "1      column descriptors\n",
        "2      column descriptors\n1 1    subbasin 1, whose channel OL 1 starts from the gauge's value\n"}}},
 
     // Assimilation.
-    {"LakeLevelAssimilation", "the gauged levels of the lake set its level and volume on 5 and 10 March",
+    {"LakeLevelAssimilation",
+     "the gauged levels of the lake set its level and volume on 5 and 10 March",
      {{"data_assimilation", "1      number of rules\n",
        "2      number of rules\nreservoir {\n  lake-ID = 1;\n  AverageWaterTable = 637.6;\n"
        "  listfilename = lake_levels.txt;\n  options = { format = korvo; skiprows = 0; };\n}\n"}}},
@@ -415,8 +452,8 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
         "temperature of the base run, netCDF records on the model grid\nYYYY MM DD HH 9999\nYYYY MM DD HH 9999\n"
         "YYYY MM DD HH 9999\nYYYY MM DD HH grid\n";
     for (int day = 1; day <= 14; ++day)
-        list += "2020 3 " + std::to_string(day) + " 24 temperature.asc.nc<temperature>" + std::to_string(day - 1) +
-                "\n";
+        list +=
+            "2020 3 " + std::to_string(day) + " 24 temperature.asc.nc<temperature>" + std::to_string(day - 1) + "\n";
     writeFile(dir.file("temperature_list.txt"), list);
 }
 

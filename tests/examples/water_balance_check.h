@@ -30,11 +30,10 @@
 #ifndef KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 #define KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,7 +98,8 @@ struct SubbasinStorages {
 // rows x columns cells of which one holds cellM3PerMm [m3] per mm of water.
 struct Catchment {
     Catchment(const std::string& directory, int rows, int columns, double m3PerMm)
-        : cellCount(static_cast<std::size_t>(rows * columns)), cellM3PerMm(m3PerMm),
+        : cellCount(static_cast<std::size_t>(rows * columns)),
+          cellM3PerMm(m3PerMm),
           subbasin(textGrid(directory + "/subbasins.asc", cellCount)),
           glacier(textGrid(directory + "/ice_firn.asc", cellCount)),
           lake(textGrid(directory + "/lake_codes.asc", cellCount)) {}
@@ -166,8 +166,7 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
         ++cell;
         s.snow[z] += solid[k] + liquid[k];
         s.interception[z] += si[k];
-        if (catchment.soil(k))
-            s.soilCells[z] += -(1.0 - sb[k]) * nfk + suz[k] + sif[k] - (1.0 - ism[k]) * ifc[k];
+        if (catchment.soil(k)) s.soilCells[z] += -(1.0 - sb[k]) * nfk + suz[k] + sif[k] - (1.0 - ism[k]) * ifc[k];
     }
 
     // Per subbasin: the saturated zone (its mean deficit over all its
@@ -317,7 +316,7 @@ struct PeriodFacts {
 };
 
 inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
-                          std::size_t days) {
+                                 std::size_t days) {
     PeriodFacts facts;
     SubbasinStorages start = storages(catchment, before);
     SubbasinStorages end = storages(catchment, out);
@@ -374,9 +373,8 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         const double outflow = catchment.sum(etr, z) - lakeEvaporation[z] + lakeRain[z] + routed[z];
         const double bound = rounding[z] + 1e-9 * in;
         EXPECT_NEAR(in, outflow + change, bound)
-            << "precipitation and melt " << in << ", evapotranspiration "
-            << catchment.sum(etr, z) - lakeEvaporation[z] << ", to the lakes " << lakeRain[z] << ", runoff "
-            << routed[z] << ", change of storage " << change;
+            << "precipitation and melt " << in << ", evapotranspiration " << catchment.sum(etr, z) - lakeEvaporation[z]
+            << ", to the lakes " << lakeRain[z] << ", runoff " << routed[z] << ", change of storage " << change;
         precipitationAndMelt += in;
         evapotranspiration += catchment.sum(etr, z);
         landChange += change;
@@ -424,8 +422,8 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     EXPECT_NEAR(catchmentIn, catchmentOut, outletBound + 1e-9 * catchmentIn)
         << "precipitation and melt " << precipitationAndMelt * catchment.cellM3PerMm << ", evapotranspiration "
         << evapotranspiration * catchment.cellM3PerMm << ", outlet and irrigation " << routingOut - lakeEvaporationTotal
-        << ", change of snow, interception, soil and glacier " << landChange * catchment.cellM3PerMm << ", lakes " << lakes
-        << ", channels " << channels;
+        << ", change of snow, interception, soil and glacier " << landChange * catchment.cellM3PerMm << ", lakes "
+        << lakes << ", channels " << channels;
     for (int z = 1; z <= 4; ++z) {
         facts.snowBefore += start.snow[z];
         facts.snowAfter += end.snow[z];

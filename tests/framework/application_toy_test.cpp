@@ -1,7 +1,6 @@
 // The application with the parts Korvo has, on the toy catchment.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
 
@@ -250,9 +249,10 @@ TEST(ApplicationToy, OneInterpolatorEndingBeforeTheOthersIsNamed) {
     ASSERT_EQ(toy.result([&] { result = toy.application.run(); }), 0) << toy.console.str();
     EXPECT_EQ(result, 0);
     const std::string console = toy.console.str();
-    EXPECT_EQ(countOf(console, "the input of precipitation ends in input/precipitation.txt"
-                                   " (end of file): the last date read is 1.1.2001 1 h, before the model end "
-                                   "31.12.2001 23 h; the run ends with this step"),
+    EXPECT_EQ(countOf(console,
+                      "the input of precipitation ends in input/precipitation.txt"
+                      " (end of file): the last date read is 1.1.2001 1 h, before the model end "
+                      "31.12.2001 23 h; the run ends with this step"),
               1)
         << console;
     EXPECT_EQ(countOf(console, "the input of temperature ends"), 0) << console;

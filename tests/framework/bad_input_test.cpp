@@ -3,13 +3,12 @@
 // clear FATAL entry and its exit code, never with plausible-looking wrong
 // numbers and exit 0. One row per kind of bad input, each with the smallest
 // change of the toy run that shows it.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,15 +136,15 @@ struct BadInputCase {
     const char* what;
     std::function<void(BadRun&)> prepare;
     int status;
-    std::vector<std::string> console;             // texts that the console shows
-    std::function<void(const BadRun&)> check;     // further checks of the outputs, or none
+    std::vector<std::string> console;          // texts that the console shows
+    std::function<void(const BadRun&)> check;  // further checks of the outputs, or none
 };
 
 // The toy's zone grid, row by row from the north: cells outside the catchment
 // are -9999 (row 5 has none at all, the others only some columns).
-const std::vector<double> kToyZones = {-9999, 12, 12, 12, -9999, -9999, 12, 12, 12, 7, 7, -9999, -9999, 12, 7,
-                                       7,     7,  7,  -9999, -9999, 7, 7, 7, -9999, -9999, -9999, -9999, -9999,
-                                       -9999, -9999};
+const std::vector<double> kToyZones = {-9999, 12,    12,    12,    -9999, -9999, 12,    12,    12,    7,
+                                       7,     -9999, -9999, 12,    7,     7,     7,     7,     -9999, -9999,
+                                       7,     7,     7,     -9999, -9999, -9999, -9999, -9999, -9999, -9999};
 
 // A plane over the toy catchment, and a spline mesh of 3 x 2 stations on it
 // (x 1050 to 1450 m, y 2150 to 2450 m): the cell centres of columns 1 to 5 and
@@ -192,7 +191,8 @@ const std::vector<BadInputCase>& cases() {
              r.writeTemperatureOutputs();
              r.temperatureMaxDistance("10");  // no station within 10 m of a cell centre
          },
-         0, {},
+         0,
+         {},
          [](const BadRun& r) {
              for (const char* grid : {"temperature_result.asc", "temperature_result.mit"}) {
                  const std::vector<double> values = r.gridValues(grid);
@@ -205,13 +205,16 @@ const std::vector<BadInputCase>& cases() {
              r.writeTemperatureOutputs();
              r.edit("1      method: inverse distance weighting\ntemperature.txt\nnone",
                     "9      method: grids\ngrids.txt\n8.9e-5 0.077 120 6e-6 0.098");
-             r.write("grids.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n"
-                                  "2001 1 1 0 hole.asc\n2001 1 1 1 hole.asc\n2001 1 1 2 hole.asc\n");
-             r.write("hole.asc", "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\n"
-                                 "NODATA_value -9999\n5 5 5 5 5 5\n5 -9999 5 5 5 5\n5 5 5 5 5 5\n"
-                                 "5 5 5 5 5 5\n5 5 5 5 5 5\n");
+             r.write("grids.txt",
+                     "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nnames\n"
+                     "2001 1 1 0 hole.asc\n2001 1 1 1 hole.asc\n2001 1 1 2 hole.asc\n");
+             r.write("hole.asc",
+                     "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\n"
+                     "NODATA_value -9999\n5 5 5 5 5 5\n5 -9999 5 5 5 5\n5 5 5 5 5 5\n"
+                     "5 5 5 5 5 5\n5 5 5 5 5 5\n");
          },
-         0, {},
+         0,
+         {},
          [](const BadRun& r) {
              for (const char* grid : {"temperature_result.asc", "temperature_result.mit"}) {
                  const std::vector<double> values = r.gridValues(grid);
@@ -226,7 +229,8 @@ const std::vector<BadInputCase>& cases() {
              r.temperatureMaxDistance("10");
              r.temperatureRows("2001 1 1 0 5 5 5\n2001 1 1 1 5 5 5\n");
          },
-         0, {},
+         0,
+         {},
          [](const BadRun& r) {
              const std::vector<double> values = r.gridValues("temperature_result.asc");
              EXPECT_EQ(values, std::vector<double>(30, -9999.0));
@@ -236,7 +240,8 @@ const std::vector<BadInputCase>& cases() {
              r.writeTemperatureOutputs();
              r.temperatureMaxDistance("10");
          },
-         0, {},
+         0,
+         {},
          [](const BadRun& r) {
              const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
              ASSERT_EQ(rows.size(), 3u);
@@ -247,7 +252,8 @@ const std::vector<BadInputCase>& cases() {
              r.writeTemperatureOutputs();
              r.temperatureRows("2001 1 1 0 2 2 2\n2001 1 1 1 -9999 -9999 -9999\n2001 1 1 2 4 4 4\n");
          },
-         0, {"no valid input data for temperature at 1.1.2001 1. h: the grid keeps the values of the previous step"},
+         0,
+         {"no valid input data for temperature at 1.1.2001 1. h: the grid keeps the values of the previous step"},
          [](const BadRun& r) {
              const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
              ASSERT_EQ(rows.size(), 3u);
@@ -262,45 +268,63 @@ const std::vector<BadInputCase>& cases() {
              EXPECT_TRUE(allMissingOrAbove(mean, 3.0));
          }},
         {"a nodata bound of 2^53 or more cannot keep its missing marker apart",
-         [](BadRun& r) { r.edit("999    nodata bound", "9007199254740992    nodata bound"); }, 17,
-         {"nodata value in temperature: 9.0072e+15 is no positive bound N below 2^53"}, nullptr},
+         [](BadRun& r) { r.edit("999    nodata bound", "9007199254740992    nodata bound"); },
+         17,
+         {"nodata value in temperature: 9.0072e+15 is no positive bound N below 2^53"},
+         nullptr},
         {"a gap in the data dates",
-         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 3 1 2 3\n"); }, 52,
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 3 1 2 3\n"); },
+         52,
          {"temperature.txt, line 8: the date 1.1.2001 3 h does not follow the date 1.1.2001 1 h of the row before "
           "by the time step of the data (1 h; a gap of 2 h)"},
          nullptr},
         {"a repeated data date",
-         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 1 1 2 3\n"); }, 52,
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 1 1 2 3\n2001 1 1 1 1 2 3\n"); },
+         52,
          {"temperature.txt, line 8: the date 1.1.2001 1 h does not follow the date 1.1.2001 1 h of the row before "
           "(not later)"},
          nullptr},
         {"an hour outside 0..24",
-         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 25 1 2 3\n"); }, 52,
-         {"temperature.txt, line 7: 1.1.2001 25 h is no calendar date"}, nullptr},
+         [](BadRun& r) { r.temperatureRows("2001 1 1 0 1 2 3\n2001 1 1 25 1 2 3\n"); },
+         52,
+         {"temperature.txt, line 7: 1.1.2001 25 h is no calendar date"},
+         nullptr},
         {"29 February of a common year",
          [](BadRun& r) {
              r.edit("1      start day\n1      start month", "28     start day\n2      start month");
              r.temperatureRows("2001 2 28 0 1 2 3\n2001 2 29 0 1 2 3\n");
              r.stationRows("precipitation.txt", "2001 2 28 0 1 2 3\n2001 3 1 0 1 2 3\n");
          },
-         52, {"temperature.txt, line 7: 29.2.2001 0 h is no calendar date"}, nullptr},
+         52,
+         {"temperature.txt, line 7: 29.2.2001 0 h is no calendar date"},
+         nullptr},
         {"an end date before the start date",
-         [](BadRun& r) { r.edit("2001   end year", "2000   end year"); }, 17,
-         {"[model_time]: the end 31.12.2000 23 h lies before the start 1.1.2001 0 h"}, nullptr},
+         [](BadRun& r) { r.edit("2001   end year", "2000   end year"); },
+         17,
+         {"[model_time]: the end 31.12.2000 23 h lies before the start 1.1.2001 0 h"},
+         nullptr},
         {"a year beyond four digits",
-         [](BadRun& r) { r.edit("2001   end year", "202020   end year"); }, 17,
-         {"[model_time]: the end year is 202020; it must lie between 1 and 9999"}, nullptr},
+         [](BadRun& r) { r.edit("2001   end year", "202020   end year"); },
+         17,
+         {"[model_time]: the end year is 202020; it must lie between 1 and 9999"},
+         nullptr},
         {"\"nan\" as a control-file value",
-         [](BadRun& r) { r.edit("2      idw weight", "nan    idw weight"); }, 17,
-         {"idw-weight in ; temperaturenot found!"}, nullptr},
-        {"\"inf\" in a text grid", [](BadRun& r) { r.editInput("elevation.asc", "\n690 ", "\ninf "); }, 22,
-         {"input/elevation.asc in ASCII-Format in row 1, col 1"}, nullptr},
+         [](BadRun& r) { r.edit("2      idw weight", "nan    idw weight"); },
+         17,
+         {"idw-weight in ; temperaturenot found!"},
+         nullptr},
+        {"\"inf\" in a text grid",
+         [](BadRun& r) { r.editInput("elevation.asc", "\n690 ", "\ninf "); },
+         22,
+         {"input/elevation.asc in ASCII-Format in row 1, col 1"},
+         nullptr},
         {"\"nan\" in a station file is a missing value, never a number",
          [](BadRun& r) {
              r.writeTemperatureOutputs();
              r.temperatureRows("2001 1 1 0 nan 2 3\n2001 1 1 1 inf 2 3\n");
          },
-         0, {},
+         0,
+         {},
          [](const BadRun& r) {
              // Only the stations with 2 and 3 count.
              const std::vector<double> values = r.gridValues("temperature_result.asc");
@@ -309,21 +333,36 @@ const std::vector<BadInputCase>& cases() {
          }},
         {"a text grid row with a value too many",
          [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600 590 580\n"); },
-         22, {"input/elevation.asc in ASCII-Format: row 2 holds more than 6 values"}, nullptr},
+         22,
+         {"input/elevation.asc in ASCII-Format: row 2 holds more than 6 values"},
+         nullptr},
         {"a text grid row with a value too few",
-         [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600\n"); }, 22,
-         {"input/elevation.asc in ASCII-Format in row 2, col 6"}, nullptr},
+         [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600\n"); },
+         22,
+         {"input/elevation.asc in ASCII-Format in row 2, col 6"},
+         nullptr},
         {"a byte order mark in front of the control file",
-         [](BadRun& r) { r.control = "\xEF\xBB\xBF" + r.control; }, 0, {"exitcode 0"}, nullptr},
+         [](BadRun& r) { r.control = "\xEF\xBB\xBF" + r.control; },
+         0,
+         {"exitcode 0"},
+         nullptr},
         {"a name twice in [meteo_names]",
-         [](BadRun& r) { r.edit("[meteo_names]\ntemperature\nprecipitation", "[meteo_names]\ntemperature\ntemperature"); },
-         17, {"[meteo_names]: the name temperature stands there twice (1 and 2)"}, nullptr},
+         [](BadRun& r) {
+             r.edit("[meteo_names]\ntemperature\nprecipitation", "[meteo_names]\ntemperature\ntemperature");
+         },
+         17,
+         {"[meteo_names]: the name temperature stands there twice (1 and 2)"},
+         nullptr},
         {"a statistic code of a mode that does not exist",
-         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 9001"); }, 17,
-         {"statistic code 9001 of temperature: it must be 1000 or less (off) or mode 1..6"}, nullptr},
+         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 9001"); },
+         17,
+         {"statistic code 9001 of temperature: it must be 1000 or less (off) or mode 1..6"},
+         nullptr},
         {"a statistic code with an interval of 0 steps",
-         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 2000"); }, 17,
-         {"statistic code 2000 of temperature"}, nullptr},
+         [](BadRun& r) { r.edit("temperature_stat.txt 0", "temperature_stat.txt 2000"); },
+         17,
+         {"statistic code 2000 of temperature"},
+         nullptr},
         {"a grid output directory that does not exist",
          [](BadRun& r) {
              r.edit("temperature_result.asc\n0      write code", "nowhere/temperature.asc\n1      write code");
@@ -344,7 +383,8 @@ const std::vector<BadInputCase>& cases() {
              r.stationRows("precipitation.txt", rows);
              r.terminateAfterFirstDay = true;
          },
-         99, {"terminated (SIGTERM): the run stops after this step with all grids and buffers written"},
+         99,
+         {"terminated (SIGTERM): the run stops after this step with all grids and buffers written"},
          [](const BadRun& r) {
              const std::vector<std::string> rows = r.statisticRows("temperature_stat.txt");
              EXPECT_GE(rows.size(), 1u);
@@ -354,7 +394,9 @@ const std::vector<BadInputCase>& cases() {
              EXPECT_EQ(diag.substr(diag.size() - 8), "</Diag>\n");
          }},
         {"a file name with a byte that is no UTF-8 and a control character",
-         [](BadRun& r) { r.arguments = "\"$(printf 'caf\\351\\033.ctl')\" -diagfile:diag.xml"; }, 28, {},
+         [](BadRun& r) { r.arguments = "\"$(printf 'caf\\351\\033.ctl')\" -diagfile:diag.xml"; },
+         28,
+         {},
          [](const BadRun& r) {
              const std::string diag = r.diagnostics();
              EXPECT_NE(diag.find("caf\\xE9\\x1B.ctl"), std::string::npos) << diag;
@@ -369,27 +411,33 @@ const std::vector<BadInputCase>& cases() {
              for (int i = 1; i <= 1998; ++i) symbols += "$set $s" + std::to_string(i) + " = same\n";
              r.control = symbols + r.control;
          },
-         0, {"exitcode 0"},
+         0,
+         {"exitcode 0"},
          [](const BadRun& r) {
              // One notice per later symbol: the output grows with the symbols, not with their pairs.
              EXPECT_EQ(korvo_test::countOf(r.outcome.console, "possible error in control file!"), 1997);
          }},
         {"a land-use count of 2^31 - 1",
-         [](BadRun& r) { r.edit("4      number of land uses", "2147483647 number of land uses"); }, 29,
-         {"landuse table: 2147483647 entries announced, but only"}, nullptr},
+         [](BadRun& r) { r.edit("4      number of land uses", "2147483647 number of land uses"); },
+         29,
+         {"landuse table: 2147483647 entries announced, but only"},
+         nullptr},
         {"a scenario point count of 2^31 - 1",
          [](BadRun& r) {
              r.edit("-100   lower replacement\n100    upper limit\n100    upper replacement\n0      no scenarios",
                     "-100   lower replacement\n100    upper limit\n100    upper replacement\n1      scenarios\n"
                     "1      added\n2147483647  points");
          },
-         48, {"2147483647 scenario-data rows announced in temperature, but only"}, nullptr},
+         48,
+         {"2147483647 scenario-data rows announced in temperature, but only"},
+         nullptr},
         {"splines through a station mesh on a catchment that fills only part of its rectangle",
          [](BadRun& r) {
              r.splineTemperature(7);
              r.stationsAt("mesh.txt", toyMesh(toyPlane));
          },
-         0, {},
+         0,
+         {},
          [](const BadRun& r) {
              for (const char* grid : {"temperature_result.asc", "temperature_result.mit"})
                  expectSplineGrid(r, grid, [](double x, double y, double) { return toyPlane(x, y); });
@@ -400,31 +448,36 @@ const std::vector<BadInputCase>& cases() {
              r.stationsAt("mesh.txt", toyMesh(toyPlane));
              r.stationsAt("gradients.txt", toyMesh([](double, double) { return -0.0065; }));
          },
-         0, {},
+         0,
+         {},
          [](const BadRun& r) {
              expectSplineGrid(r, "temperature_result.asc",
                               [](double x, double y, double z) { return toyPlane(x, y) - 0.0065 * z; });
          }},
         {"a day of the year beyond any year in JulDays",
          [](BadRun& r) { r.edit("JulDays = 1, 110, 170, 280, 366;", "JulDays = -2147483648, 110, 170, 280, 366;"); },
-         29, {"parameter \"JulDays\" of land use 10 holds the day -2147483648, which lies outside -366..366"},
+         29,
+         {"parameter \"JulDays\" of land use 10 holds the day -2147483648, which lies outside -366..366"},
          nullptr},
         {"an altitude gradient of 1e308 days per metre",
-         [](BadRun& r) {
-             r.edit("AltDep = 0.025 0.025 -0.025 -0.025 0;", "AltDep = 1e308 0.025 -0.025 -0.025 0;");
-         },
+         [](BadRun& r) { r.edit("AltDep = 0.025 0.025 -0.025 -0.025 0;", "AltDep = 1e308 0.025 -0.025 -0.025 0;"); },
          // Beyond the shared bound of every declared value: refused at start-up.
-         29, {"[landuse_table] land use 10 key AltDep: 1e+308 is outside the accepted range -1e+18..1e+18 [d/m]"},
+         29,
+         {"[landuse_table] land use 10 key AltDep: 1e+308 is outside the accepted range -1e+18..1e+18 [d/m]"},
          nullptr},
         {"a zone grid whose nodata value could be a temperature",
-         [](BadRun& r) { r.editInput("zones.asc", "NODATA_value -9999", "NODATA_value 0"); }, 22,
-         {"the nodata value 0 of input/zones.asc could be taken by valid data; it must be -9000 or below"}, nullptr},
+         [](BadRun& r) { r.editInput("zones.asc", "NODATA_value -9999", "NODATA_value 0"); },
+         22,
+         {"the nodata value 0 of input/zones.asc could be taken by valid data; it must be -9000 or below"},
+         nullptr},
         {"a nodata cell of the elevation model inside the catchment",
-         [](BadRun& r) { r.editInput("elevation.asc", "\n640 630", "\n-9999 630"); }, 25,
+         [](BadRun& r) { r.editInput("elevation.asc", "\n640 630", "\n-9999 630"); },
+         25,
          {"the elevation model elevation.asc holds no value at row 2, column 1 inside the catchment (zone 12)"},
          nullptr},
         {"an elevation model moved 89 km away from the catchment",
-         [](BadRun& r) { r.editInput("elevation.asc", "xllcorner 1000", "xllcorner 90000"); }, 22,
+         [](BadRun& r) { r.editInput("elevation.asc", "xllcorner 1000", "xllcorner 90000"); },
+         22,
          {"the grid input/elevation.asc does not cover the catchment: the centre of row 1, column 2 lies outside "
           "its extent"},
          nullptr},
@@ -445,8 +498,7 @@ TEST(BadInput, EndsWithASoundResultOrAFatalEntry) {
             EXPECT_NE(run.outcome.console.find(text), std::string::npos) << text << "\n" << run.outcome.console;
         // 99: stopped on request with every result written, no failure.
         if (c.status != 0 && c.status != 99) {
-            EXPECT_NE(run.diagnostics().find("level=\"0\" description= \""), std::string::npos)
-                << run.diagnostics();
+            EXPECT_NE(run.diagnostics().find("level=\"0\" description= \""), std::string::npos) << run.diagnostics();
         }
         if (c.check) c.check(run);
     }

@@ -2,9 +2,8 @@
 // the writers, readers and copies that meet them beside grids of the whole
 // rectangle. Under AddressSanitizer every stored row is a block of its own,
 // so a cell touched outside its row's columns aborts these tests.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 
@@ -82,16 +81,19 @@ TEST_F(ControlFileTest, MissingRequiredSectionEndsWith17) {
 
 TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
     const std::string longComment(5000, 'c');
-    open("[snow_model]\n"
-         "1   switch of the snow model\n"
-         "\n"
-         "  60.5\ttime step [min]\r\n"
-         "snow.grd name of the grid " + longComment + "\n"
-         "0x1F tracer count\n"
-         "2000000000 big\n"
-         "stat.txt 1005 statistic file and code\n"
-         "0.5 0.25\n"
-         "42");
+    open(
+        "[snow_model]\n"
+        "1   switch of the snow model\n"
+        "\n"
+        "  60.5\ttime step [min]\r\n"
+        "snow.grd name of the grid " +
+        longComment +
+        "\n"
+        "0x1F tracer count\n"
+        "2000000000 big\n"
+        "stat.txt 1005 statistic file and code\n"
+        "0.5 0.25\n"
+        "42");
     ASSERT_TRUE(part.cursor.findSection("[snow_model]", true));
     int flag = 0;
     double step = 0;
@@ -114,7 +116,8 @@ TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
     EXPECT_EQ(tracers, 31);
     EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%ld", &big, "big ", line), 1);
     EXPECT_EQ(big, 2000000000L);
-    EXPECT_EQ(part.cursor.readTwoValues(part.cursor.stream, "%s%d", &statFile, &statCode, "statistic file for ", line), 2);
+    EXPECT_EQ(part.cursor.readTwoValues(part.cursor.stream, "%s%d", &statFile, &statCode, "statistic file for ", line),
+              2);
     EXPECT_EQ(statFile, "stat.txt");
     EXPECT_EQ(statCode, 1005);
     EXPECT_EQ(part.cursor.readTwoValues(part.cursor.stream, "%lf%lf", &a, &b, "pair ", line), 2);
@@ -128,7 +131,8 @@ TEST_F(ControlFileTest, UnreadableValueEndsWith17) {
     open("[snow_model]\nabc switch\n");
     part.cursor.findSection("[snow_model]", true);
     int flag = 0;
-    EXPECT_EQ(thrownCode([&] { part.cursor.readValue(part.cursor.stream, "%d", &flag, "flow control parameter for ", line); }),
+    EXPECT_EQ(thrownCode(
+                  [&] { part.cursor.readValue(part.cursor.stream, "%d", &flag, "flow control parameter for ", line); }),
               17);
     EXPECT_EQ(diag.console(),
               "--> In .\n  Next line in Korvo control file: \n"
@@ -157,8 +161,10 @@ TEST_F(ControlFileTest, ValueFailures) {
         int i = 0;
         double d = 0;
         auto read = [&] {
-            if (std::string(c.format) == "%d") part.cursor.readValue(part.cursor.stream, c.format, &i, "value ", line);
-            else part.cursor.readValue(part.cursor.stream, c.format, &d, "value ", line);
+            if (std::string(c.format) == "%d")
+                part.cursor.readValue(part.cursor.stream, c.format, &i, "value ", line);
+            else
+                part.cursor.readValue(part.cursor.stream, c.format, &d, "value ", line);
         };
         EXPECT_EQ(thrownCode(read), 17) << c.what;
     }
@@ -169,7 +175,8 @@ TEST_F(ControlFileTest, ReadTwoValuesFailureWritesOnlyTheFatalEntry) {
     part.cursor.findSection("[snow_model]", true);
     std::string file;
     int code = 0;
-    EXPECT_EQ(thrownCode([&] { part.cursor.readTwoValues(part.cursor.stream, "%s%d", &file, &code, "stat file for ", line); }),
+    EXPECT_EQ(thrownCode(
+                  [&] { part.cursor.readTwoValues(part.cursor.stream, "%s%d", &file, &code, "stat file for ", line); }),
               17);
     EXPECT_EQ(diag.console(), "error in control file, stat file for ; snow_modelnot found!\n");
 }
@@ -182,12 +189,23 @@ TEST(ScanStream, SingleConversions) {
         std::string value;  // the target as text when stored
     };
     const Case cases[] = {
-        {"  \n\t 8 rest", "%d", 1, "8"},  {"012 x", "%i", 1, "10"},     {"0x1f", "%i", 1, "31"},
-        {"-4e2,5", "%lf", 1, "-400"},    {"1.5e", "%lf", 0, ""},     {"INF", "%lf", 0, ""},
-        {"abcdef", "%3s", 1, "abc"},     {"D rest", "%c", 1, "D"},       {"", "%d", -1, ""},
-        {"   \n", "%s", -1, ""},          {"x", "%d", 0, ""},             {"+", "%d", 0, ""},
-        {".", "%lf", 0, ""},             {"nan", "%lf", 0, ""},         {"1e999", "%lf", 0, ""},
-        {"1.5e+ 2", "%lf", 0, ""},       {"2E-3x", "%lf", 1, "0.002"},
+        {"  \n\t 8 rest", "%d", 1, "8"},
+        {"012 x", "%i", 1, "10"},
+        {"0x1f", "%i", 1, "31"},
+        {"-4e2,5", "%lf", 1, "-400"},
+        {"1.5e", "%lf", 0, ""},
+        {"INF", "%lf", 0, ""},
+        {"abcdef", "%3s", 1, "abc"},
+        {"D rest", "%c", 1, "D"},
+        {"", "%d", -1, ""},
+        {"   \n", "%s", -1, ""},
+        {"x", "%d", 0, ""},
+        {"+", "%d", 0, ""},
+        {".", "%lf", 0, ""},
+        {"nan", "%lf", 0, ""},
+        {"1e999", "%lf", 0, ""},
+        {"1.5e+ 2", "%lf", 0, ""},
+        {"2E-3x", "%lf", 1, "0.002"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.input);

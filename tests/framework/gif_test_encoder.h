@@ -114,9 +114,7 @@ inline std::string lzw(const Pixels& pixels, int m, CodeWriter* stats = nullptr)
     return w.bytes();
 }
 
-inline std::string u16(int value) {
-    return {static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff)};
-}
+inline std::string u16(int value) { return {static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff)}; }
 
 // Data sub-blocks of at most 255 bytes and the terminator.
 inline std::string subBlocks(const std::string& data) {

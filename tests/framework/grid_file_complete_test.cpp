@@ -1,12 +1,10 @@
 // A grid file that another program is still writing is not complete.
-#include "framework/grids/grid_reader.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "framework/grids/grid_reader.h"
 #include "support/test_files.h"
 
 namespace {

@@ -82,8 +82,12 @@ private:
 inline std::string textGridValues(const std::string& file) {
     std::ifstream in(file);
     std::string line, values;
-    const char* header[] = {"ncols\t4", "nrows\t2", "xllcorner\t500.000000", "yllcorner\t1000.000000",
-                            "cellsize\t100.000000", "nodata_value\t-9999.000000"};
+    const char* header[] = {"ncols\t4",
+                            "nrows\t2",
+                            "xllcorner\t500.000000",
+                            "yllcorner\t1000.000000",
+                            "cellsize\t100.000000",
+                            "nodata_value\t-9999.000000"};
     for (const char* expected : header) {
         std::getline(in, line);
         if (line != expected) return "bad header line " + line;

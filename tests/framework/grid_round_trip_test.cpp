@@ -1,9 +1,8 @@
 // Grids and stacks written by the model read back unchanged, and written
 // again byte for byte.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

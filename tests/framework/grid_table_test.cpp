@@ -1,11 +1,9 @@
-#include "framework/grids/grid_table_entry.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
 #include "framework_test_support.h"
 
@@ -76,9 +74,9 @@ TEST_F(GridTableTest, WriteCodeSplitAndAccumulationGrids) {
         int outputMode, aggregation, writeMinimum, writeMaximum, vegetationPeriodMode;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0},     {1, 1, 0, 0, 0, 0},     {9, 9, 0, 0, 0, 0},     {21, 1, 2, 0, 0, 0},
-        {90, 0, 9, 0, 0, 0},    {101, 1, 0, 1, 0, 0},   {201, 1, 0, 0, 1, 0},   {301, 1, 0, 1, 1, 0},
-        {401, 1, 0, 0, 0, 0},   {900, 0, 0, 0, 0, 0},   {1021, 1, 2, 0, 0, 1},  {2000, 0, 0, 0, 0, 2},
+        {0, 0, 0, 0, 0, 0},     {1, 1, 0, 0, 0, 0},   {9, 9, 0, 0, 0, 0},    {21, 1, 2, 0, 0, 0},
+        {90, 0, 9, 0, 0, 0},    {101, 1, 0, 1, 0, 0}, {201, 1, 0, 0, 1, 0},  {301, 1, 0, 1, 1, 0},
+        {401, 1, 0, 0, 0, 0},   {900, 0, 0, 0, 0, 0}, {1021, 1, 2, 0, 0, 1}, {2000, 0, 0, 0, 0, 2},
         {12345, 5, 4, 1, 1, 2},  // digits above the thousands are ignored
     };
     for (const Case& c : cases) {
@@ -176,8 +174,7 @@ TEST_F(GridTableTest, IndexLimits) {
     EXPECT_TRUE(table[1000].accumulation.sumFileName().empty());
 
     for (int index : {0, -3, 1001}) {
-        EXPECT_EQ(thrownCode([&] { part.registerGrid(index, "x.asc", grid, nullptr, 0, "x", 0, 1, 4); }), 12)
-            << index;
+        EXPECT_EQ(thrownCode([&] { part.registerGrid(index, "x.asc", grid, nullptr, 0, "x", 0, 1, 4); }), 12) << index;
     }
     for (int index : {0, -1, 1001}) EXPECT_EQ(thrownCode([&] { part.unregisterGrid(index); }), 12) << index;
     EXPECT_NE(diag.console().find("grid index 1001 outside the grid table (1 to 1000) in snow_model\n"),
@@ -240,9 +237,10 @@ TEST_F(GridTableTest, FindGridSearchesPastGapsAndGridlessEntries) {
         int index;
     };
     const Case cases[] = {
-        {"[zone_grid]", false, 1}, {"MPIRegions", false, 3}, {"late", false, 6},  {"late", true, 6},
-        {"stack_only", false, 0},  {"stack_only", true, 5},  {"gap", true, 0},    {"Late", false, 0},
-        {"", true, 0},             {"beyond", true, 0},
+        {"[zone_grid]", false, 1}, {"MPIRegions", false, 3}, {"late", false, 6},
+        {"late", true, 6},         {"stack_only", false, 0}, {"stack_only", true, 5},
+        {"gap", true, 0},          {"Late", false, 0},       {"", true, 0},
+        {"beyond", true, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(part.findGrid(c.name, c.includeWithoutGrid), c.index) << c.name;
     EXPECT_EQ(part.requireGrid("late"), 6);

@@ -1,11 +1,11 @@
 // The korvo executable as a hydrologist runs it: exit status, console and the
 // diagnostics file.
+#include "../support/korvo_process.h"
+
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
-
-#include "../support/korvo_process.h"
 #include "../support/test_files.h"
 #include "controlfile/toy_catchment.h"
 #include "framework/run/program_entry.h"
@@ -13,8 +13,8 @@
 
 using korvo_test::matchesLayout;
 using korvo_test::Outcome;
-using korvo_test::runKorvo;
 using korvo_test::readFile;
+using korvo_test::runKorvo;
 using korvo_test::TempDir;
 using korvo_test::writeFile;
 
@@ -23,11 +23,15 @@ namespace {
 bool fileExists(const std::string& name) { return std::filesystem::exists(name); }
 
 // The diagnostics file up to the end of the banner.
-const std::string kDiagHeader = std::string(korvo_test::kDiagFileStart) +
+const std::string kDiagHeader =
+    std::string(korvo_test::kDiagFileStart) +
     "\t<line level=\"4\" description= \"--\"/>\n"
     "\t<line level=\"4\" description= \"Korvo-NUB \"/>\n"
-    "\t<line level=\"4\" description= \"" + platformText() + "\"/>\n"
-    "\t<line level=\"4\" description= \"Version: NUB edition, version " KORVO_VERSION ", {ANY}\"/>\n"
+    "\t<line level=\"4\" description= \"" +
+    platformText() +
+    "\"/>\n"
+    "\t<line level=\"4\" description= \"Version: NUB edition, version " KORVO_VERSION
+    ", {ANY}\"/>\n"
     "\t<line level=\"4\" description= \"Korvo - distributed deterministic hydrological model;{ANY};--\"/>\n";
 const char* const kDiagFooter = korvo_test::kDiagFileEnd;
 
@@ -74,8 +78,8 @@ TEST(KorvoProcess, RunsEveryControlFileInTurn) {
     korvo_test::copyToyRunInput(dir.path());
     const std::string control = korvo_test::toyRunControlText();
     writeFile(dir.file("a.ctl"), control);
-    writeFile(dir.file("b.ctl"), "$set $count = 2\n" +
-                                     korvo_test::replaced(control, "[meteo_data_count]\n2", "[meteo_data_count]\n$count"));
+    writeFile(dir.file("b.ctl"), "$set $count = 2\n" + korvo_test::replaced(control, "[meteo_data_count]\n2",
+                                                                            "[meteo_data_count]\n$count"));
     const Outcome out = runKorvo(dir.path(), "a.ctl -diagfile:d.xml b.ctl");
     EXPECT_EQ(out.status, 0) << out.console;
     EXPECT_NE(readFile(dir.file("b.ctl.intern")).find("[meteo_data_count]\n2"), std::string::npos);
@@ -84,19 +88,19 @@ TEST(KorvoProcess, RunsEveryControlFileInTurn) {
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
-    EXPECT_NE(out.console.find("o.k.\n\nthe end.\nexitcode 0\no.k.\n\nthe end.\n"), std::string::npos)
-        << out.console;
+    EXPECT_NE(out.console.find("o.k.\n\nthe end.\nexitcode 0\no.k.\n\nthe end.\n"), std::string::npos) << out.console;
 }
 
 TEST(KorvoProcess, ControlFileIsExpandedIntoItsInternFileFirst) {
     TempDir dir;
     // Not a complete run: the reader stops at the first missing section, but
     // the intern file has been written by then.
-    writeFile(dir.file("run.ctl"), "# test catchment\r\n"
-                                   "$set $in = input/\r\n"
-                                   "[standard_grids]   # grids\r\n"
-                                   "$in//soil.asc\r\n"
-                                   "5#five");
+    writeFile(dir.file("run.ctl"),
+              "# test catchment\r\n"
+              "$set $in = input/\r\n"
+              "[standard_grids]   # grids\r\n"
+              "$in//soil.asc\r\n"
+              "5#five");
     const Outcome out = runKorvo(dir.path(), "run.ctl");
     EXPECT_EQ(out.status, 17) << out.console;
     EXPECT_NE(out.console.find("compiling symbols in control file run.ctl\n"), std::string::npos) << out.console;
@@ -137,8 +141,8 @@ TEST(KorvoProcess, DiagnosticsFileNeverReplacesAControlFile) {
         writeFile(dir.file("run.ctl"), control);
         const Outcome out = runKorvo(dir.path(), arguments);
         EXPECT_EQ(out.status, 26) << arguments << "\n" << out.console;
-        EXPECT_NE(out.console.find("would replace the control file run.ctl"), std::string::npos)
-            << arguments << "\n" << out.console;
+        EXPECT_NE(out.console.find("would replace the control file run.ctl"), std::string::npos) << arguments << "\n"
+                                                                                                 << out.console;
         EXPECT_EQ(readFile(dir.file("run.ctl")), control) << arguments;
     }
 }

@@ -2,12 +2,10 @@
 // writer gives a time series, reading records back exactly, files of other
 // layouts (rows from the south, stored row by row, scaled values, other
 // dimension names) and the failures of both directions.
-#include <gtest/gtest.h>
-
-#include <netcdf>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <iostream>
+#include <netcdf>
 #include <string>
 #include <vector>
 
@@ -49,11 +47,14 @@ void writeLayout(const std::string& path, const FileLayout& layout,
     const netCDF::NcDim a = file.addDim(layout.first, layout.firstSize);
     const netCDF::NcDim b = file.addDim(layout.second, layout.secondSize);
     if (!layout.yValues.empty()) {
-        const netCDF::NcDim ydim = layout.first == "y" ? a : layout.second == "y" ? b : file.addDim("ny", layout.yValues.size());
+        const netCDF::NcDim ydim = layout.first == "y"    ? a
+                                   : layout.second == "y" ? b
+                                                          : file.addDim("ny", layout.yValues.size());
         file.addVar("y", netCDF::ncDouble, ydim).putVar(layout.yValues.data());
     }
-    netCDF::NcVar v = file.addVar("v", layout.doubleType ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncInt),
-                                  std::vector<netCDF::NcDim>{t, a, b});
+    netCDF::NcVar v =
+        file.addVar("v", layout.doubleType ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncInt),
+                    std::vector<netCDF::NcDim>{t, a, b});
     for (const auto& [name, value] : attributes) v.putAtt(name, netCDF::ncDouble, value);
     v.putVar({0, 0, 0}, {1, layout.firstSize, layout.secondSize}, layout.stored.data());
 }
@@ -113,7 +114,8 @@ TEST_F(NetcdfGridTest, ThreeStepsGiveOneTimeSeriesThatReadsBackExactly) {
         SCOPED_TRACE(doublePrecision ? "double" : "float");
         const std::string name = doublePrecision ? "temp_max.grd" : "temp_min.grd";
         const std::string variable = doublePrecision ? "tempmax" : "tempmin";
-        for (const auto& values : steps) part.writeGrid(name, part.newGrid(values), GridWriteFormat::netcdf(doublePrecision));
+        for (const auto& values : steps)
+            part.writeGrid(name, part.newGrid(values), GridWriteFormat::netcdf(doublePrecision));
 
         NcFile file(part.path(name + ".nc"), NcFile::read);
         EXPECT_EQ(file.getDim("x").getSize(), 4u);
@@ -228,9 +230,12 @@ TEST_F(NetcdfGridTest, FileLayoutsOfOtherProgramsAreReadNorthFirst) {
         {"(t, x, y), y ascending", {"x", "y", 4, 2, {1000, 1100}, {5, 1, 6, 2, 7, 3, 8, 4}}, {}, north},
         {"(t, x, y), no y: rows from the south", {"x", "y", 4, 2, {}, {5, 1, 6, 2, 7, 3, 8, 4}}, {}, north},
         {"y 47.5 and 47.25 are both 47: ascending",
-         {"y", "x", 2, 4, {47.5, 47.25}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
+         {"y", "x", 2, 4, {47.5, 47.25}, {5, 6, 7, 8, 1, 2, 3, 4}},
+         {},
+         north},
         {"(t, yc, xc)", {"yc", "xc", 2, 4, {}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
-        {"scaled integers", {"x", "y", 4, 2, {1100, 1000}, {10, 20, 10, 20, 10, 20, 10, 20}, false},
+        {"scaled integers",
+         {"x", "y", 4, 2, {1100, 1000}, {10, 20, 10, 20, 10, 20, 10, 20}, false},
          {{"scale_factor", 0.1}, {"add_offset", 273.15}},
          {274.15, 274.15, 274.15, 274.15, 275.15, 275.15, 275.15, 275.15}},
         {"(t, lat, lon) of the model's size, no y", {"lat", "lon", 2, 4, {}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
@@ -273,7 +278,8 @@ TEST_F(NetcdfGridTest, RecordsOnTheModelGridOrResampled) {
               std::string::npos);
     writeLayout(part.path("latlon.nc"), {"lat", "lon", 3, 4, {}, std::vector<double>(12, 1.0)});
     EXPECT_EQ(thrownCode([&] { read("latlon.nc<v>0"); }), 22);
-    EXPECT_NE(diag.console().find(part.path("latlon.nc") + "<v>0. Its grid dimensions (t 1, lat 3, lon 4) are not named "
+    EXPECT_NE(diag.console().find(part.path("latlon.nc") +
+                                  "<v>0. Its grid dimensions (t 1, lat 3, lon 4) are not named "
                                   "x and y and hold 4 columns and 3 rows, not those of Korvo (4 and 2 resp.)."),
               std::string::npos);
 }
@@ -299,8 +305,9 @@ TEST_F(NetcdfGridTest, ReadingFailures) {
          "Give netcdf input files as filename<varname>timestep. \"<v>0\" is not of that form: no file name in "
          "front of \"<\""},
         {"no record number", f + "<soilstorage", 50,
-         "is not of that form: file " + f + ", grid soilstorage: no \">\" with the record number behind the grid "
-         "name"},
+         "is not of that form: file " + f +
+             ", grid soilstorage: no \">\" with the record number behind the grid "
+             "name"},
         {"no time step", f + "<v>", 50,
          "is not of that form: file " + f + ", grid v: the record number behind \">\" is no whole number"},
         {"time step not a number", f + "<v>first", 50,
@@ -351,8 +358,8 @@ TEST_F(NetcdfGridTest, AtMost200FilesStayOpen) {
 
 TEST_F(NetcdfGridTest, ASingleRowKeepsTheOrderOfTheFile) {
     NetcdfGridReader reader(diag.stream());
-    for (const FileLayout& layout : {FileLayout{"y", "x", 1, 3, {1000}, {1, 2, 3}},
-                                     FileLayout{"x", "y", 3, 1, {1000}, {1, 2, 3}}}) {
+    for (const FileLayout& layout :
+         {FileLayout{"y", "x", 1, 3, {1000}, {1, 2, 3}}, FileLayout{"x", "y", 3, 1, {1000}, {1, 2, 3}}}) {
         const std::string file = part.path(layout.first + ".nc");
         writeLayout(file, layout);
         std::string name = file + "<v>0";

@@ -7,8 +7,8 @@
 #ifndef KORVO_TESTS_FRAMEWORK_STAND_IN_PARTS_H
 #define KORVO_TESTS_FRAMEWORK_STAND_IN_PARTS_H
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/run/application_part_factory.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/application_part_factory.h"
 #include "framework/run/hand_over_settings.h"
 
 namespace korvo_test {
@@ -67,7 +67,7 @@ struct StandInScript {
     volatile std::sig_atomic_t* interruptState = nullptr;
     std::set<int> interruptAfterSteps;  // Ctrl-C arrives during these steps
 
-    int step = 0;                        // steps begun
+    int step = 0;  // steps begun
     std::map<const void*, std::string> gridLabels;
 
     std::string label(Grid grid) const {
@@ -413,8 +413,8 @@ public:
                                                                    GridTableEntry*) override {
         return made<StandInReader>("reader", "", script_);
     }
-    std::unique_ptr<InterpolatorPart> createInterpolator(const PartArguments& arguments,
-                                                         const std::string& name, int gridIndex) override {
+    std::unique_ptr<InterpolatorPart> createInterpolator(const PartArguments& arguments, const std::string& name,
+                                                         int gridIndex) override {
         const int number = ++interpolatorCount_;
         // The interpolator registers its result grid at the index it is given.
         arguments.settings->gridTable[gridIndex].gridName = name;
@@ -428,8 +428,7 @@ public:
         tracers = nullptr;
         return made<StandInTracerSetup>("tracers", arguments.moduleName, script_, "tracers");
     }
-    std::unique_ptr<RegionalSuperpositionPart> createRegionalSuperposition(
-        const PartArguments& arguments) override {
+    std::unique_ptr<RegionalSuperpositionPart> createRegionalSuperposition(const PartArguments& arguments) override {
         return made<StandInSuperposition>("superposition", arguments.moduleName, script_, "superposition");
     }
     std::unique_ptr<PrecipitationCorrectionPart> createPrecipitationCorrection(
@@ -438,12 +437,10 @@ public:
             "precipitation", arguments.moduleName + " " + std::to_string(interpolators.size() - 1), script_,
             "precipitation");
     }
-    std::unique_ptr<RadiationCorrectionPart> createRadiationCorrection(
-        const PartArguments& arguments) override {
+    std::unique_ptr<RadiationCorrectionPart> createRadiationCorrection(const PartArguments& arguments) override {
         return made<StandInRadiationCorrection>("radiation", arguments.moduleName, script_, "radiation");
     }
-    std::unique_ptr<EvapotranspirationPart> createEvapotranspiration(
-        const PartArguments& arguments) override {
+    std::unique_ptr<EvapotranspirationPart> createEvapotranspiration(const PartArguments& arguments) override {
         return made<StandInEvapotranspiration>("evapotranspiration", arguments.moduleName, script_,
                                                "evapotranspiration");
     }
@@ -464,9 +461,9 @@ public:
     }
     std::unique_ptr<DataAssimilationPart> createDataAssimilation(const PartArguments& arguments,
                                                                  ReservoirList& reservoirs) override {
-        return made<StandInDataAssimilation>(
-            "assimilation", arguments.moduleName + " reservoirs " + std::to_string(reservoirs.size()),
-            script_, "assimilation");
+        return made<StandInDataAssimilation>("assimilation",
+                                             arguments.moduleName + " reservoirs " + std::to_string(reservoirs.size()),
+                                             script_, "assimilation");
     }
 
 private:

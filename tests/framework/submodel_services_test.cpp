@@ -1,14 +1,13 @@
 // The pieces every submodel uses: the grid it owns, a section read as rows,
 // the "[lake_model]" section and the buffered table writer.
 #include <gtest/gtest.h>
-
 #include <string>
 
-#include "framework/output/buffered_table_writer.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/hydrology/lake_model_section.h"
-#include "framework/run/model_object.h"
 #include "framework/grids/owned_grid.h"
+#include "framework/hydrology/lake_model_section.h"
+#include "framework/output/buffered_table_writer.h"
+#include "framework/run/model_object.h"
 #include "framework/text/section_rows.h"
 #include "framework_test_support.h"
 #include "support/test_files.h"
@@ -105,8 +104,8 @@ TEST(OwnedGrid, RefusesStatesThatCannotBe) {
         korvo_test::TempDir dir;
         t.part.output.InitialStateDirectory = dir.path() + "/";
         t.part.cellsize = 1.0;
-        dir.write("s.asc", std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n") +
-                               c.rows);
+        dir.write("s.asc",
+                  std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n") + c.rows);
         OwnedGrid grid;
         const int code = thrownCode([&] { grid.read(t.part, "snow_age", "s.asc", 0, false, c.kind); });
         EXPECT_EQ(code, c.entry.empty() ? -1 : 22) << c.what << t.diag.console();
@@ -195,8 +194,8 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
     EXPECT_EQ(forRouting.readGrids, 1);
 
     LakeFixture all(section);
-    const LakeModelSection every = LakeModelSection::read(
-        all.part, "[lake_model]", LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    const LakeModelSection every =
+        LakeModelSection::read(all.part, "[lake_model]", LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     EXPECT_EQ(every.albedoOpenWater, 0.08);
     EXPECT_EQ(every.z0OpenWater, 0.001);
 }
@@ -217,11 +216,10 @@ TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
 
 TEST(LakeModelSection, FailuresEndTheRun) {
     LakeFixture missing("[soil_model]\n1\n");
-    EXPECT_EQ(thrownCode([&] { LakeModelSection::read(missing.part, "[lake_model]", LakeModelSection::kMethod); }),
-              17);
+    EXPECT_EQ(thrownCode([&] { LakeModelSection::read(missing.part, "[lake_model]", LakeModelSection::kMethod); }), 17);
     LakeFixture unreadable("[lake_model]\n1\nx\n");
-    EXPECT_EQ(
-        thrownCode([&] { LakeModelSection::read(unreadable.part, "[lake_model]", LakeModelSection::kMethod); }), 17);
+    EXPECT_EQ(thrownCode([&] { LakeModelSection::read(unreadable.part, "[lake_model]", LakeModelSection::kMethod); }),
+              17);
     for (int method : {0, 3}) {
         LakeFixture t("[lake_model]\n1\n" + std::to_string(method) + "\n");
         const LakeModelSection lake = LakeModelSection::read(t.part, "[lake_model]", LakeModelSection::kMethod);
@@ -305,8 +303,7 @@ TEST(GlacierSubbasins, OneTestForCellsAndSubbasins) {
     TestGrid subbasins{{1, 1, 2}, {3, 3, 0}};
     TestGrid iceFirn{{-9999, 0, -9999}, {-9999, -9999, 5}};
     const auto subbasinOf = [&](int r, int c) { return static_cast<int>(subbasins.grid()[r][c]); };
-    const std::vector<int> glacier =
-        findGlacierSubbasins(AllCells{2, 3}, subbasinOf, 3, iceFirn.grid(), -9999.0);
+    const std::vector<int> glacier = findGlacierSubbasins(AllCells{2, 3}, subbasinOf, 3, iceFirn.grid(), -9999.0);
     EXPECT_EQ(glacier, (std::vector<int>{0, 1, 0, 0}));  // a value of 0 is ice too; no subbasin: not counted
     EXPECT_TRUE(isGlacierCell(iceFirn.grid(), 1, 2, -9999.0));
     EXPECT_FALSE(isGlacierCell(iceFirn.grid(), 1, 1, -9999.0));

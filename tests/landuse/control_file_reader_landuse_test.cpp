@@ -2,13 +2,12 @@
 // stage 3, the code check and the layers of stage 13, the vegetation parameter
 // grids of stage 14 and the plant-available water that follows the root depth.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include "controlfile/toy_catchment.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/multilayer_landuse_entry.h"
-#include "controlfile/toy_catchment.h"
 #include "support/held_cells.h"
 
 using korvo_test::readFile;
@@ -45,11 +44,8 @@ void expectGrid(ToyRun& run, const std::string& name, const Rows& expected) {
 
 // Land-use positions of the toy's land-use grid: codes 10 forest, 20
 // grassland, 30 crop and 40 water stand at positions 1 to 4 of the table.
-const Rows kPositions = {{nd, 1, 1, 2, nd, nd},
-                         {1, 1, 2, 3, 3, nd},
-                         {nd, 2, 3, 3, 4, 3},
-                         {nd, nd, 3, 4, 4, nd},
-                         {nd, nd, nd, nd, nd, nd}};
+const Rows kPositions = {
+    {nd, 1, 1, 2, nd, nd}, {1, 1, 2, 3, 3, nd}, {nd, 2, 3, 3, 4, 3}, {nd, nd, 3, 4, 4, nd}, {nd, nd, nd, nd, nd, nd}};
 
 // A value per land use (index 1..4 = position) on the cells of kPositions.
 Rows perLanduse(const std::vector<double>& value) {
@@ -135,8 +131,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentWithMultilayerLandUseGetsTwoLayers) {
     expectGrid(run, "landuse1", kPositions);
     Rows secondLayer = kPositions;
     for (auto& row : secondLayer)
-        for (double& cell : row)
-            cell = cell == 1 ? 2 : nd;  // grass under the forest only
+        for (double& cell : row) cell = cell == 1 ? 2 : nd;  // grass under the forest only
     expectGrid(run, "landuse2", secondLayer);
     expectGrid(run, "leaf_area_index1", perLanduse({0, 9, 0.5, 0.5, 0}));
     Rows grassUnderForest = secondLayer;

@@ -1,15 +1,13 @@
 // The irrigation table of model variant 2: its four methods, the schedule
 // rules with their errors, and the check of the grid of irrigation types.
-#include "landuse/irrigation_entry.h"
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controlfile/reader_fixture.h"
 #include "controlfile/toy_catchment.h"
+#include "landuse/irrigation_entry.h"
 
 using korvo_test::ReaderFixture;
 
@@ -91,8 +89,7 @@ TEST_F(IrrigationTableTest, EveryMethodOfTheTable) {
     EXPECT_EQ(rows[2].origin, 7);
     EXPECT_EQ(rows[2].psiWet, 80.0);
     // 27.4. to 12.5. every 5 days: four events, 20 mm down to 10 mm.
-    expectEvents(rows[2], {{4, 27, 20.0}, {5, 2, 20.0 - 10.0 / 3}, {5, 7, 20.0 - 20.0 / 3}, {5, 12, 10.0}},
-                 "method 2");
+    expectEvents(rows[2], {{4, 27, 20.0}, {5, 2, 20.0 - 10.0 / 3}, {5, 7, 20.0 - 20.0 / 3}, {5, 12, 10.0}}, "method 2");
 
     EXPECT_EQ(rows[3].method, 3);
     EXPECT_EQ(rows[3].psiDry, 400.0);

@@ -1,17 +1,16 @@
 #include "landuse/landuse_code_check.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "controlfile/table_reader_support.h"
+#include "framework/grids/grid_table_entry.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/multilayer_landuse_entry.h"
-#include "controlfile/table_reader_support.h"
-#include "framework/grids/grid_table_entry.h"
 
 namespace {
 
@@ -113,37 +112,91 @@ TEST_F(LanduseCodeCheck, CodesBecomeTablePositionsOrEndTheRun) {
     const std::string replacing = "2.:replacing codes in land use grid landuse.asc\n";
     const std::string notInLanduse = "is not present in the land use table in the control file \n";
     const Case cases[] = {
-        {"codes 1, 2, 3 in table order", {1, 2, 3}, {}, {{1, 2, 3}, {3, 2, 1}}, -1, {{1, 2, 3}, {3, 2, 1}},
+        {"codes 1, 2, 3 in table order",
+         {1, 2, 3},
+         {},
+         {{1, 2, 3}, {3, 2, 1}},
+         -1,
+         {{1, 2, 3}, {3, 2, 1}},
          checking + replacing},
-        {"codes 5 and 7; an earlier 1 outside is not replaced", {5, 7}, {}, {{5, 7, 1}, {7, 7, 5}}, -1,
-         {{1, 2, 1}, {2, 2, 1}}, checking + replacing + "5 replaced by 1 ...\n7 replaced by 2 ...\n"},
-        {"cells outside the catchment are replaced but not checked", {5, 7}, {}, {{5, 5, 7}, {5, 5, 5}}, -1,
-         {{1, 1, 2}, {1, 1, 1}}, checking + replacing + "5 replaced by 1 ...\n7 replaced by 2 ...\n"},
-        {"outside cells need no code", {5}, {}, {{5, 5, 4.5}, {5, 5, 5}}, -1, {{1, 1, 4.5}, {1, 1, 1}},
+        {"codes 5 and 7; an earlier 1 outside is not replaced",
+         {5, 7},
+         {},
+         {{5, 7, 1}, {7, 7, 5}},
+         -1,
+         {{1, 2, 1}, {2, 2, 1}},
+         checking + replacing + "5 replaced by 1 ...\n7 replaced by 2 ...\n"},
+        {"cells outside the catchment are replaced but not checked",
+         {5, 7},
+         {},
+         {{5, 5, 7}, {5, 5, 5}},
+         -1,
+         {{1, 1, 2}, {1, 1, 1}},
+         checking + replacing + "5 replaced by 1 ...\n7 replaced by 2 ...\n"},
+        {"outside cells need no code",
+         {5},
+         {},
+         {{5, 5, 4.5}, {5, 5, 5}},
+         -1,
+         {{1, 1, 4.5}, {1, 1, 1}},
          checking + replacing + "5 replaced by 1 ...\n"},
-        {"a code without an entry", {5, 7}, {}, {{5, 7, 5}, {5, 6, 5}}, 31, {{5, 7, 5}, {5, 6, 5}},
+        {"a code without an entry",
+         {5, 7},
+         {},
+         {{5, 7, 5}, {5, 6, 5}},
+         31,
+         {{5, 7, 5}, {5, 6, 5}},
          checking + missing(6, notInLanduse)},
-        {"a code with a fraction is never taken as another code", {3, 5}, {}, {{3, 5, 3}, {3.5, 3, 3}}, 31,
-         {{3, 5, 3}, {3.5, 3, 3}}, checking + missing(3.5, "is not a whole number \n")},
-        {"an empty table", {}, {}, {{1, 1, 1}, {1, 1, 1}}, 31, {{1, 1, 1}, {1, 1, 1}},
+        {"a code with a fraction is never taken as another code",
+         {3, 5},
+         {},
+         {{3, 5, 3}, {3.5, 3, 3}},
+         31,
+         {{3, 5, 3}, {3.5, 3, 3}},
+         checking + missing(3.5, "is not a whole number \n")},
+        {"an empty table",
+         {},
+         {},
+         {{1, 1, 1}, {1, 1, 1}},
+         31,
+         {{1, 1, 1}, {1, 1, 1}},
          checking + missing(1, notInLanduse)},
-        {"multilayer codes become multilayer positions", {5, 4}, {{20, {4, 5}}, {10, {5, -9999}}},
-         {{10, 20, -9999}, {20, 10, 10}}, -1, {{2, 1, -9999}, {1, 2, 2}},
+        {"multilayer codes become multilayer positions",
+         {5, 4},
+         {{20, {4, 5}}, {10, {5, -9999}}},
+         {{10, 20, -9999}, {20, 10, 10}},
+         -1,
+         {{2, 1, -9999}, {1, 2, 2}},
          checking + replacing + "20 replaced by 1 ...\n10 replaced by 2 ...\n" +
              "Code replacement in MultiLayer-Landuse 1: changed Layer-Code #2 from 5 to 1\n"
              "Code replacement in MultiLayer-Landuse 2: changed Layer-Code #1 from 5 to 1\n"
              "Code replacement in MultiLayer-Landuse 1: changed Layer-Code #1 from 4 to 2\n"},
-        {"a code that is no multilayer code", {5, 4}, {{20, {4, 5}}}, {{20, 20, 20}, {20, 5, 20}}, 311,
+        {"a code that is no multilayer code",
+         {5, 4},
+         {{20, {4, 5}}},
+         {{20, 20, 20}, {20, 5, 20}},
+         311,
          {{20, 20, 20}, {20, 5, 20}},
          checking + missing(5, "is not present in the multilayer-landuse-table in the control file \n")},
-        {"a layer code that is no land-use code", {5, 4}, {{1, {4, 5}}, {2, {5, 6}}}, {{1, 2, 1}, {1, 1, 1}}, 312,
+        {"a layer code that is no land-use code",
+         {5, 4},
+         {{1, {4, 5}}, {2, {5, 6}}},
          {{1, 2, 1}, {1, 1, 1}},
-         checking + replacing + "\n" + kRule + "\nError: not all layer codes from landuse 2 from "
+         312,
+         {{1, 2, 1}, {1, 1, 1}},
+         checking + replacing + "\n" + kRule +
+             "\nError: not all layer codes from landuse 2 from "
              "MultiLayer_Landuse-Table\nare present in the landuse-table in the control file: Here, code 6 is "
-             "missing.\n" + kRule + "\n\n\n"},
-        {"a type without a first layer", {5, 4}, {{1, {4, 5}}, {2, {-9999, 5}}}, {{1, 1, 1}, {1, 1, 1}}, 312,
+             "missing.\n" +
+             kRule + "\n\n\n"},
+        {"a type without a first layer",
+         {5, 4},
+         {{1, {4, 5}}, {2, {-9999, 5}}},
          {{1, 1, 1}, {1, 1, 1}},
-         checking + replacing + "\n\n" + kRule + "\nError: the first Layer code of each MultiLayer-Landuse Entry "
+         312,
+         {{1, 1, 1}, {1, 1, 1}},
+         checking + replacing + "\n\n" + kRule +
+             "\nError: the first Layer code of each MultiLayer-Landuse Entry "
              "\nmust be a valid entry (not 9999 or larger):\nHere, line 2 contains -9999 as first layer code.\n" +
              kRule + "\n\n\n"},
     };
@@ -193,8 +246,7 @@ TEST_F(LanduseCodeCheck, AGridReadAgainHoldsPositionsBeforeItIsUsed) {
 
     // The periodic file holds multilayer codes again.
     set(landuse, {{20, 20, -9999}, {10, 10, 20}});
-    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(reader(), 2, landuseTable.get(), multilayerTable.get()); }),
-              -1);
+    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(reader(), 2, landuseTable.get(), multilayerTable.get()); }), -1);
     EXPECT_EQ(values(), (Values{{1, 1, -9999}, {2, 2, 1}}));
     EXPECT_EQ(layerCodes(1), (std::vector<int>{2, 1}));  // replaced at start-up, not again
 

@@ -1,14 +1,13 @@
 #include "landuse/landuse_curves.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "controlfile/block_items.h"
-#include "landuse/landuse_entry.h"
 #include "framework/framework_test_support.h"
+#include "landuse/landuse_entry.h"
 
 namespace {
 
@@ -16,8 +15,7 @@ namespace {
 LanduseEntry entryOf(DiagnosticsStream& log, const std::string& method, const std::string& items) {
     LanduseEntry entry(1);
     entry.parseBlock(log,
-                     "3 meadow { method = " + method + "; RootDist = 1; TReduWet = 0.95; HReduDry = 3; " + items +
-                         " }",
+                     "3 meadow { method = " + method + "; RootDist = 1; TReduWet = 0.95; HReduDry = 3; " + items + " }",
                      method);
     return entry;
 }
@@ -27,8 +25,8 @@ LanduseEntry entryOf(DiagnosticsStream& log, const std::string& method, const st
 std::string curveItems(const std::string& days, const std::string& lai, const std::string& altDep) {
     std::string flat;
     for (std::size_t i = 0; i < splitList(days).size(); ++i) flat += "1 ";
-    return "JulDays = " + days + "; LAI = " + lai + "; AltDep = " + altDep + "; Albedo = " + flat + "; rsc = " +
-           flat + "; Z0 = " + flat + "; VCF = " + flat + "; RootDepth = " + lai + ";";
+    return "JulDays = " + days + "; LAI = " + lai + "; AltDep = " + altDep + "; Albedo = " + flat + "; rsc = " + flat +
+           "; Z0 = " + flat + "; VCF = " + flat + "; RootDepth = " + lai + ";";
 }
 
 const char kDp1Keys[] = " DP1_t1_dorm = 32; DP1_T_Bf = 4; JDReset_TStart = 330; maxStartJDforDP1 = 160;";
@@ -41,9 +39,9 @@ LanduseEntry phenologyEntry(DiagnosticsStream& log) {
 
 // Fix points 1, 100, 200, 366; fix points 2 and 3 are reached by forcing sums 150 and 300.
 LanduseEntry forcingEntry(DiagnosticsStream& log, const std::string& altDep, const std::string& thresholds) {
-    return entryOf(log, "DynamicPhenology_3",
-                   curveItems("1 100 200 366", "1 2 3 4", altDep) + " ForcingThreshold = " + thresholds + ";" +
-                       kDp1Keys);
+    return entryOf(
+        log, "DynamicPhenology_3",
+        curveItems("1 100 200 366", "1 2 3 4", altDep) + " ForcingThreshold = " + thresholds + ";" + kDp1Keys);
 }
 
 // One cell (row 1, column 1) of one layer, as the parameter-grid set-up hands it over.
@@ -54,8 +52,8 @@ struct CellGrid {
     std::vector<double*> rows;
 };
 struct CellStack {
-    explicit CellStack(std::vector<double> levels) : levels(std::move(levels)), columns{nullptr, this->levels.data()},
-                                                     rows{nullptr, columns.data()} {}
+    explicit CellStack(std::vector<double> levels)
+        : levels(std::move(levels)), columns{nullptr, this->levels.data()}, rows{nullptr, columns.data()} {}
     Stack stack() { return rows.data(); }
     std::vector<double> levels;
     std::vector<double*> columns;
@@ -74,11 +72,12 @@ TEST_F(LanduseCurves, DayOfTheYearFollowsTheGregorianCalendar) {
     struct Case {
         int day, month, year, expected;
     };
-    const Case cases[] = {{31, 12, 2001, 365}, {31, 12, 2000, 366}, {1, 3, 2000, 61}, {1, 3, 1900, 60},
+    const Case cases[] = {{31, 12, 2001, 365}, {31, 12, 2000, 366}, {1, 3, 2000, 61},  {1, 3, 1900, 60},
                           {1, 3, 2100, 60},    {0, 1, 2001, 0},     {29, 2, 2004, 60}, {1, 13, 2001, 335}};
     LanduseEntry entry;
     for (const Case& c : cases) {
-        EXPECT_EQ(entry.computeJulianDay(c.day, c.month, c.year), c.expected) << c.day << "." << c.month << "." << c.year;
+        EXPECT_EQ(entry.computeJulianDay(c.day, c.month, c.year), c.expected)
+            << c.day << "." << c.month << "." << c.year;
         EXPECT_EQ(dayOfYear(c.day, c.month, c.year), c.expected);
     }
     entry.computeJulianDay(1, 1, 2000);
@@ -92,8 +91,8 @@ TEST_F(LanduseCurves, AltitudeShiftsTheFixPoints) {
         double altitude, gradient;
         int shift;
     };
-    const Case cases[] = {{400, 0.025, 0},   {800, 0.025, 10},  {0, 0.025, -10}, {1000, -0.025, -15},
-                          {403.9, 0.5, 1},   {500, 0.29, 29},     {908, 0.025, 12}, {-108, 0.025, -12}};
+    const Case cases[] = {{400, 0.025, 0}, {800, 0.025, 10}, {0, 0.025, -10},  {1000, -0.025, -15},
+                          {403.9, 0.5, 1}, {500, 0.29, 29},  {908, 0.025, 12}, {-108, 0.025, -12}};
     for (const Case& c : cases) EXPECT_EQ(altitudeShift(c.altitude, c.gradient), c.shift) << c.altitude;
 
     // Fix points 100 and 200 with values 1 and 3.
@@ -102,8 +101,8 @@ TEST_F(LanduseCurves, AltitudeShiftsTheFixPoints) {
         int day;
         double altitude, lai;
     };
-    const DayCase days[] = {{150, 400, 2.0}, {100, 400, 1.0}, {200, 400, 3.0}, {160, 800, 2.0},
-                            {140, 0, 2.0},   {110, 800, 1.0}};
+    const DayCase days[] = {{150, 400, 2.0}, {100, 400, 1.0}, {200, 400, 3.0},
+                            {160, 800, 2.0}, {140, 0, 2.0},   {110, 800, 1.0}};
     for (const DayCase& c : days)
         EXPECT_DOUBLE_EQ(entry.getLaiAtDay(log(), c.day, c.altitude, 1, 1, 1), c.lai) << c.day << " " << c.altitude;
     EXPECT_EQ(entry.findFixPointInterval(log(), 150, 800, -1), 2);
@@ -178,8 +177,8 @@ TEST_F(LanduseCurves, FixPointsPlacedOutsideTheYearEndTheRun) {
 
     // Days 0 and -1 pass.
     LanduseEntry early = entryOf(log(), "VariableDayCount", curveItems("10 200", "1 3", "0.025 0"));
-    EXPECT_NO_THROW(early.getLaiAtDay(log(), 150, 0, 1, 1, 1));   // 10 - 10 = 0
-    EXPECT_NO_THROW(early.getLaiAtDay(log(), 150, -40, 1, 1, 1)); // 10 - 11 = -1
+    EXPECT_NO_THROW(early.getLaiAtDay(log(), 150, 0, 1, 1, 1));    // 10 - 10 = 0
+    EXPECT_NO_THROW(early.getLaiAtDay(log(), 150, -40, 1, 1, 1));  // 10 - 11 = -1
 }
 
 TEST_F(LanduseCurves, PhenologyStartMovesTheGrowingSeason) {
@@ -193,12 +192,12 @@ TEST_F(LanduseCurves, PhenologyStartMovesTheGrowingSeason) {
         double lai;
     };
     const Case cases[] = {
-        {120, 100, 2.0},                                       // before the start: fix point 2 holds
-        {120, 120, 2.0},                                       // the start day itself
-        {120, 135, 3.5},                                       // halfway from the start to 30 days after it
-        {120, 200, (50.0 * 5 + 166.0 * 4) / 216.0},            // toward the last fix point
-        {-1, 200, 2.0},                                        // no start yet: fix point 2 holds
-        {-1, 60, (59.0 * 2 + 30.0 * 1) / 89.0},                // before the marker, ordinary interpolation
+        {120, 100, 2.0},                             // before the start: fix point 2 holds
+        {120, 120, 2.0},                             // the start day itself
+        {120, 135, 3.5},                             // halfway from the start to 30 days after it
+        {120, 200, (50.0 * 5 + 166.0 * 4) / 216.0},  // toward the last fix point
+        {-1, 200, 2.0},                              // no start yet: fix point 2 holds
+        {-1, 60, (59.0 * 2 + 30.0 * 1) / 89.0},      // before the marker, ordinary interpolation
     };
     for (const Case& c : cases) {
         start.row[1] = c.start;
@@ -241,8 +240,8 @@ TEST_F(LanduseCurves, ForcingSumPlacesTheCellBetweenFixPointsReachedByForcing) {
 
 TEST_F(LanduseCurves, MonthlyResistancesInterpolateBetweenMidMonthValues) {
     LanduseEntry entry;
-    entry.parseLine(log(), "5 forest 0.15 10 20 30 40 50 60 70 80 90 100 110 120 1 120 240 366 4 6 6 4 1 1 1 1 1 1 1 1 1 1 1 1",
-                    1);
+    entry.parseLine(
+        log(), "5 forest 0.15 10 20 30 40 50 60 70 80 90 100 110 120 1 120 240 366 4 6 6 4 1 1 1 1 1 1 1 1 1 1 1 1", 1);
     struct Case {
         int day, month, year;
         double rsc;
@@ -320,11 +319,11 @@ TEST_F(LanduseCurves, StartTimeLevelsUseTheGregorianStartDay) {
 
     // The growing-season marker of DynamicPhenology_4 (JulDays -1) is no day:
     // it waits for the season's start, whatever its altitude shift (10 days at 800 m).
-    LanduseEntry larch = entryOf(log(), "DynamicPhenology_4",
-                                 curveItems("1 -1 30 300 366", "1 1 5 5 1", "0.025 0.025 0 0 0") + " F* = 300;" +
-                                     kDp1Keys +
-                                     " DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100;"
-                                     " DP4_Par_b = -10; DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4;");
+    LanduseEntry larch =
+        entryOf(log(), "DynamicPhenology_4",
+                curveItems("1 -1 30 300 366", "1 1 5 5 1", "0.025 0.025 0 0 0") + " F* = 300;" + kDp1Keys +
+                    " DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100;"
+                    " DP4_Par_b = -10; DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4;");
     larch.fillStartTimeLevels(1, 3, 2001, 800, -9999, levels.data(), 5);
     EXPECT_EQ(levels, (std::vector<double>{0, 11, -1, 30, 300, 366}));
 }

@@ -1,13 +1,11 @@
-#include "landuse/landuse_entry.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controlfile/table_reader_support.h"
+#include "landuse/landuse_entry.h"
 
 namespace {
 
@@ -34,10 +32,16 @@ std::string section(const std::vector<std::string>& entries) {
 }
 
 // The items every block method needs, four fix points.
-const std::vector<std::string> kCurveItems = {
-    "RootDist = 1.5;", "TReduWet = 0.9;", "HReduDry = 3.45;",
-    "Albedo = 0.2, 0.2, 0.25, 0.2;", "rsc = 80 60 60 80;", "LAI = 1 3 3 1;", "Z0 = 0.02 0.1 0.1 0.02;",
-    "VCF = 0.5 0.9 0.9 0.5;", "RootDepth = 0.2 0.4 0.4 0.2;", "AltDep = 0.01 0.01 -0.01 -0.01;"};
+const std::vector<std::string> kCurveItems = {"RootDist = 1.5;",
+                                              "TReduWet = 0.9;",
+                                              "HReduDry = 3.45;",
+                                              "Albedo = 0.2, 0.2, 0.25, 0.2;",
+                                              "rsc = 80 60 60 80;",
+                                              "LAI = 1 3 3 1;",
+                                              "Z0 = 0.02 0.1 0.1 0.02;",
+                                              "VCF = 0.5 0.9 0.9 0.5;",
+                                              "RootDepth = 0.2 0.4 0.4 0.2;",
+                                              "AltDep = 0.01 0.01 -0.01 -0.01;"};
 const std::vector<std::string> kDp1Items = {"F* = 300;", "DP1_t1_dorm = 32;", "DP1_T_Bf = 4.5;",
                                             "JDReset_TStart = 330;", "maxStartJDforDP1 = 160;"};
 
@@ -67,9 +71,16 @@ TEST(LanduseTable, ReadsEveryMethodInBothBlockLayouts) {
         std::function<void(const LanduseEntry&)> check;
     };
     const Case cases[] = {
-        {"VariableDayCount", {"JulDays = 1, 120, 240, 366;"}, 2, {1, 120, 240, 366}, 0,
+        {"VariableDayCount",
+         {"JulDays = 1, 120, 240, 366;"},
+         2,
+         {1, 120, 240, 366},
+         0,
          [](const LanduseEntry& e) { EXPECT_EQ(e.getFStar(), 0.0); }},
-        {"DynamicPhenology_1", std::vector<std::string>{"JulDays = 1 -1 30 366;"} + kDp1Items, 3, {1, -1, 30, 366},
+        {"DynamicPhenology_1",
+         std::vector<std::string>{"JulDays = 1 -1 30 366;"} + kDp1Items,
+         3,
+         {1, -1, 30, 366},
          2,
          [](const LanduseEntry& e) {
              EXPECT_EQ(e.getFStar(), 300.0);
@@ -83,7 +94,9 @@ TEST(LanduseTable, ReadsEveryMethodInBothBlockLayouts) {
              std::vector<std::string>{"DP2_t0_dorm = 300;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;", "DP2_T_Bc = 3;",
                                       "DP2_Par_a = 500;", "DP2_Par_b = -0.02;", "DP2_Offset_1 = -2;",
                                       "DP2_Offset_2 = 10;"},
-         4, {1, 90, -1, 366}, 3,
+         4,
+         {1, 90, -1, 366},
+         3,
          [](const LanduseEntry& e) {
              EXPECT_EQ(e.getDp2T0Dorm(), 300);
              EXPECT_EQ(e.getDp2T1Dorm(), 20);
@@ -97,7 +110,9 @@ TEST(LanduseTable, ReadsEveryMethodInBothBlockLayouts) {
         {"DynamicPhenology_3",
          {"JulDays = 1 100 200 366;", "ForcingThreshold = 0 150 300 0;", "DP1_t1_dorm = 32;", "DP1_T_Bf = 4.5;",
           "JDReset_TStart = 330;", "maxStartJDforDP1 = 160;"},
-         5, {1, 100, 200, 366}, 0,
+         5,
+         {1, 100, 200, 366},
+         0,
          [](const LanduseEntry& e) {
              EXPECT_EQ(e.getForcingThresholds(), (std::vector<double>{0, 0, 150, 300, 0}));
              EXPECT_EQ(e.getForcingThreshold(2), 150.0);
@@ -107,9 +122,11 @@ TEST(LanduseTable, ReadsEveryMethodInBothBlockLayouts) {
         {"DynamicPhenology_4",
          std::vector<std::string>{"JulDays = 1 -1 30 366;"} + kDp1Items +
              std::vector<std::string>{"DP4_t0_dorm = 250;", "DP4_t1_dorm = 15;", "DP4_T0 = 5;", "DP4_T1 = 4;",
-                                      "DP4_Par_a = 100;", "DP4_Par_b = -5;", "DP4_T_xylstop = 8;",
-                                      "DP4_t_xs1 = 200;", "DP4_SPSLF = 3;"},
-         6, {1, -1, 30, 366}, 2,
+                                      "DP4_Par_a = 100;", "DP4_Par_b = -5;", "DP4_T_xylstop = 8;", "DP4_t_xs1 = 200;",
+                                      "DP4_SPSLF = 3;"},
+         6,
+         {1, -1, 30, 366},
+         2,
          [](const LanduseEntry& e) {
              EXPECT_EQ(e.getDp4T0Dorm(), 250);
              EXPECT_EQ(e.getDp4T1Dorm(), 15);
@@ -186,11 +203,12 @@ TEST(LanduseTable, ReadsLineEntriesOfBothModelVariants) {
 
 TEST(LanduseTable, BlankLinesBetweenEntriesAreSkipped) {
     // An indented comment line leaves a blank or white-space-only line in the intern file.
-    const std::string line = "5 forest 0.15  70 71 72 73 74 75 76 77 78 79 80 81  1 120 240 366  4 6 6 4  1 1.2 1.2 1  "
-                             "0.9 0.95 0.95 0.9  1.5 1.5 1.5 1.6";
-    TableRead read("[landuse_table]\n2 entries\n   \n\t\r\n" + line + "\n\n" +
-                   block("VariableDayCount", kCurveItems + std::vector<std::string>{"JulDays = 1 120 240 366;"}, false) +
-                   "\n");
+    const std::string line =
+        "5 forest 0.15  70 71 72 73 74 75 76 77 78 79 80 81  1 120 240 366  4 6 6 4  1 1.2 1.2 1  "
+        "0.9 0.95 0.95 0.9  1.5 1.5 1.5 1.6";
+    TableRead read(
+        "[landuse_table]\n2 entries\n   \n\t\r\n" + line + "\n\n" +
+        block("VariableDayCount", kCurveItems + std::vector<std::string>{"JulDays = 1 120 240 366;"}, false) + "\n");
     ASSERT_EQ(read.code, 0) << read.file.console();
     EXPECT_EQ(read.table[1].getCode(), 5);
     EXPECT_EQ(read.table[2].getCode(), 3);
@@ -198,9 +216,8 @@ TEST(LanduseTable, BlankLinesBetweenEntriesAreSkipped) {
 }
 
 TEST(LanduseTable, BlockItemsLeftOutGetTheirDefaults) {
-    TableRead read(section({block("VariableDayCount", std::vector<std::string>{"JulDays = 1 120 240 366;"} +
-                                                          kCurveItems,
-                                  false)}));
+    TableRead read(section(
+        {block("VariableDayCount", std::vector<std::string>{"JulDays = 1 120 240 366;"} + kCurveItems, false)}));
     ASSERT_EQ(read.code, 0) << read.file.console();
     const LanduseEntry& e = read.table[1];
     EXPECT_EQ(e.values().rs_interception, std::vector<double>(5, 20.0));
@@ -296,8 +313,8 @@ TEST(LanduseTable, ReadsOptionalBlockItems) {
 TEST(LanduseTable, MissingDormancyOffsetsAreAnnouncedWithTheirDefaults) {
     const std::vector<std::string> items =
         std::vector<std::string>{"JulDays = 1 90 -1 366;"} + kDp1Items +
-        std::vector<std::string>{"DP2_t0_dorm = 300;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;", "DP2_T_Bc = 3;",
-                                 "DP2_Par_a = 500;", "DP2_Par_b = -0.02;"} +
+        std::vector<std::string>{"DP2_t0_dorm = 300;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;",
+                                 "DP2_T_Bc = 3;",      "DP2_Par_a = 500;",  "DP2_Par_b = -0.02;"} +
         kCurveItems;
     TableRead read(section({block("DynamicPhenology_2", items, false)}));
     ASSERT_EQ(read.code, 0) << read.file.console();
@@ -321,11 +338,10 @@ TEST(LanduseTable, EntryZeroHoldsTheCountAndTheTableWideBalanceDays) {
     EXPECT_EQ(lineOnly.table[0].getJDVegetationResetForBalance(), 1);
     EXPECT_EQ(lineOnly.table[0].getJDVegetationWriteForBalance(), 365);
 
-    TableRead mixed(section({blockWith("3 meadow", {}),
-                             blockWith("4 field", {"JDVegetationResetForBalance = 60;",
-                                                   "JDVegetationWriteForBalance = 300;"}),
-                             blockWith("7 pasture", {"JDVegetationResetForBalance = 90;",
-                                                     "JDVegetationWriteForBalance = 330;"})}));
+    TableRead mixed(
+        section({blockWith("3 meadow", {}),
+                 blockWith("4 field", {"JDVegetationResetForBalance = 60;", "JDVegetationWriteForBalance = 300;"}),
+                 blockWith("7 pasture", {"JDVegetationResetForBalance = 90;", "JDVegetationWriteForBalance = 330;"})}));
     ASSERT_EQ(mixed.code, 0) << mixed.file.console();
     EXPECT_EQ(mixed.table[0].getCode(), 3);
     EXPECT_EQ(mixed.table[0].getJDVegetationResetForBalance(), 60);
@@ -352,14 +368,14 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
     };
     const std::string line = "5 forest 0.15 70 70 70 70 70 70 70 70 70 70 70 70 1 120 240 366 4 6 6 4 1 1 1 1";
     const std::vector<std::string> dp1 = std::vector<std::string>{"JulDays = 1 90 30 366;"} + kDp1Items + kCurveItems;
-    const std::vector<std::string> dp3 = std::vector<std::string>{"ForcingThreshold = 0 150 300 0;",
-                                                                  "DP1_t1_dorm = 32;", "DP1_T_Bf = 4.5;",
-                                                                  "JDReset_TStart = 330;", "maxStartJDforDP1 = 160;"} +
-                                         kCurveItems;
+    const std::vector<std::string> dp3 =
+        std::vector<std::string>{"ForcingThreshold = 0 150 300 0;", "DP1_t1_dorm = 32;", "DP1_T_Bf = 4.5;",
+                                 "JDReset_TStart = 330;", "maxStartJDforDP1 = 160;"} +
+        kCurveItems;
     // Block failure entry of the block made from these items (the text from its "{" on).
     const auto failure = [](const std::string& blockText) {
-        return "FATAL: landuse table code 3: some values could not be read\n" +
-               blockText.substr(blockText.find('{')) + "\n";
+        return "FATAL: landuse table code 3: some values could not be read\n" + blockText.substr(blockText.find('{')) +
+               "\n";
     };
     struct Case {
         const char* what;
@@ -371,31 +387,32 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
     const std::string missingRootDist = block("VariableDayCount", without(vdc, "RootDist"), false);
     const std::string dp1NoMarker = block("DynamicPhenology_1", dp1, false);
     const std::string dp1NoFStar = block("DynamicPhenology_1", without(dp1, "F*"), false);
-    const std::string dp2NoParB = block(
-        "DynamicPhenology_2",
-        std::vector<std::string>{"JulDays = 1 90 -1 366;"} + kDp1Items +
-            std::vector<std::string>{"DP2_t0_dorm = 300;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;", "DP2_T_Bc = 3;",
-                                     "DP2_Par_a = 500;"} +
-            kCurveItems,
-        false);
+    const std::string dp2NoParB =
+        block("DynamicPhenology_2",
+              std::vector<std::string>{"JulDays = 1 90 -1 366;"} + kDp1Items +
+                  std::vector<std::string>{"DP2_t0_dorm = 300;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;", "DP2_T_Bc = 3;",
+                                           "DP2_Par_a = 500;"} +
+                  kCurveItems,
+              false);
     // A day key of a phenology method takes whole numbers only.
-    const std::string dp2HalfDay = block(
-        "DynamicPhenology_2",
-        std::vector<std::string>{"JulDays = 1 90 -1 366;"} + kDp1Items +
-            std::vector<std::string>{"DP2_t0_dorm = 300.5;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;", "DP2_T_Bc = 3;",
-                                     "DP2_Par_a = 500;", "DP2_Par_b = -5;"} +
-            kCurveItems,
-        false);
-    const std::string dp3First = block("DynamicPhenology_3", std::vector<std::string>{"JulDays = 2 100 200 366;"} + dp3,
-                                       false);
-    const std::string dp3Last = block("DynamicPhenology_3", std::vector<std::string>{"JulDays = 1 100 200 365;"} + dp3,
-                                      false);
+    const std::string dp2HalfDay =
+        block("DynamicPhenology_2",
+              std::vector<std::string>{"JulDays = 1 90 -1 366;"} + kDp1Items +
+                  std::vector<std::string>{"DP2_t0_dorm = 300.5;", "DP2_t1_dorm = 20;", "DP2_T_Bf = 5;",
+                                           "DP2_T_Bc = 3;", "DP2_Par_a = 500;", "DP2_Par_b = -5;"} +
+                  kCurveItems,
+              false);
+    const std::string dp3First =
+        block("DynamicPhenology_3", std::vector<std::string>{"JulDays = 2 100 200 366;"} + dp3, false);
+    const std::string dp3Last =
+        block("DynamicPhenology_3", std::vector<std::string>{"JulDays = 1 100 200 365;"} + dp3, false);
     const std::string textNumber = block("VariableDayCount", replaced(vdc, "TReduWet", "TReduWet = wet;"), false);
-    const std::string halfDay = block("VariableDayCount", replaced(vdc, "JulDays", "JulDays = 1 120.5 240 366;"), false);
+    const std::string halfDay =
+        block("VariableDayCount", replaced(vdc, "JulDays", "JulDays = 1 120.5 240 366;"), false);
     const std::string shortRow = block("VariableDayCount", replaced(vdc, "LAI", "LAI = 1, 3, 3;"), false);
     const std::string wordInRow = block("VariableDayCount", replaced(vdc, "VCF", "VCF = 0.5 0.9 high 0.5;"), false);
-    const std::string badCultivation = block("VariableDayCount", vdc + std::vector<std::string>{"SR_cultivation = none;"},
-                                             false);
+    const std::string badCultivation =
+        block("VariableDayCount", vdc + std::vector<std::string>{"SR_cultivation = none;"}, false);
     const std::string noSwitches =
         block("VariableDayCount", vdc + std::vector<std::string>{"useInternalParameters = yes;"}, false);
     const std::string unterminated =
@@ -404,46 +421,83 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
     const std::string unclosed = "3 meadow { method = VariableDayCount;\n  RootDist = 1.5;";
     const Case cases[] = {
         {"required key missing", missingRootDist, {}, true, 29},
-        {"phenology entry without a negative JulDays marker", dp1NoMarker,
+        {"phenology entry without a negative JulDays marker",
+         dp1NoMarker,
          {"FATAL: land use 3 (meadow) needs a negative JulDays value among its fix points 1 to 3 to mark the start "
           "of the growing season"},
-         true, 29},
+         true,
+         29},
         {"phenology key missing", dp1NoFStar, {"FATAL: parameter \"F*\" not found for land use 3"}, true, 29},
         {"method-4 key missing", dp2NoParB, {"FATAL: parameter \"DP2_Par_b\" not found for land use 3"}, true, 29},
-        {"phenology day not whole", dp2HalfDay,
-         {"FATAL: parameter \"DP2_t0_dorm\" of land use 3 holds \"300.5\", which is not a whole number; accepted: -1e+18..1e+18 [d]"},
-         true, 29},
-        {"first day of DynamicPhenology_3", dp3First,
+        {"phenology day not whole",
+         dp2HalfDay,
+         {"FATAL: parameter \"DP2_t0_dorm\" of land use 3 holds \"300.5\", which is not a whole number; accepted: "
+          "-1e+18..1e+18 [d]"},
+         true,
+         29},
+        {"first day of DynamicPhenology_3",
+         dp3First,
          {"FATAL: Error in Landuse Table (Code: 3): for Method DynamicPhenology_3 the first sample day (JulDay) must "
           "be 1 and not 2"},
-         true, 29},
-        {"last day of DynamicPhenology_3", dp3Last,
+         true,
+         29},
+        {"last day of DynamicPhenology_3",
+         dp3Last,
          {"FATAL: Error in Landuse Table (Code: 3): for Method DynamicPhenology_3 the last sample day (JulDay) must "
           "be 366 and not 365"},
-         true, 29},
-        {"number key holding text", textNumber,
-         {"FATAL: parameter \"TReduWet\" of land use 3 holds \"wet\", which is not a number; accepted: 0..1 [1/1]"}, true, 29},
-        {"fix-point day not whole", halfDay,
-         {"FATAL: parameter \"JulDays\" of land use 3 holds \"120.5\", which is not a whole number; accepted: -366..366 [d]"}, true, 29},
-        {"row shorter than the fix points", shortRow,
-         {"FATAL: parameter \"LAI\" of land use 3 has 3 values for 4 fix points"}, true, 29},
-        {"word in a row", wordInRow, {"FATAL: parameter \"VCF\" of land use 3 holds \"high\", which is not a number; accepted: -1e+18..1e+18 [1/1]"},
-         true, 29},
-        {"invalid cultivation", badCultivation,
-         {"FATAL: no valid value for parameter \"SR_cultivation\" for land use 3"}, true, 29},
+         true,
+         29},
+        {"number key holding text",
+         textNumber,
+         {"FATAL: parameter \"TReduWet\" of land use 3 holds \"wet\", which is not a number; accepted: 0..1 [1/1]"},
+         true,
+         29},
+        {"fix-point day not whole",
+         halfDay,
+         {"FATAL: parameter \"JulDays\" of land use 3 holds \"120.5\", which is not a whole number; accepted: "
+          "-366..366 [d]"},
+         true,
+         29},
+        {"row shorter than the fix points",
+         shortRow,
+         {"FATAL: parameter \"LAI\" of land use 3 has 3 values for 4 fix points"},
+         true,
+         29},
+        {"word in a row",
+         wordInRow,
+         {"FATAL: parameter \"VCF\" of land use 3 holds \"high\", which is not a number; accepted: -1e+18..1e+18 "
+          "[1/1]"},
+         true,
+         29},
+        {"invalid cultivation",
+         badCultivation,
+         {"FATAL: no valid value for parameter \"SR_cultivation\" for land use 3"},
+         true,
+         29},
         {"switches without 0 or 1", noSwitches, {}, true, 29},
         {"item without its semicolon", unterminated, {}, true, 29},
-        {"block code not whole", halfCode,
-         {"FATAL: landuse table entry 1: code \"3.5\" is not a whole number\n" + halfCode + "\n"}, false, 29},
-        {"line code not whole", "5a forest 0.15",
-         {"FATAL: landuse table entry 1: code \"5a\" is not a whole number\n5a forest 0.15"}, false, 29},
+        {"block code not whole",
+         halfCode,
+         {"FATAL: landuse table entry 1: code \"3.5\" is not a whole number\n" + halfCode + "\n"},
+         false,
+         29},
+        {"line code not whole",
+         "5a forest 0.15",
+         {"FATAL: landuse table entry 1: code \"5a\" is not a whole number\n5a forest 0.15"},
+         false,
+         29},
         {"line too short", line, {"FATAL: landuse table code 5: some values could not be read\n" + line}, false, 29},
-        {"method word on the next line", "3 meadow {\n method = VariableDayCount; }",
-         {"FATAL: landuse table code 3: some values could not be read\n3 meadow {"}, false, 29},
-        {"block not closed", unclosed,
+        {"method word on the next line",
+         "3 meadow {\n method = VariableDayCount; }",
+         {"FATAL: landuse table code 3: some values could not be read\n3 meadow {"},
+         false,
+         29},
+        {"block not closed",
+         unclosed,
          {"FATAL: landuse table entry 1: the block is not closed by \"}\" before the end of the file\n" + unclosed +
           "\n"},
-         false, 29},
+         false,
+         29},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,7 +520,8 @@ TEST(LanduseTable, SectionProblemsEndTheRun) {
         std::string shown;
         int code;
     };
-    const std::string line = "5 forest 0.15 70 70 70 70 70 70 70 70 70 70 70 70 1 120 240 366 4 6 6 4 1 1 1 1 1 1 1 1 1 1 1 1";
+    const std::string line =
+        "5 forest 0.15 70 70 70 70 70 70 70 70 70 70 70 70 1 120 240 366 4 6 6 4 1 1 1 1 1 1 1 1 1 1 1 1";
     const std::string meadow =
         block("VariableDayCount", kCurveItems + std::vector<std::string>{"JulDays = 1 120 240 366;"}, true, "5 meadow");
     const Case cases[] = {

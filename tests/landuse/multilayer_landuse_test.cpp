@@ -1,14 +1,12 @@
-#include "landuse/multilayer_landuse_entry.h"
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "landuse/landuse_layer_grids.h"
 #include "controlfile/table_reader_support.h"
 #include "framework/grids/grid_table_entry.h"
+#include "landuse/landuse_layer_grids.h"
+#include "landuse/multilayer_landuse_entry.h"
 
 namespace {
 
@@ -75,8 +73,9 @@ TEST(MultilayerLanduse, ReadsTheLayerCodesOfEachType) {
 
 TEST(MultilayerLanduse, BlankLinesBetweenTypesAreSkipped) {
     // An indented comment line leaves a blank or white-space-only line in the intern file.
-    TableRead read("[multilayer_landuse]\n2 types\n  \n4 forest { Landuse_Layers = 3, 7; }\n\t\r\n\n"
-                   "9 meadow { Landuse_Layers = 5 -9999; }\n");
+    TableRead read(
+        "[multilayer_landuse]\n2 types\n  \n4 forest { Landuse_Layers = 3, 7; }\n\t\r\n\n"
+        "9 meadow { Landuse_Layers = 5 -9999; }\n");
     ASSERT_EQ(read.code, 0) << read.file.console();
     EXPECT_EQ(read.table[1].getCode(), 4);
     EXPECT_EQ(layerCodes(read.table[2]), (std::vector<int>{5, -9999}));
@@ -144,14 +143,12 @@ TEST(MultilayerLanduse, BadTypesEndTheRunWithOneClearEntry) {
              unclosed + "\n",
          110},
         {"fewer types than counted", "[multilayer_landuse]\n2\n1 forest { Landuse_Layers = 3; }\n\n",
-         "FATAL: multilayer_landuse_table: only 1 of 2 multilayer-landuse types found before the end of the file",
-         110},
+         "FATAL: multilayer_landuse_table: only 1 of 2 multilayer-landuse types found before the end of the file", 110},
         {"more types counted than lines follow", "[multilayer_landuse]\n3000000\n1 forest { Landuse_Layers = 3; }\n",
          "FATAL: multilayer_landuse_table: 3000000 multilayer-landuse types announced, but only 1 lines follow in "
          "the control file",
          110},
-        {"code given twice",
-         section({"4 forest { Landuse_Layers = 3, 7; }", "4 meadow { Landuse_Layers = 5, 7; }"}),
+        {"code given twice", section({"4 forest { Landuse_Layers = 3, 7; }", "4 meadow { Landuse_Layers = 5, 7; }"}),
          "FATAL: multilayer_landuse_table: multilayer-landuse type code 4 is given twice (forest and meadow)", 110},
         {"no types", "[multilayer_landuse]\n0\n",
          "FATAL: multilayer_landuse_table: at least one multilayer-landuse type is needed, the count is 0", 110},

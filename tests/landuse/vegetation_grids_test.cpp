@@ -1,20 +1,19 @@
 #include "landuse/vegetation_grids.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "landuse/landuse_code_check.h"
-#include "landuse/landuse_entry.h"
-#include "landuse/landuse_layer_grids.h"
 #include "framework/framework_test_support.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
+#include "landuse/landuse_code_check.h"
+#include "landuse/landuse_entry.h"
+#include "landuse/landuse_layer_grids.h"
 #include "support/test_files.h"
 
 namespace {
@@ -153,8 +152,7 @@ TEST_F(VegetationFixture, ParameterGridsOfTheStartDate) {
     add("leaf_area_index2", {{7, 7}, {7, 7}});
     askForVegetationPeriodSums();
     useEntries({kGrass, kMoss});
-    const LanduseLayers layers =
-        useLayers({{{1, 1}, {kNodata, kNodata}}, {{2, kNodata}, {kNodata, kNodata}}});
+    const LanduseLayers layers = useLayers({{{1, 1}, {kNodata, kNodata}}, {{2, kNodata}, {kNodata, kNodata}}});
     VegetationGrids grids(reader);
     // 20 February 2001, day 51: halfway from day 1 to 101 at 400 m, 40 % from
     // day 11 to 111 at 500 m.
@@ -178,8 +176,8 @@ TEST_F(VegetationFixture, ParameterGridsOfTheStartDate) {
         {"VegetationDuration1", {{0, 0}, {nd, nd}}},
         {"albedo", {{0.2, 0.18}, {nd, 0.25}}},  // kept outside the catchment
         {"SurfaceEvaporationResistance", {{150, 140}, {nd, nd}}},
-        {"root_depth2", {{0.01, nd}, {nd, nd}}},       // not from the curve: 0 raised to the least depth
-        {"leaf_area_index2", {{7, nd}, {nd, nd}}},     // not from the curve: the standard grid's value
+        {"root_depth2", {{0.01, nd}, {nd, nd}}},               // not from the curve: 0 raised to the least depth
+        {"leaf_area_index2", {{7, nd}, {nd, nd}}},             // not from the curve: the standard grid's value
         {"vegetation_coverage_degree2", {{1, nd}, {nd, nd}}},  // 2 limited to 1
         {"RoughnessLength2", {{0.3, nd}, {nd, nd}}},
         {"VegetationStart2", {{0, nd}, {nd, nd}}},  // the land use sets no vegetation period
@@ -230,8 +228,9 @@ TEST_F(VegetationFixture, WithoutTheSoilModelTheStartValuesStayAndTheVegetationP
     // The grass's vegetation period has not begun; the moss sets none, so it counts every step.
     expectNear(values("root_depth1"), {{0.4, 0.01}, {0.4, kNodata}}, "root_depth1");
     expectNear(values("VegetationDuration1"), {{0, 3}, {0, kNodata}}, "VegetationDuration1");
-    EXPECT_EQ(diag.console(), "   actual parameters 21.2.2001 0. h\n   actual parameters 22.2.2001 0. h\n"
-                              "   actual parameters 23.2.2001 0. h\n");
+    EXPECT_EQ(diag.console(),
+              "   actual parameters 21.2.2001 0. h\n   actual parameters 22.2.2001 0. h\n"
+              "   actual parameters 23.2.2001 0. h\n");
 }
 
 TEST_F(VegetationFixture, TheDailyUpdateFollowsTheCurvesAndTheVegetationPeriod) {
@@ -314,7 +313,8 @@ namespace {
 std::string rootDepthEntry(int code, const std::string& rootDepth) {
     return std::to_string(code) + " crop { method = VariableDayCount; " + kEntryItems +
            "JulDays = 1 101 366; Albedo = 0.2 0.2 0.2; rsc = 50 50 50; LAI = 1 1 1; Z0 = 0.1 0.1 0.1; "
-           "VCF = 1 1 1; RootDepth = " + rootDepth + "; AltDep = 0 0 0; }";
+           "VCF = 1 1 1; RootDepth = " +
+           rootDepth + "; AltDep = 0 0 0; }";
 }
 
 // Growing-season start at fix point 2; fix point 3 follows 30 days later.
@@ -471,8 +471,8 @@ TEST_F(VegetationFixture, ChillingUnitsFormATriangle) {
     for (int day = 1; day <= 28; ++day) dailyStep(grids, day, 2, 2001);
     // Day 59, the day before the forcing begins: 50 days of chilling set the cell's F*.
     expectNear(values("SumOfChillingUnits1"), {{50, 0}, {0, 25}}, "chilling until day 59");
-    expectNear(values("FStar_ForcingThreshold1"),
-               {{100 * std::exp(-0.5), 100}, {100, 100 * std::exp(-0.25)}}, "F* from the chilling");
+    expectNear(values("FStar_ForcingThreshold1"), {{100 * std::exp(-0.5), 100}, {100, 100 * std::exp(-0.25)}},
+               "F* from the chilling");
     expectNear(values("Pheno_start1"), {{-1, -1}, {-1, -1}}, "no forcing before day 60");
 }
 
@@ -482,7 +482,8 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     useEntries({"1 larch { method = DynamicPhenology_4; " + kEntryItems +
                 "JulDays = 1 -1 30 300 366; Albedo = 0.2 0.2 0.2 0.2 0.2; rsc = 50 50 50 50 50; "
                 "LAI = 1 1 5 5 1; Z0 = 0.1 0.1 0.1 0.1 0.1; VCF = 1 1 1 1 1; RootDepth = 0.5 0.5 0.5 0.5 0.5; "
-                "AltDep = 0 0 0 0 0; " + kDp1Keys +
+                "AltDep = 0 0 0 0 0; " +
+                kDp1Keys +
                 "DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100; DP4_Par_b = -10; "
                 "DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4; }"});
     const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}, {{1, 1}, {1, kNodata}}});
@@ -563,7 +564,8 @@ TEST(VegetationGrids, ProgressLinesEveryLogIntervalSteps) {
             for (int step = 1; step <= c.stepsPerDay; ++step)
                 grids.update(StepDate{2001, 5, day, step * 24 / c.stepsPerDay}, 1440 / c.stepsPerDay, false);
         EXPECT_EQ(korvo_test::countOf(model.diag.console(), "   actual parameters "), c.lines)
-            << c.logInterval << " " << c.stepsPerDay << "\n" << model.diag.console();
+            << c.logInterval << " " << c.stepsPerDay << "\n"
+            << model.diag.console();
     }
 }
 
@@ -638,9 +640,9 @@ TEST(VegetationGrids, FailuresEndTheRunWithOneClearEntry) {
     };
     for (const Case& c : cases) {
         VegetationModel model;
-        model.useEntries({c.dynamic ? "1 beech { method = DynamicPhenology_1; " + kEntryItems + kPhenologyCurves +
-                                          kDp1Keys + "}"
-                                    : kGrass});
+        model.useEntries(
+            {c.dynamic ? "1 beech { method = DynamicPhenology_1; " + kEntryItems + kPhenologyCurves + kDp1Keys + "}"
+                       : kGrass});
         const LanduseLayers layers = model.useLayers({{{c.layerValue, 1}, {1, kNodata}}});
         c.prepare(model);
         VegetationGrids grids(model.reader);

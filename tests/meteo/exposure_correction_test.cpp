@@ -1,14 +1,13 @@
 #include "meteo/exposure_correction.h"
-#include "meteo/exposure_correction_cell.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "framework/diagnostics/failure_code.h"
 #include "framework/framework_test_support.h"
+#include "meteo/exposure_correction_cell.h"
 #include "meteo/grid_model.h"
 #include "meteo/shading_reference.h"
 #include "meteo/terrain_shading.h"
@@ -49,7 +48,8 @@ struct Exposure {
     }
     void build(const std::string& text) {
         model.controlFile(text);
-        code = failureCode(diag.stream(), [&] { part = std::make_unique<ExposureCorrection>(diag.stream(), model.settings); });
+        code = failureCode(diag.stream(),
+                           [&] { part = std::make_unique<ExposureCorrection>(diag.stream(), model.settings); });
     }
     double ratio(int r, int c) { return part->grids().correction[r][c]; }
 };
@@ -63,14 +63,14 @@ TEST(SubIntervalDarkness, BeforeSunriseAndAfterSunset) {
         double start, end, rise, set, before, after;
     };
     const Case cases[] = {
-        {10, 11, 5, 19, 0, 0},    // full day
-        {4, 6, 5, 19, 1, 0},      // sunrise inside
-        {18, 20, 5, 19, 0, 1},    // sunset inside
-        {1, 2, 5, 19, 0, 1},      // before sunrise: night counted after sunset
-        {21, 22, 5, 19, 0, 1},    // after sunset
-        {0, 24, 5, 19, 5, 5},     // a whole day
-        {1, 2, 3, 1, 0, 1},       // light wraps midnight: 1..3 dark
-        {23, 24, 3, 1, 0, 0},     // wrapped light
+        {10, 11, 5, 19, 0, 0},  // full day
+        {4, 6, 5, 19, 1, 0},    // sunrise inside
+        {18, 20, 5, 19, 0, 1},  // sunset inside
+        {1, 2, 5, 19, 0, 1},    // before sunrise: night counted after sunset
+        {21, 22, 5, 19, 0, 1},  // after sunset
+        {0, 24, 5, 19, 5, 5},   // a whole day
+        {1, 2, 3, 1, 0, 1},     // light wraps midnight: 1..3 dark
+        {23, 24, 3, 1, 0, 0},   // wrapped light
     };
     for (const Case& c : cases) {
         double before = -1.0;
@@ -95,8 +95,8 @@ TEST(ExposureCorrection, BeamOnSouthAndNorthSlopesAgainstTheFlat) {
 
     const double A = x.part->sun.azimuth;
     const double Z = x.part->sun.zenith;
-    EXPECT_NEAR(A, kPi, 0.3);          // about south
-    EXPECT_NEAR(Z, 0.38, 0.05);        // 90 - 66.4 deg at noon
+    EXPECT_NEAR(A, kPi, 0.3);    // about south
+    EXPECT_NEAR(Z, 0.38, 0.05);  // 90 - 66.4 deg at noon
     const double s = 30.0 * kPi / 180.0;
     const double south = std::sin(s) * std::sin(Z) * std::cos(A - kPi) + std::cos(s) * std::cos(Z);
     const double north = std::sin(s) * std::sin(Z) * std::cos(A) + std::cos(s) * std::cos(Z);
@@ -146,8 +146,10 @@ TEST(ExposureCorrection, ClearSkyRadiationOnlyWithoutAGlobalRadiation) {
         EXPECT_EQ(static_cast<bool>(x.part->grids().effectiveMax), c.made);
         const double Z = x.part->sun.zenith;
         const double s = 30.0 * kPi / 180.0;
-        EXPECT_NEAR(x.ratio(1, 2), (std::sin(s) * std::sin(Z) * std::cos(x.part->sun.azimuth - kPi) +
-                                    std::cos(s) * std::cos(Z)) / std::cos(Z), 1e-9);
+        EXPECT_NEAR(
+            x.ratio(1, 2),
+            (std::sin(s) * std::sin(Z) * std::cos(x.part->sun.azimuth - kPi) + std::cos(s) * std::cos(Z)) / std::cos(Z),
+            1e-9);
         if (c.made) {
             EXPECT_NEAR(x.part->grids().effectiveMax[1][1], beam(Z) * std::cos(Z), 1e-6);
         }
@@ -241,12 +243,9 @@ TEST(SlopeBeam, CellKernel) {
     };
     const double z = 60.0 * kPi / 180.0;
     const Case cases[] = {
-        {0, 0, false, std::cos(z)},
-        {30, 180, false, std::cos(30.0 * kPi / 180.0)},
-        {30, 180, true, std::cos(z)},
-        {30, 0, false, std::cos(90.0 * kPi / 180.0)},
-        {70, 0, false, 0.0},
-        {70, 0, true, 0.0},
+        {0, 0, false, std::cos(z)},   {30, 180, false, std::cos(30.0 * kPi / 180.0)},
+        {30, 180, true, std::cos(z)}, {30, 0, false, std::cos(90.0 * kPi / 180.0)},
+        {70, 0, false, 0.0},          {70, 0, true, 0.0},
     };
     const double g = 500.0;
     for (const Case& c : cases) {
@@ -258,8 +257,7 @@ TEST(SlopeBeam, CellKernel) {
     }
     // A sun 89.9 degrees from the zenith on a slope that faces it: 5 cos Z.
     const double low = 89.9 * kPi / 180.0;
-    EXPECT_NEAR(slopeBeam(g, -std::sin(low), 0.0, std::cos(low), -1.0, 0.0, 0.0, false), g * 5.0 * std::cos(low),
-                1e-9);
+    EXPECT_NEAR(slopeBeam(g, -std::sin(low), 0.0, std::cos(low), -1.0, 0.0, 0.0, false), g * 5.0 * std::cos(low), 1e-9);
 }
 
 // The corrected temperature of one cell: T + Tkorr L ln q above a ratio of
@@ -433,7 +431,8 @@ void roughTerrain(Exposure& x, int rows, int columns) {
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= columns; ++c) {
             const double ridge = 900.0 * std::exp(-std::pow((r - 0.3 * rows) / 3.0, 2.0));
-            const double peak = 1200.0 * std::exp(-(std::pow(r - 0.7 * rows, 2) + std::pow(c - 0.75 * columns, 2)) / 12.0);
+            const double peak =
+                1200.0 * std::exp(-(std::pow(r - 0.7 * rows, 2) + std::pow(c - 0.75 * columns, 2)) / 12.0);
             const double rough = 60.0 * std::sin(0.9 * r) * std::cos(0.7 * c) + 25.0 * std::sin(1.7 * r + 2.3 * c);
             elevation.at(r, c) = 500.0 + 20.0 * c + ridge + peak + rough;
             x.slope.at(r, c) = std::fmod(r * 7.0 + c * 3.0, 45.0);
@@ -463,8 +462,8 @@ TEST(ExposureCorrection, ShadingEqualsThePlainMarchOfTheRays) {
     const Case cases[] = {{60, 1, 1}, {60, 1, 2}, {180, 3, 1}, {1440, 24, 1}, {1440, 12, 2}};
     const int dates[][2] = {{21, 12}, {20, 3}, {21, 6}};
     for (const Case& k : cases) {
-        SCOPED_TRACE("step " + std::to_string(k.stepMinutes) + " min, S " + std::to_string(k.subIntervals) +
-                     ", N " + std::to_string(k.interval));
+        SCOPED_TRACE("step " + std::to_string(k.stepMinutes) + " min, S " + std::to_string(k.subIntervals) + ", N " +
+                     std::to_string(k.interval));
         Exposure x(kRows, kColumns);
         roughTerrain(x, kRows, kColumns);
         x.build(section(2, 1.5, k.interval, k.subIntervals, k.stepMinutes));
@@ -519,8 +518,8 @@ TEST(ExposureCorrection, ShadingEqualsThePlainMarchOfTheRays) {
                 for (int r = 1; r <= kRows; ++r)
                     for (int c = 1; c <= kColumns; ++c) {
                         if (x.model.grid(1).at(r, c) == -9999.0) continue;
-                        const double expected = exposedTemperature(x.temperature.at(r, c), ratio.at(r, c), 0.5, 1.5,
-                                                                   total > 0.0, -9999.0);
+                        const double expected =
+                            exposedTemperature(x.temperature.at(r, c), ratio.at(r, c), 0.5, 1.5, total > 0.0, -9999.0);
                         const bool same = x.part->state().shadow[r][c] == expectedShadow.at(r, c) &&
                                           x.ratio(r, c) == ratio.at(r, c) &&
                                           x.part->grids().correctedTemperature[r][c] == expected;

@@ -2,9 +2,8 @@
 // Nodata bound N = 999: the missing marker is -1000.
 #include "meteo/interpolation_kernels.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,8 +114,10 @@ TEST(MeteoMesh, MeshOrientation) {
         {"mesh turned by 60 degrees", mesh(2000, 0, 1000 * c60, 1000 * s60, -1500 * s60, 1500 * c60), -30, 0.995},
         // The second of two stations has been chosen by the first; it takes
         // the first all the same.
-        {"two stations", {{0, 0, 0, 1}, {1000 * std::cos(20 * kDegree), 1000 * std::sin(20 * kDegree), 0, 2}},
-         20, 0.995},
+        {"two stations",
+         {{0, 0, 0, 1}, {1000 * std::cos(20 * kDegree), 1000 * std::sin(20 * kDegree), 0, 2}},
+         20,
+         0.995},
         {"single station", {{100, 100, 0, 1}}, 0, 1},
         // Stations 1 to 3 all chose station 4 in their midst; it takes the
         // nearest of them (1, along x), not the last one (3, at 40 degrees).
@@ -125,7 +126,8 @@ TEST(MeteoMesh, MeshOrientation) {
           {5000 + 1100 * std::cos(100 * kDegree), 5000 + 1100 * std::sin(100 * kDegree), 0, 2},
           {5000 + 1200 * std::cos(220 * kDegree), 5000 + 1200 * std::sin(220 * kDegree), 0, 3},
           {5000, 5000, 0, 4}},
-         0, 1},
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,9 +217,8 @@ TEST(MeteoMesh, AnisotropyOutOfRangeEndsTheRun) {
         "error in control file, slope of the main axis of the anisotropy ellipse in ; temperaturenot found! "
         "[temperature] line 12 (anisotropy slope) holds \"nan\" where a number belongs; accepted: -90..90 "
         "(exit 54) [deg]");
-    const Case cases[] = {{"95", "0.5", slopeFatal, 54},  {"-91", "1", slopeFatal, 54},
-                          {"nan", "0.5", slopeUnread, 17}, {"0", "0", ratioFatal, 54},
-                          {"0", "1.5", ratioFatal, 54},    {"0", "-0.2", ratioFatal, 54}};
+    const Case cases[] = {{"95", "0.5", slopeFatal, 54}, {"-91", "1", slopeFatal, 54}, {"nan", "0.5", slopeUnread, 17},
+                          {"0", "0", ratioFatal, 54},    {"0", "1.5", ratioFatal, 54}, {"0", "-0.2", ratioFatal, 54}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.slope) + " " + c.ratio);
         MeteoModel model;

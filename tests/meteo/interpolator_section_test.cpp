@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "framework/output/zone_statistic.h"
 #include "meteo/interpolator.h"
-#include "support/test_files.h"
 #include "meteo_test_support.h"
+#include "support/test_files.h"
 
 using namespace meteo_test;
 
@@ -192,8 +191,9 @@ TEST(MeteoSection, BadSections) {
     const std::string stations = "1\nstations.txt\nnone\n";
     const std::string differentCount =
         "text\nYYYY MM DD HH 400 800\nYYYY MM DD HH 500 1500\nYYYY MM DD HH 500 1500\nnames\n2020 1 1 24 1 2\n";
-    const std::string movedStation = "text\nYYYY MM DD HH 400 800 1200\nYYYY MM DD HH 500 1500 2500\n"
-                                     "YYYY MM DD HH 500 1501 1000\nnames\n2020 1 1 24 1 2 3\n";
+    const std::string movedStation =
+        "text\nYYYY MM DD HH 400 800 1200\nYYYY MM DD HH 500 1500 2500\n"
+        "YYYY MM DD HH 500 1501 1000\nnames\n2020 1 1 24 1 2 3\n";
     const std::string scenarioNames = "1\n5\njan\nfeb\nmar\napr\nmay\njun\njul\naug\nsep\noct\nnov\n";
     const auto removeGrid = [](const char* name) {
         return [name](MeteoModel& model) {
@@ -242,11 +242,13 @@ TEST(MeteoSection, BadSections) {
         {"section ends early", "[temperature]\n" + stations + "result.asc\n0\n1.0\n", 17,
          "error in control file, name of the statistic result file in ; temperaturenot found!", nullptr},
         {"nodata bound -9999", "[temperature]\n" + stations + tailWith("-9999", "2", "50000") + "0\n", 17,
-         "error in control file, nodata value in temperature: -9999 is no positive bound N below 2^53 (values outside [-N, N] "
+         "error in control file, nodata value in temperature: -9999 is no positive bound N below 2^53 (values outside "
+         "[-N, N] "
          "are missing)",
          nullptr},
         {"nodata bound 0", "[temperature]\n" + stations + tailWith("0", "2", "50000") + "0\n", 17,
-         "error in control file, nodata value in temperature: 0 is no positive bound N below 2^53 (values outside [-N, N] are "
+         "error in control file, nodata value in temperature: 0 is no positive bound N below 2^53 (values outside [-N, "
+         "N] are "
          "missing)",
          nullptr},
         {"eleven scenario grids", "[temperature]\n" + stations + tailWith("999", "2", "50000") + scenarioNames, 17,
@@ -256,7 +258,8 @@ TEST(MeteoSection, BadSections) {
          "reasons)",
          nullptr},
         {"scenario row one value short",
-         "[temperature]\n" + stations + tailWith("999", "2", "50000") + "1\n1\n1\n500 600 1 2 3 4 5 6 7 8 9 10 11\n"
+         "[temperature]\n" + stations + tailWith("999", "2", "50000") +
+             "1\n1\n1\n500 600 1 2 3 4 5 6 7 8 9 10 11\n"
              "1 2 3\n",
          48, "error! scenario-data row 1, column 14 in temperature: read error!", nullptr},
         {"method 13", "[temperature]\n13\nstations.txt\nnone\n" + tail, 53,
@@ -301,9 +304,8 @@ TEST(MeteoSection, BadSections) {
             });
         } else {
             const std::string control = model.write("run.ctl.intern", c.control);
-            code = thrownCode([&] {
-                Interpolator m(model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0);
-            });
+            code = thrownCode(
+                [&] { Interpolator m(model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0); });
         }
         EXPECT_EQ(code, c.code);
         const std::string expected = korvo_test::replacedAll(c.fatal, "<dir>", model.directory.path());
@@ -317,11 +319,10 @@ TEST(MeteoSection, OwnEntryMustBeFree) {
     MeteoModel model;
     writeInputs(model);
     model.table()[6].gridName = "precipitation";
-    const std::string control = model.write("run.ctl.intern", "[temperature]\n1\nstations.txt\nnone\n" +
-                                                                  tailWith("999", "2", "50000") + "0\n");
-    const int code = thrownCode([&] {
-        Interpolator m(model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0);
-    });
+    const std::string control =
+        model.write("run.ctl.intern", "[temperature]\n1\nstations.txt\nnone\n" + tailWith("999", "2", "50000") + "0\n");
+    const int code =
+        thrownCode([&] { Interpolator m(model.diag.stream(), "temperature", control, 6, model.settings, nullptr, 0); });
     EXPECT_EQ(code, 12);
     EXPECT_EQ(model.entries(0),
               std::vector<std::string>{"grid-table entry 6 for the result grid of temperature is not free"});
@@ -359,8 +360,7 @@ TEST(MeteoSection, ScenarioGridTakesAFreeEntry) {
     TestGrid other(kRows, kColumns, 0.0);
     model.table()[7].gridName = "other";
     model.table()[7].grid = other.grid();
-    ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tailWith("999", "2", "50000") + "1\n5\n" +
-                           names),
+    ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tailWith("999", "2", "50000") + "1\n5\n" + names),
               0);
     Interpolator& m = model.last();
     EXPECT_EQ(m.getOwnIndex(), 6);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -142,8 +141,7 @@ TEST(Splines, OutsideTheMeshAndMethodEight) {
         const double idw = m.interpolateIdw(0, 500.0, (kRows - r + 0.5) * kCellSize, work.data());
         EXPECT_NEAR(m.getResultGrid()[r][1], idw + 0.01 * 700.0, 1e-9);
         for (int c = 1; c <= kColumns; ++c)
-            EXPECT_EQ(m.interpolateAtPoint((c - 0.5) * kCellSize, (kRows - r + 0.5) * kCellSize, 700.0,
-                                           work.data()),
+            EXPECT_EQ(m.interpolateAtPoint((c - 0.5) * kCellSize, (kRows - r + 0.5) * kCellSize, 700.0, work.data()),
                       m.getResultGrid()[r][c]);
     }
     // The point takes the elevation passed in.

@@ -4,10 +4,9 @@
 // cell (2,1); 2 at (1500, 1500) 800 m, the centre of cell (1,2); 3 at
 // (2500, 1000) 1200 m, between cells (1,3) and (2,3). Nodata bound N = 999:
 // the missing marker is -1000.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,8 +39,8 @@ struct Tail {
 
 // Section lines from the result grid on.
 std::string tail(const Tail& t) {
-    return "result.asc\n0\n" + t.scaling + "\nstat.txt " + t.statistic + "\n999\n" + t.weight + "\n0.5\n" +
-           t.distance + "\n0\n1\n" + t.limits + "\n" + t.scenario + "\n";
+    return "result.asc\n0\n" + t.scaling + "\nstat.txt " + t.statistic + "\n999\n" + t.weight + "\n0.5\n" + t.distance +
+           "\n0\n1\n" + t.limits + "\n" + t.scenario + "\n";
 }
 
 // Interpolates the current row at its own date.
@@ -211,8 +210,8 @@ TEST(MeteoStep, ThiessenWithLapseRates) {
 TEST(MeteoStep, RegressionFromFile) {
     MeteoModel model;
     const std::string bands = " -0.001 500 12 -0.005 1500 5 -0.002 ";
-    model.write("regress.txt", "jr mo\n" + row(1, "10" + bands + "-9999 0 0") + row(2, "10" + bands + "20 0.002 0.001") +
-                                   row(3, "-9999" + bands + "-9999 0 0") +
+    model.write("regress.txt", "jr mo\n" + row(1, "10" + bands + "-9999 0 0") +
+                                   row(2, "10" + bands + "20 0.002 0.001") + row(3, "-9999" + bands + "-9999 0 0") +
                                    row(4, "1 1e308 600 2 0 1500 3 0 -9999 0 0"));
     setElevations(model, {300, 500, 1000, 1500, 2000, 700});
     Tail settings;
@@ -227,8 +226,9 @@ TEST(MeteoStep, RegressionFromFile) {
                                "bands and plane"},
                               {{22.2, 24, 23.5, 16, 14.5, 24}, "no regression: the grid of day 2"},
                               {{kNodata, kNodata, 2, 2, 3, 2}, "overflow"}});
-    EXPECT_TRUE(hasEntry(model.entries(2), "no valid input data for temperature at 3.1.2020 24. h: the grid keeps "
-                                           "the values of the previous step"))
+    EXPECT_TRUE(hasEntry(model.entries(2),
+                         "no valid input data for temperature at 3.1.2020 24. h: the grid keeps "
+                         "the values of the previous step"))
         << ::testing::PrintToString(model.entries(2));
 }
 
@@ -252,8 +252,8 @@ TEST(MeteoStep, RegressionMixedWithInverseDistance) {
 // station data.
 TEST(MeteoStep, RowsWithoutDataAndWithEqualValues) {
     MeteoModel model;
-    model.write("stations.txt", stationFile(row(1, "-9999 -9999 -9999") + row(2, "10 10 10") +
-                                            row(3, "-9999 x -9999") + row(4, "-9999 7 7")));
+    model.write("stations.txt", stationFile(row(1, "-9999 -9999 -9999") + row(2, "10 10 10") + row(3, "-9999 x -9999") +
+                                            row(4, "-9999 7 7")));
     Tail settings;
     settings.distance = "600";  // equal values still reach only the cells in reach
     ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tail(settings)), 0);
@@ -268,8 +268,9 @@ TEST(MeteoStep, RowsWithoutDataAndWithEqualValues) {
         EXPECT_TRUE(hasEntry(warnings, std::string("no valid input data for temperature at ") + date +
                                            " 24. h: the grid keeps the values of the previous step"))
             << date << ::testing::PrintToString(warnings);
-    EXPECT_FALSE(hasEntry(warnings, "no valid input data for temperature at 2.1.2020 24. h: the grid keeps the "
-                                    "values of the previous step"));
+    EXPECT_FALSE(hasEntry(warnings,
+                          "no valid input data for temperature at 2.1.2020 24. h: the grid keeps the "
+                          "values of the previous step"));
 }
 
 // Scenario points with monthly changes: the day's change lies between the
@@ -284,9 +285,13 @@ TEST(MeteoStep, ScenarioChanges) {
     // row 1 of the grid is nearer to B.
     const std::string points = "2\n0 0 1 0 0 0 0 0 0 0 0 0 0 32\n0 2000 2 0 0 0 0 0 0 0 0 0 0 64";
     const Case cases[] = {
-        {"added", "1\n1\n" + points, {20 + 32, 20 + 32, 30 + 32, 10 + 16, 20 + 16, 30 + 16},
+        {"added",
+         "1\n1\n" + points,
+         {20 + 32, 20 + 32, 30 + 32, 10 + 16, 20 + 16, 30 + 16},
          {20 + 30, 20 + 30, 30 + 30, 10 + 15, 20 + 15, 30 + 15}},
-        {"factors", "1\n2\n" + points, {20 * 32, 20 * 32, 30 * 32, 10 * 16, 20 * 16, 30 * 16},
+        {"factors",
+         "1\n2\n" + points,
+         {20 * 32, 20 * 32, 30 * 32, 10 * 16, 20 * 16, 30 * 16},
          {20 * 30, 20 * 30, 30 * 30, 10 * 15, 20 * 15, 30 * 15}},
         {"factors without a point change nothing", "1\n2\n0", {20, 20, 30, 10, 20, 30}, {20, 20, 30, 10, 20, 30}},
     };
@@ -315,8 +320,8 @@ TEST(MeteoStep, GridInput) {
         model.write("list.txt", header + row(1, "day1.asc") + row(2, "-9999"));
         model.write("day1.asc", grid + "1 2 3\n4 -9999 -6\n");
         ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n8.9e-5 0.077 120 6e-6 0.098\n" + tail(settings)), 0);
-        expectDays(model.last(), {{{2, 4, 6, 8, kNodata, 0}, "day 1"},
-                                  {{2, 4, 6, 8, kNodata, 0}, "day 2: the grid of day 1 again"}});
+        expectDays(model.last(),
+                   {{{2, 4, 6, 8, kNodata, 0}, "day 1"}, {{2, 4, 6, 8, kNodata, 0}, "day 2: the grid of day 1 again"}});
     }
     {
         MeteoModel model;
@@ -361,9 +366,9 @@ TEST(MeteoStep, GridInputFromNetcdfAndRadarImages) {
         model.write("list.txt", "grids\nYYYY MM DD HH 1000\nYYYY MM DD HH -1000\nYYYY MM DD HH -1000\nnames\n" +
                                     row(1, "radar.gif"));
         ASSERT_EQ(model.create("[temperature]\n9\nlist.txt\n" + mapping + tail(settings)), 0);
-        expectDays(model.last(), {{{0, 2 * 8.9e-5 * std::exp(0.077 * 10), 2 * 6e-6 * std::exp(0.098 * 130),
-                                    kNodata, 100, kNodata},
-                                   "radar image"}});
+        expectDays(model.last(),
+                   {{{0, 2 * 8.9e-5 * std::exp(0.077 * 10), 2 * 6e-6 * std::exp(0.098 * 130), kNodata, 100, kNodata},
+                     "radar image"}});
     }
 }
 
@@ -444,8 +449,8 @@ TEST(MeteoStep, ScenarioGridOfTheMonth) {
     for (int month = 1; month <= 12; ++month) {
         const std::string name = "scenario" + std::to_string(month) + ".asc";
         const std::string v = std::to_string(month);
-        model.write(name, "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n" + v +
-                              " " + v + " " + v + "\n" + v + " " + v + " 100\n");
+        model.write(name, "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1000\nnodata_value -9999\n" + v + " " +
+                              v + " " + v + "\n" + v + " " + v + " 100\n");
         names += name + "\n";
     }
     Tail settings;
@@ -473,8 +478,8 @@ TEST(MeteoStep, ProgressLineEveryLogIntervalSteps) {
         double shift;
         std::vector<int> days;  // of the five daily steps written
     };
-    const Case cases[] = {{1, 0, {1, 2, 3, 4, 5}}, {2, 0, {1, 3, 5}}, {2, 24, {1, 3, 5}},
-                          {10, 0, {1}},            {24, 1, {1}},      {0, 0, {}}};
+    const Case cases[] = {
+        {1, 0, {1, 2, 3, 4, 5}}, {2, 0, {1, 3, 5}}, {2, 24, {1, 3, 5}}, {10, 0, {1}}, {24, 1, {1}}, {0, 0, {}}};
     for (const Case& t : cases) {
         MeteoModel model;
         std::string rows;
@@ -575,8 +580,8 @@ TEST(MeteoStep, GridReadByTheModelHoldsAValueOnEveryCatchmentCell) {
     const Case cases[] = {
         {"first row without a value, read", noneFirst, "50000", true, 1, 1050, noGridToKeep},
         {"first row without a value, not read", noneFirst, "50000", false, 2, 0, ""},
-        {"a later row without a value keeps the grid", row(1, "1 2 3") + row(2, "-9999 -9999 -9999"), "50000", true,
-         2, 0, ""},
+        {"a later row without a value keeps the grid", row(1, "1 2 3") + row(2, "-9999 -9999 -9999"), "50000", true, 2,
+         0, ""},
         {"cells out of reach, read", outOfReach, "600", true, 1, 1050, cellsOutOfReach},
         {"cells out of reach, not read", outOfReach, "600", false, 2, 0, ""},
     };

@@ -6,9 +6,8 @@
 #ifndef KORVO_TESTS_METEO_METEO_TEST_SUPPORT_H
 #define KORVO_TESTS_METEO_METEO_TEST_SUPPORT_H
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +63,8 @@ class MeteoModel {
     GridTable table_;
     TestGrid zones_, elevation_, area_, coordX_, coordY_;
     // One zone, code 1, covering the grid.
-    ZoneRecord zoneTable_[2] = {{0, 0, 1, kRows * kColumns * kCellSize * kCellSize / 1e6, 0},
-                                {kRows * kColumns, kRows * kColumns, 1, 1.0, kRows * kColumns}};
+    ZoneRecord zoneTable_[2] = {{0, 0, 1, kRows* kColumns* kCellSize* kCellSize / 1e6, 0},
+                                {kRows * kColumns, kRows* kColumns, 1, 1.0, kRows* kColumns}};
     int codeToZone_[2] = {0, 1};
     RowRange rowRange_[kRows + 1] = {{}, {1, kColumns}, {1, kColumns}};
     int outputList_[2] = {1, 1};
@@ -134,8 +133,7 @@ public:
         const int index = firstFreeGridIndex(table_.entries());
         int code = 0;
         try {
-            interpolators.emplace_back(
-                new Interpolator(diag.stream(), name, control, index, settings, nullptr, 0));
+            interpolators.emplace_back(new Interpolator(diag.stream(), name, control, index, settings, nullptr, 0));
         } catch (int thrown) {
             code = thrown;
         }

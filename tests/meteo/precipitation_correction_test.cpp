@@ -1,8 +1,7 @@
 #include "meteo/precipitation_correction.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,11 +98,11 @@ TEST(PrecipitationCorrection, EqualAmountsDifferAfterTheCorrection) {
     x.part->correctStationValues();
     x.interpolators[2]->interpolateStep(StepDate{2020, 1, 1, 24});
     Grid grid = x.interpolators[2]->getResultGrid();
-    EXPECT_DOUBLE_EQ(grid[2][1], 11.0);                  // no temperature: rain at calm
+    EXPECT_DOUBLE_EQ(grid[2][1], 11.0);  // no temperature: rain at calm
     EXPECT_TRUE(x.part->grids().noTemperature);
     EXPECT_EQ(x.part->grids().temperatureIndex, -1);
     EXPECT_EQ(x.part->grids().temperatureInterpolator, nullptr);
-    EXPECT_DOUBLE_EQ(grid[2][3], 10.0 * (0.5 + 1.1));   // nearest to the windy gauge
+    EXPECT_DOUBLE_EQ(grid[2][3], 10.0 * (0.5 + 1.1));  // nearest to the windy gauge
 }
 
 // Grid mode: without a precipitation interpolator the grid "precipitation"
@@ -195,7 +194,10 @@ TEST(PrecipitationCorrection, RegressionRefitKeepsTheBandsJoined) {
     const double flatB2 = (0.002 * 1000 + 4 - (0.01 * 500 + flatA1)) / 500;
     const Case cases[] = {
         {"elevations 200 to 500 m", false, {0, 3, 12, 6}, {0, 0.015, -0.003, 0.003}, 2.0},
-        {"one elevation", true, {0, flatA1, (0.01 - flatB2) * 500 + flatA1, 4}, {0, 0.01, flatB2, 0.002},
+        {"one elevation",
+         true,
+         {0, flatA1, (0.01 - flatB2) * 500 + flatA1, 4},
+         {0, 0.01, flatB2, 0.002},
          1.0 + flatA1 - 2},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "meteo/regional_superposition.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -43,9 +42,8 @@ struct Superposition {
     // Builds the part from the entity blocks; the code thrown, or 0.
     int build(const std::string& entities) {
         model.controlFile("[RegionalSuperposition]\n1\n60\n" + entities);
-        const int code = thrownCode([&] {
-            part = std::make_unique<RegionalSuperposition>(diag.stream(), model.settings, nullptr, 0);
-        });
+        const int code = thrownCode(
+            [&] { part = std::make_unique<RegionalSuperposition>(diag.stream(), model.settings, nullptr, 0); });
         return code == -1 ? 0 : code;
     }
 };
@@ -61,8 +59,7 @@ TEST(RegionalSuperposition, TwoEntitiesOverTwoRegionLayers) {
     ASSERT_EQ(s.build("NumberOfEntities = 2;\n"
                       "mixed {\n entityinputgrid = rain_a; regions = 1 2; weights = 1.0 0.5;\n"
                       " entityinputgrid = rain_b; regions = 1, 2; weights = 0.0, 2.0;\n" +
-                      kOutput +
-                      "second { entityinputgrid = rain_b; regions = 1 2; weights = 2 0;\n" + kOutput),
+                      kOutput + "second { entityinputgrid = rain_b; regions = 1 2; weights = 2 0;\n" + kOutput),
               0)
         << s.diag.console();
     const auto& entities = s.part->entities();
@@ -94,9 +91,9 @@ TEST(RegionalSuperposition, CellsWithoutRegionOrInput) {
                       kOutput),
               0)
         << s.diag.console();
-    s.regions1.at(1, 1) = 7.0;        // no such region
-    s.regions2.at(1, 2) = -9999.0;    // layer 2 without a region
-    s.rainA.at(1, 2) = -9999.0;       // nodata input
+    s.regions1.at(1, 1) = 7.0;      // no such region
+    s.regions2.at(1, 2) = -9999.0;  // layer 2 without a region
+    s.rainA.at(1, 2) = -9999.0;     // nodata input
     s.regions1.at(1, 3) = 0.0;
     s.part->timeStep(StepDate{2020, 6, 1, 12});
     Grid out = s.part->entities()[0]->outputGrid();
@@ -133,8 +130,7 @@ TEST(RegionalSuperposition, BadSections) {
          "The number of regions here (1) does not equal the number of\nregions in the regiongrid (2)"},
         {"NumberOfEntities = 1;\nm { " + group + "regions = 2 1; weights = 1 1;\n" + kOutput, 134,
          "region on position 1 in the region list should have value 1\nbut was read as 2"},
-        {"NumberOfEntities = 1;\nm { " + group + "weights = 1 1;\n" + kOutput, 134,
-         "The number of regions here (0)"},
+        {"NumberOfEntities = 1;\nm { " + group + "weights = 1 1;\n" + kOutput, 134, "The number of regions here (0)"},
         {"NumberOfEntities = 1;\nm { " + group + "regions = 1 2; weights = 1;\n" + kOutput, 135,
          "The number of regions (2) does not equal the number of weights (1)"},
         {"NumberOfEntities = 1;\nm { " + group + "regions = 1 2; weights = 1 x;\n" + kOutput, 135,
@@ -145,8 +141,7 @@ TEST(RegionalSuperposition, BadSections) {
          "2 entities announced by \"NumberOfEntities\", but the section ends after 1"},
         {"NumberOfEntities = 1;\nm { " + group + "regions = 1 2; weights = 1 1;\nwritecode = 0; }\n", 17,
          "entity m: the key \"outputgrid\" (outputgrid = <value>;) is missing"},
-        {"NumberOfEntities = 1;\nm { entityinputgrid = snow; regions = 1 2; weights = 1 1;\n" + kOutput, 33,
-         "snow"},
+        {"NumberOfEntities = 1;\nm { entityinputgrid = snow; regions = 1 2; weights = 1 1;\n" + kOutput, 33, "snow"},
     };
     for (const Case& c : cases) {
         Superposition s;

@@ -1,9 +1,8 @@
 #include "meteo/terrain_shading.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,8 +129,8 @@ TEST(TerrainShading, EqualsThePlainMarchOfTheRaysForEverySunPosition) {
         {"ellipse with holes, nodata outside", 70, 48, [](int r, int c) { return ellipseWithHole(r, c, 70, 48); },
          kNodata},
         {"ragged band", 80, 60, raggedBand, kNodata},
-        {"a small patch amid the terrain", 44, 52, [](int r, int c) { return r >= 15 && r <= 24 && c >= 21 && c <= 33; },
-         0.0},
+        {"a small patch amid the terrain", 44, 52,
+         [](int r, int c) { return r >= 15 && r <= 24 && c >= 21 && c <= 33; }, 0.0},
         {"one row", 1, 41, whole, 0.0},
         {"one column", 41, 1, whole, 0.0},
         {"a few cells", 3, 2, [](int r, int c) { return r != 2 || c != 1; }, 0.0},

@@ -1,7 +1,6 @@
 #include "output/data_assimilation.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +17,8 @@ std::string textGrid(const std::string& rows) {
     return "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nnodata_value -9999\n" + rows;
 }
 
-const char kListHeader[] = "snow water equivalent\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH swe\n";
+const char kListHeader[] =
+    "snow water equivalent\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH swe\n";
 
 // The snow storages of the fixture [mm], registered as the snow model would.
 struct SnowStates {
@@ -46,7 +46,8 @@ protected:
     int build(const std::string& rules) {
         run.control("[data_assimilation]\n1\n1440\n" + rules);
         part.reset();
-        return thrownCode([&] { part = std::make_unique<DataAssimilation>(run.diag.stream(), run.settings, reservoirs); });
+        return thrownCode(
+            [&] { part = std::make_unique<DataAssimilation>(run.diag.stream(), run.settings, reservoirs); });
     }
     std::string gridRule(const std::string& options, const std::string& listName = "swe_list.txt") {
         return "grid {\n grid-ID = snow_storage_total;\n listfilename = " + run.dir.file(listName) + ";\n" + options +
@@ -209,8 +210,9 @@ TEST_F(DataAssimilationTest, RulesOfOtherKindsAreReportedAndNotApplied) {
     ASSERT_EQ(build("3\n  " + gridRule("") + "snow {\n a = 1;\n}\ngridded { }\n"), -1) << run.console();
     // An indented rule is a rule; the other two count but are not built.
     EXPECT_EQ(part->gridRuleCount(), 1);
-    EXPECT_EQ(countOf(run.console(), "data assimilation: rule 2 of [data_assimilation] is neither a grid nor a "
-                                     "reservoir rule (it begins with \"snow\") and is not applied\n"),
+    EXPECT_EQ(countOf(run.console(),
+                      "data assimilation: rule 2 of [data_assimilation] is neither a grid nor a "
+                      "reservoir rule (it begins with \"snow\") and is not applied\n"),
               1);
     EXPECT_EQ(countOf(run.console(), "it begins with \"gridded\""), 1);
 }
@@ -221,13 +223,16 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
     const std::string h = "---------------------- error in data assimilation model ------------------- \n";
     const std::string z = "\n-----------------------------------------------------------------------\n";
     const std::string n1 = " not available as grid in the actual model configuration" + z;
-    const std::string n2 = " not available as grid in the actual model configuration\nset "
-                           "\"weighing-by-glacierized-fraction\" to false when glacier model is inactive " +
-                           z;
-    const std::string split = " options = { split-into-liquid-and-solid = true; default-liquid-percentage = 5; "
-                              "weighing-by-glacierized-fraction = false; };\n";
-    const std::string weigh = " options = { split-into-liquid-and-solid = false; "
-                              "weighing-by-glacierized-fraction = true; };\n";
+    const std::string n2 =
+        " not available as grid in the actual model configuration\nset "
+        "\"weighing-by-glacierized-fraction\" to false when glacier model is inactive " +
+        z;
+    const std::string split =
+        " options = { split-into-liquid-and-solid = true; default-liquid-percentage = 5; "
+        "weighing-by-glacierized-fraction = false; };\n";
+    const std::string weigh =
+        " options = { split-into-liquid-and-solid = false; "
+        "weighing-by-glacierized-fraction = true; };\n";
     const std::string reservoir = "reservoir { lake-ID = 3; AverageWaterTable = 612; listfilename = l.txt; }\n";
     struct Case {
         const char* what;
@@ -253,8 +258,7 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
          "error in control file, [data_assimilation], rule 1: item \"grid-ID\" is missing"},
         {"no listfilename", "1\ngrid { grid-ID = snow_storage_total; }\n", nullptr, 1299,
          "error in control file, [data_assimilation], rule 1: item \"listfilename\" is missing"},
-        {"grid-ID no grid", "1\ngrid { grid-ID = swe; listfilename = a; }\n", nullptr, 1210,
-         h + "entity swe" + n1},
+        {"grid-ID no grid", "1\ngrid { grid-ID = swe; listfilename = a; }\n", nullptr, 1210, h + "entity swe" + n1},
         {"split without the switch", "1\n" + gridRule(" options = { weighing-by-glacierized-fraction = true; };\n"),
          nullptr, 1299,
          "error in control file, [data_assimilation], rule 1: item \"split-into-liquid-and-solid\" is missing"},

@@ -4,7 +4,6 @@
 // 1 h, early in that step, and the point output, late in every step, shows
 // the grid's value at two catchment cells.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "framework/toy_run.h"

@@ -1,7 +1,6 @@
 #include "output/reservoir_assimilation_rule.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -77,7 +76,8 @@ TEST_F(ReservoirRuleTest, ReadsItsItems) {
     }
     EXPECT_EQ(thrownCode([&] { items(" options = { format = korvo; };\n", "l.txt"); }), 1299);
     EXPECT_EQ(thrownCode([&] { items(" options = { format = korvo; skiprows = -1; };\n", "l.txt"); }), 1299);
-    EXPECT_TRUE(contains(run.console(), "[data_assimilation], rule 1: item \"skiprows\" is -1, outside the accepted range 0..1e+18\n"));
+    EXPECT_TRUE(contains(
+        run.console(), "[data_assimilation], rule 1: item \"skiprows\" is -1, outside the accepted range 0..1e+18\n"));
 }
 
 TEST_F(ReservoirRuleTest, SetsLevelAndVolumeFromAKorvoList) {
@@ -85,9 +85,9 @@ TEST_F(ReservoirRuleTest, SetsLevelAndVolumeFromAKorvoList) {
                   "lake 3 levels\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH level\n"
                   "2019 12 30 24 611.0\n"  // before the start
                   "2020 1 2 24 612.5\n"
-                  "2020 1 3 24 -9999\n"   // no observation: the lake stays
-                  "2020 13 1 24 612\n"   // no such date
-                  "2020 1 4 6 613.0\n"    // between two model times
+                  "2020 1 3 24 -9999\n"    // no observation: the lake stays
+                  "2020 13 1 24 612\n"     // no such date
+                  "2020 1 4 6 613.0\n"     // between two model times
                   "2020 1 9 24 614.0\n");  // after the end
     FakeLake lake;
     ReservoirAssimilationRule rule(items("", "levels.txt"), lake, run.diag.stream(), -9999.0, start);
@@ -115,11 +115,9 @@ TEST_F(ReservoirRuleTest, PassesOverSkiprowsLinesAfterEachAppliedRecord) {
 
 TEST_F(ReservoirRuleTest, SetsLevelAndVolumeFromABafuList) {
     run.dir.write("levels.txt", "Brienzersee - Ringgenberg, water level [m a.s.l.]\nstation  date  level\n-----\n" +
-                                    bafuLine("2019.12.31 24:00", "611.00") +
-                                    bafuLine("2020.01.02 24:00", "612.25") +
-                                    bafuLine("2020.01.03 24:00", "      ") +  // no level
-                                    "short line\n" +
-                                    bafuLine("2020.01.04 12:00", "1e308") +  // no usable level
+                                    bafuLine("2019.12.31 24:00", "611.00") + bafuLine("2020.01.02 24:00", "612.25") +
+                                    bafuLine("2020.01.03 24:00", "      ") +                  // no level
+                                    "short line\n" + bafuLine("2020.01.04 12:00", "1e308") +  // no usable level
                                     bafuLine("2020.01.04 24:00", "613.75"));
     FakeLake lake;
     ReservoirAssimilationRule rule(items(" options = { format = bafu; skiprows = 0; };\n", "levels.txt"), lake,
@@ -144,8 +142,9 @@ TEST_F(ReservoirRuleTest, EndsTheRunForALakeWithoutLevelVolumeTableOrWithoutList
                   ReservoirAssimilationRule rule(items("", "levels.txt"), plain, run.diag.stream(), -9999.0, start);
               }),
               1220);
-    EXPECT_EQ(countOf(run.console(), "error in data assimilation model ------------------- \nreservoir 3 has no lake "
-                                     "modelling: a water level cannot be turned into its volume\n"),
+    EXPECT_EQ(countOf(run.console(),
+                      "error in data assimilation model ------------------- \nreservoir 3 has no lake "
+                      "modelling: a water level cannot be turned into its volume\n"),
               1)
         << run.console();
     FakeLake lake;

@@ -1,13 +1,11 @@
-#include "output/special_output_class.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 #include "framework/grids/grid_memory.h"
 #include "output/output_fixture.h"
+#include "output/special_output_class.h"
 
 namespace {
 
@@ -39,7 +37,7 @@ TEST_F(SpecialOutputTest, PutsPointsIntoTheCellsOnTheGridEdges) {
         const char* what;
         const char* x;
         const char* y;
-        int code;  // -1: built
+        int code;          // -1: built
         std::string text;  // the header cell, or the FATAL text
     };
     const Case cases[] = {
@@ -66,16 +64,16 @@ TEST_F(SpecialOutputTest, PutsPointsIntoTheCellsOnTheGridEdges) {
     TestGrid temperature{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
     run.registerGrid(5, "temperature", temperature.grid());
     for (const Case& c : cases) {
-        const std::string entity = std::string(" entity { ID = temperature; Symbol = T; Xcoords = ") + c.x +
-                                   "; Ycoords = " + c.y + "; }\n";
+        const std::string entity =
+            std::string(" entity { ID = temperature; Symbol = T; Xcoords = ") + c.x + "; Ycoords = " + c.y + "; }\n";
         ASSERT_EQ(build(section(entity)), c.code) << c.what << run.console();
         if (c.code < 0) {
             EXPECT_EQ(readFile(run.dir.file("points.txt")).substr(0, 12 + c.text.size() + 1),
                       "YY\tMM\tDD\tHH\t" + c.text + "\n")
                 << c.what;
         } else {
-            EXPECT_TRUE(contains(run.console(), "Error in section [special_output]: " + c.text)) << c.what
-                                                                                                  << run.console();
+            EXPECT_TRUE(contains(run.console(), "Error in section [special_output]: " + c.text))
+                << c.what << run.console();
         }
     }
 }
@@ -112,15 +110,15 @@ TEST_F(SpecialOutputTest, WritesOneRowPerStepBehindItsHeaderLines) {
         "N/1250/2050\n";
     EXPECT_EQ(readFile(run.dir.file("points.txt")), header);
     output->flushAll();
-    EXPECT_EQ(readFile(run.dir.file("points.txt")),
-              header +
-                  "2020\t1\t1\t24\t0.5\t12\t202\t103\t-9999\t-9999\t-9999\n"
-                  "2020\t1\t2\t24\t1\t12\t202\t103\t-9999\t-9999\t-9999\n"
-                  "2020\t1\t3\t24\t1.5\t12\t202\t103\t-9999\t-9999\t-9999\n");
+    EXPECT_EQ(readFile(run.dir.file("points.txt")), header +
+                                                        "2020\t1\t1\t24\t0.5\t12\t202\t103\t-9999\t-9999\t-9999\n"
+                                                        "2020\t1\t2\t24\t1\t12\t202\t103\t-9999\t-9999\t-9999\n"
+                                                        "2020\t1\t3\t24\t1.5\t12\t202\t103\t-9999\t-9999\t-9999\n");
     EXPECT_TRUE(contains(run.console(), "write " + run.dir.file("points.txt") + "(216 of 2097152 buffer-bytes)\n"))
         << run.console();
-    EXPECT_EQ(countOf(run.console(), "point output: the run has no grid not_registered for entity N; its columns "
-                                     "hold -9999\n"),
+    EXPECT_EQ(countOf(run.console(),
+                      "point output: the run has no grid not_registered for entity N; its columns "
+                      "hold -9999\n"),
               1);
     // Rows written are not written again, also not when the part is deleted.
     output.reset();
@@ -193,7 +191,8 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
         {"X of 1e308", section(" entity { ID = t; Symbol = T; Xcoords = 1e308; Ycoords = 2050; }\n"), 1008,
          "Error in section [special_output]: x-coordinate 1e+308, defined as point 0 for entity t, is located outside "
          "the actual grid. The grid spans x from 1000 to 1400."},
-        {"fewer file blocks than numfiles", "[special_output]\n1\n60\nnumfiles = 2;\nfile { header = h; filename = a; }\n\n", 104,
+        {"fewer file blocks than numfiles",
+         "[special_output]\n1\n60\nnumfiles = 2;\nfile { header = h; filename = a; }\n\n", 104,
          "error in control file, [special_output]: the control file ends before block 2 of 2"},
         {"file block not closed", "[special_output]\n1\n60\nnumfiles = 1;\nfile {\n header = h;\n", 104,
          "error in control file, [special_output]: the control file ends inside block 1 of 1 (no closing \"}\")"},
@@ -225,8 +224,9 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
          "Error in section [special_output]: level 3 of point 0 for entity layers is not a level of grid layers "
          "(levels 1 to 2)"},
         {"file cannot be created", section(" entity { ID = t; Symbol = T; " + point + " }\n", "no/such/dir/f.txt"),
-         1007, "error opening file for special output of file\n" + run.dir.file("no/such/dir/f.txt") +
-                   "\n-> check file name, disk space or user rights"},
+         1007,
+         "error opening file for special output of file\n" + run.dir.file("no/such/dir/f.txt") +
+             "\n-> check file name, disk space or user rights"},
     };
     for (const Case& c : cases) {
         OutputRun fresh;
@@ -236,7 +236,8 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
         const int code = thrownCode([&] { SpecialOutputClass part(fresh.diag.stream(), fresh.settings); });
         EXPECT_EQ(code, c.code) << c.what << fresh.console();
         std::string text = c.text;
-        if (c.code == 1007 && contains(text, "no/such/dir")) text = korvo_test::replacedAll(text, run.dir.path(), fresh.dir.path());
+        if (c.code == 1007 && contains(text, "no/such/dir"))
+            text = korvo_test::replacedAll(text, run.dir.path(), fresh.dir.path());
         EXPECT_EQ(countOf(fresh.console(), text + "\n"), 1) << c.what << fresh.console();
         EXPECT_TRUE(contains(fresh.diag.file(), "<line level=\"0\"")) << c.what;
     }

@@ -2,9 +2,8 @@
 // computed here by hand (Manning's formula solved by bisection).
 #include "routing/channel_discharge_table.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -55,7 +54,8 @@ TEST(ChannelDischargeTable, LadderOfADeepChannel) {
         const double v = manningVelocity(Q, 5, 30, 0.05);
         EXPECT_NEAR(w.ladder.vm[k], v, 0.01) << k;
         EXPECT_NEAR(w.ladder.v[k], w.ladder.vm[k], 1e-12);
-        EXPECT_NEAR(w.ladder.dm[k], Q / w.ladder.vm[k] / 5, 0.05 * w.ladder.dm[k]) << k;  // depth of the last pass but one
+        EXPECT_NEAR(w.ladder.dm[k], Q / w.ladder.vm[k] / 5, 0.05 * w.ladder.dm[k])
+            << k;  // depth of the last pass but one
         EXPECT_EQ(w.ladder.df[k], 0.0);
         EXPECT_EQ(w.ladder.vf[k], 0.0);
         EXPECT_EQ(w.ladder.share[k], 0.0);
@@ -119,7 +119,8 @@ TEST(ChannelDischargeTable, FloodPlainSplit) {
         const double Qm = w.ladder.vm[k] * w.ladder.dm[k] * 5, Qf = w.ladder.vf[k] * w.ladder.df[k] * 40;
         EXPECT_NEAR((Qm + Qf) / w.ladder.Q[k], 1.0, 0.05) << k;
         EXPECT_NEAR(w.ladder.share[k], Qf / (Qm + Qf), 0.05) << k;
-        EXPECT_NEAR(w.ladder.v[k], (1 - w.ladder.share[k]) * w.ladder.vm[k] + w.ladder.share[k] * w.ladder.vf[k], 1e-12) << k;
+        EXPECT_NEAR(w.ladder.v[k], (1 - w.ladder.share[k]) * w.ladder.vm[k] + w.ladder.share[k] * w.ladder.vf[k], 1e-12)
+            << k;
     }
     EXPECT_GT(flooded, 0);
     EXPECT_EQ(w.ladder.share[1], 0.0);
@@ -147,12 +148,11 @@ TEST(ChannelDischargeTable, FindTableLevel) {
         int row;
     };
     const Case cases[] = {
-        {0.0, 1},    {-5.0, 1},   {0.5, 1},   {1.0, 1},     {5.0, 1},     {9.9, 1},
-        {10.5, 2},   {99.0, 2},   {100.5, 4},  // above q[K-1] = 100: the top row
+        {0.0, 1},    {-5.0, 1}, {0.5, 1},  {1.0, 1},   {5.0, 1},
+        {9.9, 1},    {10.5, 2}, {99.0, 2}, {100.5, 4},  // above q[K-1] = 100: the top row
         {1000.0, 4}, {1e6, 4},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(findTableLevel(w, 1.0, step, c.specific * 0.0036, 60.0), c.row) << c.specific;
+    for (const Case& c : cases) EXPECT_EQ(findTableLevel(w, 1.0, step, c.specific * 0.0036, 60.0), c.row) << c.specific;
     // A ladder without step: always row 1.
     EXPECT_EQ(findTableLevel(w, 1.0, 0.0, 50.0, 60.0), 1);
 }

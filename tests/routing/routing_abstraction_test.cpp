@@ -79,8 +79,9 @@ TEST(RoutingAbstraction, UnitWordConvertsDischarges) {
 // the run naming the file and the date.
 TEST(RoutingAbstraction, FromFileSeries) {
     RoutingFixture f({1});
-    korvo_test::writeFile(f.dir.file("q.txt"), "yy mm dd hh a b\n2019 12 31 23 9 9\n2020 1 1 0 9 0.1\n"
-                                               "2020 1 1 1 9 -9999\n2020 1 1 2 9 5\n2020 1 1 4 9 0.1\n");
+    korvo_test::writeFile(f.dir.file("q.txt"),
+                          "yy mm dd hh a b\n2019 12 31 23 9 9\n2020 1 1 0 9 0.1\n"
+                          "2020 1 1 1 9 -9999\n2020 1 1 2 9 5\n2020 1 1 4 9 0.1\n");
     ASSERT_EQ(f.start(RoutingHead().text() + "TG 1 (AE = 1, AT = 1)\nAL 1 (mode = from_file input_file = " +
                       f.dir.file("q.txt") + " column = 1 output = al1.txt)\n\n"),
               -1)
@@ -93,8 +94,7 @@ TEST(RoutingAbstraction, FromFileSeries) {
         EXPECT_NEAR(f.routing->flows().I(0, 1), 2.0 - taken[h], 1e-6) << h;
     }
     EXPECT_EQ(thrownCode([&] { f.routing->timeStep(StepDate{2020, 1, 1, 3}); }), exit_code::kFromFileGap);
-    EXPECT_EQ(countOf(f.console(), "q.txt (abstraction 1):\n     read: 2020.1.1, 4. h,\nshould be: 2020.1.1, 3. h."),
-              1)
+    EXPECT_EQ(countOf(f.console(), "q.txt (abstraction 1):\n     read: 2020.1.1, 4. h,\nshould be: 2020.1.1, 3. h."), 1)
         << f.console();
 }
 

@@ -6,16 +6,15 @@
 #define KORVO_TESTS_ROUTING_ROUTING_FIXTURE_H
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../framework/framework_test_support.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/hand_over_settings.h"
-#include "framework/output/statistic_file_record.h"
 #include "framework/hydrology/tracer_substance.h"
+#include "framework/output/statistic_file_record.h"
+#include "framework/run/hand_over_settings.h"
 #include "routing/routing_model.h"
 #include "support/subbasin_row.h"
 #include "support/test_files.h"
@@ -53,8 +52,7 @@ struct RoutingHead {
 class RoutingFixture {
 public:
     // codes: the subbasin code of each cell, west to east.
-    explicit RoutingFixture(std::vector<double> codes = {1, 2, 3, 4})
-        : row(codes), working_(dir.path()) {
+    explicit RoutingFixture(std::vector<double> codes = {1, 2, 3, 4}) : row(codes), working_(dir.path()) {
         row.handOver(settings);
         settings.DefaultOutputDirectory = dir.path() + "/";
         runoffRows_.assign(2, std::vector<double>(codes.size() + 2, 0.0));
@@ -67,9 +65,9 @@ public:
         writeFile(settings.internFileName, text);
         routing.reset();
         return thrownCode([&] {
-            routing = std::make_unique<RoutingModel>(diag.stream(), settings, records.data(),
-                                                            kStatisticFileRecordNumber,
-                                                            static_cast<int>(tracers.size()) - 1, tracers.data());
+            routing =
+                std::make_unique<RoutingModel>(diag.stream(), settings, records.data(), kStatisticFileRecordNumber,
+                                               static_cast<int>(tracers.size()) - 1, tracers.data());
         });
     }
     // build, then the wiring calls of a run; -1 on success.

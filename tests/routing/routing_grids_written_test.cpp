@@ -4,7 +4,6 @@
 // read registered: the grids that changed are exactly those the header
 // names for the case.
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 #include <string>
@@ -84,8 +83,8 @@ std::set<std::string> changed(const Snapshot& before, const Snapshot& after) {
 TEST(RoutingGridsWritten, RoutingChangesOnlyWhatItsHeaderSays) {
     struct Case {
         const char* what;
-        bool reservoir;          // lake 1 is a reservoir of the routing
-        bool ownPrecipitation;   // "PrecOnLakes" is registered by the routing
+        bool reservoir;         // lake 1 is a reservoir of the routing
+        bool ownPrecipitation;  // "PrecOnLakes" is registered by the routing
         std::set<std::string> atSetUp, inStep;
     };
     const Case cases[] = {

@@ -1,7 +1,6 @@
 // Inflows from dated table files and the water-level/discharge table files.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "routing_fixture.h"
 
@@ -48,7 +47,7 @@ TEST(RoutingInflow, TableErrors) {
         const char* what;
         std::string table;
         int column;
-        int code;       // of start (-1: started) or of the first step
+        int code;  // of start (-1: started) or of the first step
         std::string entry;
     };
     const Case cases[] = {
@@ -114,26 +113,53 @@ TEST(RoutingTables, ValuesThatCannotBeValid) {
     const std::string zl = "ZL 1 (mode = extern {file} 1 5) " + kChannel + "\n\n";
     const std::string al = "AL 1 (mode = from_file input_file = {file} column = 0 output = al1.txt)\n\n";
     const Case cases[] = {
-        {"nan in an inflow table", "yy mm dd hh q\n2020 1 1 0 1\n2020 1 1 1 1\n2020 1 1 2 nan\n", tg + zl, {}, 38,
+        {"nan in an inflow table",
+         "yy mm dd hh q\n2020 1 1 0 1\n2020 1 1 1 1\n2020 1 1 2 nan\n",
+         tg + zl,
+         {},
+         38,
          "FATAL: cannot read {file} for inflow 1: line 4: \"nan\" is no finite number (a row holds year, month, "
          "day, hour and 1 value)"},
-        {"negative inflow", "2020 1 1 0 1\n2020 1 1 1 -5\n2020 1 1 2 1\n", tg + zl, {}, 0,
+        {"negative inflow",
+         "2020 1 1 0 1\n2020 1 1 1 -5\n2020 1 1 2 1\n",
+         tg + zl,
+         {},
+         0,
          "WARNING: {file}, line 2: inflow 1 of -5 m3/s is below 0 (a discharge is 0 or more, -9999 missing); taken "
          "as 0"},
-        {"word in a from_file table", "2020 1 1 0 1\n2020 1 1 1 abc\n", tg + al, {}, 38,
+        {"word in a from_file table",
+         "2020 1 1 0 1\n2020 1 1 1 abc\n",
+         tg + al,
+         {},
+         38,
          "FATAL: cannot read {file} for abstraction 1: line 2: \"abc\" is no finite number"},
-        {"from_file column beyond the table", "2020 1 1 0 1 2\n", tg + "AL 1 (mode = from_file input_file = {file} "
-                                                                    "column = 2 output = al1.txt)\n\n",
-         {}, 38,
+        {"from_file column beyond the table",
+         "2020 1 1 0 1 2\n",
+         tg + "AL 1 (mode = from_file input_file = {file} "
+              "column = 2 output = al1.txt)\n\n",
+         {},
+         38,
          "FATAL: abstraction 1: column = 2 of {file} does not exist: the table has 2 value columns behind its date, "
          "numbered from 0 (0..1)"},
-        {"negative withdrawal", "2020 1 1 0 1\n2020 1 1 1 -0.5\n2020 1 1 2 1\n", tg + al, {}, 0,
+        {"negative withdrawal",
+         "2020 1 1 0 1\n2020 1 1 1 -0.5\n2020 1 1 2 1\n",
+         tg + al,
+         {},
+         0,
          "WARNING: {file}, line 2: abstraction 1 of -0.5 m3/s is below 0 (a discharge is 0 or more, -9999 missing); "
          "taken as 0"},
-        {"observed column beyond the file", "q\n2020 1 1 0 1\n", tg + "\n", {{2, 3}}, 203,
+        {"observed column beyond the file",
+         "q\n2020 1 1 0 1\n",
+         tg + "\n",
+         {{2, 3}},
+         203,
          "FATAL: [routing_model]: the column descriptor of subbasin 2 names column 3 of {file}, which has 1 value "
          "columns behind its date (columns from 1; 0: no comparison)"},
-        {"inf in the observed file", "q\n2020 1 1 0 1\n2020 1 1 1 inf\n", tg + "\n", {{2, 1}}, 203,
+        {"inf in the observed file",
+         "q\n2020 1 1 0 1\n2020 1 1 1 inf\n",
+         tg + "\n",
+         {{2, 1}},
+         203,
          "FATAL: error analysing or reading {file} at row 1 or before \n(e.g. due to wrong formatting or wrong "
          "number of columns or start date not found)\nline 3: \"inf\" is no finite number"},
     };

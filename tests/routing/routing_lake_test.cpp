@@ -1,9 +1,8 @@
 // Lakes in the routing: the precipitation on lake cells each step, and the
 // warm-up that lake grids read from files leave out.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "output/reservoir_lake_target.h"
 #include "routing_fixture.h"
@@ -65,10 +64,10 @@ struct LakeFixture {
     std::vector<std::vector<double*>> rows;
 
     void bind() {
-        std::vector<std::vector<double>>* grids[] = {&codes, &ponding, &maxPonding, &elevation,
-                                                    &evaporation, &rain, &qDown, &baseflow};
-        const char* names[] = {"lake_codes", "ponding_storage", "max_ponding_storage", "[elevation_model]",
-                               "real_transpiration0", "precipitation", "q_downext", "baseflow"};
+        std::vector<std::vector<double>>* grids[] = {&codes,       &ponding, &maxPonding, &elevation,
+                                                     &evaporation, &rain,    &qDown,      &baseflow};
+        const char* names[] = {"lake_codes",          "ponding_storage", "max_ponding_storage", "[elevation_model]",
+                               "real_transpiration0", "precipitation",   "q_downext",           "baseflow"};
         rows.clear();
         for (auto* g : grids) rows.push_back({(*g)[0].data(), (*g)[1].data()});
         for (int k = 0; k < 8; ++k) {
@@ -155,12 +154,21 @@ TEST(RoutingLakes, UnusableLakes) {
     } cases[] = {
         {"no cell", [](LakeFixture& l) { l.codes[1][1] = l.codes[1][2] = 7; }, 231,
          "lake 1: no cell of lake_codes holds its number"},
-        {"flat", [](LakeFixture& l) { l.maxPonding[1][1] = 0; l.maxPonding[1][2] = 0; l.elevation[1][2] = 500; }, 230,
-         "lake 1: its cells hold no water"},
+        {"flat",
+         [](LakeFixture& l) {
+             l.maxPonding[1][1] = 0;
+             l.maxPonding[1][2] = 0;
+             l.elevation[1][2] = 500;
+         },
+         230, "lake 1: its cells hold no water"},
         {"uneven", [](LakeFixture& l) { l.maxPonding[1][2] = 1000; }, 213,
          "Error in initialization for lake 1.All Cells for a lake must have the same Altitude value"},
-        {"outside its subbasin", [](LakeFixture& l) { l.codes[1][3] = 1; l.maxPonding[1][3] = -97000; }, 224,
-         " Lake 1 must be located completely within subbasin 1."},
+        {"outside its subbasin",
+         [](LakeFixture& l) {
+             l.codes[1][3] = 1;
+             l.maxPonding[1][3] = -97000;
+         },
+         224, " Lake 1 must be located completely within subbasin 1."},
     };
     for (const Case& c : cases) {
         LakeFixture l;

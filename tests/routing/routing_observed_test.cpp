@@ -1,9 +1,8 @@
 // Comparison of routed and observed discharge at 21 lags, the observed
 // column of the routed-discharge statistic, and channels preset from
 // observed discharge.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "framework/output/routed_discharge_statistic.h"
 #include "routing_fixture.h"
@@ -49,7 +48,8 @@ TEST(RoutingObserved, LaggedComparisonWithNashSutcliffeByHand) {
     ASSERT_EQ(f.start(head.text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
     int observedRecord = -1;
     for (int i = 0; i < kStatisticFileRecordNumber; ++i)
-        if (f.records[static_cast<std::size_t>(i)].title && *f.records[static_cast<std::size_t>(i)].title == "observed Runoff")
+        if (f.records[static_cast<std::size_t>(i)].title &&
+            *f.records[static_cast<std::size_t>(i)].title == "observed Runoff")
             observedRecord = i;
     ASSERT_GE(observedRecord, 0);
     const double simulated[] = {3, 4, 5, 7, 5, 2, 9, 9};
@@ -102,8 +102,9 @@ TEST(RoutingObserved, EveryRowOfTheFileIsCompared) {
     EXPECT_EQ(countOf(f.console(), "not found"), 0) << f.console();
     f.routing->timeStep(StepDate{2020, 1, 2, 0});
     EXPECT_EQ(lag0[6], 24.0);
-    EXPECT_EQ(countOf(f.console(), "observed runoff: actual date 2.1.2020 0h not found (end of discharge file at "
-                                   "1.1.2020, 23h)"),
+    EXPECT_EQ(countOf(f.console(),
+                      "observed runoff: actual date 2.1.2020 0h not found (end of discharge file at "
+                      "1.1.2020, 23h)"),
               1)
         << f.console();
 }

@@ -1,11 +1,10 @@
 // Reservoirs of a routing section: their release rules, one balance step
 // with every term, the channel of a hydraulic connection, the level-volume
 // table of a lake, and the water of a long run with abstractions.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +12,8 @@
 #include "framework/run/calendar.h"
 #include "routing/abstraction.h"
 #include "routing/level_volume_table.h"
-#include "routing/rule_table.h"
 #include "routing/reservoir.h"
+#include "routing/rule_table.h"
 #include "routing_fixture.h"
 
 using korvo_test::channelValues;
@@ -97,7 +96,7 @@ TEST(RoutingReservoir, LevelVolumeTable) {
     EXPECT_NEAR(t.levelToVolume(500.5), 50.0, 1e-9);
     EXPECT_NEAR(t.volumeToLevel(50.0), 500.5, 1e-9);
     EXPECT_NEAR(t.volumeToLevel(400.0 + 200.0 * 0.5), 503.0, 1e-9);  // above the top along the first segment
-    EXPECT_NEAR(t.volumeToLevel(-10.0), 499.9, 1e-9);                  // below the bottom along the last
+    EXPECT_NEAR(t.volumeToLevel(-10.0), 499.9, 1e-9);                // below the bottom along the last
 }
 
 // One step of a reservoir: 1000 m3, inflow 0.5 m3/s for an hour, a flat rule
@@ -152,7 +151,8 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
 // level, area and volume, nine balance terms in m3, mm and m3/s, and one
 // concentration per tracer (34 fields without tracers).
 TEST(RoutingReservoir, TableRowsAreAsWideAsTheirHeader) {
-    for (const std::vector<std::string>& tracers : {std::vector<std::string>{}, std::vector<std::string>{"Cl", "O18"}}) {
+    for (const std::vector<std::string>& tracers :
+         {std::vector<std::string>{}, std::vector<std::string>{"Cl", "O18"}}) {
         korvo_test::TempDir dir;
         Reservoir::Context c;
         c.outputDirectory = dir.path() + "/";
@@ -169,7 +169,8 @@ TEST(RoutingReservoir, TableRowsAreAsWideAsTheirHeader) {
         std::istringstream table(korvo_test::readFile(dir.file("sp1.txt")));
         std::vector<std::size_t> widths;
         for (std::string line; std::getline(table, line);)
-            if (line != "reservoir_1") widths.push_back(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
+            if (line != "reservoir_1")
+                widths.push_back(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
         ASSERT_EQ(widths.size(), 4u) << tracers.size();
         EXPECT_EQ(widths[0], 34u + tracers.size());
         for (std::size_t w : widths) EXPECT_EQ(w, widths[0]) << tracers.size() << " tracers";
@@ -200,8 +201,7 @@ std::string chainText(const std::string& reservoirRules) {
 // reservoir.
 TEST(RoutingReservoir, WaterOfALongRunWithAbstractions) {
     RoutingFixture f({1, 2});
-    ASSERT_EQ(f.start(chainText("3 1 200\n0 0 0\n20000 0.5 0.2\n100000 3 1\nTargetCap = 2 -1\n")), -1)
-        << f.console();
+    ASSERT_EQ(f.start(chainText("3 1 200\n0 0 0\n20000 0.5 0.2\n100000 3 1\nTargetCap = 2 -1\n")), -1) << f.console();
     RoutingModel& r = *f.routing;
     // [mm over the 2 km2 catchment]
     const double before = r.storedVolume();
@@ -250,7 +250,8 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
         int code;
         std::string entry;
     } cases[] = {
-        {"rule section missing", tg + sp, 34, "FATAL: section [abstraction_rule_reservoir_1] not found in control file"},
+        {"rule section missing", tg + sp, 34,
+         "FATAL: section [abstraction_rule_reservoir_1] not found in control file"},
         {"word on the head line", withRule + "2 next\n0 0\n1 1\n", 226,
          "FATAL: section [abstraction_rule_abstraction_1]: the head line holds \"next\", which is no number"},
         {"head line without number", withRule + "\n0 0\n", 226,
@@ -282,21 +283,26 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
          "FATAL: for reservoir 1: \"C0 =\" holds 3 numbers; it needs nine initial concentrations"},
         {"no V0", tg + "SP 1 (file = sp1.txt C0 = 0 0 0 0 0 0 0 0 0)\n\n", 35,
          "FATAL: for reservoir 1: no \"V0 =\" found!"},
-        {"dTmin longer than the step", tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 7200)\n\n",
-         228, "FATAL: reservoir 1: dTmin = 7200.000000 s is longer than the time step of 3600.000000 s"},
+        {"dTmin longer than the step", tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 7200)\n\n", 228,
+         "FATAL: reservoir 1: dTmin = 7200.000000 s is longer than the time step of 3600.000000 s"},
         // Counts that would overflow an int, or loop for hours, in every step.
         {"dTmin of a nanosecond", tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 1e-9)\n\n", 35,
          "FATAL: for reservoir 1: dTmin = 1e-09 s cuts the time step of 3600 s into more than 1000000 sub-steps"},
         {"running mean over 2^31 - 1 hours",
          tg + "SP 1 (file = sp1.txt V0 = 1 C0 = 0 0 0 0 0 0 0 0 0 UseRunningAvg = 2147483647)\n\n", 35,
          "FATAL: for reservoir 1: UseRunningAvg = 2147483647 h spans more than 1000000 time steps"},
-        {"channel length 0", tg + sp + connection +
-             "TargetReservoir = 2; ChannelWidth = 10; ChannelBottom = 400; ChannelLength = 0; RoughnessCoeff = 30;\n}\n",
-         29, "FATAL: reading HydraulicConnection parameters for SP 1: ChannelLength = \"0\" (a number above 0 is needed)"},
+        {"channel length 0",
+         tg + sp + connection +
+             "TargetReservoir = 2; ChannelWidth = 10; ChannelBottom = 400; ChannelLength = 0; RoughnessCoeff = "
+             "30;\n}\n",
+         29,
+         "FATAL: reading HydraulicConnection parameters for SP 1: ChannelLength = \"0\" (a number above 0 is needed)"},
         {"connection value missing", tg + sp + connection + "TargetReservoir = 2; ChannelWidth = 10;\n}\n", 29,
          "FATAL: reading HydraulicConnection parameters for SP 1: ChannelBottom is missing"},
-        {"connection value no number", tg + sp + connection +
-             "TargetReservoir = 2; ChannelWidth = wide; ChannelBottom = 1; ChannelLength = 5; RoughnessCoeff = 30;\n}\n",
+        {"connection value no number",
+         tg + sp + connection +
+             "TargetReservoir = 2; ChannelWidth = wide; ChannelBottom = 1; ChannelLength = 5; RoughnessCoeff = "
+             "30;\n}\n",
          29, "FATAL: reading HydraulicConnection parameters for SP 1: ChannelWidth = \"wide\""},
         {"connection block not closed", tg + sp + connection + "TargetReservoir = 2;\n", 29,
          "the control file ends before the \"}\" of the block"},
@@ -308,8 +314,10 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
         {"input table missing",
          tg + "AL 1 (mode = from_file input_file = /nonexistent/q.txt column = 0 output = al.txt)\n\n", 37,
          "FATAL: error opening /nonexistent/q.txt for abstraction 1"},
-        {"target no reservoir", tg + sp2 + sp + rule2 + connection +
-             "TargetReservoir = 9; ChannelWidth = 10; ChannelBottom = 400; ChannelLength = 5; RoughnessCoeff = 30;\n}\n",
+        {"target no reservoir",
+         tg + sp2 + sp + rule2 + connection +
+             "TargetReservoir = 9; ChannelWidth = 10; ChannelBottom = 400; ChannelLength = 5; RoughnessCoeff = "
+             "30;\n}\n",
          229, "FATAL: reservoir 1: TargetReservoir 9 is no reservoir of the routing"},
     };
     for (const Case& c : cases) {

@@ -53,8 +53,7 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          "[steps]"},
         {"R-square offset nan", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n0\nnan\n", 17,
          "[routing_model] line 7 (R-square offset) holds \"nan\" where a number belongs"},
-        {"unknown subbasin code", head() + "TG 9 (AE = 1, AT = 1)\n\n", 41,
-         "FATAL: there is no subbasin with code 9"},
+        {"unknown subbasin code", head() + "TG 9 (AE = 1, AT = 1)\n\n", 41, "FATAL: there is no subbasin with code 9"},
         {"unknown tributary", head() + "TG 3 (AE = 1, AT = 1)\nOL 8 " + kChannel + "\n\n", 41,
          "FATAL: there cant be a tributary with code 8 for no subbasin (according to zones)"},
         {"tributary equal to its section", head() + "TG 3 (AE = 1, AT = 1)\nOL 3 " + kChannel + "\n\n", 41,
@@ -62,15 +61,17 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
         {"tributary of two channels",
          head() + "TG 3 (AE = 1, AT = 1)\nOL 1 " + kChannel + "\nTG 2 (AE = 1, AT = 1)\nOL 1 " + kChannel + "\n\n", 41,
          "routing description 2 (TG 2): subbasin 1 is already the tributary of another channel"},
-        {"loop", head() + "TG 3 (AE = 1, AT = 1)\nOL 2 " + kChannel + "\nTG 2 (AE = 1, AT = 1)\nOL 3 " + kChannel + "\n\n",
-         41, "the routing descriptions form a loop"},
+        {"loop",
+         head() + "TG 3 (AE = 1, AT = 1)\nOL 2 " + kChannel + "\nTG 2 (AE = 1, AT = 1)\nOL 3 " + kChannel + "\n\n", 41,
+         "the routing descriptions form a loop"},
         {"more than 9 further codes", head() + "TG 3 (AE = 1, AT = 1)\n" + amps + "\n\n", 41,
          "routing description 1 (TG 3): SUMTRIB 1 joins more than 10 subbasins"},
         {"area divisor 0", head() + "TG 3 (AE = 1, AT = 0)\n\n", 41, "the area divisor must be above 0"},
         {"unknown inflow mode", head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = pumped 2) " + kChannel + "\n\n", 42,
          "the modus \"pumped\" is not supported for inflow 1"},
-        {"inflow number above the total", head() + "TG 3 (AE = 1, AT = 1)\nZL 2 (mode = constant 2) " + kChannel + "\n\n",
-         42, "FATAL: there is/are only 1 inflow(s) for the entire basin"},
+        {"inflow number above the total",
+         head() + "TG 3 (AE = 1, AT = 1)\nZL 2 (mode = constant 2) " + kChannel + "\n\n", 42,
+         "FATAL: there is/are only 1 inflow(s) for the entire basin"},
         {"long inflow file name",
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = extern " + std::string(300, 'f') + " 1 5) " + kChannel + "\n\n",
          42, "the file name of inflow 1 is longer than 299 characters"},
@@ -90,7 +91,8 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = intern) " + kChannel + "\n\n", 302,
          "Internal Inflow ZL 1 has no conenction to an internal abstraction."},
         {"intern inflow fed from its own subbasin",
-         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = intern) " + kChannel + "\nAL 1 (mode = intern 0 1 1 mm)\n\n", 301,
+         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = intern) " + kChannel + "\nAL 1 (mode = intern 0 1 1 mm)\n\n",
+         301,
          "Abstraction AL 1 from routing description 1 and inflow ZL 1 are both defined for the same "
          "routing-subbasin TG 3."},
         {"intern inflow fed by two abstractions",
@@ -102,12 +104,12 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant 2) " + kChannel +
              "\nTG 2 (AE = 1, AT = 1)\nAL 1 (mode = intern 0 1 1 mm)\n\n",
          303, "in routing description 2 for TG 2:\nInternal abstraction AL 1 is not connected to any internal inflow."},
-        {"negative constant inflow",
-         head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant -2) " + kChannel + "\n\n", 42,
-         "key ZL mode = constant of ZL 1: -2 is outside the accepted range 0..1e+18 [m3/s]"},
+        {"negative constant inflow", head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = constant -2) " + kChannel + "\n\n",
+         42, "key ZL mode = constant of ZL 1: -2 is outside the accepted range 0..1e+18 [m3/s]"},
         {"abstraction fraction above 1", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1.5 1 mm)\n\n",
-         17, "FATAL: error in control file, [routing_model] abstraction 1 key AL fraction: 1.5 is outside the accepted "
-             "range 0..1 [1/1]"},
+         17,
+         "FATAL: error in control file, [routing_model] abstraction 1 key AL fraction: 1.5 is outside the accepted "
+         "range 0..1 [1/1]"},
         {"negative abstraction maximum", head() + "TG 3 (AE = 1, AT = 1)\nAL 1 (mode = extern al.txt 0 1 -1 mm)\n\n",
          17, "key AL maximum: -1 is outside the accepted range 0..1e+18"},
         {"extern inflow table missing",
@@ -133,8 +135,8 @@ TEST(RoutingSectionErrors, TheEndOfTheFileEndsTheDescriptions) {
     for (const std::string& last : {"OL 1 " + kChannel, std::string("AL 1 (mode = extern al1.txt 0 1 1 mm)")})
         for (const char* end : {"", "\n", "\r\n"}) {
             RoutingFixture f({1, 2, 3});
-            const std::string text = last[0] == 'O' ? head() + "TG 3 (AE = 1, AT = 1)\n" + last + end
-                                                    : twoSections + last + end;
+            const std::string text =
+                last[0] == 'O' ? head() + "TG 3 (AE = 1, AT = 1)\n" + last + end : twoSections + last + end;
             SCOPED_TRACE(text);
             ASSERT_EQ(f.start(text), -1) << f.console();
             EXPECT_EQ(f.routing->sectionCount(), last[0] == 'O' ? 1 : 2);
@@ -163,9 +165,14 @@ TEST(RoutingDescription, KeywordsAreWholeWords) {
         int count;
     };
     const Case cases[] = {
-        {"ZL 1 (mode = extern SOLOTHURN.txt 1 5)", "OL", 0}, {"OL 3 (kh = 1)", "OL", 1},
-        {"SPEED 3", "SP", 0},  {"OL3 and OL 4", "OL", 2}, {"my_TG 4", "TG", 0},
-        {"SUMTRIB 1 & 2 & 3", "&", 2}, {"SUMTRIB 1", "TG", 0}, {"data/ZL.txt", "ZL", 0},
+        {"ZL 1 (mode = extern SOLOTHURN.txt 1 5)", "OL", 0},
+        {"OL 3 (kh = 1)", "OL", 1},
+        {"SPEED 3", "SP", 0},
+        {"OL3 and OL 4", "OL", 2},
+        {"my_TG 4", "TG", 0},
+        {"SUMTRIB 1 & 2 & 3", "&", 2},
+        {"SUMTRIB 1", "TG", 0},
+        {"data/ZL.txt", "ZL", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(countOccurrences(c.text, c.keyword), c.count) << c.text;
     EXPECT_FALSE(isDescriptionLine("[next_section] SOLOTHURN"));
@@ -201,8 +208,10 @@ TEST(RoutingDescription, ElementsOfABlock) {
 // number does not hide the keyword of the next line.
 TEST(RoutingDescription, LinesEndingInANumber) {
     RoutingFixture f({1, 2, 3});
-    ASSERT_EQ(f.start(head() + "TG 3 (AE = 3, AT = 1\nOL 1 (kh = 1, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, "
-                               "Mv = 30, I = 0.01, L = 1000, AE = 1\nOL 2 " + kChannel + "\n\n"),
+    ASSERT_EQ(f.start(head() +
+                      "TG 3 (AE = 3, AT = 1\nOL 1 (kh = 1, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, "
+                      "Mv = 30, I = 0.01, L = 1000, AE = 1\nOL 2 " +
+                      kChannel + "\n\n"),
               -1)
         << f.console();
     EXPECT_EQ(f.routing->section(1).channelCount(), 2);

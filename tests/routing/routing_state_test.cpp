@@ -1,9 +1,8 @@
 // The routing section of the warm-start file: a run split in two continues
 // exactly like the run in one piece; a file that does not fit the routing
 // descriptions ends the run with 71.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "routing_fixture.h"
 
@@ -79,10 +78,11 @@ std::string expectSplitRunContinuesExactly(const std::string& routing, int first
 
 TEST(RoutingState, SplitRunContinuesExactly) {
     const std::string file = expectSplitRunContinuesExactly(text(), 150, 150);
-    EXPECT_EQ(file.rfind("[routing_model]\n2 (routing subbasin with tributaries 1\n0 1 (tracer/flow index and tributary "
-                         "subbasin)\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        file.rfind("[routing_model]\n2 (routing subbasin with tributaries 1\n0 1 (tracer/flow index and tributary "
+                   "subbasin)\n",
+                   0),
+        0u)
         << file.substr(0, 300);
     EXPECT_NE(file.find("(wqtab[local tributary 1].Qaus[subchannel 1][1..3])\n"), std::string::npos);
     EXPECT_NE(file.find("0 6 (tracer/flow index and external inflow)\n"), std::string::npos);
@@ -142,7 +142,8 @@ TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
     const Case cases[] = {
         {"other sub-intervals", text("1 10000 20 2"), "has the channel table, the number of sub-intervals"},
         {"another channel table", text("1 10000 20 3", 60000), "has the channel table, the number of sub-intervals"},
-        {"another subbasin", RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n", "error reading subbasin code in file "},
+        {"another subbasin", RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n",
+         "error reading subbasin code in file "},
     };
     for (const Case& c : cases) {
         RoutingFixture b({1, 2, 3, 4, 5});

@@ -1,9 +1,8 @@
 // The routing step against hand-computed values: a single linear storage, a
 // pure delay, the area weights of a section, and the water balance of a long
 // run.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "routing/channel_discharge_table.h"
 #include "routing_fixture.h"
@@ -92,8 +91,9 @@ TEST(RoutingStep, AreaWeightsOfOlAndSumtribChannels) {
         EXPECT_NEAR(s5.weight(2), 8.0 / 11.0, 1e-12);
         EXPECT_NEAR(s4.tgArea(), 6.0, 1e-9);  // adjusted to the zone grid
         EXPECT_NEAR(s5.tgArea(), 11.0, 1e-12);
-        EXPECT_EQ(korvo_test::countOf(f.console(), "Basin 4: area in contr.file: 5 <-> zone-grid 6 (adjusted to the latter)"),
-                  1)
+        EXPECT_EQ(
+            korvo_test::countOf(f.console(), "Basin 4: area in contr.file: 5 <-> zone-grid 6 (adjusted to the latter)"),
+            1)
             << f.console();
         EXPECT_EQ(korvo_test::countOf(f.console(), "Basin 5: area"), 0);
     }
@@ -107,8 +107,8 @@ TEST(RoutingStep, WaterIsConservedOverALongRun) {
     const std::string ch = channelValues(2, 5, 4, 20, 0.3, 30, 15, 0.01, 30000, 1);
     RoutingHead head;
     head.ladder = "1 10000 20 3";
-    const std::string text = head.text() + "TG 2 (AE = 2, AT = 1)\nOL 1 " + ch + "\nTG 4 (AE = 5, AT = 2)\nOL 2 " +
-                             ch + "\nSUMTRIB 3 & 5 " + ch + "\nZL 1 (mode = constant 0.5) " +
+    const std::string text = head.text() + "TG 2 (AE = 2, AT = 1)\nOL 1 " + ch + "\nTG 4 (AE = 5, AT = 2)\nOL 2 " + ch +
+                             "\nSUMTRIB 3 & 5 " + ch + "\nZL 1 (mode = constant 0.5) " +
                              channelValues(1, 3, 4, 20, 0.3, 30, 15, 0.01, 20000, 3) + "\n\n";
     ASSERT_EQ(f.start(text), -1) << f.console();
     RoutingModel& r = *f.routing;

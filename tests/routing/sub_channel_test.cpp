@@ -3,13 +3,12 @@
 // falling discharge, so that the delay both grows (the gap is lent from the
 // sub-channel) and shortens (overwritten water is kept). Every step the
 // input equals the outflow plus the change of what the sub-channels hold.
-#include <gtest/gtest.h>
+#include "routing/sub_channel.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
-
-#include "routing/sub_channel.h"
 
 namespace {
 
@@ -73,9 +72,7 @@ struct Channel {
             sum += subChannelStorage(table, rows[0], s, records.mainFactor, records.floodFactor, nSub);
         return sum;
     }
-    double waterOfFlow() const {
-        return std::accumulate(flow.begin() + 1, flow.begin() + nSub + 1, 0.0);
-    }
+    double waterOfFlow() const { return std::accumulate(flow.begin() + 1, flow.begin() + nSub + 1, 0.0); }
 };
 
 }  // namespace

@@ -2,13 +2,13 @@
 // dynamic glaciers initial firn, firn melt, the
 // yearly firn shift, surplus snow moving onto the glacier part and the step
 // that ends the evaluation day.
-#include <gtest/gtest.h>
+#include "snow/dynamic_glacier_cell.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "framework/run/calendar.h"
-#include "snow/dynamic_glacier_cell.h"
 
 // Degree days or radiation; only the ice under debris takes the factor D.
 TEST(DynamicGlacierCell, GlacierMeltByDegreeDaysOrWithRadiation) {
@@ -18,9 +18,9 @@ TEST(DynamicGlacierCell, GlacierMeltByDegreeDaysOrWithRadiation) {
         double melt;  // [mm/step] at DDF 6 and MF 2 [mm/(K day)], I 100, A 0.005, 3 K, 24 steps a day
     };
     const Case cases[] = {
-        {true, 1.0, 0.75},         // 6 x 3 / 24
-        {true, 0.5, 0.375},        // debris halves the ice melt
-        {false, 1.0, 1.75},        // (2 / 24 + 100 x 0.005) x 3
+        {true, 1.0, 0.75},   // 6 x 3 / 24
+        {true, 0.5, 0.375},  // debris halves the ice melt
+        {false, 1.0, 1.75},  // (2 / 24 + 100 x 0.005) x 3
         {false, 0.5, 0.875},
     };
     for (const Case& c : cases)
@@ -55,7 +55,8 @@ TEST(DynamicGlacierCell, FirnMeltTakesTheLayersAndOnlyTheRestIsIceMelt) {
         EXPECT_DOUBLE_EQ(meltFirnLayers(layers, 3, c.F, -9999.0, ice), c.taken);
         EXPECT_DOUBLE_EQ(ice, c.ice);
         EXPECT_DOUBLE_EQ(c.taken + c.ice, c.F);
-        for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(layers[i], c.after[static_cast<std::size_t>(i)]) << c.F << " " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(layers[i], c.after[static_cast<std::size_t>(i)]) << c.F << " " << i;
     }
 }
 
@@ -177,9 +178,10 @@ TEST(DynamicGlacierCell, AModelYearWithoutEvaluationIsReported) {
         EXPECT_EQ(evaluations, c.evaluations) << c.evalDay << "." << c.evalMonth;
         EXPECT_EQ(warnings, c.warnings) << c.evalDay << "." << c.evalMonth;
         if (c.evalDay == 29) {
-            EXPECT_EQ(first, "WARNING: dynamic glaciers: no step from 1.3.2021 0 h to 2.3.2022 0 h (time of meteo "
-                             "data) ended the evaluation day 29.2. (GMBEvalDay, GMBEvalMonth): the glacier mass "
-                             "balance was not evaluated in this model year");
+            EXPECT_EQ(first,
+                      "WARNING: dynamic glaciers: no step from 1.3.2021 0 h to 2.3.2022 0 h (time of meteo "
+                      "data) ended the evaluation day 29.2. (GMBEvalDay, GMBEvalMonth): the glacier mass "
+                      "balance was not evaluated in this model year");
         }
     }
 }

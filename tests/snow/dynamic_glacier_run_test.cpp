@@ -5,11 +5,10 @@
 // the glacier area follows the mass balance at each yearly evaluation; a
 // run split in two continues the whole run exactly from the written state;
 // the glacier state read from files.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
 
@@ -31,9 +30,8 @@ public:
     // The glacier method with the snow method (its melt of the snow on the
     // glacier for glacier method 13); `adjust` changes the sections and the
     // settings before the start.
-    explicit DynamicGlacierRun(
-        int method, int snowMethod = 1,
-        const std::function<void(SnowRun&, SnowSection&, GlacierSection&)>& adjust = nullptr) {
+    explicit DynamicGlacierRun(int method, int snowMethod = 1,
+                               const std::function<void(SnowRun&, SnowSection&, GlacierSection&)>& adjust = nullptr) {
         m.settings.cellsize = 1000.0;
         const double fraction[3] = {1.0, 0.5, 0.0};
         const double codes[3] = {1.0, 1.0, 0.0};  // 0: no glacier
@@ -279,10 +277,10 @@ TEST(DynamicGlacierRun, ARunSplitInTwoContinuesTheWholeRunExactly) {
     // Snow: days, age, solid, liquid, total, the temperatures of the energy
     // balance; glacier: firn, mass balances, snow on the glacier and its
     // temperatures.
-    const int stateLines[][2] = {{24, 0}, {27, 0}, {37, 0}, {39, 0}, {42, 0}, {45, 0}, {48, 0},
-                                 {29, 1}, {32, 1}, {34, 1}, {40, 1}, {42, 1}, {44, 1}, {48, 1}, {50, 1}};
-    const std::vector<std::string> stateFiles = {"days.asc",      "age.asc",        "solid.asc",     "liquid.asc",
-                                                 "total.asc",     "firnstack.asc",  "gmb.asc",       "gmbold.asc",
+    const int stateLines[][2] = {{24, 0}, {27, 0}, {37, 0}, {39, 0}, {42, 0}, {45, 0}, {48, 0}, {29, 1},
+                                 {32, 1}, {34, 1}, {40, 1}, {42, 1}, {44, 1}, {48, 1}, {50, 1}};
+    const std::vector<std::string> stateFiles = {"days.asc",      "age.asc",        "solid.asc",    "liquid.asc",
+                                                 "total.asc",     "firnstack.asc",  "gmb.asc",      "gmbold.asc",
                                                  "solidglac.asc", "liquidglac.asc", "totalglac.asc"};
     const std::vector<std::string> energyFiles = {"snowtemp.asc", "surftemp.asc", "surftempglac.asc",
                                                   "snowtempglac.asc"};
@@ -412,11 +410,9 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
             EXPECT_EQ(read[i], layers[c - 1][i] == nd && c <= 2 ? 0.0 : layers[c - 1][i]) << c << i;
     }
     const std::vector<std::pair<const char*, std::vector<double>>> expected = {
-        {"GlacierMassBalance", {5.0, 7.0, 12.0, nd}},
-        {"OldGlacierMassBalance", {4.0, 6.0, 12.0, nd}},
+        {"GlacierMassBalance", {5.0, 7.0, 12.0, nd}},         {"OldGlacierMassBalance", {4.0, 6.0, 12.0, nd}},
         {"SolidSnowStorage_onGlacier", {30.0, 30.0, nd, nd}},  // the hole filled from its neighbour
-        {"LiquidSnowStorage_onGlacier", {3.0, 2.0, nd, nd}},
-        {"TotalSnowStorage_onGlacier", {33.0, 2.0, nd, nd}},
+        {"LiquidSnowStorage_onGlacier", {3.0, 2.0, nd, nd}},  {"TotalSnowStorage_onGlacier", {33.0, 2.0, nd, nd}},
     };
     for (const auto& [grid, values] : expected)
         for (int c = 1; c <= 4; ++c) EXPECT_EQ(m.value(grid, c), values[static_cast<std::size_t>(c - 1)]) << grid << c;

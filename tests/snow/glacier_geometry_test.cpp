@@ -3,16 +3,16 @@
 // into a free neighbour cell, one shrinking out of its lowest cells with the
 // mass balance of the lost area going to the rest, new glacier cells joining
 // a neighbour or starting a glacier, and a glacier in two subbasins.
-#include <gtest/gtest.h>
+#include "snow/glacier_geometry.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/framework_test_support.h"
 #include "framework/grids/grid_memory.h"
-#include "snow/glacier_geometry.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ constexpr double kNodata = -9999.0;
 class OneRow {
 public:
     explicit OneRow(int columns, double cellSize = 100.0) : columns_(columns) {
-        for (const char* name : {"subbasin", "elevation", "fraction", "code", "fractionOld", "codeOld", "gmb", "oldGmb",
-                                 "firn"})
+        for (const char* name :
+             {"subbasin", "elevation", "fraction", "code", "fractionOld", "codeOld", "gmb", "oldGmb", "firn"})
             set(name, std::vector<double>(static_cast<std::size_t>(columns), 0.0));
         settings.nrows = 1;
         settings.ncols = columns;
@@ -213,9 +213,9 @@ public:
         settings.ncols = kColumns;
         settings.nodata = kNodata;
         settings.cellSize = 1000.0;
-        for (Grid* grid : {&settings.subbasin, &settings.elevation, &settings.fraction, &settings.code,
-                           &settings.fractionOld, &settings.codeOld, &settings.massBalance, &settings.oldMassBalance,
-                           &settings.firn})
+        for (Grid* grid :
+             {&settings.subbasin, &settings.elevation, &settings.fraction, &settings.code, &settings.fractionOld,
+              &settings.codeOld, &settings.massBalance, &settings.oldMassBalance, &settings.firn})
             *grid = memory_.spanMatrix(ranges_, kRows, kColumns);
         forEachHeldCell(settings.subbasin, 1, kRows, kColumns, [&](int r, int c) {
             settings.subbasin[r][c] = 1.0;

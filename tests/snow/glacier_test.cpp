@@ -1,10 +1,9 @@
 // One glacier: volume-area scaling over a loss and a gain of mass, the bands
 // that take the change of area and the spread of that change over them.
-#include <gtest/gtest.h>
+#include "snow/glacier.h"
 
 #include <cmath>
-
-#include "snow/glacier.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -64,12 +63,12 @@ TEST(Glacier, CellsGoToTheBandOfTheirElevation) {
         int band;
     };
     double f = 0.5, code = 1.0;
-    for (const Case& c : {Case{900, 0}, Case{1000, 0}, Case{1099, 0}, Case{1150, 1}, Case{1250, 2}, Case{1300, 2},
-                          Case{1400, 2}}) {
+    for (const Case& c :
+         {Case{900, 0}, Case{1000, 0}, Case{1099, 0}, Case{1150, 1}, Case{1250, 2}, Case{1300, 2}, Case{1400, 2}}) {
         g.resetBands();
         g.addChangeableCell(&f, &code, c.z);
-        for (int b = 0; b < 3; ++b) EXPECT_EQ(g.bands[static_cast<std::size_t>(b)].cellCount, b == c.band ? 1 : 0)
-                << c.z;
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(g.bands[static_cast<std::size_t>(b)].cellCount, b == c.band ? 1 : 0) << c.z;
         EXPECT_EQ(g.changeableCount, 1);
     }
 }
@@ -77,7 +76,7 @@ TEST(Glacier, CellsGoToTheBandOfTheirElevation) {
 TEST(Glacier, ChangeOfAreaIsSpreadWithMoreOnTheLowBands) {
     struct Case {
         int extraWeight;
-        double start;         // fraction of every cell
+        double start;  // fraction of every cell
         double cellsToChange;
         std::vector<double> expected;  // band 0, 1, 2
     };

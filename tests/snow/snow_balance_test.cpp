@@ -1,9 +1,8 @@
 // Water balance of the snow model over many steps of changing weather, to
 // 1e-9 relative: for every method family on glacier-free cells, on static
 // glacier cells, and for a glacier subbasin with its outflow storages.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -74,8 +73,8 @@ TEST(SnowBalance, EveryMethodFamilyOnGlacierFreeCells) {
     struct Case {
         int method, stepMinutes;
     };
-    for (const Case& c : {Case{1, 60}, Case{2, 60}, Case{3, 60}, Case{4, 60}, Case{5, 60}, Case{10, 60},
-                          Case{11, 60}, Case{13, 60}, Case{1, 1440}, Case{5, 1440}, Case{10, 1440}}) {
+    for (const Case& c : {Case{1, 60}, Case{2, 60}, Case{3, 60}, Case{4, 60}, Case{5, 60}, Case{10, 60}, Case{11, 60},
+                          Case{13, 60}, Case{1, 1440}, Case{5, 1440}, Case{10, 1440}}) {
         SnowRun m;
         m.add("deposition_index", 0.3);
         SnowSection section = SnowSection().method(c.method);
@@ -158,7 +157,8 @@ TEST(SnowBalance, GlacierSubbasinClosesWithItsOutflowStorages) {
         m.step(i % 24 + 1, 1 + i / 24 % 28, 6);
         for (int c = 1; c <= 4; ++c)
             input += (m.value("melt_from_ice", c) + m.value("melt_from_firn", c) +
-                      s.glacierSnowMelt()[static_cast<std::size_t>(c - 1)]) / 4.0;
+                      s.glacierSnowMelt()[static_cast<std::size_t>(c - 1)]) /
+                     4.0;
         out += m.runoff()[0][1];
     }
     ASSERT_GT(input, 10.0);

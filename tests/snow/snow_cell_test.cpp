@@ -1,12 +1,12 @@
 // The cell kernel of the snow cover: partition, melt of each method family,
 // the energy balance with its fluxes, refreezing and the water balance of
 // every call.
-#include <gtest/gtest.h>
+#include "snow/snow_cell.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "snow/elevation_order.h"
-#include "snow/snow_cell.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Set-up of the snow model: the sections "[snow_model]", "[ice_firn]" and
 // "[permafrost]", the grids it binds and registers and the refused inputs.
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 #include "snow/snow_test_support.h"
@@ -100,7 +99,7 @@ TEST(SnowSection, BadSectionsEndTheSetUpWithTheirCode) {
 
 TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
     struct Case {
-        std::string section;  // "[ice_firn]", or with its "[snow_model]" in front
+        std::string section;           // "[ice_firn]", or with its "[snow_model]" in front
         std::vector<double> fraction;  // "GlacierizedCells"
         std::vector<double> codes;     // "GlacierCodes"; empty: no such grid
         int code;
@@ -113,39 +112,80 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
         {GlacierSection().dynamic(13).text(), {0.5, 0, 0}, {1, -9999, -9999}, 0, ""},
         // Read code 1 reads the glacier state, starting with the firn stack.
         {line(24, "1"), {0.5, 0, 0}, {1, -9999, -9999}, 21, "error opening "},
-        {good, {0.5, 0, 0.2}, {1, -9999, -9999}, 80,
+        {good,
+         {0.5, 0, 0.2},
+         {1, -9999, -9999},
+         80,
          "GlacierCodes (must be an integer ID for each separate glacier) at row 1 and col 3"},
-        {good, {0, 0, 0}, {1, -9999, -9999}, 80,
+        {good,
+         {0, 0, 0},
+         {1, -9999, -9999},
+         80,
          "There are no glacierized cells in GlacierizedCells-grid (all nodata or equal to 0)!"},
-        {good, {0.5, 0, 0}, {-1, 0, 0}, 80,
-         "The GlacierCodes grid (GlacierCodes.asc)contains nodata values only. "},
-        {good, {1.5, 0, 0}, {1, -9999, -9999}, 80,
+        {good, {0.5, 0, 0}, {-1, 0, 0}, 80, "The GlacierCodes grid (GlacierCodes.asc)contains nodata values only. "},
+        {good,
+         {1.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "the GlacierizedCells grid holds 1.5 at row 1 and col 1 (a glacierized fraction of the cell: 0..1, or -9999)"},
-        {good, {0.5, 0, 0}, {2.5, -9999, -9999}, 80,
+        {good,
+         {0.5, 0, 0},
+         {2.5, -9999, -9999},
+         80,
          "the GlacierCodes grid (GlacierCodes.asc) holds 2.5 at row 1 and col 1 (a glacier code is a whole number"},
         {good, {0.5, 0, 0}, {}, 33, ""},
-        {line(24, "x"), {0.5, 0, 0}, {1, -9999, -9999}, 17,
+        {line(24, "x"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         17,
          "error in control file, read grid parameter for glacier model "},
         {line(25, "x"), {0.5, 0, 0}, {1, -9999, -9999}, 80, "Could not read the three parameters firn_levels (int),"},
-        {line(26, "30 x"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(26, "30 x"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "Could not read the two parameters GMBEvalDay (int 1...31)"},
-        {line(27, "28.5 1.36 x"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(27, "28.5 1.36 x"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "Could not read the four parameters VAscaling, VAexponent, numElevBands and extraWeightFactorBand0"},
         // Values of the lines of several values outside their ranges.
-        {line(25, "0 2000 50"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(25, "0 2000 50"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "[ice_firn] line 25 (firn_levels): 0 is outside the accepted range 1..1e+18"},
-        {line(25, "3 2000 -50"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(25, "3 2000 -50"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "[ice_firn] line 25 (deltafirnper100m): -50 is outside the accepted range 0..1e+18 [mm per 100 m]"},
-        {line(26, "32 9"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(26, "32 9"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "[ice_firn] line 26 (GMBEvalDay): 32 is outside the accepted range 1..31"},
-        {line(26, "30 13"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(26, "30 13"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "[ice_firn] line 26 (GMBEvalMonth): 13 is outside the accepted range 1..12"},
-        {line(27, "28.5 0 3 1"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(27, "28.5 0 3 1"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "[ice_firn] line 27 (VAexponent): 0 is outside the accepted range above 0, at most 1e+18"},
-        {line(53, "1000 1.25"), {0.5, 0, 0}, {1, -9999, -9999}, 80,
+        {line(53, "1000 1.25"),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         80,
          "[ice_firn] line 53 (relSizeNewGlacier): 1.25 is outside the accepted range above 0, at most 1 [1/1]"},
         {line(37, "none"), {0.5, 0, 0}, {1, -9999, -9999}, 17, "error in control file, global debris scaling factor"},
-        {line(53, ""), {0.5, 0, 0}, {1, -9999, -9999}, 0,
+        {line(53, ""),
+         {0.5, 0, 0},
+         {1, -9999, -9999},
+         0,
          "Could not read the two optional parameters maxSnowPackToCreateGlacier (double),"},
     };
     for (const Case& c : cases) {
@@ -229,8 +269,8 @@ TEST(SnowSection, BoundStateGridsAndTheInputsOfEachMethod) {
 TEST(SnowSection, GridListTakesTheInputsOfTheRunOrder) {
     struct Case {
         bool interceptionFirst;
-        bool throughfall;      // "throughfall0" registered
-        bool canopy;           // "Snow_canopy_temperature" registered
+        bool throughfall;  // "throughfall0" registered
+        bool canopy;       // "Snow_canopy_temperature" registered
         const char* precipitation;
         const char* temperature;
     };
@@ -329,7 +369,8 @@ TEST(SnowSection, WarmStartTakesUnknownSnowTemperaturesAsTheRunLeftThem) {
     warm.directory.write("liquid.asc", header + "0 0 2\n");
     warm.directory.write("total.asc", header + "5 40 2\n");
     for (const char* name : {"days.asc", "age.asc"}) warm.directory.write(name, header + "1 1 1\n");
-    for (const char* name : {"snowtemp.asc", "surftemp.asc"}) warm.directory.write(name, header + "-9999 -9999 -9999\n");
+    for (const char* name : {"snowtemp.asc", "surftemp.asc"})
+        warm.directory.write(name, header + "-9999 -9999 -9999\n");
     SnowSection section = SnowSection().method(5);
     ASSERT_EQ(continued.start(section.text()), 0) << continued.console();
     section.set(43, "1   readgrid");

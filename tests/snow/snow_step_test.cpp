@@ -2,9 +2,8 @@
 // a daily step in a night and a day part, deposition into the precipitation
 // input, seasonal factors, slides, glacier
 // melt with the outflow storages of a glacier subbasin and permafrost.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "snow/snow_test_support.h"
 
@@ -84,8 +83,8 @@ TEST(SnowStep, SeasonalRadiationMeltFactorOverTheYear) {
     };
     const Case cases[] = {{1, 1, 1}, {31, 1, 31}, {1, 2, 29}, {1, 3, 63}, {20, 6, 170}, {31, 12, 372}};
     for (const Case& c : cases)
-        EXPECT_NEAR(m.model->seasonalMeltFactor(c.day, c.month),
-                    2.0 + 1.0 * std::sin((c.d - 80.0) * 0.017214206), 1e-12)
+        EXPECT_NEAR(m.model->seasonalMeltFactor(c.day, c.month), 2.0 + 1.0 * std::sin((c.d - 80.0) * 0.017214206),
+                    1e-12)
             << c.day << "." << c.month;
     EXPECT_NEAR(m.model->seasonalMeltFactor(21, 6), 3.0, 1e-4);  // d = 171: the maximum RMFMAX
 }

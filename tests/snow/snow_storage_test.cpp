@@ -2,9 +2,8 @@
 // precision behind the other sections, found by its key line, checked on
 // reading, with the volumes of dynamic glaciers, and a file that cannot be
 // written ends the run.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "snow/snow_test_support.h"
 
@@ -140,9 +139,10 @@ TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
     bool started = false;
     first.model->finishRun(started);
     const std::string text = korvo_test::readFile(first.directory.path() + "/storage.ftz");
-    EXPECT_NE(text.find("(TG code and Qsnow_slr value)\n1 (number of glaciers)\n7\t0.66666666666666663\t0.10000000000000001"
-                        "(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("(TG code and Qsnow_slr value)\n1 (number of glaciers)\n7\t0.66666666666666663\t0.10000000000000001"
+                  "(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n\n"),
+        std::string::npos)
         << text;
 
     // Read back; a section without the volumes leaves those of the areas.

@@ -6,17 +6,16 @@
 #ifndef KORVO_TESTS_SNOW_SNOW_TEST_SUPPORT_H
 #define KORVO_TESTS_SNOW_SNOW_TEST_SUPPORT_H
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/one_row_grid_table.h"
 #include "framework/framework_test_support.h"
 #include "framework/grids/grid_table_entry.h"
-#include "../support/one_row_grid_table.h"
 #include "framework/run/hand_over_settings.h"
 #include "snow/snow_model.h"
 
@@ -25,25 +24,70 @@ namespace snow_test {
 // Lines of "[snow_model]" from line 3 on; set() changes one of them.
 struct SnowSection {
     std::vector<std::string> lines = {
-        "1      method",           "1      transzone",      "1      T0R",         "0      T0",
-        "0.1    CWH",              "0.05   CRFR",           "4.8    C0",          "2      C1",
-        "1      C2",               "0.01   z0",             "1      RMFMIN",      "3      RMFMAX",
-        "0.5    ALBsnow_min",      "0.85   ALBsnow_max",    "rain.asc",           "0",
-        "rain_stat.txt 0",         "snow.asc",              "0",                  "snow_stat.txt 0",
-        "days.asc",                "0",                     "days_stat.txt 0",    "age.asc",
-        "0",                       "age_stat.txt 0",        "albedo_stat.txt 0",  "out.asc",
-        "0",                       "out_stat.txt 0",        "melt.asc",           "0",
-        "melt_stat.txt 0",         "solid.asc",             "0",                  "liquid.asc",
-        "0",                       "total_stat.txt 0",      "total.asc",          "0",
+        "1      method",
+        "1      transzone",
+        "1      T0R",
+        "0      T0",
+        "0.1    CWH",
+        "0.05   CRFR",
+        "4.8    C0",
+        "2      C1",
+        "1      C2",
+        "0.01   z0",
+        "1      RMFMIN",
+        "3      RMFMAX",
+        "0.5    ALBsnow_min",
+        "0.85   ALBsnow_max",
+        "rain.asc",
+        "0",
+        "rain_stat.txt 0",
+        "snow.asc",
+        "0",
+        "snow_stat.txt 0",
+        "days.asc",
+        "0",
+        "days_stat.txt 0",
+        "age.asc",
+        "0",
+        "age_stat.txt 0",
+        "albedo_stat.txt 0",
+        "out.asc",
+        "0",
+        "out_stat.txt 0",
+        "melt.asc",
+        "0",
+        "melt_stat.txt 0",
+        "solid.asc",
+        "0",
+        "liquid.asc",
+        "0",
+        "total_stat.txt 0",
+        "total.asc",
+        "0",
         "0      readgrid",
         // Methods above 4 (lines 44 to 65).
-        "snowtemp.asc",            "0",                     "snowtemp_stat.txt 0", "surftemp.asc",
-        "0",                       "surftemp_stat.txt 0",   "input.asc",          "0",
-        "input_stat.txt 0",        "mobile.asc",            "0",                  "mobile_stat.txt 0",
-        "deposition.asc",          "0",                     "deposition_stat.txt 0",
-        "55     maximum slope for deposition",              "1      maximum deposition factor",
-        "30     minimum slope for slides",                  "0.1    slide mass fraction",
-        "1      LWINcorr",         "1      LWOUTcorr",      "1.0    EnBalScaling",
+        "snowtemp.asc",
+        "0",
+        "snowtemp_stat.txt 0",
+        "surftemp.asc",
+        "0",
+        "surftemp_stat.txt 0",
+        "input.asc",
+        "0",
+        "input_stat.txt 0",
+        "mobile.asc",
+        "0",
+        "mobile_stat.txt 0",
+        "deposition.asc",
+        "0",
+        "deposition_stat.txt 0",
+        "55     maximum slope for deposition",
+        "1      maximum deposition factor",
+        "30     minimum slope for slides",
+        "0.1    slide mass fraction",
+        "1      LWINcorr",
+        "1      LWOUTcorr",
+        "1.0    EnBalScaling",
     };
     int switchValue = 1;
     int stepMinutes = 60;
@@ -54,8 +98,8 @@ struct SnowSection {
     }
     SnowSection& method(int m) { return set(3, std::to_string(m) + "      method"); }
     std::string text() const {
-        std::string t = "[snow_model]\n" + std::to_string(switchValue) + "   switch\n" +
-                        std::to_string(stepMinutes) + "   time step\n";
+        std::string t = "[snow_model]\n" + std::to_string(switchValue) + "   switch\n" + std::to_string(stepMinutes) +
+                        "   time step\n";
         for (const std::string& line : lines) t += line + "\n";
         return t;
     }
@@ -64,12 +108,28 @@ struct SnowSection {
 // "[ice_firn]" of a static glacier.
 struct GlacierSection {
     std::vector<std::string> lines = {
-        "1      Glacier-Method", "6      DDFice",          "5      DDFfirn",       "4      DDFsnow",
-        "2      MF",             "0.5    Aice_min",        "1.5    Aice_max",      "0.2    Asnow_min",
-        "0.6    Asnow_max",      "10     kice_els",        "20     kfirn_els",     "5      ksnow_els",
-        "0.5    Qice_els",       "0.25   Qfirn_els",       "0.125  Qsnow_els",     "firn.asc",
-        "0",                     "qfirn.txt 0",            "ice.asc",              "0",
-        "qice.txt 0",            "qglac.txt 0",
+        "1      Glacier-Method",
+        "6      DDFice",
+        "5      DDFfirn",
+        "4      DDFsnow",
+        "2      MF",
+        "0.5    Aice_min",
+        "1.5    Aice_max",
+        "0.2    Asnow_min",
+        "0.6    Asnow_max",
+        "10     kice_els",
+        "20     kfirn_els",
+        "5      ksnow_els",
+        "0.5    Qice_els",
+        "0.25   Qfirn_els",
+        "0.125  Qsnow_els",
+        "firn.asc",
+        "0",
+        "qfirn.txt 0",
+        "ice.asc",
+        "0",
+        "qice.txt 0",
+        "qglac.txt 0",
     };
     GlacierSection& set(int n, const std::string& text) {
         lines.at(static_cast<std::size_t>(n - 1)) = text;
@@ -79,17 +139,37 @@ struct GlacierSection {
     GlacierSection& dynamic(int method) {
         set(1, std::to_string(method) + "      Glacier-Method");
         const std::vector<std::string> more = {
-            "qsgl.txt 0",   "0     read grid parameter", "3 2000 50     firn_levels firn_base deltafirnper100m",
-            "30 9     GMBEvalDay GMBEvalMonth",              "28.5 1.36 3 1     VA-scaling",
-            "firnstack.asc", "0",                         "firnstat.txt 0",
-            "gmb.asc",      "0",                         "gmbold.asc",
-            "0",            "gmb1.txt 0",                "gmb2.txt 0",
-            "1.0     debris factor",                     "snowwithout.txt 0",
-            "solidglac.asc", "0",                        "liquidglac.asc",
-            "0",            "totalglac.asc",             "0",
-            "meltglac.asc", "0",                         "surftempglac.asc",
-            "0",            "snowtempglac.asc",          "0",
-            "evapglac.asc", "0",                         "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier",
+            "qsgl.txt 0",
+            "0     read grid parameter",
+            "3 2000 50     firn_levels firn_base deltafirnper100m",
+            "30 9     GMBEvalDay GMBEvalMonth",
+            "28.5 1.36 3 1     VA-scaling",
+            "firnstack.asc",
+            "0",
+            "firnstat.txt 0",
+            "gmb.asc",
+            "0",
+            "gmbold.asc",
+            "0",
+            "gmb1.txt 0",
+            "gmb2.txt 0",
+            "1.0     debris factor",
+            "snowwithout.txt 0",
+            "solidglac.asc",
+            "0",
+            "liquidglac.asc",
+            "0",
+            "totalglac.asc",
+            "0",
+            "meltglac.asc",
+            "0",
+            "surftempglac.asc",
+            "0",
+            "snowtempglac.asc",
+            "0",
+            "evapglac.asc",
+            "0",
+            "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier",
         };
         lines.insert(lines.end(), more.begin(), more.end());
         return *this;
@@ -134,9 +214,9 @@ class SnowRun {
 
 public:
     explicit SnowRun(int columns = 3) : table_(columns), columns_(columns) {
-        zoneTable_ = {{0, 0, 1, static_cast<double>(columns), 0},
-                      {static_cast<double>(columns), static_cast<double>(columns), 1, 1.0,
-                       static_cast<double>(columns)}};
+        zoneTable_ = {
+            {0, 0, 1, static_cast<double>(columns), 0},
+            {static_cast<double>(columns), static_cast<double>(columns), 1, 1.0, static_cast<double>(columns)}};
         codeToZone_ = {0, 1};
         rowRange_ = {{}, {1, columns}};
         add("zones", 1.0);

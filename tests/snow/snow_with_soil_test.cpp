@@ -3,9 +3,8 @@
 // soil cells through the soil model, and both reach the subbasin's runoff
 // entry, so its water balance closes over many days; with static glaciers
 // and with a partly glacierized cell of a dynamic glacier.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "snow/snow_test_support.h"
 #include "soil/soil_fixture.h"

@@ -3,9 +3,8 @@
 // against values worked out by hand.
 #include "soil/soil_cell.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "soil/infiltration_cell.h"
 
@@ -27,9 +26,7 @@ SoilSubbasin subbasin() {
 }
 
 // Cell storage of soil_cell.h [mm]; SD counts as saturated-zone water.
-double storage(const SoilCell& c, double nFK) {
-    return c.SB * nFK + c.SUZ + c.SIF - c.SD - (1.0 - c.ISM) * c.IFC;
-}
+double storage(const SoilCell& c, double nFK) { return c.SB * nFK + c.SUZ + c.SIF - c.SD - (1.0 - c.ISM) * c.IFC; }
 
 }  // namespace
 
@@ -46,30 +43,118 @@ TEST(SoilCell, Branches) {
     const double e5 = std::exp(-5.0);  // SD 100 over m 20
     const Case cases[] = {
         // Input below Pgrenz fills the soil: SB 0.5 + 4/100; G 0 <= SD: s = 1, IFC stays 0.
-        {"soil fills", {0.5, 0, 0, 0, 1, 0, 0, 0.5}, 100, 0, 2, 0, 4, false, 0,
-         {0.54, 0, 0, 100, 1, 0, 1, 0.54}, 0, 0, 0},
+        {"soil fills",
+         {0.5, 0, 0, 0, 1, 0, 0, 0.5},
+         100,
+         0,
+         2,
+         0,
+         4,
+         false,
+         0,
+         {0.54, 0, 0, 100, 1, 0, 1, 0.54},
+         0,
+         0,
+         0},
         // Above Pgrenz the rest enters the macropores: SUZ 7, drainage Ks x e^-5.
-        {"macropores", {0.5, 0, 0, 0, 1, 0, 0, 0.5}, 100, 0, 2, 0, 12, false, 0,
-         {0.55, 7 - 2 * e5, 0, 100, 1, 0, 1, 0.55}, 0, 0, 2 * e5},
+        {"macropores",
+         {0.5, 0, 0, 0, 1, 0, 0, 0.5},
+         100,
+         0,
+         2,
+         0,
+         12,
+         false,
+         0,
+         {0.55, 7 - 2 * e5, 0, 100, 1, 0, 1, 0.55},
+         0,
+         0,
+         2 * e5},
         // SD 5 below SHmax 10: SUZ 15 goes to SIF, 5 above SHmax runs off, half the rest is interflow.
-        {"saturation excess", {0.95, 0, 0, 0, 1, 0, 0, 0.95}, 100, 95, 0, 0, 20, false, 0,
-         {1.0, 0, 5, 5, 1, 0, 1, 1.0}, 5, 5, 0},
+        {"saturation excess",
+         {0.95, 0, 0, 0, 1, 0, 0, 0.95},
+         100,
+         95,
+         0,
+         0,
+         20,
+         false,
+         0,
+         {1.0, 0, 5, 5, 1, 0, 1, 1.0},
+         5,
+         5,
+         0},
         // Drainage Ks 1000 x e^-5 = 6.7 is more than SUZ 3 holds: capped by SUZ.
-        {"drainage capped by SUZ", {0.5, 3, 0, 0, 1, 0, 0, 0.5}, 100, 0, 1000, 0, 0, false, 0,
-         {0.5, 0, 0, 100, 1, 0, 1, 0.5}, 0, 0, 3},
+        {"drainage capped by SUZ",
+         {0.5, 3, 0, 0, 1, 0, 0, 0.5},
+         100,
+         0,
+         1000,
+         0,
+         0,
+         false,
+         0,
+         {0.5, 0, 0, 100, 1, 0, 1, 0.5},
+         0,
+         0,
+         3},
         // SD 0.05 within reach: the soil is refilled to SB 1 from the saturated zone, SSP 1.
-        {"capillary rise", {0.3, 0, 0, 0, 1, 0, 0, 0.3}, 100, 99.95, 0, 200, 0, false, 0,
-         {1.0, 0, 0, 70.05, 1, 0, 1, 1.0}, 0, 0, 0},
+        {"capillary rise",
+         {0.3, 0, 0, 0, 1, 0, 0, 0.3},
+         100,
+         99.95,
+         0,
+         200,
+         0,
+         false,
+         0,
+         {1.0, 0, 0, 70.05, 1, 0, 1, 1.0},
+         0,
+         0,
+         0},
         // Snow takes a quarter of the input as direct runoff.
-        {"snow share", {0.5, 0, 0, 0, 1, 0, 0, 0.5}, 100, 0, 0, 0, 4, true, 0,
-         {0.53, 0, 0, 100, 1, 0, 1, 0.53}, 1, 0, 0},
+        {"snow share",
+         {0.5, 0, 0, 0, 1, 0, 0, 0.5},
+         100,
+         0,
+         0,
+         0,
+         4,
+         true,
+         0,
+         {0.53, 0, 0, 100, 1, 0, 1, 0.53},
+         1,
+         0,
+         0},
         // Reinfiltration: SIF 4 <= D 50: 4 x 4/10 x 0.5 = 0.8 back into the soil; G = 0 here.
-        {"reinfiltration", {0.5, 0, 4, 0, 1, 0, 0, 0.5}, 100, 0, 0, 0, 0, false, 0.5,
-         {0.508, 0, 1.6, 100, 1, 0, 1, 0.508}, 0, 1.6, 0},
+        {"reinfiltration",
+         {0.5, 0, 4, 0, 1, 0, 0, 0.5},
+         100,
+         0,
+         0,
+         0,
+         0,
+         false,
+         0.5,
+         {0.508, 0, 1.6, 100, 1, 0, 1, 0.508},
+         0,
+         1.6,
+         0},
         // Out of capillary reach (G 50, s = -1) the overflow e = 3 mm fills the
         // inactive capacity IFC 20 at ISM 0.95: ISM 1.1, so 0.1 x 20 = 2 mm go on to SUZ.
-        {"inactive overflow", {0.98, 0, 0, 0, 0.95, 20, 1, 0.98}, 100, 0, 0, 50, 12, false, 0,
-         {1.0, 7 + 2, 0, 100, 1, 0, -1, 1.0}, 0, 0, 0},
+        {"inactive overflow",
+         {0.98, 0, 0, 0, 0.95, 20, 1, 0.98},
+         100,
+         0,
+         0,
+         50,
+         12,
+         false,
+         0,
+         {1.0, 7 + 2, 0, 100, 1, 0, -1, 1.0},
+         0,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SoilSubbasin p = subbasin();
@@ -93,8 +178,7 @@ TEST(SoilCell, Branches) {
         EXPECT_NEAR(f.drainage, c.drainage, 1e-12) << c.what;
         EXPECT_NEAR(f.recharge, 0.2 * (cell.SD < 0 ? 1.0 : std::exp(-cell.SD / 20.0)), 1e-15) << c.what;
         // The capillary exchange with the saturated zone counts in SD.
-        EXPECT_NEAR(inputBefore, storage(cell, c.nFK) - before + f.direct + f.interflow + f.drainage, 1e-12)
-            << c.what;
+        EXPECT_NEAR(inputBefore, storage(cell, c.nFK) - before + f.direct + f.interflow + f.drainage, 1e-12) << c.what;
     }
 }
 
@@ -141,12 +225,27 @@ TEST(RootZoneShift, WaterFollowsTheRootDepth) {
         double gainedFromSaturation;  // [mm]
     };
     const Case cases[] = {
-        {"the deeper roots take 1 mm at 0.8 from the 10 mm below them", 30, 10, 0.30, 0.31,
-         {15.8 / 31, 31, 9, 0.8, 1 - 0.5 * 30 / 31, 15.8 / 31}, 0.0},
-        {"only 0.5 mm below: the missing 0.5 mm counts as saturated", 30, 0.5, 0.30, 0.31,
-         {15.9 / 31, 31, 0, 1, 1 - 0.5 * 30 / 31, 15.9 / 31}, 0.5},
-        {"1 mm at 0.5 goes below the withdrawing roots", 110, 10, 1.10, 1.09,
-         {0.5, 109, 11, 8.5 / 11, 1 - 0.5 * 110 / 109, 0.5}, 0.0},
+        {"the deeper roots take 1 mm at 0.8 from the 10 mm below them",
+         30,
+         10,
+         0.30,
+         0.31,
+         {15.8 / 31, 31, 9, 0.8, 1 - 0.5 * 30 / 31, 15.8 / 31},
+         0.0},
+        {"only 0.5 mm below: the missing 0.5 mm counts as saturated",
+         30,
+         0.5,
+         0.30,
+         0.31,
+         {15.9 / 31, 31, 0, 1, 1 - 0.5 * 30 / 31, 15.9 / 31},
+         0.5},
+        {"1 mm at 0.5 goes below the withdrawing roots",
+         110,
+         10,
+         1.10,
+         1.09,
+         {0.5, 109, 11, 8.5 / 11, 1 - 0.5 * 110 / 109, 0.5},
+         0.0},
         {"no field capacity, no water to move", 0, 10, 0.30, 0.31, {0.5, 0, 10, 0.8, 0.5, 0}, 0.0},
         {"an unchanged root zone moves nothing", 30, 10, 0.30, 0.30, {0.5, 30, 10, 0.8, 0.5, 0}, 0.0},
         {"no root zone before", 30, 10, 0.0, 0.31, {0.5, 30, 10, 0.8, 0.5, 0}, 0.0},
@@ -219,9 +318,9 @@ TEST(SlopeStability, IndexOfOneCell) {
     // 30 degrees, 1 m soil, 1800 kg/m3, friction 0.5 rad, cohesion 2000 + 1000 Pa,
     // n_f 0.1, SD 50 mm: water 0.5 m above the base.
     const double beta = 30.0 * 3.14159265359 / 180.0;
-    const double expected = (std::cos(beta) * (1.0 - 0.5 * 999.7 / 1800.0) * std::tan(0.5) +
-                             3000.0 / (1.0 * 9.81 * 1800.0)) /
-                            std::sin(beta);
+    const double expected =
+        (std::cos(beta) * (1.0 - 0.5 * 999.7 / 1800.0) * std::tan(0.5) + 3000.0 / (1.0 * 9.81 * 1800.0)) /
+        std::sin(beta);
     EXPECT_NEAR(slopeStabilityIndex(30, 1, 1800, 0.5, 2000, 1000, 0.1, 50), expected, 1e-12);
     EXPECT_NEAR(expected, 1.0233, 1e-4);
     // Saturated (SD < 0) counts no water height.

@@ -7,9 +7,8 @@
 #ifndef KORVO_TESTS_SOIL_SOIL_FIXTURE_H
 #define KORVO_TESTS_SOIL_SOIL_FIXTURE_H
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,11 +45,11 @@ private:
 // (1 switch, 2 time step, 3 method, ..., 30 code row, 31-44 parameter rows,
 // 45 read code, 46 file name).
 inline std::string soilSection(const std::map<int, std::string>& values = {}) {
-    std::map<int, std::string> lines = {
-        {1, "1"},           {2, "1440"},       {3, "2"},          {30, "1 2"},       {31, "0.03 0.04"},
-        {32, "0.0002 0.0001"},      {33, "1 0.8"},     {34, "24 12"},     {35, "30 20"},     {36, "48 24"},
-        {37, "480 240"},    {38, "0.02 0.01"}, {39, "0.1 0.05"},  {40, "5 2"},       {41, "1.5 1.2"},
-        {42, "10 8"},       {43, "0.5 0.4"},   {44, "0.1 0.2"},   {45, "0"},         {46, "storage.ftz"}};
+    std::map<int, std::string> lines = {{1, "1"},          {2, "1440"},           {3, "2"},        {30, "1 2"},
+                                        {31, "0.03 0.04"}, {32, "0.0002 0.0001"}, {33, "1 0.8"},   {34, "24 12"},
+                                        {35, "30 20"},     {36, "48 24"},         {37, "480 240"}, {38, "0.02 0.01"},
+                                        {39, "0.1 0.05"},  {40, "5 2"},           {41, "1.5 1.2"}, {42, "10 8"},
+                                        {43, "0.5 0.4"},   {44, "0.1 0.2"},       {45, "0"},       {46, "storage.ftz"}};
     const char* names[] = {"sd.asc", "suz.asc", "sif.asc", "sbia.asc", "nfkia.asc", "ssp.asc", "qd.asc", "qi.asc"};
     for (int g = 0; g < 8; ++g) {
         lines[4 + 2 * g] = names[g];
@@ -71,8 +70,8 @@ inline std::string soilSection(const std::map<int, std::string>& values = {}) {
 
 inline std::string infiltrationSection(const std::string& switchValue = "1", const std::string& step = "1440",
                                        const std::string& share = "0.3") {
-    return "[infiltration_model]\n" + switchValue + "\n" + step + "\ninfex.asc\n0\ninfex.stat 0\nsat.asc\n0\n" +
-           share + "\n";
+    return "[infiltration_model]\n" + switchValue + "\n" + step + "\ninfex.asc\n0\ninfex.stat 0\nsat.asc\n0\n" + share +
+           "\n";
 }
 
 class SoilCatchment {

@@ -1,11 +1,10 @@
 // The set-up of the soil model: the parameter rows with their copies and
 // conversions, the start state, the flow-travel-time zones and the sections
 // and grids it refuses.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "framework/framework_test_support.h"
 #include "soil/subbasin_parameters.h"
@@ -36,7 +35,8 @@ std::string parameterRows(int columns) {
     std::string text;
     for (int r = 1; r <= 14; ++r) {
         // The last two rows are shares (0..1).
-        for (int j = 1; j <= columns; ++j) text += (r >= 13 ? "0." + std::to_string(j) : std::to_string(10 * r + j)) + " ";
+        for (int j = 1; j <= columns; ++j)
+            text += (r >= 13 ? "0." + std::to_string(j) : std::to_string(10 * r + j)) + " ";
         text += "\n";
     }
     return text;
@@ -53,9 +53,9 @@ TEST(SubbasinParameters, CodeRowGivesColumnsAndCopies) {
     const Case cases[] = {
         {"1 8", 2, {1, 1, 1, 1, 1, 2}},
         {"1 3 7 8", 4, {1, 1, 2, 2, 3, 4}},
-        {"8", 1, {1, 1, 1, 1, 1, 1}},  // the largest code first ends the row
-        {"5\t8", 2, {1, 1, 1, 1, 1, 2}},  // the first column up to and including 5
-        {"2 8", 2, {1, 1, 1, 1, 1, 2}},  // also when the first code is next to the smallest
+        {"8", 1, {1, 1, 1, 1, 1, 1}},                      // the largest code first ends the row
+        {"5\t8", 2, {1, 1, 1, 1, 1, 2}},                   // the first column up to and including 5
+        {"2 8", 2, {1, 1, 1, 1, 1, 2}},                    // also when the first code is next to the smallest
         {"1\n8 rest of the line", 2, {1, 1, 1, 1, 1, 2}},  // across line ends
     };
     for (const Case& c : cases) {
@@ -74,8 +74,9 @@ TEST(SubbasinParameters, CodeRowGivesColumnsAndCopies) {
 
 TEST(SubbasinParameters, Conversions) {
     // dt 360 min; columns: subbasin 1 and 8 (the others copy 1 after its conversion).
-    InternFileReader r("1 8\n0.05 0.5\n1 1\n1 1\n0 2\n10 10\n0.0005 3\n0 4\n0.12 0.12\n1 1\n1 1\n1 1\n10 10\n"
-                       "0.5 0.5\n0.1 0.1\n");
+    InternFileReader r(
+        "1 8\n0.05 0.5\n1 1\n1 1\n0 2\n10 10\n0.0005 3\n0 4\n0.12 0.12\n1 1\n1 1\n1 1\n10 10\n"
+        "0.5 0.5\n0.1 0.1\n");
     r.reader.moduleName = "soil_model";
     const SubbasinParameters p = readSubbasinParameters(r.reader, sixSubbasins(), 360.0);
     EXPECT_EQ(p.m[1], 50.0);  // [m] to [mm]
@@ -138,7 +139,7 @@ TEST(SoilSetUp, StartStateOfTwoCells) {
     const double interflow = (1.0 - std::exp(-1440.0 / (48.0 * 60.0))) * 5.0;
     EXPECT_DOUBLE_EQ(m.grids().runoff[0][1], interflow + m.state().QB[1]);
     EXPECT_DOUBLE_EQ(m.grids().Ks[1][1], 1e-6 * 1440.0 * 60000.0);  // [mm/step]
-    EXPECT_EQ(m.state().QBB[1], 0.1);  // QBBini
+    EXPECT_EQ(m.state().QBB[1], 0.1);                               // QBBini
     EXPECT_EQ(m.state().inactiveSoilMoisture[1][1], 1.0);
     EXPECT_EQ(m.state().SBold[1][2], 0.5);
     // The mean deficit does not jump at the first step of a dry day.
@@ -228,16 +229,23 @@ TEST(SoilSetUp, BadSectionsAndGrids) {
          "(that of [soil_model])"},
         {"infiltration line unreadable", nullptr, soilSection() + "[infiltration_model]\n1\n1440\n", 17,
          "Name des Infiltrations-Ueberschuss-Grids fuer "},
-        {"lake method", [](SoilCatchment& t) { t.add("lake_codes", N); }, soilSection() + infiltration +
-         "[lake_model]\n1\n3\n", 211, "Error in initialization method for [lake_model]."},
+        {"lake method", [](SoilCatchment& t) { t.add("lake_codes", N); },
+         soilSection() + infiltration + "[lake_model]\n1\n3\n", 211,
+         "Error in initialization method for [lake_model]."},
         {"negative travel time", [](SoilCatchment& t) { t.add("flow_times", 3600.0).at(2, 1) = -1.0; },
          soilSection() + infiltration, 6, "the flow travel time -1 in grid flow_times.asc at row 2, column 1"},
         {"nodata travel time", [](SoilCatchment& t) { t.add("flow_times", 3600.0).at(1, 2) = N; },
          soilSection() + infiltration, 6, "in grid flow_times.asc at row 1, column 2"},
         {"subbasin cell outside the zone grid", [](SoilCatchment& t) { t.at("zones", 1, 1) = N; },
-         soilSection() + infiltration, 67, "the grid zonegrid_soilmodel has data where the zone grid zones.asc has none at row 1, column 1"},
-        {"zone cell without subbasin", [](SoilCatchment& t) { t.at("zonegrid_soilmodel", 2, 3) = N; t.at("zones", 2, 3) = 2; },
-         soilSection() + infiltration, 67, "the grid zonegrid_soilmodel has no data where the zone grid zones.asc has at row 2, column 3"},
+         soilSection() + infiltration, 67,
+         "the grid zonegrid_soilmodel has data where the zone grid zones.asc has none at row 1, column 1"},
+        {"zone cell without subbasin",
+         [](SoilCatchment& t) {
+             t.at("zonegrid_soilmodel", 2, 3) = N;
+             t.at("zones", 2, 3) = 2;
+         },
+         soilSection() + infiltration, 67,
+         "the grid zonegrid_soilmodel has no data where the zone grid zones.asc has at row 2, column 3"},
         {"nodata field capacity", [](SoilCatchment& t) { t.at("available_soil_moisture", 1, 3) = N; },
          soilSection() + infiltration, 67, "the grid available_soil_moisture is nodata or negative at row 1, column 3"},
         // Values the step would run to nan with.
@@ -381,7 +389,8 @@ TEST(SoilSetUp, StatisticsTables) {
     t.model->flushStatistics();
     const std::string qd = korvo_test::readFile(t.dir.file("qd.stat"));
     EXPECT_EQ(qd.rfind("YY\tMM\tDD\tHH\t\"1\"\t\"2\"\ttot_average\n"
-                       "gebildeter Direktabfluss in mm je Zone (QD)_submodel:soil_model\n", 0),
+                       "gebildeter Direktabfluss in mm je Zone (QD)_submodel:soil_model\n",
+                       0),
               0u)
         << qd;
     char row[64];

@@ -1,8 +1,7 @@
 // The soil section of the warm-start file: a run split in two continues
 // exactly, and a file of another run is refused.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "framework/run/warm_start_file.h"
 #include "soil_fixture.h"
@@ -56,14 +55,14 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
     EXPECT_TRUE(started);
     SoilModel& a = *first.model;
     const SoilState& state = a.state();
-    const OwnedGrid* const grids[] = {&state.SD, &state.SUZ, &state.SIF, &state.inactiveSoilMoisture,
-                                      &state.inactiveFieldCapacity, &state.SSP};
-    for (int g = 0; g < 6; ++g) a.writeGrid(kStateGrids[g], grids[g]->get(), GridWriteFormat::binary(true));  // binary doubles
+    const OwnedGrid* const grids[] = {
+        &state.SD, &state.SUZ, &state.SIF, &state.inactiveSoilMoisture, &state.inactiveFieldCapacity, &state.SSP};
+    for (int g = 0; g < 6; ++g)
+        a.writeGrid(kStateGrids[g], grids[g]->get(), GridWriteFormat::binary(true));  // binary doubles
 
     SoilCatchment second(kSubbasins);
     prepare(second);
-    for (const char* name : kStateGrids)
-        std::filesystem::copy_file(first.dir.file(name), second.dir.file(name));
+    for (const char* name : kStateGrids) std::filesystem::copy_file(first.dir.file(name), second.dir.file(name));
     std::filesystem::copy_file(first.dir.file("storage.ftz"), second.dir.file("storage.ftz"));
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 3; ++c) second.at("soil_storage", r, c) = first.at("soil_storage", r, c);
@@ -128,7 +127,8 @@ TEST(SoilWarmStart, SectionLayoutAndRefusedFiles) {
         {"another time step", soilSection({{2, "720"}}) + infiltrationSection("1", "720"),
          "error in storage file content reading k_ELS_QI:\nvalue in actual control is:   "},
         {"another m", soilSection({{31, "0.03 0.05"}}) + infiltrationSection(),
-         "error in storage file content reading m:\nvalue in actual control is:   50\nbut value in storage file is: 40"},
+         "error in storage file content reading m:\nvalue in actual control is:   50\nbut value in storage file is: "
+         "40"},
     };
     for (const Case& c : cases) {
         SoilCatchment other(kSubbasins);

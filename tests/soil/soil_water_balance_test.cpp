@@ -1,9 +1,8 @@
 // Water is conserved: per subbasin and step the input of its soil cells
 // equals the change of its storages plus its outflows (direct flow,
 // interflow, baseflow, delayed baseflow).
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "soil_fixture.h"
 
@@ -47,9 +46,7 @@ TEST(SoilWaterBalance, EverySubbasinClosesItsBalanceEveryStep) {
     t.at("snowstorage_solid", 1, 2) = 50.0;
     t.at("lake_codes", 2, 4) = 3.0;
     t.at("soil_storage", 1, 1) = 0.95;
-    ASSERT_EQ(t.create(soilSection({{3, "2"}}) + infiltrationSection("1", "1440", "0.3") +
-                       "[lake_model]\n1\n1\n"),
-              0)
+    ASSERT_EQ(t.create(soilSection({{3, "2"}}) + infiltrationSection("1", "1440", "0.3") + "[lake_model]\n1\n1\n"), 0)
         << t.console();
     ASSERT_EQ(t.model->state().zones.maxzeit(1), 3);
 
@@ -71,7 +68,8 @@ TEST(SoilWaterBalance, EverySubbasinClosesItsBalanceEveryStep) {
             const double outflow =
                 m.subbasins().weight[zi] * (m.state().QD[zi] + m.state().QI[zi] + m.state().QB[zi] + m.state().QBB[zi]);
             const double change = subbasinStorage(t, z) - before[z];
-            EXPECT_NEAR(input[z], change + outflow, 1e-9 * (std::fabs(input[z]) + std::fabs(before[z]) + std::fabs(outflow)))
+            EXPECT_NEAR(input[z], change + outflow,
+                        1e-9 * (std::fabs(input[z]) + std::fabs(before[z]) + std::fabs(outflow)))
                 << "day " << day << ", subbasin " << z;
             EXPECT_EQ(m.grids().runoff[0][z],
                       m.state().QD[zi] + m.state().QI[zi] + m.state().QB[zi] + m.state().QBB[zi]);

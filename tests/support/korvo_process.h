@@ -3,10 +3,9 @@
 #ifndef KORVO_TESTS_SUPPORT_KORVO_PROCESS_H
 #define KORVO_TESTS_SUPPORT_KORVO_PROCESS_H
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 namespace korvo_test {
 

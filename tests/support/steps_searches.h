@@ -5,12 +5,11 @@
 #define KORVO_TESTS_SUPPORT_STEPS_SEARCHES_H
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 
-#include "framework/run/application.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/application.h"
 #include "support/test_files.h"
 
 namespace korvo_test {

@@ -19,7 +19,8 @@ public:
     // codes: the subbasin code of each cell, west to east.
     explicit SubbasinRow(const std::vector<double>& codes) : columns_(static_cast<int>(codes.size())) {
         cells_.assign(2, std::vector<double>(static_cast<std::size_t>(columns_) + 1, -9999.0));
-        for (int c = 1; c <= columns_; ++c) cells_[1][static_cast<std::size_t>(c)] = codes[static_cast<std::size_t>(c - 1)];
+        for (int c = 1; c <= columns_; ++c)
+            cells_[1][static_cast<std::size_t>(c)] = codes[static_cast<std::size_t>(c - 1)];
         for (auto& row : cells_) rows_.push_back(row.data());
         table[1].grid = rows_.data();
         table[1].gridName = "zones";

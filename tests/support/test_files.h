@@ -4,16 +4,15 @@
 #ifndef KORVO_TESTS_SUPPORT_TEST_FILES_H
 #define KORVO_TESTS_SUPPORT_TEST_FILES_H
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace korvo_test {

@@ -143,12 +143,24 @@ std::string DiagnosticsStream::escape(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '&': s += "&amp;"; break;
-            case '\n': s += ";"; break;
-            case '<': s += "&lt;"; break;
-            case '>': s += "&gt;"; break;
-            case '\'': s += "&apos;"; break;
-            case '"': s += "&quot;"; break;
+            case '&':
+                s += "&amp;";
+                break;
+            case '\n':
+                s += ";";
+                break;
+            case '<':
+                s += "&lt;";
+                break;
+            case '>':
+                s += "&gt;";
+                break;
+            case '\'':
+                s += "&apos;";
+                break;
+            case '"':
+                s += "&quot;";
+                break;
             default:
                 if (c >= 0x80) {
                     if (const std::size_t length = xmlCharacterLength(text, i)) {
@@ -205,8 +217,7 @@ void DiagnosticsStream::prepareFileText(const std::string* text, bool mayEndEntr
     }
     suppressed_ = level_ > fileLevel_;
     if (lineStart_) {
-        if (!suppressed_ && rank_ == 0 && file_.good())
-            file_ << "\t<line level=\"" << level_ << "\" description= \"";
+        if (!suppressed_ && rank_ == 0 && file_.good()) file_ << "\t<line level=\"" << level_ << "\" description= \"";
         lineStart_ = false;
     }
     if (!text) {

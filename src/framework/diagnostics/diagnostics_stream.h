@@ -68,7 +68,8 @@ private:
     // line elements and leaves the escaped file form of the text in fileText_.
     // Without a text (numbers, characters, setWidth) it may only open a line.
     void prepareFileText(const std::string* text, bool mayEndEntry);
-    template <typename T> DiagnosticsStream& insertFormatted(const T& value);
+    template <typename T>
+    DiagnosticsStream& insertFormatted(const T& value);
     bool fileWritable() const { return rank_ == 0 && file_.good() && !suppressed_; }
     void closeOpenLine();
 

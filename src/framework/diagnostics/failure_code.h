@@ -30,8 +30,8 @@ int failureCode(DiagnosticsStream* diagnostics, Operation&& operation,
 
 // `operation`, any failure of it thrown on as its code (failureCode).
 template <class Operation>
-void throwFailureCode(DiagnosticsStream* diagnostics, Operation&& operation, const char* heading = "FATAL: ",
-                      int otherCode = 103) {
+void throwFailureCode(DiagnosticsStream* diagnostics, Operation&& operation,
+                      const char* heading = "FATAL: ", int otherCode = 103) {
     const int code = failureCode(diagnostics, operation, heading, otherCode);
     if (code != 0) throw code;
 }

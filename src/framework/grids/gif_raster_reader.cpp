@@ -1,15 +1,16 @@
 #include "framework/grids/gif_raster_reader.h"
-#include "framework/run/run_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "framework/run/run_files.h"
+
 namespace {
 
 constexpr std::size_t kWorkBufferBytes = 3000;
-constexpr int kMaxCodeWidth = 12;                     // [bits]
+constexpr int kMaxCodeWidth = 12;  // [bits]
 constexpr std::size_t kMaxCodes = 1u << kMaxCodeWidth;
 constexpr std::uint8_t kNodataIndex = 255;
 constexpr double kNodata = -9999.0;
@@ -117,7 +118,8 @@ void GifRasterReader::readExtension() {
                                      std::to_string(size) + " bytes");
             return;
         }
-        default: invalidId(label);
+        default:
+            invalidId(label);
     }
 }
 
@@ -131,9 +133,12 @@ void GifRasterReader::readBlocks(Grid raster) {
     for (;;) {
         const std::uint8_t byte = readByte();
         if (byte == ';') return;
-        if (byte == '!') readExtension();
-        else if (byte == ',') readImageData(raster);
-        else invalidId(byte);
+        if (byte == '!')
+            readExtension();
+        else if (byte == ',')
+            readImageData(raster);
+        else
+            invalidId(byte);
     }
 }
 
@@ -178,7 +183,8 @@ void GifRasterReader::addCode(int prefix, std::uint8_t pixel) {
 }
 
 std::uint8_t GifRasterReader::getFirstChar(int code) const {
-    while (codeTable_[static_cast<std::size_t>(code)].prefix >= 0) code = codeTable_[static_cast<std::size_t>(code)].prefix;
+    while (codeTable_[static_cast<std::size_t>(code)].prefix >= 0)
+        code = codeTable_[static_cast<std::size_t>(code)].prefix;
     return codeTable_[static_cast<std::size_t>(code)].pixel;
 }
 
@@ -250,9 +256,13 @@ void convertPixelValues(Grid grid, int ncols, int nrows, double f1, double x1, i
         for (int c = 1; c <= ncols; ++c) {
             double& v = grid[r][c];
             if (v <= kNodata) continue;
-            if (v == 0) v = 0;
-            else if (v <= threshold) v = f1 * std::exp(x1 * v);
-            else if (v <= 250) v = f2 * std::exp(x2 * v);
-            else v = kNodata;
+            if (v == 0)
+                v = 0;
+            else if (v <= threshold)
+                v = f1 * std::exp(x1 * v);
+            else if (v <= 250)
+                v = f2 * std::exp(x2 * v);
+            else
+                v = kNodata;
         }
 }

@@ -46,8 +46,8 @@ public:
 
 private:
     struct CodeEntry {
-        int prefix;           // -1 for a root code
-        std::uint8_t pixel;   // last pixel of the code's string
+        int prefix;          // -1 for a root code
+        std::uint8_t pixel;  // last pixel of the code's string
     };
 
     std::uint8_t readByte();

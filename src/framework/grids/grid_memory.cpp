@@ -277,8 +277,7 @@ std::vector<std::pair<int, int>> GridMemory::matrixChunks(int firstRow, int last
             chunks.emplace_back(row, rowsLeft);
             break;
         }
-        const std::int64_t chunkBytes =
-            std::min(static_cast<std::int64_t>(half) - kBlockOverhead, kMaxChunkBytes);
+        const std::int64_t chunkBytes = std::min(static_cast<std::int64_t>(half) - kBlockOverhead, kMaxChunkBytes);
         const int rows = static_cast<int>(std::clamp<std::int64_t>(chunkBytes / rowBytes, 1, rowsLeft));
         chunks.emplace_back(row, rows);
         row += rows;
@@ -334,7 +333,7 @@ void GridMemory::freeMatrix(Grid matrix, int firstRow, int lastRow, int /*firstC
 }
 
 Stack GridMemory::matrix3d(int firstIndex, int lastIndex, int firstSecond, int lastSecond, int lastThird,
-                                int pointerCount) {
+                           int pointerCount) {
     checkMatrixBounds(firstIndex, lastIndex, lastThird);
     checkMatrixBounds(firstSecond, lastSecond, lastSecond);
     Stack top = new (std::nothrow) double**[pointerSlots(pointerCount, lastIndex)]();

@@ -29,8 +29,7 @@ public:
     // each row-pointer array holds the block itself. A stack is
     // matrix3d(1, nrows, 1, ncols, levels, nrows).
     // Failures: "FATAL: memory allocation error (1|2|3) in 3_d_matrix()", exit 1.
-    Stack matrix3d(int firstIndex, int lastIndex, int firstSecond, int lastSecond, int lastThird,
-                           int pointerCount);
+    Stack matrix3d(int firstIndex, int lastIndex, int firstSecond, int lastSecond, int lastThird, int pointerCount);
     // Frees what matrix3d allocated for firstIndex..lastIndex, then the top
     // array; a null matrix is ignored.
     void freeMatrix3d(Stack matrix, int firstIndex, int lastIndex);
@@ -125,7 +124,10 @@ private:
 class ScopedGrid {
 public:
     ScopedGrid(GridMemory& owner, int firstRow, int lastRow, int lastColumn, int pointerCount)
-        : owner_(owner), firstRow_(firstRow), lastRow_(lastRow), lastColumn_(lastColumn),
+        : owner_(owner),
+          firstRow_(firstRow),
+          lastRow_(lastRow),
+          lastColumn_(lastColumn),
           grid_(owner.matrix(firstRow, lastRow, 1, lastColumn, pointerCount)) {}
     // Takes over `grid` (of matrix with these bounds, or of spanMatrix).
     ScopedGrid(GridMemory& owner, Grid grid, int firstRow, int lastRow, int lastColumn)

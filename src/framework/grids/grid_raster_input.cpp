@@ -3,8 +3,8 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/grids/gif_raster_reader.h"
 #include "framework/grids/grid_resample.h"
-#include "framework/run/model_object.h"
 #include "framework/grids/netcdf_grid_reader.h"
+#include "framework/run/model_object.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid tar
         for (int r = 1; r <= part.nrows; ++r)
             for (int c = 1; c <= part.ncols; ++c) {
                 const bool masked = part.rasterInput.mask && part.rasterInput.mask[r][c] == part.nodata;
-                target[r][c] = masked ? part.nodata
-                                      : grid.values[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
+                target[r][c] =
+                    masked ? part.nodata
+                           : grid.values[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
             }
         return;
     }
@@ -51,7 +52,8 @@ void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid tar
         for (int c = 1; c <= grid.ncols; ++c)
             source.get()[r][c] = grid.values[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
     const double cs = part.rasterInput.cellsize;
-    const GridGeometry file{grid.ncols, grid.nrows, part.rasterInput.x - cs / 2, part.rasterInput.y - cs / 2, cs, part.nodata};
+    const GridGeometry file{grid.ncols, grid.nrows, part.rasterInput.x - cs / 2, part.rasterInput.y - cs / 2,
+                            cs,         part.nodata};
     resampleBilinear(source.get(), file, target, modelGeometry(part), part.rasterInput.mask);
 }
 
@@ -64,7 +66,8 @@ void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target
         int width = 0;
         int height = 0;
         reader.readHeader(width, height);
-        const GridGeometry image{width, height, part.rasterInput.x, part.rasterInput.y, part.rasterInput.cellsize, -9999.0};
+        const GridGeometry image{width,  height, part.rasterInput.x, part.rasterInput.y, part.rasterInput.cellsize,
+                                 -9999.0};
         requireCatchmentCovered(part, fileName, image, modelGeometry(part));
         ScopedGrid raster(part, 1, height, width, height);
         for (int r = 1; r <= height; ++r)
@@ -75,6 +78,6 @@ void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target
         failWithEntry(part.diagnostics, exit_code::kGridRead, "FATAL: error reading GIF ", fileName, " (", error.what(),
                       ")");
     }
-    convertPixelValues(target, part.ncols, part.nrows, part.rasterInput.gifF1, part.rasterInput.gifX1, part.rasterInput.gifThreshold, part.rasterInput.gifF2,
-                       part.rasterInput.gifX2);
+    convertPixelValues(target, part.ncols, part.nrows, part.rasterInput.gifF1, part.rasterInput.gifX1,
+                       part.rasterInput.gifThreshold, part.rasterInput.gifF2, part.rasterInput.gifX2);
 }

@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "framework/grids/catchment_cells.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_raster_input.h"
 #include "framework/grids/grid_resample.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "framework/run/model_object.h"
 #include "framework/run/run_files.h"
 #include "framework/text/stream_scan.h"
@@ -359,7 +359,8 @@ void readBinaryGridCells(InputFile& file, GridFileFormat format, Grid grid, cons
     std::vector<unsigned char> bytes;
     std::vector<double> values;
     for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
-        if (!file.stream || !readBinaryValues(file.stream, width, static_cast<std::size_t>(cells.ncols), bytes, values)) {
+        if (!file.stream ||
+            !readBinaryValues(file.stream, width, static_cast<std::size_t>(cells.ncols), bytes, values)) {
             if (irregular)
                 failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading (irregular) float  grid ",
                               file.name);
@@ -478,14 +479,12 @@ bool gridFileComplete(const std::string& fileName) {
     if (format == GridFileFormat::Unknown) return false;
     if (format == GridFileFormat::Netcdf || format == GridFileFormat::Gif) return true;
     double header[kHeaderValues] = {};
-    const int headerValues = format == GridFileFormat::Text
-                                 ? readTextHeader(file, kTextGridHeaderValues, header)
-                                 : decodeBinaryHeader(file, valueWidth(format), header);
+    const int headerValues = format == GridFileFormat::Text ? readTextHeader(file, kTextGridHeaderValues, header)
+                                                            : decodeBinaryHeader(file, valueWidth(format), header);
     if (headerValues < (format == GridFileFormat::Text ? kTextGridHeaderValues : kHeaderValues) ||
         !plausibleGeometry(header))
         return false;
-    const std::uint64_t count =
-        static_cast<std::uint64_t>(header[0]) * static_cast<std::uint64_t>(header[1]);
+    const std::uint64_t count = static_cast<std::uint64_t>(header[0]) * static_cast<std::uint64_t>(header[1]);
     if (isBinary(format)) return firstValueBeyondFile(file, format, count) < 0;
     // Every text value counted: the length of a text file says little.
     std::uint64_t present = 0;
@@ -547,8 +546,7 @@ void openGridFile(DiagnosticsStream* diagnostics, InputFile& file) {
                           reason != 0 ? std::string(" Reason: ") + std::strerror(reason) : std::string());
         writeEntry(diagnostics, "WARNING: error opening ", file.name, ". Will try again in ", retryPauseMilliseconds,
                    " ms... (retriesleft = ", retriesLeft, ")");
-        if (retryPauseMilliseconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
+        if (retryPauseMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
     }
 }
 
@@ -561,8 +559,12 @@ GridGeometry readFileGeometry(ModelObject& part, InputFile& file, GridFileFormat
     double* header = part.fileHeader;
     std::fill(header, header + std::size(part.fileHeader), 0.0);
     if (raster) {
-        const double model[] = {static_cast<double>(part.ncols), static_cast<double>(part.nrows), part.xll, part.yll,
-                                part.cellsize, part.nodata};
+        const double model[] = {static_cast<double>(part.ncols),
+                                static_cast<double>(part.nrows),
+                                part.xll,
+                                part.yll,
+                                part.cellsize,
+                                part.nodata};
         std::copy(std::begin(model), std::end(model), header);
     } else {
         readGridHeader(file, format, header, part.diagnostics);
@@ -613,8 +615,10 @@ void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFile
 void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, const GridGeometry& fileGeometry,
                    bool regular, const CellRange& rows, Grid target) {
     if (regular) {
-        if (format == GridFileFormat::Text) readTextGridCells(file, target, rows, part.diagnostics);
-        else readBinaryGridCells(file, format, target, rows, false, part.diagnostics);
+        if (format == GridFileFormat::Text)
+            readTextGridCells(file, target, rows, part.diagnostics);
+        else
+            readBinaryGridCells(file, format, target, rows, false, part.diagnostics);
         // Cells holding the file's own nodata value are nodata of the model.
         if (fileGeometry.nodata != part.nodata)
             for (int r = rows.firstRow; r <= rows.lastRow; ++r)
@@ -623,8 +627,10 @@ void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, co
     }
     ScratchGrid source(fileGeometry.nrows, fileGeometry.ncols);
     const CellRange all{1, fileGeometry.nrows, fileGeometry.ncols};
-    if (format == GridFileFormat::Text) readTextGridCells(file, source.rows(), all, part.diagnostics);
-    else readBinaryGridCells(file, format, source.rows(), all, true, part.diagnostics);
+    if (format == GridFileFormat::Text)
+        readTextGridCells(file, source.rows(), all, part.diagnostics);
+    else
+        readBinaryGridCells(file, format, source.rows(), all, true, part.diagnostics);
     const GridGeometry model{part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata};
     resampleBilinear(source.rows(), fileGeometry, target, model, part.rasterInput.mask);
     requireCatchmentCovered(part, file.name, fileGeometry, model);
@@ -704,7 +710,8 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOp
     if (partialTarget) {
         for (int r = rows.firstRow; r <= rows.lastRow; ++r) {
             const RowRange held = storedColumns(grid, r, ncols);
-            if (held.first <= held.last) std::copy(target[r] + held.first, target[r] + held.last + 1, grid[r] + held.first);
+            if (held.first <= held.last)
+                std::copy(target[r] + held.first, target[r] + held.last + 1, grid[r] + held.first);
         }
     } else if (allocated) {
         grid = allocated->release();

@@ -55,8 +55,10 @@ void resampleBilinear(const double* const* source, const GridGeometry& sourceGeo
             double sum = 0.0;
             bool spoilt = false;
             for (int i = 0; i < 4 && !spoilt; ++i) {
-                if (!missing(values[i])) sum += weights[i] * values[i];
-                else spoilt = weights[i] > kNegligibleWeight;
+                if (!missing(values[i]))
+                    sum += weights[i] * values[i];
+                else
+                    spoilt = weights[i] > kNegligibleWeight;
             }
             target[r][k] = spoilt ? targetGeometry.nodata : sum;
         }
@@ -67,6 +69,6 @@ bool coversCellCentre(const GridGeometry& sourceGeometry, const GridGeometry& ta
     const double x = targetGeometry.xll + (column - 0.5) * targetGeometry.cellsize;
     const double y = targetGeometry.yll + (targetGeometry.nrows - row + 0.5) * targetGeometry.cellsize;
     const double cs = sourceGeometry.cellsize;
-    return x >= sourceGeometry.xll && x <= sourceGeometry.xll + sourceGeometry.ncols * cs &&
-           y >= sourceGeometry.yll && y <= sourceGeometry.yll + sourceGeometry.nrows * cs;
+    return x >= sourceGeometry.xll && x <= sourceGeometry.xll + sourceGeometry.ncols * cs && y >= sourceGeometry.yll &&
+           y <= sourceGeometry.yll + sourceGeometry.nrows * cs;
 }

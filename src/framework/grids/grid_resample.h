@@ -11,7 +11,7 @@
 struct GridGeometry {
     int ncols = 0;
     int nrows = 0;
-    double xll = 0.0;       // [m] or the unit of the coordinates
+    double xll = 0.0;  // [m] or the unit of the coordinates
     double yll = 0.0;
     double cellsize = 0.0;  // > 0
     double nodata = -9999.0;

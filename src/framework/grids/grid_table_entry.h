@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
-#include "framework/output/grid_output_accumulation.h"
 #include "framework/grids/periodic_grid_reading.h"
+#include "framework/output/grid_output_accumulation.h"
 #include "framework/output/zone_tables.h"
 
 class ZoneStatistic;
 
-constexpr int kGridTableSize = 1001;       // records 0..1000
-constexpr int kGridTableLimit = 1000;      // first index that no grid may take
+constexpr int kGridTableSize = 1001;   // records 0..1000
+constexpr int kGridTableLimit = 1000;  // first index that no grid may take
 constexpr int kLastSearchedGridIndex = 999;
 
 // Zonal statistic of a control-file grid: its file and code as the control
@@ -40,14 +40,14 @@ struct GridZoneStatistic {
 };
 
 struct GridTableEntry {
-    Grid grid = nullptr;     // the registered grid; owned by the registering part
-    Stack stack = nullptr;   // layered grid behind `grid`, or none; owned by the registering part
-    int levels = 0;          // levels of `stack`; 0 for a plain grid
-    std::string fileName;    // file read from, or base name of the output files
-    std::string gridName;    // name searched by findGrid; empty: the entry is free
-    std::string outName;     // base of instantaneous and vegetation-period output names
-    int ownsOutName = 0;     // 1 when registerGrid made outName (unregisterGrid then clears it)
-    int firstRow = 0;        // rows for which `grid` and the accumulation grids exist
+    Grid grid = nullptr;    // the registered grid; owned by the registering part
+    Stack stack = nullptr;  // layered grid behind `grid`, or none; owned by the registering part
+    int levels = 0;         // levels of `stack`; 0 for a plain grid
+    std::string fileName;   // file read from, or base name of the output files
+    std::string gridName;   // name searched by findGrid; empty: the entry is free
+    std::string outName;    // base of instantaneous and vegetation-period output names
+    int ownsOutName = 0;    // 1 when registerGrid made outName (unregisterGrid then clears it)
+    int firstRow = 0;       // rows for which `grid` and the accumulation grids exist
     int lastRow = 0;
     // Some part found the entry by its name (ModelObject::findGrid): a part
     // reads the grid, so a value it cannot use matters.
@@ -86,7 +86,7 @@ struct GridTableEntry {
     // from then on no part should search the table by name. The searches
     // after it are counted (a test of whole runs asserts none).
     struct NameSearches {
-        bool afterConnect = false;    // the connect stage has run
+        bool afterConnect = false;     // the connect stage has run
         mutable int sinceConnect = 0;  // findGridIndex calls since then
     };
     NameSearches nameSearches;

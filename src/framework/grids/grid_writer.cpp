@@ -6,19 +6,18 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
-
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-#include "framework/grids/catchment_cells.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
-#include "framework/run/model_object.h"
 #include "framework/grids/netcdf_grid_output.h"
-#include "framework/run/run_files.h"
 #include "framework/grids/running_statistic.h"
+#include "framework/run/ctrl_c_handler.h"
+#include "framework/run/model_object.h"
+#include "framework/run/run_files.h"
 #include "framework/text/text_format.h"
 
 namespace {
@@ -33,8 +32,11 @@ public:
     // system gave it; close() cuts off what the new text does not cover.
     OutputFile(ModelObject& part, const std::string& path, const char* mode, const char* lead, const char* tail,
                bool inPlace = false)
-        : part_(part), path_(path), target_(outputTarget(path, "grid")),
-          file_(inPlace ? openRegularForUpdate(target_) : nullptr), cutAtEnd_(file_ != nullptr) {
+        : part_(part),
+          path_(path),
+          target_(outputTarget(path, "grid")),
+          file_(inPlace ? openRegularForUpdate(target_) : nullptr),
+          cutAtEnd_(file_ != nullptr) {
         if (!file_) file_ = std::fopen(target_.c_str(), mode);
         if (!file_) failWithEntry(part_.diagnostics, exit_code::kOutputRefused, lead, path_, tail);
     }
@@ -175,8 +177,7 @@ void formatTextGrid(const ModelObject& part, Grid grid, Emit emit) {
 
 // The header a text grid leaves in fileHeader.
 void setTextGridHeader(ModelObject& part) {
-    const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize,
-                               part.nodata};
+    const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize, part.nodata};
     std::memcpy(part.fileHeader, header, sizeof header);
 }
 
@@ -264,10 +265,18 @@ void writeGridFile(ModelObject& part, const std::string& name, Grid grid, GridWr
     std::string path = name;
     prefixPath(part.output.DefaultOutputDirectory, path);
     switch (format.file) {
-        case GridFileFormat::Netcdf: appendNetcdfGrid(part, path, grid, format.doublePrecision); break;
-        case GridFileFormat::Text: writeTextGrid(part, path, grid); break;
-        case GridFileFormat::BinaryDouble: writeBinaryGrid(part, path, grid, true); break;
-        default: writeBinaryGrid(part, path, grid, false); break;  // binary float
+        case GridFileFormat::Netcdf:
+            appendNetcdfGrid(part, path, grid, format.doublePrecision);
+            break;
+        case GridFileFormat::Text:
+            writeTextGrid(part, path, grid);
+            break;
+        case GridFileFormat::BinaryDouble:
+            writeBinaryGrid(part, path, grid, true);
+            break;
+        default:
+            writeBinaryGrid(part, path, grid, false);
+            break;  // binary float
     }
 }
 
@@ -318,15 +327,16 @@ void ModelObject::writeStack(const std::string& name, Stack stack, int highestLe
         return;
     }
 
-    const double header[12] = {double(ncols), double(nrows), xll, yll, cellsize, nodata, 0, 0, 0, 0, 0,
+    const double header[12] = {double(ncols),       double(nrows), xll, yll, cellsize, nodata, 0, 0, 0, 0, 0,
                                double(highestLevel)};
     const bool text = format.file == GridFileFormat::Text;
     OutputFile file(*this, path, text ? "w" : "wb", "FATAL: error opening ", "");
     if (text) {
-        file.write(formatText("stack_ncols\t%lf\nnrows\t%lf\nxll\t%lf\nyll\t%lf\ncs\t%lf\nnodata\t%lf\n"
-                              "cnt\t%lf\nmin\t%lf\nmax\t%lf\nsum\t%lf\naverage\t%lf\nnumlevels\t%lf\n",
-                              header[0], header[1], header[2], header[3], header[4], header[5], header[6],
-                              header[7], header[8], header[9], header[10], header[11]));
+        file.write(
+            formatText("stack_ncols\t%lf\nnrows\t%lf\nxll\t%lf\nyll\t%lf\ncs\t%lf\nnodata\t%lf\n"
+                       "cnt\t%lf\nmin\t%lf\nmax\t%lf\nsum\t%lf\naverage\t%lf\nnumlevels\t%lf\n",
+                       header[0], header[1], header[2], header[3], header[4], header[5], header[6], header[7],
+                       header[8], header[9], header[10], header[11]));
         std::string lines;
         forEachStackValue(*this, stack, highestLevel, [&](double value) {
             appendGeneral(lines, value);

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "framework/run/calendar.h"
-#include "framework/run/model_object.h"
 #include "framework/grids/netcdf_grid_writer.h"
 #include "framework/grids/netcdf_names.h"
 #include "framework/output/output_grid_description.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object.h"
 #include "framework/text/text_format.h"
 
 namespace {
@@ -63,8 +63,8 @@ void setRecordTime(NetcdfGridWriter& writer, const ModelObject& part, bool recor
 }
 
 // Appends one record of x-major values to the file and variable of `path`.
-void appendRecord(ModelObject& part, const std::string& path, const std::vector<double>& values,
-                  bool doublePrecision, bool recordsAreTimes) {
+void appendRecord(ModelObject& part, const std::string& path, const std::vector<double>& values, bool doublePrecision,
+                  bool recordsAreTimes) {
     NetcdfGridWriter& writer = part.netcdfWriter();
     setRecordTime(writer, part, recordsAreTimes);
     writer.xOrigin = part.xll;
@@ -100,8 +100,9 @@ void appendNetcdfStack(ModelObject& part, const std::string& path, Stack stack, 
                        bool doublePrecision) {
     for (int level = 0; level <= highestLevel; ++level)
         appendRecord(part, path,
-                     xMajor(part, [stack](int r) { return stack && stack[r]; },
-                            [stack, level](int r, int c) { return stack[r][c][level]; }),
+                     xMajor(
+                         part, [stack](int r) { return stack && stack[r]; },
+                         [stack, level](int r, int c) { return stack[r][c][level]; }),
                      doublePrecision, false);
 }
 

@@ -32,7 +32,6 @@ private:
 };
 
 // Appends levels 0..highestLevel of `stack` as successive records.
-void appendNetcdfStack(ModelObject& part, const std::string& path, Stack stack, int highestLevel,
-                       bool doublePrecision);
+void appendNetcdfStack(ModelObject& part, const std::string& path, Stack stack, int highestLevel, bool doublePrecision);
 
 #endif

@@ -1,12 +1,11 @@
 #include "framework/grids/netcdf_grid_reader.h"
 
-#include <netcdf>
-
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <netcdf>
 #include <utility>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -77,8 +76,8 @@ bool takeGridLayout(DiagnosticsStream* diagnostics, const netCDF::NcVar& variabl
                     NetcdfGrid& grid) {
     const int dimCount = variable.getDimCount();
     for (int i = 0; i < dimCount; ++i)
-        grid.dimensions += (i ? ", " : "") + variable.getDim(i).getName() + " " +
-                           std::to_string(variable.getDim(i).getSize());
+        grid.dimensions +=
+            (i ? ", " : "") + variable.getDim(i).getName() + " " + std::to_string(variable.getDim(i).getSize());
     if (dimCount != 3)
         failWithEntry(diagnostics, exit_code::kOutputRefused, "FATAL: variable ", parts.variable, " in netCDF file ",
                       parts.file, " has the dimensions (", grid.dimensions,
@@ -104,8 +103,10 @@ std::vector<double> readRecordValues(const netCDF::NcVar& variable, std::size_t 
     double scale = 1.0;
     double offset = 0.0;
     for (const auto& [attributeName, attribute] : variable.getAtts()) {
-        if (attributeName.find("scale_factor") != std::string::npos) scale = attributeValue(attribute);
-        else if (attributeName.find("add_offset") != std::string::npos) offset = attributeValue(attribute);
+        if (attributeName.find("scale_factor") != std::string::npos)
+            scale = attributeValue(attribute);
+        else if (attributeName.find("add_offset") != std::string::npos)
+            offset = attributeValue(attribute);
     }
     const std::size_t secondSize = variable.getDim(1).getSize();
     const std::size_t thirdSize = variable.getDim(2).getSize();

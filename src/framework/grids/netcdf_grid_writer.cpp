@@ -1,10 +1,9 @@
 #include "framework/grids/netcdf_grid_writer.h"
 
-#include <netcdf>
-
 #include <algorithm>
 #include <cstddef>
 #include <ctime>
+#include <netcdf>
 #include <vector>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -27,8 +26,8 @@ netCDF::NcVar addCoordinate(netCDF::NcFile& file, const char* name, const std::v
 
 // The x or y axis: the lower-left corners of the cells in the model's
 // projected system [m].
-void addAxis(netCDF::NcFile& file, const char* name, const netCDF::NcDim& dim, const char* axis,
-             const char* longName, const std::vector<double>& values) {
+void addAxis(netCDF::NcFile& file, const char* name, const netCDF::NcDim& dim, const char* axis, const char* longName,
+             const std::vector<double>& values) {
     netCDF::NcVar variable = addCoordinate(file, name, {dim}, "m", values.data());
     variable.putAtt("axis", axis);
     variable.putAtt("long_name", longName);
@@ -51,8 +50,8 @@ bool hasVariable(const netCDF::NcFile& file, const char* name) { return !file.ge
 void addGridVariable(netCDF::NcFile& file, const std::string& variableName, bool doublePrecision, double nodata,
                      const std::string& units, const std::string& longName) {
     const std::vector<netCDF::NcDim> dims = {file.getDim("t"), file.getDim("x"), file.getDim("y")};
-    netCDF::NcVar variable =
-        file.addVar(variableName, doublePrecision ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncFloat), dims);
+    netCDF::NcVar variable = file.addVar(
+        variableName, doublePrecision ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncFloat), dims);
     compress(variable);
     variable.putAtt("missing_value", netCDF::ncDouble, nodata);
     if (!units.empty()) variable.putAtt("units", units);
@@ -68,8 +67,10 @@ void putRecord(netCDF::NcFile& file, const std::string& variableName, std::size_
     const std::vector<std::size_t> start = {record, 0, 0};
     const std::vector<std::size_t> count = {1, static_cast<std::size_t>(ncols), static_cast<std::size_t>(nrows)};
     netCDF::NcVar variable = file.getVar(variableName);
-    if (doublePrecision) variable.putVar(start, count, doubleValues);
-    else variable.putVar(start, count, floatValues);
+    if (doublePrecision)
+        variable.putVar(start, count, doubleValues);
+    else
+        variable.putVar(start, count, floatValues);
 }
 
 }  // namespace
@@ -100,8 +101,8 @@ void NetcdfGridWriter::registerVariable(const std::string& fileName, const std::
 }
 
 void NetcdfGridWriter::appendGrid(bool doublePrecision, const double* doubleValues, const float* floatValues,
-                                  const std::string& fileName, const std::string& variableName, int nrows,
-                                  int ncols, double nodata) {
+                                  const std::string& fileName, const std::string& variableName, int nrows, int ncols,
+                                  double nodata) {
     try {
         const bool created = isCreated(fileName);
         // A file of this run grows record by record.

@@ -34,8 +34,7 @@ public:
     // failure: "FATAL: error creating <file> for writing in netCDF: ...",
     // throws 26.
     void appendGrid(bool doublePrecision, const double* doubleValues, const float* floatValues,
-                    const std::string& fileName, const std::string& variableName, int nrows, int ncols,
-                    double nodata);
+                    const std::string& fileName, const std::string& variableName, int nrows, int ncols, double nodata);
 
     // ncols * nrows values in x-major order, written as "lat" / "lon" when a
     // file is created (not owned).

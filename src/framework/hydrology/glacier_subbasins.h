@@ -25,7 +25,8 @@ std::vector<int> findGlacierSubbasins(const Cells& cells, SubbasinOf subbasinOf,
     if (!iceFirn) return glacier;
     cells.forEach([&](int r, int c) {
         const int z = subbasinOf(r, c);
-        if (z > 0 && z <= subbasinCount && isGlacierCell(iceFirn, r, c, nodata)) glacier[static_cast<std::size_t>(z)] = 1;
+        if (z > 0 && z <= subbasinCount && isGlacierCell(iceFirn, r, c, nodata))
+            glacier[static_cast<std::size_t>(z)] = 1;
     });
     return glacier;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "framework/run/run_files.h"
 
 BufferedTableWriter::~BufferedTableWriter() {

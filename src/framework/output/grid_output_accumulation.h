@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
 #include "framework/grids/model_cells.h"
+#include "framework/run/calendar.h"
 
 class ModelObject;
 struct GridTableEntry;
@@ -107,15 +107,15 @@ private:
     std::string sumFileName_;
     std::string minFileName_;
     std::string maxFileName_;
-    std::vector<double> sums_;        // sums or means (aggregation 1 to 8)
+    std::vector<double> sums_;  // sums or means (aggregation 1 to 8)
     // While every cell had data at every step of the period (counted_ false),
     // stepsEveryCell_ is each cell's count of steps with data; after that,
     // stepsWithData_ holds the count per cell of sums_.
     int stepsEveryCell_ = 0;
     bool counted_ = false;
     std::vector<int> stepsWithData_;
-    std::vector<double> minima_;      // running minimum, nodata before any data
-    std::vector<double> maxima_;      // running maximum, nodata before any data
+    std::vector<double> minima_;  // running minimum, nodata before any data
+    std::vector<double> maxima_;  // running maximum, nodata before any data
 
     Grid vegetationPeriodGrid_ = nullptr;  // owned by the registering part
     std::string vegetationPeriodFileName_;

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
-#include "framework/grids/catchment_cells.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/run/model_object.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_memory.h"
+#include "framework/grids/grid_table_entry.h"
 #include "framework/grids/netcdf_grid_output.h"
 #include "framework/output/output_names.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object.h"
 
 namespace {
 
@@ -52,11 +52,20 @@ std::string aggregationStatistic(int aggregation) {
 
 bool sumPeriodEnds(int aggregation, const OutputStep& step) {
     switch (aggregation) {
-        case 1: case 5: return step.endOfRun;
-        case 2: case 6: return step.lastStepOfYear;
-        case 3: case 7: return step.lastStepOfMonth;
-        case 4: case 8: return step.lastStepOfDay;
-        default: return false;
+        case 1:
+        case 5:
+            return step.endOfRun;
+        case 2:
+        case 6:
+            return step.lastStepOfYear;
+        case 3:
+        case 7:
+            return step.lastStepOfMonth;
+        case 4:
+        case 8:
+            return step.lastStepOfDay;
+        default:
+            return false;
     }
 }
 
@@ -85,8 +94,12 @@ void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const OutputSt
     const Grid grid = entry.grid;
     const auto datedName = [&] { return entry.accumulation.nextDatedName(entry.outName, step); };
     switch (entry.outputMode) {
-        case 1: writeOutputGrid(part, entry, entry.outName, grid, false); break;
-        case 2: writeOutputGrid(part, entry, datedName(), grid, false); break;
+        case 1:
+            writeOutputGrid(part, entry, entry.outName, grid, false);
+            break;
+        case 2:
+            writeOutputGrid(part, entry, datedName(), grid, false);
+            break;
         case 4:
             if (step.lastStepOfDay) writeOutputGrid(part, entry, entry.outName, grid, false);
             break;
@@ -99,8 +112,11 @@ void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const OutputSt
         case 7:
             if (step.lastStepOfYear) writeOutputGrid(part, entry, datedName(), grid, false);
             break;
-        case 8: writeOutputGrid(part, entry, entry.outName + ".filled", grid, false); break;
-        default: break;
+        case 8:
+            writeOutputGrid(part, entry, entry.outName + ".filled", grid, false);
+            break;
+        default:
+            break;
     }
     const int mode = entry.outputMode;
     if (step.endOfRun && (mode == 2 || mode == 3 || (mode >= 5 && mode <= 8)))
@@ -407,12 +423,14 @@ void ModelObject::writeCurrentStack(int index) {
     GridTableEntry& e = gridTable[index];
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;
     const OutputStep step = currentStep(*this);
-    auto write = [&](const std::string& name) {
-        writeStack(name, e.stack, e.levels, GridWriteFormat::of(output));
-    };
+    auto write = [&](const std::string& name) { writeStack(name, e.stack, e.levels, GridWriteFormat::of(output)); };
     switch (e.outputMode) {
-        case 1: write(e.fileName); break;
-        case 2: write(e.accumulation.nextDatedName(e.fileName, step)); break;
+        case 1:
+            write(e.fileName);
+            break;
+        case 2:
+            write(e.accumulation.nextDatedName(e.fileName, step));
+            break;
         case 3:
             if (step.endOfRun) write(e.fileName);
             break;

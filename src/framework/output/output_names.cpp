@@ -24,15 +24,24 @@ std::string datedOutputName(const std::string& baseFileName, StepDate date, int 
 
 std::string aggregationEnding(int aggregation, int year, int month, int day) {
     switch (aggregation) {
-        case 1: return ".sum";
-        case 5: return ".mit";
-        case 2: return formatText("_%02d00.sum", twoDigitYear(year));
-        case 6: return formatText("_%02d00.mit", twoDigitYear(year));
-        case 3: return formatText("_%04d%02d.sum", year, month);
-        case 7: return formatText("_%04d%02d.mit", year, month);
-        case 4: return formatText("_%02d%02d.%02ds", twoDigitYear(year), month, day);
-        case 8: return formatText("_%02d%02d.%02dm", twoDigitYear(year), month, day);
-        default: return std::string();
+        case 1:
+            return ".sum";
+        case 5:
+            return ".mit";
+        case 2:
+            return formatText("_%02d00.sum", twoDigitYear(year));
+        case 6:
+            return formatText("_%02d00.mit", twoDigitYear(year));
+        case 3:
+            return formatText("_%04d%02d.sum", year, month);
+        case 7:
+            return formatText("_%04d%02d.mit", year, month);
+        case 4:
+            return formatText("_%02d%02d.%02ds", twoDigitYear(year), month, day);
+        case 8:
+            return formatText("_%02d%02d.%02dm", twoDigitYear(year), month, day);
+        default:
+            return std::string();
     }
 }
 

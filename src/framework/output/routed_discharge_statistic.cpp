@@ -5,10 +5,11 @@
 #include "framework/run/ctrl_c_handler.h"
 
 RoutedDischargeStatistic::RoutedDischargeStatistic(DiagnosticsStream* diagnostics, ZoneRecord*& zoneTable,
-                             const double* lineThreeValues, int zoneCount, int statcode, std::string& fileName,
-                             const std::string& directory, int listedCount, const int* listedCodes)
-    : ZoneStatistic(diagnostics, nullptr, 1, 1, zoneTable, zoneCount, statcode, 5, fileName, directory,
-                     listedCount, listedCodes, false),
+                                                   const double* lineThreeValues, int zoneCount, int statcode,
+                                                   std::string& fileName, const std::string& directory, int listedCount,
+                                                   const int* listedCodes)
+    : ZoneStatistic(diagnostics, nullptr, 1, 1, zoneTable, zoneCount, statcode, 5, fileName, directory, listedCount,
+                    listedCodes, false),
       lineThreeValues_(lineThreeValues) {
     if (!active_) return;
     observedValues_.assign(static_cast<std::size_t>(valueColumns_), 0.0);
@@ -18,8 +19,8 @@ RoutedDischargeStatistic::RoutedDischargeStatistic(DiagnosticsStream* diagnostic
 
 RoutedDischargeStatistic::~RoutedDischargeStatistic() = default;
 
-int RoutedDischargeStatistic::writeHeader(const std::string& variable, const std::string& module, StatisticFileRecord* records,
-                               int number) {
+int RoutedDischargeStatistic::writeHeader(const std::string& variable, const std::string& module,
+                                          StatisticFileRecord* records, int number) {
     if (!active_) return 0;
     int index = writeHeaderLines(variable, module, records, number, lineThreeValues_);
     if (index >= 0 && index + 1 < number && records[index + 1].isFree()) {
@@ -39,8 +40,7 @@ double RoutedDischargeStatistic::goodnessOfFit(const double* s, bool biasCorrect
     const double pairs = s[0], errorSum = s[1], squaredErrors = s[2];
     const double observations = s[3], observedSum = s[4], squaredObserved = s[5];
     if (pairs <= 2 || observations <= 2) return kUndefined;
-    const double observedVariance =
-        (squaredObserved - observedSum * observedSum / observations) / (observations - 1);
+    const double observedVariance = (squaredObserved - observedSum * observedSum / observations) / (observations - 1);
     if (!(observedVariance > 0.0)) return kUndefined;
     const double errorVariance =
         (biasCorrected ? squaredErrors - errorSum * errorSum / pairs : squaredErrors) / (pairs - 1);

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/calendar.h"
 
 class RoutedDischargeStatistic : public ZoneStatistic {
 public:
-    static constexpr int kShifts = 21;        // time shifts -10..+10 [steps]
+    static constexpr int kShifts = 21;             // time shifts -10..+10 [steps]
     static constexpr double kUndefined = -9999.0;  // a measure without pairs or variance to compare
 
     // A ZoneStatistic without weight grid and with precision 5.
     // lineThreeValues: per zone index 0..zoneCount (the routing passes its
     // area values), written in the third header line; read at writeHeader.
     RoutedDischargeStatistic(DiagnosticsStream* diagnostics, ZoneRecord*& zoneTable, const double* lineThreeValues,
-                  int zoneCount, int statcode, std::string& fileName, const std::string& directory,
-                  int listedCount, const int* listedCodes);
+                             int zoneCount, int statcode, std::string& fileName, const std::string& directory,
+                             int listedCount, const int* listedCodes);
     // Pending rows are written by the ZoneStatistic destructor.
     ~RoutedDischargeStatistic() override;
 

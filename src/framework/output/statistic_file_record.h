@@ -12,14 +12,14 @@
 #include "framework/run/calendar.h"
 
 struct StatisticFileRecord {
-    StepDate date;                         // of the latest row
-    int columnCount = 0;                   // value columns of a row
-    const double* latestValues = nullptr;  // the latest row's values; null while the record is free
-    double* secondValues = nullptr;        // a second value array per column, 0 from the header on
-    const double* areaFractions = nullptr; // per column; 1.0 for the catchment column
-    const std::string* title = nullptr;    // "<variable>_submodel:<module>"
-    const double* zoneCodes = nullptr;     // per column
-    bool lastColumnIsTotal = false;        // the last column is the catchment's, not a zone's
+    StepDate date;                          // of the latest row
+    int columnCount = 0;                    // value columns of a row
+    const double* latestValues = nullptr;   // the latest row's values; null while the record is free
+    double* secondValues = nullptr;         // a second value array per column, 0 from the header on
+    const double* areaFractions = nullptr;  // per column; 1.0 for the catchment column
+    const std::string* title = nullptr;     // "<variable>_submodel:<module>"
+    const double* zoneCodes = nullptr;      // per column
+    bool lastColumnIsTotal = false;         // the last column is the catchment's, not a zone's
 
     bool isFree() const { return latestValues == nullptr; }
     void setDate(StepDate rowDate) { date = rowDate; }

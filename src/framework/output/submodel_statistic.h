@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/calendar.h"
 
 class ModelObject;
 struct StatisticFileRecord;
@@ -20,8 +20,8 @@ public:
     // The table `fileName` with `code` and `decimals` over the records
     // `zones` (0..n), its header written with `title` and the part's module
     // name. A failure of the table is thrown (its code).
-    void create(ModelObject& part, const std::vector<ZoneRecord>& zones, std::string fileName, int code,
-                int decimals, const std::string& title, StatisticFileRecord* records, int recordCount);
+    void create(ModelObject& part, const std::vector<ZoneRecord>& zones, std::string fileName, int code, int decimals,
+                const std::string& title, StatisticFileRecord* records, int recordCount);
     bool exists() const { return table_ != nullptr; }
     void resetStep() {
         if (table_) table_->resetStep();
@@ -33,9 +33,7 @@ public:
     }
     // The table's sums of `row`, for ZoneStatistic::addToRow in a cell
     // loop (a statistic that is off gives none).
-    ZoneStatistic::RowSums rowSums(int row) const {
-        return table_ ? table_->rowSums(row) : ZoneStatistic::RowSums{};
-    }
+    ZoneStatistic::RowSums rowSums(int row) const { return table_ ? table_->rowSums(row) : ZoneStatistic::RowSums{}; }
     // A per-zone value: adds weight 1 in zone z.
     void addSubbasin(int z, double value) {
         if (!table_) return;

@@ -48,7 +48,7 @@ struct ZoneRanking {
     // area fraction and area again. Record 0: 0, 0, 0 (ZoneGrid) or 1
     // (SubmodelZones), the catchment area [km2], 0.
     std::vector<ZoneRecord> zones;
-    std::vector<int> codeToZone;  // codes 0..maxZoneCode: zone index, 0 where the code does not occur
+    std::vector<int> codeToZone;     // codes 0..maxZoneCode: zone index, 0 where the code does not occur
     std::vector<RowRange> rowRange;  // rows 0..nrows (row 0 unused): first and last valid column
     int zoneCount = 0;
     int maxZoneCode = 0;

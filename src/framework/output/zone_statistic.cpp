@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/grids/grid_reader.h"
+#include "framework/run/ctrl_c_handler.h"
 
 namespace {
 
@@ -21,17 +21,16 @@ void requireStatisticCode(DiagnosticsStream* diagnostics, const std::string& own
                   ": it must be 1000 or less (off) or mode 1..6 (thousands) with an interval of 1..999 steps");
 }
 
-ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
-                               int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
-                               std::string& fileName, const std::string& directory, int listedCount,
-                               const int* listedCodes)
-    : ZoneStatistic(diagnostics, weightGrid, weightRows, weightColumns, zoneTable, zoneCount, statcode,
-                     precision, fileName, directory, listedCount, listedCodes, true) {}
+ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
+                             ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
+                             const std::string& directory, int listedCount, const int* listedCodes)
+    : ZoneStatistic(diagnostics, weightGrid, weightRows, weightColumns, zoneTable, zoneCount, statcode, precision,
+                    fileName, directory, listedCount, listedCodes, true) {}
 
-ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows,
-                               int weightColumns, ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision,
-                               std::string& fileName, const std::string& directory, int listedCount,
-                               const int* listedCodes, bool withTotalColumn)
+ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
+                             ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
+                             const std::string& directory, int listedCount, const int* listedCodes,
+                             bool withTotalColumn)
     : diagnostics_(diagnostics),
       hasTotalColumn_(withTotalColumn),
       zoneTable_(&zoneTable),
@@ -56,8 +55,8 @@ ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, in
         for (int k = j; table && k <= zoneCount_ && listedZones[static_cast<std::size_t>(j)] == 0; ++k)
             if (table[k].code == listedCodes[j]) listedZones[static_cast<std::size_t>(j)] = k;
         if (listedZones[static_cast<std::size_t>(j)] == 0) {
-            failWithEntry(diagnostics_, exit_code::kNoMemory, "FATAL: there is a code in the output list which no zone exists for (",
-                          listedCodes[j], ")");
+            failWithEntry(diagnostics_, exit_code::kNoMemory,
+                          "FATAL: there is a code in the output list which no zone exists for (", listedCodes[j], ")");
         }
     }
 
@@ -76,8 +75,8 @@ ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, in
     }
     valueColumns_ = static_cast<int>(columnZones_.size()) + (hasTotalColumn_ ? 1 : 0);
     // The discharge statistic lays out one value less (no catchment column).
-    table_.configure(diagnostics_, fileName, valueColumns_, layoutColumns,
-                     layoutColumns - (hasTotalColumn_ ? 0 : 1), precision_);
+    table_.configure(diagnostics_, fileName, valueColumns_, layoutColumns, layoutColumns - (hasTotalColumn_ ? 0 : 1),
+                     precision_);
 
     try {
         const std::size_t columns = static_cast<std::size_t>(valueColumns_);
@@ -180,14 +179,14 @@ bool ZoneStatistic::closeStep(StepDate date) {
     return rowStep;
 }
 
-int ZoneStatistic::writeHeader(const std::string& variable, const std::string& module,
-                                StatisticFileRecord* records, int number) {
+int ZoneStatistic::writeHeader(const std::string& variable, const std::string& module, StatisticFileRecord* records,
+                               int number) {
     if (!active_) return -1;
     return writeHeaderLines(variable, module, records, number, nullptr);
 }
 
 int ZoneStatistic::writeHeaderLines(const std::string& variable, const std::string& module,
-                                     StatisticFileRecord* records, int number, const double* lineThreeValues) {
+                                    StatisticFileRecord* records, int number, const double* lineThreeValues) {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);  // the header is written at start-up
     ZoneRecord* table = zones();
     const std::size_t zoneColumns = columnZones_.size();
@@ -216,7 +215,7 @@ int ZoneStatistic::writeHeaderLines(const std::string& variable, const std::stri
 }
 
 void ZoneStatistic::registerIn(StatisticFileRecord& record, const double* values, double* secondValues,
-                                const std::string* title) {
+                               const std::string* title) {
     record.setDate(latest_);
     record.columnCount = valueColumns_;
     // A statistic without columns still marks its record as taken.

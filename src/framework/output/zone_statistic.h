@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/output/buffered_table_writer.h"
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
+#include "framework/output/buffered_table_writer.h"
 #include "framework/output/statistic_file_record.h"
 #include "framework/output/zone_tables.h"
+#include "framework/run/calendar.h"
 
 class DiagnosticsStream;
 
@@ -44,7 +44,7 @@ void requireStatisticCode(DiagnosticsStream* diagnostics, const std::string& own
 class ZoneStatistic {
 public:
     static constexpr int kBufferBytes = BufferedTableWriter::kBufferBytes;  // row buffer [bytes]
-    static constexpr double kMissingValue = -9999.0;  // value of a zone without a valid cell
+    static constexpr double kMissingValue = -9999.0;                        // value of a zone without a valid cell
 
     // weightGrid: relative cell areas (rows 1..weightRows, columns
     // 1..weightColumns) or none. zoneTable: the owner's table pointer, read
@@ -53,8 +53,8 @@ public:
     // listedCodes: the output list, codes 1..listedCount in ascending order.
     // Failures (entry, throws 1): a listed code without a zone, no memory.
     ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
-                   ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
-                   const std::string& directory, int listedCount, const int* listedCodes);
+                  ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
+                  const std::string& directory, int listedCount, const int* listedCodes);
     // When the statistic is on and was constructed: appends the pending rows;
     // frees the records it registered. A failure is reported but not thrown.
     virtual ~ZoneStatistic();
@@ -140,8 +140,8 @@ public:
 
 protected:
     ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, int weightRows, int weightColumns,
-                   ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
-                   const std::string& directory, int listedCount, const int* listedCodes, bool withTotalColumn);
+                  ZoneRecord*& zoneTable, int zoneCount, int statcode, int precision, std::string& fileName,
+                  const std::string& directory, int listedCount, const int* listedCodes, bool withTotalColumn);
 
     // endStep with or without the catchment column; true in a row step.
     bool closeStep(StepDate date);
@@ -152,8 +152,7 @@ protected:
                          int number, const double* lineThreeValues);
     // Fills `record` with this statistic's latest row; it is freed again by
     // the destructor.
-    void registerIn(StatisticFileRecord& record, const double* values, double* secondValues,
-                    const std::string* title);
+    void registerIn(StatisticFileRecord& record, const double* values, double* secondValues, const std::string* title);
     // Zone index of every zone column (the catchment column has none).
     const std::vector<int>& columnZones() const { return columnZones_; }
     ZoneRecord* zones() const { return *zoneTable_; }
@@ -184,9 +183,9 @@ private:
     int interval_ = 0;
     int stepCounter_ = 0;
     std::vector<int> columnZones_;
-    BufferedTableWriter table_;  // the file and its buffered rows
+    BufferedTableWriter table_;                                    // the file and its buffered rows
     std::vector<double> carryWeights_, carryValues_, carryAreas_;  // zones 0..n, interval above 1
-    std::vector<StatisticFileRecord*> records_;  // registered records
+    std::vector<StatisticFileRecord*> records_;                    // registered records
 };
 
 #endif

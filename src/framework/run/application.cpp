@@ -6,12 +6,12 @@
 #include <iostream>
 #include <new>
 
-#include "framework/run/application_part_factory.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/output/output_directories.h"
+#include "framework/run/application_part_factory.h"
 #include "framework/run/run_files.h"
 
 namespace {
@@ -37,8 +37,7 @@ Application::~Application() {
     releaseParts();
 }
 
-Application* Application::init(DiagnosticsStream* diag, int argc, const char* const* argv,
-                                           int position) {
+Application* Application::init(DiagnosticsStream* diag, int argc, const char* const* argv, int position) {
     diagnostics = diag;
     interruptState = kNoInterrupt;
     finished_ = false;
@@ -174,7 +173,8 @@ void Application::createInterpolators() {
     settings_.modelStepOrigin.clear();
     if (count >= 1 && interpolators_[1]) {
         settings_.modelStepMinutes = interpolators_[1]->dataStepMinutes();
-        settings_.modelStepOrigin = "the interval of the rows of the input data of [" + settings_.meteoNames.at(1) + "]";
+        settings_.modelStepOrigin =
+            "the interval of the rows of the input data of [" + settings_.meteoNames.at(1) + "]";
     }
 }
 
@@ -369,11 +369,16 @@ int Application::finishParts() {
 void Application::setActiveOfAllParts(int flag) {
     for (auto& interpolator : interpolators_)
         if (interpolator) interpolator->setActive(flag);
-    ApplicationPart* const parts[] = {evapotranspiration_.get(), snow_.get(),
-                                      interception_.get(),       soil_.get(),
-                                      routing_.get(),            radiationCorrection_.get(),
-                                      superposition_.get(),      precipitationCorrection_.get(),
-                                      specialOutput_.get(),      dataAssimilation_.get(),
+    ApplicationPart* const parts[] = {evapotranspiration_.get(),
+                                      snow_.get(),
+                                      interception_.get(),
+                                      soil_.get(),
+                                      routing_.get(),
+                                      radiationCorrection_.get(),
+                                      superposition_.get(),
+                                      precipitationCorrection_.get(),
+                                      specialOutput_.get(),
+                                      dataAssimilation_.get(),
                                       reader_.get()};
     for (ApplicationPart* part : parts)
         if (part) part->setActive(flag);

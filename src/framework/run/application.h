@@ -33,14 +33,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/application_parts.h"
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/output/statistic_file_record.h"
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/stage_clock.h"
-#include "framework/output/statistic_file_record.h"
 
 class ApplicationPartFactory;
 class RunFiles;
@@ -176,9 +176,9 @@ private:
     std::string controlFileName_;
     HandOverSettings settings_;
     std::unique_ptr<RunFiles> runFiles_;
-    std::unique_ptr<GridTable> gridTable_;  // outlives the parts, which unregister their grids
+    std::unique_ptr<GridTable> gridTable_;               // outlives the parts, which unregister their grids
     std::vector<StatisticFileRecord> statisticRecords_;  // outlive the statistics registered in them
-    int tracerCount_ = 0;  // as read; the submodels receive 0
+    int tracerCount_ = 0;                                // as read; the submodels receive 0
     TracerSpec* tracers_ = nullptr;
     ReservoirList reservoirs_;
     int interceptionMethod_ = 0;

@@ -34,17 +34,14 @@ public:
     virtual std::unique_ptr<InterpolatorPart> createInterpolator(const PartArguments& arguments,
                                                                  const std::string& name, int gridIndex);
     // tracerCount and tracers (elements 1..count) receive what was read.
-    virtual std::unique_ptr<TracerSetupPart> createTracerSetup(const PartArguments& arguments,
-                                                               int& tracerCount, TracerSpec*& tracers);
-    virtual std::unique_ptr<RegionalSuperpositionPart> createRegionalSuperposition(
-        const PartArguments& arguments);
+    virtual std::unique_ptr<TracerSetupPart> createTracerSetup(const PartArguments& arguments, int& tracerCount,
+                                                               TracerSpec*& tracers);
+    virtual std::unique_ptr<RegionalSuperpositionPart> createRegionalSuperposition(const PartArguments& arguments);
     // interpolators: elements 1..count (element 0 empty).
     virtual std::unique_ptr<PrecipitationCorrectionPart> createPrecipitationCorrection(
         const PartArguments& arguments, const std::vector<InterpolatorPart*>& interpolators);
-    virtual std::unique_ptr<RadiationCorrectionPart> createRadiationCorrection(
-        const PartArguments& arguments);
-    virtual std::unique_ptr<EvapotranspirationPart> createEvapotranspiration(
-        const PartArguments& arguments);
+    virtual std::unique_ptr<RadiationCorrectionPart> createRadiationCorrection(const PartArguments& arguments);
+    virtual std::unique_ptr<EvapotranspirationPart> createEvapotranspiration(const PartArguments& arguments);
     virtual std::unique_ptr<SnowPart> createSnow(const PartArguments& arguments);
     virtual std::unique_ptr<InterceptionPart> createInterception(const PartArguments& arguments);
     virtual std::unique_ptr<SoilPart> createSoil(const PartArguments& arguments);

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
 #include "framework/hydrology/root_zone_change.h"
+#include "framework/run/calendar.h"
 
 class DiagnosticsStream;
 class Reservoir;  // a reservoir or lake of the routing

@@ -5,11 +5,11 @@
 #include <iomanip>
 #include <istream>
 
-#include "framework/run/application.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/run/application.h"
+#include "framework/run/ctrl_c_handler.h"
 
 namespace {
 
@@ -50,20 +50,31 @@ void Application::timeLoop() {
         correctStationPrecipitation();
         interpolateGrids();
         superposeRegions();
-        correctPrecipitationGrid();               lap(Stage::Interpolation);
-        updateControlFileGrids();                 lap(Stage::Landuse);
-        assimilateData();                         lap(Stage::Assimilation);
-        writeInterpolatedGrids();                 lap(Stage::Output);
-        correctExposure();                        lap(Stage::ExposureCorrection);
-        computePotentialEvapotranspiration();     lap(Stage::PotentialEvapotranspiration);
-        computeSnowAndInterception();             // laps snow and interception
-        computeSoil();                            lap(Stage::Soil);
-        computeRealEvapotranspiration();          lap(Stage::RealEvapotranspiration);
-        routeDischarge();                         lap(Stage::Routing);
+        correctPrecipitationGrid();
+        lap(Stage::Interpolation);
+        updateControlFileGrids();
+        lap(Stage::Landuse);
+        assimilateData();
+        lap(Stage::Assimilation);
+        writeInterpolatedGrids();
+        lap(Stage::Output);
+        correctExposure();
+        lap(Stage::ExposureCorrection);
+        computePotentialEvapotranspiration();
+        lap(Stage::PotentialEvapotranspiration);
+        computeSnowAndInterception();  // laps snow and interception
+        computeSoil();
+        lap(Stage::Soil);
+        computeRealEvapotranspiration();
+        lap(Stage::RealEvapotranspiration);
+        routeDischarge();
+        lap(Stage::Routing);
         writeControlFileGrids();
         updateGridStatistics();
-        writePointOutput();                       lap(Stage::Output);
-        advanceInterpolators();                   lap(Stage::Interpolation);
+        writePointOutput();
+        lap(Stage::Output);
+        advanceInterpolators();
+        lap(Stage::Interpolation);
     }
 }
 
@@ -124,9 +135,15 @@ void Application::endRunWithThisStep() {
     for (auto& interpolator : interpolators_)
         if (interpolator) interpolator->setEndToCurrentDate();
     takeStepDate();
-    ApplicationPart* const parts[] = {radiationCorrection_.get(), superposition_.get(), evapotranspiration_.get(),
-                                      snow_.get(),                interception_.get(),  soil_.get(),
-                                      routing_.get(),             reader_.get(),        specialOutput_.get()};
+    ApplicationPart* const parts[] = {radiationCorrection_.get(),
+                                      superposition_.get(),
+                                      evapotranspiration_.get(),
+                                      snow_.get(),
+                                      interception_.get(),
+                                      soil_.get(),
+                                      routing_.get(),
+                                      reader_.get(),
+                                      specialOutput_.get()};
     for (ApplicationPart* part : parts)
         if (part) part->setEndTime(date_);
 }
@@ -159,9 +176,7 @@ void Application::fitElevationRegressions() {
     }
 }
 
-bool Application::regionalSuperpositionOn() {
-    return superposition_ && superposition_->getModuleSwitch() != 0;
-}
+bool Application::regionalSuperpositionOn() { return superposition_ && superposition_->getModuleSwitch() != 0; }
 
 void Application::correctStationPrecipitation() {
     if (precipitationCorrection_ && !regionalSuperpositionOn()) precipitationCorrection_->correctStationValues();

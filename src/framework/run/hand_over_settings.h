@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/output/zone_tables.h"
+#include "framework/run/calendar.h"
 
 struct GridTableEntry;
 class LanduseEntry;
@@ -31,10 +31,10 @@ struct HandOverSettings {
 
     // "[meteo_data_count]", "[coordinates]", "[meteo_names]"
     int meteoCount = 0;
-    double latitude = 0.0;           // [deg]
-    double longitude = 0.0;          // [deg]
-    double referenceMeridian = 0.0;  // [deg]
-    double timeShift = 0.0;          // data time to local time [h]
+    double latitude = 0.0;                // [deg]
+    double longitude = 0.0;               // [deg]
+    double referenceMeridian = 0.0;       // [deg]
+    double timeShift = 0.0;               // data time to local time [h]
     std::vector<std::string> meteoNames;  // 1..meteoCount; element 0 unused
 
     // "[output_list]": subbasin codes 1..outputListCount; element 0 receives the count

@@ -10,7 +10,8 @@
 #include "framework/run/run_files.h"
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
-    : GridMemory(diagnostics), controlFileName(controlFileName),
+    : GridMemory(diagnostics),
+      controlFileName(controlFileName),
       cursor(this->diagnostics, moduleName, this->controlFileName) {}
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
@@ -19,9 +20,7 @@ ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& cont
     takeConstructionSettings(settings);
 }
 
-ModelObject::~ModelObject() {
-    writeEntry(diagnostics, "DEBUG: deleting module ", moduleName);
-}
+ModelObject::~ModelObject() { writeEntry(diagnostics, "DEBUG: deleting module ", moduleName); }
 
 NetcdfGridWriter& ModelObject::netcdfWriter() {
     if (!netcdfWriter_) netcdfWriter_ = std::make_unique<NetcdfGridWriter>(diagnostics);

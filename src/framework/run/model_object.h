@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "framework/run/calendar.h"
-#include "framework/text/control_file_cursor.h"
-#include "framework/grids/grid.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid.h"
 #include "framework/grids/grid_file_options.h"
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/output/zone_tables.h"
+#include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/part_settings.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/stream_scan.h"
-#include "framework/output/zone_tables.h"
 
 class NetcdfGridWriter;
 class NetcdfGridReader;
@@ -30,8 +30,7 @@ public:
     ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName);
     // As above, and takes the write flags, the two directories and the
     // parallel-region values from the hand-over.
-    ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
-                const HandOverSettings& settings);
+    ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName, const HandOverSettings& settings);
     // Writes "DEBUG: deleting module <moduleName>". Neither closes the control file
     // explicitly nor touches the grid table: derived destructors unregister
     // their grids first.
@@ -64,7 +63,7 @@ public:
     // empty name is never found. None: FATAL entry, throws 33.
     int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3);
     int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
-                               const std::string& name4);
+                       const std::string& name4);
     // "FATAL: write error <fileName> ! (<code>)", throws 18.
     [[noreturn]] void writeError(const std::string& fileName, int code);
     // "FATAL: read error <fileName> ! (<code>)", throws 19.
@@ -136,7 +135,7 @@ public:
     // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
     // accumulation grids the write code asks for.
     void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
-                              const std::string& gridName, int writeCode, int firstRow, int lastRow);
+                      const std::string& gridName, int writeCode, int firstRow, int lastRow);
     // Frees what registerGrid allocated and makes the entry free (1..1000;
     // others: FATAL, throws 12). The grid and stack themselves stay. A
     // destructor passes only indices its part has registered.

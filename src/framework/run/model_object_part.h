@@ -43,8 +43,7 @@ class TracerCarrierPart : public ModelObjectPart<Role, Object> {
 public:
     using ModelObjectPart<Role, Object>::ModelObjectPart;
 
-    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                     int recordCount) override {
+    void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) override {
         this->object_->initTracers(count, tracers, statisticRecords, recordCount);
     }
     void freeTracers() override { this->object_->freeTracers(); }

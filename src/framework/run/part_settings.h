@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "framework/run/calendar.h"
 #include "framework/grids/grid.h"
+#include "framework/run/calendar.h"
 
 class LanduseEntry;
 class SoilEntry;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <sys/utsname.h>
 
-#include "framework/run/application.h"
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/run/application.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "framework/run/run_files.h"
 
 namespace {
@@ -77,8 +77,10 @@ CommandLineOptions parseCommandLine(int argc, const char* const* argv) {
             options.diagFileName = argv[i] + std::strlen(kFileOption);
         } else if (options.request == CommandLineRequest::Run) {
             const std::string argument = argv[i];
-            if (argument == "--help" || argument == "-h") options.request = CommandLineRequest::Help;
-            else if (argument == "--version") options.request = CommandLineRequest::Version;
+            if (argument == "--help" || argument == "-h")
+                options.request = CommandLineRequest::Help;
+            else if (argument == "--version")
+                options.request = CommandLineRequest::Version;
         }
     }
     return options;
@@ -87,8 +89,8 @@ CommandLineOptions parseCommandLine(int argc, const char* const* argv) {
 std::string versionText() {
     // The date of the last change is kept between "$" marks so that it can be
     // found and updated; the marks are not shown.
-    std::string text = "NUB edition, version " KORVO_VERSION ", last change $2026-12-12$, compiled " __DATE__
-                       " " __TIME__;
+    std::string text =
+        "NUB edition, version " KORVO_VERSION ", last change $2026-12-12$, compiled " __DATE__ " " __TIME__;
     text.erase(std::remove(text.begin(), text.end(), '$'), text.end());
     return text;
 }
@@ -96,8 +98,10 @@ std::string versionText() {
 std::string platformText() {
     std::string platform = std::to_string(sizeof(void*) * 8) + "-bit Version on ";
     utsname system{};
-    if (uname(&system) == 0) platform += std::string(system.sysname) + " " + system.machine + " ";
-    else platform += "an unknown system ";
+    if (uname(&system) == 0)
+        platform += std::string(system.sysname) + " " + system.machine + " ";
+    else
+        platform += "an unknown system ";
     return platform;
 }
 
@@ -117,8 +121,7 @@ int korvoMain(int argc, const char* const* argv) {
     return korvoMain(argc, argv, [] { return std::make_unique<Application>(); });
 }
 
-int korvoMain(int argc, const char* const* argv,
-              const std::function<std::unique_ptr<Application>()>& makeApplication) {
+int korvoMain(int argc, const char* const* argv, const std::function<std::unique_ptr<Application>()>& makeApplication) {
     std::unique_ptr<DiagnosticsStream> diag;
     std::unique_ptr<Application> application;
     // Ends the process with code after the two closing entries; the

@@ -15,10 +15,10 @@ class Application;
 enum class CommandLineRequest { Run, Help, Version };
 
 struct CommandLineOptions {
-    std::string diagFileName;     // "-diagfile:"; empty means "Korvo_Diag.xml"
-    int diagLevel = 4;            // "-diaglevel:"; highest level written to the file
-    int levelOptionPosition = 0;  // argument position of the last "-diaglevel:", 0 when absent
-    int fileOptionPosition = 0;   // argument position of the last "-diagfile:", 0 when absent
+    std::string diagFileName;                              // "-diagfile:"; empty means "Korvo_Diag.xml"
+    int diagLevel = 4;                                     // "-diaglevel:"; highest level written to the file
+    int levelOptionPosition = 0;                           // argument position of the last "-diaglevel:", 0 when absent
+    int fileOptionPosition = 0;                            // argument position of the last "-diagfile:", 0 when absent
     CommandLineRequest request = CommandLineRequest::Run;  // the first "--help", "-h" or "--version" decides
 };
 
@@ -49,8 +49,7 @@ void writeBanner(DiagnosticsStream& diag);
 // error (which may exceed 255).
 int korvoMain(int argc, const char* const* argv);
 // The same with the application of each run made by makeApplication.
-int korvoMain(int argc, const char* const* argv,
-              const std::function<std::unique_ptr<Application>()>& makeApplication);
+int korvoMain(int argc, const char* const* argv, const std::function<std::unique_ptr<Application>()>& makeApplication);
 
 // Process exit status of an exit code: 0 to 255 as it stands, anything else 255.
 int processStatus(int exitCode);

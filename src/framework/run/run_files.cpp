@@ -61,8 +61,7 @@ void RunFiles::noteInput(const std::string& path, const std::string& role, RunFi
     const Identity identity = identityOf(path);
     if (!identity.exists) return;  // its reader reports it; nothing there can be replaced
     for (const File& input : inputs_)
-        if (input.identity.device == identity.device && input.identity.inode == identity.inode &&
-            input.kind == kind)
+        if (input.identity.device == identity.device && input.identity.inode == identity.inode && input.kind == kind)
             return;
     inputs_.push_back({path, role, kind, identity, std::string()});
 }
@@ -80,8 +79,7 @@ void RunFiles::allowEndState(const std::string& path, const std::string& role) {
     const Identity identity = identityOf(path);
     if (!identity.exists) return;
     for (File& input : inputs_)
-        if (input.identity.device == identity.device && input.identity.inode == identity.inode)
-            input.endStateOf = role;
+        if (input.identity.device == identity.device && input.identity.inode == identity.inode) input.endStateOf = role;
 }
 
 void RunFiles::noteOutput(const std::string& path, const std::string& role, RunFileKind kind) {
@@ -172,7 +170,8 @@ void RunFiles::requireOutputFolder(const std::string& outputFolder) const {
 void RunFiles::finishSetUp() {
     for (const File& output : outputs_) requireFolder(folderOf(output.path), output.role + " " + output.path);
     for (const File& output : outputs_)
-        if (const File* input = inputAt(output.path, output.role, output.kind)) refuse(output.path, output.role, *input);
+        if (const File* input = inputAt(output.path, output.role, output.kind))
+            refuse(output.path, output.role, *input);
     settingUp_ = false;
     gridReads_.clear();
     // The standIns_ keys are absolute; copy to the names as the parts gave them.

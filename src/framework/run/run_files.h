@@ -108,10 +108,10 @@ private:
     bool settingUp_ = true;
     std::vector<File> inputs_;
     std::vector<File> outputs_;
-    std::set<std::string> outputKeys_;       // the outputs noted, judged at the end of the set-up
-    std::set<std::string> outputsByRole_;    // key and role of each noted output
+    std::set<std::string> outputKeys_;     // the outputs noted, judged at the end of the set-up
+    std::set<std::string> outputsByRole_;  // key and role of each noted output
     std::string standInFolder_;
-    std::map<std::string, std::string> standIns_;  // output path -> its stand-in
+    std::map<std::string, std::string> standIns_;   // output path -> its stand-in
     std::map<const void*, std::string> gridReads_;  // grid -> the file it was read from
 };
 
@@ -120,7 +120,7 @@ private:
 void noteRunInput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other);
 void noteRunOutput(const std::string& path, const std::string& role);
 void noteRunGridRead(const void* grid, const std::string& path);
-std::string outputTarget(const std::string& path, const std::string& role,
-                         RunFileKind kind = RunFileKind::Other, bool appends = false);
+std::string outputTarget(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other,
+                         bool appends = false);
 
 #endif

@@ -9,9 +9,9 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
-#include "framework/text/section_rows.h"
 #include "framework/hydrology/tracer_substance.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/text/section_rows.h"
 
 SectionDefinition moduleLines(const std::string& section) {
     return {section,
@@ -25,8 +25,8 @@ SectionDefinition moduleLines(const std::string& section) {
             }};
 }
 
-Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                                   const std::string& name, bool sectionRequired)
+Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const std::string& name,
+                   bool sectionRequired)
     : ModelObject(diagnostics, settings.internFileName, settings) {
     // A part built without zone tables takes no settings and reads no section.
     if (!settings.zoneTables.codeToZone) return;
@@ -125,8 +125,7 @@ int Submodel::getIntOption() { return intOption; }
 
 void Submodel::setIntOption(int value) { intOption = value; }
 
-void Submodel::reportFpe(int i1, int i2, int i3, int i4, double a1, double a2, double a3, double a4,
-                                 double a5) {
+void Submodel::reportFpe(int i1, int i2, int i3, int i4, double a1, double a2, double a3, double a4, double a5) {
     if (fpeReportState != 1) {
         fpeReportState = 0;
         return;
@@ -176,8 +175,8 @@ double Submodel::sunElevation(int day, int month, double latitude, double longit
     return 90.0 - std::acos(clampCosine(s)) * 180.0 / pi;
 }
 
-void Submodel::sunAzimuthElevation(int day, int month, double latitude, double longitude, double hour,
-                                           double& azimuth, double& elevation) {
+void Submodel::sunAzimuthElevation(int day, int month, double latitude, double longitude, double hour, double& azimuth,
+                                   double& elevation) {
     latitude = std::fmod(latitude, 360.0);
     longitude = std::fmod(longitude, 360.0);
     const double e = equationOfTime(day, month);
@@ -188,8 +187,8 @@ void Submodel::sunAzimuthElevation(int day, int month, double latitude, double l
     const double dec = delta * pi / 180.0;
     const double hourAngle = (12.0 - solarTime) / 12.0 * pi;
     const double d = clampCosine(std::cos(phi) * std::cos(dec) * std::cos(hourAngle) + std::sin(phi) * std::sin(dec));
-    const double f = (std::sin(dec) * std::cos(phi) - std::sin(phi) * std::cos(dec) * std::cos(hourAngle)) /
-                     std::sqrt(1.0 - d * d);
+    const double f =
+        (std::sin(dec) * std::cos(phi) - std::sin(phi) * std::cos(dec) * std::cos(hourAngle)) / std::sqrt(1.0 - d * d);
 
     elevation = pi * 0.5 - std::acos(d);
     // With the sun in the zenith f has no value: south (pi).
@@ -207,8 +206,7 @@ double Submodel::polarIndicator(int day, int month, double latitude) {
     return std::sin(phi) / std::cos(phi) * (std::sin(dec) / std::cos(dec));
 }
 
-void Submodel::sunriseSunset(int day, int month, double latitude, double longitude, double& rise,
-                                     double& set) {
+void Submodel::sunriseSunset(int day, int month, double latitude, double longitude, double& rise, double& set) {
     const double e = equationOfTime(day, month);
     const double x = polarIndicator(day, month, latitude);
     longitude = std::fmod(longitude, 360.0);
@@ -272,8 +270,7 @@ void Submodel::daylightFraction() {
     sun.isNight = sun.daylightShare < 0.05 ? 1 : 0;
 }
 
-void Submodel::initTracers(int count, TracerSpec* tracers,
-                                   StatisticFileRecord* statisticRecords, int recordCount) {
+void Submodel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) {
     throwFailureCode(diagnostics, [&] {
         // The statistics of earlier records read through them: release those first.
         Submodel::freeTracers();
@@ -287,13 +284,14 @@ void Submodel::initTracers(int count, TracerSpec* tracers,
     });
 }
 
-void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
-                                  StatisticFileRecord* statisticRecords, int recordCount) {
+void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, StatisticFileRecord* statisticRecords,
+                          int recordCount) {
     if (tracer.radioactive == 1) {
         // Share left after one step: 0.5 ^ (step [d] / half time [d]); a half
         // time of 0 leaves nothing.
-        tracer.decayPerStep =
-            tracer.half_time > 0.0 ? std::exp(timeStepMinutes / 60.0 / 24.0 / (tracer.half_time * -1.442695041111)) : 0.0;
+        tracer.decayPerStep = tracer.half_time > 0.0
+                                  ? std::exp(timeStepMinutes / 60.0 / 24.0 / (tracer.half_time * -1.442695041111))
+                                  : 0.0;
     }
 
     record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(zoneTables.zoneCount, 0)) + 1, ZoneRecord{});
@@ -307,13 +305,12 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record,
     record.gridFileName = fileStem + tracer.gridext.substr(0, 3);
 
     record.zoneTable = record.zoneTableCopy.data();
-    record.tracerStatistic =
-        new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, record.zoneTable,
-                          zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
-                          output.DefaultOutputDirectory, output.listCount, output.list);
-    record.tracerStatistic->writeHeader("tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name +
-                                            ") ",
-                                        moduleName, statisticRecords, recordCount);
+    record.tracerStatistic = new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, record.zoneTable,
+                                               zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
+                                               output.DefaultOutputDirectory, output.listCount, output.list);
+    record.tracerStatistic->writeHeader(
+        "tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name + ") ", moduleName,
+        statisticRecords, recordCount);
 
     const int storageIndex = firstFreeGridIndex(gridTable);
     if (storageIndex >= kGridTableLimit) {

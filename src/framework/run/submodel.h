@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/run/calendar.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/run/model_object.h"
 #include "framework/output/statistic_file_record.h"
 #include "framework/output/zone_ranking.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object.h"
 
 struct TracerSpec;
 class ZoneStatistic;
@@ -28,12 +28,12 @@ struct TracerRecord {
     // Zone table of the tracer statistic, records 0..zoneCount: per zone 0, 0,
     // the zone code, the area fraction, 0.
     std::vector<ZoneRecord> zoneTableCopy;
-    ZoneRecord* zoneTable = nullptr;  // zoneTableCopy.data(): the statistic reads through it
+    ZoneRecord* zoneTable = nullptr;           // zoneTableCopy.data(): the statistic reads through it
     ZoneStatistic* tracerStatistic = nullptr;  // owned
     std::string statisticFileName;
-    std::string gridFileName;  // storage grid: read from and written to
-    int storageGridIndex = 0;  // grid-table index of "concstor_tracer_<i>_<module>"
-    int fluxGridIndex = 0;     // "concflux_tracer_<i>_<module>": the next free entry, normally storageGridIndex + 1
+    std::string gridFileName;    // storage grid: read from and written to
+    int storageGridIndex = 0;    // grid-table index of "concstor_tracer_<i>_<module>"
+    int fluxGridIndex = 0;       // "concflux_tracer_<i>_<module>": the next free entry, normally storageGridIndex + 1
     Grid storageGrid = nullptr;  // owned: concentration in the module's storage
     Grid fluxGrid = nullptr;     // owned: concentration in the module's outflow
     Grid inputGrid = nullptr;    // input concentration bound by the submodel; not owned
@@ -79,7 +79,7 @@ public:
     // 28 open, 17 section/value/output control 0, 63 time step not above 0
     // or shorter than min_to_int_end, 11 close.
     Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const std::string& name,
-                     bool sectionRequired);
+             bool sectionRequired);
     // Releases the tracer data that freeTracers has not released yet.
     ~Submodel() override;
 
@@ -110,8 +110,7 @@ public:
     virtual double cosIncidence(double azimuth1, double angle1, double azimuth2, double angle2);
     // Sunrise and sunset [h] in clock hours of the reference meridian, which
     // may lie outside [0, 24); 24 and 0 when the sun neither rises nor sets.
-    virtual void sunriseSunset(int day, int month, double latitude, double longitude, double& sunrise,
-                               double& sunset);
+    virtual void sunriseSunset(int day, int month, double latitude, double longitude, double& sunrise, double& sunset);
     // Daylight share of the step that ends at currentDate.hour + period.hourShift,
     // from the date stored by timeStep: sets in `sun` sunrise, sunset (both in
     // [0, 24)), darkBeforeSunrise, darkAfterSunset, nightShare, daylightShare
@@ -121,8 +120,7 @@ public:
     // "concflux_tracer_<i>_<module>" (outflow), statistics and decay factors
     // of `count` tracers (descriptions from element 1). A failure is thrown:
     // its code (12 grid table full, 1 and 81 allocation, 103 other).
-    virtual void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords,
-                             int recordCount);
+    virtual void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount);
     virtual double multiply(double a, double b);
     // (a c + b d) / (c + d); 0 when c + d is 0.
     virtual double weightedMean(double a, double b, double c, double d);
@@ -155,22 +153,22 @@ public:
     static constexpr double degreesPerRadian = 57.29577952383886;
     // Equation of time [min] on the first day of month 1..12, element 13 the
     // next January; element 0 is not used.
-    static constexpr double equationOfTimeTable[14] = {11.3, -3.2, -13.6, -12.6, -4.2, 2.8, 2.5,
-                                                       -3.5, -6.3, -0.3,  10.0, 16.4,  11.3, -3.2};
+    static constexpr double equationOfTimeTable[14] = {11.3, -3.2, -13.6, -12.6, -4.2, 2.8,  2.5,
+                                                       -3.5, -6.3, -0.3,  10.0,  16.4, 11.3, -3.2};
 
     // Fields.
     TracerSet tracerSet;
     int moduleSwitch = 0;       // 0: the module is off
     int readGridParameter = 0;  // 1: initial storage grids are read from files
     int fpeReportState = 0;
-    double timeStepMinutes = 0.0;  // [min]
-    double stepsPerDay = 0.0;      // 1440 / timeStepMinutes
-    SunPosition sun;               // set by daylightFraction and the parts that place the sun
+    double timeStepMinutes = 0.0;    // [min]
+    double stepsPerDay = 0.0;        // 1440 / timeStepMinutes
+    SunPosition sun;                 // set by daylightFraction and the parts that place the sun
     double siteLatitude = 0.0;       // [deg]
     double siteLongitude = 0.0;      // [deg]
     double referenceMeridian = 0.0;  // [deg] of the clock time
-    Grid zoneGrid = nullptr;  // grid of grid-table entry 1
-    double timeShift = 0.0;   // data time to local time [h]
+    Grid zoneGrid = nullptr;         // grid of grid-table entry 1
+    double timeShift = 0.0;          // data time to local time [h]
     // The elevation model [m], the grid of grid-table entry 2 (the first
     // step of the run, which the submodels count from, is period.start).
     Grid elevationModel = nullptr;

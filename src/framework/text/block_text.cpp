@@ -7,9 +7,7 @@
 namespace {
 
 // Characters that can be part of a key ("n-factor", "F*", "DP2_T_Bf").
-bool isKeyCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '*' || c == '-';
-}
+bool isKeyCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '*' || c == '-'; }
 
 const char kBlanks[] = " \t\r\n\v\f";
 

@@ -19,8 +19,7 @@ public:
     // control file of the run) in them; all three belong to the part and are
     // read when an entry is written (a part names its module after
     // construction, the reader sets the file name when it compiles it).
-    ControlFileCursor(DiagnosticsStream* const& diagnostics, const std::string& moduleName,
-                      const std::string& fileName)
+    ControlFileCursor(DiagnosticsStream* const& diagnostics, const std::string& moduleName, const std::string& fileName)
         : diagnostics_(diagnostics), moduleName_(moduleName), fileName_(fileName) {}
 
     ControlFileCursor(const ControlFileCursor&) = delete;

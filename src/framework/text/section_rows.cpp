@@ -29,9 +29,10 @@ void readDefinedValue(ModelObject& part, const SectionRow& row) {
     const ValueDefinition& definition = *row.definition;
     std::string found;
     if (!scanValueOrWord(part.cursor.stream, row.format, row.first, found)) {
-        failWithEntry(part.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ", definition.label, "; ",
-                      part.moduleName, "not found! ", definedPlace(row.defined->section, row.line, definition),
-                      " holds \"", found, "\" where ", holdsNumber(row.first) ? "a number" : "a value",
+        failWithEntry(part.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
+                      definition.label, "; ", part.moduleName, "not found! ",
+                      definedPlace(row.defined->section, row.line, definition), " holds \"", found, "\" where ",
+                      holdsNumber(row.first) ? "a number" : "a value",
                       " belongs; accepted: ", acceptedText(definition));
     }
     std::string rest;  // the rest of the line: a comment

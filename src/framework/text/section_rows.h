@@ -35,7 +35,8 @@
 class ModelObject;
 
 struct SectionRow {
-    SectionRow(const char* label, const char* format, ScanTarget target) : label(label), format(format), first(target) {}
+    SectionRow(const char* label, const char* format, ScanTarget target)
+        : label(label), format(format), first(target) {}
     SectionRow(const char* label, const char* format, ScanTarget target, ScanTarget secondTarget)
         : label(label), format(format), first(target), second(secondTarget) {}
     SectionRow(const SectionDefinition& section, const char* name, ScanTarget target)
@@ -49,11 +50,11 @@ struct SectionRow {
         second = secondTarget;
     }
 
-    const char* label;  // the row's text in the failure entry
-    const char* format; // "%d", "%lf", "%s" or two conversions such as "%s%d"
+    const char* label;   // the row's text in the failure entry
+    const char* format;  // "%d", "%lf", "%s" or two conversions such as "%s%d"
     ScanTarget first;
     std::optional<ScanTarget> second;
-    const SectionDefinition* defined = nullptr;     // the row's section and definition, when it has one
+    const SectionDefinition* defined = nullptr;  // the row's section and definition, when it has one
     const ValueDefinition* definition = nullptr;
     int line = 0;
 };

@@ -55,7 +55,8 @@ bool readInteger(FieldReader& field, int base, long long& value) {
         if (field.peek() == '0') {
             field.take();
             base = 8;
-            if (field.takeIf("xX")) base = 16;
+            if (field.takeIf("xX"))
+                base = 16;
             else if (!isDigitIn(field.peek(), 8)) {
                 value = 0;
                 return true;

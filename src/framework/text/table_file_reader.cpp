@@ -227,8 +227,8 @@ bool TableFileReader::parseRow(const std::string& line, int row) {
     RowDate& date = dates_[static_cast<std::size_t>(row)];
     const auto fail = [&](const std::string& fault) {
         failAt(row);
-        formatError_ = "line " + std::to_string(date.line) + ": " + fault + " (a row holds year, month, day, hour and " +
-                       valueCount(columns_) + ")";
+        formatError_ = "line " + std::to_string(date.line) + ": " + fault +
+                       " (a row holds year, month, day, hour and " + valueCount(columns_) + ")";
         return false;
     };
     if (!scanner.nextInt(date.year) || !scanner.nextInt(date.month) || !scanner.nextInt(date.day) ||

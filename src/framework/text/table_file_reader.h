@@ -102,8 +102,8 @@ private:
     void failAt(int row);
 
     std::string fileName_;
-    std::vector<RowDate> dates_;   // rowsPerBlock_ dates of the block
-    std::vector<double> values_;   // rowsPerBlock_ * columns_ values, row after row
+    std::vector<RowDate> dates_;  // rowsPerBlock_ dates of the block
+    std::vector<double> values_;  // rowsPerBlock_ * columns_ values, row after row
     int blockBytes_ = 0;
     int rowsPerBlock_ = 0;
     int currentRow_ = -1;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSignificant = 6;         // the precision of "%g"
+constexpr int kSignificant = 6;           // the precision of "%g"
 constexpr int kLowestFastExponent = -16;  // decimal exponents whose scaling stays exact
 constexpr int kHighestFastExponent = 16;
 // How far the scaled value may lie from a tie and still round beyond doubt:

@@ -17,9 +17,8 @@ std::string formatText(const char* format, Values... values) {
 
 // 10^0 .. 10^22: every one exact in a double, so that scaling a decimal
 // integer by one of them rounds only once.
-inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Writes `value` as "%g" writes it (six significant digits, the shorter of
 // fixed and exponent notation, trailing zeros dropped) to `out`, which must

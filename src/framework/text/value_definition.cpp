@@ -190,8 +190,8 @@ std::string referenceTable(const SectionDefinition& section) {
         if (row.exitCode != 17 && row.accepted.isChecked())
             accepted += " (otherwise exit " + std::to_string(row.exitCode) + ")";
         table += "| " + (keys ? std::string("`") + row.name + "`" : std::to_string(line++) + " | " + row.name) + " | " +
-                 row.meaning + " | " + row.unit + " | " +
-                 accepted + " | " + (*row.defaultValue ? row.defaultValue : "none") + " |\n";
+                 row.meaning + " | " + row.unit + " | " + accepted + " | " +
+                 (*row.defaultValue ? row.defaultValue : "none") + " |\n";
     }
     return table;
 }

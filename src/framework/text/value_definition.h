@@ -67,14 +67,14 @@ private:
 };
 
 struct ValueDefinition {
-    const char* label;     // the text read with the value, named when it cannot be read
-    const char* format;    // "%d", "%lf", "%s", "%s%d"
-    const char* name;      // short name in the reference and the range entry ("CWH")
-    const char* unit;      // "mm", "1/1", "" for none
+    const char* label;   // the text read with the value, named when it cannot be read
+    const char* format;  // "%d", "%lf", "%s", "%s%d"
+    const char* name;    // short name in the reference and the range entry ("CWH")
+    const char* unit;    // "mm", "1/1", "" for none
     AcceptedValues accepted;
     const char* defaultValue;  // "" when the value has none
-    const char* meaning;   // one line
-    const char* note = ""; // what a special value means (e.g. a negative one), shown in the reference
+    const char* meaning;       // one line
+    const char* note = "";     // what a special value means (e.g. a negative one), shown in the reference
     int exitCode = exit_code::kControlFileError;  // of a value outside the range
     // Where the failure entry of a value outside the range is laid down
     // otherwise: its text before and after the value (the value left out

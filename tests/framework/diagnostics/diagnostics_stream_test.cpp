@@ -1,14 +1,12 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 
-#include "framework/diagnostics/diagnostics_entry.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 
-#include "support/test_files.h"
+#include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/framework_test_support.h"
+#include "support/test_files.h"
 
 using korvo_test::kDiagFileEnd;
 using korvo_test::kDiagFileStart;
@@ -70,86 +68,131 @@ struct EntryCase {
 
 TEST(DiagnosticsStream, EntriesOnConsoleAndInFile) {
     const EntryCase cases[] = {
-        EntryCase{"FATAL prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "FATAL: stop"); }, "stop\n",
+        EntryCase{"FATAL prefix",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "FATAL: stop"); },
+                  "stop\n",
                   {line(0, "stop")}},
-        EntryCase{"ERROR prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "ERROR: bad"); }, "bad\n",
-                  {line(1, "bad")}},
-        EntryCase{"WARNING prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "WARNING: odd"); },
-                  "odd\n", {line(2, "odd")}},
-        EntryCase{"INFO prefix, marker in the same text", 4,
+        EntryCase{
+            "ERROR prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "ERROR: bad"); }, "bad\n", {line(1, "bad")}},
+        EntryCase{"WARNING prefix",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "WARNING: odd"); },
+                  "odd\n",
+                  {line(2, "odd")}},
+        EntryCase{"INFO prefix, marker in the same text",
+                  4,
                   [](DiagnosticsStream& d) { d << (std::string("INFO: note") + DiagnosticsStream::kEndEntry).c_str(); },
-                  "note\n", {line(3, "note")}},
-        EntryCase{"DEBUG prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, "DEBUG: detail"); },
-                  "detail\n", {line(4, "detail")}},
-        EntryCase{"no prefix is level 4", 4, [](DiagnosticsStream& d) { writeEntry(&d, "plain ", 7); },
-                  "plain 7\n", {line(4, "plain 7")}},
-        EntryCase{"SKIP is console only", 4, [](DiagnosticsStream& d) { writeEntry(&d, "SKIP: progress"); },
-                  "progress\n", {}},
-        EntryCase{"SKIP at file level 0", 0, [](DiagnosticsStream& d) { writeEntry(&d, "SKIP: progress"); },
-                  "progress\n", {}},
-        EntryCase{"file level 0 keeps only FATAL", 0,
+                  "note\n",
+                  {line(3, "note")}},
+        EntryCase{"DEBUG prefix",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "DEBUG: detail"); },
+                  "detail\n",
+                  {line(4, "detail")}},
+        EntryCase{"no prefix is level 4",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "plain ", 7); },
+                  "plain 7\n",
+                  {line(4, "plain 7")}},
+        EntryCase{"SKIP is console only",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "SKIP: progress"); },
+                  "progress\n",
+                  {}},
+        EntryCase{"SKIP at file level 0",
+                  0,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "SKIP: progress"); },
+                  "progress\n",
+                  {}},
+        EntryCase{"file level 0 keeps only FATAL",
+                  0,
                   [](DiagnosticsStream& d) {
                       writeEntry(&d, "ERROR: e");
                       writeEntry(&d, "FATAL: f");
                       writeEntry(&d, "INFO: i");
                   },
-                  "e\nf\ni\n", {line(0, "f")}},
-        EntryCase{"file level 2 keeps WARNING and above", 2,
+                  "e\nf\ni\n",
+                  {line(0, "f")}},
+        EntryCase{"file level 2 keeps WARNING and above",
+                  2,
                   [](DiagnosticsStream& d) {
                       writeEntry(&d, "WARNING: w");
                       writeEntry(&d, "INFO: i");
                       writeEntry(&d, "x");
                   },
-                  "w\ni\nx\n", {line(2, "w")}},
-        EntryCase{"newlines become semicolons", 4,
-                  [](DiagnosticsStream& d) { writeEntry(&d, "o.k.\n\nthe end."); }, "o.k.\n\nthe end.\n",
+                  "w\ni\nx\n",
+                  {line(2, "w")}},
+        EntryCase{"newlines become semicolons",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "o.k.\n\nthe end."); },
+                  "o.k.\n\nthe end.\n",
                   {line(4, "o.k.;;the end.")}},
-        EntryCase{"dash line", 4, [](DiagnosticsStream& d) { writeEntry(&d, std::string(76, '-').c_str()); },
-                  std::string(76, '-') + "\n", {line(4, "--")}},
-        EntryCase{"number first gives level 4", 4, [](DiagnosticsStream& d) { writeEntry(&d, 12, " steps"); },
-                  "12 steps\n", {line(4, "12 steps")}},
-        EntryCase{"prefix inside an entry opens a new line", 4,
-                  [](DiagnosticsStream& d) { writeEntry(&d, "FATAL: a", "ERROR: b"); }, "ab\n",
+        EntryCase{"dash line",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, std::string(76, '-').c_str()); },
+                  std::string(76, '-') + "\n",
+                  {line(4, "--")}},
+        EntryCase{"number first gives level 4",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, 12, " steps"); },
+                  "12 steps\n",
+                  {line(4, "12 steps")}},
+        EntryCase{"prefix inside an entry opens a new line",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "FATAL: a", "ERROR: b"); },
+                  "ab\n",
                   {line(0, "a"), line(1, "b")}},
-        EntryCase{"number then prefix", 4, [](DiagnosticsStream& d) { writeEntry(&d, 3, "WARNING: w"); },
-                  "3w\n", {line(4, "3"), line(2, "w")}},
+        EntryCase{"number then prefix",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, 3, "WARNING: w"); },
+                  "3w\n",
+                  {line(4, "3"), line(2, "w")}},
         EntryCase{"marker alone", 4, [](DiagnosticsStream& d) { writeEntry(&d); }, "\n", {line(4, "")}},
-        EntryCase{"an entry left open is closed when the stream ends", 4,
+        EntryCase{"an entry left open is closed when the stream ends",
+                  4,
                   [](DiagnosticsStream& d) {
                       writeEntry(&d, "INFO: done");
                       d << "ERROR: cut short";
                   },
-                  "done\ncut short", {line(3, "done"), line(1, "cut short")}},
-        EntryCase{"SKIP inside an open entry closes it in the file", 4,
+                  "done\ncut short",
+                  {line(3, "done"), line(1, "cut short")}},
+        EntryCase{"SKIP inside an open entry closes it in the file",
+                  4,
                   [](DiagnosticsStream& d) {
                       writeEntry(&d, "INFO: a", "SKIP: b");
                       writeEntry(&d, "INFO: c");
                   },
-                  "ab\nc\n", {line(3, "a"), line(3, "c")}},
-        EntryCase{"string and char insertions are escaped", 4,
-                  [](DiagnosticsStream& d) {
-                      writeEntry(&d, "INFO: file ", std::string("a&b<\"c\".txt"), ' ', '<');
-                  },
-                  "file a&b<\"c\".txt <\n", {line(3, "file a&amp;b&lt;&quot;c&quot;.txt &lt;")}},
-        EntryCase{"a string never ends an entry", 4,
-                  [](DiagnosticsStream& d) {
-                      writeEntry(&d, "INFO: x ", std::string(DiagnosticsStream::kEndEntry), "y");
-                  },
-                  "x " + std::string(DiagnosticsStream::kEndEntry) + "y\n",
-                  {line(3, "x " + std::string(DiagnosticsStream::kEndEntry) + "y")}},
-        EntryCase{"a string with a prefix sets the level and keeps the prefix", 4,
+                  "ab\nc\n",
+                  {line(3, "a"), line(3, "c")}},
+        EntryCase{"string and char insertions are escaped",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "INFO: file ", std::string("a&b<\"c\".txt"), ' ', '<'); },
+                  "file a&b<\"c\".txt <\n",
+                  {line(3, "file a&amp;b&lt;&quot;c&quot;.txt &lt;")}},
+        EntryCase{
+            "a string never ends an entry",
+            4,
+            [](DiagnosticsStream& d) { writeEntry(&d, "INFO: x ", std::string(DiagnosticsStream::kEndEntry), "y"); },
+            "x " + std::string(DiagnosticsStream::kEndEntry) + "y\n",
+            {line(3, "x " + std::string(DiagnosticsStream::kEndEntry) + "y")}},
+        EntryCase{"a string with a prefix sets the level and keeps the prefix",
+                  4,
                   [](DiagnosticsStream& d) { writeEntry(&d, "INFO: a", std::string("WARNING: b&c")); },
-                  "aWARNING: b&c\n", {line(3, "a"), line(2, "WARNING: b&amp;c")}},
-        EntryCase{"numbers", 4,
-                  [](DiagnosticsStream& d) {
-                      writeEntry(&d, "v ", 2.5, ' ', 1.5f, ' ', -3L, ' ', 4u, ' ', 5UL);
-                  },
-                  "v 2.5 1.5 -3 4 5\n", {line(4, "v 2.5 1.5 -3 4 5")}},
-        EntryCase{"setWidth pads the next text", 4,
+                  "aWARNING: b&c\n",
+                  {line(3, "a"), line(2, "WARNING: b&amp;c")}},
+        EntryCase{"numbers",
+                  4,
+                  [](DiagnosticsStream& d) { writeEntry(&d, "v ", 2.5, ' ', 1.5f, ' ', -3L, ' ', 4u, ' ', 5UL); },
+                  "v 2.5 1.5 -3 4 5\n",
+                  {line(4, "v 2.5 1.5 -3 4 5")}},
+        EntryCase{"setWidth pads the next text",
+                  4,
                   [](DiagnosticsStream& d) {
                       d.setWidth(8);
                       writeEntry(&d, "name");
-                  }, "    name\n",
+                  },
+                  "    name\n",
                   {line(4, "    name")}},
     };
     for (const EntryCase& e : cases) {
@@ -179,13 +222,13 @@ TEST(DiagnosticsStream, Escape) {
         {"------x------", "--x--"},
         {"- - -", "- - -"},
         // Bytes that are no XML 1.0 character are written as their value.
-        {"Z\xC3\xBCrich\ttab", "Z\xC3\xBCrich\ttab"},  // UTF-8 and a tab stay
-        {"caf\xE9.ctl", "caf\\xE9.ctl"},              // Latin-1, no UTF-8
-        {"esc\x1B[0m", "esc\\x1B[0m"},                // control character
-        {"\xC0\xAF", "\\xC0\\xAF"},                  // overlong form of "/"
-        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},         // a surrogate
-        {"\xEF\xBF\xBE", "\\xEF\\xBF\\xBE"},         // U+FFFE
-        {"cut \xE2\x82", "cut \\xE2\\x82"},           // sequence cut at the end
+        {"Z\xC3\xBCrich\ttab", "Z\xC3\xBCrich\ttab"},        // UTF-8 and a tab stay
+        {"caf\xE9.ctl", "caf\\xE9.ctl"},                     // Latin-1, no UTF-8
+        {"esc\x1B[0m", "esc\\x1B[0m"},                       // control character
+        {"\xC0\xAF", "\\xC0\\xAF"},                          // overlong form of "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                 // a surrogate
+        {"\xEF\xBF\xBE", "\\xEF\\xBF\\xBE"},                 // U+FFFE
+        {"cut \xE2\x82", "cut \\xE2\\x82"},                  // sequence cut at the end
         {"\xF0\x9F\x8C\xA7 rain", "\xF0\x9F\x8C\xA7 rain"},  // four bytes
     };
     for (const EscapeCase& c : cases) EXPECT_EQ(DiagnosticsStream::escape(c.text), c.escaped) << c.text;
@@ -215,9 +258,9 @@ TEST(DiagnosticsStream, UncreatableFileFallsBackToDefaultName) {
     EXPECT_EQ(console.str(), "(mpi-rank  0) \n ----- Warning -----\n error opening diagnostics output file " + name +
                                  "\n(mpi-rank  0) \nusing default name Korvo_Diag.xml in actual working directory\n"
                                  " -------------------\n\n\ngoes on\n");
-    EXPECT_TRUE(matchesLayout(readFile(dir.file("Korvo_Diag.xml")),
-                              std::string(kDiagFileStart) + "\t<line level=\"3\" description= \"goes on\"/>\n" +
-                                  kDiagFileEnd));
+    EXPECT_TRUE(
+        matchesLayout(readFile(dir.file("Korvo_Diag.xml")),
+                      std::string(kDiagFileStart) + "\t<line level=\"3\" description= \"goes on\"/>\n" + kDiagFileEnd));
 }
 
 TEST(DiagnosticsStream, NoFileAtAllThrows320) {

@@ -1,8 +1,7 @@
 #include "framework/diagnostics/failure_code.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -65,7 +64,8 @@ TEST(FailureCode, HeadingAndCodeOfAPart) {
     EXPECT_EQ(thrown, 65);
     EXPECT_NE(diag.console().find("point output: map::at"), std::string::npos) << diag.console();
     EXPECT_EQ(thrownCode([&] {
-                  throwFailureCode(diag.stream(), [] { throw std::runtime_error("bad key"); }, "FATAL: tracers: ", 66);
+                  throwFailureCode(
+                      diag.stream(), [] { throw std::runtime_error("bad key"); }, "FATAL: tracers: ", 66);
               }),
               66);
     EXPECT_NE(diag.console().find("tracers: bad key"), std::string::npos) << diag.console();

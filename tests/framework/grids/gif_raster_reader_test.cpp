@@ -3,16 +3,15 @@
 // precipitation and the path through the grid reader.
 #include "framework/grids/gif_raster_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "framework/run/model_object.h"
 #include "framework/framework_test_support.h"
 #include "framework/gif_test_encoder.h"
 #include "framework/grid_output_fixture.h"
+#include "framework/run/model_object.h"
 #include "support/test_files.h"
 
 namespace {
@@ -23,8 +22,9 @@ using gif_test::Pixels;
 class Raster {
 public:
     Raster(int width, int height, double preset = -1.0)
-        : width_(width), values_(static_cast<std::size_t>(height) + 1,
-                                 std::vector<double>(static_cast<std::size_t>(width) + 1, preset)) {
+        : width_(width),
+          values_(static_cast<std::size_t>(height) + 1,
+                  std::vector<double>(static_cast<std::size_t>(width) + 1, preset)) {
         for (auto& row : values_) rows_.push_back(row.data());
     }
     Grid grid() { return rows_.data(); }
@@ -112,7 +112,8 @@ TEST_F(GifReaderTest, DecodesThePixelIndices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string gif = gif_test::screen(c.width, c.height) + gif_test::image(c.width, c.height, c.m, c.codes) + ";";
+        const std::string gif =
+            gif_test::screen(c.width, c.height) + gif_test::image(c.width, c.height, c.m, c.codes) + ";";
         EXPECT_EQ(decode(gif, c.width, c.height), expectedCells(c.pixels));
     }
     EXPECT_EQ(rootStats.maxWidth, 9);
@@ -161,7 +162,8 @@ TEST_F(GifReaderTest, BrokenFilesAreReported) {
         {"file without its end mark", good.substr(0, good.size() - 1), "the file ends before its end mark"},
         {"file ending inside the header", good.substr(0, 9), "the file ends before its end mark"},
         {"screen of no pixel", gif_test::screen(0, 5) + ";", "logical screen of 0 x 5 pixels"},
-        {"screen beyond any radar image", gif_test::screen(20001, 20001) + ";", "logical screen of 20001 x 20001 pixels"},
+        {"screen beyond any radar image", gif_test::screen(20001, 20001) + ";",
+         "logical screen of 20001 x 20001 pixels"},
         {"code beyond the table", head + gif_test::image(2, 2, 2, beyond.bytes()) + ";",
          "LZW code 7 beyond the code table of 6 entries"},
         {"no pixel after a clear code", gif_test::screen(1, 1) + gif_test::image(1, 1, 2, afterClear.bytes()) + ";",
@@ -188,8 +190,8 @@ TEST(GifPixelValues, ConvertedByTheTwoRanges) {
     struct Case {
         double index, expected, tolerance;
     };
-    const Case cases[] = {{0, 0, 0},         {1, 9.628e-05, 1e-8}, {127, 1.526, 1e-3},  {128, 1.648, 1e-3},
-                          {250, 1.921e4, 5}, {251, -9999, 0},      {-9999, -9999, 0}, {-12000, -12000, 0}};
+    const Case cases[] = {{0, 0, 0},         {1, 9.628e-05, 1e-8}, {127, 1.526, 1e-3}, {128, 1.648, 1e-3},
+                          {250, 1.921e4, 5}, {251, -9999, 0},      {-9999, -9999, 0},  {-12000, -12000, 0}};
     std::vector<double> row(1 + std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) row[i + 1] = cases[i].index;
     double* rows[2] = {nullptr, row.data()};
@@ -219,8 +221,7 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
     Grid grid = nullptr;
     part.readGrid("radar.gif", grid, GridReadOptions::newGrid());
     const double expected[] = {0, 9.628e-05, 1.526, 1.648, 1.921e4, -9999, -9999, 8.916787e-05 * std::exp(0.767528404)};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(grid[i / 4 + 1][i % 4 + 1], expected[i], std::abs(expected[i]) * 1e-3) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(grid[i / 4 + 1][i % 4 + 1], expected[i], std::abs(expected[i]) * 1e-3) << i;
     part.freeMatrix(grid, 1, 2, 1, 4);
 
     // Without a georeference the radar composite's own is taken and kept;
@@ -228,12 +229,12 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
     // must cover: refused before its raster is allocated.
     part.setRasterGeoreference(0, 0, 0, nullptr);
     grid = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.readGrid("radar.gif", grid, GridReadOptions::newGrid()); }),
-              22);
+    EXPECT_EQ(thrownCode([&] { part.readGrid("radar.gif", grid, GridReadOptions::newGrid()); }), 22);
     EXPECT_EQ(grid, nullptr);
-    EXPECT_NE(diag.console().find("the grid " + part.path("radar.gif") +
-                                  " does not cover the catchment: the centre of row 1, column 1 lies outside its extent"),
-              std::string::npos)
+    EXPECT_NE(
+        diag.console().find("the grid " + part.path("radar.gif") +
+                            " does not cover the catchment: the centre of row 1, column 1 lies outside its extent"),
+        std::string::npos)
         << diag.console();
     EXPECT_EQ(part.rasterInput.x, 255000);
     EXPECT_EQ(part.rasterInput.y, -160000);

@@ -1,9 +1,8 @@
 #include "framework/grids/grid_memory.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "framework/framework_test_support.h"
@@ -14,8 +13,10 @@ namespace {
 std::vector<int> chunkSizesByPointers(Grid grid, int firstRow, int lastRow, int lastColumn) {
     std::vector<int> sizes{1};
     for (int r = firstRow + 1; r <= lastRow; ++r) {
-        if (grid[r] == grid[r - 1] + lastColumn + 1) ++sizes.back();
-        else sizes.push_back(1);
+        if (grid[r] == grid[r - 1] + lastColumn + 1)
+            ++sizes.back();
+        else
+            sizes.push_back(1);
     }
     return sizes;
 }
@@ -35,7 +36,7 @@ TEST(Matrix, ThousandRowsComeInFourChunks) {
     EXPECT_EQ(grid[0], nullptr);
     EXPECT_EQ(chunkSizesByPointers(grid, 1, 1000, 1000), (std::vector<int>{523, 261, 130, 86}));
     EXPECT_TRUE(allZero(grid, 1, 1000, 1000));
-    grid[1000][1000] = 5.0;  // last cell exists
+    grid[1000][1000] = 5.0;                     // last cell exists
     memory.freeMatrix(grid, 1, 1000, 1, 1000);  // a wrong block pointer would abort under the sanitizer
 }
 
@@ -74,10 +75,10 @@ TEST(Matrix, ChunkPlans) {
     };
     const Case cases[] = {
         {1, 1000, 1000, {{1, 523}, {524, 261}, {785, 130}, {915, 86}}},
-        {1, 1, 100, {{1, 1}}},     // a single row is one block
+        {1, 1, 100, {{1, 1}}},                // a single row is one block
         {1, 3, 2, {{1, 1}, {2, 1}, {3, 1}}},  // rows of 24 bytes: the halving reaches single rows
         {1, 100, 999, {{1, 65}, {66, 32}, {98, 3}}},
-        {5, 4, 10, {}},            // no rows, no chunk
+        {5, 4, 10, {}},  // no rows, no chunk
         {3, 3, 0, {{3, 1}}},
     };
     GridMemory memory;
@@ -142,9 +143,8 @@ TEST(AllocZeroed, ZeroedBlockAndAllocationError) {
 }
 
 TEST(Log2Ceil, HalvingsUntilAtMostOne) {
-    const std::pair<double, double> cases[] = {{-3, 0}, {0, 0},   {1, 0},     {1.5, 1},  {2, 1},
-                                               {3, 2},  {4, 2},   {5, 3},     {1024, 10}, {1025, 11},
-                                               {8016032, 23}};
+    const std::pair<double, double> cases[] = {{-3, 0}, {0, 0}, {1, 0},     {1.5, 1},   {2, 1},       {3, 2},
+                                               {4, 2},  {5, 3}, {1024, 10}, {1025, 11}, {8016032, 23}};
     GridMemory memory;
     for (const auto& [x, n] : cases) EXPECT_EQ(memory.log2Ceil(x), n) << "x = " << x;
 }

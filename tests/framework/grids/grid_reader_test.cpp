@@ -1,20 +1,19 @@
 #include "framework/grids/grid_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/framework_test_support.h"
 #include "framework/run/ctrl_c_handler.h"
 #include "framework/run/model_object.h"
-#include "framework/framework_test_support.h"
 #include "support/test_files.h"
 
 namespace {
@@ -75,8 +74,8 @@ std::string textGrid(const GridData& g, const char* const keywords[6] = nullptr,
 }
 
 std::string textStack(const GridData& g) {
-    static const char* const keywords[12] = {"stack_ncols", "nrows", "xll", "yll", "cs", "nodata",
-                                             "cnt", "min", "max", "sum", "average", "numlevels"};
+    static const char* const keywords[12] = {"stack_ncols", "nrows", "xll", "yll", "cs",      "nodata",
+                                             "cnt",         "min",   "max", "sum", "average", "numlevels"};
     const std::vector<double> header = header12(g);
     std::string text;
     for (int i = 0; i < 12; ++i) text += std::string(keywords[i]) + " " + number(header[i]) + "\n";
@@ -154,7 +153,8 @@ protected:
     void setZone(const std::vector<double>& values) {
         zone = part.matrix(1, part.nrows, 1, part.ncols, part.nrows);
         for (int r = 1; r <= part.nrows; ++r)
-            for (int c = 1; c <= part.ncols; ++c) zone[r][c] = values[static_cast<std::size_t>((r - 1) * part.ncols + c - 1)];
+            for (int c = 1; c <= part.ncols; ++c)
+                zone[r][c] = values[static_cast<std::size_t>((r - 1) * part.ncols + c - 1)];
         table[1].grid = zone;
         table[1].gridName = "zone";
         table[1].fileName = "zones.asc";
@@ -209,10 +209,8 @@ TEST(GridFileFormat, Detection) {
         EXPECT_EQ(detectGridFileFormat(bytes, std::min(c.bytes.size(), kFormatProbeBytes)), c.expected) << c.what;
     }
     const Case stacks[] = {
-        {"text", "stack_ncols 3\n", GridFileFormat::Text},
-        {"four bytes", "stac", GridFileFormat::Unknown},
-        {"double", doubleGrid, GridFileFormat::BinaryDouble},
-        {"float", floatGrid, GridFileFormat::BinaryFloat},
+        {"text", "stack_ncols 3\n", GridFileFormat::Text},    {"four bytes", "stac", GridFileFormat::Unknown},
+        {"double", doubleGrid, GridFileFormat::BinaryDouble}, {"float", floatGrid, GridFileFormat::BinaryFloat},
         {"grid text", "ncols 3\n", GridFileFormat::Unknown},
     };
     for (const Case& c : stacks) {
@@ -295,12 +293,17 @@ TEST_F(GridReaderTest, RegularityOfTheFileGeometry) {
     const Case cases[] = {
         {"same corner", 1000, 2000, 100, -9999, kCells, kCells, 1000},
         {"corner 0.4 east: same after flooring", 1000.4, 2000.7, 100, -9999, kCells, kCells, 1000},
-        {"smaller nodata: regular, its cells become the model's", 1000, 2000, 100, -99999,
-         {1, 2, 3, 4, -99999, 6}, {1, 2, 3, 4, -9999, 6}, 1000},
+        {"smaller nodata: regular, its cells become the model's",
+         1000,
+         2000,
+         100,
+         -99999,
+         {1, 2, 3, 4, -99999, 6},
+         {1, 2, 3, 4, -9999, 6},
+         1000},
         // The file lies 0.1 m further west: each model centre is 0.1 m east of
         // a file centre, one thousandth of the way to the eastern neighbour.
-        {"corner 0.1 west: resampled", 999.9, 2000, 100, -9999, kCells,
-         {1.001, 2.001, 3, 4.001, 5.001, 6}, 999},
+        {"corner 0.1 west: resampled", 999.9, 2000, 100, -9999, kCells, {1.001, 2.001, 3, 4.001, 5.001, 6}, 999},
         // Greater nodata: resampled at the very cell centres, so only the cell
         // holding the file's nodata becomes nodata.
         {"nodata -1: resampled", 1000, 2000, 100, -1, withHole, {1, 2, 3, 4, -9999, 6}, 1000},
@@ -314,7 +317,8 @@ TEST_F(GridReaderTest, RegularityOfTheFileGeometry) {
         g.cells = c.cells;
         write("grid.asc", textGrid(g));
         const std::vector<double> values = cells(read("grid.asc"));
-        for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], c.expected[i], 1e-9) << c.what << " cell " << i;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(values[i], c.expected[i], 1e-9) << c.what << " cell " << i;
         EXPECT_EQ(part.fileHeader[2], c.headerXll) << c.what;
     }
 }
@@ -375,8 +379,8 @@ TEST_F(GridReaderTest, FillModeOneTakesTheFirstDataOnSquareRings) {
     // second ring.
     GridData g{5, 5, 1000, 1700, 100, -9999, std::vector<double>(25, -9999)};
     for (int i : {0, 4, 20, 24}) g.cells[static_cast<std::size_t>(i)] = 9;  // corners of ring 2
-    g.cells[1 * 5 + 3] = 8;   // (2, 4)
-    g.cells[3 * 5 + 0] = 7;   // (4, 1)
+    g.cells[1 * 5 + 3] = 8;                                                 // (2, 4)
+    g.cells[3 * 5 + 0] = 7;                                                 // (4, 1)
     write("storage.asc", textGrid(g));
     const Grid grid = read("storage.asc", 1, 0, true);
     EXPECT_EQ(grid[3][3], 8);
@@ -405,11 +409,14 @@ TEST_F(GridReaderTest, HoleFillingInsideTheZoneArea) {
     const Case cases[] = {
         {"mode 2 puts the fill value", 2, true, -9999, {1, -9999, 3, -9999, 5, 6}, {1, 0.5, -9999, 0.5, 5, -9999}},
         {"mode 1 takes the first neighbour", 1, true, -9999, {1, -9999, 3, -9999, 5, 6}, {1, 1, -9999, 1, 5, -9999}},
-        {"mode 1 without reports puts the fill value", 1, false, -9999, {1, -9999, 3, 4, 5, 6},
+        {"mode 1 without reports puts the fill value",
+         1,
+         false,
+         -9999,
+         {1, -9999, 3, 4, 5, 6},
          {1, 0.5, -9999, 4, 5, -9999}},
         {"the file's own nodata marks holes", 1, true, -99999, {1, -99999, 3, 4, 5, 6}, {1, 1, -9999, 4, 5, -9999}},
-        {"a greater file nodata (resampled) marks holes", 1, true, -1, {1, -1, 3, 4, 5, 6},
-         {1, 1, -9999, 4, 5, -9999}},
+        {"a greater file nodata (resampled) marks holes", 1, true, -1, {1, -1, 3, 4, 5, 6}, {1, 1, -9999, 4, 5, -9999}},
         {"no hole: the grid stays as read", 1, true, -9999, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
         {"mode 0 fills nothing", 0, true, -9999, {1, -9999, 3, 4, 5, 6}, {1, -9999, 3, 4, 5, 6}},
         {"other modes fill nothing", 3, true, -9999, {1, -9999, 3, 4, 5, 6}, {1, -9999, 3, 4, 5, 6}},
@@ -458,10 +465,12 @@ TEST_F(GridReaderTest, TextCellsAsPercentLfReadsThem) {
         {"+1.5 -.5 5.\n\n  \t\n1E+2\t\v2e-1 3\r\n", {1.5, -0.5, 5, 100, 0.2, 3}, ""},
         {"1 2 3\n00012 -0 7", {1, 2, 3, 12, 0, 7}, ""},
         {"0.30000000000000004 -12345.678901234 1.\n999999999999999 .125 0.1234567890123456789",
-         {0.30000000000000004, -12345.678901234, 1, 999999999999999, 0.125, 0.1234567890123456789}, ""},
+         {0.30000000000000004, -12345.678901234, 1, 999999999999999, 0.125, 0.1234567890123456789},
+         ""},
 
         {"1e-400 4.9e-324 0.1\n123456789012345678901234567890 1.7976931348623157e308 -9999\n",
-         {0, 4.9e-324, 0.1, 1.2345678901234568e29, 1.7976931348623157e308, -9999}, ""},
+         {0, 4.9e-324, 0.1, 1.2345678901234568e29, 1.7976931348623157e308, -9999},
+         ""},
         {"1 2 3\n4 inf 6\n", {}, "in ASCII-Format in row 2, col 2"},
         {"1 2 3\n4 5 1e400\n", {}, "in ASCII-Format in row 2, col 3"},
         // Every field is one number as a whole: none is read from its start.
@@ -585,8 +594,9 @@ TEST_F(GridReaderTest, FileHoldingMoreOrLessThanItsHeaderSays) {
         {"double with a row more", binaryFile(threeRows, 8),
          "error reading double grid {F}: its header gives ncols 3 and nrows 2 (144 bytes with the header), the file "
          "holds 168 bytes"},
-        {"float with a byte more", floatGrid + "x", "error reading double grid {F}: its header gives ncols 3 and "
-                                                    "nrows 2 (72 bytes with the header), the file holds 73 bytes"},
+        {"float with a byte more", floatGrid + "x",
+         "error reading double grid {F}: its header gives ncols 3 and "
+         "nrows 2 (72 bytes with the header), the file holds 73 bytes"},
         {"double cut in the cells", doubleGrid.substr(0, doubleGrid.size() - 3), "the file holds 141 bytes"},
         {"irregular double with a value more", binaryFile(fine, 8) + littleEndian(1, 8),
          "error reading (irregular) float  grid {F}: its header gives ncols 6 and nrows 4"},
@@ -641,8 +651,8 @@ TEST_F(GridReaderTest, MissingFileIsTriedSixTimes) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5 * 200));
     const std::string name = directory.path() + "/missing.asc";
     for (int left = 5; left >= 1; --left)
-        EXPECT_NE(diag.console().find("error opening " + name + ". Will try again in 200 ms... (retriesleft = " +
-                                      std::to_string(left) + ")"),
+        EXPECT_NE(diag.console().find("error opening " + name +
+                                      ". Will try again in 200 ms... (retriesleft = " + std::to_string(left) + ")"),
                   std::string::npos);
     EXPECT_NE(diag.console().find("still error opening " + name + " - no retry."), std::string::npos);
 }
@@ -755,8 +765,9 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
          "could not recognise file format (ascii, single float or double float) for stack {F}"},
         {"double cut inside its header", doubleStack.substr(0, 80), 22, "error reading from {F}"},
         {"text header without a value", "stack_ncols 3\nnrows\n", 22, "error reading ascii value #2 from {F}"},
-        {"other nodata", textStack(otherNodata), 24, "{F} has not the specified grid measures (in snow_model)\n"
-                                                     "/the/zone/grid/of/the/catchment.asc "},
+        {"other nodata", textStack(otherNodata), 24,
+         "{F} has not the specified grid measures (in snow_model)\n"
+         "/the/zone/grid/of/the/catchment.asc "},
         {"other corner", binaryFile(otherCorner, 4), 24, "\n1000 1100\n"},
         {"negative level count", textStack(negativeLevels), 22, "as the highest level"},
         {"double cut in the cells", doubleStack.substr(0, doubleStack.size() - 8 * 3), 22,

@@ -1,7 +1,6 @@
 #include "framework/grids/grid_resample.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <vector>
 
@@ -11,9 +10,11 @@ namespace {
 class TestGrid {
 public:
     TestGrid(int nrows, int ncols, const std::vector<double>& values = {})
-        : ncols_(ncols), values_(static_cast<std::size_t>((nrows + 1) * (ncols + 1)), 0.0),
+        : ncols_(ncols),
+          values_(static_cast<std::size_t>((nrows + 1) * (ncols + 1)), 0.0),
           rows_(static_cast<std::size_t>(nrows + 1)) {
-        for (int r = 0; r <= nrows; ++r) rows_[static_cast<std::size_t>(r)] = &values_[static_cast<std::size_t>(r * (ncols + 1))];
+        for (int r = 0; r <= nrows; ++r)
+            rows_[static_cast<std::size_t>(r)] = &values_[static_cast<std::size_t>(r * (ncols + 1))];
         for (std::size_t i = 0; i < values.size(); ++i)
             rows_[i / static_cast<std::size_t>(ncols) + 1][i % static_cast<std::size_t>(ncols) + 1] = values[i];
     }
@@ -53,7 +54,7 @@ TEST(ResampleBilinear, SamplesEveryTargetCellAtItsCentre) {
     // Along x between the centres 1 and 3: t = 0.25 at 1.5, 0.75 at 2.5; held beyond.
     // South row: 3 + t, north row: 1 + t; along y likewise from the south row.
     expectCells(target.cells(),
-                {1, 1.25, 1.75, 2,  //
+                {1, 1.25, 1.75, 2,      //
                  1.5, 1.75, 2.25, 2.5,  //
                  2.5, 2.75, 3.25, 3.5,  //
                  3, 3.25, 3.75, 4},
@@ -78,9 +79,15 @@ TEST(ResampleBilinear, MissingValuesAndMask) {
         // A 3 x 3 source of 1 m cells resampled onto itself: every value stays,
         // the missing one becomes the target nodata, no neighbour is lost.
         {"file nodata -1", {1, 2, 3, 4, -1, 6, 7, 8, 9}, -1, {}, {1, 2, 3, 4, -7777, 6, 7, 8, 9}},
-        {"values at or below -9999 and NaN", {1, -9999, 3, 4, -10000, 6, 7, 8, std::numeric_limits<double>::quiet_NaN()},
-         -1, {}, {1, -7777, 3, 4, -7777, 6, 7, 8, -7777}},
-        {"mask keeps its nodata", {1, 2, 3, 4, 5, 6, 7, 8, 9}, -1, {1, -9999, 1, 1, 1, -10000, 1, 1, 1},
+        {"values at or below -9999 and NaN",
+         {1, -9999, 3, 4, -10000, 6, 7, 8, std::numeric_limits<double>::quiet_NaN()},
+         -1,
+         {},
+         {1, -7777, 3, 4, -7777, 6, 7, 8, -7777}},
+        {"mask keeps its nodata",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         -1,
+         {1, -9999, 1, 1, 1, -10000, 1, 1, 1},
          {1, -9999, 3, 4, 5, -10000, 7, 8, 9}},
     };
     for (const Case& c : cases) {

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <string>
 #include <vector>
 
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/grid_output_fixture.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "support/test_files.h"
 
 namespace {
@@ -72,8 +71,9 @@ TEST_F(GridWriterTest, TextGridLayout) {
     part.nodata = 0;
     Grid signs = part.newGrid({0, -0.0, 1e-300, -1e-300, 0, 5, -0.0, 0});
     part.writeGrid("signs.asc", signs, GridWriteFormat::text());
-    EXPECT_EQ(read("signs.asc"), "ncols\t4\nnrows\t2\nxllcorner\t500.000000\nyllcorner\t1000.000000\ncellsize\t"
-                                 "100.000000\nnodata_value\t0.000000\n0\t-0\t1e-300\t-1e-300\n0\t5\t-0\t0\n");
+    EXPECT_EQ(read("signs.asc"),
+              "ncols\t4\nnrows\t2\nxllcorner\t500.000000\nyllcorner\t1000.000000\ncellsize\t"
+              "100.000000\nnodata_value\t0.000000\n0\t-0\t1e-300\t-1e-300\n0\t5\t-0\t0\n");
     // A grid written again under the same name replaces the whole file,
     // also when its text is shorter than before.
     part.nodata = -9999;
@@ -118,10 +118,7 @@ TEST_F(GridWriterTest, BinaryLayoutsWithHeaderStatistics) {
     };
     const Case cases[] = {
         {"catchment cells with data", cells, {}, {4, 2, 8, 20, 5, std::sqrt(20.0 / 3)}},
-        {"weighted by the relative cell area",
-         cells,
-         {0.5, 1, 1, 1, 1, 1, 0.5, 1},
-         {4, 2, 8, 15, 5, std::sqrt(5.5)}},
+        {"weighted by the relative cell area", cells, {0.5, 1, 1, 1, 1, 1, 0.5, 1}, {4, 2, 8, 15, 5, std::sqrt(5.5)}},
         {"a cell without area does not count",
          cells,
          {1, 1, 0, 1, 1, 1, 1, 1},
@@ -190,8 +187,7 @@ TEST_F(GridWriterTest, StackLayouts) {
     Stack top = part.matrix3d(1, 1, 1, 4, 0, 2);
     for (int c = 1; c <= 4; ++c) top[1][c][0] = c;
     part.writeStack("top.stk", top, 0, GridWriteFormat::text());
-    EXPECT_NE(read("top.stk").find("numlevels\t0.000000\n1\n2\n3\n4\n-9999\n-9999\n-9999\n-9999\n"),
-              std::string::npos);
+    EXPECT_NE(read("top.stk").find("numlevels\t0.000000\n1\n2\n3\n4\n-9999\n-9999\n-9999\n-9999\n"), std::string::npos);
     part.freeMatrix3d(top, 1, 1);
 }
 
@@ -288,7 +284,8 @@ TEST_F(GridWriterTest, WriteFailuresEndTheRun) {
          27, "error closing /dev/full"},
         {"binary header statistics", [&] { part.writeGrid("/dev/full", grid, GridWriteFormat::binary(true)); }, 18,
          "write error /dev/full ! (18)"},
-        {"long rows", [&] {
+        {"long rows",
+         [&] {
              part.ncols = wideColumns;
              part.zoneTables.rowRange = nullptr;
              wide = part.matrix(1, 2, 1, wideColumns, 2);

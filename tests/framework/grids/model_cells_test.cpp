@@ -1,7 +1,6 @@
 #include "framework/grids/model_cells.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "framework/grids/grid_table_entry.h"
@@ -24,9 +23,7 @@ struct Runs {
 // A 3 x 4 zone grid with a hole, a nodata corner and an empty row.
 class ModelCellsTest : public ::testing::Test {
 protected:
-    ModelCellsTest()
-        : zone({{-9999, 1, 1, 1}, {2, -9999, 2, 2}, {-9999, -9999, -9999, -9999}}),
-          table(1001) {
+    ModelCellsTest() : zone({{-9999, 1, 1, 1}, {2, -9999, 2, 2}, {-9999, -9999, -9999, -9999}}), table(1001) {
         part.nrows = 3;
         part.ncols = 4;
         part.nodata = -9999;

@@ -1,7 +1,6 @@
 #include "framework/grids/periodic_grid_reading.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {

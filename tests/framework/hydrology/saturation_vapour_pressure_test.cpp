@@ -20,12 +20,9 @@ const FitCase kWaterFits[] = {
 };
 
 const FitCase kIceFits[] = {
-    {"Haude", magnus::kIceHaude},
-    {"snow canopy", magnus::kIceSnowCanopy},
-    {"snow cover", magnus::kIceSnowCover},
-    {"combination melt", magnus::kIceCombinationMelt},
-    {"wet bulb", magnus::kIceWetBulb},
-    {"dew point", magnus::kIceDewPoint},
+    {"Haude", magnus::kIceHaude},          {"snow canopy", magnus::kIceSnowCanopy},
+    {"snow cover", magnus::kIceSnowCover}, {"combination melt", magnus::kIceCombinationMelt},
+    {"wet bulb", magnus::kIceWetBulb},     {"dew point", magnus::kIceDewPoint},
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Units and long names of output grids by their names in the grid table,
 // layer grids by their quantity and layer number.
-#include <gtest/gtest.h>
-
 #include "framework/output/output_grid_description.h"
+
+#include <gtest/gtest.h>
 
 TEST(OutputGridDescription, KnownGridsLayersAndUnknownNames) {
     struct Case {

@@ -1,7 +1,6 @@
 #include "framework/output/output_names.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 TEST(OutputNames, StemDirectoryAndEnding) {
@@ -11,9 +10,9 @@ TEST(OutputNames, StemDirectoryAndEnding) {
     };
     const Case cases[] = {
         {"temper.grd", "temper.sum"},
-        {"runoff", "runoff.sum"},                            // no dot: the whole name is the stem
-        {".runoff.grd", ".runoff.grd.sum"},                  // a leading dot: the whole name too
-        {"temp.2020.grd", "temp.sum"},                       // the first dot ends the stem
+        {"runoff", "runoff.sum"},                              // no dot: the whole name is the stem
+        {".runoff.grd", ".runoff.grd.sum"},                    // a leading dot: the whole name too
+        {"temp.2020.grd", "temp.sum"},                         // the first dot ends the stem
         {"res\\out.d\\temper.grd", "res\\out.d\\temper.sum"},  // dots of directories do not count
         {"res/out.d/temper.grd", "res/out.d/temper.sum"},
         {"C:/res\\temper", "C:/res\\temper.sum"},
@@ -42,10 +41,10 @@ TEST(OutputNames, AggregationAndVegetationEndings) {
         const char* ending;
     };
     const Case cases[] = {
-        {1, 2020, 1, 15, ".sum"},       {5, 2020, 1, 15, ".mit"},       {2, 2020, 12, 31, "_2000.sum"},
-        {6, 2020, 12, 31, "_2000.mit"}, {2, 2007, 12, 31, "_0700.sum"}, {3, 2020, 2, 29, "_202002.sum"},
-        {7, 1984, 11, 30, "_198411.mit"}, {4, 2020, 1, 15, "_2001.15s"}, {8, 2020, 1, 15, "_2001.15m"},
-        {8, 1999, 3, 5, "_9903.05m"},   {9, 2020, 1, 15, ""},           {0, 2020, 1, 15, ""},
+        {1, 2020, 1, 15, ".sum"},         {5, 2020, 1, 15, ".mit"},       {2, 2020, 12, 31, "_2000.sum"},
+        {6, 2020, 12, 31, "_2000.mit"},   {2, 2007, 12, 31, "_0700.sum"}, {3, 2020, 2, 29, "_202002.sum"},
+        {7, 1984, 11, 30, "_198411.mit"}, {4, 2020, 1, 15, "_2001.15s"},  {8, 2020, 1, 15, "_2001.15m"},
+        {8, 1999, 3, 5, "_9903.05m"},     {9, 2020, 1, 15, ""},           {0, 2020, 1, 15, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(aggregationEnding(c.aggregation, c.year, c.month, c.day), c.ending) << c.aggregation;

@@ -1,8 +1,7 @@
 #include "framework/output/routed_discharge_statistic.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,8 +52,8 @@ TEST(RoutedDischargeStatistic, HeaderRowsAndRecords) {
     struct Case {
         const char* what;
         int statcode;
-        int records;       // number handed over
-        bool firstTaken;   // record 0 already taken
+        int records;      // number handed over
+        bool firstTaken;  // record 0 already taken
         int expectedIndex;
         int ownIndex;       // -1: none
         int observedIndex;  // -1: none
@@ -77,10 +76,10 @@ TEST(RoutedDischargeStatistic, HeaderRowsAndRecords) {
         if (c.firstTaken) records[0].latestValues = &taken;
         std::string name = "Q.txt";
         auto statistic = std::make_unique<RoutedDischargeStatistic>(nullptr, table, areas, 3, c.statcode, name,
-                                                         dir.path() + "/", 0, nullptr);
-        EXPECT_EQ(statistic->writeHeader("routed discharge [ m3 per sec ] ", "routing_model", records.data(),
-                                         c.records),
-                  c.expectedIndex);
+                                                                    dir.path() + "/", 0, nullptr);
+        EXPECT_EQ(
+            statistic->writeHeader("routed discharge [ m3 per sec ] ", "routing_model", records.data(), c.records),
+            c.expectedIndex);
         const double simulated[4] = {0, 1.5, 2.25, 0};
         for (int t = 1; t <= 2; ++t) {
             statistic->resetStep();

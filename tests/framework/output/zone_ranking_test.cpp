@@ -1,8 +1,7 @@
 #include "framework/output/zone_ranking.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -54,14 +53,38 @@ TEST(ZoneRanking, TinyGrid) {
         double recordZeroCode;
     };
     const Case cases[] = {
-        {"zone grid: integer part, 2.7 is code 2", ZoneRankingStyle::ZoneGrid, false,
-         {2, 3, 5, 7}, {1, 2, 1, 1}, {1, 2, 1, 1}, {0, 0, 1, 2, 0, 3, 0, 4}, 0},
-        {"zone grid with relative areas", ZoneRankingStyle::ZoneGrid, true,
-         {2, 3, 5, 7}, {1, 2, 1, 1}, {0.25, 2.0, 2.0, 0.5}, {0, 0, 1, 2, 0, 3, 0, 4}, 0},
-        {"submodel: rounded, 2.7 created and counted as code 3", ZoneRankingStyle::SubmodelZones, false,
-         {3, 5, 7}, {3, 1, 1}, {3, 1, 1}, {0, 0, 0, 1, 0, 2, 0, 3}, 1},
-        {"submodel with relative areas", ZoneRankingStyle::SubmodelZones, true,
-         {3, 5, 7}, {3, 1, 1}, {2.25, 2.0, 0.5}, {0, 0, 0, 1, 0, 2, 0, 3}, 1},
+        {"zone grid: integer part, 2.7 is code 2",
+         ZoneRankingStyle::ZoneGrid,
+         false,
+         {2, 3, 5, 7},
+         {1, 2, 1, 1},
+         {1, 2, 1, 1},
+         {0, 0, 1, 2, 0, 3, 0, 4},
+         0},
+        {"zone grid with relative areas",
+         ZoneRankingStyle::ZoneGrid,
+         true,
+         {2, 3, 5, 7},
+         {1, 2, 1, 1},
+         {0.25, 2.0, 2.0, 0.5},
+         {0, 0, 1, 2, 0, 3, 0, 4},
+         0},
+        {"submodel: rounded, 2.7 created and counted as code 3",
+         ZoneRankingStyle::SubmodelZones,
+         false,
+         {3, 5, 7},
+         {3, 1, 1},
+         {3, 1, 1},
+         {0, 0, 0, 1, 0, 2, 0, 3},
+         1},
+        {"submodel with relative areas",
+         ZoneRankingStyle::SubmodelZones,
+         true,
+         {3, 5, 7},
+         {3, 1, 1},
+         {2.25, 2.0, 0.5},
+         {0, 0, 0, 1, 0, 2, 0, 3},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,14 +197,15 @@ TEST(ZoneRanking, NoAreaAndTooManyZones) {
     struct Case {
         const char* what;
         ZoneRankingStyle style;
-        int zones;        // distinct codes 0..zones-1 in one row; 0: a row of nodata
-        bool zeroAreas;   // relative areas all 0
+        int zones;       // distinct codes 0..zones-1 in one row; 0: a row of nodata
+        bool zeroAreas;  // relative areas all 0
         int thrown;
         const char* entry;
     };
     const Case cases[] = {
         {"all nodata", ZoneRankingStyle::ZoneGrid, 0, false, 7, "FATAL: all cells in the zone grid z.asc are NODATA!"},
-        {"all nodata (submodel)", ZoneRankingStyle::SubmodelZones, 0, false, 7, "FATAL: all cells in z.asc are NODATA!"},
+        {"all nodata (submodel)", ZoneRankingStyle::SubmodelZones, 0, false, 7,
+         "FATAL: all cells in z.asc are NODATA!"},
         {"all areas 0", ZoneRankingStyle::ZoneGrid, 3, true, 7, "FATAL: all cells in the zone grid z.asc are NODATA!"},
         {"16000 zones", ZoneRankingStyle::ZoneGrid, 16000, false, -1, ""},
         {"16001 zones", ZoneRankingStyle::ZoneGrid, 16001, false, 4, "FATAL: too much zones in z.asc, (max. 16000)!"},

@@ -1,17 +1,16 @@
 #include "framework/output/zone_statistic.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/output/zone_ranking.h"
 #include "framework/framework_test_support.h"
-#include "support/test_files.h"
+#include "framework/output/zone_ranking.h"
 #include "framework/test_grid.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -97,15 +96,13 @@ TEST(ZoneStatistic, FilesOverStatisticCodes) {
                                      "2020\t 1\t 2\t 0\t12.857\n"
                                      "2020\t 1\t 4\t 0\t21.667\n";
     const std::string listed = std::string("YY\tMM\tDD\tHH\t\"3\"\t\"7\"\ttot_average\n") +
-                               "temperature_submodel:meteo\n" +
-                               "--\t--\t--\t--\t0.5714286\t0.1428571\t1.0000\n" +
+                               "temperature_submodel:meteo\n" + "--\t--\t--\t--\t0.5714286\t0.1428571\t1.0000\n" +
                                "2020\t 1\t 1\t 0\t2.50\t0.00\t5.71\n"
                                "2020\t 1\t 2\t 0\t5.00\t0.00\t7.14\n"
                                "2020\t 1\t 3\t 0\t7.50\t-9999.00\t10.00\n"
                                "2020\t 1\t 4\t 0\t10.00\t-9999.00\t11.67\n";
     const std::string listedSum = std::string("YY\tMM\tDD\tHH\t\"3\"\t\"7\"\ttot_average\n") +
-                                  "temperature_submodel:meteo\n" +
-                                  "--\t--\t--\t--\t0.5714286\t0.1428571\t1.0000\n" +
+                                  "temperature_submodel:meteo\n" + "--\t--\t--\t--\t0.5714286\t0.1428571\t1.0000\n" +
                                   "2020\t 1\t 2\t 0\t7.500\t0.000\t12.857\n"
                                   "2020\t 1\t 4\t 0\t17.500\t-9999.000\t21.667\n";
     const Case cases[] = {
@@ -127,9 +124,8 @@ TEST(ZoneStatistic, FilesOverStatisticCodes) {
         std::string name = "stat.txt";
         std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
         auto statistic = std::make_unique<ZoneStatistic>(
-            nullptr, zones.relativeAreas.grid(), 2, 3, zones.table, 3, c.statcode, c.precision, name,
-            dir.path() + "/", static_cast<int>(c.listed.empty() ? 0 : c.listed.size() - 1),
-            c.listed.empty() ? nullptr : c.listed.data());
+            nullptr, zones.relativeAreas.grid(), 2, 3, zones.table, 3, c.statcode, c.precision, name, dir.path() + "/",
+            static_cast<int>(c.listed.empty() ? 0 : c.listed.size() - 1), c.listed.empty() ? nullptr : c.listed.data());
         const int index = statistic->writeHeader("temperature", "meteo", records.data(), kStatisticFileRecordNumber);
         for (int t = 1; t <= 4; ++t) zones.step(*statistic, t);
         if (c.expected && c.statcode % 1000 > 0) {
@@ -162,8 +158,8 @@ TEST(ZoneStatistic, FlushAtTheBufferLimitAndAtTheEnd) {
     korvo_test::TempDir dir;
     std::string name = dir.file("big.txt");
     CapturedDiagnostics diag;
-    auto statistic = std::make_unique<ZoneStatistic>(diag.stream(), nullptr, 0, 0, table, n, 2001, 0, name,
-                                                      "", 0, nullptr);
+    auto statistic =
+        std::make_unique<ZoneStatistic>(diag.stream(), nullptr, 0, 0, table, n, 2001, 0, name, "", 0, nullptr);
     EXPECT_EQ(statistic->rowCapacity(), 2);
     statistic->writeHeader("x", "y", nullptr, 0);
     auto lines = [&] { return korvo_test::splitLines(korvo_test::readFile(name)).size(); };
@@ -209,8 +205,7 @@ TEST(ZoneStatistic, FlushEntryCountsTheRowLayout) {
         std::string name = dir.file("s.txt");
         const int listed[] = {0, 3, 7};
         {
-            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, c.statcode, 3, name, "", 2,
-                                     listed);
+            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, c.statcode, 3, name, "", 2, listed);
             EXPECT_EQ(statistic.rowCapacity(), c.capacity);
             zones.step(statistic, 1);
         }
@@ -303,7 +298,7 @@ TEST(ZoneStatistic, OutputList) {
         // A failed construction throws its code and writes nothing.
         const int thrown = thrownCode([&] {
             ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, 5001, 3, name, "",
-                                     static_cast<int>(c.listed.size() - 1), c.listed.data());
+                                    static_cast<int>(c.listed.size() - 1), c.listed.data());
             EXPECT_TRUE(statistic.isActive());
             columns = statistic.valueColumns();
             EXPECT_EQ(columns, static_cast<int>(std::min<std::size_t>(c.listed.size(), 4)));
@@ -345,8 +340,7 @@ TEST(ZoneStatistic, RelativeNamesGetTheDirectory) {
     all.push_back(longCase);
     for (const Case& c : all) {
         std::string name = c.name;
-        ZoneStatistic statistic(nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3, name, c.directory, 0,
-                                 nullptr);
+        ZoneStatistic statistic(nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3, name, c.directory, 0, nullptr);
         EXPECT_EQ(name, c.expected);
         EXPECT_EQ(statistic.fileName(), c.expected);
     }
@@ -366,15 +360,15 @@ TEST(ZoneStatistic, FileFailures) {
         {"header: no such directory", dir.file("none/s.txt"), true, 15,
          "error opening \n" + dir.file("none/s.txt") + "\n"},
         {"header: device full", "/dev/full", true, 18, "error writing /dev/full\n"},
-        {"rows: device full", "/dev/full", false, 18, "write /dev/full(48 of 2097152 buffer-bytes)\nerror writing /dev/full\n"},
+        {"rows: device full", "/dev/full", false, 18,
+         "write /dev/full(48 of 2097152 buffer-bytes)\nerror writing /dev/full\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CapturedDiagnostics diag;
         std::string name = c.name;
         {
-            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, 2001, 3, name, "", 0,
-                                     nullptr);
+            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, 2001, 3, name, "", 0, nullptr);
             std::vector<StatisticFileRecord> records(2);
             if (c.header) {
                 EXPECT_EQ(thrownCode([&] { statistic.writeHeader("v", "m", records.data(), 1); }), c.thrown);
@@ -401,8 +395,8 @@ TEST(StatisticFileRecords, RegisterInTheFirstFreeRecord) {
     std::vector<int> indices;
     for (int i = 0; i < 3; ++i) {
         std::string name = dir.file("s" + std::to_string(i));
-        statistics.push_back(std::make_unique<ZoneStatistic>(nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3,
-                                                              name, "", 0, nullptr));
+        statistics.push_back(
+            std::make_unique<ZoneStatistic>(nullptr, nullptr, 0, 0, zones.table, 3, 2001, 3, name, "", 0, nullptr));
         indices.push_back(statistics.back()->writeHeader("v", "m", records.data(), 2));
     }
     EXPECT_EQ(indices, (std::vector<int>{1, -1, -1}));  // record 2 lies beyond the number given

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "framework/run/ctrl_c_handler.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/framework_test_support.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "framework/run/program_entry.h"
 #include "framework/stand_in_parts.h"
-#include "framework/framework_test_support.h"
 #include "support/test_files.h"
 
 using korvo_test::readFile;
@@ -34,8 +34,7 @@ struct StandInRun {
     DiagnosticsStream diag{console, dir.file("d.xml"), 4};
     StandInScript script;  // outlives the application, whose parts record into it
     std::istringstream input;
-    std::unique_ptr<Application> owned{
-        std::make_unique<Application>(std::make_unique<StandInFactory>(script))};
+    std::unique_ptr<Application> owned{std::make_unique<Application>(std::make_unique<StandInFactory>(script))};
     Application& application = *owned;
 
     StandInRun() {
@@ -112,10 +111,14 @@ const Calls kFlushes = {
 };
 
 const Calls kDeletions = {
-    "interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers",       "interception.freeTracers",
-    "soil.freeTracers",      "routing.deleted",       "soil.deleted",           "interception.deleted",
-    "snow.deleted",          "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted",
-    "precipitation.deleted", "tracers.deleted",       "pointoutput.deleted",    "assimilation.deleted",
+    "interpolator2.deleted", "interpolator1.deleted",
+    "snow.freeTracers",      "interception.freeTracers",
+    "soil.freeTracers",      "routing.deleted",
+    "soil.deleted",          "interception.deleted",
+    "snow.deleted",          "evapotranspiration.deleted",
+    "radiation.deleted",     "superposition.deleted",
+    "precipitation.deleted", "tracers.deleted",
+    "pointoutput.deleted",   "assimilation.deleted",
     "reader.deleted",
 };
 
@@ -128,9 +131,9 @@ Calls withoutWarmStarts(const Calls& calls) {
 
 Calls deactivations() {
     Calls calls;
-    for (const char* part : {"interpolator1", "interpolator2", "evapotranspiration", "snow", "interception", "soil",
-                             "routing", "radiation", "superposition", "precipitation", "pointoutput", "assimilation",
-                             "reader"})
+    for (const char* part :
+         {"interpolator1", "interpolator2", "evapotranspiration", "snow", "interception", "soil", "routing",
+          "radiation", "superposition", "precipitation", "pointoutput", "assimilation", "reader"})
         calls.push_back(std::string(part) + ".setActive 0");
     return calls;
 }
@@ -319,10 +322,14 @@ TEST(Application, StagesThatDependOnSwitchesAndMethods) {
          [](StandInScript& s) { s.absent = {"evapotranspiration"}; },
          {"reader.updatePeriodicGrids 0 1 1 2001 1440"},
          {}},
-        {"data assimilation off", [](StandInScript& s) { s.assimilationSwitch = 0; }, {},
+        {"data assimilation off",
+         [](StandInScript& s) { s.assimilationSwitch = 0; },
+         {},
          {"assimilation.timeStep 0 1 1 2001"}},
         {"only methods 10 and 11 fit the elevation regression",
-         [](StandInScript& s) { s.methods = {11, 12}; },
+         [](StandInScript& s) {
+             s.methods = {11, 12};
+         },
          {"interpolator1.fitElevationRegression 0"},
          {"interpolator2.fitElevationRegression 0"}},
     };
@@ -331,8 +338,10 @@ TEST(Application, StagesThatDependOnSwitchesAndMethods) {
         c.set(run.script);
         run.init();
         run.application.run();
-        for (const std::string& call : c.present) EXPECT_TRUE(contains(run.script.calls, call)) << c.what << ": " << call;
-        for (const std::string& call : c.absent) EXPECT_FALSE(contains(run.script.calls, call)) << c.what << ": " << call;
+        for (const std::string& call : c.present)
+            EXPECT_TRUE(contains(run.script.calls, call)) << c.what << ": " << call;
+        for (const std::string& call : c.absent)
+            EXPECT_FALSE(contains(run.script.calls, call)) << c.what << ": " << call;
     }
 }
 
@@ -344,10 +353,13 @@ TEST(Application, PrecipitationCorrectionOfStationsOrOfTheGrid) {
     };
     const Case cases[] = {
         // Without superposition the station values are corrected before they are interpolated.
-        {0, false, {"precipitation.correctStationValues", "superposition.timeStep 0 1 1 2001",
-                    "superposition.writeOutput"}},
-        {0, true, {"precipitation.correctStationValues", "superposition.timeStep 0 1 1 2001",
-                   "precipitation.correctGrid", "superposition.writeOutput"}},
+        {0,
+         false,
+         {"precipitation.correctStationValues", "superposition.timeStep 0 1 1 2001", "superposition.writeOutput"}},
+        {0,
+         true,
+         {"precipitation.correctStationValues", "superposition.timeStep 0 1 1 2001", "precipitation.correctGrid",
+          "superposition.writeOutput"}},
         // With it the interpolated grid is corrected after the superposition.
         {1, false, {"superposition.timeStep 0 1 1 2001", "precipitation.correctGrid", "superposition.writeOutput"}},
     };
@@ -421,13 +433,27 @@ TEST(Application, ClearMemoryFlushesWritesTheWarmStartSectionsThenDeletes) {
     run.application.run();
     run.script.calls.clear();
     run.application.ClearMemory();
-    const Calls expected =
-        joined({kFlushes,
-                {"routing.warm-start", "soil.warm-start", "snow.warm-start", "interpolator2.deleted",
-                 "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers", "soil.freeTracers",
-                 "routing.deleted", "soil.deleted", "interception.deleted", "snow.deleted", "evapotranspiration.deleted",
-                 "radiation.deleted", "superposition.deleted", "precipitation.deleted", "tracers.deleted",
-                 "pointoutput.deleted", "assimilation.deleted", "reader.deleted"}});
+    const Calls expected = joined({kFlushes,
+                                   {"routing.warm-start",
+                                    "soil.warm-start",
+                                    "snow.warm-start",
+                                    "interpolator2.deleted",
+                                    "interpolator1.deleted",
+                                    "snow.freeTracers",
+                                    "interception.freeTracers",
+                                    "soil.freeTracers",
+                                    "routing.deleted",
+                                    "soil.deleted",
+                                    "interception.deleted",
+                                    "snow.deleted",
+                                    "evapotranspiration.deleted",
+                                    "radiation.deleted",
+                                    "superposition.deleted",
+                                    "precipitation.deleted",
+                                    "tracers.deleted",
+                                    "pointoutput.deleted",
+                                    "assimilation.deleted",
+                                    "reader.deleted"}});
     EXPECT_EQ(run.script.calls, expected);
     EXPECT_EQ(withoutWarmStarts(expected), joined({kFlushes, kDeletions}));
     // Routing writes the file anew, soil and snow append.
@@ -493,8 +519,8 @@ TEST(Application, CtrlCMenu) {
             for (const std::string& call : calls)
                 if (call.find(".setEndTime") != std::string::npos) ends.push_back(call);
             Calls expectedEnds;
-            for (const char* part : {"radiation", "superposition", "evapotranspiration", "snow", "interception",
-                                     "soil", "routing", "reader", "pointoutput"})
+            for (const char* part : {"radiation", "superposition", "evapotranspiration", "snow", "interception", "soil",
+                                     "routing", "reader", "pointoutput"})
                 expectedEnds.push_back(std::string(part) + ".setEndTime 1 1 1 2001");
             EXPECT_EQ(ends, expectedEnds);
             run.application.ClearMemory();
@@ -576,8 +602,7 @@ TEST(Application, FailedEndOfRunOutputDoesNotStopTheOthers) {
         EXPECT_EQ(withoutWarmStarts(run.script.calls), joined({kFlushes, kDeletions}));
         EXPECT_EQ(readFile(run.dir.file("soil.rows")), "0 1 1 2001\n");
         EXPECT_EQ(readFile(run.dir.file("storage.ftz")), c.storage);
-        EXPECT_NE(run.console.str().find("Exception in Modellapplication::ClearMemory() caught!\n"),
-                  std::string::npos);
+        EXPECT_NE(run.console.str().find("Exception in Modellapplication::ClearMemory() caught!\n"), std::string::npos);
     }
 }
 
@@ -591,7 +616,9 @@ TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
     const Case cases[] = {
         // The failed part was never returned: only the parts built before it are deleted.
         {"a constructor throws its code",
-         [](StandInScript& s) { s.constructionError = {{"soil", 33}}; },
+         [](StandInScript& s) {
+             s.constructionError = {{"soil", 33}};
+         },
          33,
          {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
           "interception.deleted", "snow.deleted", "evapotranspiration.deleted", "radiation.deleted",

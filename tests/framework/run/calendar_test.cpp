@@ -8,7 +8,7 @@ TEST(Calendar, MonthLengthsOfTheGregorianCalendar) {
         int year, month, days;
     };
     const Case cases[] = {
-        {2021, 2, 28}, {2020, 2, 29}, {1900, 2, 28}, {2000, 2, 29}, {2100, 2, 28},
+        {2021, 2, 28}, {2020, 2, 29}, {1900, 2, 28},  {2000, 2, 29}, {2100, 2, 28},
         {2020, 1, 31}, {2020, 4, 30}, {2020, 12, 31}, {2020, 0, 0},  {2020, 13, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(daysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
@@ -25,7 +25,7 @@ TEST(Calendar, UtcHoursOfDates) {
         {1969, 12, 31, 23, -1},
         {2000, 3, 1, 0, 11017LL * 24},  // after a leap day of a year divisible by 400
         {2020, 1, 1, 24, 18262LL * 24 + 24},
-        {2020, 1, 2, 0, 18263LL * 24},  // hour 24 is hour 0 of the next day
+        {2020, 1, 2, 0, 18263LL * 24},       // hour 24 is hour 0 of the next day
         {2021, 3, 28, 2, 18714LL * 24 + 2},  // no daylight-saving gap
         {1600, 1, 1, 0, -135140LL * 24},
     };

@@ -1,8 +1,7 @@
 #include "framework/run/ctrl_c_handler.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 #include "framework/run/application.h"
 

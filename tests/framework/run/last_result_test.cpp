@@ -1,8 +1,7 @@
 #include "framework/run/last_result.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -24,8 +23,8 @@ TEST(LastResult, ComputesAgainOnlyForOtherInputs) {
         double a, b;
         int runs;  // after the call
     };
-    const Case cases[] = {{1.0, 2.0, 1}, {1.0, 2.0, 1}, {1.0, 3.0, 2}, {1.0, 3.0, 2}, {0.0, 3.0, 3},
-                          {-0.0, 3.0, 4}, {-0.0, 3.0, 4}, {nan, 3.0, 5},  {nan, 3.0, 5}, {1.0, 2.0, 6}};
+    const Case cases[] = {{1.0, 2.0, 1},  {1.0, 2.0, 1},  {1.0, 3.0, 2}, {1.0, 3.0, 2}, {0.0, 3.0, 3},
+                          {-0.0, 3.0, 4}, {-0.0, 3.0, 4}, {nan, 3.0, 5}, {nan, 3.0, 5}, {1.0, 2.0, 6}};
     for (const Case& c : cases) {
         const double result = sum(c.a, c.b);
         EXPECT_EQ(runs, c.runs) << c.a << " " << c.b;

@@ -1,16 +1,15 @@
 #include "framework/run/model_object.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include "framework/grids/running_statistic.h"
 #include "framework/framework_test_support.h"
+#include "framework/grids/running_statistic.h"
 
 namespace {
 
@@ -39,10 +38,14 @@ TEST(RunningStatistic, Cases) {
         {"unit weights", {{1, 1}, {2, 1}, {3, 1}}, {3, 1, 3, 6, 2, 1}},
         {"nodata + 1 and NaN skipped", {{-9998, 1}, {nan, 1}, {2, 1}, {4, 1}, {6, 1}}, {3, 2, 6, 12, 4, 2}},
         {"just above nodata + 1 counts", {{-9997.9, 1}}, {1, -9997.9, -9997.9, -9997.9, -9997.9, -9999}},
-        {"weighted: the first value sets both extremes", {{10, 0.5}, {2, 0.5}, {5, 2}}, {3, 2, 10, 16, 16.0 / 3, std::sqrt(25.0 / 3)}},
+        {"weighted: the first value sets both extremes",
+         {{10, 0.5}, {2, 0.5}, {5, 2}},
+         {3, 2, 10, 16, 16.0 / 3, std::sqrt(25.0 / 3)}},
         {"two values: no deviation", {{1, 1}, {3, 1}}, {2, 1, 3, 4, 2, -9999}},
         {"nothing counted", {{-9999, 1}}, {0, 0, 0, 0, -9999, -9999}},
-        {"equal values: deviation 0", {{0.1, 1}, {0.1, 1}, {0.1, 1}}, {3, 0.1, 0.1, 0.1 + 0.1 + 0.1, (0.1 + 0.1 + 0.1) / 3, 0}},
+        {"equal values: deviation 0",
+         {{0.1, 1}, {0.1, 1}, {0.1, 1}},
+         {3, 0.1, 0.1, 0.1 + 0.1 + 0.1, (0.1 + 0.1 + 0.1) / 3, 0}},
     };
     for (const Case& c : cases) {
         const StatsResult r = runStats(-9999, c.values);

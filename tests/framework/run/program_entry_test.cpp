@@ -1,13 +1,12 @@
 #include "framework/run/program_entry.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <vector>
 
-#include "support/test_files.h"
 #include "framework/run/application.h"
 #include "framework/stand_in_parts.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -61,7 +60,8 @@ TEST(ProgramEntry, ToUpperCaseChangesOnlyLettersAToZ) {
 }
 
 TEST(ProgramEntry, ProcessStatus) {
-    const int cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {17, 17}, {99, 99}, {255, 255}, {256, 255}, {320, 255}, {1100, 255}, {-1, 255}};
+    const int cases[][2] = {{0, 0},     {1, 1},     {2, 2},     {17, 17},    {99, 99},
+                            {255, 255}, {256, 255}, {320, 255}, {1100, 255}, {-1, 255}};
     for (const auto& c : cases) EXPECT_EQ(processStatus(c[0]), c[1]) << c[0];
 }
 

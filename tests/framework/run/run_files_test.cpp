@@ -72,7 +72,8 @@ TEST(RunFiles, AnOutputThatIsAnInputIsRefusedBeforeItIsWritten) {
                                           " (output of the grid temperature) would replace the input file " + input +
                                           " (grid) of this run"),
                       std::string::npos)
-                << c.what << "\n" << diag.console();
+                << c.what << "\n"
+                << diag.console();
         }
         EXPECT_EQ(RunFiles::current(), nullptr) << c.what;
     }

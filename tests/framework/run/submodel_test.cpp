@@ -1,16 +1,15 @@
 #include "framework/run/submodel.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 #include "controlfile/tracer_setup.h"
-#include "framework/run/calendar.h"
 #include "framework/framework_test_support.h"
-#include "support/test_files.h"
+#include "framework/run/calendar.h"
 #include "framework/test_grid.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -50,8 +49,7 @@ protected:
     int build(const std::string& content, const std::string& module = "snow_model", bool required = true) {
         base.settings.internFileName = directory.write("run.ctl.intern", content);
         part.reset();
-        return thrownCode(
-            [&] { part = std::make_unique<Submodel>(diag.stream(), base.settings, module, required); });
+        return thrownCode([&] { part = std::make_unique<Submodel>(diag.stream(), base.settings, module, required); });
     }
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
@@ -129,8 +127,9 @@ TEST_F(SubmodelTest, SwitchAndTimeStep) {
 TEST_F(SubmodelTest, MissingSectionLevels) {
     // A required section ends the run with one FATAL entry and exit 17.
     EXPECT_EQ(build("[soil_model]\n1\n60\n", "snow_model", true), 17);
-    EXPECT_TRUE(contains(diag.file(), "<line level=\"0\" description= \"error in control file, [snow_model]; "
-                                      "(EOF)not found!\"/>"));
+    EXPECT_TRUE(contains(diag.file(),
+                         "<line level=\"0\" description= \"error in control file, [snow_model]; "
+                         "(EOF)not found!\"/>"));
 
     // An optional one only warns; the run goes on with the module off.
     CapturedDiagnostics quiet;
@@ -154,7 +153,8 @@ TEST_F(SubmodelTest, OtherConstructionFailures) {
     // An output control of 0 would divide the progress test by zero.
     base.settings.outputControl = 0;
     EXPECT_EQ(build("[snow_model]\n1\n60\n"), 17);
-    EXPECT_TRUE(contains(diag.console(), "output control (steps between progress lines) is 0 for the module snow_model"));
+    EXPECT_TRUE(
+        contains(diag.console(), "output control (steps between progress lines) is 0 for the module snow_model"));
 }
 
 TEST_F(SubmodelTest, WithoutZoneMapNothingIsRead) {
@@ -243,15 +243,15 @@ TEST_F(SubmodelTest, ProgressLineEveryLogIntervalSteps) {
         }
         const std::string lines = diag.console().substr(before);
         EXPECT_EQ(korvo_test::countOf(lines, " (time of meteo data)\n"), c.lines) << lines;
-        EXPECT_EQ(lines.rfind("          snow_model 1.1.2021 " + std::to_string(c.firstHour) +
-                                  ". h (time of meteo data)\n",
-                              0),
+        EXPECT_EQ(lines.rfind(
+                      "          snow_model 1.1.2021 " + std::to_string(c.firstHour) + ". h (time of meteo data)\n", 0),
                   0u)
             << lines;
     }
     // The line carries no level word, so it is a debug entry in the file.
-    EXPECT_TRUE(contains(diag.file(), "<line level=\"4\" description= \"          snow_model 1.1.2021 24. h "
-                                      "(time of meteo data)\"/>"));
+    EXPECT_TRUE(contains(diag.file(),
+                         "<line level=\"4\" description= \"          snow_model 1.1.2021 24. h "
+                         "(time of meteo data)\"/>"));
 }
 
 TEST_F(SubmodelTest, SwitchedOffStepStoresNothing) {
@@ -342,9 +342,9 @@ TEST_F(SubmodelTest, SolarGeometryAtAMidLatitudeSite) {
         double declination, equation, rise, set;
     };
     const Case cases[] = {
-        {21, 3, -0.50348, -0.119677, 6.15567, 18.08368},   {21, 6, 23.39913, -0.025000, 4.18181, 19.86819},
-        {23, 9, -0.90610, 0.120889, 5.94390, 17.81432},    {21, 12, -23.40000, 0.032419, 7.81085, 16.12431},
-        {1, 1, -22.98174, -0.053333, 7.85676, 16.24990},   {31, 1, -17.80984, -0.221075, 7.56451, 16.87764},
+        {21, 3, -0.50348, -0.119677, 6.15567, 18.08368}, {21, 6, 23.39913, -0.025000, 4.18181, 19.86819},
+        {23, 9, -0.90610, 0.120889, 5.94390, 17.81432},  {21, 12, -23.40000, 0.032419, 7.81085, 16.12431},
+        {1, 1, -22.98174, -0.053333, 7.85676, 16.24990}, {31, 1, -17.80984, -0.221075, 7.56451, 16.87764},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.day) + "." + std::to_string(c.month) + ".");
@@ -356,8 +356,7 @@ TEST_F(SubmodelTest, SolarGeometryAtAMidLatitudeSite) {
         EXPECT_NEAR(set, c.set, 1e-4);
         // True noon lies halfway between sunrise and sunset.
         const double noon = 12.0 - c.equation;
-        EXPECT_NEAR(part->sunElevation(c.day, c.month, 47.0, 15.0, noon), 90.0 - std::fabs(47.0 - c.declination),
-                    1e-4);
+        EXPECT_NEAR(part->sunElevation(c.day, c.month, 47.0, 15.0, noon), 90.0 - std::fabs(47.0 - c.declination), 1e-4);
         double azimuth = 0, elevation = 0;
         part->sunAzimuthElevation(c.day, c.month, 47.0, 15.0, noon, azimuth, elevation);
         EXPECT_NEAR(elevation * 180.0 / part->pi, 90.0 - std::fabs(47.0 - c.declination), 1e-4);
@@ -391,7 +390,10 @@ TEST_F(SubmodelTest, PolarDayAndNight) {
         double daylight;
     };
     const Case cases[] = {
-        {70, 21, 6, 1}, {70, 21, 12, 0}, {-70, 21, 6, 0}, {-70, 21, 12, 1},
+        {70, 21, 6, 1},
+        {70, 21, 12, 0},
+        {-70, 21, 6, 0},
+        {-70, 21, 12, 1},
     };
     for (const Case& c : cases) {
         for (const double step : {60.0, 1440.0}) {
@@ -435,7 +437,8 @@ TEST_F(SubmodelTest, InvalidDateForTheSolarGeometry) {
     EXPECT_EQ(thrownCode([&] { part->solarDeclination(-9999, -9999); }), 63);
     EXPECT_EQ(thrownCode([&] { part->equationOfTime(1, 13); }), 63);
     EXPECT_EQ(thrownCode([&] { part->equationOfTime(0, 1); }), 63);
-    EXPECT_TRUE(contains(diag.console(), "no valid date (day 1, month 13) for the solar geometry of the module snow_model"));
+    EXPECT_TRUE(
+        contains(diag.console(), "no valid date (day 1, month 13) for the solar geometry of the module snow_model"));
     // A switched-on module that has not had a step yet has no date either.
     EXPECT_EQ(thrownCode([&] { part->daylightFraction(); }), 63);
 }
@@ -449,13 +452,12 @@ TEST(SubmodelArithmetic, Helpers) {
         double a1, t1, a2, t2, expected;
     };
     const Incidence incidences[] = {
-        {0, 0, 1, pi / 3, 0.5},                 // flat ground: cos of the zenith angle
-        {pi, pi / 6, pi, pi / 6, 1.0},          // slope facing the sun at its zenith angle
-        {0, pi / 2, pi, pi / 2, -1.0},          // opposite horizontal directions
-        {pi / 2, pi / 4, pi, pi / 4, 0.5},      // aspects 90 degrees apart
+        {0, 0, 1, pi / 3, 0.5},             // flat ground: cos of the zenith angle
+        {pi, pi / 6, pi, pi / 6, 1.0},      // slope facing the sun at its zenith angle
+        {0, pi / 2, pi, pi / 2, -1.0},      // opposite horizontal directions
+        {pi / 2, pi / 4, pi, pi / 4, 0.5},  // aspects 90 degrees apart
     };
-    for (const Incidence& c : incidences)
-        EXPECT_NEAR(part.cosIncidence(c.a1, c.t1, c.a2, c.t2), c.expected, 1e-9);
+    for (const Incidence& c : incidences) EXPECT_NEAR(part.cosIncidence(c.a1, c.t1, c.a2, c.t2), c.expected, 1e-9);
 
     EXPECT_DOUBLE_EQ(part.weightedMean(2, 4, 0, 0), 0.0);
     EXPECT_DOUBLE_EQ(part.weightedMean(2, 4, 1, 3), 3.5);

@@ -1,11 +1,10 @@
 #include "framework/run/warm_start_file.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
@@ -79,8 +78,7 @@ TEST(WarmStartFile, FailuresEndTheRunWithTheirCodes) {
     WarmStartFile missing(diag.stream(), "none.ftz", dir.path() + "/", dir.path() + "/no/such/");
     EXPECT_FALSE(missing.openForReading(false));
     EXPECT_EQ(thrownCode([&] { missing.openForReading(true); }), 64);
-    EXPECT_NE(diag.console().find("error opening storage content file " + dir.path() + "/none.ftz"),
-              std::string::npos);
+    EXPECT_NE(diag.console().find("error opening storage content file " + dir.path() + "/none.ftz"), std::string::npos);
     EXPECT_EQ(thrownCode([&] { missing.openForWriting(true); }), 64);
 
     korvo_test::writeFile(dir.file("s.ftz"), "[routing_model]\n3\n[soil_model]\n3\n1000\nx\n");
@@ -148,9 +146,26 @@ TEST(WarmStartFile, StateValuesHaveTheBytesOfPercent17g) {
     CapturedDiagnostics diag;
     WarmStartFile file(diag.stream(), "storage.ftz", dir.path() + "/", dir.path() + "/");
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> values = {0.0, -0.0, -9999.0, 0.1 + 0.2, 1.0 / 3.0, -2.0 / 3.0, 1e-5, 0.0001, 123456789012345678.0,
-                                  1e16, 1e17, 9.9999999999999995e-5, 1e-300, -5e-324, 2.2250738585072014e-308,
-                                  std::numeric_limits<double>::max(), inf, -inf, std::nan(""), -std::nan("")};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  -9999.0,
+                                  0.1 + 0.2,
+                                  1.0 / 3.0,
+                                  -2.0 / 3.0,
+                                  1e-5,
+                                  0.0001,
+                                  123456789012345678.0,
+                                  1e16,
+                                  1e17,
+                                  9.9999999999999995e-5,
+                                  1e-300,
+                                  -5e-324,
+                                  2.2250738585072014e-308,
+                                  std::numeric_limits<double>::max(),
+                                  inf,
+                                  -inf,
+                                  std::nan(""),
+                                  -std::nan("")};
     std::mt19937_64 random(17);
     for (int i = 0; i < 20000; ++i) {  // any bit pattern, and everyday storages [mm]
         const std::uint64_t bits = random();

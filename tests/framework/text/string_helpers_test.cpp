@@ -89,10 +89,10 @@ TEST(StringHelpers, EditDistance) {
     };
     const Case cases[] = {
         {"writecode", "writecode", 0},
-        {"writcode", "writecode", 1},           // a letter left out
+        {"writcode", "writecode", 1},  // a letter left out
         {"WriteAsciiGrid", "WriteAsciiGrids", 1},
-        {"readcdoe", "readcode", 2},            // two letters swapped
-        {"fillcode", "FillCode", 2},            // case counts
+        {"readcdoe", "readcode", 2},  // two letters swapped
+        {"fillcode", "FillCode", 2},  // case counts
         {"", "statcode", 8},
         {"statfile", "", 8},
         {"kitten", "sitting", 3},

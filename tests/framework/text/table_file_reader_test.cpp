@@ -1,7 +1,6 @@
 #include "framework/text/table_file_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -110,26 +109,52 @@ TEST_F(TableFileReaderTest, AwkwardFiles) {
         {"crlf", "head\r\n2000 1 1 0 1.5\r\n2000 1 1 1 2.5\r\n", 24, 1, 1, {a, b}, 4},
         {"no final line end", "2000 1 1 0 1.5\n2000 1 1 1 2.5", 1000, 0, 2, {a, b}, 4},
         {"last row under ten bytes", "2000 1 1 0 1.5\n9 1 2 0 7\n", 1000, 0, 2, {a, Row{9, 1, 2, 0, {7}}}, 4},
-        {"ends exactly at a block boundary", "2000 1 1 0 1.5\n2000 1 1 1 2.5\n2000 1 1 2 3.5\n2000 1 1 3 4.5\n",
-         48, 0, 1, {a, b, c, d}, 4},
-        {"block boundary with trailing blank lines", "2000 1 1 0 1.5\n2000 1 1 1 2.5\n \r\n\t\n\n", 48, 0, 2,
-         {a, b}, 4},
+        {"ends exactly at a block boundary",
+         "2000 1 1 0 1.5\n2000 1 1 1 2.5\n2000 1 1 2 3.5\n2000 1 1 3 4.5\n",
+         48,
+         0,
+         1,
+         {a, b, c, d},
+         4},
+        {"block boundary with trailing blank lines",
+         "2000 1 1 0 1.5\n2000 1 1 1 2.5\n \r\n\t\n\n",
+         48,
+         0,
+         2,
+         {a, b},
+         4},
         {"blank lines between rows", "2000 1 1 0 1.5\n\n   \n2000 1 1 1 2.5\n", 24, 0, 1, {a, b}, 4},
         {"budget below one row", "2000 1 1 0 1.5\n2000 1 1 1 2.5\n2000 1 1 2 3.5\n", 10, 0, 1, {a, b, c}, 4},
         {"zero budget", "2000 1 1 0 1.5\n2000 1 1 1 2.5\n", 0, 0, 1, {a, b}, 4},
-        {"byte order mark", "\xEF\xBB\xBF" "2000 1 1 0 1.5\n", 1000, 0, 2, {a}, 4},
-        {"headers beginning with a blank, a minus and a hash", " Q\n-9999 missing\n#\n2000 1 1 0 1.5\n", 1000, 3,
-         2, {a}, 4},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "2000 1 1 0 1.5\n",
+         1000,
+         0,
+         2,
+         {a},
+         4},
+        {"headers beginning with a blank, a minus and a hash",
+         " Q\n-9999 missing\n#\n2000 1 1 0 1.5\n",
+         1000,
+         3,
+         2,
+         {a},
+         4},
         {"data line indented: a header, so no data line", "head\n 2000 1 1 0 1.5\n", 1000, 5, 5, {}, 5},
         {"header lines only", "station\n# no data\n", 1000, 5, 5, {}, 5},
         {"header without line end", "station", 1000, 5, 5, {}, 5},
         {"empty file", "", 1000, 5, 5, {}, 5},
         {"missing file", nullptr, 1000, 3, 3, {}, 3},
         {"first data line without a date", "2000-01-01 1.5\n", 1000, 5, 5, {}, 5},
-        {"short row in the first block", "2000 1 1 0 1.5 0.1\n2000 1 1 1 2.5\n2000 1 1 2 3.5 0.3\n", 1000, 0, 5, {},
+        {"short row in the first block", "2000 1 1 0 1.5 0.1\n2000 1 1 1 2.5\n2000 1 1 2 3.5 0.3\n", 1000, 0, 5, {}, 5},
+        {"short row in a later block",
+         "2000 1 1 0 1.5\n2000 1 1 1 2.5\n2000 1 1 2\n2000 1 1 3 4.5\n",
+         48,
+         0,
+         1,
+         {a, b},
          5},
-        {"short row in a later block", "2000 1 1 0 1.5\n2000 1 1 1 2.5\n2000 1 1 2\n2000 1 1 3 4.5\n", 48, 0, 1,
-         {a, b}, 5},
         {"surplus value", "2000 1 1 0 1.5\n2000 1 1 1 2.5 9\n2000 1 1 2 3.5\n", 24, 0, 1, {a}, 5},
         {"value that is not a number", "2000 1 1 0 1.5\n2000 1 1 1 n/a\n", 24, 0, 1, {a}, 5},
         {"decimal comma", "2000 1 1 0 1.5\n2000 1 1 1 2,5\n", 1000, 0, 5, {}, 5},
@@ -178,22 +203,40 @@ TEST_F(TableFileReaderTest, FormatErrorNamesLineAndField) {
     struct Case {
         const char* name;
         const char* content;
-        int blockBytes;  // 2 columns: 32 bytes a row
+        int blockBytes;                // 2 columns: 32 bytes a row
         std::vector<long long> lines;  // lines of the rows shown before the error
         std::string error;
     };
     const Case cases[] = {
-        {"nan in a later block", "Q\nyy mm dd hh a b\n2000 1 1 0 1 2\n\n2000 1 1 1 3 4\n2000 1 1 2 nan 4\n", 32,
-         {3, 5}, "line 6: \"nan\" is no finite number (a row holds year, month, day, hour and 2 values)"},
-        {"word in the first block", "2000 1 1 0 1 2\n2000 1 1 1 3 abc\n", 1000, {},
+        {"nan in a later block",
+         "Q\nyy mm dd hh a b\n2000 1 1 0 1 2\n\n2000 1 1 1 3 4\n2000 1 1 2 nan 4\n",
+         32,
+         {3, 5},
+         "line 6: \"nan\" is no finite number (a row holds year, month, day, hour and 2 values)"},
+        {"word in the first block",
+         "2000 1 1 0 1 2\n2000 1 1 1 3 abc\n",
+         1000,
+         {},
          "line 2: \"abc\" is no finite number (a row holds year, month, day, hour and 2 values)"},
-        {"inf on the first data line", "head\n2000 1 1 0 inf 2\n", 1000, {},
+        {"inf on the first data line",
+         "head\n2000 1 1 0 inf 2\n",
+         1000,
+         {},
          "line 2: \"inf\" is no finite number (a row holds year, month, day, hour and the values)"},
-        {"short row", "2000 1 1 0 1 2\n2000 1 1 1 3\n", 32, {1},
+        {"short row",
+         "2000 1 1 0 1 2\n2000 1 1 1 3\n",
+         32,
+         {1},
          "line 2: only 1 value (a row holds year, month, day, hour and 2 values)"},
-        {"surplus value", "2000 1 1 0 1 2\n2000 1 1 1 3 4 5\n", 32, {1},
+        {"surplus value",
+         "2000 1 1 0 1 2\n2000 1 1 1 3 4 5\n",
+         32,
+         {1},
          "line 2: more than 2 values (a row holds year, month, day, hour and 2 values)"},
-        {"hour that is no whole number", "2000 1 1 0 1 2\n2000 1 1 1.5 3 4\n", 32, {1},
+        {"hour that is no whole number",
+         "2000 1 1 0 1 2\n2000 1 1 1.5 3 4\n",
+         32,
+         {1},
          "line 2: date field \"1.5\" is no whole number (a row holds year, month, day, hour and 2 values)"},
     };
     for (const Case& tc : cases) {
@@ -201,7 +244,8 @@ TEST_F(TableFileReaderTest, FormatErrorNamesLineAndField) {
         TableFileReader reader;
         reader.open(writeTable("table.txt", tc.content), tc.blockBytes);
         std::vector<long long> lines;
-        while (reader.getStatus() == TableFileReader::kMoreBlocks || reader.getStatus() == TableFileReader::kLastBlock) {
+        while (reader.getStatus() == TableFileReader::kMoreBlocks ||
+               reader.getStatus() == TableFileReader::kLastBlock) {
             lines.push_back(reader.getLineNumber());
             reader.nextRow();
         }

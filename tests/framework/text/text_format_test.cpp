@@ -1,17 +1,16 @@
 // Grid cells are written by appendGeneral instead of snprintf("%g"): the
 // bytes must be the same for every value a grid can hold.
-#include <gtest/gtest.h>
+#include "framework/text/text_format.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "framework/text/text_format.h"
 
 namespace {
 
@@ -37,9 +36,9 @@ TEST(AppendGeneral, WritesTheBytesOfPercentGForChosenValues) {
         123456.5, 123457.5, 1234565.0, 1.234565, 1.234575, 0.9999995, 9.999995, 99999.95, 999999.5, 999999.4,
         0.00012345650, 1e-4, 9.99999e-5, 0.0001, 0.00009999995, 1e5, 1e6, 999999.0, 1e15, 1e16, 123456789.0,
         // the extremes of a double
-        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-        std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), -4.9406564584124654e-324,
-        2.2250738585072009e-308, 1e-310, -1e-320, inf, -inf, std::nan(""), -std::nan(""),
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(), std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(), -4.9406564584124654e-324, 2.2250738585072009e-308, 1e-310, -1e-320,
+        inf, -inf, std::nan(""), -std::nan(""),
         // rounding boundaries of the six digits and of the switch between
         // fixed and exponent notation, both signs
         9.9999995, -9.9999995, 9.9999994, 99.999995, 0.99999949, 0.0001, -0.0001, 0.00010000005, 1e-5, -1e-5,
@@ -74,9 +73,15 @@ TEST(AppendGeneral, WritesTheBytesOfPercentGForOverAMillionRandomValues) {
                 std::memcpy(&value, &bits, sizeof value);
                 break;
             }
-            case 1: value = decimal(random); break;
-            case 2: value = std::round(decimal(random) * 1000.0) / 1000.0; break;  // three decimals
-            default: value = decimal(random) * std::pow(10.0, exponent(random)); break;
+            case 1:
+                value = decimal(random);
+                break;
+            case 2:
+                value = std::round(decimal(random) * 1000.0) / 1000.0;
+                break;  // three decimals
+            default:
+                value = decimal(random) * std::pow(10.0, exponent(random));
+                break;
         }
         const std::string expected = printed(value);
         const std::string actual = appended(value);

@@ -1,17 +1,16 @@
 // The accepted values of a declared control-file value: closed and open
 // bounds, codes, the values no number may take (nan, inf), how the reference
 // and the failure entry write a range, and the failure entry itself.
-#include <gtest/gtest.h>
+#include "framework/text/value_definition.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
 #include <string>
 
-#include "support/test_files.h"
-
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/text/value_definition.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -68,12 +67,12 @@ TEST(AcceptedValues, DescribeTheRangeAsTheReferenceShowsIt) {
 }
 
 TEST(DefinedValue, OutOfRangeEndsWithOneFatalEntry) {
-    const SectionDefinition section{"[snow_model]",
-                                    3,
-                                    {{"C0 for ", "%lf", "C0", "mm/(K day)", AcceptedValues::atLeast(0.0), "",
-                                      "degree-day factor"},
-                                     {"CWH for ", "%lf", "CWH", "1/1", AcceptedValues::share(), "", "share", "", 408,
-                                      "FATAL: CWH not within (0...1]. Here: "}}};
+    const SectionDefinition section{
+        "[snow_model]",
+        3,
+        {{"C0 for ", "%lf", "C0", "mm/(K day)", AcceptedValues::atLeast(0.0), "", "degree-day factor"},
+         {"CWH for ", "%lf", "CWH", "1/1", AcceptedValues::share(), "", "share", "", 408,
+          "FATAL: CWH not within (0...1]. Here: "}}};
     struct Case {
         const char* name;
         double value;
@@ -82,10 +81,12 @@ TEST(DefinedValue, OutOfRangeEndsWithOneFatalEntry) {
     };
     const Case cases[] = {
         {"C0", 3.0, 0, ""},
-        {"C0", -3.0, 17, "error in control file, [snow_model] line 3 (C0): -3 is outside the accepted range "
-                         "0..1e+18 [mm/(K day)]\n"},
-        {"C0", kInf, 17, "error in control file, [snow_model] line 3 (C0): inf is outside the accepted range "
-                         "0..1e+18 [mm/(K day)]\n"},
+        {"C0", -3.0, 17,
+         "error in control file, [snow_model] line 3 (C0): -3 is outside the accepted range "
+         "0..1e+18 [mm/(K day)]\n"},
+        {"C0", kInf, 17,
+         "error in control file, [snow_model] line 3 (C0): inf is outside the accepted range "
+         "0..1e+18 [mm/(K day)]\n"},
         {"CWH", 1.5, 408, "CWH not within (0...1]. Here: 1.5\n"},
     };
     for (const Case& c : cases) {
@@ -104,11 +105,11 @@ TEST(DefinedValue, OutOfRangeEndsWithOneFatalEntry) {
 }
 
 TEST(DefinedValue, ReferenceTableOfLinesAndOfKeys) {
-    const SectionDefinition lines{"[x]",
-                                  7,
-                                  {{"k for ", "%lf", "k", "h", AcceptedValues::atLeast(0.0), "1", "storage constant",
-                                    "0: one hour"},
-                                   {"m for ", "%d", "method", "", AcceptedValues::codes({1, 2}), "", "method", "", 80}}};
+    const SectionDefinition lines{
+        "[x]",
+        7,
+        {{"k for ", "%lf", "k", "h", AcceptedValues::atLeast(0.0), "1", "storage constant", "0: one hour"},
+         {"m for ", "%d", "method", "", AcceptedValues::codes({1, 2}), "", "method", "", 80}}};
     EXPECT_EQ(referenceTable(lines),
               "| line | value | meaning | unit | accepted | default |\n|---|---|---|---|---|---|\n"
               "| 7 | k | storage constant | h | 0..1e+18; 0: one hour | 1 |\n"
