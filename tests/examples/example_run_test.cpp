@@ -236,3 +236,36 @@ TEST(ExampleCatchment, SearchesNoGridByNameInTheSteps) {
         dir, {{"catchment.ctl", "31     end day\n12     end month", "16     end day\n2      end month"}});
     EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "catchment.ctl"), 0);
 }
+
+// The sums over the vegetation period read the start, stop and duration of
+// the period, which the control-file reader makes in the connect stage only
+// when an output asks for them: they are bound in that stage as well, so the
+// steps search nothing by name, and the sums are those of the first steps'
+// look-up. Here the real evapotranspiration sums its vegetation period
+// (write code 1023), written on day 46 (15 February).
+TEST(ExampleCatchment, VegetationPeriodSumsSearchNoGridByNameInTheSteps) {
+    korvo_test::TempDir dir;
+    korvo_test::copyExample(dir);
+    korvo_test::applyChanges(
+        dir, {{"catchment.ctl", "31     end day\n12     end month", "16     end day\n2      end month"},
+              {"catchment.ctl", "23     write code: real evapotranspiration", "1023   write code: real evapotranspiration"},
+              {"catchment.ctl", "10 crop { method = VariableDayCount;",
+               "10 crop { method = VariableDayCount; JDVegetationWriteForBalance = 46;"}});
+    EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "catchment.ctl"), 0);
+
+    const std::string sums = readFile(dir.file("output/etr_0020_vegper.sum"));
+    std::istringstream in(sums);
+    std::string word;
+    for (int k = 0; k < 12; ++k) in >> word;
+    int cells = 0;
+    double total = 0.0;
+    for (double value; in >> value;)
+        if (value != -9999.0) ++cells, total += value;
+    // As the look-up at the first step gave them [mm]: 0 where the land
+    // use has begun no vegetation period yet.
+    EXPECT_EQ(cells, 1283);
+    EXPECT_NEAR(total, 14308.22713, 1e-4);
+    const double expected[] = {0.0, 11.3236, 14.0261, 0.0, 13.2902};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(cell(sums, kCells[i].row, kCells[i].col), expected[i], 1e-9) << i;
+}

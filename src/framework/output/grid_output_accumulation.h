@@ -66,6 +66,12 @@ public:
     // at the next step, and to start it anew after that.
     void requestVegetationPeriodWrite() { writeVegetationPeriodNow_ = true; }
     void requestVegetationPeriodRestart() { resetVegetationPeriod_ = true; }
+    // The connect stage: binds the start, stop and duration of the
+    // vegetation period of the entry's layer that its vegetation-period sum
+    // reads (table: the run's grid table). Grids the table does not hold yet
+    // are looked up, or refused, at the first accumulation, as for an entry
+    // never connected (a unit under test).
+    void connectVegetationGrids(const GridTableEntry* table, const GridTableEntry& entry);
     bool vegetationPeriodWriteRequested() const { return writeVegetationPeriodNow_; }
     bool vegetationPeriodRestartRequested() const { return resetVegetationPeriod_; }
 
@@ -124,6 +130,7 @@ private:
     Grid vegetationStartGrid_ = nullptr;
     Grid vegetationStopGrid_ = nullptr;
     Grid vegetationDurationGrid_ = nullptr;
+    bool vegetationPeriodStarted_ = false;  // the first accumulation has started the sum
     // Per accumulation cell: 1 once the grid had data there since the
     // vegetation-period sum last started.
     std::vector<unsigned char> vegetationDataSeen_;

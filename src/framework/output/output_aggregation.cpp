@@ -316,18 +316,38 @@ void GridOutputAccumulation::restartVegetationPeriod(const ModelObject& part, co
     vegetationDataSeen_.assign(cellCount(), 0);
 }
 
+void GridOutputAccumulation::connectVegetationGrids(const GridTableEntry* table, const GridTableEntry& entry) {
+    if (entry.vegetationPeriodMode == 0 || !vegetationPeriodGrid_) return;
+    const std::string layer = vegetationLayer(entry.outName);
+    const auto bound = [&](const std::string& name) -> Grid {
+        const int index = findGridIndex(table, name + layer, true);
+        return index > 0 ? table[index].grid : nullptr;
+    };
+    const Grid start = bound("VegetationStart");
+    const Grid stop = bound("VegetationStop");
+    const Grid duration = bound("VegetationDuration");
+    // All three or none: a missing one is refused at the first step.
+    if (!start || !stop || !duration) return;
+    vegetationStartGrid_ = start;
+    vegetationStopGrid_ = stop;
+    vegetationDurationGrid_ = duration;
+}
+
 // Vegetation period: sums over the days between its start and its end,
 // written when the entry is told to (means per day of the period for mode 2)
 // and restarted when it is told to.
 void GridOutputAccumulation::accumulateVegetationPeriod(ModelObject& part, const GridTableEntry& entry,
                                                         const OutputStep& step) {
-    if (!vegetationStartGrid_ || !vegetationStopGrid_ || !vegetationDurationGrid_ ||
-        vegetationDataSeen_.size() != cellCount()) {
-        const std::string layer = vegetationLayer(entry.outName);
-        vegetationStartGrid_ = vegetationGrid(part, "VegetationStart", layer);
-        vegetationStopGrid_ = vegetationGrid(part, "VegetationStop", layer);
-        vegetationDurationGrid_ = vegetationGrid(part, "VegetationDuration", layer);
+    const bool bound = vegetationStartGrid_ && vegetationStopGrid_ && vegetationDurationGrid_;
+    if (!bound || !vegetationPeriodStarted_ || vegetationDataSeen_.size() != cellCount()) {
+        if (!bound) {
+            const std::string layer = vegetationLayer(entry.outName);
+            vegetationStartGrid_ = vegetationGrid(part, "VegetationStart", layer);
+            vegetationStopGrid_ = vegetationGrid(part, "VegetationStop", layer);
+            vegetationDurationGrid_ = vegetationGrid(part, "VegetationDuration", layer);
+        }
         restartVegetationPeriod(part, entry);
+        vegetationPeriodStarted_ = true;
     }
     const Grid grid = entry.grid;
     const Grid period = vegetationPeriodGrid_;

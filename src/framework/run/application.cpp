@@ -293,6 +293,12 @@ void Application::connectParts() {
     }
     for (ApplicationPart* part : allParts())
         if (part) part->connect(connections);
+    // The vegetation-period sums read the period grids the control-file
+    // reader makes in its connect, once every part has registered its grids.
+    for (int index = 1; index < kGridTableLimit; ++index) {
+        GridTableEntry& entry = (*gridTable_)[index];
+        entry.accumulation.connectVegetationGrids(gridTable_->entries(), entry);
+    }
     // From here on every grid a part reads is bound: a search of the table
     // by name is a part that missed the connect stage.
     (*gridTable_)[0].nameSearches.afterConnect = true;

@@ -462,16 +462,26 @@ TEST(OutputAggregation, CurrentStackOutput) {
     }
 }
 
-// The vegetation-period grids of a layer grid follow the layer in its name;
-// without them the run ends.
-TEST(OutputAggregation, VegetationPeriodGridsOfALayer) {
-    CapturedDiagnostics diag;
-    OutputPart part(diag.stream());
+namespace {
+
+// Daily steps from 1 May 1984 and the start, stop and duration of the
+// vegetation period of layer 2 in entries 2 to 4.
+void startWithLayerTwoVegetationGrids(OutputPart& part) {
     const int end[4] = {2030, 1, 1, 0};
     startDailySteps(part, end, 1984, 5, 1);
     part.registerGrid(2, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationStart2", 0, 1, 2);
     part.registerGrid(3, "", part.newGrid({0, 0, 1, 0, 0, 0, 0, 0}), nullptr, 0, "VegetationStop2", 0, 1, 2);
     part.registerGrid(4, "", part.newGrid({1, 1, 1, 0, 1, 1, 1, 1}), nullptr, 0, "VegetationDuration2", 0, 1, 2);
+}
+
+}  // namespace
+
+// The vegetation-period grids of a layer grid follow the layer in its name;
+// without them the run ends.
+TEST(OutputAggregation, VegetationPeriodGridsOfALayer) {
+    CapturedDiagnostics diag;
+    OutputPart part(diag.stream());
+    startWithLayerTwoVegetationGrids(part);
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.registerGrid(5, "out/transp_Layer_2.grd", grid, nullptr, 0, "transp", 1000, 1, 2);
     std::filesystem::create_directory(part.path("out"));
@@ -488,6 +498,46 @@ TEST(OutputAggregation, VegetationPeriodGridsOfALayer) {
     part.registerGrid(6, "temp.grd", grid, nullptr, 0, "temp", 2000, 1, 2);
     EXPECT_EQ(thrownCode([&] { part.accumulateOutputGrids(6, 1, false); }), 33);
     EXPECT_NE(diag.console().find("VegetationStart1"), std::string::npos);
+}
+
+// Bound in the connect stage, the vegetation-period grids are searched no
+// more at the steps; a layer whose grids the table lacks (in part or in
+// whole) ends the run at the first step, as without the connect stage.
+TEST(OutputAggregation, VegetationPeriodGridsBoundInTheConnectStage) {
+    struct Case {
+        const char* what;
+        const char* outName;
+        int code;             // thrown at the first step, 0: none
+        const char* missing;  // named by the FATAL entry
+    };
+    const Case cases[] = {
+        {"the layer's three grids", "transp_Layer_2.grd", 0, ""},
+        {"no grid of layer 1", "transp.grd", 33, "VegetationStart1"},
+        {"no duration of layer 3", "transp_Layer_3.grd", 33, "VegetationDuration3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedDiagnostics diag;
+        OutputPart part(diag.stream());
+        startWithLayerTwoVegetationGrids(part);
+        part.registerGrid(6, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationStart3", 0, 1, 2);
+        part.registerGrid(7, "", part.newGrid(std::vector<double>(8, 0)), nullptr, 0, "VegetationStop3", 0, 1, 2);
+        Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
+        part.registerGrid(5, c.outName, grid, nullptr, 0, "transp", 1000, 1, 2);
+        GridTableEntry& entry = part.table[5];
+        part.connectOutputGrids();
+        entry.accumulation.connectVegetationGrids(part.gridTable, entry);
+        part.table[0].nameSearches.afterConnect = true;
+        entry.accumulation.requestVegetationPeriodWrite();
+        if (c.code != 0) {
+            EXPECT_EQ(thrownCode([&] { part.accumulateOutputGrids(5, 1, false); }), c.code);
+            EXPECT_NE(diag.console().find(c.missing), std::string::npos);
+            continue;
+        }
+        part.accumulateOutputGrids(5, 1, false);
+        EXPECT_EQ(part.table[0].nameSearches.sinceConnect, 0);
+        EXPECT_EQ(textGridValues(part.path("transp_Layer_2_0084_vegper.sum")), "1 -9999 0 4|-9999 6 7 8");
+    }
 }
 
 TEST(OutputAggregation, CopyCellsWhereData) {
