@@ -247,10 +247,11 @@ TEST(ExampleCatchment, VegetationPeriodSumsSearchNoGridByNameInTheSteps) {
     korvo_test::TempDir dir;
     korvo_test::copyExample(dir);
     korvo_test::applyChanges(
-        dir, {{"catchment.ctl", "31     end day\n12     end month", "16     end day\n2      end month"},
-              {"catchment.ctl", "23     write code: real evapotranspiration", "1023   write code: real evapotranspiration"},
-              {"catchment.ctl", "10 crop { method = VariableDayCount;",
-               "10 crop { method = VariableDayCount; JDVegetationWriteForBalance = 46;"}});
+        dir,
+        {{"catchment.ctl", "31     end day\n12     end month", "16     end day\n2      end month"},
+         {"catchment.ctl", "23     write code: real evapotranspiration", "1023   write code: real evapotranspiration"},
+         {"catchment.ctl", "10 crop { method = VariableDayCount;",
+          "10 crop { method = VariableDayCount; JDVegetationWriteForBalance = 46;"}});
     EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "catchment.ctl"), 0);
 
     const std::string sums = readFile(dir.file("output/etr_0020_vegper.sum"));
@@ -266,6 +267,5 @@ TEST(ExampleCatchment, VegetationPeriodSumsSearchNoGridByNameInTheSteps) {
     EXPECT_EQ(cells, 1283);
     EXPECT_NEAR(total, 14308.22713, 1e-4);
     const double expected[] = {0.0, 11.3236, 14.0261, 0.0, 13.2902};
-    for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_NEAR(cell(sums, kCells[i].row, kCells[i].col), expected[i], 1e-9) << i;
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(cell(sums, kCells[i].row, kCells[i].col), expected[i], 1e-9) << i;
 }
