@@ -6,6 +6,7 @@
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
 #include "framework/hydrology/glacier_subbasins.h"
 #include "framework/run/warm_start_file.h"
 #include "framework/text/section_rows.h"
@@ -17,8 +18,7 @@ Infiltration::Infiltration(DiagnosticsStream* diagnostics, const HandOverSetting
     : SoilModel(diagnostics, settings, statisticRecords, statisticRecordCount) {
     if (!settings.zoneTables.codeToZone) return;
     // The soil model's destructor runs; the own grids free themselves.
-    if (const int code = setUpResult([&] { setUpInfiltration(settings, statisticRecords, statisticRecordCount); }))
-        throw code;
+    throwFailureCode(diagnostics, [&] { setUpInfiltration(settings, statisticRecords, statisticRecordCount); });
 }
 
 Infiltration::~Infiltration() {

@@ -6,6 +6,7 @@
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
 #include "framework/hydrology/glacier_subbasins.h"
 #include "framework/run/application_parts.h"
 #include "framework/text/section_rows.h"
@@ -34,10 +35,9 @@ SoilModel::SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& set
                      StatisticFileRecord* statisticRecords, int statisticRecordCount)
     : Submodel(diagnostics, settings, "soil_model", true) {
     if (moduleSwitch == 0) return;
-    const int code = setUpResult([&] { setUp(statisticRecords, statisticRecordCount); });
-    if (code == 0) return;
-    releaseAll();  // the destructor will not run
-    throw code;
+    // On failure the destructor will not run: free what the set-up made.
+    constructOrRelease(
+        diagnostics, [&] { setUp(statisticRecords, statisticRecordCount); }, [&] { releaseAll(); });
 }
 
 SoilModel::~SoilModel() { releaseAll(); }

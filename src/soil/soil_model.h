@@ -123,20 +123,6 @@ protected:
     SoilGrids grids_;
     CellTable cells_;
 
-    // Runs a part of the set-up: 0, the code it threw, or 103 for any other
-    // failure (after its FATAL entry).
-    template <class SetUp>
-    int setUpResult(SetUp&& setUp) {
-        try {
-            setUp();
-            return 0;
-        } catch (int code) {
-            return code;
-        } catch (const std::exception& failure) {
-            writeEntry(diagnostics, "FATAL: ", failure.what());
-            return exit_code::kOtherFailure;
-        }
-    }
     // The infiltration model's part of the warm-start section: further
     // labelled lines behind the soil's own.
     virtual void writeStorageExtras(WarmStartFile& file);

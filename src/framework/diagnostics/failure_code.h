@@ -31,7 +31,7 @@ int failureCode(DiagnosticsStream* diagnostics, Operation&& operation,
 // `operation`, any failure of it thrown on as its code (failureCode).
 template <class Operation>
 void throwFailureCode(DiagnosticsStream* diagnostics, Operation&& operation,
-                      const char* heading = "FATAL: ", int otherCode = 103) {
+                      const char* heading = "FATAL: ", int otherCode = exit_code::kOtherFailure) {
     const int code = failureCode(diagnostics, operation, heading, otherCode);
     if (code != 0) throw code;
 }
