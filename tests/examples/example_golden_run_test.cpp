@@ -77,10 +77,15 @@ TEST(ExampleCatchment, GoldenRunRecordShowsWhatMovedAndHowMuch) {
         "nodata_value\t-9999.000000\n1.5\t-9999\t2.25\n";
     const std::string table = "year\tmonth\tvalue\n2020\t1\t0.123456\n2020\t2\t123456\n";
     const std::string state = "0.10000000000000001 2.5000000000000004\n";
+    // A lake table: its balance error is round-off of the volume's terms.
+    const std::string lake =
+        "V[m3]\tErr[m3]\n100000.00000000001\t1.4551915228366852e-11\n"
+        "100001.50000000001\t-2.9103830456733704e-11\n";
     korvo_test::OutputRecord recorded;
     recorded["g.asc"] = korvo_test::recordOfContent(grid);
     recorded["t.txt"] = korvo_test::recordOfContent(table);
     recorded["s.ftz"] = korvo_test::recordOfContent(state);
+    recorded["lake.txt"] = korvo_test::recordOfContent(lake);
     EXPECT_EQ(recorded["g.asc"].variables["cells"].count, 2);
     EXPECT_EQ(recorded["g.asc"].variables["cells"].nodata, 1);
     EXPECT_EQ(recorded["g.asc"].variables["cells"].sum, 3.75);
@@ -112,6 +117,13 @@ TEST(ExampleCatchment, GoldenRunRecordShowsWhatMovedAndHowMuch) {
          "ncols\t3\nnrows\t1\nxllcorner\t0.000000\nyllcorner\t0.000000\ncellsize\t1.000000\n"
          "nodata_value\t-9999.000000\n-9999\t-9999\t2.25\n",
          "g.asc cells values 1 (nodata 2), recorded 2 (nodata 1)"},
+        {"the balance error in other round-off", "lake.txt",
+         "V[m3]\tErr[m3]\n100000.00000000001\t-3.637978807091713e-12\n100001.50000000001\t5.820766091346741e-11\n", ""},
+        {"a balance error of a tenth of a m3", "lake.txt",
+         "V[m3]\tErr[m3]\n100000.00000000001\t0.1\n100001.50000000001\t-2.9103830456733704e-11\n", "lake.txt column 2"},
+        {"the volume beyond 1e-12", "lake.txt",
+         "V[m3]\tErr[m3]\n100000.00000100001\t1.4551915228366852e-11\n100001.50000000001\t-2.9103830456733704e-11\n",
+         "lake.txt column 1"},
         {"a column more", "t.txt", "year\tmonth\tvalue\n2020\t1\t0.123456\t1\n2020\t2\t123456\t1\n", "t.txt: layout"},
     };
     for (const Case& c : cases) {

@@ -16,6 +16,14 @@
 // times its magnitude. So a change in the last bits of a result passes,
 // and a change of the physics fails with the file, the variable and by how
 // much it moved.
+//
+// Columns that hold a balance error (the lake and reservoir tables' "Err[m3]",
+// "Err[mm]" and "Err[m3s]") hold round-off, about 1e-10 m3 of terms of 1e5
+// m3, whose last bits any compiler or order of the sums moves: they are
+// compared against an absolute bound of what a balance error may be instead,
+// a litre per step (1e-3 m3, 1e-3 mm over the lake, 1e-6 m3/s), per value and
+// for a sum the count of values times it. The bound is taken from the file's
+// own header line and is not part of the record.
 #ifndef KORVO_TESTS_EXAMPLES_OUTPUT_RECORD_H
 #define KORVO_TESTS_EXAMPLES_OUTPUT_RECORD_H
 
@@ -38,6 +46,7 @@ struct VariableRecord {
     double sum = 0.0, magnitude = 0.0, weighted = 0.0;
     double minimum = 0.0, maximum = 0.0;
     double tolerance = 1e-5;  // relative
+    double absolute = 0.0;    // bound of a value's difference [its unit], not recorded
 };
 
 struct FileRecord {
@@ -75,6 +84,14 @@ inline bool numberOf(const std::string& token, double& value, int& digits) {
     return true;
 }
 
+// The absolute bound of a column by the name in its file's header line (0:
+// none), see the top of the file.
+inline double absoluteBoundOf(const std::string& columnName) {
+    static const std::map<std::string, double> bounds = {{"Err[m3]", 1e-3}, {"Err[mm]", 1e-3}, {"Err[m3s]", 1e-6}};
+    const auto found = bounds.find(columnName);
+    return found == bounds.end() ? 0.0 : found->second;
+}
+
 inline std::string hex(std::uint64_t value) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
@@ -103,11 +120,13 @@ inline FileRecord recordOfContent(const std::string& content) {
     double nodata = -9999.0;
     long position = 0;
     bool firstLine = true;
+    std::vector<std::string> columnNames;  // the words of a table's first line
     for (std::string line; std::getline(lines, line); firstLine = false) {
         std::istringstream fields(line);
         std::vector<std::string> tokens;
         for (std::string token; fields >> token;) tokens.push_back(token);
         if (firstLine && !tokens.empty()) grid = tokens[0] == "ncols" || tokens[0] == "stack_ncols";
+        if (firstLine && !grid) columnNames = tokens;
         const bool headerLine = grid && !tokens.empty() && std::isalpha(static_cast<unsigned char>(tokens[0][0]));
         for (std::size_t k = 0; k < tokens.size(); ++k) {
             double value = 0.0;
@@ -136,6 +155,10 @@ inline FileRecord recordOfContent(const std::string& content) {
     }
     record.layout = hex(fnv1a(layout));
     for (auto& [name, v] : record.variables) v.tolerance = digits[name] >= 15 ? 1e-12 : 1e-5;
+    for (std::size_t k = 0; k < columnNames.size(); ++k) {
+        const auto found = record.variables.find("column " + std::to_string(k + 1));
+        if (found != record.variables.end()) found->second.absolute = absoluteBoundOf(columnNames[k]);
+    }
     return record;
 }
 
@@ -209,20 +232,23 @@ inline std::vector<std::string> recordDifferences(const OutputRecord& expected, 
             }
             const double tolerance = want.tolerance;  // the precision the record was printed with
             const double magnitude = std::max(want.magnitude, is.magnitude);
+            const double sumBound = is.absolute * static_cast<double>(is.count);  // 0 without a bound
             struct Figure {
                 const char* what;
-                double recorded, now, scale;
+                double recorded, now, scale, absolute;
             };
             const Figure figures[] = {
-                {"sum", want.sum, is.sum, magnitude},
-                {"sum of magnitudes", want.magnitude, is.magnitude, magnitude},
-                {"position-weighted sum", want.weighted, is.weighted, 2.0 * magnitude},
-                {"minimum", want.minimum, is.minimum, std::max(std::fabs(want.minimum), std::fabs(is.minimum))},
-                {"maximum", want.maximum, is.maximum, std::max(std::fabs(want.maximum), std::fabs(is.maximum))},
+                {"sum", want.sum, is.sum, magnitude, sumBound},
+                {"sum of magnitudes", want.magnitude, is.magnitude, magnitude, sumBound},
+                {"position-weighted sum", want.weighted, is.weighted, 2.0 * magnitude, 2.0 * sumBound},
+                {"minimum", want.minimum, is.minimum, std::max(std::fabs(want.minimum), std::fabs(is.minimum)),
+                 is.absolute},
+                {"maximum", want.maximum, is.maximum, std::max(std::fabs(want.maximum), std::fabs(is.maximum)),
+                 is.absolute},
             };
             for (const Figure& g : figures) {
                 const double difference = std::fabs(g.now - g.recorded);
-                if (difference <= tolerance * g.scale) continue;
+                if (difference <= std::max(tolerance * g.scale, g.absolute)) continue;
                 char text[256];
                 std::snprintf(text, sizeof text, "%s %.9g, recorded %.9g: moved by %.3g (relative %.3g, allowed %g)",
                               g.what, g.now, g.recorded, g.now - g.recorded,
