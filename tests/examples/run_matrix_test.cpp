@@ -6,8 +6,8 @@
 // To add a variant: add a row to kVariants (name, what it reaches, the
 // edits), run it once with KORVO_MATRIX_RECORD set (run_matrix.h) and look
 // at what it wrote before committing the record.
-#include "run_matrix.h"
-
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +20,7 @@
 #include "../support/steps_searches.h"
 #include "../support/test_files.h"
 #include "output_record.h"
+#include "run_matrix.h"
 #include "water_balance_check.h"
 
 namespace {
@@ -207,7 +208,23 @@ struct Variant {
     Edits edits;
     const char* fault = nullptr;  // a known fault that keeps the variant out for now
     Kind kind = Kind::Run;
+    // What the variant's outputs must show beyond its record, read from its
+    // output directory (ending in "/").
+    void (*check)(const std::string& output) = nullptr;
 };
+
+// The days on which no station has any precipitation give none anywhere:
+// the P-type option keeps the lapse rate from making rain out of a dry
+// station (1 to 14 March: 6 March and 8 March on are dry).
+void dryDaysStayDry(const std::string& output) {
+    const auto rows = korvo_test::water_balance::tableWords(readFile(output + "precipitation_stat.txt"));
+    ASSERT_EQ(rows.size(), 14u);
+    for (const std::vector<std::string>& row : rows) {
+        const int day = std::stoi(row.at(2));
+        if (day != 6 && day < 8) continue;
+        for (std::size_t k = 4; k < row.size(); ++k) EXPECT_EQ(std::stod(row[k]), 0.0) << "day " << day << ": " << k;
+    }
+}
 
 const std::vector<Variant> kVariants = {
     {"Base",
@@ -237,26 +254,28 @@ const std::vector<Variant> kVariants = {
 
     // Interpolation methods.
     {"RegressionFile",
-     "temperature from a daily regression file (2)",
+     "temperature from a daily regression file without a trend plane (2)",
      {interpolation("temperature", "2      method: elevation regression from a file\n\ntemperature_regression.txt\n")}},
     {"IdwAndRegressionFile",
-     "temperature: inverse distance weighting and regression file, half each (3)",
+     "temperature: inverse distance weighting and a regression file with a trend plane, half each (3)",
      {interpolation("temperature",
-                    "3      method: idw and regression\ntemperature.txt\ntemperature_regression.txt\n")}},
+                    "3      method: idw and regression\ntemperature.txt\ntemperature_regression_plane.txt\n")}},
     {"Bilinear",
-     "precipitation bilinear between the stations (5)",
-     {interpolation("precipitation", "5      method: bilinear\nprecipitation.txt\nnone\n")}},
+     "precipitation bilinear between the stations of a 4 x 3 mesh around the catchment (5)",
+     {interpolation("precipitation", "5      method: bilinear\nprecipitation_mesh.txt\nnone\n")}},
     {"BilinearTwoFiles",
-     "temperature bilinear of sea-level value and lapse rate, two station files (6)",
+     "temperature bilinear of sea-level value and lapse rate, two station files on the mesh (6)",
      {interpolation("temperature",
-                    "6      method: bilinear of two files\ntemperature_sea_level.txt\ntemperature_lapse.txt\nnone\n")}},
+                    "6      method: bilinear of two files\ntemperature_sea_level_mesh.txt\n"
+                    "temperature_lapse_mesh.txt\nnone\n")}},
     {"Spline",
-     "precipitation by the bicubic spline over the station mesh (7)",
-     {interpolation("precipitation", "7      method: spline\nprecipitation.txt\nnone\n")}},
+     "precipitation by the bicubic spline over the 4 x 3 station mesh (7)",
+     {interpolation("precipitation", "7      method: spline\nprecipitation_mesh.txt\nnone\n")}},
     {"SplineTwoFiles",
-     "temperature by splines of sea-level value and lapse rate, two station files (8)",
+     "temperature by splines of sea-level value and lapse rate, two station files on the mesh (8)",
      {interpolation("temperature",
-                    "8      method: spline of two files\ntemperature_sea_level.txt\ntemperature_lapse.txt\nnone\n")}},
+                    "8      method: spline of two files\ntemperature_sea_level_mesh.txt\n"
+                    "temperature_lapse_mesh.txt\nnone\n")}},
     {"NetcdfGrids",
      "temperature read from the netCDF records of an earlier run (9)",
      {interpolation("temperature",
@@ -282,7 +301,10 @@ const std::vector<Variant> kVariants = {
                     "-0.0065 1200 -0.004\n"),
       interpolation("precipitation",
                     "12     method: nearest station with lapse rate\nprecipitation.txt\n"
-                    "0.002 P-type\n")}},
+                    "0.002 -9999 -9999 P-type   no inversion\n")},
+     nullptr,
+     Kind::Run,
+     dryDaysStayDry},
     {"IdwAnisotropic",
      "precipitation by inverse distance weighting over an anisotropy ellipse",
      {{"precipitation", "0      anisotropy slope [deg]\n1      anisotropy b/a",
@@ -513,6 +535,7 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     EXPECT_EQ(run.console.find("runtime error"), std::string::npos) << run.console;
 
     if (v.kind == Kind::SplitRun) checkSplitRun(dir, control);
+    if (v.check != nullptr) v.check(dir.file("output/"));
 
     korvo_test::OutputRecord actual;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("output"))) {
@@ -543,6 +566,66 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheSteps) {
     korvo_test::writeMatrixRun(dir, korvo_test::editedControl(v.edits));
     prepare(dir, v.kind);
     EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "run.ctl"), 0);
+}
+
+// The mesh methods compute their own formulas in the matrix, not the
+// fallback of a cell without four stations around it: the mesh of their
+// station files encloses every cell of the catchment's rectangle, and the
+// daily precipitation of the bilinear method, the spline and the inverse
+// distance weighting of the base differ in their records, so do the
+// temperatures of the two-file methods.
+TEST(RunMatrixMeshMethods, ReachTheirFormulas) {
+    for (const char* file :
+         {"precipitation_mesh.txt", "temperature_sea_level_mesh.txt", "temperature_lapse_mesh.txt"}) {
+        SCOPED_TRACE(file);
+        std::istringstream lines(readFile(korvo_test::matrixDirectory() + "/" + file));
+        std::string line;
+        std::vector<double> coordinates[2];
+        for (int k = 0; k < 4 && std::getline(lines, line); ++k) {
+            if (k < 2) continue;  // the title and the elevations
+            std::istringstream words(line.substr(std::string("YYYY MM DD HH ").size()));
+            for (double v; words >> v;) coordinates[k - 2].push_back(v);
+        }
+        ASSERT_EQ(coordinates[0].size(), 12u);
+        ASSERT_EQ(coordinates[1].size(), 12u);
+        // A lattice of 4 x 3 stations; the cell centres of the 30 x 25 cells of
+        // 200 m from (600000, 5200000) within it.
+        const auto [west, east] = std::minmax_element(coordinates[0].begin(), coordinates[0].end());
+        const auto [south, north] = std::minmax_element(coordinates[1].begin(), coordinates[1].end());
+        EXPECT_LT(*west, 600100.0);
+        EXPECT_GT(*east, 600000.0 + 29.5 * 200.0);
+        EXPECT_LT(*south, 5200100.0);
+        EXPECT_GT(*north, 5200000.0 + 24.5 * 200.0);
+        for (std::size_t k = 0; k < 12; ++k) {
+            EXPECT_EQ(coordinates[0][k], coordinates[0][k % 4]) << k;
+            EXPECT_EQ(coordinates[1][k], coordinates[1][k / 4 * 4]) << k;
+        }
+    }
+    const auto figure = [](const char* variant, const char* file, const char* variable) {
+        const korvo_test::OutputRecord record = korvo_test::parseRecord(
+            readFile(korvo_test::matrixDirectory() + "/records/" + std::string(variant) + ".txt"));
+        const auto f = record.find(file);
+        EXPECT_NE(f, record.end()) << variant << " " << file;
+        if (f == record.end()) return korvo_test::VariableRecord{};
+        const auto v = f->second.variables.find(variable);
+        EXPECT_NE(v, f->second.variables.end()) << variant << " " << file << " " << variable;
+        return v == f->second.variables.end() ? korvo_test::VariableRecord{} : v->second;
+    };
+    const auto differ = [](const korvo_test::VariableRecord& a, const korvo_test::VariableRecord& b) {
+        return std::fabs(a.weighted - b.weighted) > 1e-3 * std::max(a.magnitude, b.magnitude);
+    };
+    // Each subbasin's daily precipitation [mm], and the last day's temperature grid.
+    for (const char* column : {"column 5", "column 6", "column 7", "column 8"}) {
+        SCOPED_TRACE(column);
+        const auto bilinear = figure("Bilinear", "precipitation_stat.txt", column);
+        const auto spline = figure("Spline", "precipitation_stat.txt", column);
+        const auto idw = figure("Base", "precipitation_stat.txt", column);
+        EXPECT_TRUE(differ(bilinear, spline));
+        EXPECT_TRUE(differ(bilinear, idw));
+        EXPECT_TRUE(differ(spline, idw));
+    }
+    EXPECT_TRUE(differ(figure("BilinearTwoFiles", "temperature.asc", "cells"),
+                       figure("SplineTwoFiles", "temperature.asc", "cells")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RunMatrix, ::testing::ValuesIn(kVariants),

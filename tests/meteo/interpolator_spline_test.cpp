@@ -158,3 +158,48 @@ TEST(Splines, UnequalColumnsEndWith70) {
     ASSERT_EQ(fatal.size(), 1u);
     EXPECT_EQ(fatal[0].rfind("Error converting the station coordinates into a grid:", 0), 0u) << fatal[0];
 }
+
+// Method 5 on the 3 x 3 lattice: each cell is bilinear between the four
+// stations around it, so a plane comes back exactly in every cell, where
+// inverse distance weighting (the fallback of a cell without its four
+// stations) misses it by far.
+TEST(MeshMethods, BilinearOfALatticeReproducesAPlaneInEveryCell) {
+    MeteoModel model;
+    const auto plane = [](double x, double y) { return 5.0 + 0.002 * x - 0.003 * y; };
+    ASSERT_EQ(build(model, 5, lattice(3, 3, 0.0, 0.0, 1500.0, 1000.0, plane)), 0) << model.diag.console();
+    Interpolator& m = model.last();
+    m.interpolateStep(StepDate{2020, 1, 1, 24});
+    std::vector<double> work(10, 0.0);
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kColumns; ++c) {
+            const double x = (c - 0.5) * kCellSize, y = (kRows - r + 0.5) * kCellSize;
+            EXPECT_NEAR(m.getResultGrid()[r][c], plane(x, y), 1e-9) << r << " " << c;
+            if (c != 2) {  // the middle column lies on the lattice's axis of symmetry
+                EXPECT_GT(std::fabs(m.interpolateIdw(0, x, y, work.data()) - plane(x, y)), 0.1) << r << " " << c;
+            }
+        }
+}
+
+// Method 7 on a 5 x 5 lattice 750 m by 500 m apart of a smooth surface, a
+// half sine wave of 4 from west to east on a plane rising northwards: the
+// natural spline is exact on the plane and, as the wave's second derivative
+// is 0 at both ends, within 5/384 h^4 max|f''''| = 5/384 x 4 (pi/4)^4 = 0.0198
+// of the wave, where straight lines between the stations miss it by 0.11.
+TEST(Splines, SplineOfASmoothSurfaceStaysWithinItsErrorBound) {
+    MeteoModel model;
+    const double pi = std::acos(-1.0);
+    const auto surface = [pi](double x, double y) { return 4.0 * std::sin(pi * x / 3000.0) + 0.002 * y; };
+    ASSERT_EQ(build(model, 7, lattice(5, 5, 0.0, 0.0, 750.0, 500.0, surface)), 0) << model.diag.console();
+    Interpolator& m = model.last();
+    ASSERT_EQ(m.mesh().meshColumns * m.mesh().meshRows, 25);
+    m.interpolateStep(StepDate{2020, 1, 1, 24});
+    const double bound = 5.0 / 384.0 * std::pow(750.0, 4) * 4.0 * std::pow(pi / 3000.0, 4);
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kColumns; ++c) {
+            const double x = (c - 0.5) * kCellSize, y = (kRows - r + 0.5) * kCellSize;
+            EXPECT_NEAR(m.getResultGrid()[r][c], surface(x, y), bound) << r << " " << c;
+        }
+    // Between the stations at 0 and 750 m a straight line misses 500 m by 0.11.
+    const double line = surface(750.0, 500.0) * 500.0 / 750.0 + surface(0.0, 500.0) * 250.0 / 750.0;
+    EXPECT_GT(std::fabs(line - surface(500.0, 500.0)), 5.0 * bound);
+}

@@ -20,7 +20,8 @@ from the example catchment, byte for byte the same on every machine:
   value such that both give the station's temperature at its elevation);
 - for the methods of a regression file: per day the least-squares line of
   the stations' temperature against their elevation, the same line in all
-  three elevation bands, no trend plane;
+  three elevation bands, without a trend plane (-9999) and, in a second
+  file, with the least-squares plane of its residuals over x and y;
 - for the snow slides and the wind-driven deposition, from the elevation
   model: the slope [deg] (steepest of the four neighbours), the shares of a
   cell's sliding snow towards the cell above, left, right and below (in
@@ -34,7 +35,11 @@ from the example catchment, byte for byte the same on every machine:
 - for the glacier variants a warm spell: the daily temperatures plus 8 K, so
   that the ridge's ice and firn melt;
 - the observed discharge of the daily and the hourly run, the list of the
-  snow survey (7 March) and of two gauged levels of the lake (5 and 10 March).
+  snow survey (7 March) and of two gauged levels of the lake (5 and 10 March);
+- for the bilinear and spline methods, station files on a mesh of 4 x 3
+  stations on and around the catchment's rectangle (the corners, every
+  2000 m west to east and 2500 m south to north): per day the inverse
+  distance weighted mean of the five stations' values.
 Only plain arithmetic and the example's own numbers: no random numbers.
 """
 
@@ -176,18 +181,87 @@ def write_two_file_temperature():
 def write_regression():
     head, rows = station_lines("temperature")
     z = [float(v) for v in head[1].split()[4:]]
+    x = [float(v) for v in head[2].split()[4:]]
+    y = [float(v) for v in head[3].split()[4:]]
     n = float(len(z))
-    with open(os.path.join(HERE, "temperature_regression.txt"), "w", newline="\n") as f:
-        f.write("jr mo tg hh  a1 b1 h_low a2 b2 h_up a3 b3 c0 cx cy: daily elevation regression of the "
-                "temperature [degC, K/m, m]\n")
+    mx, my = sum(x) / n, sum(y) / n
+    with open(os.path.join(HERE, "temperature_regression.txt"), "w", newline="\n") as flat, \
+            open(os.path.join(HERE, "temperature_regression_plane.txt"), "w", newline="\n") as plane:
+        flat.write("jr mo tg hh  a1 b1 h_low a2 b2 h_up a3 b3 c0 cx cy: daily elevation regression of the "
+                   "temperature [degC, K/m, m], no trend plane\n")
+        plane.write("jr mo tg hh  a1 b1 h_low a2 b2 h_up a3 b3 c0 cx cy: daily elevation regression of the "
+                    "temperature [degC, K/m, m] with the trend plane of its residuals [degC, K/m, K/m]\n")
         for row in march(rows, 14):
             t = [float(v) for v in row[4:]]
             mz, mt = sum(z) / n, sum(t) / n
             b = sum((z[k] - mz) * (t[k] - mt) for k in range(len(z))) / sum((v - mz) ** 2 for v in z)
             a = mt - b * mz
-            line = ["%.5f" % a, "%.7f" % b, "800"] * 2 + ["%.5f" % a, "%.7f" % b, "0", "0", "0"]
+            line = ["%.5f" % a, "%.7f" % b, "800"] * 2 + ["%.5f" % a, "%.7f" % b]
             line[5] = "1400"
-            f.write(" ".join(row[:4] + line) + "\n")
+            flat.write(" ".join(row[:4] + line + ["-9999", "-9999", "-9999"]) + "\n")
+            # The residuals' least-squares plane over the stations' x and y,
+            # which stands in for the intercept a.
+            r = [t[k] - a - b * z[k] for k in range(len(z))]
+            sxx = sum((v - mx) ** 2 for v in x)
+            syy = sum((v - my) ** 2 for v in y)
+            sxy = sum((x[k] - mx) * (y[k] - my) for k in range(len(z)))
+            sxr = sum((x[k] - mx) * r[k] for k in range(len(z)))
+            syr = sum((y[k] - my) * r[k] for k in range(len(z)))
+            det = sxx * syy - sxy * sxy
+            cx = (sxr * syy - syr * sxy) / det
+            cy = (syr * sxx - sxr * sxy) / det
+            c0 = a + sum(r) / n - cx * mx - cy * my
+            plane.write(" ".join(row[:4] + line + ["%.6f" % c0, "%.9e" % cx, "%.9e" % cy]) + "\n")
+
+
+MESH_X = [600000.0, 602000.0, 604000.0, 606000.0]
+MESH_Y = [5200000.0, 5202500.0, 5205000.0]
+
+
+def idw(x, y, xs, ys, values):
+    weights = [1.0 / ((x - xs[k]) ** 2 + (y - ys[k]) ** 2) for k in range(len(xs))]
+    return sum(w * v for w, v in zip(weights, values)) / sum(weights)
+
+
+def write_mesh(name, title, head, rows, value_format):
+    """The station file `name` on the mesh of MESH_X x MESH_Y, row by row
+    from the south: per day and mesh station the inverse distance weighted
+    mean (power 2) of the five stations' values `rows`, the elevation the
+    same mean of theirs."""
+    z = [float(v) for v in head[1].split()[4:]]
+    x = [float(v) for v in head[2].split()[4:]]
+    y = [float(v) for v in head[3].split()[4:]]
+    mesh = [(mx, my) for my in MESH_Y for mx in MESH_X]
+    lines = [title,
+             "YYYY MM DD HH " + " ".join("%.0f" % idw(mx, my, x, y, z) for mx, my in mesh),
+             "YYYY MM DD HH " + " ".join("%.0f" % mx for mx, _ in mesh),
+             "YYYY MM DD HH " + " ".join("%.0f" % my for _, my in mesh),
+             "YYYY MM DD HH " + " ".join("M%d" % (k + 1) for k in range(len(mesh)))]
+    with open(os.path.join(HERE, name), "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+        for date, values in rows:
+            f.write(" ".join(date + [value_format % idw(mx, my, x, y, values) for mx, my in mesh]) + "\n")
+
+
+def write_mesh_stations():
+    head, rows = station_lines("precipitation")
+    write_mesh("precipitation_mesh.txt",
+               "Korvo matrix catchment: daily precipitation [mm per step] on a mesh of 4 x 3 stations around the "
+               "catchment, inverse distance weighted from the five stations, stamped at hour 24",
+               head, [(row[:4], [float(v) for v in row[4:]]) for row in march(rows, 14)], "%.2f")
+    for name, title in (("temperature_sea_level", "daily air temperature at sea level [degC]"),
+                        ("temperature_lapse", "daily lapse rate of the air temperature [K/m]")):
+        head, rows = station_lines_here(name)
+        write_mesh(name + "_mesh.txt",
+                   "Korvo matrix catchment: " + title + " on a mesh of 4 x 3 stations around the catchment, "
+                   "inverse distance weighted from the five stations, stamped at hour 24",
+                   head, [(row[:4], [float(v) for v in row[4:]]) for row in rows], "%.4f" if "sea" in name else "%.6f")
+
+
+def station_lines_here(name):
+    with open(os.path.join(HERE, name + ".txt")) as f:
+        lines = f.read().split("\n")
+    return lines[:5], [line.split() for line in lines[5:] if line.strip()]
 
 
 def write_observed_hourly_and_survey():
@@ -267,4 +341,5 @@ write_stations()
 write_observed()
 write_two_file_temperature()
 write_regression()
+write_mesh_stations()
 write_observed_hourly_and_survey()
