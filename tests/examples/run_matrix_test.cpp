@@ -6,6 +6,8 @@
 // To add a variant: add a row to kVariants (name, what it reaches, the
 // edits), run it once with KORVO_MATRIX_RECORD set (run_matrix.h) and look
 // at what it wrote before committing the record.
+#include "run_matrix.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +22,6 @@
 #include "../support/steps_searches.h"
 #include "../support/test_files.h"
 #include "output_record.h"
-#include "run_matrix.h"
 #include "water_balance_check.h"
 
 namespace {
@@ -479,31 +480,62 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
     writeFile(dir.file("temperature_list.txt"), list);
 }
 
+// The control file of a variant (1 to 14 March) as two halves with binary
+// double grids and the sums of the water balance: 1 to 7 March, and 8 to 14
+// March warm-started from the state the first leaves.
+struct Halves {
+    std::string first, second;
+};
+
+Halves balanceHalves(std::string control) {
+    using korvo_test::replaceOnce;
+    korvo_test::water_balance::writeBalanceGrids(control);
+    Halves halves{control, control};
+    replaceOnce(halves.first, "14     end day", "7      end day");
+    replaceOnce(halves.second, "1      start day", "8      start day");
+    korvo_test::startWarm(halves.second);
+    return halves;
+}
+
+// The state the first half left, in the directory of the second: the state
+// grids of the example that the run wrote, those of the snow methods of the
+// energy balance (the snow pack's and its surface's temperature [K]) and
+// the warm-start file. Returns the names of the grids.
+std::vector<std::string> carryState(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
+    std::vector<std::string> states;
+    std::vector<std::string> names = korvo_test::stateGridFiles();
+    names.insert(names.end(), {"snowtemp.asc", "surftemp.asc"});
+    for (const std::string& name : names)
+        if (std::filesystem::exists(first.file("output/" + name))) {
+            writeFile(second.file(name), readFile(first.file("output/" + name)));
+            states.push_back(name);
+        }
+    writeFile(second.file("storage.ftz"), readFile(first.file("output/storage.ftz")));
+    return states;
+}
+
+// The water balance of the second half of a split run (water_balance_check.h):
+// every subbasin, the lake and the reservoir, the routing and the catchment.
+void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
+    // 200 m cells: 40 m3 per mm.
+    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    // Snow sliding onto the lakes may keep them from evaporating for the week.
+    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7, false);
+}
+
 // The run of `continuous` (1 to 14 March, binary double grids) done in two
 // halves, the second warm-started from the state the first left: the state
 // at the end (every state grid and the warm-start file) is the continuous
 // run's bit for bit, so are the discharges of the second half; and the
 // water balance of the second half closes.
 void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control) {
-    using korvo_test::replaceOnce;
     korvo_test::TempDir first, second;
-    std::string firstControl = control, secondControl = control;
-    replaceOnce(firstControl, "14     end day", "7      end day");
-    replaceOnce(secondControl, "1      start day", "8      start day");
-    korvo_test::startWarm(secondControl);
-    korvo_test::writeMatrixRun(first, firstControl);
-    korvo_test::writeMatrixRun(second, secondControl);
+    const Halves halves = balanceHalves(control);
+    korvo_test::writeMatrixRun(first, halves.first);
+    korvo_test::writeMatrixRun(second, halves.second);
     korvo_test::Outcome run = korvo_test::runKorvo(first.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
-    korvo_test::water_balance::copyWarmState(first, second);
-    // The snow methods of the energy balance also start from the snow pack's
-    // and its surface's temperature [K].
-    std::vector<std::string> states = korvo_test::stateGridFiles();
-    for (const char* name : {"snowtemp.asc", "surftemp.asc"})
-        if (std::filesystem::exists(first.file(std::string("output/") + name))) {
-            writeFile(second.file(name), readFile(first.file(std::string("output/") + name)));
-            states.push_back(name);
-        }
+    std::vector<std::string> states = carryState(first, second);
     run = korvo_test::runKorvo(second.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
 
@@ -515,10 +547,42 @@ void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& con
     ASSERT_EQ(whole.size(), 14u);
     ASSERT_EQ(half.size(), 7u);
     for (std::size_t day = 0; day < 7; ++day) EXPECT_EQ(half[day], whole[7 + day]) << "8 + " << day << " March";
+    checkSecondHalfBalance(first, second);
+}
 
-    // 200 m cells: 40 m3 per mm.
-    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
-    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7);
+// The variants whose water balance the check of the split halves does not
+// follow, and why (the split runs check theirs against the continuous run).
+struct WithoutBalance {
+    const char* variant;
+    const char* reason;
+};
+const WithoutBalance kWithoutBalance[] = {
+    {"Hourly", "three days in hourly steps: the check reads daily steps (stores receding per day, daily tables)"},
+    {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
+    {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
+    {"CanopySnow",
+     "the check counts no snow held in the canopy (and the canopy's warm start is a variant of its "
+     "own)"},
+    {"CanopySnowWithinInterceptionEvaporation", "snow held in the canopy, as CanopySnow"},
+    {"CanopyEnergyBalance", "snow held in the canopy, as CanopySnow"},
+    {"CanopyEnergyBalanceWithinInterceptionEvaporation", "snow held in the canopy, as CanopySnow"},
+    {"DynamicGlacier",
+     "dynamic glaciers hold their ice and firn in stacks and on their own cells, which the check "
+     "does not read"},
+    {"DynamicGlacierWithRadiation", "dynamic glaciers, as DynamicGlacier"},
+    {"DynamicGlacierSnowMethodMelt", "dynamic glaciers, as DynamicGlacier"},
+    {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
+    {"LakeLevelAssimilation", "the gauged level of 10 March sets the lake's volume: water from outside"},
+    {"Permafrost",
+     "a fault: the first half writes an available soil moisture of 1.4e7 mm (row 11, column 15) "
+     "into the warm-start file, which the second refuses (exit 71)"},
+};
+
+const char* balanceNotChecked(const Variant& v) {
+    if (v.kind == Kind::SplitRun) return "checked with the split run against the continuous run";
+    for (const WithoutBalance& w : kWithoutBalance)
+        if (std::string(w.variant) == v.name) return w.reason;
+    return nullptr;
 }
 
 TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
@@ -534,7 +598,7 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     ASSERT_EQ(run.status, 0) << run.console;
     EXPECT_EQ(run.console.find("runtime error"), std::string::npos) << run.console;
 
-    if (v.kind == Kind::SplitRun) checkSplitRun(dir, control);
+    if (v.kind == Kind::SplitRun) checkSplitRun(dir, korvo_test::editedControl(v.edits));
     if (v.check != nullptr) v.check(dir.file("output/"));
 
     korvo_test::OutputRecord actual;
@@ -556,16 +620,36 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     EXPECT_TRUE(report.empty()) << report;
 }
 
-// The application's connect stage binds every grid a part reads from
-// another before the first step: the same run in this process searches the
-// grid table by name not once in its steps, whatever method each part has.
-TEST_P(RunMatrix, SearchesNoGridByNameInTheSteps) {
+// The same variant run in this process. The application's connect stage
+// binds every grid a part reads from another before the first step: the run
+// searches the grid table by name not once in its steps, whatever method each
+// part has. Run as two halves, the second warm-started from the first, the
+// water balance of the second half closes, unless the variant is one of
+// those that say why not (balanceNotChecked).
+TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     const Variant& v = GetParam();
     if (v.fault != nullptr) GTEST_SKIP() << v.fault;
-    korvo_test::TempDir dir;
-    korvo_test::writeMatrixRun(dir, korvo_test::editedControl(v.edits));
-    prepare(dir, v.kind);
-    EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "run.ctl"), 0);
+    SCOPED_TRACE(v.reaches);
+    const std::string control = korvo_test::editedControl(v.edits);
+    if (const char* reason = balanceNotChecked(v)) {
+        RecordProperty("water_balance", reason);
+        korvo_test::TempDir dir;
+        korvo_test::writeMatrixRun(dir, control);
+        prepare(dir, v.kind);
+        EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "run.ctl"), 0);
+        return;
+    }
+    const Halves halves = balanceHalves(control);
+    korvo_test::TempDir first, second;
+    korvo_test::writeMatrixRun(first, halves.first);
+    korvo_test::writeMatrixRun(second, halves.second);
+    prepare(first, v.kind);
+    for (const char* name : {"temperature.asc.nc", "temperature_list.txt"})
+        if (std::filesystem::exists(first.file(name))) writeFile(second.file(name), readFile(first.file(name)));
+    ASSERT_EQ(korvo_test::gridSearchesInTheSteps(first.path(), "run.ctl"), 0);
+    carryState(first, second);
+    ASSERT_EQ(korvo_test::gridSearchesInTheSteps(second.path(), "run.ctl"), 0);
+    checkSecondHalfBalance(first, second);
 }
 
 // The mesh methods compute their own formulas in the matrix, not the

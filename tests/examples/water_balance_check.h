@@ -309,14 +309,15 @@ inline double channelWater(const Catchment& catchment, const std::string& warm) 
 
 // The balances over a run of `days` daily steps whose output directory is
 // `out`, started from the state that the run with output directory `before`
-// left. Returns the catchment's snow cover at the start and the end and the
-// glacier's melt [mm x cells].
+// left; with lakesEvaporate, each lake must also have evaporated. Returns the
+// catchment's snow cover at the start and the end and the glacier's melt [mm
+// x cells].
 struct PeriodFacts {
     double snowBefore = 0.0, snowAfter = 0.0, glacierMelt = 0.0;
 };
 
 inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
-                                 std::size_t days) {
+                                 std::size_t days, bool lakesEvaporate = true) {
     PeriodFacts facts;
     SubbasinStorages start = storages(catchment, before);
     SubbasinStorages end = storages(catchment, out);
@@ -359,7 +360,9 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         end.lakeVolume[lake.subbasin] = volume.last;
         lakeRain[lake.subbasin] += rain / catchment.cellM3PerMm;
         lakeEvaporation[lake.subbasin] += evaporation / catchment.cellM3PerMm;
-        EXPECT_GT(evaporation, 0.0);
+        if (lakesEvaporate) {
+            EXPECT_GT(evaporation, 0.0);
+        }
     }
 
     // Every subbasin, then the catchment [mm x cells].
