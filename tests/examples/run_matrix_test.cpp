@@ -135,6 +135,20 @@ Edits snowMethod(int m) {
 // Day and night temperature 8 K warmer: the ridge's ice and firn melt.
 const Edits kWarmSpell = {{"", "temperature.txt\n", "temperature_warm.txt\n"}};
 
+// 30 December 2020 to 2 January 2021 from the *_year_end.txt station files:
+// the last step of 31 December closes a month and a year.
+const Edits kYearEnd = {
+    {"model_time", "1      start day\n3      start month", "30     start day\n12     start month"},
+    {"model_time", "14     end day\n3      end month\n2020   end year",
+     "2      end day\n1      end month\n2021   end year"},
+    {"", "temperature.txt\n", "temperature_year_end.txt\n"},
+    {"", "precipitation.txt\n", "precipitation_year_end.txt\n"},
+    {"", "radiation.txt\n", "radiation_year_end.txt\n"},
+    {"", "humidity.txt\n", "humidity_year_end.txt\n"},
+    {"", "wind.txt\n", "wind_year_end.txt\n"},
+    {"routing_model", "observed_discharge.txt ", "observed_discharge_year_end.txt "},
+};
+
 // One vegetation layer everywhere (the methods other than Penman-Monteith
 // know no canopy above an understorey).
 const Edits kOneLayer = {
@@ -235,6 +249,10 @@ const std::vector<Variant> kVariants = {
      "lakes, routing with channels, reservoir rules and abstractions, the spring as inflow, observed discharge, "
      "point output, assimilation of a snow survey",
      {}},
+    {"MonthAndYearEnds",
+     "the base over 30 December 2020 to 2 January 2021: the monthly and yearly sums, means, minima and maxima "
+     "written at the end of December and of 2020, and the run going on into the new year",
+     kYearEnd},
 
     {"SplitRun",
      "the base with binary double grids, also run in two halves, the second warm-started from the state grids and "
@@ -557,6 +575,7 @@ struct WithoutBalance {
     const char* reason;
 };
 const WithoutBalance kWithoutBalance[] = {
+    {"MonthAndYearEnds", "its four days are not the halves of 1 to 14 March; the base's balance is checked"},
     {"Hourly", "three days in hourly steps: the check reads daily steps (stores receding per day, daily tables)"},
     {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
     {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},

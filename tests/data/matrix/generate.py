@@ -39,7 +39,10 @@ from the example catchment, byte for byte the same on every machine:
 - for the bilinear and spline methods, station files on a mesh of 4 x 3
   stations on and around the catchment's rectangle (the corners, every
   2000 m west to east and 2500 m south to north): per day the inverse
-  distance weighted mean of the five stations' values.
+  distance weighted mean of the five stations' values;
+- for the variant that crosses a month's and a year's end, the station files
+  and the observed discharge of 30 December 2020 to 2 January 2021 (the
+  example's last two days, then its first two stamped 2021).
 Only plain arithmetic and the example's own numbers: no random numbers.
 """
 
@@ -334,6 +337,30 @@ def write_glacier_and_permafrost_grids():
     write_grid("thaw_coefficient", header, thaw)
 
 
+def year_end(rows):
+    """The example's rows of 30 and 31 December 2020, then those of 1 and 2
+    January 2020 stamped 2021: the year's end in four days."""
+    end = [row for row in rows if row[0] == "2020" and row[1] == "12" and int(row[2]) >= 30]
+    start = [["2021"] + row[1:] for row in rows if row[0] == "2020" and row[1] == "1" and int(row[2]) <= 2]
+    return end + start
+
+
+def write_year_end():
+    for name in STATIONS:
+        head, rows = station_lines(name)
+        head = list(head)
+        head[0] += " (30 December 2020 to 2 January 2021: the example's last two days, then its first two as 2021's)"
+        with open(os.path.join(HERE, name + "_year_end.txt"), "w", newline="\n") as f:
+            f.write("\n".join(head) + "\n")
+            for row in year_end(rows):
+                f.write(" ".join(row) + "\n")
+    with open(os.path.join(EXAMPLE, "observed_discharge.txt")) as f:
+        lines = f.read().split("\n")
+    rows = year_end([line.split() for line in lines[2:] if line.strip()])
+    with open(os.path.join(HERE, "observed_discharge_year_end.txt"), "w", newline="\n") as f:
+        f.write("\n".join(lines[:2] + [" ".join(row) for row in rows]) + "\n")
+
+
 write_grids()
 write_slide_grids()
 write_glacier_and_permafrost_grids()
@@ -343,3 +370,4 @@ write_two_file_temperature()
 write_regression()
 write_mesh_stations()
 write_observed_hourly_and_survey()
+write_year_end()
