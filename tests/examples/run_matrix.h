@@ -12,7 +12,7 @@
 // the tolerances of the golden run (output_record.h). When a variant's
 // outputs change on purpose, the failing test prints the new record; with
 // KORVO_MATRIX_RECORD set to a directory it also writes the record there:
-//   KORVO_MATRIX_RECORD=$PWD/tests/data/matrix/records build/korvo_tests --gtest_filter='RunMatrix*'
+//   KORVO_MATRIX_RECORD=$PWD/tests/data/matrix/records build/korvo_tests --gtest_filter='*RunMatrix*'
 #ifndef KORVO_TESTS_EXAMPLES_RUN_MATRIX_H
 #define KORVO_TESTS_EXAMPLES_RUN_MATRIX_H
 
