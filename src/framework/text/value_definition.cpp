@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/text/block_text.h"
 #include "framework/text/string_helpers.h"
 #include "framework/text/value_range.h"
 
@@ -148,7 +149,8 @@ void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, c
         }
         if (!nearest) continue;
         // The line of a block that holds the word, as it stands.
-        std::size_t at = text.find(word);
+        std::size_t at = findWholeWord(text, word);
+        if (at == std::string::npos) at = text.find(word);
         const std::size_t begin = text.rfind('\n', at);
         at = begin == std::string::npos ? 0 : begin + 1;
         const std::string line = text.substr(at, text.find('\n', at) - at);
