@@ -88,6 +88,13 @@ std::vector<double> readNumbers(const std::string& valueText, const std::string&
     return numbers;
 }
 
+// "SU_PAR00" .. "SU_PAR10".
+std::string additionalParameterKey(int k) {
+    char key[16];
+    std::snprintf(key, sizeof key, "SU_PAR%.02d", k);
+    return key;
+}
+
 // Reads the number after an optional single key; true when the key is present.
 bool readOptionalValue(const std::string& text, const std::string& key, double& value) {
     const std::size_t pos = findKey(text, key, false);
@@ -100,6 +107,17 @@ void reportReadFailure(DiagnosticsStream& diag, int code, const std::string& nam
                        const std::string& text) {
     writeEntry(&diag, "FATAL: Soil table code ", code, ": some values could not be read\n", "soil type ", name,
                ", key \"", failure.key, "\": ", failure.problem, "\n", text);
+}
+
+// The words of a block beside the declared keys: its method and the
+// additional parameters SU_PAR00..SU_PAR10 (declared as one row).
+const std::vector<std::string>& blockWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> list = {"method"};
+        for (int k = 0; k <= 10; ++k) list.push_back(additionalParameterKey(k));
+        return list;
+    }();
+    return words;
 }
 
 // Soil-type code from the first word of an entry; not a whole number: FATAL, exit 29.
@@ -223,6 +241,8 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
     SoilTypeValues& v = values_;
     v.code = readSoilCode(diag, words, text);
     if (words.size() >= 2) v.name = words[1];
+    warnUnknownKeys(&diag, "[soil_table] soil type " + std::to_string(v.code) + " (" + v.name + ")", text,
+                    soilTableKeys(), blockWords());
     try {
         if (words.size() < 2) throw EntryReadFailure{"name", "missing"};
         const std::size_t open = text.find('{');
@@ -244,11 +264,7 @@ void SoilEntry::parseBlock(DiagnosticsStream& diag, const std::string& text) {
         }
 
         readGrainSizeDist(body);
-        for (int k = 0; k <= 10; ++k) {
-            char key[16];
-            std::snprintf(key, sizeof key, "SU_PAR%.02d", k);
-            readOptionalValue(body, key, v.SU_PAR[k]);
-        }
+        for (int k = 0; k <= 10; ++k) readOptionalValue(body, additionalParameterKey(k), v.SU_PAR[k]);
 
         // Optional per-horizon lists with their defaults.
         const std::size_t elements = static_cast<std::size_t>(v.layers) + 1;

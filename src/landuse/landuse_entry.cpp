@@ -105,6 +105,8 @@ void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockTe
     state_.phenologyActive = 0;
     state_.defaultPhenologyStart = -1;
     readEntryCodeAndName(log, blockText, "landuse table", code, exit_code::kTableEntryError, code, values_.name);
+    warnUnknownKeys(&log, "[landuse_table] land use " + std::to_string(code) + " (" + values_.name + ")", blockText,
+                    landuseTableKeys(), {"method"});
     const std::size_t brace = blockText.find('{');
     const std::string items = brace == std::string::npos ? std::string() : blockText.substr(brace);
     try {
@@ -138,8 +140,8 @@ void LanduseEntry::setBlockDefaults() {
 }
 
 void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& items) {
-    if (!readNumber(log, items, "RootDist", values_.RootDist)) throw exit_code::kTableEntryError;
-    if (!readNumber(log, items, "TReduWet", values_.TReduWet)) throw exit_code::kTableEntryError;
+    readRequiredNumber(log, items, "RootDist", values_.RootDist);
+    readRequiredNumber(log, items, "TReduWet", values_.TReduWet);
     std::string switches;
     if (itemText(items, "useInternalParameters", switches)) {
         // The eight switches start at the first digit; missing ones count as "0".
@@ -152,7 +154,7 @@ void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& ite
     }
     readNumber(log, items, "LimitReduWet", values_.LimitReduWet);
     readNumber(log, items, "ETPHamonFactor", values_.ETPHamonFactor);
-    if (!readNumber(log, items, "HReduDry", values_.HReduDry)) throw exit_code::kTableEntryError;
+    readRequiredNumber(log, items, "HReduDry", values_.HReduDry);
     readWhole(log, items, "StartVegetationPeriodForBalance", values_.StartVegetationPeriodForBalance);
     readWhole(log, items, "StopVegetationPeriodForBalance", values_.StopVegetationPeriodForBalance);
     readWhole(log, items, "JDVegetationResetForBalance", values_.JDVegetationResetForBalance);
@@ -168,7 +170,7 @@ void LanduseEntry::readBlockItems(DiagnosticsStream& log, const std::string& ite
 
 void LanduseEntry::readJulDays(DiagnosticsStream& log, const std::string& items) {
     std::string text;
-    if (!itemText(items, "JulDays", text)) throw exit_code::kTableEntryError;
+    if (!itemText(items, "JulDays", text)) rejectMissing(log, "JulDays", code);
     const std::vector<std::string> days = splitList(text);
     if (days.empty()) throw exit_code::kTableEntryError;
     values_.fixPointCount = static_cast<int>(days.size());
@@ -197,7 +199,7 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
     const auto readRequired = [&](std::initializer_list<PhenologyKey> keys) {
         for (const PhenologyKey& k : keys) {
             if (k.number)
-                readPhenologyNumber(log, items, k.key, *k.number);
+                readRequiredNumber(log, items, k.key, *k.number);
             else
                 readPhenologyWhole(log, items, k.key, *k.whole);
         }
@@ -209,7 +211,7 @@ void LanduseEntry::readPhenologyKeys(DiagnosticsStream& log, const std::string& 
                       {"maxStartJDforDP1", values_.maxStartJDforDP1}});
     };
     if (usesPhenologyStart()) {
-        readPhenologyNumber(log, items, "F*", values_.FStar);
+        readRequiredNumber(log, items, "F*", values_.FStar);
         readDp1Keys();
         // The fix point after the marker counts days from the growing-season start.
         for (int i = 1; i < values_.fixPointCount; ++i) {
@@ -327,8 +329,8 @@ bool LanduseEntry::readWhole(DiagnosticsStream& log, const std::string& items, c
     return true;
 }
 
-void LanduseEntry::readPhenologyNumber(DiagnosticsStream& log, const std::string& items, const char* key,
-                                       double& field) {
+void LanduseEntry::readRequiredNumber(DiagnosticsStream& log, const std::string& items, const char* key,
+                                      double& field) {
     if (!readNumber(log, items, key, field)) rejectMissing(log, key, code);
 }
 
@@ -343,7 +345,7 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
                            std::vector<double>& values, int count, bool required, double defaultValue) {
     std::string text;
     if (!itemText(items, key, text)) {
-        if (required) throw exit_code::kTableEntryError;
+        if (required) rejectMissing(log, key, code);
         // Rows with their own default set (the roughness coefficients) keep it.
         if (static_cast<int>(values.size()) != count + 1) values.assign(count + 1, defaultValue);
         return;

@@ -430,7 +430,8 @@ private:
     void readSoilTillage(DiagnosticsStream& log, const std::string& items);
     bool readNumber(DiagnosticsStream& log, const std::string& items, const char* key, double& field);
     bool readWhole(DiagnosticsStream& log, const std::string& items, const char* key, int& field);
-    void readPhenologyNumber(DiagnosticsStream& log, const std::string& items, const char* key, double& field);
+    // A required number: absent ends the run naming the key.
+    void readRequiredNumber(DiagnosticsStream& log, const std::string& items, const char* key, double& field);
     void readPhenologyWhole(DiagnosticsStream& log, const std::string& items, const char* key, int& field);
     void readRow(DiagnosticsStream& log, const std::string& items, const char* key, std::vector<double>& values,
                  int count, bool required, double defaultValue);

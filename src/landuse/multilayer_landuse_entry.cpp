@@ -68,6 +68,8 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
                       "FATAL: multiple landuse table: parameter Landuse_Layers not found ", blockText);
     }
     readEntryCodeAndName(log, blockText, "multilayer_landuse_table", code, exit_code::kLayerTableEntry, code, name);
+    warnUnknownKeys(&log, "[multilayer_landuse] type " + std::to_string(code) + " (" + name + ")", blockText,
+                    multilayerLanduseKeys());
     codeAsRead = code;
     std::vector<int> codes;
     int count = 0;

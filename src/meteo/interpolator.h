@@ -332,6 +332,9 @@ private:
     void takeRowDate();
     void takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* coefficients);
     void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last);
+    // The step of a row ends at its hour plus min_to_int_end: beyond hour 24
+    // the setting contradicts the stamps of the data (exit 52).
+    void checkStepEnd(const std::string& fileName, const MeteoRowBlock::Row& row) const;
     // The row of the model start date is the row taken last.
     void trackStartRow(RowTrack& track) const;
     // A date of a file that is no calendar date ends the run (exit 52).

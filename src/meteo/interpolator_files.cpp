@@ -193,6 +193,7 @@ void Interpolator::updateAllValuesEqual(int file) {
 }
 
 void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last) {
+    checkStepEnd(fileName, row);
     const StepDate date = row.date();
     if (last.taken) {
         // A gap would merge the outputs of two periods, a repeated date
@@ -213,6 +214,21 @@ void Interpolator::checkRowOrder(const std::string& fileName, const MeteoRowBloc
     }
     last.taken = true;
     last.date = date;
+}
+
+void Interpolator::checkStepEnd(const std::string& fileName, const MeteoRowBlock::Row& row) const {
+    // A day's steps end by its hour 24. A step that would end later lies in
+    // the next day: the sun of the row's day never shines on it, and the
+    // radiation of every such step would be 0. Daily rows stamped 24 mark
+    // the end of their day (min_to_int_end 0), rows stamped 0 its start
+    // (min_to_int_end 1440).
+    const double stepEnd = row.hour + period.hourShift;
+    if (stepEnd <= 24.0 + 0.00001) return;
+    failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: error in control file, [output_interval]: min_to_int_end ",
+                  period.minToIntEnd, " min contradicts the time stamp of ", fileName, ", line ", row.line, " (",
+                  row.day, ".", row.month, ".", row.year, " ", row.hour, " h): its step would end at hour ", stepEnd,
+                  ", after the end of its day; accepted: a step end at hour 24 at the latest (min_to_int_end 0 when "
+                  "the hour marks the end of the step, the step length when it marks its start)");
 }
 
 void Interpolator::trackStartRow(RowTrack& track) const {
@@ -469,6 +485,7 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
         failWithEntry(diagnostics, exit_code::kStationFileEnd, "FATAL: \nfile ", fileName, " dosnt contain date ",
                       start_.day, ".", start_.month, ".", start_.year, ", hour ", start_.hour, "(feof)!");
     }
+    checkStepEnd(fileName, row);
     trackStartRow(lastRow_[file]);
     state_.stationInput[file].startOffset = rowOffset;
     state_.stationInput[file].startLine = row.line;

@@ -155,6 +155,8 @@ void SuperpositionEntity::parse(const std::string& blockText) {
     const std::size_t brace = blockText.find('{');
     name_ = firstWord(blockText.substr(0, brace));
     const std::string body = brace == std::string::npos ? std::string() : blockText.substr(brace + 1);
+    warnUnknownKeys(owner_.diagnostics, std::string("[") + owner_.moduleName + "] entity " + name_, body,
+                    regionalSuperpositionKeys());
     const int regionCount = owner_.zoneTables.regionCount;
     // Region code -> position 1..regionCount; the codes in ascending order.
     std::vector<int> codeAt(static_cast<std::size_t>(regionCount) + 1, 0);

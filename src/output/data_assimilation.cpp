@@ -57,12 +57,13 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
         const std::string text =
             RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, exit_code::kAssimilationSection);
         const std::string kind = ruleKind(text);
+        const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i),
+                              exit_code::kAssimilationSection);
+        items.warnUnknownKeys(text, assimilationRuleKeys(), {"options"});
         if (kind == "grid") {
-            const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i),
-                                  exit_code::kAssimilationSection);
             gridRules_.push_back(std::make_unique<GridAssimilationRule>(text, items, *this, cells_, start));
         } else if (kind == "reservoir") {
-            addReservoirRule(text, i, reservoirs);
+            addReservoirRule(text, items, reservoirs);
         } else {
             writeEntry(diagnostics, "WARNING: data assimilation: rule ", i, " of ", kSection, " is neither a grid ",
                        "nor a reservoir rule (it begins with \"", kind, "\") and is not applied");
@@ -70,13 +71,11 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     }
 }
 
-void DataAssimilation::addReservoirRule(const std::string& text, int number, ReservoirList& reservoirs) {
+void DataAssimilation::addReservoirRule(const std::string& text, const RuleItems& items, ReservoirList& reservoirs) {
     if (pondingStorageIndex_ == 0) {
         pondingStorageIndex_ = requireGrid("ponding_storage");
         lakeCodesIndex_ = requireGrid("lake_codes");
     }
-    const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(number),
-                          exit_code::kAssimilationSection);
     const ReservoirRuleItems rule = readReservoirRuleItems(text, items);
     Reservoir* reservoir = nullptr;
     for (Reservoir* candidate : reservoirs)

@@ -39,7 +39,7 @@ public:
 
 private:
     void readRules(ReservoirList& reservoirs);
-    void addReservoirRule(const std::string& text, int number, ReservoirList& reservoirs);
+    void addReservoirRule(const std::string& text, const RuleItems& items, ReservoirList& reservoirs);
 
     ModelCells cells_;
     Grid mpiRegions_ = nullptr;    // "MPIRegions", none when absent

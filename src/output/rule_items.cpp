@@ -73,6 +73,11 @@ bool RuleItems::readIntList(const std::string& text, const char* key, std::vecto
     return value == KeyValue::Read;
 }
 
+void RuleItems::warnUnknownKeys(const std::string& text, const SectionDefinition& keys,
+                                const std::vector<std::string>& moreKeys) const {
+    ::warnUnknownKeys(diagnostics_, where_, text, keys, moreKeys);
+}
+
 std::string RuleItems::requireBraceBlock(std::string& text, const char* what) const {
     std::string block;
     if (!extractBraceBlock(text, block)) fail(std::string(what) + " has no block in braces");

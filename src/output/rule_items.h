@@ -14,6 +14,7 @@
 
 class DiagnosticsStream;
 struct ValueDefinition;
+struct SectionDefinition;
 
 class RuleItems {
 public:
@@ -37,6 +38,10 @@ public:
     // Optional lists: false when absent; an entry that is no number ends the run.
     bool readDoubleList(const std::string& text, const char* key, std::vector<double>& list) const;
     bool readIntList(const std::string& text, const char* key, std::vector<int>& list) const;
+    // A WARNING for every word before an "=" of the block that is none of
+    // `keys` and `moreKeys`, with the key nearest to it (warnUnknownKeys).
+    void warnUnknownKeys(const std::string& text, const SectionDefinition& keys,
+                         const std::vector<std::string>& moreKeys = {}) const;
     // extractBraceBlock; a text without "{" ends the run.
     std::string requireBraceBlock(std::string& text, const char* what) const;
 

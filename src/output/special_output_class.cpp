@@ -41,6 +41,7 @@ void SpecialOutputClass::readFiles() {
             RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, numfiles_, exit_code::kSpecialOutputSection);
         const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i),
                               exit_code::kSpecialOutputSection);
+        items.warnUnknownKeys(text, specialOutputKeys());
         files_.push_back(std::make_unique<SpecialOutputFile>(text, items, *this, mpiRegions_));
     }
 }

@@ -158,6 +158,16 @@ bool isDescriptionLine(const std::string& line) {
     return false;
 }
 
+const std::vector<std::string>& descriptionKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> list = {"mode", "input_file", "column", "output"};
+        for (const SectionDefinition* section : {&subbasinLineKeys(), &reservoirKeys()})
+            for (const ValueDefinition& key : section->rows) list.emplace_back(key.label);
+        return list;
+    }();
+    return keys;
+}
+
 void parseDescription(RoutingDescription& d) {
     const std::string& text = d.text;
     {

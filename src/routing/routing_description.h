@@ -81,4 +81,9 @@ struct DescriptionError {
 };
 void parseDescription(RoutingDescription& description);
 
+// The keys a description may hold beside the channel values (channelKeys):
+// those of the TG line, the inflow's "mode", the items of an abstraction
+// from a file and of a reservoir.
+const std::vector<std::string>& descriptionKeys();
+
 #endif

@@ -233,6 +233,11 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
         }
         const std::string where =
             "routing description " + std::to_string(d.number) + " (TG " + std::to_string(d.tgCode) + "): ";
+        // The channel values count by their place after each "=", the other
+        // items by their key.
+        warnUnknownKeys(diagnostics, "[routing_model] " + where.substr(0, where.size() - 2), d.text, channelKeys(),
+                        descriptionKeys(),
+                        "is unknown; channel values are read by their place, other items by their key");
         const int tg = indexOf(d.tgCode);
         if (tg == 0)
             failWithEntry(diagnostics, exit_code::kUnknownSubbasin, "FATAL: there is no subbasin with code ", d.tgCode);

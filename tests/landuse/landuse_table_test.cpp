@@ -420,7 +420,7 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
     const std::string halfCode = block("VariableDayCount", vdc, false, "3.5 meadow");
     const std::string unclosed = "3 meadow { method = VariableDayCount;\n  RootDist = 1.5;";
     const Case cases[] = {
-        {"required key missing", missingRootDist, {}, true, 29},
+        {"required key missing", missingRootDist, {"FATAL: parameter \"RootDist\" not found for land use 3"}, true, 29},
         {"phenology entry without a negative JulDays marker",
          dp1NoMarker,
          {"FATAL: land use 3 (meadow) needs a negative JulDays value among its fix points 1 to 3 to mark the start "

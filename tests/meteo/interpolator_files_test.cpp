@@ -871,3 +871,54 @@ TEST(MeteoInputFiles, DataStepFromTheStartRowToTheNext) {
         EXPECT_TRUE(model.entries(0).empty()) << c.what;
     }
 }
+
+// The step of a row ends at its hour plus min_to_int_end. A setting that
+// puts that end beyond hour 24 contradicts the stamps of the data (daily
+// rows stamped 24 mark the end of their day): the sun of the row's day
+// would never shine on such a step, so the run is refused at the first such
+// row, naming the setting, the file and the line.
+TEST(MeteoInputFiles, StepEndBeyondTheDayIsRefused) {
+    struct Case {
+        const char* what;
+        double minToIntEnd;  // [min]
+        int startHour;
+        std::string rows;
+        int advances;
+        int code;
+        const char* fatal;  // a part of the FATAL entry ("" none)
+    };
+    const std::string hourly = "2020 1 1 23 1 2 3\n2020 1 1 24 4 5 6\n2020 1 2 1 7 8 9\n";
+    const Case cases[] = {
+        {"daily rows stamped 24, shift 0", 0, 24, kDays15, 2, 0, ""},
+        {"daily rows stamped 0, shift 1440", 1440, 0, "2020 1 1 0 1 2 3\n2020 1 2 0 4 5 6\n2020 1 3 0 7 8 9\n", 2, 0,
+         ""},
+        {"daily rows stamped 24, shift 1440: the start row", 1440, 24, kDays15, 0, 52,
+         "min_to_int_end 1440 min contradicts the time stamp of <dir>/stations.txt, line 6 (1.1.2020 24 h): its "
+         "step would end at hour 48, after the end of its day"},
+        {"hourly rows stamped at their end, shift 0", 0, 23, hourly, 2, 0, ""},
+        {"hourly rows stamped at their end, shift 60: the first row at hour 24", 60, 23, hourly, 1, 52,
+         "line 7 (1.1.2020 24 h): its step would end at hour 25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeteoModel model;
+        model.settings.intervalMinutes = c.minToIntEnd;
+        model.settings.start.hour = c.startHour;
+        model.write("stations.txt", stationFile(c.rows));
+        int code = model.create("[temperature]\n1\nstations.txt\nnone\n" + sectionTail());
+        for (int i = 0; i < c.advances && code == 0; ++i) {
+            const int thrown = thrownCode([&] { model.last().advanceStep(); });
+            if (thrown != -1) code = thrown;
+        }
+        EXPECT_EQ(code, c.code);
+        const std::vector<std::string> fatal = model.entries(0);
+        if (*c.fatal == '\0') {
+            EXPECT_TRUE(fatal.empty());
+            continue;
+        }
+        ASSERT_EQ(fatal.size(), 1u);
+        EXPECT_NE(fatal[0].find(MeteoModel::inFile(korvo_test::replacedAll(c.fatal, "<dir>", model.directory.path()))),
+                  std::string::npos)
+            << fatal[0];
+    }
+}

@@ -482,8 +482,13 @@ TEST(MeteoStep, ProgressLineEveryLogIntervalSteps) {
         {1, 0, {1, 2, 3, 4, 5}}, {2, 0, {1, 3, 5}}, {2, 24, {1, 3, 5}}, {10, 0, {1}}, {24, 1, {1}}, {0, 0, {}}};
     for (const Case& t : cases) {
         MeteoModel model;
+        // The rows are stamped so that their steps end at hour 24 (a shift
+        // of 24 h: stamped 0, at the start of the day).
+        const int hour = 24 - static_cast<int>(t.shift) % 25;
+        model.settings.start.hour = model.settings.end.hour = hour;
         std::string rows;
-        for (int day = 1; day <= 5; ++day) rows += row(day, "10 20 30");
+        for (int day = 1; day <= 5; ++day)
+            rows += "2020 1 " + std::to_string(day) + " " + std::to_string(hour) + " 10 20 30\n";
         model.write("stations.txt", stationFile(rows));
         ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(Tail{})), 0);
         model.last().setLogInterval(t.interval);
@@ -493,7 +498,8 @@ TEST(MeteoStep, ProgressLineEveryLogIntervalSteps) {
             step(model.last());
             model.last().advanceStep();
         }
-        for (int day : t.days) expected += "         temperature " + std::to_string(day) + ".1.2020 24. h \n";
+        for (int day : t.days)
+            expected += "         temperature " + std::to_string(day) + ".1.2020 " + std::to_string(hour) + ". h \n";
         std::string written;
         std::istringstream console(model.diag.console());
         for (std::string line; std::getline(console, line);)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/framework_test_support.h"
 #include "meteo/grid_model.h"
@@ -113,6 +114,12 @@ TEST(RegionalSuperposition, KeysAreWholeWords) {
     s.part->timeStep(StepDate{2020, 6, 1, 12});
     EXPECT_DOUBLE_EQ(s.part->entities()[0]->outputGrid()[1][3], 30.0);
     EXPECT_EQ(s.part->entities()[0]->outputGridFile(), "sum.asc");
+    // A word that is no key of an entity is named with the key nearest to it.
+    EXPECT_EQ(s.diag.entries(2),
+              std::vector<std::string>{
+                  "[RegionalSuperposition] entity mixed: the key precip_regions is unknown and skipped with its value "
+                  "(the nearest key is regions) in the line:  entityinputgrid = rain_a; precip_regions = 2 1; "
+                  "regions = 1 2; weights=2 3;"});
 }
 
 // Bad sections: one FATAL entry each and the exit code.

@@ -346,3 +346,47 @@ TEST_F(DataAssimilationTest, StaysOffWithoutItsSection) {
     off.timeStep(StepDate{2020, 1, 1, 24});
     EXPECT_FALSE(contains(run.console(), "time of meteo data"));
 }
+
+// A word before an "=" of a rule that is none of its items (a misspelt
+// option would silently stay off) gets a WARNING with the nearest item; a
+// missing required item is named.
+TEST_F(DataAssimilationTest, UnknownItemsAreNamedWithTheNearestItem) {
+    run.dir.write("swe_list.txt", std::string(kListHeader));
+    const std::string skipped = " is unknown and skipped with its value (the nearest key is ";
+    struct Case {
+        const char* what;
+        std::string rules;
+        int code;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"every item and option",
+         "1\n" + gridRule(" options = { split-into-liquid-and-solid = true; default-liquid-percentage = 5;\n"
+                          "  weighing-by-glacierized-fraction = false; };\n"),
+         -1,
+         {}},
+        {"a misspelt option",
+         "1\n" + gridRule(" options = { split-into-liquid-and-solid = false;\n"
+                          "  weighing-by-glacierised-fraction = true; };\n"),
+         1299,
+         {"[data_assimilation], rule 1: the key weighing-by-glacierised-fraction" + skipped +
+          "weighing-by-glacierized-fraction) in the line:   weighing-by-glacierised-fraction = true; };"}},
+        {"a misspelt required item",
+         "1\ngrid {\n grid-ID = snow_storage_total;\n listfile = swe_list.txt;\n}\n",
+         1299,
+         {"[data_assimilation], rule 1: the key listfile" + skipped +
+          "listfilename) in the line:  listfile = "
+          "swe_list.txt;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputRun fresh;
+        SnowStates states(fresh);
+        fresh.dir.write("swe_list.txt", std::string(kListHeader));
+        fresh.control("[data_assimilation]\n1\n1440\n" +
+                      korvo_test::replacedAll(c.rules, run.dir.path(), fresh.dir.path()));
+        const int code = thrownCode([&] { DataAssimilation da(fresh.diag.stream(), fresh.settings, reservoirs); });
+        EXPECT_EQ(code, c.code) << fresh.console();
+        EXPECT_EQ(fresh.diag.entries(2), c.warnings);
+    }
+}

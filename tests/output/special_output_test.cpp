@@ -264,3 +264,37 @@ TEST_F(SpecialOutputTest, StaysOffWithoutItsSection) {
     EXPECT_EQ(output->getModuleSwitch(), 0);
     EXPECT_TRUE(output->files().empty());
 }
+
+// A word before an "=" of a file block that is none of its items gets a
+// WARNING with the nearest item; a missing required item is named.
+TEST_F(SpecialOutputTest, UnknownItemsAreNamedWithTheNearestItem) {
+    TestGrid plain{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    const std::string skipped = " is unknown and skipped with its value (the nearest key is ";
+    struct Case {
+        const char* what;
+        std::string content;
+        int code;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"every item", section(" entity { ID = temperature; Symbol = T; Xcoords = 1050; Ycoords = 2050; }\n"), -1, {}},
+        {"a misspelt item of an entity",
+         section(" entity { ID = temperature; Symbol = T; Xcoords = 1050; Ycoords = 2050; Levl = 1; }\n"),
+         -1,
+         {"[special_output], file 1: the key Levl" + skipped +
+          "Level) in the line:  entity { ID = temperature; Symbol = T; Xcoords = 1050; Ycoords = 2050; Levl = 1; }"}},
+        {"a misspelt required item of the file",
+         "[special_output]\n1\n60\nnumfiles = 1;\nfile {\n header = h;\n fileName = f.txt;\n}\n",
+         104,
+         {"[special_output], file 1: the key fileName" + skipped + "filename) in the line:  fileName = f.txt;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputRun fresh;
+        fresh.registerGrid(5, "temperature", plain.grid());
+        fresh.control(c.content);
+        const int code = thrownCode([&] { SpecialOutputClass part(fresh.diag.stream(), fresh.settings); });
+        EXPECT_EQ(code, c.code) << fresh.console();
+        EXPECT_EQ(fresh.diag.entries(2), c.warnings);
+    }
+}

@@ -217,3 +217,43 @@ TEST(RoutingDescription, LinesEndingInANumber) {
     EXPECT_EQ(f.routing->section(1).channelCount(), 2);
     EXPECT_EQ(f.routing->section(1).channel(1).values.AE, 1.0);
 }
+
+// A word before an "=" that is no key of the descriptions gets a WARNING
+// with the key nearest to it.
+TEST(RoutingDescription, UnknownKeysAreNamedWithTheNearestKey) {
+    const std::string channel =
+        "(kh = 1, kv = 1, Bm = 5, Bv = 5, Tn = 1, Mm = 30, Mv = 30, I = 0.01, L = 1000, AE = 1)";
+    const std::string effect =
+        " is unknown; channel values are read by their place, other items by their key (the nearest key is ";
+    struct Case {
+        const char* what;
+        std::string descriptions;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"every kind of legal key",
+         "TG 3 (AE = 1, AT = 1)\nOL 1 " + kChannel + "\nZL 1 (mode = constant 2) " + kChannel +
+             "\nAL 1 (mode = extern al.txt 0 1 1 mm)\n",
+         {}},
+        {"a misspelt channel value",
+         "TG 3 (AE = 1, AT = 1)\nOL 1 " + channel + "\n",
+         {"[routing_model] routing description 1 (TG 3): the key Tn" + effect +
+          "Tm) in the line: TG 3 (AE = 1, AT = "
+          "1) OL 1 " +
+          channel}},
+        {"a misspelt key of the subbasin line and of an inflow",
+         "TG 3 (AE = 1, ATT = 1)\nZL 1 (mod = constant 2) " + kChannel + "\n",
+         {"[routing_model] routing description 1 (TG 3): the key ATT" + effect +
+              "AT) in the line: TG 3 (AE = 1, ATT = 1) ZL 1 (mod = constant 2) " + kChannel,
+          "[routing_model] routing description 1 (TG 3): the key mod" + effect +
+              "mode) in the line: TG 3 (AE = 1, ATT = 1) ZL 1 (mod = constant 2) " + kChannel}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoutingFixture f({1, 2, 3});
+        f.settings.modelStepMinutes = 60;
+        f.settings.modelStepOrigin = "that of [evapotranspiration]";
+        ASSERT_EQ(f.start(head() + c.descriptions + "\n"), -1) << f.console();
+        EXPECT_EQ(f.diag.entries(2), c.warnings);
+    }
+}

@@ -75,12 +75,14 @@ int editDistance(const std::string& a, const std::string& b) {
 }
 
 std::vector<std::string> wordsBeforeEquals(const std::string& text) {
-    static const char* const separators = " \t;,";
+    // A block spreads its items over lines, opens nested blocks with "{" and
+    // a routing element its values with "(".
+    static const char* const separators = " \t;,\r\n{}()";
     std::vector<std::string> words;
     for (std::size_t equals = text.find('='); equals != std::string::npos; equals = text.find('=', equals + 1)) {
         const std::size_t end = text.find_last_not_of(" \t", equals == 0 ? std::string::npos : equals - 1);
         if (equals == 0 || end == std::string::npos || text[end] == '=' || std::strchr(separators, text[end])) continue;
-        const std::size_t before = text.find_last_of(" \t;,=", end);
+        const std::size_t before = text.find_last_of(std::string(separators) + "=", end);
         // A word right after another "=" is part of that key's value.
         if (before != std::string::npos && text[before] == '=') continue;
         const std::size_t begin = before == std::string::npos ? 0 : before + 1;

@@ -29,8 +29,9 @@ int findOffset(const std::string& text, const std::string& sub);
 int editDistance(const std::string& a, const std::string& b);
 
 // The words that stand directly before an "=" in text (blanks and tabs may
-// lie between), in their order; a word ends at a blank, tab, ";" or ",". A
-// word joined to an "=" before it ("outname=a=b") is part of a value.
+// lie between), in their order; a word ends at a blank, tab, line end, ";",
+// ",", a brace or a parenthesis. A word joined to an "=" before it
+// ("outname=a=b") is part of a value.
 std::vector<std::string> wordsBeforeEquals(const std::string& text);
 
 #endif

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/text/block_text.h"
 #include "framework/text/string_helpers.h"
 #include "framework/text/value_range.h"
 
@@ -131,12 +132,15 @@ std::string definedPlace(const std::string& section, int line, const ValueDefini
 }
 
 void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, const std::string& text,
-                     const SectionDefinition& keys) {
+                     const SectionDefinition& keys, const std::vector<std::string>& moreKeys, const char* effect) {
+    std::vector<std::string> known;
+    for (const ValueDefinition& key : keys.rows) known.emplace_back(key.name);
+    known.insert(known.end(), moreKeys.begin(), moreKeys.end());
     for (const std::string& word : wordsBeforeEquals(text)) {
-        const ValueDefinition* nearest = nullptr;
+        const std::string* nearest = nullptr;
         int distance = 0;
-        for (const ValueDefinition& key : keys.rows) {
-            const int d = editDistance(word, key.name);
+        for (const std::string& key : known) {
+            const int d = editDistance(word, key);
             if (d == 0) {
                 nearest = nullptr;
                 break;
@@ -144,8 +148,14 @@ void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, c
             if (!nearest || d < distance) nearest = &key, distance = d;
         }
         if (!nearest) continue;
-        writeEntry(diagnostics, "WARNING: ", place, ": the key ", word, " is unknown and skipped with its value (",
-                   "the nearest key is ", nearest->name, ") in the line: ", text);
+        // The line of a block that holds the word, as it stands.
+        std::size_t at = findWholeWord(text, word);
+        if (at == std::string::npos) at = text.find(word);
+        const std::size_t begin = text.rfind('\n', at);
+        at = begin == std::string::npos ? 0 : begin + 1;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        writeEntry(diagnostics, "WARNING: ", place, ": the key ", word, " ", effect, " (the nearest key is ", *nearest,
+                   ") in the line: ", line);
     }
 }
 

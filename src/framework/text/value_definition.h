@@ -127,12 +127,16 @@ void checkDefinedValue(DiagnosticsStream* diagnostics, const std::string& sectio
 void checkDefinedColumnValue(DiagnosticsStream* diagnostics, const std::string& section, int line,
                              const ValueDefinition& definition, int column, double value);
 
-// A keyed line or block (`text`) is read by the keys of `keys`; a word
-// before an "=" that is none of them is skipped, with a WARNING entry that
-// names `place`, the word and the key nearest to it (fewest character
-// edits), so that a misspelt key does not silently leave its default.
+// A keyed line or block (`text`) is read by the keys of `keys` and the
+// further words `moreKeys` (a block's method, a nested block's name); a word
+// before an "=" that is none of them gets a WARNING entry that names
+// `place`, the word, what becomes of it (`effect`: by default it is skipped
+// with its value) and the key nearest to it (fewest character edits), then
+// the line of the text that holds it, so that a misspelt key does not
+// silently leave its default.
 void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, const std::string& text,
-                     const SectionDefinition& keys);
+                     const SectionDefinition& keys, const std::vector<std::string>& moreKeys = {},
+                     const char* effect = "is unknown and skipped with its value");
 
 // The reference's table of the section: one markdown row per definition,
 // "| line | value | meaning | unit | accepted | default |" ("| key | meaning

@@ -115,6 +115,11 @@ TEST(StringHelpers, WordsBeforeEquals) {
         {"periodicity = 1 D 8 persistent = 0 24", {"periodicity", "persistent"}},
         // An "=" without a word before it, and a value that holds an "=".
         {"= 4   outname=my_readcode=0.asc", {"outname"}},
+        // Blocks over several lines, nested blocks and routing elements.
+        {"3 meadow { method = VariableDayCount;\nRootDist=1;\r\nIntercepCapp = 0.35; }",
+         {"method", "RootDist", "IntercepCapp"}},
+        {"options = {split = true;}", {"options", "split"}},
+        {"OL 1 (kh = 6, kv = 12)", {"kh", "kv"}},
         {"no keys on this line", {}},
         {"", {}},
     };
