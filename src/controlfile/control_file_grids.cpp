@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controlfile/block_items.h"
+#include "controlfile/parallel_regions.h"
 #include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
@@ -63,6 +64,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                         "version 7.7) in ",
                     reader_.moduleName);
             // The grid's first line is line 3j - 1 of the section.
+            refuseParallelRegionGridName(reader_, "[variable_grids] line " + std::to_string(3 * j - 1), identifier);
             checkDefinedValue(reader_.diagnostics, "[variable_grids]", 3 * j - 1, variableGridValues().at("fillcode"),
                               fillCode);
             int writeCode = 0, readFlag = 0;

@@ -55,11 +55,12 @@ const SetUpGrid kSetUpGrids[] = {
 struct CheckedGrid {
     const char* name;
     double lowest;
+    double highest;
     const char* accepted;
 };
 const CheckedGrid kCheckedGrids[] = {
-    {"soil_storage", 0.0, "a relative soil moisture from 0 to 1e+18 [-]"},
-    {"available_soil_moisture", 0.0, "a field capacity from 0 to 1e+18 [mm]"},
+    {"soil_storage", 0.0, 1.0, "a relative soil moisture from 0 to 1 [-]"},
+    {"available_soil_moisture", 0.0, kLargestUsableValue, "a field capacity from 0 to 1e+18 [mm]"},
 };
 
 }  // namespace
@@ -82,7 +83,7 @@ void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier,
             const RowRange held = GridMemory::storedColumns(grid, r, reader.ncols);
             for (int c = held.first; c <= held.last; ++c) {
                 const double value = grid[r][c];
-                if (!(zones[r][c] > reader.nodata) || (value >= checked.lowest && isUsableValue(value))) continue;
+                if (!(zones[r][c] > reader.nodata) || (value >= checked.lowest && value <= checked.highest)) continue;
                 failWithEntry(reader.diagnostics, exit_code::kBadGridCell, "FATAL: the periodic grid ", fileName, " (",
                               identifier, ") holds ", value, " at row ", r, ", column ", c,
                               "; accepted: ", checked.accepted);

@@ -113,6 +113,8 @@ public:
     // The connect stage, once every part exists: what the land-use update
     // of the steps reads of the others (VegetationGrids::connect).
     void connect();
+    // The temperature of the dynamic phenology, where it runs.
+    std::vector<Grid> gridsUsedInSteps() override { return {vegetationGrids_.phenologyTemperature()}; }
     // Opens the file by controlFileName and reads the optional
     // "[soil_surface_groundwater_substeps]"; 1 when it is absent. Not used in a run.
     virtual int readSubstepCount();

@@ -116,9 +116,10 @@ void ControlFileReader::readStandardGridLine(int t) {
         return true;
     };
 
+    const SectionDefinition& keys = standardGridKeys();
+    refuseParallelRegionGridName(*this, keys.section + " grid " + std::to_string(t), identifier);
     entry.fileName = fileName;
     entry.gridName = identifier;
-    const SectionDefinition& keys = standardGridKeys();
     warnUnknownKeys(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", rest, keys);
     if (!keyValue("fillcode", entry.fillCode)) {
         if (!oldStyle)

@@ -16,6 +16,7 @@
 #define KORVO_CONTROLFILE_PARALLEL_REGIONS_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controlfile/cell_list.h"
@@ -23,6 +24,13 @@
 #include "framework/grids/grid.h"
 
 class ModelObject;
+
+// A grid of the control file named "MPIRegions", "MPIHelper" or "MPIHalo"
+// would stand before the reader's own in the grid table and decide, with
+// values nobody checks, which cells every part computes: such an identifier
+// is refused with a FATAL entry naming `where` (section and line) and the
+// name, exit 17.
+void refuseParallelRegionGridName(ModelObject& reader, const std::string& where, const std::string& identifier);
 
 class ParallelRegions {
 public:

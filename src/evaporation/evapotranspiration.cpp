@@ -106,6 +106,31 @@ void Evapotranspiration::connectInterception() {
     grids_.interceptionEvaporation = index > 0 ? gridTable[index].grid : nullptr;
 }
 
+std::vector<Grid> Evapotranspiration::gridsUsedInSteps() {
+    if (moduleSwitch == 0) return {};
+    const EvapotranspirationGrids& g = grids_;
+    std::vector<Grid> used = {g.temperature,
+                              g.temperatureNight,
+                              g.wind,
+                              g.evaporationResistance,
+                              g.albedo,
+                              g.radiation,
+                              g.sunshine,
+                              g.vapourPressure,
+                              g.humidity,
+                              g.airPressure,
+                              g.glacier,
+                              g.soilStorage,
+                              g.snowStorage,
+                              g.lakeCodes,
+                              g.ponding,
+                              g.interceptionEvaporation,
+                              g.availableSoilMoisture};
+    for (const std::vector<Grid>* layers : {&g.landuse, &g.lai, &g.cover, &g.rsc, &g.ri, &g.z0})
+        used.insert(used.end(), layers->begin(), layers->end());
+    return used;
+}
+
 void Evapotranspiration::setSnowModelMethod(int number) { snowMethod_ = number; }
 
 void Evapotranspiration::initLakeModel(const std::string& section) {

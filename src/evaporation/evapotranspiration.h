@@ -65,6 +65,8 @@ public:
     void setSnowModelMethod(int method);
     // Once the interception model exists: its "interception_evaporation0".
     void connectInterception();
+    // While on: the meteorological, land-use and storage grids the step reads.
+    std::vector<Grid> gridsUsedInSteps() override;
     // Reads "[lake_model]" when "lake_codes" exists and binds the lake and
     // ponding grids with the lake switch on.
     void initLakeModel(const std::string& section);

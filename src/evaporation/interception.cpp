@@ -206,6 +206,17 @@ void Interception::readSection(InterceptionParameters& p) {
     }
 }
 
+std::vector<Grid> Interception::gridsUsedInSteps() {
+    if (moduleSwitch == 0) return {};
+    const InterceptionGrids& g = grids_;
+    std::vector<Grid> used = {g.input,  g.temperature,      g.radiation,          g.wind,   g.humidity, g.cloudiness,
+                              g.albedo, g.snowStorageTotal, g.surfaceTemperature, g.glacier};
+    for (const std::vector<Grid>* layers :
+         {&g.landuse, &g.lai, &g.cover, &g.z0, &g.potTranspiration, &g.potInterception})
+        used.insert(used.end(), layers->begin(), layers->end());
+    return used;
+}
+
 Grid Interception::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
 
 void Interception::bindInputGrids() {

@@ -58,6 +58,9 @@ public:
     void freeTracers() override;
     void timeStep(StepDate date) override;
     void flushStatistics();
+    // While on: the precipitation, the land-use grids and the meteorological
+    // grids of the snow canopy the step reads.
+    std::vector<Grid> gridsUsedInSteps() override;
     // The method, 0 when the module is switched off.
     int getInterceptionMethod();
     // The snow model's rain/snow threshold T0R [degC] and the half-width of

@@ -32,8 +32,7 @@ void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit,
         const RowRange columns = held ? GridMemory::storedColumns(held, row, reader.ncols) : RowRange{1, reader.ncols};
         for (int column = columns.first; column <= columns.last; ++column) {
             const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];
-            const bool own =
-                !regions || !regions[row] || static_cast<int>(regions[row][column]) == reader.instances.rank;
+            const bool own = !regions || !regions[row] || regions[row][column] == reader.instances.rank;
             if (inside && own)
                 visit(row, column, typePosition(reader, landuse[row][column], typeCount, row, column));
             else

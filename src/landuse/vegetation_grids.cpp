@@ -154,7 +154,7 @@ int VegetationGrids::entryCount() const { return landuseTable_ ? landuseTable_[0
 int VegetationGrids::gridKindCount() const { return dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent; }
 
 bool VegetationGrids::ownInstance(int row, int column) const {
-    return !regions_ || (regions_[row] && static_cast<int>(regions_[row][column]) == reader_.instances.rank);
+    return !regions_ || (regions_[row] && regions_[row][column] == reader_.instances.rank);
 }
 
 void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth,

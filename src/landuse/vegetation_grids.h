@@ -102,6 +102,9 @@ public:
     // The root zones set by the last update, one per cell it set (empty when
     // it set none).
     const RootZoneChanges& getRootZoneChanges() const { return rootZoneChanges_; }
+    // The temperature the dynamic phenology reads in every step (bound by
+    // connect), or none.
+    Grid phenologyTemperature() const { return temperature_; }
 
     // One day of the dynamic phenology for the own cells and layers 1..layerCount.
     void updateDynamicPhenology(int dayOfYear, int layerCount);

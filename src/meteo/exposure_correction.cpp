@@ -191,6 +191,11 @@ void ExposureCorrection::prepareCellGeometry() {
     });
 }
 
+std::vector<Grid> ExposureCorrection::gridsUsedInSteps() {
+    if (moduleSwitch == 0) return {};
+    return {grids_.sunshineDuration, grids_.correctedTemperature ? grids_.temperature : nullptr};
+}
+
 void ExposureCorrection::timeStep(StepDate date) {
     const Grid temperature = grids_.temperature;
     const ExposureOwnGrid& night = grids_.temperatureNight;

@@ -50,6 +50,11 @@ public:
     void timeStep(StepDate date) override;
     // The ratio grid when the correction is switched on (switch exactly 1), else none.
     virtual Grid getRadiationCorrectionGrid();
+    // While on: the sunshine duration, and the temperature
+    // that the corrected temperature is made of. The night copy of a daily
+    // run only hands the temperature on: the parts that read the copy read
+    // the temperature (or the corrected one) as well.
+    std::vector<Grid> gridsUsedInSteps() override;
 
     // What the correction keeps, reads and writes (read-only: tests look here).
     const ExposureCorrectionParameters& parameters() const { return *parameters_; }

@@ -10,6 +10,7 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/failure_code.h"
 #include "framework/output/zone_statistic.h"
 
 namespace {
@@ -43,15 +44,8 @@ Interpolator::Interpolator(DiagnosticsStream* diagnostics, const std::string& na
       statisticRecordCount_(statisticRecordCount) {
     moduleName = name;
     grids_.ownIndex = ownIndex;
-    try {
-        construct(settings);
-    } catch (int) {
-        releaseAll();
-        throw;
-    } catch (...) {
-        releaseAll();
-        throw exit_code::kOtherFailure;
-    }
+    constructOrRelease(
+        diagnostics, [&] { construct(settings); }, [&] { releaseAll(); });
 }
 
 void Interpolator::construct(const HandOverSettings& settings) {

@@ -75,7 +75,7 @@ void Interpolator::requireValuesForModel() {
     // Nodata taken as a value would be a temperature of -9999 degC, an
     // amount of -9999 mm, and so on, in every part downstream; a grid that
     // only goes to the output files may keep its gaps.
-    if (!gridTable || grids_.ownIndex <= 0 || !gridTable[grids_.ownIndex].readByName) return;
+    if (!gridTable || grids_.ownIndex <= 0 || !gridTable[grids_.ownIndex].usedInSteps) return;
     if (keptPreviousGrid_ && !gridComputed_) {
         failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: no valid input data for ", moduleName,
                       " at ", currentDate.day, ".", currentDate.month, ".", currentDate.year, " ", currentDate.hour,

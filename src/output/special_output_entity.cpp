@@ -87,8 +87,9 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
     for (Point& p : points_) {
         const bool ownRow = p.row >= part.firstRow && p.row <= part.lastRow;
         const double* regionRow = mpiRegions ? mpiRegions[p.row] : nullptr;
-        const int region = !mpiRegions ? part.instances.rank : regionRow ? static_cast<int>(regionRow[p.column]) : -1;
-        p.own = ownRow && region == part.instances.rank;
+        // The instance as the region grid holds it, compared as a number:
+        // no cast of a value that an int cannot hold.
+        p.own = ownRow && (!mpiRegions || (regionRow && regionRow[p.column] == part.instances.rank));
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/diagnostics/failure_code.h"
 #include "framework/hydrology/lake_model_section.h"
 #include "framework/output/zone_statistic.h"
 #include "framework/run/application_parts.h"
@@ -60,11 +60,8 @@ SnowModel::SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& set
         cursor.stream.close();
         return;
     }
-    try {
-        setUp(statisticRecords, statisticRecordCount);
-    } catch (const std::exception&) {
-        throw exit_code::kOtherFailure;
-    }
+    // A library failure (no memory, ...) ends the run with its text, as every part's.
+    throwFailureCode(diagnostics, [&] { setUp(statisticRecords, statisticRecordCount); });
 }
 
 void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
@@ -450,6 +447,17 @@ int SnowModel::getSnowMethod() { return isOn() ? parameters_->method() : 0; }
 void SnowModel::connect(const PartConnections& connections) {
     setRadiationCorrectionGrid(connections.radiationCorrection);
     bindInputGrids(connections.interceptionFirst);
+}
+
+std::vector<Grid> SnowModel::gridsUsedInSteps() {
+    if (!isOn()) return {};
+    const SnowGrids& g = grids_;
+    std::vector<Grid> used = {g.precipitation,   g.temperature,     g.temperatureNight,  g.wind,
+                              g.humidity,        g.globalRadiation, g.cloudiness,        g.surfaceTemperatureInput,
+                              g.vapourPressure,  g.canopyUnload,    g.canopyLongwave,    g.albedo,
+                              g.snowEvaporation, g.depositionIndex, g.glaciers.radiation};
+    used.insert(used.end(), g.landuseLayers.begin(), g.landuseLayers.end());
+    return used;
 }
 
 void SnowModel::bindInputGrids(bool interceptionFirst) {

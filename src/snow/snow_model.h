@@ -116,6 +116,8 @@ public:
     // factor grid and the inputs of the step (bindInputGrids).
     virtual void connect(const PartConnections& connections);
     virtual void bindInputGrids(bool interceptionFirst);
+    // While on: the meteorological and land-use grids the step reads.
+    std::vector<Grid> gridsUsedInSteps() override;
     // End of a normal run: the warm-start section while active.
     virtual void finishRun(bool& warmStartStarted);
 

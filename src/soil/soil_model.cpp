@@ -171,8 +171,10 @@ void SoilModel::checkCells() {
                     grids_.topographicIndex[r][c]);
         if (!(grids_.soilStorage[r][c] > nodata))
             badCell("the grid soil_storage is nodata", r, c, grids_.soilStorage[r][c]);
-        if (grids_.soilStorage[r][c] < 0.0 || !isUsableValue(grids_.soilStorage[r][c]))
-            badCell("the grid soil_storage holds no relative soil moisture (0 or more)", r, c,
+        // A relative moisture above 1 would overflow that many root zones
+        // into the upper storage in the first step.
+        if (!(grids_.soilStorage[r][c] >= 0.0 && grids_.soilStorage[r][c] <= 1.0))
+            badCell("the grid soil_storage holds no relative soil moisture (0 to 1 [-])", r, c,
                     grids_.soilStorage[r][c]);
         const double type = grids_.soilTypes[r][c];
         if (!(type >= 1.0 && type < soilTypeCount + 1.0))
@@ -189,12 +191,15 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
     for (int g = 0; g < 6; ++g) {
         OwnedGrid& grid = *state[g];
         if (parameters_->storageReadCode == 1) {
-            // The saturation deficit and the saturated soil partition may lie
-            // below 0; the other states are storages.
-            const bool signedState = state[g] == &state_.SD || state[g] == &state_.SSP;
-            grid.read(*this, gridNames[g], names[g], codes[g], false,
-                      signedState ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount,
-                      OwnedGrid::Extent::Catchment);
+            // The saturation deficit may lie below 0 [mm], and so may the
+            // saturated soil partition, a share of the soil [-]; the inactive
+            // soil moisture is a share of the inactive field capacity [-];
+            // the other states are storages [mm].
+            const OwnedGrid::StateKind kind = state[g] == &state_.SD    ? OwnedGrid::StateKind::Number
+                                              : state[g] == &state_.SSP ? OwnedGrid::StateKind::ShareOrDeficit
+                                              : state[g] == &state_.inactiveSoilMoisture ? OwnedGrid::StateKind::Share
+                                                                                         : OwnedGrid::StateKind::Amount;
+            grid.read(*this, gridNames[g], names[g], codes[g], false, kind, OwnedGrid::Extent::Catchment);
             cells_.cells.forEach([&](int r, int c) {
                 if (!(grid[r][c] > nodata))
                     badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
@@ -337,6 +342,15 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
 }
 
 void SoilModel::connect(const PartConnections& connections) { selectInputGrid(connections.interceptionFirst); }
+
+std::vector<Grid> SoilModel::gridsUsedInSteps() {
+    if (moduleSwitch == 0) return {};
+    const SoilGrids& g = grids_;
+    std::vector<Grid> used = {g.input,     g.Ks,        g.topographicIndex, g.soilStorage, g.nFK,
+                              g.soilTypes, g.solidSnow, g.iceFirn,          g.lakeCodes};
+    used.insert(used.end(), g.rootDepth.begin(), g.rootDepth.end());
+    return used;
+}
 
 void SoilModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) {
     Submodel::initTracers(count, tracers, statisticRecords, recordCount);

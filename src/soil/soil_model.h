@@ -89,6 +89,8 @@ public:
     virtual void selectInputGrid(bool interceptionBeforeSnow);
     // The connect stage, once every part exists: the input grid of the step.
     virtual void connect(const PartConnections& connections);
+    // While on: the input of the step and the soil grids the step reads.
+    std::vector<Grid> gridsUsedInSteps() override;
     // End of a normal run: peakflow output and, while active, the warm-start
     // section (started anew unless warmStartStarted).
     virtual void finishRun(bool& warmStartStarted);

@@ -114,6 +114,25 @@ TEST(ControlFileReaderGridSections, StandardGridLinesAreReadLineByLine) {
     EXPECT_NE(split.console.str().find("error reading the fillcode for standard grid 1 "), std::string::npos);
 }
 
+// The grids of the parallel regions are the run's own: a grid of the control
+// file by one of their names would stand before them in the table and decide
+// unchecked which cells every part computes.
+TEST(ControlFileReaderGridSections, TheRunsOwnGridNamesAreRefused) {
+    for (const char* name : {"MPIRegions", "MPIHelper", "MPIHalo"}) {
+        SCOPED_TRACE(name);
+        Reader r;
+        EXPECT_EQ(r.readGridSections(2, std::string("a.asc a 1\nregions.asc ") + name + " 1"), 17);
+        EXPECT_NE(r.console.str().find(std::string("[standard_grids] grid 2: the identifier \"") + name +
+                                       "\" names a grid that the run makes itself (the cells of each parallel "
+                                       "instance); accepted: any name but \"MPIRegions\", \"MPIHelper\" and "
+                                       "\"MPIHalo\""),
+                  std::string::npos)
+            << r.console.str();
+    }
+    Reader similar;
+    EXPECT_EQ(similar.readGridSections(1, "regions.asc MPIRegions2 1"), 0);
+}
+
 // A misspelt key leaves its value at the default: the line is read as
 // before, with a WARNING that names the grid, the word and the nearest key.
 TEST(ControlFileReaderGridSections, UnknownKeysAreSkippedWithAWarning) {

@@ -106,6 +106,8 @@ TEST_F(VariableGridsTest, BadSectionsEndTheRun) {
          "no free grid found in memory (an Position 1000)"},
         {"next entry in use", "[variable_grids]\n1\na.asc a 0 1\n0\n0\n", 0, 12,
          "no free grid found in memory (an Position 4)"},
+        {"a grid the run makes itself", "[variable_grids]\n1\nr.asc MPIRegions 0 1\n0\n0\n", 1, 17,
+         "[variable_grids] line 2: the identifier \"MPIRegions\" names a grid that the run makes itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,7 +137,7 @@ TEST(ExampleBadGrids, PeriodicGridsPassTheChecksOfTheSetUp) {
                           "soil_storage.asc       soil_storage            1  periodicity = 1 D 1"}},
                         67,
                         {"the periodic grid ", "soil_storage.asc_2020010224 (soil_storage) holds -1 at row ",
-                         "accepted: a relative soil moisture from 0 to 1e+18 [-]"}};
+                         "accepted: a relative soil moisture from 0 to 1 [-]"}};
     // The first days' files are the start grid; the second day's holds -1 in one cell.
     runCase(periodic, {{"soil_storage.asc_2020010124", storage},
                        {"soil_storage.asc_2020010224", withDataValue(storage, 10, "-1")},

@@ -448,3 +448,71 @@ TEST(ApplicationToy, RoutingSectionIsRequired) {
     EXPECT_EQ(on.init(), 33) << on.console.str();
     EXPECT_NE(on.console.str().find("zonegrid_soilmodel"), std::string::npos) << on.console.str();
 }
+
+// Station data to grids, the common use of a run with every submodel off:
+// the temperature reaches only the cells within 1700 m of a station, and its
+// first row holds no value. A look-up of the grid is no use of it (the
+// switched-off exposure correction of a daily step looks the temperature up
+// for its night copy): the run writes nodata where no station reaches and
+// leaves the first step out of the run's mean (write code 53). A part that is
+// on and uses the temperature in its step (the exposure correction of the
+// temperature) is refused at the first step, as before.
+TEST(ApplicationToy, OnlyAPartThatUsesAnInterpolatedGridRefusesItsNodata) {
+    const std::string lookUpOnly = "[radiation_correction]\n0      switch\n1440   time step [min]";
+    const std::string temperatureCorrected =
+        "[radiation_correction]\n1 switch\n60\n2 method\ncorr_t.asc\n0\n1.5\nexkorr.asc\n0\nshadow.asc\n0\n1\n4\n";
+    struct Case {
+        const char* what;
+        const std::string& correction;
+        int code;
+    };
+    const Case cases[] = {
+        {"every submodel off", lookUpOnly, 0},
+        {"the exposure correction uses the temperature", temperatureCorrected, 1050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text =
+            toyRunControlTextWith("[radiation_correction]\n0      switch\n60     time step [min]", c.correction);
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"temperature_result.asc\n0      write code",
+                                                  "temperature_result.asc\n53     write code"},
+              {"50000  maximum distance [m]\n0      anisotropy slope\n1      anisotropy b/a\n-100",
+               "1700   maximum distance [m]\n0      anisotropy slope\n1      anisotropy b/a\n-100"}}) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        ToyCatchment toy(text);
+        std::filesystem::create_directory(toy.dir.file("output"));
+        const std::string stations = toy.dir.file("input/temperature.txt");
+        const std::string rows = readFile(stations);
+        const std::size_t first = rows.find("2001 1 1 0 -1.5 -2.0 -2.5");
+        ASSERT_NE(first, std::string::npos);
+        writeFile(stations, std::string(rows).replace(first, 25, "2001 1 1 0 -9999 -9999 -9999"));
+        ASSERT_EQ(toy.init(), 0) << toy.console.str();
+        int result = -1;
+        const int thrown = toy.result([&] { result = toy.application.run(); });
+        if (c.code != 0) {
+            EXPECT_EQ(thrown, c.code);
+            EXPECT_NE(readFile(toy.dir.file("d.xml"))
+                          .find("there is no grid of a previous step to keep, and the model reads temperature"),
+                      std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(thrown, 0) << toy.console.str();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(toy.result([&] { toy.application.ClearMemory(); }), 0);
+        // The run's mean: row 3, column 5 is reached only by the western
+        // station, whose hours 1 and 2 hold -1.0 and 0.5; row 1, column 2 by
+        // none.
+        std::istringstream mean(readFile(toy.dir.file("output/temperature_result.mit")));
+        std::string word;
+        for (int header = 0; header < 12; ++header) mean >> word;
+        std::vector<double> values;
+        for (double value = 0.0; mean >> value;) values.push_back(value);
+        ASSERT_EQ(values.size(), 30u);
+        EXPECT_NEAR(values[2 * 6 + 4], -0.25, 1e-4);
+        EXPECT_EQ(values[0 * 6 + 1], -9999.0);
+    }
+}

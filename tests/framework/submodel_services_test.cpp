@@ -98,6 +98,16 @@ TEST(OwnedGrid, RefusesStatesThatCannotBe) {
          "value -9999)"},
         {"negative deficit", "1 -0.5 3\n4 5 -9999\n", OwnedGrid::StateKind::Number, ""},
         {"storage of 0 and nodata", "0 0 0\n4 5 -9999\n", OwnedGrid::StateKind::Amount, ""},
+        // A relative moisture is a share of its capacity.
+        {"share of 0 to 1", "0 0.5 1\n1 0 -9999\n", OwnedGrid::StateKind::Share, ""},
+        {"share above 1", "0 0.5 1\n1 6e5 -9999\n", OwnedGrid::StateKind::Share,
+         "s.asc: the state grid snow_age holds 600000 at row 2 and col 2 (a share from 0 to 1 [-], or the nodata "
+         "value -9999)"},
+        {"share below 0", "0 -0.1 1\n1 0 -9999\n", OwnedGrid::StateKind::Share,
+         "s.asc: the state grid snow_age holds -0.1 at row 1 and col 2 (a share from 0 to 1 [-]"},
+        {"share driven below 0", "0 -3 1\n1 0 -9999\n", OwnedGrid::StateKind::ShareOrDeficit, ""},
+        {"share driven below 0, above 1", "0 -3 1\n1 1.5 -9999\n", OwnedGrid::StateKind::ShareOrDeficit,
+         "s.asc: the state grid snow_age holds 1.5 at row 2 and col 2 (a share from -1e+18 to 1 [-]"},
     };
     for (const Case& c : cases) {
         PartOnTable t;

@@ -220,12 +220,14 @@ TEST_F(LayerGrids, EachLayerGetsTheLandUsePositionsOfItsTypes) {
     EXPECT_EQ(values(layers.grids[2]), (std::vector<std::vector<double>>{{3, -9999, -9999}, {-9999, -9999, 3}}));
 }
 
+// An instance beyond every int (1e308) is another instance too: it is
+// compared as the number it is, never cast.
 TEST_F(LayerGrids, CellsOfOtherInstancesGetNodata) {
-    add(3, "MPIRegions", {{0, 1, 0}, {0, 0, 0}});
+    add(3, "MPIRegions", {{0, 1, 0}, {0, 0, 1e308}});
     Table table = twoTypes();
     const LanduseLayers layers = setUpLanduseLayers(file.reader, table.get());
     EXPECT_EQ(layers.createdIndices, (std::vector<int>{4, 5}));
-    EXPECT_EQ(values(layers.grids[1]), (std::vector<std::vector<double>>{{2, -9999, -9999}, {1, 1, 2}}));
+    EXPECT_EQ(values(layers.grids[1]), (std::vector<std::vector<double>>{{2, -9999, -9999}, {1, 1, -9999}}));
 }
 
 TEST_F(LayerGrids, LayerGridsTakeOnlyFreeEntries) {

@@ -569,7 +569,7 @@ TEST(MeteoStep, GridReadByTheModelHoldsAValueOnEveryCatchmentCell) {
         const char* what;
         std::string rows;
         std::string distance;
-        bool read;  // another part looked the grid up by its name
+        bool read;  // a part that is on uses the grid in its step
         int steps;
         int code;           // of the last step
         std::string fatal;  // "<file>" stands for the station file
@@ -599,9 +599,10 @@ TEST(MeteoStep, GridReadByTheModelHoldsAValueOnEveryCatchmentCell) {
         settings.distance = c.distance;
         ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tail(settings)), 0);
         Interpolator& m = model.last();
-        if (c.read) {
-            ASSERT_GT(m.findGrid("temperature", false), 0);
-        }
+        // A look-up by name is no use; a part that is on says so in its
+        // connect stage.
+        ASSERT_GT(m.findGrid("temperature", false), 0);
+        if (c.read) m.noteGridsUsedInSteps({m.gridTable[m.findGrid("temperature", false)].grid});
         int code = 0;
         for (int i = 0; i < c.steps; ++i) {
             if (i > 0) m.advanceStep();

@@ -259,7 +259,14 @@ TEST(SoilSetUp, BadSectionsAndGrids) {
          "column 2"},
         {"negative relative soil moisture", [](SoilCatchment& t) { t.at("soil_storage", 2, 2) = -0.2; },
          soilSection() + infiltration, 67,
-         "the grid soil_storage holds no relative soil moisture (0 or more) at row 2, column 2 (value -0.2)"},
+         "the grid soil_storage holds no relative soil moisture (0 to 1 [-]) at row 2, column 2 (value -0.2)"},
+        // A relative moisture of 0.6e6 overflows as many root zones into the
+        // upper storage: nan in the outputs.
+        {"relative soil moisture times 1e6", [](SoilCatchment& t) { t.at("soil_storage", 1, 2) = 6e5; },
+         soilSection() + infiltration, 67,
+         "the grid soil_storage holds no relative soil moisture (0 to 1 [-]) at row 1, column 2 (value 600000)"},
+        {"relative soil moisture just above 1", [](SoilCatchment& t) { t.at("soil_storage", 2, 1) = 1.0000001; },
+         soilSection() + infiltration, 67, "the grid soil_storage holds no relative soil moisture (0 to 1 [-])"},
         {"missing conductivity", [](SoilCatchment& t) { t.rename("hydraulic_conductivity", "k"); },
          soilSection() + infiltration, 33, "hydraulic_conductivity"},
         {"missing fillable porosity", [](SoilCatchment& t) { t.rename("fillable_porosity", "f"); },

@@ -49,9 +49,10 @@ struct GridTableEntry {
     int ownsOutName = 0;    // 1 when registerGrid made outName (unregisterGrid then clears it)
     int firstRow = 0;       // rows for which `grid` and the accumulation grids exist
     int lastRow = 0;
-    // Some part found the entry by its name (ModelObject::findGrid): a part
-    // reads the grid, so a value it cannot use matters.
-    bool readByName = false;
+    // A part that is on uses the grid's values in its step (it said so in
+    // its connect stage, ModelObject::noteGridsUsedInSteps): a cell without a
+    // value matters. A look-up by name alone is no use.
+    bool usedInSteps = false;
 
     // Write code, split by registerGrid (the reader keeps the whole code of a
     // standard grid in outputMode until then).

@@ -9,6 +9,20 @@
 #include "framework/run/model_object.h"
 #include "framework/text/value_range.h"
 
+OwnedGrid::StateRange OwnedGrid::stateRange(StateKind kind) {
+    switch (kind) {
+        case StateKind::Amount:
+            return {0.0, kLargestUsableValue, "an amount from 0 to 1e+18"};
+        case StateKind::Share:
+            return {0.0, 1.0, "a share from 0 to 1 [-]"};
+        case StateKind::ShareOrDeficit:
+            return {-kLargestUsableValue, 1.0, "a share from -1e+18 to 1 [-]"};
+        case StateKind::Number:
+            break;
+    }
+    return {-kLargestUsableValue, kLargestUsableValue, "a finite number from -1e+18 to 1e+18"};
+}
+
 int OwnedGrid::freeIndex(ModelObject& owner) const {
     const int index = firstFreeGridIndex(owner.gridTable);
     if (index >= kGridTableLimit)
@@ -42,19 +56,19 @@ Grid OwnedGrid::allocate(ModelObject& owner, Extent extent) {
 void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind) {
     // A state of 1e308 runs to inf after the first step, a storage below 0
-    // to water that was never there.
+    // to water that was never there, a relative moisture above 1 to an
+    // overflow of that many root zones.
+    const StateRange range = stateRange(kind);
     for (int r = 1; r <= owner.nrows; ++r) {
         const int first = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].first : 1;
         const int last = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].last : owner.ncols;
         for (int c = std::max(first, 1); c <= std::min(last, owner.ncols); ++c) {
             const double v = grid[r][c];
             if (v == owner.nodata) continue;
-            const bool usable = isUsableValue(v) && (kind == StateKind::Number || v >= 0.0);
-            if (!usable)
+            if (!(v >= range.lowest && v <= range.highest))
                 failWithEntry(owner.diagnostics, exit_code::kGridRead, "FATAL: ", fileName, ": the state grid ",
-                              gridName, " holds ", v, " at row ", r, " and col ", c, " (",
-                              kind == StateKind::Amount ? "an amount from 0" : "a finite number from -1e+18",
-                              " to 1e+18, or the nodata value ", owner.nodata, ")");
+                              gridName, " holds ", v, " at row ", r, " and col ", c, " (", range.accepted,
+                              ", or the nodata value ", owner.nodata, ")");
         }
     }
 }

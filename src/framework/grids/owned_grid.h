@@ -41,9 +41,11 @@ public:
     // (a hole without data within 10 cells ends the run, exit 25).
     // Every value on the cells of the model's row ranges must be the nodata
     // value or a finite number within +-1e18; of an Amount (a storage, a
-    // count of days) 0 or more: else "FATAL: <file>: the state grid <name>
-    // holds <value> at row <r> and col <c> (...)", throws 22.
-    enum class StateKind { Number, Amount };
+    // count of days) 0 or more; of a Share (a relative moisture) 0 to 1; of
+    // a ShareOrDeficit (a share that a deficit may drive below 0) at most 1:
+    // else "FATAL: <file>: the state grid <name> holds <value> at row <r>
+    // and col <c> (...)", throws 22.
+    enum class StateKind { Number, Amount, Share, ShareOrDeficit };
     void read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
               bool fillHoles = false, StateKind kind = StateKind::Number, Extent extent = Extent::Rectangle);
     // Unregisters and frees the grid; a second call does nothing.
@@ -55,6 +57,12 @@ public:
     int index() const { return index_; }
 
 private:
+    struct StateRange {
+        double lowest;
+        double highest;
+        const char* accepted;  // for messages
+    };
+    static StateRange stateRange(StateKind kind);
     static void checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind);
     static Grid allocate(ModelObject& owner, Extent extent);

@@ -102,9 +102,16 @@ bool ModelObject::progressLineDue(StepDate date) {
 double ModelObject::getHourShift() { return period.hourShift; }
 
 int ModelObject::findGrid(const std::string& name, bool includeWithoutGrid) {
-    const int index = findGridIndex(gridTable, name, includeWithoutGrid);
-    if (index > 0) gridTable[index].readByName = true;
-    return index;
+    return findGridIndex(gridTable, name, includeWithoutGrid);
+}
+
+void ModelObject::noteGridsUsedInSteps(const std::vector<Grid>& grids) {
+    if (!gridTable) return;
+    for (const Grid grid : grids) {
+        if (!grid) continue;
+        for (int index = 1; index <= kLastSearchedGridIndex; ++index)
+            if (gridTable[index].grid == grid) gridTable[index].usedInSteps = true;
+    }
 }
 
 Grid ModelObject::optionalGrid(const std::string& name) {
@@ -228,7 +235,7 @@ void ModelObject::unregisterGrid(int index) {
     entry.levels = 0;
     entry.grid = nullptr;
     entry.stack = nullptr;
-    entry.readByName = false;
+    entry.usedInSteps = false;
     releaseAccumulationGrids(entry);
     if (entry.ownsOutName == 1) entry.outName.clear();
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid.h"
@@ -68,6 +69,14 @@ public:
     [[noreturn]] void writeError(const std::string& fileName, int code);
     // "FATAL: read error <fileName> ! (<code>)", throws 19.
     [[noreturn]] void readError(const std::string& fileName, int code);
+    // The connect stage: the grids whose values the part uses in its step,
+    // once it is on (a switched-off part, or one that only hands a grid on
+    // or writes it out: none). Only such a grid must hold a value on every
+    // catchment cell; a look-up by name is no use.
+    virtual std::vector<Grid> gridsUsedInSteps() { return {}; }
+    // Marks the table entries of these grids (null ones skipped) as used in
+    // the steps.
+    void noteGridsUsedInSteps(const std::vector<Grid>& grids);
     // Grid and stack files (grid_reader.cpp).
     // Reads the stack file `name` (InitialStateDirectory in front of a relative
     // name; text, double or float) of exactly the model geometry into a new

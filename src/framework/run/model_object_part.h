@@ -21,10 +21,12 @@ public:
     void setActive(int flag) override { object_->setActive(flag); }
     void setEndTime(StepDate date) override { object_->setEndTime(date); }
     // The connect stage: the grids every model object's output reads, then
-    // what the part itself reads of the others (connectObject).
+    // what the part itself reads of the others (connectObject), and which of
+    // them it uses in its step.
     void connect(const PartConnections& connections) final {
         object_->connectOutputGrids();
         connectObject(connections);
+        object_->noteGridsUsedInSteps(object_->gridsUsedInSteps());
     }
 
     Object& object() { return *object_; }
