@@ -14,6 +14,8 @@ namespace {
 
 // A bound as the reference writes it: "0", "0.5", "1e-06", "90".
 std::string numberText(double value) {
+    // The ends of the int range of a whole number, every digit.
+    if (value == INT_MAX || value == INT_MIN) return std::to_string(static_cast<long long>(value));
     std::ostringstream out;
     out << value;
     return out.str();
