@@ -58,8 +58,7 @@ void ControlFileReader::readOutputInterval() {
     std::string line;
     auto readSetting = [&](const char* name, ScanTarget target) {
         const ValueDefinition& value = settings.at(name);
-        if (scanStream(cursor.stream, value.format, {target}) != 1) cursor.keyNotFound(value.label, "");
-        readLine(cursor.stream, line);
+        cursor.readValue(cursor.stream, value.format, target, value.label, line);
     };
     readSetting("output control", &settings_.outputControl);
     readSetting("warning switch", &settings_.warningSwitch);
@@ -217,8 +216,8 @@ int ControlFileReader::readSubstepCount() {
     settings_.substepCount = 1;
     if (cursor.findSection("[soil_surface_groundwater_substeps]", false)) {
         const ValueDefinition& substeps = substepSection().at("sub-steps");
-        if (scanStream(cursor.stream, substeps.format, {&settings_.substepCount}) != 1)
-            cursor.keyNotFound(substeps.label, "");
+        std::string line;
+        cursor.readValue(cursor.stream, substeps.format, &settings_.substepCount, substeps.label, line);
         // The soil model divides its time step by the count.
         requireCount("[soil_surface_groundwater_substeps]", "sub step counter", settings_.substepCount, 1, INT_MAX);
     }

@@ -1,7 +1,9 @@
 // Reading the section "[evapotranspiration]": lines 3 to 33 after the switch
 // and the time step, each value at the start of its line.
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -36,7 +38,8 @@ int leadingNumbers(const std::string& line, double* values, int count) {
 }
 
 // The word at position `index` of the line, when it is "nan", "inf" or
-// another number that is not finite, ends the run; any other word there is
+// another number that is not finite, or starts as a number but is none
+// ("0.5abc"), ends the run; any other word there is
 // left as the comment, unless `commentFollows` is false: the word then
 // stands where a value of the line belongs and ends the run as well.
 void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, int index, const std::string& section,
@@ -48,7 +51,13 @@ void checkNumberWord(DiagnosticsStream* diagnostics, const std::string& line, in
     const char* begin = word.c_str();
     char* end = nullptr;
     const double value = std::strtod(begin, &end);
-    if (!commentFollows || (end != begin && *end == '\0' && !std::isfinite(value)))
+    // A word that starts as a number ("0.5abc", "7,5") is a value typed
+    // wrong, not the comment.
+    const bool numberStart = std::isdigit(static_cast<unsigned char>(word[0])) ||
+                             (word.size() > 1 && std::strchr("+-.", word[0]) &&
+                              (std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.'));
+    const bool whole = end != begin && *end == '\0';
+    if (!commentFollows || (whole && !std::isfinite(value)) || (numberStart && !whole))
         failWithEntry(diagnostics, definition.exitCode, "FATAL: error in control file, ",
                       definedPlace(section, lineNumber, definition), " holds \"", word,
                       "\" where a number belongs; accepted: ", acceptedText(definition));

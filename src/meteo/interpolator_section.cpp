@@ -16,6 +16,7 @@
 //   limit and its replacement, SzenUse, and with SzenUse 1: SzenMeth, then
 //   twelve monthly grid files (SzenMeth 5, 6) or SzenNum and SzenNum rows of
 //   x, y and twelve monthly values.
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -90,7 +91,8 @@ void Interpolator::readStationLine(InterpolatorParameters& p, int file, bool req
     char* end = nullptr;
     const long count = std::strtol(begin, &end, 10);
     const ValueDefinition& definition = stationLineValues().at("AdditionalColumns");
-    if (end == begin || !definition.accepted.admits(static_cast<double>(count))) {
+    const bool wholeWord = *end == '\0' || std::isspace(static_cast<unsigned char>(*end));
+    if (end == begin || !wholeWord || !definition.accepted.admits(static_cast<double>(count))) {
         std::istringstream words(begin);
         std::string word;
         words >> word;

@@ -33,6 +33,25 @@ std::size_t elementEnd(const std::string& text, std::size_t from) {
     return end;
 }
 
+// A number is its whole word: it ends at white space, at a separator of the
+// element (",", ";", "(", ")") or at the end of the element; "2abc" is none.
+bool endsNumber(const std::string& text, std::size_t pos, std::size_t end) {
+    if (pos >= end) return true;
+    const char c = text[pos];
+    return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';' || c == '(' || c == ')';
+}
+
+// The word that starts at pos (blanks before it skipped), for an entry that
+// names what stands where a number belongs.
+std::string wordAt(const std::string& text, std::size_t pos, std::size_t end) {
+    while (pos < end && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    std::size_t stop = pos;
+    while (stop < end && !std::isspace(static_cast<unsigned char>(text[stop])) && text[stop] != ',' &&
+           text[stop] != ';' && text[stop] != ')')
+        ++stop;
+    return text.substr(pos, stop - pos);
+}
+
 bool readInteger(const std::string& text, std::size_t& pos, std::size_t end, int& value) {
     while (pos < end && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
     if (pos >= end) return false;
@@ -41,7 +60,8 @@ bool readInteger(const std::string& text, std::size_t& pos, std::size_t end, int
     errno = 0;
     const long v = std::strtol(start, &stop, 10);
     if (stop == start || errno == ERANGE || v < -2147483647L || v > 2147483647L ||
-        pos + static_cast<std::size_t>(stop - start) > end)
+        pos + static_cast<std::size_t>(stop - start) > end ||
+        !endsNumber(text, pos + static_cast<std::size_t>(stop - start), end))
         return false;
     value = static_cast<int>(v);
     pos += static_cast<std::size_t>(stop - start);
@@ -55,7 +75,9 @@ bool readAfterEquals(const std::string& text, std::size_t& pos, std::size_t end,
     const char* start = text.c_str() + eq + 1;
     char* stop = nullptr;
     value = std::strtod(start, &stop);
-    if (stop == start || eq + 1 + static_cast<std::size_t>(stop - start) > end) return false;
+    if (stop == start || eq + 1 + static_cast<std::size_t>(stop - start) > end ||
+        !endsNumber(text, eq + 1 + static_cast<std::size_t>(stop - start), end))
+        return false;
     pos = eq + 1 + static_cast<std::size_t>(stop - start);
     return true;
 }
@@ -76,9 +98,15 @@ void readChannelValues(const RoutingDescription& d, const std::string& element, 
                        std::size_t end, ChannelValues& values) {
     const std::string name = element + " " + std::to_string(code);
     for (int i = 0; i < ChannelValues::kCount; ++i) {
-        if (!readAfterEquals(d.text, pos, end, values[i]))
+        if (!readAfterEquals(d.text, pos, end, values[i])) {
+            const std::size_t eq = d.text.find('=', pos);
+            const std::string found = eq < end
+                                          ? std::string("; ") + channelKeys().rows[static_cast<std::size_t>(i)].name +
+                                                " holds \"" + wordAt(d.text, eq + 1, end) + "\" where a number belongs"
+                                          : std::string();
             fail(d, exit_code::kRoutingDescription,
-                 name + " holds " + std::to_string(i) + " of its 10 channel values (each after an \"=\")");
+                 name + " holds " + std::to_string(i) + " of its 10 channel values (each after an \"=\")" + found);
+        }
         checkKey(d, name, channelKeys(), i, values[i]);
     }
 }

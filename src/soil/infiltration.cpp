@@ -148,10 +148,11 @@ void Infiltration::writeStorageExtras(WarmStartFile& file) {
     file.print("\n");
 }
 
-void Infiltration::readStorageExtras(WarmStartFile& file, const std::string& label) {
+void Infiltration::readStorageExtras(const std::string& label, const std::vector<double>& values) {
     if (label != "infiltration_saturation" || !infiltrationState_.saturationMarker.get()) {
-        SoilModel::readStorageExtras(file, label);
+        SoilModel::readStorageExtras(label, values);
         return;
     }
-    cells_.cells.forEach([&](int r, int c) { infiltrationState_.saturationMarker[r][c] = file.readValue(label); });
+    std::size_t next = 0;
+    cells_.cells.forEach([&](int r, int c) { infiltrationState_.saturationMarker[r][c] = values[next++]; });
 }

@@ -48,7 +48,7 @@ public:
 
 protected:
     void writeStorageExtras(WarmStartFile& file) override;
-    void readStorageExtras(WarmStartFile& file, const std::string& label) override;
+    void readStorageExtras(const std::string& label, const std::vector<double>& values) override;
 
 private:
     InfiltrationParameters infiltration_;  // fixed after the set-up

@@ -126,9 +126,10 @@ protected:
     CellTable cells_;
 
     // The infiltration model's part of the warm-start section: further
-    // labelled lines behind the soil's own.
+    // labelled lists behind the soil's own, each read whole against its
+    // count (the values in the order of the model cells).
     virtual void writeStorageExtras(WarmStartFile& file);
-    virtual void readStorageExtras(WarmStartFile& file, const std::string& label);
+    virtual void readStorageExtras(const std::string& label, const std::vector<double>& values);
     // Weight of a cell [-].
     double weightAt(int row, int column) const;
     // Subbasin index 1..n of a cell, 0 for none.

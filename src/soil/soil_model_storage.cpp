@@ -73,10 +73,9 @@ void SoilModel::writeStorageSection(bool startNewFile) {
 
 void SoilModel::writeStorageExtras(WarmStartFile&) {}
 
-void SoilModel::readStorageExtras(WarmStartFile& file, const std::string& label) {
+void SoilModel::readStorageExtras(const std::string&, const std::vector<double>&) {
     // Values of a part built after the soil set-up (the infiltration model
     // reads the section again once its grids exist).
-    cells_.cells.forEach([&](int, int) { file.readValue(label); });
 }
 
 void SoilModel::readStorageSection() {
@@ -130,11 +129,14 @@ void SoilModel::readStorageSection() {
     while (file.readLine(line)) {
         const std::size_t at = line.find(kCellValues);
         if (at == std::string::npos) break;  // the empty line that ends the section
-        const long count = std::strtol(line.c_str(), nullptr, 10);
         const std::size_t nameStart = at + std::string(kCellValues).size();
         const std::string label = line.substr(nameStart, line.find(')', nameStart) - nameStart);
+        const int count = file.listCount(line, label);
         if (count != cells_.cells.count())
             file.reportMismatch("number of cells of " + label, cells_.cells.count(), count);
+        // The whole list against its count and its line: a value too few or
+        // too many ends the run instead of shifting the cells behind it.
+        const std::vector<double> values = file.readList(label, count);
         Grid grid = label == "soil_storage_old"          ? state_.SBold.get()
                     : label == "available_soil_moisture" ? grids_.nFK
                                                          : nullptr;
@@ -145,9 +147,10 @@ void SoilModel::readStorageSection() {
         const SoilGridRange* range = label == "available_soil_moisture"    ? &kFieldCapacityRange
                                      : label != "soil_storage_old" && grid ? &kRootDepthRange
                                                                            : nullptr;
+        std::size_t next = 0;
         if (grid)
             cells_.cells.forEach([&](int r, int c) {
-                const double value = file.readAmount(label, nodata);
+                const double value = file.amount(label, values[next++], nodata);
                 if (range && value != nodata && !range->holds(value))
                     failWithEntry(diagnostics, exit_code::kWarmStartContent,
                                   "FATAL: error in storage file content reading ", label, ": ", value, " at row ", r,
@@ -155,7 +158,6 @@ void SoilModel::readStorageSection() {
                 grid[r][c] = value;
             });
         else
-            readStorageExtras(file, label);
-        file.readLine(rest);
+            readStorageExtras(label, values);
     }
 }

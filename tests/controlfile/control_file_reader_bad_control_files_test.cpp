@@ -35,9 +35,11 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
          "error in control file, [model_time]; (EOF)not found!"},
         {"missing values 2 to 4 of [output_interval]",
          "0      warnings off\n1      routed discharge in m3/s\n60     min_to_int_end [min]\n", "", nullptr, "", 17,
-         "error in control file, warning switch; not found!"},
+         "error in control file, warning switch; defaultsnot found! [output_interval] line 2 holds "
+         "\"WriteAsciiGrids\" where a number belongs"},
         {"missing value 4 of [output_interval]", "60     min_to_int_end [min]\n", "", nullptr, "", 17,
-         "error in control file, min_to_int_end; not found!"},
+         "error in control file, min_to_int_end; defaultsnot found! [output_interval] line 4 holds "
+         "\"WriteAsciiGrids\" where a number belongs"},
         {"missing end year", "2001   end year", "", nullptr, "", 17,
          "error in control file, end year in ; defaultsnot found! [model_time] line 8 (end year) holds \"[zone_grid]\" "
          "where a number belongs; accepted: 1..9999 (below 1000: + 1900), not before the start"},

@@ -158,9 +158,10 @@ TEST_F(HruTest, Failures) {
          "amount of HRUs."},
         {"no repeat count", "[SpinUp]\n1\n0\n", 17,
          "FATAL: error in control file, repeatCnt not found; defaultsnot found! [SpinUp] line 3 (repeat count) holds "
-         "\"\" where a number belongs; accepted: 0..1e+18"},
+         "\"\" where a number belongs; accepted: 0..2147483647"},
         {"negative repeat count", "[SpinUp]\n1\n0\n-2\n0\n", 17,
-         "FATAL: error in control file, [SpinUp] line 3 (repeat count): -2 is outside the accepted range 0..1e+18"},
+         "FATAL: error in control file, [SpinUp] line 3 (repeat count): -2 is outside the accepted range "
+         "0..2147483647"},
         {"negative grid count", "[SpinUp]\n1\n0\n1\n-1\n", 17,
          "FATAL: error in control file, [SpinUp]: the number of classification grids is -1; it must not be negative"},
         {"class width nan", "[SpinUp]\n1\n0\n1\n1\nelevation nan linear\n", 17,

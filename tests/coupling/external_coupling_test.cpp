@@ -147,7 +147,8 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
          ""},
         {"time step 0", upToMode + "H\n0\n",
          head + "error reading time step of the external model (should be given in minutes after coupling mode) "
-                "defaults\npossible reason: external time step 0 is outside the accepted range above 0, at most 1e+18 "
+                "defaults\npossible reason: external time step 0 is outside the accepted range above 0, at most "
+                "2147483647 "
                 "[min]\n",
          ""},
         {"fill code 3", upToCounts + "1\ngw.asc GWTableExtern 3 1\n",
@@ -165,9 +166,11 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
         EXPECT_EQ(fatal.back(), ReaderFixture::fileForm(c.fatal)) << c.what;
         if (c.label.empty()) continue;
         ASSERT_GE(fatal.size(), 2u) << c.what;
-        EXPECT_EQ(fatal[fatal.size() - 2],
-                  ReaderFixture::fileForm("FATAL: error in control file, " + c.label + "; defaultsnot found!"))
-            << c.what;
+        // A word where the value belongs is named after this, with its line.
+        EXPECT_EQ(fatal[fatal.size() - 2].rfind(
+                      ReaderFixture::fileForm("FATAL: error in control file, " + c.label + "; defaultsnot found!"), 0),
+                  0u)
+            << c.what << ": " << fatal[fatal.size() - 2];
     }
 }
 

@@ -111,7 +111,8 @@ TEST(ExampleBadValues, RoutingDescriptions) {
         {"SP 2 (file = reservoir.txt V0 = 150000", "SP 2 (file = reservoir.txt V0 = -150000", 35,
          "for reservoir 2: V0 is no volume of 0 m3 or more"},
         {"30     steps before the comparison", "nan    steps before the comparison", 17,
-         "[routing_model] line 8 (R-square offset) holds \"nan\" where a number belongs; accepted: -1e+18..1e+18 "
+         "[routing_model] line 8 (R-square offset) holds \"nan\" where a number belongs; accepted: "
+         "-2147483648..2147483647 "
          "[steps]"},
         {"4 1    subbasin 4 (the outlet)", "4 one  subbasin 4 (the outlet)", 17,
          "error reading a column number for column indexing in routing model"},
@@ -234,7 +235,8 @@ TEST(ExampleBadValues, GeneralSections) {
         {"13     number of standard grids", "many   number of standard grids", 17,
          "[standard_grids] line 1 (count) holds \"many\" where a number belongs; accepted: 0..997"},
         {"0      number of variable grids", "many   number of variable grids", 17,
-         "[variable_grids] line 1 (count) holds \"many\" where a number belongs; accepted: -1e+18..1e+18"},
+         "[variable_grids] line 1 (count) holds \"many\" where a number belongs; accepted: "
+         "-2147483648..2147483647"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
@@ -242,9 +244,9 @@ TEST(ExampleBadValues, GeneralSections) {
 TEST(ExampleBadValues, PointOutputAndDataAssimilation) {
     const BadValue cases[] = {
         {"numfiles = 1;", "numfiles = -1;", 104,
-         "[special_output]: item \"numfiles\" is -1, outside the accepted range 0..1e+18"},
+         "[special_output]: item \"numfiles\" is -1, outside the accepted range 0..2147483647"},
         {"1      number of rules", "-2     number of rules", 1299,
-         "[data_assimilation] line 3 (rules): -2 is outside the accepted range 0..1e+18"},
+         "[data_assimilation] line 3 (rules): -2 is outside the accepted range 0..2147483647"},
         {"default-liquid-percentage = 0;", "default-liquid-percentage = 120;", 1299,
          "[data_assimilation], rule 1: item \"default-liquid-percentage\" is 120, outside the accepted range 0..100 "
          "[%]"},

@@ -137,7 +137,8 @@ TEST_F(ControlFileTest, UnreadableValueEndsWith17) {
     EXPECT_EQ(diag.console(),
               "--> In .\n  Next line in Korvo control file: \n"
               "abc\n"
-              "error in control file, flow control parameter for ; snow_modelnot found!\n");
+              "error in control file, flow control parameter for ; snow_modelnot found! [snow_model] line 1 holds "
+              "\"abc\" where a number belongs\n");
     const std::string file = diag.file();
     EXPECT_NE(file.find("<line level=\"4\" description= \"abc\"/>"), std::string::npos);
     EXPECT_NE(file.find("<line level=\"0\" description= \"error in control file"), std::string::npos);
@@ -178,7 +179,71 @@ TEST_F(ControlFileTest, ReadTwoValuesFailureWritesOnlyTheFatalEntry) {
     EXPECT_EQ(thrownCode(
                   [&] { part.cursor.readTwoValues(part.cursor.stream, "%s%d", &file, &code, "stat file for ", line); }),
               17);
-    EXPECT_EQ(diag.console(), "error in control file, stat file for ; snow_modelnot found!\n");
+    EXPECT_EQ(diag.console(),
+              "error in control file, stat file for ; snow_modelnot found! [snow_model] line 2 holds \"next\" where "
+              "a number belongs\n");
+}
+
+// A value is its whole word: a number with letters behind it, a decimal
+// comma or a fraction where a whole number belongs ends the run naming the
+// section, the line (counted from the section's name) and the word; a whole
+// number in exponent form is that number.
+TEST_F(ControlFileTest, ValueIsTheWholeWord) {
+    struct Case {
+        const char* content;  // the section's lines; the last value read is the one at stake
+        const char* format;
+        std::string entry;  // "" when the values are read
+        double value;       // the last value read
+    };
+    const Case cases[] = {
+        {"24 start hour\n2001abc end year\n", "%d", "line 2 holds \"2001abc\" where a number belongs", 0},
+        {"24 start hour\n0x10 end year\n", "%d", "line 2 holds \"0x10\" where a number belongs", 0},
+        {"24 start hour\n7e1x code\n", "%d", "line 2 holds \"7e1x\" where a number belongs", 0},
+        {"24 start hour\n1.5 interval\n", "%d", "line 2 holds \"1.5\" where a number belongs", 0},
+        {"24 start hour\n1e19 interval\n", "%d", "line 2 holds \"1e19\" where a number belongs", 0},
+        {"24 start hour\n2147483648 interval\n", "%d", "line 2 holds \"2147483648\" where a number belongs", 0},
+        {"24 start hour\n\n  7,5 latitude\n", "%lf", "line 3 holds \"7,5\" where a number belongs", 0},
+        {"24 start hour\n60abc step\n", "%lf", "line 2 holds \"60abc\" where a number belongs", 0},
+        {"24 start hour\n2.4e1 sub-intervals\n", "%d", "", 24},
+        {"24 start hour\n1e1 method\n", "%d", "", 10},
+        {"24 start hour\n47.5\tlatitude\n", "%lf", "", 47.5},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = diag.console().size();
+        open(std::string("[model_time]\n") + c.content);
+        part.cursor.findSection("[model_time]", true);
+        int first = 0;
+        int whole = 0;
+        double number = 0;
+        const int code = thrownCode([&] {
+            part.cursor.readValue(part.cursor.stream, "%d", &first, "start hour ", line);
+            if (std::string(c.format) == "%d")
+                part.cursor.readValue(part.cursor.stream, c.format, &whole, "value ", line);
+            else
+                part.cursor.readValue(part.cursor.stream, c.format, &number, "value ", line);
+        });
+        EXPECT_EQ(first, 24) << c.content;
+        if (c.entry.empty()) {
+            EXPECT_EQ(code, -1) << c.content << diag.console();  // nothing thrown
+            EXPECT_EQ(std::string(c.format) == "%d" ? whole : number, c.value) << c.content;
+        } else {
+            EXPECT_EQ(code, 17) << c.content;
+            EXPECT_NE(diag.console().substr(before).find(
+                          "error in control file, value ; snow_modelnot found! [model_time] " + c.entry),
+                      std::string::npos)
+                << c.content << diag.console().substr(before);
+        }
+    }
+    // Of two values, the one at fault.
+    open("[model_time]\nstat.txt 1005x statistic\n");
+    part.cursor.findSection("[model_time]", true);
+    std::string file;
+    int statCode = 0;
+    EXPECT_EQ(
+        thrownCode([&] { part.cursor.readTwoValues(part.cursor.stream, "%s%d", &file, &statCode, "stat ", line); }),
+        17);
+    EXPECT_NE(diag.console().find("[model_time] line 1 holds \"1005x\" where a number belongs"), std::string::npos)
+        << diag.console();
 }
 
 TEST(ScanStream, SingleConversions) {
@@ -205,7 +270,27 @@ TEST(ScanStream, SingleConversions) {
         {"nan", "%lf", 0, ""},
         {"1e999", "%lf", 0, ""},
         {"1.5e+ 2", "%lf", 0, ""},
-        {"2E-3x", "%lf", 1, "0.002"},
+        // A number is its whole word: fscanf would take the number these
+        // start with.
+        {"2E-3x", "%lf", 0, ""},
+        {"2001abc", "%d", 0, ""},
+        {"0x10", "%d", 0, ""},
+        {"60abc", "%lf", 0, ""},
+        {"12(comment", "%lf", 1, "12"},
+        {"3, 4", "%d", 1, "3"},
+        // A whole number may be written in exponent form; a fraction or a
+        // value beyond the int range is none.
+        {"2.4e1", "%d", 1, "24"},
+        {"1e1", "%d", 1, "10"},
+        {"7e1 write code", "%d", 1, "70"},
+        {"-3.0", "%d", 1, "-3"},
+        {"1e9", "%d", 1, "1000000000"},
+        {"1.5", "%d", 0, ""},
+        {"2.5e0", "%d", 0, ""},
+        {"1e19", "%d", 0, ""},
+        {"2147483648", "%d", 0, ""},
+        {"-2147483648", "%d", 1, "-2147483648"},
+        {"inf", "%d", 0, ""},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.input);

@@ -432,7 +432,7 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
         {"phenology day not whole",
          dp2HalfDay,
          {"FATAL: parameter \"DP2_t0_dorm\" of land use 3 holds \"300.5\", which is not a whole number; accepted: "
-          "-1e+18..1e+18 [d]"},
+          "-2147483648..2147483647 [d]"},
          true,
          29},
         {"first day of DynamicPhenology_3",

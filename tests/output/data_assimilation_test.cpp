@@ -244,12 +244,12 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
     const Case cases[] = {
         {"no rule count", "", nullptr, 17,
          "error in control file, number of data-assimilation rules ; data_assimilationnot found! [data_assimilation] "
-         "line 3 (rules) holds \"\" where a number belongs; accepted: 0..1e+18"},
+         "line 3 (rules) holds \"\" where a number belongs; accepted: 0..2147483647"},
         {"rule count a word", "one\n", nullptr, 17,
          "error in control file, number of data-assimilation rules ; data_assimilationnot found! [data_assimilation] "
-         "line 3 (rules) holds \"one\" where a number belongs; accepted: 0..1e+18"},
+         "line 3 (rules) holds \"one\" where a number belongs; accepted: 0..2147483647"},
         {"negative rule count", "-1\n", nullptr, 1299,
-         "error in control file, [data_assimilation] line 3 (rules): -1 is outside the accepted range 0..1e+18"},
+         "error in control file, [data_assimilation] line 3 (rules): -1 is outside the accepted range 0..2147483647"},
         {"fewer rules than counted", "2\n" + gridRule(""), nullptr, 1299,
          "error in control file, [data_assimilation]: the control file ends before block 2 of 2"},
         {"rule without braces", "1\ngrid }\n", nullptr, 1299,

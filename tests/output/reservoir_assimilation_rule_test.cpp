@@ -76,8 +76,9 @@ TEST_F(ReservoirRuleTest, ReadsItsItems) {
     }
     EXPECT_EQ(thrownCode([&] { items(" options = { format = korvo; };\n", "l.txt"); }), 1299);
     EXPECT_EQ(thrownCode([&] { items(" options = { format = korvo; skiprows = -1; };\n", "l.txt"); }), 1299);
-    EXPECT_TRUE(contains(
-        run.console(), "[data_assimilation], rule 1: item \"skiprows\" is -1, outside the accepted range 0..1e+18\n"));
+    EXPECT_TRUE(
+        contains(run.console(),
+                 "[data_assimilation], rule 1: item \"skiprows\" is -1, outside the accepted range 0..2147483647\n"));
 }
 
 TEST_F(ReservoirRuleTest, SetsLevelAndVolumeFromAKorvoList) {

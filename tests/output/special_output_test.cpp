@@ -187,7 +187,7 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
         {"numfiles no number", "[special_output]\n1\n60\nnumfiles = one;\n", 104,
          "error in control file, [special_output]: item \"numfiles\" holds no number"},
         {"numfiles below 0", "[special_output]\n1\n60\nnumfiles = -1;\n", 104,
-         "error in control file, [special_output]: item \"numfiles\" is -1, outside the accepted range 0..1e+18"},
+         "error in control file, [special_output]: item \"numfiles\" is -1, outside the accepted range 0..2147483647"},
         {"X of 1e308", section(" entity { ID = t; Symbol = T; Xcoords = 1e308; Ycoords = 2050; }\n"), 1008,
          "Error in section [special_output]: x-coordinate 1e+308, defined as point 0 for entity t, is located outside "
          "the actual grid. The grid spans x from 1000 to 1400."},

@@ -49,7 +49,8 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
         {"column descriptor without its column", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n1\n3 first\n",
          17, "FATAL: error reading a column number for column indexing in routing model"},
         {"R-square offset a word", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n1\n3 1\nthirty\n", 17,
-         "[routing_model] line 8 (R-square offset) holds \"thirty\" where a number belongs; accepted: -1e+18..1e+18 "
+         "[routing_model] line 8 (R-square offset) holds \"thirty\" where a number belongs; accepted: "
+         "-2147483648..2147483647 "
          "[steps]"},
         {"R-square offset nan", "[routing_model]\n1\n60\n1 10 20 1\nq.txt 2001\nobs.txt\n0\nnan\n", 17,
          "[routing_model] line 7 (R-square offset) holds \"nan\" where a number belongs"},

@@ -155,7 +155,7 @@ TEST(SnowSection, BadDynamicGlacierSectionsEndTheSetUpWithTheirCode) {
          {0.5, 0, 0},
          {1, -9999, -9999},
          80,
-         "[ice_firn] line 25 (firn_levels): 0 is outside the accepted range 1..1e+18"},
+         "[ice_firn] line 25 (firn_levels): 0 is outside the accepted range 1..2147483647"},
         {line(25, "3 2000 -50"),
          {0.5, 0, 0},
          {1, -9999, -9999},

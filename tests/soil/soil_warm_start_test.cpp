@@ -1,5 +1,6 @@
 // The soil section of the warm-start file: a run split in two continues
 // exactly, and a file of another run is refused.
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -158,4 +159,70 @@ TEST(SoilWarmStart, UnwritableFileFailsTheEndOfTheRun) {
     // An inactive model (a run that did not end normally) writes nothing.
     t.model->setActive(0);
     EXPECT_EQ(thrownCode([&] { t.model->finishRun(started); }), -1);
+}
+
+// Each list of cell values is read against its count and its own line: a
+// value too few or too many, or a word that is no number, ends the run
+// naming the list and the line, instead of shifting every later cell by one
+// and taking the next list's count as a value.
+TEST(SoilWarmStart, CellListsAreReadAgainstTheirCountAndLine) {
+    SoilCatchment t(kSubbasins);
+    prepare(t);
+    ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0);
+    rain(t, 1);
+    t.step(1);
+    bool started = false;
+    t.model->finishRun(started);
+    const std::string text = korvo_test::readFile(t.dir.file("storage.ftz"));
+    // The head line of the first list and its values on the next line.
+    const std::string head = "\t(cell values of soil_storage_old)\n";
+    const std::size_t headAt = text.find(head);
+    ASSERT_NE(headAt, std::string::npos) << text;
+    const std::size_t countAt = text.rfind('\n', headAt) + 1;
+    const std::size_t valuesAt = headAt + head.size();
+    const std::size_t valuesEnd = text.find('\n', valuesAt);
+    const std::string count = text.substr(countAt, headAt - countAt);
+    const std::string values = text.substr(valuesAt, valuesEnd - valuesAt);
+    const long long headLine = std::count(text.begin(), text.begin() + static_cast<long>(countAt), '\n') + 1;
+    const std::string valuesLine = std::to_string(headLine + 1);
+    const std::size_t lastTab = values.find_last_of('\t', values.size() - 2);  // the values end with a tab
+    const std::string firstValue = values.substr(0, values.find('\t'));
+    auto changedValues = [&](const std::string& changed) {
+        return text.substr(0, valuesAt) + changed + text.substr(valuesEnd);
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"a value too few", changedValues(values.substr(0, lastTab + 1)),
+         "storage.ftz line " + valuesLine + ": the list soil_storage_old holds " +
+             std::to_string(std::stoi(count) - 1) + " values where its count is " + count},
+        {"a value too many", changedValues(values + "0.5\t"),
+         "storage.ftz line " + valuesLine + ": the list soil_storage_old holds more than its count of " + count +
+             " values (\"0.5\" is one more)"},
+        {"a value in hexadecimal", changedValues("0x10" + values.substr(firstValue.size())),
+         "storage.ftz line " + valuesLine +
+             ": the list soil_storage_old holds \"0x10\" as value 1, where a number "
+             "belongs"},
+        {"a value with letters", changedValues(firstValue + "abc" + values.substr(firstValue.size())),
+         "the list soil_storage_old holds \"" + firstValue + "abc\" as value 1"},
+        {"letters behind the count", text.substr(0, headAt) + "abc" + text.substr(headAt),
+         "storage.ftz line " + std::to_string(headLine) + ": the list soil_storage_old has the count \"" + count +
+             "abc\", no whole number of -2147483648 to 2147483647"},
+    };
+    for (const Case& c : cases) {
+        SoilCatchment other(kSubbasins);
+        prepare(other);
+        korvo_test::writeFile(other.dir.file("storage.ftz"), c.file);
+        EXPECT_EQ(other.create(soilSection({{45, "3"}}) + infiltrationSection()), 71) << c.what;
+        EXPECT_NE(other.console().find(c.entry), std::string::npos) << c.what << ": " << c.entry << "\n"
+                                                                    << other.console();
+    }
+    // The file as written is read.
+    SoilCatchment same(kSubbasins);
+    prepare(same);
+    korvo_test::writeFile(same.dir.file("storage.ftz"), text);
+    EXPECT_EQ(same.create(soilSection({{45, "3"}}) + infiltrationSection()), 0) << same.console();
 }

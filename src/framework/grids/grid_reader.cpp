@@ -122,13 +122,37 @@ int decodeBinaryHeader(const InputFile& file, int width, double* header) {
 }
 
 // Keyword-value pairs ("%s%lf") of a text header from the start of the file;
-// the number read.
-int readTextHeader(InputFile& file, int count, double* header) {
+// the number read. Where a pair cannot be read, `fault` (when given)
+// receives ": header line <n> (<keyword>) holds "<word>" where a number
+// belongs", the value's word as written ("60abc"), or that the file ends.
+int readTextHeader(InputFile& file, int count, double* header, std::string* fault = nullptr) {
     file.stream.clear();
     file.stream.seekg(0, std::ios::beg);
     std::string keyword;
-    for (int i = 0; i < count; ++i)
-        if (scanStream(file.stream, "%s", {&keyword}) != 1 || !scanWholeNumber(file.stream, header[i])) return i;
+    for (int i = 0; i < count; ++i) {
+        if (scanStream(file.stream, "%s", {&keyword}) != 1) {
+            if (fault) *fault = ": the header ends before its value #" + std::to_string(i + 1);
+            return i;
+        }
+        file.stream.clear();
+        const std::streampos at = file.stream.tellg();
+        if (scanWholeNumber(file.stream, header[i])) continue;
+        if (fault) {
+            file.stream.clear();
+            file.stream.seekg(0, std::ios::beg);
+            long long line = 1;
+            for (std::streamoff k = 0; k < at && file.stream; ++k)
+                if (file.stream.get() == '\n') ++line;
+            std::string word;
+            file.stream.clear();
+            file.stream.seekg(at);
+            file.stream >> word;
+            *fault = word.empty() ? ": the header ends before its value #" + std::to_string(i + 1)
+                                  : ": header line " + std::to_string(line) + " (" + keyword + ") holds \"" + word +
+                                        "\" where a number belongs";
+        }
+        return i;
+    }
     return count;
 }
 
@@ -198,10 +222,11 @@ bool plausibleGeometry(const double* header) {
 // grid has six values).
 void readGridHeader(InputFile& file, GridFileFormat format, double* header, DiagnosticsStream* diagnostics) {
     if (format == GridFileFormat::Text) {
-        const int read = readTextHeader(file, kTextGridHeaderValues, header);
+        std::string fault;
+        const int read = readTextHeader(file, kTextGridHeaderValues, header, &fault);
         if (read < kTextGridHeaderValues)
             failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii value #", read + 1, " from ",
-                          file.name);
+                          file.name, fault);
         return;
     }
     const int read = decodeBinaryHeader(file, valueWidth(format), header);
@@ -732,10 +757,11 @@ GridFileFormat readStackHeader(ModelObject& part, InputFile& file) {
                       "FATAL: could not recognise file format (ascii, single float or double float) for stack ",
                       file.name);
     if (format == GridFileFormat::Text) {
-        const int read = readTextHeader(file, kHeaderValues, header);
+        std::string fault;
+        const int read = readTextHeader(file, kHeaderValues, header, &fault);
         if (read < kHeaderValues)
             failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii value #", read + 1, " from ",
-                          file.name);
+                          file.name, fault);
     } else if (decodeBinaryHeader(file, valueWidth(format), header) < kHeaderValues) {
         failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading from ", file.name);
     }

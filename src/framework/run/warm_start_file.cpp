@@ -1,5 +1,6 @@
 #include "framework/run/warm_start_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -106,8 +107,79 @@ bool WarmStartFile::tryReadValue(double& value, const std::string& label) {
     return false;
 }
 
+long long WarmStartFile::lineAt(std::streampos at) {
+    if (at == std::streampos(-1)) return 0;
+    const std::streampos back = in_.tellg();
+    in_.clear();
+    in_.seekg(0);
+    long long line = 1;
+    for (std::streamoff i = 0; i < at && in_; ++i)
+        if (in_.get() == '\n') ++line;
+    in_.clear();
+    in_.seekg(back);
+    return line;
+}
+
+void WarmStartFile::refuseList(long long line, const std::string& label, const std::string& what) {
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, " line ", line, ": the list ",
+                  label, " ", what);
+}
+
+int WarmStartFile::listCount(const std::string& line, const std::string& label) {
+    std::istringstream words(line);
+    int count = 0;
+    if (scanStream(words, "%d", {&count}) == 1) return count;
+    std::istringstream again(line);
+    std::string word;
+    again >> word;
+    // The head line was just read: it ends before the current position.
+    in_.clear();
+    const std::streampos at = in_.tellg();
+    const long long number = at == std::streampos(-1) ? 0 : lineAt(at) - 1;
+    word = word.substr(0, word.find('('));
+    refuseList(number, label,
+               "has the count \"" + word + "\", no whole number of " + std::to_string(INT_MIN) + " to " +
+                   std::to_string(INT_MAX));
+}
+
+std::vector<double> WarmStartFile::readList(const std::string& label, long long count) {
+    in_.clear();
+    const std::streampos at = in_.tellg();
+    std::string line;
+    const bool read = ::readLine(in_, line);
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    std::size_t pos = 0;
+    while (read) {
+        pos = line.find_first_not_of(" \t\v\f", pos);
+        if (pos == std::string::npos) break;
+        const std::size_t end = std::min(line.find_first_of(" \t\v\f", pos), line.size());
+        const std::string word = line.substr(pos, end - pos);
+        std::istringstream field(word);
+        double value = 0.0;
+        if (!scanWholeNumber(field, value))
+            refuseList(
+                lineAt(at), label,
+                "holds \"" + word + "\" as value " + std::to_string(values.size() + 1) + ", where a number belongs");
+        if (static_cast<long long>(values.size()) == count)
+            refuseList(
+                lineAt(at), label,
+                "holds more than its count of " + std::to_string(count) + " values (\"" + word + "\" is one more)");
+        checkUsable(label, value);
+        values.push_back(value);
+        pos = end;
+    }
+    if (static_cast<long long>(values.size()) != count)
+        refuseList(lineAt(at), label,
+                   "holds " + std::to_string(values.size()) + " values where its count is " + std::to_string(count));
+    return values;
+}
+
 double WarmStartFile::readAmount(const std::string& label, double missing) {
-    const double stored = readValue(label);
+    return amount(label, readValue(label), missing);
+}
+
+double WarmStartFile::amount(const std::string& label, double stored, double missing) {
     if (stored < 0.0 && stored != missing)
         failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", stored,
                       " is below 0; it holds an amount (0 to ", kLargestUsableValue, ")");

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 class DiagnosticsStream;
 
@@ -89,6 +90,19 @@ public:
     // readValue for a value that holds an amount (a storage, a volume): below
     // 0 is 71, but for the marker `missing` (a cell without data).
     double readAmount(const std::string& label, double missing = 0.0);
+    // A list of cell values: a head line "<count>\t(cell values of <label>)",
+    // then the values on the next line.
+    // The count at the start of the head line `line`, just read: a whole
+    // number of the int range, else "FATAL: <path> line <n>: the count of
+    // the list <label> is \"<word>\", no whole number", 71.
+    int listCount(const std::string& line, const std::string& label);
+    // The `count` values of the list on the next line, each a usable number;
+    // a line that holds fewer or more values, or a word that is no number
+    // ("0x10", "1.5abc"), is "FATAL: <path> line <n>: the list <label> ...",
+    // 71, so that a value too few never shifts the cells behind it.
+    std::vector<double> readList(const std::string& label, long long count);
+    // The check readAmount makes, of a value already read.
+    double amount(const std::string& label, double value, double missing = 0.0);
     // The rest of the current line; false at the end of the file.
     bool readLine(std::string& line);
     // "FATAL: error in storage file content reading <label>:\nvalue in actual
@@ -117,6 +131,10 @@ public:
 
 private:
     [[noreturn]] void unreadable(const std::string& label);
+    // The number of the line that holds position `at` of the read file
+    // (from 1; 0 when the position is unknown).
+    long long lineAt(std::streampos at);
+    [[noreturn]] void refuseList(long long line, const std::string& label, const std::string& what);
     void checkUsable(const std::string& label, double value);
 
     DiagnosticsStream* diagnostics_;

@@ -40,13 +40,17 @@ public:
     bool findSection(const std::string& name, bool required);
     // Reads one value ("%d", "%lf", "%s", ...) from `from`, then the rest of
     // its line, whatever its length, into `line` (without the line end);
-    // returns 1. Failure: two entries ("--> In ." with the next token of the
-    // stream), then keyNotFound(label, moduleName): exit 17.
+    // returns 1. The value is its whole word: "2001abc", "7,5" or "2.5" for
+    // a whole number are no values. Failure: two entries ("--> In ." with
+    // the word), then "FATAL: error in control file, <label>; <moduleName>not
+    // found! [section] line <n> holds "<word>" where a number belongs", the
+    // line counted from the section's name (keyNotFound when `from` is not
+    // positioned in a section found by findSection): exit 17.
     int readValue(std::istream& from, const char* format, ScanTarget target, const std::string& label,
                   std::string& line);
     // Reads two values with a format of two conversions (e.g. "%s%d"), then
-    // the rest of the line into `line`; returns 2. Failure: keyNotFound(label,
-    // moduleName).
+    // the rest of the line into `line`; returns 2. Failure as readValue,
+    // naming the word at fault.
     int readTwoValues(std::istream& from, const char* format, ScanTarget first, ScanTarget second,
                       const std::string& label, std::string& line);
     // "FATAL: error in control file, <label>; <name>not found!", throws 17.
@@ -55,9 +59,17 @@ public:
     std::ifstream stream;
 
 private:
+    // The failure of a value that starts at or after `at` of `from` (see readValue).
+    [[noreturn]] void refuseToken(std::istream& from, std::streampos at, ScanTarget::Kind kind,
+                                  const std::string& label);
+    // The line of `to` in `stream`, counting the line at `from` as line 1.
+    long long linesBetween(std::streampos from, std::streampos to);
+
     DiagnosticsStream* const& diagnostics_;
     const std::string& moduleName_;
     const std::string& fileName_;
+    std::string section_;              // the section findSection found last
+    std::streampos sectionStart_ = 0;  // the start of its first line
 };
 
 #endif

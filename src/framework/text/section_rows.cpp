@@ -46,7 +46,7 @@ void readDefinedValue(ModelObject& part, const SectionRow& row) {
 bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found) {
     in.clear();
     const std::streampos at = in.tellg();
-    if (scanStream(in, format, {target}) == 1) return true;
+    if (scanStream(in, format, {target}) == 1 && atWordEnd(in)) return true;
     in.clear();
     if (at != std::streampos(-1)) in.seekg(at);
     found.clear();

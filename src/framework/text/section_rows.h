@@ -59,7 +59,8 @@ struct SectionRow {
     int line = 0;
 };
 
-// Converts one value as scanStream does; when it fails, `found` receives the
+// Converts one value as scanStream does, the whole word ("7,5" is no "%lf");
+// when it fails, `found` receives the
 // word that stands there (the stream then stands behind it), so that the
 // failure entry can name it, "nan" and "inf" included.
 bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found);

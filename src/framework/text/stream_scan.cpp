@@ -35,6 +35,19 @@ struct FieldReader {
         text.push_back(static_cast<char>(in.get()));
         --width;
     }
+    // A number is the whole field: it ends at white space, at the end of the
+    // input, at the character the format expects next, or at a separator of
+    // lists and comments (",", ";", "(", ")"); "2001abc", "0x10" and "7e1x"
+    // are no numbers, where fscanf would take the number they start with. A
+    // field cut by its width ends there.
+    bool endsNumber(char nextInFormat) {
+        const int c = in.peek();
+        if (width == 0 || c == kEnd || isSpace(c)) return true;
+        if (nextInFormat != '\0' && nextInFormat != '%' && !std::isspace(static_cast<unsigned char>(nextInFormat)) &&
+            c == static_cast<unsigned char>(nextInFormat))
+            return true;
+        return c == ',' || c == ';' || c == '(' || c == ')';
+    }
     bool takeIf(const char* choices) {
         int c = peek();
         if (c == kEnd) return false;
@@ -121,6 +134,31 @@ bool readFloating(FieldReader& field, double& value) {
     return std::isfinite(value);
 }
 
+// A whole number written as a decimal integer ("24", "-7") or in the
+// floating form of an exact integral value ("2.4e1", "24.0"); a fraction
+// ("2.5"), a value beyond the range of long long, "nan" and "inf" are none.
+bool readWholeDecimal(FieldReader& field, long long& value) {
+    // A letter stays unread: "%d" reads no word ("inf", "x").
+    field.takeIf("+-");
+    const int c = field.peek();
+    if (c != '.' && !isDigitIn(c, 10)) return false;
+    double number = 0.0;
+    if (!readFloating(field, number)) return false;
+    const std::string& text = field.text;
+    if (text.find_first_of(".eE") == std::string::npos) {
+        // Plain digits: every digit counts, beyond the 53 bits of a double.
+        errno = 0;
+        value = std::strtoll(text.c_str(), nullptr, 10);
+        return errno != ERANGE;
+    }
+    // 2^63 is the first double beyond long long; the smallest long long is
+    // -2^63 itself.
+    if (number != std::trunc(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
+        return false;
+    value = static_cast<long long>(number);
+    return true;
+}
+
 bool storeInteger(const ScanTarget& target, long long value) {
     switch (target.kind()) {
         case ScanTarget::Kind::Int:
@@ -204,10 +242,15 @@ int scanStream(std::istream& in, const char* format, std::initializer_list<ScanT
         bool ok = false;
         switch (conversion) {
             case 'd':
-            case 'u':
+            case 'u': {
+                long long value = 0;
+                ok = readWholeDecimal(field, value) && field.endsNumber(f[1]) &&
+                     (suppress || storeInteger(*next, value));
+                break;
+            }
             case 'i': {
                 long long value = 0;
-                ok = readInteger(field, conversion == 'i' ? 0 : 10, value) && (suppress || storeInteger(*next, value));
+                ok = readInteger(field, 0, value) && field.endsNumber(f[1]) && (suppress || storeInteger(*next, value));
                 break;
             }
             case 'f':
@@ -217,7 +260,7 @@ int scanStream(std::istream& in, const char* format, std::initializer_list<ScanT
             case 'G':
             case 'a': {
                 double value = 0;
-                ok = readFloating(field, value) && (suppress || storeFloating(*next, value));
+                ok = readFloating(field, value) && field.endsNumber(f[1]) && (suppress || storeFloating(*next, value));
                 break;
             }
             case 's':
@@ -240,6 +283,11 @@ int scanStream(std::istream& in, const char* format, std::initializer_list<ScanT
         }
     }
     return stored;
+}
+
+bool atWordEnd(std::istream& in) {
+    const int c = in.peek();
+    return c == kEnd || isSpace(c);
 }
 
 bool scanWholeNumber(std::istream& in, double& value) {

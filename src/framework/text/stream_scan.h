@@ -32,11 +32,19 @@ private:
 // Converts from the current position of the stream as fscanf does with the
 // format: white space in the format skips any white space of the input (line
 // ends included); %[*][width][h|l|ll]d,i,u,f,e,g,E,G,s,c and %% are
-// understood; any other character must match the input. An integer outside
-// the range of its target fails the conversion, and so does a floating
-// value whose exponent has no digits ("1.5e"). Returns the number of values
-// stored, or -1 when the input ends before the first conversion.
+// understood; any other character must match the input. Unlike fscanf, a
+// number is its whole field: it must end at white space, the end of the
+// input, the character the format expects next or one of ",;()", so
+// "2001abc", "0x10" (but as %i) and "1.5e" fail the conversion. %d and %u
+// read a whole number, also in the floating form of an exact integral value
+// ("2.4e1" is 24); a fraction ("2.5") or a value outside the range of its
+// target fails. Returns the number of values stored, or -1 when the input
+// ends before the first conversion.
 int scanStream(std::istream& in, const char* format, std::initializer_list<ScanTarget> targets);
+
+// True when white space or the end of the input follows: the value just
+// read was a whole word ("7,5" read as "%lf" stops before ",").
+bool atWordEnd(std::istream& in);
 
 // Reads the next field (the characters up to white space, as "%s") and
 // converts it whole as "%lf" does: "12abc", "7,5", "1.5.25" and "1.5e" are

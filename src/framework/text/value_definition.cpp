@@ -1,6 +1,7 @@
 #include "framework/text/value_definition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +15,8 @@ namespace {
 
 // A bound as the reference writes it: "0", "0.5", "1e-06", "90".
 std::string numberText(double value) {
+    // The ends of the int range of a whole number, every digit.
+    if (value == INT_MAX || value == INT_MIN) return std::to_string(static_cast<long long>(value));
     std::ostringstream out;
     out << value;
     return out.str();
@@ -159,9 +162,22 @@ void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, c
     }
 }
 
+AcceptedValues AcceptedValues::wholeNumbers() const {
+    AcceptedValues a = *this;
+    if (kind_ == Kind::Interval) {
+        a.low_ = std::max(low_, static_cast<double>(INT_MIN));
+        a.high_ = std::min(high_, static_cast<double>(INT_MAX));
+    }
+    return a;
+}
+
+AcceptedValues acceptedOf(const ValueDefinition& definition) {
+    return std::string(definition.format) == "%d" ? definition.accepted.wholeNumbers() : definition.accepted;
+}
+
 std::string acceptedText(const ValueDefinition& definition) {
     if (definition.accepted.isText()) return "a file name or word";
-    return withUnit(definition.accepted.describe(), definition.unit);
+    return withUnit(acceptedOf(definition).describe(), definition.unit);
 }
 
 void checkDefinedValue(DiagnosticsStream* diagnostics, const std::string& section, int line,

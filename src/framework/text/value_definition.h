@@ -52,6 +52,10 @@ public:
     bool admits(double value) const;
     // The range as the reference and the failure entry write it.
     std::string describe() const;
+    // The range of a value read as a whole number ("%d"): an interval cut to
+    // the int range, -2147483648..2147483647, which is all such a value can
+    // hold.
+    AcceptedValues wholeNumbers() const;
     // True for a number above the shared bound of a range that no physics
     // bounds (1e18): the laid-out entries of a value speak of its own range.
     bool beyondSharedBound(double value) const;
@@ -109,6 +113,10 @@ struct SectionDefinition {
 ValueDefinition fileNameValue(const char* label, const char* name, const char* meaning);
 ValueDefinition writeCodeValue(const char* label, const char* name, const char* meaning);
 ValueDefinition statisticValue(const char* label, const char* name, const char* meaning);
+
+// The values the definition accepts as its conversion can hold them (a
+// "%d" value's interval within the int range).
+AcceptedValues acceptedOf(const ValueDefinition& definition);
 
 // The failure entry's "<section> line <n> (<name>)" and "accepted: <range>
 // [<unit>]" parts.

@@ -85,7 +85,7 @@ TEST_F(SubmodelTest, SwitchAndTimeStep) {
          "section [snow_model] not found in "},
         {"switch unreadable", "[snow_model]\non\n60\n", true, 0, 17, 0, 0, false,
          "error in control file, flow control parameter for ; snow_modelnot found! [snow_model] line 1 (module "
-         "switch) holds \"on\" where a number belongs; accepted: -1e+18..1e+18\n"},
+         "switch) holds \"on\" where a number belongs; accepted: -2147483648..2147483647\n"},
         {"step missing", "[snow_model]\n1\n", true, 0, 17, 0, 0, false,
          "error in control file, time interval for ; snow_modelnot found! [snow_model] line 2 (time step) holds "
          "\"\" where a number belongs; accepted: above 0 (exit 63) [min]\n"},

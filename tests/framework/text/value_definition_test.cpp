@@ -66,6 +66,20 @@ TEST(AcceptedValues, DescribeTheRangeAsTheReferenceShowsIt) {
     EXPECT_EQ(AcceptedValues::any().describe(), "-1e+18..1e+18");
 }
 
+// A value read as a whole number ("%d") holds no more than the int range:
+// its failure entry states that range, not the shared bound of 1e18 that
+// 2147483648 lies inside.
+TEST(AcceptedValues, WholeNumbersStateTheIntRange) {
+    const ValueDefinition any{"interval ", "%d", "interval", "", AcceptedValues::any(), "", "any whole number"};
+    const ValueDefinition positive{"steps ", "%d", "steps", "steps", AcceptedValues::aboveZero(), "", "a count"};
+    const ValueDefinition share{"share ", "%d", "share", "", AcceptedValues::share(), "", "0 or 1"};
+    const ValueDefinition number{"factor ", "%lf", "factor", "", AcceptedValues::any(), "", "a number"};
+    EXPECT_EQ(acceptedText(any), "-2147483648..2147483647");
+    EXPECT_EQ(acceptedText(positive), "above 0, at most 2147483647 [steps]");
+    EXPECT_EQ(acceptedText(share), "0..1");
+    EXPECT_EQ(acceptedText(number), "-1e+18..1e+18");
+}
+
 TEST(DefinedValue, OutOfRangeEndsWithOneFatalEntry) {
     const SectionDefinition section{
         "[snow_model]",
