@@ -4,20 +4,26 @@
 // keeps from running stays in the list, skipped with the fault named.
 //
 // To add a variant: add a row to kVariants (name, what it reaches, the
-// edits), run it once with KORVO_MATRIX_RECORD set (run_matrix.h) and look
-// at what it wrote before committing the record.
+// edits, and the function that writes its own input files where it needs
+// any), run it once with KORVO_MATRIX_RECORD set (run_matrix.h) and look at
+// what it wrote before committing the record. netCDF output files are
+// recorded by their variables' values (netcdfContent), not their bytes.
 #include "run_matrix.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netcdf>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../framework/gif_test_encoder.h"
 #include "../support/korvo_process.h"
 #include "../support/steps_searches.h"
 #include "../support/test_files.h"
@@ -210,6 +216,315 @@ Edits dynamicGlacier(int m) {
              "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier\n"}};
 }
 
+// ---------------------------------------------------------------------------
+// Input files that some variants add to the catchment's.
+
+// Daily rows of 1 to 14 March 2020 stamped at hour 24 behind the header
+// lines, one value per day.
+std::string dailyTable(const std::string& header, double (*value)(int day)) {
+    std::ostringstream text;
+    text << header;
+    for (int day = 1; day <= 14; ++day) text << "2020 3 " << day << " 24 " << value(day) << "\n";
+    return text.str();
+}
+
+// The spring beyond the northern ridge as a dated inflow [m3/s] in place of
+// its constant 0.05, and the irrigation's abstraction [m3/s] as a dated
+// table with one day missing (-9999: nothing abstracted that day).
+void writeRoutingTables(const korvo_test::TempDir& dir) {
+    writeFile(dir.file("spring_inflow.txt"),
+              dailyTable("the spring beyond the northern ridge [m3/s], mean of the day\nYYYY MM DD HH spring\n",
+                         [](int day) { return 0.04 + 0.005 * (day % 5); }));
+    writeFile(dir.file("irrigation_demand.txt"),
+              dailyTable("the irrigation's abstraction [m3/s], mean of the day\nYYYY MM DD HH irrigation\n",
+                         [](int day) { return day == 6 ? -9999.0 : 0.01 * (1 + day % 3); }));
+}
+
+// The hourly station files and observed discharge of 1 to 3 March as
+// three-hourly ones (<name>_3h.txt): the precipitation [mm] summed over the
+// three hours, every other value their mean, stamped at the third hour.
+void writeThreeHourStations(const korvo_test::TempDir& dir) {
+    for (const char* name : {"temperature", "precipitation", "radiation", "humidity", "wind", "observed_discharge"}) {
+        const std::vector<std::string> lines =
+            korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/" + name + "_hourly.txt"));
+        const std::size_t headerLines = std::string(name) == "observed_discharge" ? 2 : 5;
+        const bool sum = std::string(name) == "precipitation";
+        std::ostringstream text;
+        text.precision(10);
+        for (std::size_t i = 0; i < headerLines; ++i) text << lines[i] << "\n";
+        std::vector<double> total;
+        int hours = 0;
+        for (std::size_t i = headerLines; i < lines.size(); ++i) {
+            std::istringstream row(lines[i]);
+            int year = 0, month = 0, day = 0, hour = 0;
+            if (!(row >> year >> month >> day >> hour)) continue;
+            std::vector<double> values;
+            for (double v; row >> v;) values.push_back(v);
+            total.resize(values.size(), 0.0);
+            for (std::size_t k = 0; k < values.size(); ++k) total[k] += values[k];
+            if (++hours < 3) continue;
+            text << year << " " << month << " " << day << " " << hour;
+            for (double v : total) text << " " << (sum ? v : v / 3.0);
+            text << "\n";
+            total.assign(total.size(), 0.0);
+            hours = 0;
+        }
+        writeFile(dir.file(std::string(name) + "_3h.txt"), text.str());
+    }
+}
+
+// The run of the base with `edits` from 1 to `endDay` March in a directory
+// of its own; the named files of its output go into `dir` as the state a
+// variant starts from.
+void copyStateOfEarlierRun(const korvo_test::TempDir& dir, const Edits& edits, int endDay,
+                           const std::vector<std::string>& files) {
+    korvo_test::TempDir earlier;
+    std::string control = korvo_test::editedControl(edits);
+    korvo_test::replaceOnce(control, "14     end day", std::to_string(endDay) + "      end day");
+    korvo_test::writeMatrixRun(earlier, control);
+    const korvo_test::Outcome run = korvo_test::runKorvo(earlier.path(), "run.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+    for (const std::string& name : files) writeFile(dir.file(name), readFile(earlier.file("output/" + name)));
+}
+
+// The warm-start file of the base after 1 to 3 March.
+void writeBaseWarmStartFile(const korvo_test::TempDir& dir) { copyStateOfEarlierRun(dir, {}, 3, {"storage.ftz"}); }
+
+// Dynamic glaciers (11) with snow in the forest canopy (interception 21).
+Edits glacierAndCanopySnow() { return dynamicGlacier(11) + interceptionMethod(21); }
+
+// The state of glacierAndCanopySnow() after 1 to 5 March: the warm-start
+// file, the glaciers' firn stack, mass balances and snow on the glaciers,
+// the interception storages and the canopy's snow load, albedo and age.
+void writeGlacierAndCanopyState(const korvo_test::TempDir& dir) {
+    copyStateOfEarlierRun(dir, glacierAndCanopySnow(), 5,
+                          {"storage.ftz", "firnstack.asc", "gmb.asc", "gmbold.asc", "solid_on_glacier.asc",
+                           "liquid_on_glacier.asc", "total_on_glacier.asc", "si.asc", "si_Layer_1.asc",
+                           "si_Layer_2.asc", "canopy_load.asc", "canopy_albedo.asc", "canopy_snow_age.asc"});
+}
+
+// A text grid of `columns` x `rows` cells of `cellSize` [m] from the lower
+// left corner (x, y) [m], each cell's value by its row and column from the
+// north-west (from 1).
+template <class Value>
+std::string textGrid(int columns, int rows, double x, double y, double cellSize, Value value) {
+    std::ostringstream text;
+    text.precision(10);
+    text << "ncols " << columns << "\nnrows " << rows << "\nxllcorner " << x << "\nyllcorner " << y << "\ncellsize "
+         << cellSize << "\nnodata_value -9999\n";
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= columns; ++c) text << (c > 1 ? " " : "") << value(r, c);
+        text << "\n";
+    }
+    return text.str();
+}
+
+// The same on the catchment's geometry (30 x 25 cells of 200 m).
+template <class Value>
+std::string catchmentGrid(Value value) {
+    return textGrid(30, 25, 600000, 5200000, 200, value);
+}
+
+// The same as a binary grid of single floats (little endian): the six
+// values of the geometry, six of its statistics (here 0), then the rows.
+template <class Value>
+std::string catchmentFloatGrid(Value value) {
+    std::vector<double> values = {30, 25, 600000, 5200000, 200, -9999, 0, 0, 0, 0, 0, 0};
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 30; ++c) values.push_back(value(r, c));
+    std::string bytes;
+    for (double v : values) {
+        const float single = static_cast<float>(v);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &single, sizeof bits);
+        for (int b = 0; b < 4; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xff);
+    }
+    return bytes;
+}
+
+// The mean of the five stations' precipitation of each day [mm].
+std::vector<double> dailyStationPrecipitation() {
+    std::vector<double> means;
+    const std::vector<std::string> lines =
+        korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/precipitation.txt"));
+    for (std::size_t i = 5; i < lines.size(); ++i) {
+        std::istringstream row(lines[i]);
+        int date[4] = {};
+        if (!(row >> date[0] >> date[1] >> date[2] >> date[3])) continue;
+        double sum = 0.0;
+        int count = 0;
+        for (double v; row >> v; ++count) sum += v;
+        means.push_back(count > 0 ? sum / count : 0.0);
+    }
+    return means;
+}
+
+// The precipitation of the 14 days as grids listed for method 9, made from
+// the stations' daily mean m [mm], more towards the east: text grids of the
+// catchment's geometry (T), binary float grids (B), radar images (G) of 9 x 8
+// pixels of 1000 m from (599000, 5199000) whose pixel values v give
+// 0.1 exp(0.1 v) [mm], and text grids of 400 m cells from (599800, 5199800)
+// resampled onto the model's (C); on the days of "-" the list holds -9999
+// and the grid before holds. The wet days 1 to 7 take every kind. The
+// precipitation is scaled per cell by ScalingGrid_precipitation (0.88 in the
+// north to 1.12 in the south).
+void writePrecipitationGrids(const korvo_test::TempDir& dir) {
+    const std::vector<double> mean = dailyStationPrecipitation();
+    ASSERT_EQ(mean.size(), 14u);
+    const std::string kinds = "T-BGC-GTB-CGTB";
+    std::string list =
+        "precipitation [mm per day] as grids\nYYYY MM DD HH 1000\nYYYY MM DD HH 599000\nYYYY MM DD HH 5199000\n"
+        "YYYY MM DD HH grid\n";
+    for (int day = 1; day <= 14; ++day) {
+        const double m = mean[static_cast<std::size_t>(day - 1)];
+        const auto eastward = [m](int, int c) { return m * (0.7 + 0.02 * c); };
+        const std::string stem = "precipitation_" + std::to_string(day);
+        std::string name;
+        switch (kinds[static_cast<std::size_t>(day - 1)]) {
+            case 'T':
+                name = stem + ".asc";
+                writeFile(dir.file(name), catchmentGrid(eastward));
+                break;
+            case 'B':
+                name = stem + ".bin";
+                writeFile(dir.file(name), catchmentFloatGrid(eastward));
+                break;
+            case 'C':
+                name = stem + "_coarse.asc";
+                writeFile(dir.file(name),
+                          textGrid(16, 14, 599800, 5199800, 400, [m](int, int c) { return m * (0.7 + 0.04 * c); }));
+                break;
+            case 'G': {
+                name = stem + ".gif";
+                gif_test::Pixels pixels;
+                for (int r = 1; r <= 8; ++r)
+                    for (int c = 1; c <= 9; ++c) {
+                        const double v = m * (0.7 + 0.1 * c) / 0.1;
+                        pixels.push_back(v <= 1.0 ? 0 : static_cast<std::uint8_t>(std::lround(10.0 * std::log(v))));
+                    }
+                writeFile(dir.file(name),
+                          gif_test::screen(9, 8) + gif_test::image(9, 8, 8, gif_test::lzw(pixels, 8)) + ";");
+                break;
+            }
+            default:
+                name = "-9999";
+        }
+        list += "2020 3 " + std::to_string(day) + " 24 " + name + "\n";
+    }
+    writeFile(dir.file("precipitation_list.txt"), list);
+    writeFile(dir.file("precipitation_scaling.asc"), catchmentGrid([](int r, int) { return 0.87 + 0.01 * r; }));
+}
+
+// The monthly scenario grids of the radiation (a factor, 0.9 in the west to
+// 1.05 in the east) and of the humidity (an addend [1/1], 0.05 in the north
+// to -0.05 in the south).
+void writeScenarioGrids(const korvo_test::TempDir& dir) {
+    writeFile(dir.file("radiation_scenario.asc"), catchmentGrid([](int, int c) { return 0.895 + 0.005 * c; }));
+    writeFile(dir.file("humidity_scenario.asc"), catchmentGrid([](int r, int) { return 0.05 - 0.004 * (r - 1); }));
+}
+
+// The twelve monthly grid files of scenario method 5 or 6: the same file in
+// every month.
+std::string monthlyScenarioGrids(const std::string& file) {
+    std::string lines;
+    for (int month = 1; month <= 12; ++month) lines += file + "\n";
+    return lines;
+}
+
+// The daily temperature regression of temperature_regression.txt as a
+// binary file (records of four little-endian int32, year to hour, and the
+// eleven coefficients as little-endian doubles), without a trend plane
+// (c0 -9999).
+void writeBinaryRegression(const korvo_test::TempDir& dir) {
+    const std::vector<std::string> lines =
+        korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/temperature_regression.txt"));
+    std::string bytes;
+    const auto put = [&bytes](const void* value, std::size_t size) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, value, size);
+        for (std::size_t b = 0; b < size; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xff);
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream row(lines[i]);
+        std::int32_t date[4] = {};
+        double coefficients[11] = {};
+        if (!(row >> date[0] >> date[1] >> date[2] >> date[3])) continue;
+        for (double& c : coefficients) row >> c;
+        coefficients[8] = -9999.0;
+        for (std::int32_t d : date) put(&d, sizeof d);
+        for (double c : coefficients) put(&c, sizeof c);
+    }
+    writeFile(dir.file("temperature_regression.bin"), bytes);
+}
+
+// The wind and humidity station files with a gap: a column of the station
+// network's number before the values (AdditionalColumns=1), the Ridge
+// station's wind missing from 4 to 6 March, the Outlet's humidity on
+// 9 March, and no humidity at all on 11 March.
+void writeStationsWithGaps(const korvo_test::TempDir& dir) {
+    for (const char* name : {"wind", "humidity"}) {
+        const std::vector<std::string> lines =
+            korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/" + name + ".txt"));
+        std::string text = lines[0] + "\n";
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            std::istringstream row(lines[i]);
+            std::vector<std::string> words;
+            for (std::string w; row >> w;) words.push_back(w);
+            if (words.size() < 5) continue;
+            words.insert(words.begin() + 4, i < 5 ? "network" : "7");
+            if (i >= 5) {
+                const int day = std::stoi(words[2]);
+                if (std::string(name) == "wind" && day >= 4 && day <= 6) words.back() = "-9999";
+                if (std::string(name) == "humidity" && day == 9) words[5] = "-9999";
+                if (std::string(name) == "humidity" && day == 11)
+                    for (std::size_t k = 5; k < words.size(); ++k) words[k] = "-9999";
+            }
+            for (std::size_t k = 0; k < words.size(); ++k) text += (k > 0 ? " " : "") + words[k];
+            text += "\n";
+        }
+        writeFile(dir.file(std::string(name) + "_gaps.txt"), text);
+    }
+    writeBinaryRegression(dir);
+}
+
+// The scenario lines of an interpolation section in place of "no scenarios".
+Edit scenario(const std::string& section, const std::string& lines) {
+    return {section, "0      no scenarios\n", "1      scenarios\n" + lines};
+}
+
+// The air pressure [hPa] at the five stations, by their elevation in the
+// standard atmosphere, the same every day.
+void writeAirPressureStations(const korvo_test::TempDir& dir) {
+    const double elevations[] = {418, 664, 904, 1231, 1522};
+    std::string values;
+    for (double z : elevations) values += " " + std::to_string(1013.25 * std::pow(1.0 - 0.0065 * z / 288.15, 5.255));
+    const std::vector<std::string> head =
+        korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/temperature.txt"));
+    std::string text =
+        "air pressure [hPa] at the stations\n" + head[1] + "\n" + head[2] + "\n" + head[3] + "\n" + head[4] + "\n";
+    for (int day = 1; day <= 14; ++day) text += "2020 3 " + std::to_string(day) + " 24" + values + "\n";
+    writeFile(dir.file("air_pressure.txt"), text);
+}
+
+// The debris on the glaciers (a factor of the ice melt: 0.6 in the north
+// to 1.08 in the south) and the snow surface temperature [degC] (-4 in the
+// west to -1.1 in the east).
+void writeGlacierSurfaceGrids(const korvo_test::TempDir& dir) {
+    writeFile(dir.file("debris.asc"), catchmentGrid([](int r, int) { return 0.58 + 0.02 * r; }));
+    writeFile(dir.file("surface_temperature.asc"), catchmentGrid([](int, int c) { return -4.1 + 0.1 * c; }));
+}
+
+// The gauged levels of the lake (5 and 10 March) in the list layout of
+// fixed columns: year from column 22, month 27, day 30, hour 33, the level
+// [m a.s.l.] from column 39; lines 2 and 3 are passed over.
+void writeFixedColumnLakeLevels(const korvo_test::TempDir& dir) {
+    writeFile(dir.file("lake_levels_fixed.txt"),
+              "water level of the lake (SP 1) [m a.s.l.], gauged\nstation           year  mo dy hh     level\n"
+              "-----------------------------------------------\n"
+              "lake gauge 1       xx 2020 03 05 24    637.80\n"
+              "lake gauge 1       xx 2020 03 10 24    637.70\n");
+}
+
 // What a variant needs before its run beyond the edited control file.
 enum class Kind {
     Run,          // one run
@@ -226,6 +541,9 @@ struct Variant {
     // What the variant's outputs must show beyond its record, read from its
     // output directory (ending in "/").
     void (*check)(const std::string& output) = nullptr;
+    // Input files of the variant beyond the catchment's, written into the
+    // run's directory before the run.
+    void (*inputs)(const korvo_test::TempDir&) = nullptr;
 };
 
 // The days on which no station has any precipitation give none anywhere:
@@ -330,6 +648,54 @@ const std::vector<Variant> kVariants = {
        "30     anisotropy slope [deg]\n"
        "0.5    anisotropy b/a"}}},
 
+    {"ReadGridsTextBinaryGifResampled",
+     "precipitation read from grids (9): text, binary float and radar (GIF) grids in the list, rows of -9999 that "
+     "keep the grid before, a grid of 400 m cells resampled; scaled per cell by ScalingGrid_precipitation; the "
+     "under-catch correction of the grid (grid mode); the radiation by inverse distance weighting with the weight "
+     "3; every output grid as binary floats",
+     withGrids({"precipitation_scaling.asc  ScalingGrid_precipitation  1"}) +
+         Edits{
+             interpolation("precipitation",
+                           "9      method: read from grids\nprecipitation_list.txt\n"
+                           "0.1 0.1 250 0.1 0.1   radar pixel v: 0.1 exp(0.1 v) [mm]\n"),
+             {"global_radiation", "2      idw weight", "3      idw weight"},
+             {"output_interval", "WriteAsciiGrids = 1", "WriteAsciiGrids = 0"},
+             {"precipitation_correction", "0      do it\n0      limit temperature [degC]\n1.0    rain: factor at calm",
+              "1      do it\n0.5    limit temperature [degC]\n1.05   rain: factor at calm"}},
+     nullptr, Kind::Run, nullptr, writePrecipitationGrids},
+    {"Scenarios",
+     "scenario changes of every variable: the temperature raised by the nearest of two points (1), the night "
+     "temperature scaled (2), the precipitation by percentages (3), the wind by factors (4), the radiation by a "
+     "monthly factor grid (5) and the humidity by a monthly addend grid (6)",
+     {scenario("temperature",
+               "1      SzenMeth: added [K]\n2\n601000 5201000 0 0 1 2 3 3 3 3 3 3 3 3\n"
+               "606000 5205000 0 0 2 3 4 4 4 4 4 4 4 4\n"),
+      scenario("temperature_night", "2      SzenMeth: factor\n1\n603000 5203000 1 1 1.1 1.1 1 1 1 1 1 1 1 1\n"),
+      scenario("precipitation",
+               "3      SzenMeth: percent\n2\n601000 5201000 0 0 10 20 0 0 0 0 0 0 0 0\n"
+               "606000 5205000 0 0 -10 -20 0 0 0 0 0 0 0 0\n"),
+      scenario("wind_speed", "4      SzenMeth: factor\n1\n603000 5203000 1 1 1.5 1.5 1 1 1 1 1 1 1 1\n"),
+      scenario("global_radiation", "5      SzenMeth: factor grids\n" + monthlyScenarioGrids("radiation_scenario.asc")),
+      scenario("air_humidity", "6      SzenMeth: addend grids\n" + monthlyScenarioGrids("humidity_scenario.asc"))},
+     nullptr,
+     Kind::Run,
+     nullptr,
+     writeScenarioGrids},
+    {"StationGapsWithWarnings",
+     "wind and humidity station files with a leading column to skip (AdditionalColumns=1), missing values of "
+     "single stations and a day without any humidity value, with the warnings about missing stations on; the "
+     "temperature from a binary regression file without trend plane (2); a temperature at 14 h that no part "
+     "reads, by inverse distance weighting within 1500 m, which leaves cells without a station (warnings)",
+     withMeteo({{"temperature_14", "temperature.txt", "1.0", "-60", "50"}}) +
+         Edits{{"output_interval", "0      warnings about missing stations off",
+                "1      warnings about missing stations on"},
+               interpolation("temperature",
+                             "2      method: elevation regression from a file\n\ntemperature_regression.bin\n"),
+               {"temperature_14", "20000  maximum distance [m]", "1500   maximum distance [m]"},
+               {"wind_speed", "wind.txt\n", "wind_gaps.txt AdditionalColumns=1\n"},
+               {"air_humidity", "humidity.txt\n", "humidity_gaps.txt AdditionalColumns=1\n"}},
+     nullptr, Kind::Run, nullptr, writeStationsWithGaps},
+
     // Corrections of the forcing.
     {"PrecipitationCorrectionAtStations",
      "under-catch correction of the station values by the temperature and wind at each station (station mode)",
@@ -365,6 +731,33 @@ const std::vector<Variant> kVariants = {
      "exposure correction 2 with its geometry recomputed every third step",
      {{"radiation_correction", "1      recompute every step", "3      recompute every third step"}}},
 
+    {"PrecipitationCorrectionRefitSuperpositionExposureOff",
+     "precipitation by an elevation regression fitted each day (10) whose station values the under-catch "
+     "correction raises before the fit is made again (station mode with refit); regional superposition of two "
+     "entities, each of two input grids; no exposure correction",
+     withGrids({"subbasins.asc  regression_regions  1"}) +
+         Edits{interpolation("precipitation",
+                             "10     method: elevation regression fitted to the station data\nprecipitation.txt\n"
+                             "-9999 -9999 0.5 0 100   no inversion\n"),
+               {"precipitation_correction",
+                "0      do it\n0      limit temperature [degC]\n1.0    rain: factor at calm\n"
+                "0.0    rain: factor increase per m/s of wind\n1.0    snow: factor at calm\n"
+                "0.0    snow: factor increase per m/s of wind",
+                "1      do it\n0.5    limit temperature [degC]\n1.05   rain: factor at calm\n"
+                "0.02   rain: factor increase per m/s of wind\n1.2    snow: factor at calm\n"
+                "0.1    snow: factor increase per m/s of wind"},
+               {"RegionalSuperposition", "0      switch\n1440   time step [min]\n",
+                "1      switch\n1440   time step [min]\nNumberOfEntities = 2;\nregional_water {\n"
+                "  entityinputgrid = precipitation; regions = 1 2 3 4; weights = 1.0 1.1 0.9 1.05;\n"
+                "  entityinputgrid = air_humidity; regions = 1 2 3 4; weights = 0.5 0.5 1.0 1.0;\n"
+                "  outputgrid = regional_water.asc; writecode = 13;\n"
+                "  outputtable = regional_water_stat.txt; statcode = 4001;\n}\nregional_warmth {\n"
+                "  entityinputgrid = temperature; regions = 1 2 3 4; weights = 1 1 1 1;\n"
+                "  entityinputgrid = temperature_night; regions = 1 2 3 4; weights = 0.5 0 0.5 0;\n"
+                "  outputgrid = regional_warmth.asc; writecode = 3;\n"
+                "  outputtable = regional_warmth_stat.txt; statcode = 2001;\n}\n"},
+               {"radiation_correction", "1      switch", "0      switch"}}},
+
     // Hourly steps.
     {"Hourly",
      "the base in hourly steps over three days: exposure correction 2 per hour, day and night parts "
@@ -386,6 +779,23 @@ const std::vector<Variant> kVariants = {
      evapotranspirationMethod("4      method: Haude") +
          withMeteo({{"temperature_14", "temperature.txt", "1.0", "-60", "50"},
                     {"air_humidity_14", "humidity.txt", "0.01", "0", "1"}})},
+    {"PenmanMonteithNetRadiationSunshinePressure",
+     "Penman-Monteith from the net radiation in place of the global radiation, with the relative sunshine "
+     "duration and the air pressure interpolated (inverse distance weighting); the exposure correction with the "
+     "sunshine-duration grid",
+     withMeteo({{"net_radiation", "radiation.txt", "14.4", "-2000", "20000"},
+                {"sunshine_duration", "radiation.txt", "0.004", "0", "1"},
+                {"air_pressure", "air_pressure.txt", "1.0", "500", "1100"}}),
+     nullptr, Kind::Run, nullptr, writeAirPressureStations},
+    {"HamonOpenWaterFactorNetcdfOutput",
+     "Hamon (2) with the open water's evaporation 1.3 times that of land (HamonCorrectionOpenWater); every output "
+     "grid as netCDF",
+     evapotranspirationMethod("2      method: Hamon") +
+         Edits{{"output_interval", "WriteAsciiGrids = 1", "WriteNetcdfGrids = 1"},
+               {"evapotranspiration", "cloudiness_stat.txt 2001   statistic of cloudiness: subbasin means\n",
+                "cloudiness_stat.txt 2001   statistic of cloudiness: subbasin means\n"
+                "HamonCorrectionOpenWater = 1.3\n"}}},
+
     {"PenmanMonteithOneLayer", "Penman-Monteith (1) with one vegetation layer", kOneLayer},
     {"InterceptionAfterSnowWithinInterceptionEvaporation",
      "interception after the snow model, evaporation within the potential interception evaporation (2)",
@@ -433,6 +843,25 @@ const std::vector<Variant> kVariants = {
     {"DynamicGlacierWithRadiation", "dynamic glacier with radiation (12)", kWarmSpell + dynamicGlacier(12)},
     {"DynamicGlacierSnowMethodMelt", "dynamic glacier whose snow melts by the snow method (13)",
      kWarmSpell + dynamicGlacier(13)},
+    {"DynamicGlacierEnergyBalanceSnowDebris",
+     "dynamic glaciers (11) under the snow energy balance (5) with the snow surface temperature read from a grid, "
+     "the ice melt scaled by a debris grid; the snow survey assimilated weighted by the glacierized fraction; "
+     "point output into two files, the second with the firn stack's first and second layer",
+     kWarmSpell + dynamicGlacier(11) + snowMethod(5) +
+         Edits{
+             {"standard_grids", "14     number of standard grids", "16     number of standard grids"},
+             {"standard_grids", "none            ponding_storage_top  readcode = 0   defaultValue = 0   fillcode = 0\n",
+              "none            ponding_storage_top  readcode = 0   defaultValue = 0   fillcode = 0\n"
+              "debris.asc  debris_on_glaciers  1\nsurface_temperature.asc  surfacetemperature  1\n"},
+             {"data_assimilation", "weighing-by-glacierized-fraction = false;",
+              "weighing-by-glacierized-fraction = true;"},
+             {"special_output", "numfiles = 1;", "numfiles = 2;"},
+             {"special_output", "\n}\n\n",
+              "\n}\nfile {\n  header = firn_of_the_glacier;\n  filename = firn.txt;\n"
+              "  entity { ID = firn_WE_stack; Symbol = F; Xcoords = 605500 605500 605300; "
+              "Ycoords = 5202500 5202500 5202100; Level = 1 2 1; }\n}\n\n"}},
+     nullptr, Kind::Run, nullptr, writeGlacierSurfaceGrids},
+
     {"Permafrost", "permafrost thaw above 1200 m limiting the root depth",
      withGrids({"thaw_coefficient.asc  ThawCoeffPermaFrost  1",
                 "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0"}) +
@@ -458,13 +887,149 @@ const std::vector<Variant> kVariants = {
       {"routing_model", "1      column descriptors\n",
        "2      column descriptors\n1 1    subbasin 1, whose channel OL 1 starts from the gauge's value\n"}}},
 
+    // Routing: inflows, abstractions and reservoir rules.
+    {"RoutingFileInflowAbstractionRulesReservoirByFlow",
+     "the spring's inflow from a dated file (extern), the pipe from the reservoir by a rule on the discharge with "
+     "a target cap (abstraction mode 6, intern_with_rule), the irrigation from a dated file with a missing day "
+     "(mode 5, from_file), the reservoir's rule table indexed by the release (TableIndex = Flow), the lake "
+     "drained by a hydraulic connection towards the reservoir",
+     {{"routing_model", "ZL 1 (mode = constant 0.05)", "ZL 1 (mode = extern spring_inflow.txt 1 5)"},
+      {"routing_model", "AL 2 (mode = intern_with_rule_from_reservoir)", "AL 2 (mode = intern_with_rule)"},
+      {"routing_model", "AL 1 (mode = extern_with_rule abstraction.txt)",
+       "AL 1 (mode = from_file input_file = irrigation_demand.txt column = 0 output = abstraction.txt)"},
+      {"abstraction_rule_abstraction_2",
+       "3\n0       0\n50000   0\n200000  0.05\nWeekDays = 12345\nstart_hour = 0\nstop_hour = 24\n",
+       "3\n0       0\n0.02    0\n0.3     0.05\nTargetCap = 0.25\n"},
+      {"abstraction_rule_reservoir_2", "3       120  300\n0       0     0\n100000  0.02  0.15\n450000  0.6   1.5\n",
+       "3      120     300\n0      0       0\n0.05   100000  100000\n1.0    450000  300000\nTableIndex = Flow\n"},
+      {"abstraction_rule_reservoir_1", "4\n0       0\n90000   0\n180000  1.5\n600000  20\n",
+       "0\nHydraulicConnection {\n  TargetReservoir = 2; ChannelWidth = 3; ChannelBottom = 637.3;\n"
+       "  ChannelLength = 200; RoughnessCoeff = 30;\n}\n"}},
+     nullptr,
+     Kind::Run,
+     nullptr,
+     writeRoutingTables},
+    {"RoutingShareAbstractionsReservoirCappedAveragedOnWorkdays",
+     "the pipe from the reservoir as a share of the flow above a threshold (abstraction mode 3, intern), the "
+     "irrigation the same out of the model (mode 4, extern); the reservoir in sub-steps of 15 min (dTmin) on the "
+     "running average of its volume over 72 h, its release capped (TargetCap) and only on working days (WeekDays "
+     "with hours 0 to 24)",
+     {{"routing_model", "AL 2 (mode = intern_with_rule_from_reservoir)", "AL 2 (mode = intern 0.02 0.3 0.05 m3/s)"},
+      {"routing_model", "AL 1 (mode = extern_with_rule abstraction.txt)",
+       "AL 1 (mode = extern abstraction.txt 0.2 0.2 0.1 m3/s)"},
+      {"routing_model", "SP 2 (file = reservoir.txt V0 = 150000 C0 = 0 0 0 0 0 0 0 0 0)",
+       "SP 2 (file = reservoir.txt V0 = 150000 C0 = 0 0 0 0 0 0 0 0 0 dTmin = 900 UseRunningAvg = 72)"},
+      {"abstraction_rule_reservoir_2", "450000  0.6   1.5\n",
+       "450000  0.6   1.5\nTargetCap = 0.08 0.08\nWeekDays = 12345 12345\nstart_hour = 0 0\nstop_hour = 24 24\n"}}},
+    {"ThreeHourSteps",
+     "steps of 180 min over 1 to 3 March from three-hourly station files: every submodel on 180 min, the "
+     "exposure correction and the routing in three sub-intervals; the reservoir's rules only from 6 to 18 h",
+     {{"model_time", "24     start hour", "3      start hour"},
+      {"model_time", "14     end day", "3      end day"},
+      {"", "1440   time step [min]", "180    time step [min]"},
+      {"", "temperature.txt\n", "temperature_3h.txt\n"},
+      {"", "precipitation.txt\n", "precipitation_3h.txt\n"},
+      {"", "radiation.txt\n", "radiation_3h.txt\n"},
+      {"", "humidity.txt\n", "humidity_3h.txt\n"},
+      {"", "wind.txt\n", "wind_3h.txt\n"},
+      {"global_radiation", "24.0   scaling factor: W/m2 as mean of the day to Wh/m2 per day",
+       "3.0    scaling factor: W/m2 as mean of three hours to Wh/m2"},
+      {"radiation_correction", "24     sub-intervals per day (hours)", "3      sub-intervals per step (hours)"},
+      {"routing_model", "1 5000 20 24 ", "1 5000 20 3  "},
+      {"routing_model", "observed_discharge.txt ", "observed_discharge_3h.txt "},
+      {"abstraction_rule_reservoir_2", "450000  0.6   1.5\n",
+       "450000  0.6   1.5\nWeekDays = 1234567 1234567\nstart_hour = 6 6\nstop_hour = 18 18\n"}},
+     nullptr,
+     Kind::Run,
+     nullptr,
+     writeThreeHourStations},
+
+    // Warm starts.
+    {"WarmStartSoilSectionLakesFromGrids",
+     "warm-start read code 2: the soil's zone queues and direct runoff from the warm-start file of 1 to 3 March, "
+     "the routing cold; the lakes' volumes from the ponding grid (readgrids 1, full lakes) without the warm-up "
+     "routing; the infiltration model's grids without its step (switch 2)",
+     {{"soil_model", "0      read code of the warm start: cold start", "2      read code of the warm start"},
+      {"lake_model", "0      readgrids: the lakes start from V0 of their SP line",
+       "1      readgrids: the lakes' water from the ponding grid"},
+      {"standard_grids", "none            ponding_storage      readcode = 0   defaultValue = 0   fillcode = 0",
+       "max_ponding_storage.asc  ponding_storage  fillcode = 0"},
+      {"infiltration_model", "1      switch", "2      switch"}},
+     nullptr,
+     Kind::Run,
+     nullptr,
+     writeBaseWarmStartFile},
+    {"WarmStartReadCode4LakesOff",
+     "warm-start read code 4 (the soil section only) with the lake model off: the reservoirs without lakes",
+     {{"soil_model", "0      read code of the warm start: cold start", "4      read code of the warm start"},
+      {"lake_model", "1      lake switch", "0      lake switch"}},
+     nullptr,
+     Kind::Run,
+     nullptr,
+     writeBaseWarmStartFile},
+    {"WarmStartGlacierAndCanopySnow",
+     "dynamic glaciers (11) and canopy snow (21) warm-started from the state after 1 to 5 March: read code 3 (the "
+     "soil, routing and snow sections of the warm-start file), the firn stack, mass balances and snow on the "
+     "glaciers read back (glacier read grid 1), the canopy's snow load, albedo and age (readgrid 1); snow above "
+     "20 mm on glacier-free cells forms a new glacier on 10 March",
+     glacierAndCanopySnow() +
+         Edits{{"soil_model", "0      read code of the warm start: cold start", "3      read code of the warm start"},
+               {"ice_firn", "0      read grid: cold start", "1      read grid: the glacier state from the grids"},
+               {"interception_model", "0      readgrid: storages start empty",
+                "1      readgrid: storages from the grids"},
+               {"ice_firn", "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier",
+                "20 0.25       maxSnowPackToCreateGlacier relSizeNewGlacier"}},
+     nullptr, Kind::Run, nullptr, writeGlacierAndCanopyState},
+
+    // Output.
+    {"OutputAggregation",
+     "output grids by other write codes: the precipitation's daily sums and its grid at the end of each day under "
+     "a dated name (45), the temperature every step under a dated name with its minimum and maximum over the run "
+     "(302), the snow storage every step under its name with \".filled\" (68), the real evapotranspiration summed "
+     "over the vegetation period of the balance, which the crop's entry puts from 3 to 12 March (1023)",
+     {{"precipitation", "31     write code: grid of every day (a text grid keeps the last), monthly sums",
+       "45     write code: daily sums, the grid of each day under a dated name"},
+      {"temperature", "371    write code", "302    write code"},
+      {"snow_model", "63             write code: grid of the last day, means of every year",
+       "68             write code: every step as .filled"},
+      {"evapotranspiration", "23     write code: real evapotranspiration",
+       "1023   write code: real evapotranspiration"},
+      {"landuse_table", "SoilTillage = 90, 270;",
+       "SoilTillage = 90, 270;\n  JDVegetationResetForBalance = 63; JDVegetationWriteForBalance = 72;"}}},
+
     // Assimilation.
     {"LakeLevelAssimilation",
      "the gauged levels of the lake set its level and volume on 5 and 10 March",
      {{"data_assimilation", "1      number of rules\n",
        "2      number of rules\nreservoir {\n  lake-ID = 1;\n  AverageWaterTable = 637.6;\n"
        "  listfilename = lake_levels.txt;\n  options = { format = korvo; skiprows = 0; };\n}\n"}}},
+    {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
+     "the lake's gauged levels from a list in fixed columns (format bafu), the snow survey by a grid rule without "
+     "options",
+     {{"data_assimilation",
+       "grid {\n  grid-ID = snow_storage_total;\n  listfilename = snow_survey_list.txt;\n  options = {\n"
+       "    split-into-liquid-and-solid = true;\n    default-liquid-percentage = 0;\n"
+       "    weighing-by-glacierized-fraction = false;\n  };\n}",
+       "grid {\n  grid-ID = snow_storage_total;\n  listfilename = snow_survey_list.txt;\n}\n"
+       "reservoir {\n  lake-ID = 1;\n  AverageWaterTable = 637.6;\n  listfilename = lake_levels_fixed.txt;\n"
+       "  options = { format = bafu; skiprows = 0; };\n}"},
+      {"data_assimilation", "1      number of rules\n", "2      number of rules\n"}},
+     nullptr,
+     Kind::Run,
+     nullptr,
+     writeFixedColumnLakeLevels},
+
 };
+
+// Options of a run that no variant above switches on, and why:
+// - tracers (substance transport), irrigation, the file exchange of the
+//   external coupling and hydrologic response units: no run reaches them
+//   (README, "What Korvo does not do");
+// - warm-start read code 4 gives what read code 2 gives wherever the
+//   catchment has a lake grid (as here): both read the soil section only;
+//   WarmStartReadCode4LakesOff runs it with the lake model off;
+// - stacks are read back only by the glaciers' warm start
+//   (WarmStartGlacierAndCanopySnow reads the firn stack).
 
 void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
 
@@ -477,6 +1042,39 @@ std::string nonFiniteWords(const std::string& text) {
     for (std::string w; words >> w;)
         if (w == "nan" || w == "-nan" || w == "inf" || w == "-inf" || w == "NaN" || w == "Inf") found += w + " ";
     return found;
+}
+
+// What a netCDF output file holds, as text: per variable a line with its
+// name, its dimensions and their lengths, then its values, one per line (a
+// missing value as -9999), so that the record holds the values and their
+// order (column 1); the coordinates and the time stamps on one line each,
+// whose numbers go into the record's layout. The attributes are left out:
+// the history also holds the time of the file's writing.
+std::string netcdfContent(const std::string& file) {
+    std::ostringstream content;
+    const netCDF::NcFile nc(file, netCDF::NcFile::read);
+    for (const auto& [name, variable] : nc.getVars()) {
+        std::size_t count = 1;
+        content << name;
+        for (const netCDF::NcDim& dimension : variable.getDims()) {
+            content << " " << dimension.getName() << "=" << dimension.getSize();
+            count *= dimension.getSize();
+        }
+        std::vector<double> values(count);
+        if (count > 0) variable.getVar(values.data());
+        const bool coordinate = variable.getDimCount() <= 1;
+        // Grid values are single floats: six digits, as a text grid writes them.
+        content.precision(coordinate ? 17 : 6);
+        content << (coordinate ? ":" : "\n");
+        for (double v : values) {
+            if (coordinate)
+                content << " c" << v;
+            else
+                content << (v <= -9999.0 ? -9999.0 : v) << "\n";
+        }
+        if (coordinate) content << "\n";
+    }
+    return content.str();
 }
 
 void prepare(const korvo_test::TempDir& dir, Kind kind) {
@@ -612,6 +1210,7 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     std::string control = korvo_test::editedControl(v.edits);
     if (v.kind == Kind::SplitRun) korvo_test::water_balance::writeBalanceGrids(control);
     korvo_test::writeMatrixRun(dir, control);
+    if (v.inputs != nullptr) v.inputs(dir);
     prepare(dir, v.kind);
     const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
@@ -622,7 +1221,8 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
 
     korvo_test::OutputRecord actual;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("output"))) {
-        const std::string content = readFile(entry.path().string());
+        const std::string content =
+            entry.path().extension() == ".nc" ? netcdfContent(entry.path().string()) : readFile(entry.path().string());
         EXPECT_EQ(nonFiniteWords(content), "") << entry.path().filename();
         actual[entry.path().filename().string()] = korvo_test::recordOfContent(content);
     }
@@ -654,6 +1254,7 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
         RecordProperty("water_balance", reason);
         korvo_test::TempDir dir;
         korvo_test::writeMatrixRun(dir, control);
+        if (v.inputs != nullptr) v.inputs(dir);
         prepare(dir, v.kind);
         EXPECT_EQ(korvo_test::gridSearchesInTheSteps(dir.path(), "run.ctl"), 0);
         return;
@@ -662,6 +1263,10 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     korvo_test::TempDir first, second;
     korvo_test::writeMatrixRun(first, halves.first);
     korvo_test::writeMatrixRun(second, halves.second);
+    if (v.inputs != nullptr) {
+        v.inputs(first);
+        v.inputs(second);
+    }
     prepare(first, v.kind);
     for (const char* name : {"temperature.asc.nc", "temperature_list.txt"})
         if (std::filesystem::exists(first.file(name))) writeFile(second.file(name), readFile(first.file(name)));
