@@ -15,6 +15,20 @@ int clampIndex(double index, int last) { return static_cast<int>(std::clamp(inde
 
 double clampUnit(double fraction) { return std::clamp(fraction, 0.0, 1.0); }
 
+// The two source cells around `point` along one axis, counted from 1 at its
+// low end (south or west) whose edge lies at `lowEdge`, and the weight of
+// the upper one.
+struct AxisSample {
+    int lower, upper;
+    double weight;
+};
+AxisSample axisSample(double point, double lowEdge, double cs, int count) {
+    const double cellsBeyondFirstCentre = std::floor((point - (lowEdge + cs / 2)) / cs);
+    const int lower = clampIndex(cellsBeyondFirstCentre + 1, count);
+    const int upper = clampIndex(cellsBeyondFirstCentre + 2, count);
+    return {lower, upper, clampUnit((point - ((lower - 1 + 0.5) * cs + lowEdge)) / cs)};
+}
+
 // The two source rows around the centre of target row r (row 1 the
 // northernmost) and the weight of the northern one.
 struct RowSample {
@@ -22,13 +36,9 @@ struct RowSample {
     double h;
 };
 RowSample rowSample(const GridGeometry& source, const GridGeometry& target, int r) {
-    const double cs = source.cellsize;
-    const double ys0 = source.yll + cs / 2;  // centre of the southern source row
     const double y = target.yll + (target.nrows - r + 0.5) * target.cellsize;
-    const double rowsNorthOfFirstCentre = std::floor((y - ys0) / cs);
-    const int rs = clampIndex(source.nrows - rowsNorthOfFirstCentre, source.nrows);
-    const int rn = clampIndex(source.nrows - rowsNorthOfFirstCentre - 1, source.nrows);
-    return {rs, rn, clampUnit((y - ((source.nrows - rs + 0.5) * cs + source.yll)) / cs)};
+    const AxisSample s = axisSample(y, source.yll, source.cellsize, source.nrows);
+    return {source.nrows + 1 - s.lower, source.nrows + 1 - s.upper, s.weight};
 }
 
 // The two source columns around the centre of target column k and the
@@ -38,13 +48,9 @@ struct ColumnSample {
     double g;
 };
 ColumnSample columnSample(const GridGeometry& source, const GridGeometry& target, int k) {
-    const double cs = source.cellsize;
-    const double xs0 = source.xll + cs / 2;  // centre of the western source column
     const double x = target.xll + (k - 0.5) * target.cellsize;
-    const double colsEastOfFirstCentre = std::floor((x - xs0) / cs);
-    const int cw = clampIndex(colsEastOfFirstCentre + 1, source.ncols);
-    const int ce = clampIndex(colsEastOfFirstCentre + 2, source.ncols);
-    return {cw, ce, clampUnit((x - ((cw - 1 + 0.5) * cs + source.xll)) / cs)};
+    const AxisSample s = axisSample(x, source.xll, source.cellsize, source.ncols);
+    return {s.lower, s.upper, s.weight};
 }
 
 }  // namespace
