@@ -192,22 +192,22 @@ void GifRasterReader::readImageData(GifRaster* raster) {
 
 void GifRasterReader::resetCodeTable() {
     codeTable_.clear();
-    for (int code = 0; code <= endCode_; ++code)
-        codeTable_.push_back({-1, static_cast<std::uint8_t>(code < clearCode_ ? code : 0), 1});
+    for (int code = 0; code <= endCode_; ++code) {
+        const auto pixel = static_cast<std::uint8_t>(code < clearCode_ ? code : 0);
+        codeTable_.push_back({-1, pixel, 1, pixel});
+    }
     codeWidth_ = firstWidth_;
 }
 
 void GifRasterReader::addCode(int prefix, std::uint8_t pixel) {
     if (codeTable_.size() >= kMaxCodes) return;  // full: codes stay as they are until the next clear
-    codeTable_.push_back({prefix, pixel, codeTable_[static_cast<std::size_t>(prefix)].length + 1});
+    const CodeEntry& head = codeTable_[static_cast<std::size_t>(prefix)];
+    codeTable_.push_back({prefix, pixel, head.length + 1, head.first});
     if (codeTable_.size() == (std::size_t(1) << codeWidth_) && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
 }
 
-std::uint8_t GifRasterReader::getFirstChar(int code) const {
-    while (codeTable_[static_cast<std::size_t>(code)].prefix >= 0)
-        code = codeTable_[static_cast<std::size_t>(code)].prefix;
-    return codeTable_[static_cast<std::size_t>(code)].pixel;
-}
+// Kept with every entry, so that a long string costs no walk along its chain.
+std::uint8_t GifRasterReader::getFirstChar(int code) const { return codeTable_[static_cast<std::size_t>(code)].first; }
 
 // Every entry's prefix is an earlier entry, so the chain ends at a root. A
 // string that lies wholly in rows not kept only moves the position on.

@@ -83,6 +83,7 @@ private:
         int prefix;          // -1 for a root code
         std::uint8_t pixel;  // last pixel of the code's string
         int length;          // pixels of the code's string
+        std::uint8_t first;  // first pixel of the code's string
     };
 
     std::uint8_t readByte();
