@@ -114,6 +114,33 @@ inline std::string lzw(const Pixels& pixels, int m, CodeWriter* stats = nullptr)
     return w.bytes();
 }
 
+// `count` pixels of one index as an encoder compresses them: after the clear
+// code every code is the one the table is about to get (each string one
+// pixel longer than the one before) until the table is full; then the
+// longest string again and again, without a clear. A few hundred kilobytes
+// fill a screen of 20000 x 20000 pixels.
+inline std::string uniformRun(std::uint64_t count, std::uint8_t index, int m) {
+    CodeWriter w(m);
+    std::uint64_t left = count;
+    int code = index;
+    std::uint64_t length = 1;
+    const int firstEntry = w.clearCode() + 2;
+    while (left > 0) {
+        w.code(code);
+        left -= std::min<std::uint64_t>(left, length);
+        // The next code stands for the entry the table adds now, until it is full.
+        if (code == index)
+            code = firstEntry;
+        else if (code < 4095)
+            ++code;
+        else
+            continue;
+        ++length;
+    }
+    w.end();
+    return w.bytes();
+}
+
 inline std::string u16(int value) { return {static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff)}; }
 
 // Data sub-blocks of at most 255 bytes and the terminator.

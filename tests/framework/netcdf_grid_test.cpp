@@ -2,6 +2,7 @@
 // writer gives a time series, reading records back exactly, files of other
 // layouts (rows from the south, stored row by row, scaled values, other
 // dimension names) and the failures of both directions.
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -28,18 +29,24 @@ std::vector<double> doubles(const netCDF::NcVar& variable) {
 }
 
 // A file of one variable "v" with the dimensions (t, <first>, <second>),
-// values stored in that order; a "y" coordinate when yValues is not empty.
+// values stored in that order at record `record` (the records before it
+// never written); a "y" coordinate when yValues is not empty, over the grid's
+// two dimensions when yOverTheGrid.
 struct FileLayout {
     std::string first, second;
     std::size_t firstSize, secondSize;
     std::vector<double> yValues;
     std::vector<double> stored;  // one record
-    bool doubleType = true;
+    netCDF::NcType::ncType type = netCDF::NcType::nc_DOUBLE;
+    std::size_t record = 0;
+    bool yOverTheGrid = false;
 };
 
 // A record of the fixture's model grid stored as (x, y), rows from the north.
 std::vector<double> north() { return {1, 5, 2, 6, 3, 7, 4, 8}; }
 
+// Attributes of "v" as doubles; a "_FillValue" takes the variable's type, as
+// the library requires.
 void writeLayout(const std::string& path, const FileLayout& layout,
                  const std::vector<std::pair<std::string, double>>& attributes = {}) {
     NcFile file(path, NcFile::replace, NcFile::nc4);
@@ -47,16 +54,17 @@ void writeLayout(const std::string& path, const FileLayout& layout,
     const netCDF::NcDim a = file.addDim(layout.first, layout.firstSize);
     const netCDF::NcDim b = file.addDim(layout.second, layout.secondSize);
     if (!layout.yValues.empty()) {
-        const netCDF::NcDim ydim = layout.first == "y"    ? a
-                                   : layout.second == "y" ? b
-                                                          : file.addDim("ny", layout.yValues.size());
-        file.addVar("y", netCDF::ncDouble, ydim).putVar(layout.yValues.data());
+        const std::vector<netCDF::NcDim> ydims =
+            layout.yOverTheGrid    ? std::vector<netCDF::NcDim>{a, b}
+            : layout.first == "y"  ? std::vector<netCDF::NcDim>{a}
+            : layout.second == "y" ? std::vector<netCDF::NcDim>{b}
+                                   : std::vector<netCDF::NcDim>{file.addDim("ny", layout.yValues.size())};
+        file.addVar("y", netCDF::ncDouble, ydims).putVar(layout.yValues.data());
     }
-    netCDF::NcVar v =
-        file.addVar("v", layout.doubleType ? netCDF::NcType(netCDF::ncDouble) : netCDF::NcType(netCDF::ncInt),
-                    std::vector<netCDF::NcDim>{t, a, b});
-    for (const auto& [name, value] : attributes) v.putAtt(name, netCDF::ncDouble, value);
-    v.putVar({0, 0, 0}, {1, layout.firstSize, layout.secondSize}, layout.stored.data());
+    netCDF::NcVar v = file.addVar("v", netCDF::NcType(layout.type), std::vector<netCDF::NcDim>{t, a, b});
+    for (const auto& [name, value] : attributes)
+        v.putAtt(name, name == "_FillValue" ? v.getType() : netCDF::NcType(netCDF::ncDouble), value);
+    v.putVar({layout.record, 0, 0}, {1, layout.firstSize, layout.secondSize}, layout.stored.data());
 }
 
 class NetcdfGridTest : public ::testing::Test {
@@ -229,15 +237,40 @@ TEST_F(NetcdfGridTest, FileLayoutsOfOtherProgramsAreReadNorthFirst) {
         {"(t, y, x), y descending", {"y", "x", 2, 4, {1100, 1000}, {1, 2, 3, 4, 5, 6, 7, 8}}, {}, north},
         {"(t, x, y), y ascending", {"x", "y", 4, 2, {1000, 1100}, {5, 1, 6, 2, 7, 3, 8, 4}}, {}, north},
         {"(t, x, y), no y: rows from the south", {"x", "y", 4, 2, {}, {5, 1, 6, 2, 7, 3, 8, 4}}, {}, north},
-        {"y 47.5 and 47.25 are both 47: ascending",
-         {"y", "x", 2, 4, {47.5, 47.25}, {5, 6, 7, 8, 1, 2, 3, 4}},
+        // "y" is compared as it stands, fractions included.
+        {"y in degrees from the north, 47.95 and 47.94: descending",
+         {"y", "x", 2, 4, {47.95, 47.94}, {1, 2, 3, 4, 5, 6, 7, 8}},
+         {},
+         north},
+        {"y in kilometres, 5200.2 and 5200.1: descending",
+         {"x", "y", 4, 2, {5200.2, 5200.1}, {1, 5, 2, 6, 3, 7, 4, 8}},
+         {},
+         north},
+        {"y 47.25 and 47.5: ascending", {"y", "x", 2, 4, {47.25, 47.5}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
+        // A "y" over the grid (a map of northings) is no list of row
+        // coordinates: read as a file without "y", whatever it holds.
+        {"y of two dimensions, descending: as no y",
+         {"x",
+          "y",
+          4,
+          2,
+          {1100, 1000, 1100, 1000, 1100, 1000, 1100, 1000},
+          {5, 1, 6, 2, 7, 3, 8, 4},
+          netCDF::NcType::nc_DOUBLE,
+          0,
+          true},
          {},
          north},
         {"(t, yc, xc)", {"yc", "xc", 2, 4, {}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
         {"scaled integers",
-         {"x", "y", 4, 2, {1100, 1000}, {10, 20, 10, 20, 10, 20, 10, 20}, false},
+         {"x", "y", 4, 2, {1100, 1000}, {10, 20, 10, 20, 10, 20, 10, 20}, netCDF::NcType::nc_INT},
          {{"scale_factor", 0.1}, {"add_offset", 273.15}},
          {274.15, 274.15, 274.15, 274.15, 275.15, 275.15, 275.15, 275.15}},
+        // Only the attributes of exactly these names scale.
+        {"attributes whose names merely contain scale_factor and add_offset",
+         {"x", "y", 4, 2, {1100, 1000}, {1, 5, 2, 6, 3, 7, 4, 8}},
+         {{"original_scale_factor", 10}, {"add_offset_note", 273.15}, {"scale_factor_units", 2}},
+         north},
         {"(t, lat, lon) of the model's size, no y", {"lat", "lon", 2, 4, {}, {5, 6, 7, 8, 1, 2, 3, 4}}, {}, north},
     };
     part.setRasterGeoreference(9999, 9999, 9999, nullptr);
@@ -249,6 +282,68 @@ TEST_F(NetcdfGridTest, FileLayoutsOfOtherProgramsAreReadNorthFirst) {
         const std::vector<double> back = cells(read(name + "<v>0"));
         for (std::size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], c.expected[i], 1e-12) << i;
     }
+}
+
+// Cells that the file marks as missing become the model's nodata; the marks
+// are stored values, compared before the scaling.
+TEST_F(NetcdfGridTest, FillValuesAndMissingValuesAreNodata) {
+    using T = netCDF::NcType;
+    const double nan = std::nan("");
+    const std::vector<double> y = {1100, 1000};
+    struct Case {
+        const char* what;
+        FileLayout layout;
+        std::vector<std::pair<std::string, double>> attributes;
+        std::vector<double> expected;  // row by row from the north
+    };
+    const Case cases[] = {
+        // Record 0 was never written: the library's default fill (9.97e36) throughout.
+        {"float record never written", {"x", "y", 4, 2, y, north(), T::nc_FLOAT, 1}, {}, std::vector<double>(8, N)},
+        {"double record never written", {"x", "y", 4, 2, y, north(), T::nc_DOUBLE, 1}, {}, std::vector<double>(8, N)},
+        {"short record never written", {"x", "y", 4, 2, y, north(), T::nc_SHORT, 1}, {}, std::vector<double>(8, N)},
+        {"default fill of an int written into one cell",
+         {"x", "y", 4, 2, y, {1, 5, 2, 6, NC_FILL_INT, 7, 4, 8}, T::nc_INT},
+         {},
+         {1, 2, N, 4, 5, 6, 7, 8}},
+        {"_FillValue of a double",
+         {"x", "y", 4, 2, y, {1, -1, 2, 6, 3, 7, -1, 8}},
+         {{"_FillValue", -1}},
+         {1, 2, 3, N, N, 6, 7, 8}},
+        {"_FillValue of scaled shorts, before the scaling",
+         {"x", "y", 4, 2, y, {2, 10, -1, 12, 6, 14, 8, 16}, T::nc_SHORT},
+         {{"_FillValue", -1}, {"scale_factor", 0.5}},
+         {1, N, 3, 4, 5, 6, 7, 8}},
+        {"missing_value as a double of a float variable",
+         {"x", "y", 4, 2, y, {1, 5, 1e20, 6, 3, 7, 4, 1e20}, T::nc_FLOAT},
+         {{"missing_value", 1e20}},
+         {1, N, 3, 4, 5, 6, 7, N}},
+        {"_FillValue and missing_value both",
+         {"x", "y", 4, 2, y, {-5, 5, 2, -7, 3, 7, 4, 8}},
+         {{"_FillValue", -5}, {"missing_value", -7}},
+         {N, 2, 3, 4, 5, N, 7, 8}},
+        {"_FillValue NaN",
+         {"x", "y", 4, 2, y, {1, nan, 2, 6, 3, 7, 4, 8}, T::nc_FLOAT},
+         {{"_FillValue", nan}},
+         {1, 2, 3, 4, N, 6, 7, 8}},
+        // A byte has no default fill that marks missing data.
+        {"bytes keep -127",
+         {"x", "y", 4, 2, y, {1, 5, -127, 6, 3, 7, 4, 8}, T::nc_BYTE},
+         {},
+         {1, -127, 3, 4, 5, 6, 7, 8}},
+    };
+    part.setRasterGeoreference(9999, 9999, 9999, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "fill" + std::to_string(++n) + ".nc";
+        writeLayout(part.path(name), c.layout, c.attributes);
+        EXPECT_EQ(cells(read(name + "<v>0")), c.expected);
+    }
+
+    // Resampled, a missing cell spoils the cells that weigh it, as in any grid.
+    writeLayout(part.path("coarse.nc"), {"x", "y", 2, 1, {1100}, {10, 1e20}, T::nc_FLOAT}, {{"missing_value", 1e20}});
+    part.setRasterGeoreference(600, 1100, 200, nullptr);
+    EXPECT_EQ(cells(read("coarse.nc<v>0")), (std::vector<double>{10, N, N, N, 10, N, N, N}));
 }
 
 TEST_F(NetcdfGridTest, RecordsOnTheModelGridOrResampled) {
@@ -324,7 +419,7 @@ TEST_F(NetcdfGridTest, ReadingFailures) {
     NetcdfGridReader reader(diag.stream());
     for (const Case& c : cases) {
         std::string name = c.name;
-        EXPECT_EQ(thrownCode([&] { reader.readTimeStep(name); }), c.code) << c.what;
+        EXPECT_EQ(thrownCode([&] { reader.readTimeStep(name, N); }), c.code) << c.what;
         EXPECT_NE(diag.console().find(c.message), std::string::npos) << c.what << ": " << c.message;
     }
 }
@@ -342,15 +437,15 @@ TEST_F(NetcdfGridTest, AtMost200FilesStayOpen) {
         std::filesystem::copy_file(part.path("step.nc"), copy);
         std::string name = copy + "<v>0";
         if (i <= 200) {
-            EXPECT_EQ(reader.readTimeStep(name).values.size(), 8u);
+            EXPECT_EQ(reader.readTimeStep(name, N).values.size(), 8u);
             EXPECT_EQ(name, copy);
             continue;
         }
         // The same file under another variable is the open file.
         std::string again = part.path("step1.nc<w>0");
-        EXPECT_EQ(reader.readTimeStep(again).values[0], 1);
+        EXPECT_EQ(reader.readTimeStep(again, N).values[0], 1);
         EXPECT_EQ(reader.openFileCount(), 200u);
-        EXPECT_EQ(thrownCode([&] { reader.readTimeStep(name); }), 1100);
+        EXPECT_EQ(thrownCode([&] { reader.readTimeStep(name, N); }), 1100);
         EXPECT_NE(diag.console().find("more than 200 different netCDF files can not be hold open at the same time."),
                   std::string::npos);
     }
@@ -363,7 +458,7 @@ TEST_F(NetcdfGridTest, ASingleRowKeepsTheOrderOfTheFile) {
         const std::string file = part.path(layout.first + ".nc");
         writeLayout(file, layout);
         std::string name = file + "<v>0";
-        const NetcdfGrid grid = reader.readTimeStep(name);
+        const NetcdfGrid grid = reader.readTimeStep(name, N);
         EXPECT_EQ(grid.nrows, 1);
         EXPECT_EQ(grid.ncols, 3);
         EXPECT_EQ(grid.values, (std::vector<double>{1, 2, 3}));

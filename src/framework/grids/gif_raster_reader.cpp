@@ -40,6 +40,23 @@ std::uint64_t mostPixelsOf(std::uint64_t bytes, int minimumCodeSize) {
 
 }  // namespace
 
+GifRaster::GifRaster(const std::vector<bool>& keptRows, const std::vector<bool>& keptColumns)
+    : rowSlot_(keptRows.size(), -1), columnSlot_(keptColumns.size(), -1) {
+    long rows = 0;
+    for (std::size_t r = 1; r < keptRows.size(); ++r)
+        if (keptRows[r]) rowSlot_[r] = rows++;
+    for (std::size_t c = 1; c < keptColumns.size(); ++c)
+        if (keptColumns[c]) columnSlot_[c] = keptColumns_++;
+    pixels_.assign(static_cast<std::size_t>(rows * keptColumns_), kNodataIndex);
+}
+
+double GifRaster::value(int row, int column) const {
+    const long rowSlot = rowSlot_[static_cast<std::size_t>(row)];
+    const long columnSlot = columnSlot_[static_cast<std::size_t>(column)];
+    const std::uint8_t index = pixels_[static_cast<std::size_t>(rowSlot * keptColumns_ + columnSlot)];
+    return index == kNodataIndex ? kNodata : index;
+}
+
 GifRasterReader::GifRasterReader(const std::string& fileName) : fileName_(fileName) {
     buffer_.reserve(kWorkBufferBytes);
     codeTable_.reserve(kMaxCodes);
@@ -123,12 +140,16 @@ void GifRasterReader::readExtension() {
     }
 }
 
-void GifRasterReader::readImage(Grid raster) {
+void GifRasterReader::readImage(GifRaster& raster) {
     readScreen();
-    readBlocks(raster);
+    if (raster.width() != width_ || raster.height() != height_)
+        throw GifFormatError("a raster of " + std::to_string(raster.width()) + " x " + std::to_string(raster.height()) +
+                             " pixels for a logical screen of " + std::to_string(width_) + " x " +
+                             std::to_string(height_) + " pixels");
+    readBlocks(&raster);
 }
 
-void GifRasterReader::readBlocks(Grid raster) {
+void GifRasterReader::readBlocks(GifRaster* raster) {
     skipColourTable(buffer_[10]);
     for (;;) {
         const std::uint8_t byte = readByte();
@@ -142,7 +163,7 @@ void GifRasterReader::readBlocks(Grid raster) {
     }
 }
 
-void GifRasterReader::readImageData(Grid raster) {
+void GifRasterReader::readImageData(GifRaster* raster) {
     row_ = 1;
     column_ = 1;
     readBytes(9);  // left, top, width, height, packed
@@ -166,46 +187,62 @@ void GifRasterReader::readImageData(Grid raster) {
         readBytes(size);
         data.insert(data.end(), buffer_.begin(), buffer_.end());
     }
-    decode(data, minimumCodeSize, raster);
+    decode(data, minimumCodeSize, *raster);
 }
 
 void GifRasterReader::resetCodeTable() {
     codeTable_.clear();
-    for (int code = 0; code <= endCode_; ++code)
-        codeTable_.push_back({-1, static_cast<std::uint8_t>(code < clearCode_ ? code : 0)});
+    for (int code = 0; code <= endCode_; ++code) {
+        const auto pixel = static_cast<std::uint8_t>(code < clearCode_ ? code : 0);
+        codeTable_.push_back({-1, pixel, 1, pixel});
+    }
     codeWidth_ = firstWidth_;
 }
 
 void GifRasterReader::addCode(int prefix, std::uint8_t pixel) {
     if (codeTable_.size() >= kMaxCodes) return;  // full: codes stay as they are until the next clear
-    codeTable_.push_back({prefix, pixel});
+    const CodeEntry& head = codeTable_[static_cast<std::size_t>(prefix)];
+    codeTable_.push_back({prefix, pixel, head.length + 1, head.first});
     if (codeTable_.size() == (std::size_t(1) << codeWidth_) && codeWidth_ < kMaxCodeWidth) ++codeWidth_;
 }
 
-std::uint8_t GifRasterReader::getFirstChar(int code) const {
-    while (codeTable_[static_cast<std::size_t>(code)].prefix >= 0)
-        code = codeTable_[static_cast<std::size_t>(code)].prefix;
-    return codeTable_[static_cast<std::size_t>(code)].pixel;
-}
+// Kept with every entry, so that a long string costs no walk along its chain.
+std::uint8_t GifRasterReader::getFirstChar(int code) const { return codeTable_[static_cast<std::size_t>(code)].first; }
 
-// Every entry's prefix is an earlier entry, so the chain ends at a root.
-void GifRasterReader::emitCode(int code, Grid raster) {
+// Every entry's prefix is an earlier entry, so the chain ends at a root. A
+// string that lies wholly in rows not kept only moves the position on.
+void GifRasterReader::emitCode(int code, GifRaster& raster) {
+    const int length = codeTable_[static_cast<std::size_t>(code)].length;
+    if (!touchesKeptRow(length, raster)) {
+        const long long at = static_cast<long long>(row_ - 1) * width_ + (column_ - 1) + length;
+        row_ = static_cast<int>(std::min<long long>(at / width_ + 1, height_ + 1LL));
+        column_ = static_cast<int>(at % width_) + 1;
+        return;
+    }
     string_.clear();
     for (int c = code; c >= 0; c = codeTable_[static_cast<std::size_t>(c)].prefix)
         string_.push_back(codeTable_[static_cast<std::size_t>(c)].pixel);
     for (auto pixel = string_.rbegin(); pixel != string_.rend(); ++pixel) putPixel(*pixel, raster);
 }
 
-void GifRasterReader::putPixel(std::uint8_t index, Grid raster) {
+bool GifRasterReader::touchesKeptRow(int length, const GifRaster& raster) const {
+    const long long last = static_cast<long long>(row_ - 1) * width_ + (column_ - 1) + length - 1;
+    const int lastRow = static_cast<int>(std::min<long long>(last / width_ + 1, height_));
+    for (int row = row_; row <= lastRow; ++row)
+        if (raster.rowKept(row)) return true;
+    return false;
+}
+
+void GifRasterReader::putPixel(std::uint8_t index, GifRaster& raster) {
     if (row_ > height_) return;  // pixels beyond the logical screen have no cell
-    raster[row_][column_] = index == kNodataIndex ? kNodata : index;
+    raster.put(row_, column_, index);
     if (++column_ > width_) {
         column_ = 1;
         ++row_;
     }
 }
 
-void GifRasterReader::decode(const std::vector<std::uint8_t>& data, int minimumCodeSize, Grid raster) {
+void GifRasterReader::decode(const std::vector<std::uint8_t>& data, int minimumCodeSize, GifRaster& raster) {
     clearCode_ = 1 << minimumCodeSize;
     endCode_ = clearCode_ + 1;
     firstWidth_ = minimumCodeSize + 1;

@@ -18,7 +18,7 @@ GridGeometry modelGeometry(const ModelObject& part) {
 
 void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid target) {
     std::string name = fullName;
-    const NetcdfGrid grid = part.netcdfReader().readTimeStep(name);
+    const NetcdfGrid grid = part.netcdfReader().readTimeStep(name, part.nodata);
     const std::size_t rows = static_cast<std::size_t>(grid.nrows);
     const bool sameGeometry = (part.rasterInput.x == kModelGeometryMark && part.rasterInput.y == kModelGeometryMark &&
                                part.rasterInput.cellsize == kModelGeometryMark) ||
@@ -69,11 +69,12 @@ void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target
         const GridGeometry image{width,  height, part.rasterInput.x, part.rasterInput.y, part.rasterInput.cellsize,
                                  -9999.0};
         requireCatchmentCovered(part, fileName, image, modelGeometry(part));
-        ScopedGrid raster(part, 1, height, width, height);
-        for (int r = 1; r <= height; ++r)
-            for (int c = 1; c <= width; ++c) raster.get()[r][c] = -9999.0;
-        reader.readImage(raster.get());
-        resampleBilinear(raster.get(), image, target, modelGeometry(part), part.rasterInput.mask);
+        // Only the pixels around the model cells are kept, as bytes.
+        const SourceCellsRead read = sourceCellsRead(image, modelGeometry(part));
+        GifRaster raster(read.rows, read.columns);
+        reader.readImage(raster);
+        resampleBilinear([&raster](int row, int column) { return raster.value(row, column); }, image, target,
+                         modelGeometry(part), part.rasterInput.mask);
     } catch (const GifFormatError& error) {
         failWithEntry(part.diagnostics, exit_code::kGridRead, "FATAL: error reading GIF ", fileName, " (", error.what(),
                       ")");

@@ -29,10 +29,11 @@ void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid tar
 // Decodes the GIF `fileName`, resamples its pixel indices bilinearly onto
 // the model grid (the georeference is the raster's lower-left corner; a value
 // of exactly 0 takes the default 255000, -160000 and 1000 [m], kept for later
-// reads) and converts them with the part's GIF mapping. The logical screen is
-// checked before the raster is allocated: it must cover the catchment (see
-// requireCatchmentCovered) and its pixels must not outnumber what the
-// file's image data can fill. A file that cannot be decoded, holds no image
+// reads) and converts them with the part's GIF mapping. Only the pixels that
+// the resampling reads are kept, one byte each (at most two rows and two
+// columns per model row and column). The logical screen is checked first:
+// it must cover the catchment (see requireCatchmentCovered) and its pixels
+// must not outnumber what the file's image data can fill. A file that cannot be decoded, holds no image
 // or a screen larger than its data: "FATAL: error reading GIF <name>
 // (<reason>)", 22.
 void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target);

@@ -15,25 +15,52 @@ int clampIndex(double index, int last) { return static_cast<int>(std::clamp(inde
 
 double clampUnit(double fraction) { return std::clamp(fraction, 0.0, 1.0); }
 
+// The two source cells around `point` along one axis, counted from 1 at its
+// low end (south or west) whose edge lies at `lowEdge`, and the weight of
+// the upper one.
+struct AxisSample {
+    int lower, upper;
+    double weight;
+};
+AxisSample axisSample(double point, double lowEdge, double cs, int count) {
+    const double cellsBeyondFirstCentre = std::floor((point - (lowEdge + cs / 2)) / cs);
+    const int lower = clampIndex(cellsBeyondFirstCentre + 1, count);
+    const int upper = clampIndex(cellsBeyondFirstCentre + 2, count);
+    return {lower, upper, clampUnit((point - ((lower - 1 + 0.5) * cs + lowEdge)) / cs)};
+}
+
+// The two source rows around the centre of target row r (row 1 the
+// northernmost) and the weight of the northern one.
+struct RowSample {
+    int south, north;
+    double h;
+};
+RowSample rowSample(const GridGeometry& source, const GridGeometry& target, int r) {
+    const double y = target.yll + (target.nrows - r + 0.5) * target.cellsize;
+    const AxisSample s = axisSample(y, source.yll, source.cellsize, source.nrows);
+    return {source.nrows + 1 - s.lower, source.nrows + 1 - s.upper, s.weight};
+}
+
+// The two source columns around the centre of target column k and the
+// weight of the eastern one.
+struct ColumnSample {
+    int west, east;
+    double g;
+};
+ColumnSample columnSample(const GridGeometry& source, const GridGeometry& target, int k) {
+    const double x = target.xll + (k - 0.5) * target.cellsize;
+    const AxisSample s = axisSample(x, source.xll, source.cellsize, source.ncols);
+    return {s.lower, s.upper, s.weight};
+}
+
 }  // namespace
 
-void resampleBilinear(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
+void resampleBilinear(const SourceCell& source, const GridGeometry& sourceGeometry, Grid target,
                       const GridGeometry& targetGeometry, const double* const* mask) {
-    const double cs = sourceGeometry.cellsize;
-    const int sourceRows = sourceGeometry.nrows;
-    const int sourceCols = sourceGeometry.ncols;
-    // Centre of the south-western source cell.
-    const double xs0 = sourceGeometry.xll + cs / 2;
-    const double ys0 = sourceGeometry.yll + cs / 2;
     auto missing = [&](double value) { return value == sourceGeometry.nodata || !(value > -9999.0); };
 
     for (int r = 1; r <= targetGeometry.nrows; ++r) {
-        // Centre of the target row; row 1 is the northernmost.
-        const double y = targetGeometry.yll + (targetGeometry.nrows - r + 0.5) * targetGeometry.cellsize;
-        const double rowsNorthOfFirstCentre = std::floor((y - ys0) / cs);
-        const int rs = clampIndex(sourceRows - rowsNorthOfFirstCentre, sourceRows);      // southern source row
-        const int rn = clampIndex(sourceRows - rowsNorthOfFirstCentre - 1, sourceRows);  // northern source row
-        const double h = clampUnit((y - ((sourceRows - rs + 0.5) * cs + sourceGeometry.yll)) / cs);
+        const RowSample row = rowSample(sourceGeometry, targetGeometry, r);
         for (int k = 1; k <= targetGeometry.ncols; ++k) {
             if (mask && mask[r][k] <= -9999.0) {
                 target[r][k] = mask[r][k];
@@ -44,13 +71,11 @@ void resampleBilinear(const double* const* source, const GridGeometry& sourceGeo
                 target[r][k] = targetGeometry.nodata;
                 continue;
             }
-            const double x = targetGeometry.xll + (k - 0.5) * targetGeometry.cellsize;
-            const double colsEastOfFirstCentre = std::floor((x - xs0) / cs);
-            const int cw = clampIndex(colsEastOfFirstCentre + 1, sourceCols);  // western source column
-            const int ce = clampIndex(colsEastOfFirstCentre + 2, sourceCols);  // eastern source column
-            const double g = clampUnit((x - ((cw - 1 + 0.5) * cs + sourceGeometry.xll)) / cs);
-
-            const double values[4] = {source[rs][cw], source[rs][ce], source[rn][cw], source[rn][ce]};
+            const ColumnSample column = columnSample(sourceGeometry, targetGeometry, k);
+            const double g = column.g;
+            const double h = row.h;
+            const double values[4] = {source(row.south, column.west), source(row.south, column.east),
+                                      source(row.north, column.west), source(row.north, column.east)};
             const double weights[4] = {(1 - g) * (1 - h), g * (1 - h), (1 - g) * h, g * h};
             double sum = 0.0;
             bool spoilt = false;
@@ -63,6 +88,27 @@ void resampleBilinear(const double* const* source, const GridGeometry& sourceGeo
             target[r][k] = spoilt ? targetGeometry.nodata : sum;
         }
     }
+}
+
+void resampleBilinear(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
+                      const GridGeometry& targetGeometry, const double* const* mask) {
+    resampleBilinear([source](int row, int column) { return source[row][column]; }, sourceGeometry, target,
+                     targetGeometry, mask);
+}
+
+SourceCellsRead sourceCellsRead(const GridGeometry& sourceGeometry, const GridGeometry& targetGeometry) {
+    SourceCellsRead read{std::vector<bool>(static_cast<std::size_t>(sourceGeometry.nrows) + 1, false),
+                         std::vector<bool>(static_cast<std::size_t>(sourceGeometry.ncols) + 1, false)};
+    for (int r = 1; r <= targetGeometry.nrows; ++r) {
+        const RowSample row = rowSample(sourceGeometry, targetGeometry, r);
+        read.rows[static_cast<std::size_t>(row.south)] = read.rows[static_cast<std::size_t>(row.north)] = true;
+    }
+    for (int k = 1; k <= targetGeometry.ncols; ++k) {
+        const ColumnSample column = columnSample(sourceGeometry, targetGeometry, k);
+        read.columns[static_cast<std::size_t>(column.west)] = read.columns[static_cast<std::size_t>(column.east)] =
+            true;
+    }
+    return read;
 }
 
 bool coversCellCentre(const GridGeometry& sourceGeometry, const GridGeometry& targetGeometry, int row, int column) {

@@ -4,6 +4,9 @@
 #ifndef KORVO_FRAMEWORK_GRID_RESAMPLE_H
 #define KORVO_FRAMEWORK_GRID_RESAMPLE_H
 
+#include <functional>
+#include <vector>
+
 #include "framework/grids/grid.h"
 
 // Geometry of a grid: rows from the north (row 1), columns from the west
@@ -30,6 +33,24 @@ struct GridGeometry {
 // Target cells of the same geometry as the source take the source values.
 void resampleBilinear(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
                       const GridGeometry& targetGeometry, const double* const* mask);
+
+// The value of source cell (row, column), rows from the north, both from 1.
+using SourceCell = std::function<double(int row, int column)>;
+
+// The same resampling from a source that is no grid in memory (a raster of
+// which only the cells read are kept, see sourceCellsRead).
+void resampleBilinear(const SourceCell& source, const GridGeometry& sourceGeometry, Grid target,
+                      const GridGeometry& targetGeometry, const double* const* mask);
+
+// The source rows and columns that resampleBilinear reads for a target of
+// this geometry (whatever its mask): at most two rows per target row and two
+// columns per target column. Flags indexed 1..nrows and 1..ncols of the
+// source (index 0 unused).
+struct SourceCellsRead {
+    std::vector<bool> rows;
+    std::vector<bool> columns;
+};
+SourceCellsRead sourceCellsRead(const GridGeometry& sourceGeometry, const GridGeometry& targetGeometry);
 
 // Whether the centre of target cell (row, column) lies inside the extent of
 // the source (its edges included).

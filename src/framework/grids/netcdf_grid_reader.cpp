@@ -5,7 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <netcdf>
+#include <optional>
 #include <utility>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -51,23 +53,25 @@ std::string recordNameFault(const std::string& name) {
 
 bool namesX(const std::string& dimension) { return dimension.find('x') != std::string::npos; }
 
-// The first value of a numeric attribute (the library refuses text).
-double attributeValue(const netCDF::NcVarAtt& attribute) {
+// The values of a numeric attribute (the library refuses text).
+std::vector<double> attributeValues(const netCDF::NcVarAtt& attribute) {
     std::vector<double> values(std::max<std::size_t>(attribute.getAttLength(), 1));
     attribute.getValues(values.data());
-    return values[0];
+    return values;
 }
 
-// Rows run south to north in the file when its "y" values do not descend
-// (taken as whole numbers); a single row or a file without "y" keeps the
-// order the layout implies.
+// Rows run south to north in the file unless its "y" descends from the first
+// value to the second, compared as they stand (degrees from the north such
+// as 47.95, 47.94 descend as well as metres do). A "y" that is no list of
+// at least two coordinates (a grid of two dimensions, say) counts as no "y";
+// a single row keeps the order of the file.
 bool ascendingRows(const netCDF::NcFile& file, int nrows) {
     const netCDF::NcVar y = file.getVar("y");
-    if (y.isNull()) return true;
-    if (nrows < 2 || y.getDimCount() != 1 || y.getDim(0).getSize() < 2) return false;
+    if (nrows < 2) return false;
+    if (y.isNull() || y.getDimCount() != 1 || y.getDim(0).getSize() < 2) return true;
     double first[2] = {0, 0};
     y.getVar(std::vector<std::size_t>{0}, std::vector<std::size_t>{2}, first);
-    return !(std::trunc(first[1]) < std::trunc(first[0]));
+    return !(first[1] < first[0]);
 }
 
 // The layout of the record's grid from the variable's own dimensions
@@ -97,31 +101,85 @@ bool takeGridLayout(DiagnosticsStream* diagnostics, const netCDF::NcVar& variabl
     return columnsFirst;
 }
 
-// The values of the record as stored, with the variable's scale factor and
-// offset applied.
-std::vector<double> readRecordValues(const netCDF::NcVar& variable, std::size_t record) {
+// The value that the library writes into every cell never written, for a
+// variable without a "_FillValue" of its own; bytes and characters have
+// none that marks missing data (a byte of -127 or 255 is taken as data, as
+// the netCDF conventions advise).
+std::optional<double> defaultFill(const netCDF::NcType& type) {
+    switch (type.getId()) {
+        case NC_SHORT:
+            return NC_FILL_SHORT;
+        case NC_USHORT:
+            return NC_FILL_USHORT;
+        case NC_INT:
+            return NC_FILL_INT;
+        case NC_UINT:
+            return NC_FILL_UINT;
+        case NC_INT64:
+            return static_cast<double>(NC_FILL_INT64);
+        case NC_UINT64:
+            return static_cast<double>(NC_FILL_UINT64);
+        case NC_FLOAT:
+            return NC_FILL_FLOAT;
+        case NC_DOUBLE:
+            return NC_FILL_DOUBLE;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The stored values that mark a cell without data: the "_FillValue" (or the
+// library's default fill where the variable has none) and every
+// "missing_value", as the variable stores them (a double attribute of a
+// float variable as the float it would be stored as).
+std::vector<double> missingMarks(const netCDF::NcVar& variable,
+                                 const std::map<std::string, netCDF::NcVarAtt>& attributes) {
+    std::vector<double> marks;
+    const auto fill = attributes.find("_FillValue");
+    if (fill != attributes.end()) {
+        marks = attributeValues(fill->second);
+        marks.resize(1);
+    } else if (const std::optional<double> libraryFill = defaultFill(variable.getType())) {
+        marks.push_back(*libraryFill);
+    }
+    const auto missing = attributes.find("missing_value");
+    if (missing != attributes.end()) {
+        const std::vector<double> values = attributeValues(missing->second);
+        marks.insert(marks.end(), values.begin(), values.end());
+    }
+    if (variable.getType() == netCDF::ncFloat)
+        for (double& mark : marks) mark = static_cast<float>(mark);
+    return marks;
+}
+
+// The values of the record as stored, with the variable's "scale_factor" and
+// "add_offset" applied (the first value of each); a cell that holds a
+// missing mark (compared before the scaling, as the marks are stored values)
+// becomes `nodata`.
+std::vector<double> readRecordValues(const netCDF::NcVar& variable, std::size_t record, double nodata) {
+    const std::map<std::string, netCDF::NcVarAtt> attributes = variable.getAtts();
     double scale = 1.0;
     double offset = 0.0;
-    for (const auto& [attributeName, attribute] : variable.getAtts()) {
-        if (attributeName.find("scale_factor") != std::string::npos)
-            scale = attributeValue(attribute);
-        else if (attributeName.find("add_offset") != std::string::npos)
-            offset = attributeValue(attribute);
-    }
+    if (const auto found = attributes.find("scale_factor"); found != attributes.end())
+        scale = attributeValues(found->second)[0];
+    if (const auto found = attributes.find("add_offset"); found != attributes.end())
+        offset = attributeValues(found->second)[0];
+    const std::vector<double> marks = missingMarks(variable, attributes);
+
     const std::size_t secondSize = variable.getDim(1).getSize();
     const std::size_t thirdSize = variable.getDim(2).getSize();
-    const std::size_t cells = secondSize * thirdSize;
     const std::vector<std::size_t> start = {record, 0, 0};
     const std::vector<std::size_t> count = {1, secondSize, thirdSize};
-    std::vector<double> stored(cells);
-    if (variable.getType() == netCDF::ncDouble) {
-        variable.getVar(start, count, stored.data());
-    } else {
-        std::vector<float> singles(cells);
-        variable.getVar(start, count, singles.data());
-        std::copy(singles.begin(), singles.end(), stored.begin());
+    // Read as doubles whatever the stored type: exact for floats and for
+    // integers of up to 53 bits, so that the marks compare exactly.
+    std::vector<double> stored(secondSize * thirdSize);
+    variable.getVar(start, count, stored.data());
+    for (double& value : stored) {
+        const bool missing = std::any_of(marks.begin(), marks.end(), [value](double mark) {
+            return value == mark || (std::isnan(mark) && std::isnan(value));
+        });
+        value = missing ? nodata : value * scale + offset;
     }
-    for (double& value : stored) value = value * scale + offset;
     return stored;
 }
 
@@ -145,7 +203,7 @@ const netCDF::NcFile& NetcdfGridReader::openFile(const std::string& fileName) {
     return *open->second;
 }
 
-NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name) {
+NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name, double nodata) {
     RecordName parts;
     if (!splitRecordName(name, parts))
         failWithEntry(diagnostics_, exit_code::kStationFileClose,
@@ -165,7 +223,7 @@ NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name) {
                           " in file ", parts.file, " for reading from netCDF.");
         const bool columnsFirst = takeGridLayout(diagnostics_, variable, parts, grid);
         const bool ascending = ascendingRows(file, grid.nrows);
-        const std::vector<double> stored = readRecordValues(variable, parts.record);
+        const std::vector<double> stored = readRecordValues(variable, parts.record, nodata);
 
         // Into x-major order with the northern row first.
         const std::size_t nrows = static_cast<std::size_t>(grid.nrows);

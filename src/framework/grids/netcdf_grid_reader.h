@@ -21,7 +21,8 @@ constexpr std::size_t kMaxOpenNetcdfFiles = 200;
 struct NetcdfGrid {
     // nrows * ncols values in x-major order: index = column * nrows + row,
     // columns from the west, rows from the north; value * scale_factor +
-    // add_offset.
+    // add_offset, or the nodata value asked for where the file marks a cell
+    // as missing.
     std::vector<double> values;
     int nrows = 0;
     int ncols = 0;
@@ -43,13 +44,17 @@ public:
     // it stands) and cuts `name` to the file name. The variable has the
     // dimensions (t, a, b); a grid dimension whose name contains "x" is the
     // x dimension (then the other is y), otherwise (t, rows, columns) is
-    // taken. When the file has a variable "y" of descending values the first
-    // row is the northern one, otherwise the last.
+    // taken. When the file has a variable "y" of one dimension whose first
+    // value lies above its second the first row is the northern one,
+    // otherwise the last. A cell that holds the "_FillValue" (the library's
+    // default fill for a variable without one, none for bytes) or a
+    // "missing_value" becomes `nodata`; the others are value *
+    // "scale_factor" + "add_offset" (the attributes of exactly these names).
     // Failures (FATAL entry, thrown code): a name not of that form 50, no
     // variable name 26, more than kMaxOpenNetcdfFiles files 1100, a missing
     // variable 26, a variable not of three dimensions or a library failure
     // (for instance a record beyond the end) 26.
-    NetcdfGrid readTimeStep(std::string& name);
+    NetcdfGrid readTimeStep(std::string& name, double nodata);
 
     std::size_t openFileCount() const { return openFiles_.size(); }
 

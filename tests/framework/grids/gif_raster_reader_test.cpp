@@ -3,6 +3,7 @@
 // precipitation and the path through the grid reader.
 #include "framework/grids/gif_raster_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -18,29 +19,19 @@ namespace {
 
 using gif_test::Pixels;
 
-// A raster of rows 1..height, columns 1..width, preset with a marker.
-class Raster {
-public:
-    Raster(int width, int height, double preset = -1.0)
-        : width_(width),
-          values_(static_cast<std::size_t>(height) + 1,
-                  std::vector<double>(static_cast<std::size_t>(width) + 1, preset)) {
-        for (auto& row : values_) rows_.push_back(row.data());
-    }
-    Grid grid() { return rows_.data(); }
-    // The cells row by row from the top, 255 shown as -9999.
-    std::vector<double> cells() const {
-        std::vector<double> out;
-        for (std::size_t r = 1; r < values_.size(); ++r)
-            out.insert(out.end(), values_[r].begin() + 1, values_[r].begin() + 1 + width_);
-        return out;
-    }
+// A raster that keeps every pixel of rows 1..height, columns 1..width.
+GifRaster wholeRaster(int width, int height) {
+    return GifRaster(std::vector<bool>(static_cast<std::size_t>(height) + 1, true),
+                     std::vector<bool>(static_cast<std::size_t>(width) + 1, true));
+}
 
-private:
-    int width_;
-    std::vector<std::vector<double>> values_;
-    std::vector<double*> rows_;
-};
+// The cells row by row from the top, 255 shown as -9999.
+std::vector<double> cells(const GifRaster& raster) {
+    std::vector<double> out;
+    for (int r = 1; r <= raster.height(); ++r)
+        for (int c = 1; c <= raster.width(); ++c) out.push_back(raster.value(r, c));
+    return out;
+}
 
 std::vector<double> expectedCells(const Pixels& pixels) {
     std::vector<double> out;
@@ -69,9 +60,9 @@ protected:
         reader.readHeader(w, h);
         EXPECT_EQ(w, width);
         EXPECT_EQ(h, height);
-        Raster raster(width, height);
-        reader.readImage(raster.grid());
-        return raster.cells();
+        GifRaster raster = wholeRaster(width, height);
+        reader.readImage(raster);
+        return cells(raster);
     }
     // The reason a file cannot be decoded ("" when it can).
     std::string failure(const std::string& content) {
@@ -79,8 +70,8 @@ protected:
             GifRasterReader reader(file(content));
             int w = 0, h = 0;
             reader.readHeader(w, h);
-            Raster raster(w, h);
-            reader.readImage(raster.grid());
+            GifRaster raster = wholeRaster(w, h);
+            reader.readImage(raster);
         } catch (const GifFormatError& error) {
             return error.what();
         }
@@ -136,6 +127,45 @@ TEST_F(GifReaderTest, BlocksAroundTheImage) {
     const std::string two = gif_test::screen(3, 2) + gif_test::image(3, 2, 8, gif_test::lzw(first, 8)) +
                             gif_test::image(3, 1, 8, gif_test::lzw({9, 9, 9}, 8)) + ";";
     EXPECT_EQ(decode(two, 3, 2), (std::vector<double>{9, 9, 9, 4, 5, 6}));
+}
+
+// A raster that keeps a few rows and columns holds there what the whole
+// raster holds: strings of codes that lie wholly in other rows are skipped,
+// those that cross into a kept row are placed pixel by pixel.
+TEST_F(GifReaderTest, KeptRowsAndColumnsHoldWhatTheWholeImageHolds) {
+    const int width = 60;
+    const int height = 50;
+    Pixels runs;  // runs of 97 pixels: strings that cross row ends
+    for (int i = 0; i < width * height; ++i) runs.push_back(static_cast<std::uint8_t>((i / 97) % 5));
+    struct Case {
+        const char* what;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {"noise", gif_test::lzw(noise(width * height), 8)},
+        {"runs", gif_test::lzw(runs, 8)},
+        {"one index throughout", gif_test::uniformRun(width * height, 3, 8)},
+    };
+    std::vector<bool> rows(height + 1, false), columns(width + 1, false);
+    for (int r : {1, 17, 18, 50}) rows[static_cast<std::size_t>(r)] = true;
+    for (int c : {1, 2, 3, 31, 60}) columns[static_cast<std::size_t>(c)] = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            file(gif_test::screen(width, height) + gif_test::image(width, height, 8, c.codes) + ";");
+        GifRaster whole = wholeRaster(width, height);
+        GifRaster kept(rows, columns);
+        GifRasterReader(path).readImage(whole);
+        GifRasterReader(path).readImage(kept);
+        EXPECT_EQ(kept.storedPixels(), 20u);
+        for (int r = 1; r <= height; ++r) {
+            if (!rows[static_cast<std::size_t>(r)]) continue;
+            for (int col = 1; col <= width; ++col) {
+                if (!columns[static_cast<std::size_t>(col)]) continue;
+                EXPECT_EQ(kept.value(r, col), whole.value(r, col)) << "row " << r << ", column " << col;
+            }
+        }
+    }
 }
 
 TEST_F(GifReaderTest, BrokenFilesAreReported) {
@@ -249,4 +279,42 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
     EXPECT_NE(diag.console().find("error reading GIF " + part.path("cut.gif") + " (the file ends before its end mark)"),
               std::string::npos)
         << diag.console();
+}
+
+namespace {
+
+// A part that notes the largest grid it frees: the grid reader frees every
+// grid it allocates for a file before it returns.
+class MeasuredPart : public OutputPart {
+public:
+    using OutputPart::OutputPart;
+    void freeMatrix(Grid matrix, int firstRow, int lastRow, int firstColumn, int lastColumn) override {
+        if (matrix) largestFreed = std::max(largestFreed, static_cast<long long>(lastRow - firstRow + 1) * lastColumn);
+        OutputPart::freeMatrix(matrix, firstRow, lastRow, firstColumn, lastColumn);
+    }
+    long long largestFreed = 0;  // [cells]
+};
+
+}  // namespace
+
+// A radar composite far larger than the catchment is not held whole: only the
+// pixels around the model cells are kept (the memory follows the model grid;
+// a screen of 20000 x 20000 pixels took 3.2 GB before it was resampled).
+TEST(GifGridReading, OnlyThePixelsAroundTheModelCellsAreKept) {
+    CapturedDiagnostics diag;
+    MeasuredPart part(diag.stream());
+    part.output.InitialStateDirectory = part.directory.path() + "/";
+    // 2000 x 1000 pixels of 1 m from (100, 500) around the model's 4 x 2 cells
+    // of 100 m from (500, 1000); index 10 throughout.
+    korvo_test::writeFile(
+        part.path("composite.gif"),
+        gif_test::screen(2000, 1000) + gif_test::image(2000, 1000, 8, gif_test::uniformRun(2000 * 1000, 10, 8)) + ";");
+    part.setRasterGeoreference(100, 500, 1, nullptr);
+    Grid grid = nullptr;
+    ASSERT_EQ(thrownCode([&] { part.readGrid("composite.gif", grid, GridReadOptions::newGrid()); }), -1)
+        << diag.console();
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 4; ++c) EXPECT_NEAR(grid[r][c], 8.916787e-05 * std::exp(0.767528404), 1e-9);
+    part.freeMatrix(grid, 1, 2, 1, 4);
+    EXPECT_LE(part.largestFreed, 8) << "a grid of " << part.largestFreed << " cells";
 }
