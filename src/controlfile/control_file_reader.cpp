@@ -383,6 +383,23 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     return 0;
 }
 
+void ControlFileReader::warnLinesBeyondCount(const char* section, const std::string& why) {
+    std::istream& in = cursor.stream;
+    in.clear();
+    const std::streampos at = in.tellg();
+    std::string line;
+    while (readLine(in, line)) {
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        if (line[first] == '[') break;
+        const std::size_t last = line.find_last_not_of(" \t\r");
+        writeEntry(diagnostics, "WARNING: ", section, ": the line \"", line.substr(first, last - first + 1),
+                   "\" is not read: ", why, "; raise the count to read it");
+    }
+    in.clear();
+    in.seekg(at);
+}
+
 void ControlFileReader::requireCount(const char* section, const char* what, long value, long minimum, long maximum) {
     if (value >= minimum && value <= maximum) return;
     failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ", section, ": ", what,

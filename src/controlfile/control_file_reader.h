@@ -276,6 +276,11 @@ private:
     // A count read from the control file that later serves as a size or a divisor
     // must lie in [minimum, maximum]; otherwise one FATAL entry, exit 17.
     void requireCount(const char* section, const char* what, long value, long minimum, long maximum);
+    // Each line from the cursor's position up to the next section head that
+    // holds more than blanks: lines a count too low leaves unread, each
+    // named in a WARNING with `why` ("[standard_grids] gives 3 grids").
+    // The cursor stays where it was.
+    void warnLinesBeyondCount(const char* section, const std::string& why);
     // One line of "[standard_grids]" into entry t + 2.
     void readStandardGridLine(int t);
     // Frees the grids of entries 1 to N+2 and unregisters them.

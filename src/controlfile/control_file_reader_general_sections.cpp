@@ -3,6 +3,7 @@
 // and the soil sub-step count.
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "controlfile/control_file_reader.h"
@@ -33,6 +34,19 @@ void completeDate(int& day, int& month, int& year) {
     if (month > 12) month = 12;
     if (day < 1) day = 1;
     if (day > daysInMonth(year, month)) day = daysInMonth(year, month);
+}
+
+// The directories of [output_interval] are put in front of the file names as
+// they stand: "out" with a folder out/ makes "out" + "etp.asc" = "outetp.asc"
+// beside the folder. Legal (a prefix of names), but where the prefix names an
+// existing folder the user meant the folder.
+void warnPrefixNamingFolder(DiagnosticsStream* diagnostics, const char* key, const std::string& prefix) {
+    if (prefix.empty() || prefix.back() == '/' || prefix.back() == '\\') return;
+    std::error_code error;
+    if (!std::filesystem::is_directory(prefix, error)) return;
+    writeEntry(diagnostics, "WARNING: ", kOutputInterval, ": ", key, " = ", prefix,
+               " names a folder, but it is put in front of every file name as it stands (", prefix,
+               "<name>), so the files are not in the folder ", prefix, "/; write ", prefix, "/ to use the folder");
 }
 
 }  // namespace
@@ -74,6 +88,8 @@ void ControlFileReader::readOutputInterval() {
     }
     if (settings_.intervalMinutes < 0) settings_.intervalMinutes = 0;
     readOutputKeyBlock();
+    warnPrefixNamingFolder(diagnostics, "DefaultOutputDirectory", output.DefaultOutputDirectory);
+    warnPrefixNamingFolder(diagnostics, "InitialStateDirectory", output.InitialStateDirectory);
 }
 
 void ControlFileReader::readOutputList() {
@@ -124,6 +140,8 @@ void ControlFileReader::readMeteoNames() {
                               k, " and ", i, ")");
             }
     }
+    warnLinesBeyondCount("[meteo_names]",
+                         "[meteo_data_count] gives " + std::to_string(settings_.meteoCount) + " names");
 }
 
 // The lines after value 4 of "[output_interval]" up to the first empty line, the

@@ -2,10 +2,12 @@
 // "[standard_grids]"), the geometry of the model grid from the zone grid's
 // header, and the zone tables ranked from the zone grid.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +22,7 @@
 #include "framework/output/zone_statistic.h"
 #include "framework/run/ctrl_c_handler.h"
 #include "framework/text/section_rows.h"
+#include "framework/text/string_helpers.h"
 
 namespace {
 
@@ -78,6 +81,7 @@ void ControlFileReader::readGridSections() {
     readSectionRows(*this, {{standardGridCountLine(), "count", &count}});
     standardGridCount_ = count;
     for (int t = 1; t <= count; ++t) readStandardGridLine(t);
+    warnLinesBeyondCount("[standard_grids]", "the count gives " + std::to_string(count) + " grids");
 }
 
 // A line holds file name, identifier and, in the old style, the fill code; the
@@ -171,9 +175,14 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
     const std::string name = inputFileName(gridTable[1].fileName);
     // Start-up: no interrupt handler is installed yet.
     CtrlCIgnored ignored(restoreDefaultCtrlC);
-    std::ifstream file(name, std::ios::in | std::ios::binary);
+    std::error_code folderError;
+    const bool folder = std::filesystem::is_directory(name, folderError);
+    errno = 0;
+    std::ifstream file;
+    if (!folder) file.open(name, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
-        failWithEntry(diagnostics, exit_code::kGridOpen, "FATAL: error opening ", name);
+        failWithEntry(diagnostics, exit_code::kGridOpen, "FATAL: error opening ", name, " (the grid of [zone_grid])",
+                      openFailureReason(folder ? EISDIR : errno));
     }
     // The formats that carry their own header, recognised as readGrid does.
     double header[12] = {};

@@ -12,6 +12,7 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/run/run_files.h"
 #include "framework/text/stream_scan.h"
+#include "framework/text/string_helpers.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ constexpr std::size_t kShownLength = 80;
 // One symbol use of a text of kMaxSubstitutedLine characters removes at least one
 // "$"; more replacements than that mean that symbols expand each other for ever.
 constexpr int kMaxReplacements = static_cast<int>(kMaxSubstitutedLine);
-
-// The system's reason why a file could not be opened (no such file, no
-// permission, a directory), from the errno of the failed open; empty when the
-// system gave none.
-std::string openFailureReason(int error) {
-    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
-}
 
 // One "FATAL: " entry for a fault in the control file, and exit code 17.
 [[noreturn]] void controlFileFault(DiagnosticsStream& diag, const std::string& what, int lineNumber,

@@ -1,14 +1,34 @@
 #include "controlfile/table_code_grid.h"
 
 #include <cstddef>
+#include <sstream>
 
 #include "controlfile/number_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/catchment_cells.h"
+#include "framework/grids/grid_reader.h"
 #include "framework/run/model_object.h"
 
 const char kCodeCheckRule[] = "-----------------------------------------------------------------------";
+
+namespace {
+
+// Why a code grid holds a fraction when it was resampled from another cell
+// size: each model cell then holds a mean of neighbouring codes.
+std::string resampledCause(const ModelObject& reader, const std::string& fileName) {
+    std::string path = fileName;
+    prefixPath(reader.output.InitialStateDirectory, path);
+    const auto resampled = reader.resampledGrids.find(path);
+    if (resampled == reader.resampledGrids.end()) return std::string();
+    std::ostringstream text;
+    text << "because the grid was resampled from its cell size " << resampled->second << " to the model's "
+         << reader.cellsize << ": a cell then holds a mean of neighbouring codes; give the grid of codes in the "
+         << "cell size and extent of the zone grid\n";
+    return text.str();
+}
+
+}  // namespace
 
 void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly) {
@@ -40,7 +60,7 @@ void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vect
             if (present) continue;
             writeEntry(&diag, "FATAL: \n", kCodeCheckRule, "\n", texts.subject, " ", value, " in grid ", entry.fileName,
                        " (", entry.gridName, ")\n", (whole ? texts.missing : "is not a whole number \n"),
-                       kCodeCheckRule, "\n\n");
+                       whole ? std::string() : resampledCause(reader, entry.fileName), kCodeCheckRule, "\n\n");
             throw texts.exitCode;
         }
     }

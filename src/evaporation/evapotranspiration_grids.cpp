@@ -50,6 +50,9 @@ void Evapotranspiration::bindInputGrids() {
         text << "FATAL: ---------------------------- ERROR ---------------------------------------\n"
              << "Evapotranspiration requires at least one of the following entities\n"
              << "vapor pressure (e, in mbar) or relative air humidity (RLF, in 1/1).\n"
+             << "The grids it takes are " << vapourName << " or " << humidityName
+             << (p.method == 4 ? " (Haude takes the values at 14 h; air_humidity and vapor_pressure do not count)" : "")
+             << ": give one as a name of [meteo_names] or a standard grid.\n"
              << kInputRule;
         fail(text.str(), exit_code::kInputMissing);
     }

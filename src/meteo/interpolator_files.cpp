@@ -35,6 +35,7 @@
 // increase; a file that ends before the end of the model period ends the
 // input of the interpolator.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +46,7 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/run/calendar.h"
 #include "framework/run/run_files.h"
+#include "framework/text/string_helpers.h"
 #include "framework/text/value_range.h"
 #include "meteo/interpolator.h"
 #include "meteo/text_fields.h"
@@ -415,7 +417,9 @@ void Interpolator::readStationHeader(int file) {
     writeEntry(diagnostics, "reading station description for ", moduleName, " from ", fileName, " ...");
     LineReader reader;
     if (!reader.open(fileName)) {
-        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening ", fileName);
+        const int reason = errno;
+        failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening ", fileName,
+                      " (the station file of [", moduleName, "])", openFailureReason(reason));
     }
     std::string lines[5];
     for (int i = 1; i <= 4; ++i) {

@@ -1,5 +1,7 @@
 #include "meteo/line_reader.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <istream>
 
 #include "framework/run/run_files.h"
@@ -8,6 +10,13 @@ bool LineReader::open(const std::string& name, std::streamoff offset, int lineNu
     if (in_.is_open()) in_.close();
     in_.clear();
     noteRunInput(name, "station file");
+    // A folder opens for reading here, and then holds no line: it is not opened.
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) {
+        errno = EISDIR;
+        return false;
+    }
+    errno = 0;
     in_.open(name, std::ios::in | std::ios::binary);
     if (!in_.is_open()) return false;
     in_.seekg(offset, std::ios::beg);

@@ -16,7 +16,8 @@
 class LineReader {
 public:
     // Opens `name` at byte `offset`; the line there has number `lineNumber`.
-    // False when the file cannot be opened or positioned.
+    // False when the file cannot be opened (errno then holds the system's
+    // reason; a folder is EISDIR) or positioned.
     bool open(const std::string& name, std::streamoff offset = 0, int lineNumber = 1);
     bool isOpen() const { return in_.is_open(); }
     // The next line without its line end; false at the end of the file.

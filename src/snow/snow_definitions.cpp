@@ -69,7 +69,9 @@ const SectionDefinition& snowModelSection() {
             writeCodeValue("Writegrid of the total snow storage grid for ", "total code",
                            "write code of the total storage"),
             {"readgrid forr storage grids for ", "%d", "readgrid", "", A::any(), "",
-             "1: read the storages (grids or warm-start file); any other value: cold start without snow"},
+             "1: the state grids (storages, snow days and age, with methods 5 to 14 the temperatures) are read from "
+             "their files; any other value: cold start without snow (the glacier outflows of the warm-start file "
+             "follow the readcode of [soil_model])"},
         }};
     return section;
 }

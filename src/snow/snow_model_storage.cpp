@@ -28,7 +28,7 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
     if (!isOn() || storageFile.empty() || readCode == 2 || readCode == 4) return;
     storageFileName_ = storageFile;
     SnowState& state = state_;
-    if (readCode == 0 || state.Qice.empty()) return;
+    if (!WarmStartFile::readsSection(WarmStartModel::Snow, readCode) || state.Qice.empty()) return;
     WarmStartFile file(diagnostics, storageFile, output.InitialStateDirectory, output.DefaultOutputDirectory);
     const auto coldStart = [&](const std::string& first) {
         writeEntry(diagnostics, first, file.readPath());

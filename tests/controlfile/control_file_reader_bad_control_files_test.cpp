@@ -72,7 +72,7 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
          "specified set of subbasins,\n(specified by a statcode of 5 for averaging in time or 6 for summing in "
          "time)\nthan the codes has to be arranged in ascendend order\n.look in [output_list]\n"},
         {"missing zone grid file", "zones.asc   subbasins", "nothere.asc", nullptr, "", 21,
-         "error opening input/nothere.asc"},
+         "error opening input/nothere.asc (the grid of [zone_grid]): No such file or directory"},
         {"missing standard grid file", "$soilgrid   soil_types", "nothere.asc   soil_types", nullptr, "", 21,
          "still error opening input/nothere.asc - no retry. The file is the grid soil_types of [standard_grids] "
          "line 2. Reason: No such file or directory"},

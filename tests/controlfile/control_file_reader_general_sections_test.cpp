@@ -1,5 +1,6 @@
 // The general sections read by the control-file reader: "[output_interval]" with
 // its key block, "[output_list]", "[model_time]" and the sub-step count.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -109,6 +110,38 @@ TEST(ControlFileReaderGeneralSections, UnknownKeysOfTheKeyBlockAreNamed) {
             EXPECT_NE(console.find(c.warning), std::string::npos) << c.block << "\n" << console;
         } else {
             EXPECT_EQ(console.find("is unknown"), std::string::npos) << c.block << "\n" << console;
+        }
+    }
+}
+
+// The directories are prefixes of the file names: "out" with a folder out/
+// writes outetp.asc beside the folder. Legal, but named when it is a folder.
+TEST(ControlFileReaderGeneralSections, DirectoryThatNamesAFolderWithoutItsSlashIsNamed) {
+    korvo_test::TempDir folders;
+    std::filesystem::create_directory(folders.file("out"));
+    const std::string out = folders.file("out");
+    struct Case {
+        std::string block;
+        std::string warning;  // "": none
+    };
+    const Case cases[] = {
+        {"DefaultOutputDirectory = " + out + "\n\n",
+         "[output_interval]: DefaultOutputDirectory = " + out +
+             " names a folder, but it is put in front of every file name as it stands (" + out +
+             "<name>), so the files are not in the folder " + out + "/; write " + out + "/ to use the folder"},
+        {"InitialStateDirectory = " + out + "\n\n",
+         "[output_interval]: InitialStateDirectory = " + out + " names a folder"},
+        {"DefaultOutputDirectory = " + out + "/\n\n", ""},
+        {"DefaultOutputDirectory = " + folders.file("run_") + "\n\n", ""},
+    };
+    for (const Case& c : cases) {
+        Reader r("[output_interval]\n1\n0\n0\n0\n" + c.block + kOtherSections);
+        ASSERT_EQ(r.readGeneralSections(), 0) << c.block;
+        const std::string console = r.console.str();
+        if (!c.warning.empty()) {
+            EXPECT_NE(console.find(c.warning), std::string::npos) << c.block << "\n" << console;
+        } else {
+            EXPECT_EQ(console.find("names a folder"), std::string::npos) << c.block << "\n" << console;
         }
     }
 }

@@ -166,6 +166,27 @@ TEST(ControlFileReaderGridSections, UnknownKeysAreSkippedWithAWarning) {
     }
 }
 
+// A count too low leaves the lines after it unread: each is named.
+TEST(ControlFileReaderGridSections, LinesBeyondTheCountAreNamed) {
+    Reader r;
+    ASSERT_EQ(r.readGridSections(1, "a.asc a 1\n\n  b.asc b 1  \nc.asc c fillcode = 0"), 0);
+    EXPECT_EQ(r.table[3].gridName, "a");
+    EXPECT_EQ(r.table[4].gridName, "");
+    const std::string console = r.console.str();
+    for (const char* line : {"b.asc b 1", "c.asc c fillcode = 0"})
+        EXPECT_NE(console.find(std::string("[standard_grids]: the line \"") + line +
+                               "\" is not read: the count gives 1 grids; raise the count to read it\n"),
+                  std::string::npos)
+            << line << "\n"
+            << console;
+    // The section that follows is not taken for such a line.
+    EXPECT_EQ(console.find("radiation_correction"), std::string::npos) << console;
+
+    Reader exact;
+    ASSERT_EQ(exact.readGridSections(2, "a.asc a 1\nb.asc b 1\n\n"), 0);
+    EXPECT_EQ(exact.console.str().find("is not read"), std::string::npos) << exact.console.str();
+}
+
 TEST(ControlFileReaderGridSections, CoordinateGridsAreNoted) {
     Reader r;
     ASSERT_EQ(r.readGridSections(3, "s.asc soil 1\nlon.asc longitude 0\nlat.asc latitude 0"), 0);
@@ -192,7 +213,7 @@ TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
         {"text, upper case and CRLF", crlf, 0, ""},
         {"binary double", binaryHeader(true, -9999), 0, ""},
         {"binary float", binaryHeader(false, -9999), 0, ""},
-        {"no file", "", 21, "error opening "},
+        {"no file", "", 21, "error opening {DIR}/zone.grid (the grid of [zone_grid]): No such file or directory"},
         {"keyword of mixed case", "NCols 6\n", 22, "could not recognise file format (ascii, float or double) for "},
         {"binary nodata other than -9999", binaryHeader(true, -1), 22, "could not recognise file format"},
         {"binary double header cut short", binaryHeader(true, -9999, 7), 22,
@@ -212,7 +233,10 @@ TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
         double x = 0, y = 0, size = 0, nodata = 0;
         EXPECT_EQ(r.thrown([&] { r.reader.readGridGeometry(columns, rows, x, y, size, nodata); }), c.code) << c.what;
         if (c.code != 0) {
-            EXPECT_NE(r.console.str().find(c.entryStart), std::string::npos) << c.what << ": " << r.console.str();
+            std::string entryStart = c.entryStart;
+            const std::size_t dir = entryStart.find("{DIR}");
+            if (dir != std::string::npos) entryStart.replace(dir, 5, r.dir.path());
+            EXPECT_NE(r.console.str().find(entryStart), std::string::npos) << c.what << ": " << r.console.str();
             continue;
         }
         EXPECT_EQ(columns, 6) << c.what;

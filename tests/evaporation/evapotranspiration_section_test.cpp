@@ -108,6 +108,43 @@ TEST(EvaporationSection, MissingInputsEndTheRun) {
     EXPECT_EQ(m.create(Section().set(3, "2")), 0) << m.diag.console();
 }
 
+// Haude takes the humidity at 14 h: with only the day's air_humidity the
+// refusal names the grids it takes, not "humidity" alone.
+TEST(EvaporationSection, MissingHumidityNamesTheGridsTheMethodTakes) {
+    struct Case {
+        int method;
+        const char* names;
+    };
+    const Case cases[] = {
+        {1,
+         "The grids it takes are vapor_pressure or air_humidity: give one as a name of [meteo_names] or a "
+         "standard grid.;"},
+        {4,
+         "The grids it takes are vapor_pressure_14 or air_humidity_14 (Haude takes the values at 14 h; "
+         "air_humidity and vapor_pressure do not count): give one as a name of [meteo_names] or a standard "
+         "grid.;"},
+    };
+    for (const Case& c : cases) {
+        EvaporationModel m;
+        m.remove("vapor_pressure");
+        m.add("air_humidity", 0.6);
+        m.add("temperature_14", 22.0);
+        const int code = m.create(Section().set(3, std::to_string(c.method)));
+        if (c.method == 1) {
+            EXPECT_EQ(code, 0) << m.diag.console();  // the day's humidity is Penman-Monteith's
+            continue;
+        }
+        EXPECT_EQ(code, 46);
+        const auto fatal = m.entries(0);
+        ASSERT_EQ(fatal.size(), 1u);
+        EXPECT_NE(fatal[0].find(c.names), std::string::npos) << fatal[0];
+    }
+    EvaporationModel m;
+    m.remove("vapor_pressure");
+    EXPECT_EQ(m.create(Section().set(3, "1")), 46);
+    EXPECT_NE(m.entries(0).at(0).find(cases[0].names), std::string::npos) << m.entries(0).at(0);
+}
+
 TEST(EvaporationSection, MissingSectionEndsTheRunWith17) {
     EvaporationModel m;
     EXPECT_EQ(m.create("[snow_model]\n0\n1440\n"), 17);

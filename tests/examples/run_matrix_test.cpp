@@ -42,7 +42,9 @@ using korvo_test::writeFile;
 
 // Hourly steps over 1 to 3 March from the *_hourly.txt station files: every
 // submodel on 60 min, radiation as W/m2 over the hour [Wh/m2], one
-// sub-interval of the exposure correction and the routing per step.
+// sub-interval of the exposure correction and the routing per step, and the
+// values given per step set for an hour: the start of the delayed baseflow
+// (0.05 mm a day) and the glacier recession constants (10, 20 and 5 days).
 const Edits kHourly = {
     {"model_time", "24     start hour", "1      start hour"},
     {"model_time", "14     end day", "3      end day"},
@@ -57,6 +59,11 @@ const Edits kHourly = {
     {"radiation_correction", "24     sub-intervals per day (hours)", "1      sub-interval per hour"},
     {"routing_model", "1 5000 20 24 ", "1 5000 20 1  "},
     {"routing_model", "observed_discharge.txt ", "observed_discharge_hourly.txt "},
+    {"soil_model", "0.05 0.05 0.05 0.05       QBBini: start value of delayed baseflow [mm/day]",
+     "0.0020833 0.0020833 0.0020833 0.0020833   QBBini [mm/step]"},
+    {"ice_firn", "10     kice_els: recession constant of the ice storage [days]", "240    kice_els [steps]"},
+    {"ice_firn", "20     kfirn_els: recession constant of the firn storage [days]", "480    kfirn_els [steps]"},
+    {"ice_firn", "5      ksnow_els: recession constant of the snow storage [days]", "120    ksnow_els [steps]"},
 };
 
 // The first three lines of an interpolation section (method, station file,

@@ -2,6 +2,7 @@
 // diagnostics file.
 #include "../support/korvo_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -121,6 +122,29 @@ TEST(KorvoProcess, FatalErrorEndsTheProcessBeforeLaterControlFiles) {
               std::string::npos)
         << diag;
     EXPECT_TRUE(matchesLayout(diag.substr(diag.rfind("\t<line")), kDiagFooter)) << diag;
+}
+
+// After a failure the parts are torn down, tens of console lines; the
+// reason stands once more as the last line, on the error channel, in one line.
+TEST(KorvoProcess, FailureEndsWithItsReasonOnTheErrorChannel) {
+    TempDir dir;
+    writeFile(dir.file("bad.ctl"), "[model]\n$missing\n");
+    const Outcome bad = runKorvo(dir.path(), "bad.ctl", true);
+    EXPECT_EQ(bad.status, 17);
+    EXPECT_EQ(bad.errors.rfind("FATAL: possible error in control file! undefined symbol at line 2", 0), 0u)
+        << bad.errors;
+    EXPECT_EQ(std::count(bad.errors.begin(), bad.errors.end(), '\n'), 1) << bad.errors;
+    const std::string last = "Program aborted with exit code 17\n";
+    EXPECT_EQ(bad.console.rfind(last), bad.console.size() - last.size()) << bad.console;
+
+    const Outcome absent = runKorvo(dir.path(), "absent.ctl", true);
+    EXPECT_EQ(absent.status, 28);
+    EXPECT_EQ(absent.errors, "FATAL: error opening absent.ctl: No such file or directory\n");
+
+    // A program that ends well writes nothing there.
+    const Outcome good = runKorvo(dir.path(), "-diaglevel:INFO", true);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.errors, "");
 }
 
 TEST(KorvoProcess, MissingControlFileExits28) {

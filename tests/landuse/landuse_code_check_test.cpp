@@ -217,6 +217,30 @@ TEST_F(LanduseCodeCheck, CodesBecomeTablePositionsOrEndTheRun) {
     }
 }
 
+// A land-use grid resampled from another cell size holds means of codes:
+// the refusal of a fraction names that cause and the file's cell size.
+TEST_F(LanduseCodeCheck, AFractionOfAResampledGridNamesTheResampling) {
+    reader().cellsize = 100;
+    reader().output.InitialStateDirectory = "input/";
+    useLanduseCodes({3, 5});
+    for (const bool resampled : {false, true}) {
+        SCOPED_TRACE(resampled);
+        reader().resampledGrids.clear();
+        if (resampled) reader().resampledGrids["input/landuse.asc"] = 25;
+        CapturedDiagnostics log;
+        reader().diagnostics = log.stream();
+        set(landuse, {{3, 5, 3}, {3.5, 3, 3}});
+        EXPECT_EQ(check(), 31);
+        const std::string cause = resampled ? "because the grid was resampled from its cell size 25 to the model's "
+                                              "100: a cell then holds a mean of neighbouring codes; give the grid of "
+                                              "codes in the cell size and extent of the zone grid\n"
+                                            : "";
+        EXPECT_EQ(log.console(),
+                  "1.: checking codes in land use grid\n" + missing(3.5, "is not a whole number \n" + cause));
+        reader().diagnostics = file.diag.stream();
+    }
+}
+
 TEST_F(LanduseCodeCheck, LayerCodesBecomeLandusePositionsOnce) {
     // Land use 5 at position 1 and 4 at position 2: layer codes 4 and 5 become 2
     // and 1, and the 1 written for a 5 is not taken for a code afterwards.

@@ -185,6 +185,29 @@ std::string DiagnosticsStream::escape(const std::string& text) {
     return s;
 }
 
+void DiagnosticsStream::noteShown(const std::string& shown) {
+    if (firstFatal_.empty()) shownEntry_ += shown;
+}
+
+void DiagnosticsStream::endShownEntry() {
+    if (level_ == 0 && firstFatal_.empty()) {
+        std::istringstream lines(shownEntry_);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t first = line.find_first_not_of(" \t\r");
+            if (first == std::string::npos) continue;
+            const std::size_t last = line.find_last_not_of(" \t\r");
+            line = line.substr(first, last - first + 1);
+            if (line.find_first_not_of('-') == std::string::npos) continue;
+            if (!firstFatal_.empty()) firstFatal_ += ' ';
+            firstFatal_ += line;
+        }
+        // A level word inside a name stays in the console text.
+        if (startsWith(firstFatal_, "FATAL: ")) firstFatal_.erase(0, 7);
+    }
+    shownEntry_.clear();
+}
+
 void DiagnosticsStream::closeOpenLine() {
     if (lineStart_) return;
     lineStart_ = true;
@@ -240,9 +263,11 @@ DiagnosticsStream& DiagnosticsStream::operator<<(const char* text) {
         }
     }
     if (!shown.empty() && rank_ == 0) *console_ << shown;
+    noteShown(shown);
     prepareFileText(&whole, true);
     if (fileWritable()) file_ << fileText_;
     if (ends) {
+        endShownEntry();
         *console_ << "\n";
         console_->flush();
         if (!suppressed_ && rank_ == 0 && file_.good()) {
@@ -260,6 +285,7 @@ DiagnosticsStream& DiagnosticsStream::operator<<(const char* text) {
 // level of the line but, as on the console, stays in the text.
 DiagnosticsStream& DiagnosticsStream::operator<<(const std::string& text) {
     if (rank_ == 0) *console_ << text;
+    noteShown(text);
     prepareFileText(&text, false);
     if (fileWritable()) file_ << escape(text);
     return *this;
@@ -267,6 +293,7 @@ DiagnosticsStream& DiagnosticsStream::operator<<(const std::string& text) {
 
 DiagnosticsStream& DiagnosticsStream::operator<<(char c) {
     if (rank_ == 0) *console_ << c;
+    noteShown(std::string(1, c));
     prepareFileText(nullptr, false);
     if (fileWritable()) file_ << escape(std::string(1, c));
     return *this;
@@ -275,6 +302,11 @@ DiagnosticsStream& DiagnosticsStream::operator<<(char c) {
 template <typename T>
 DiagnosticsStream& DiagnosticsStream::insertFormatted(const T& value) {
     if (rank_ == 0) *console_ << value;
+    if (firstFatal_.empty()) {
+        std::ostringstream shown;
+        shown << value;
+        noteShown(shown.str());
+    }
     prepareFileText(nullptr, false);
     if (fileWritable()) file_ << value;
     return *this;

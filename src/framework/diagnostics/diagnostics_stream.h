@@ -54,6 +54,12 @@ public:
     int rank() const { return rank_; }
     std::ostream& console() { return *console_; }
 
+    // The console text of the first level-0 entry, its lines joined into one
+    // (blank and dash-rule lines left out); empty while none was written. The
+    // program entry repeats it as the last line, so that the reason of a
+    // failure is not buried above the entries of the parts' teardown.
+    const std::string& firstFatal() const { return firstFatal_; }
+
     // XML escaping of a text as it goes into a description attribute.
     static std::string escape(const std::string& text);
     // Local time as 2019-12-13T16:38:30.
@@ -72,6 +78,9 @@ private:
     DiagnosticsStream& insertFormatted(const T& value);
     bool fileWritable() const { return rank_ == 0 && file_.good() && !suppressed_; }
     void closeOpenLine();
+    // Keeps what the console shows of the entry being written, until its end.
+    void noteShown(const std::string& shown);
+    void endShownEntry();
 
     int rank_ = 0;
     std::ofstream file_;
@@ -82,6 +91,8 @@ private:
     std::string fileText_;
     std::string fileName_;
     int fileLevel_ = 4;
+    std::string shownEntry_;
+    std::string firstFatal_;
 };
 
 #endif

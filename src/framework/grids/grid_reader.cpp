@@ -635,6 +635,24 @@ void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFile
     failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double grid ", file.name, sizes);
 }
 
+// A grid read by resampling is named once per part and file geometry (a
+// gridded forcing of another cell size is resampled every step), and the
+// files of the set-up are kept with their cell size, for the code checks.
+void noteResampled(ModelObject& part, const std::string& fileName, const GridGeometry& file) {
+    const RunFiles* run = RunFiles::current();
+    const bool settingUp = !run || run->settingUp();
+    if (settingUp) part.resampledGrids[fileName] = file.cellsize;
+    std::ostringstream geometry;
+    geometry << "cell size " << file.cellsize << ", " << file.ncols << " x " << file.nrows
+             << " cells, lower left corner " << file.xll << " " << file.yll << ", nodata " << file.nodata;
+    if (!part.resampledGeometries.insert(geometry.str()).second) return;
+    writeEntry(part.diagnostics, "WARNING: the grid ", fileName, " (", geometry.str(),
+               ") has not the geometry of the model grid (cell size ", part.cellsize, ", ", part.ncols, " x ",
+               part.nrows, " cells, lower left corner ", part.xll, " ", part.yll, ", nodata ", part.nodata,
+               "): it is resampled bilinearly onto the model cells",
+               settingUp ? "" : " (told once for the files of this geometry)");
+}
+
 // The cells of the open file into rows of target: a regular grid cell by
 // cell, any other resampled onto the model grid at cell centres.
 void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, const GridGeometry& fileGeometry,
@@ -659,6 +677,7 @@ void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, co
     const GridGeometry model{part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata};
     resampleBilinear(source.rows(), fileGeometry, target, model, part.rasterInput.mask);
     requireCatchmentCovered(part, file.name, fileGeometry, model);
+    noteResampled(part, file.name, fileGeometry);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ const SectionDefinition& lakeModelLines() {
             {"Albedo_OpenWater for ", "%lf", "Albedo_OpenWater", "-", A::share(), "", "albedo of open water"},
             {"z0_OpenWater for ", "%lf", "z0_OpenWater", "m", A::aboveZero(), "", "roughness length of open water"},
             {"readgrids for ", "%d", "readgrids", "", A::any(), "",
-             "1: the lake volumes are taken from the ponding grids"},
+             "0: the lakes start as the routing sets them up, after its warm-up; any other value: the lake "
+             "volumes are the water of the ponding grids on the lake cells, and the routing has no warm-up"},
         }};
     return section;
 }

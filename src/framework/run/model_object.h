@@ -6,7 +6,9 @@
 #define KORVO_FRAMEWORK_MODEL_OBJECT_H
 
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,13 @@ public:
     GridTableEntry* gridTable = nullptr;  // the application's table, entries 0..1000
     Instances instances;
     RasterInput rasterInput;
+    // Grid files of another geometry than the model grid that the set-up
+    // read by resampling them onto the model cells: the file name as opened
+    // (with the input directory) and its cell size [m]. A grid of codes
+    // (land use, soil) resampled so holds means of neighbouring codes.
+    std::map<std::string, double> resampledGrids;
+    // The geometries of the files resampled so far, each told once.
+    std::set<std::string> resampledGeometries;
 
     // The part's netCDF writer and reader, made on first use: the files a
     // writer has created and the files a reader holds open belong to the

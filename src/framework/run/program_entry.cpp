@@ -133,11 +133,19 @@ int korvoMain(int argc, const char* const* argv, const std::function<std::unique
         // released its parts without any warm-start section (after Ctrl-C
         // choice 2 it has left them unwritten); what is left is its shell.
         application.reset();
+        std::string reason;
         if (diag) {
             writeEntry(diag.get(), "FATAL: Execption ", code, " caught at top level!");
             writeEntry(diag.get(), "FATAL: Program aborted with exit code ", code);
+            reason = diag->firstFatal();
             diag.reset();
         }
+        // The reason once more as the last line, on the error channel: the
+        // console shows it tens of lines above the end, before the teardown
+        // of every part.
+        std::cout << std::flush;
+        std::cerr << "FATAL: " << (reason.empty() ? "Program aborted with exit code " + std::to_string(code) : reason)
+                  << std::endl;
         return code;
     };
     try {

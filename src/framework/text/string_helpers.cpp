@@ -90,3 +90,7 @@ std::vector<std::string> wordsBeforeEquals(const std::string& text) {
     }
     return words;
 }
+
+std::string openFailureReason(int error) {
+    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}

@@ -34,4 +34,9 @@ int editDistance(const std::string& a, const std::string& b);
 // ("outname=a=b") is part of a value.
 std::vector<std::string> wordsBeforeEquals(const std::string& text);
 
+// The system's reason why a file could not be opened (no such file, no
+// permission, a directory), from the errno of the failed open, as ": <reason>";
+// empty when the system gave none.
+std::string openFailureReason(int error);
+
 #endif

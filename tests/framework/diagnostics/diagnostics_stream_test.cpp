@@ -282,3 +282,26 @@ TEST(DiagnosticsStream, DefaultFormThrows320WhenTheDefaultFileCannotBeCreated) {
     std::filesystem::create_directory(dir.file("Korvo_Diag.xml"));
     EXPECT_EQ(thrownCode([] { DiagnosticsStream diag; }), 320);
 }
+
+// The first failure, as the console shows it, in one line: the program entry
+// repeats it last. Later failures, other levels and rules of dashes do not count.
+TEST(DiagnosticsStream, KeepsTheFirstFatalEntryInOneLine) {
+    TempDir dir;
+    std::ostringstream console;
+    DiagnosticsStream diag(console, dir.file("diag.xml"), 0);
+    EXPECT_EQ(diag.firstFatal(), "");
+    writeEntry(&diag, "WARNING: a warning first");
+    EXPECT_EQ(diag.firstFatal(), "");
+    diag << "FATAL: \n"
+         << "---------\n"
+         << "land use " << 6.5 << " in grid " << std::string("landuse.asc") << '\n';
+    writeEntry(&diag, "is not a whole number \n", "---------", "\n\n");
+    EXPECT_EQ(diag.firstFatal(), "land use 6.5 in grid landuse.asc is not a whole number");
+    writeEntry(&diag, "FATAL: Program aborted with exit code ", 18);
+    EXPECT_EQ(diag.firstFatal(), "land use 6.5 in grid landuse.asc is not a whole number");
+
+    DiagnosticsStream named(console, dir.file("named.xml"), 4);
+    // A level word that starts a name stays in the console text, not in the repeated one.
+    writeEntry(&named, std::string("FATAL: error opening "), "zones.asc");
+    EXPECT_EQ(named.firstFatal(), "error opening zones.asc");
+}

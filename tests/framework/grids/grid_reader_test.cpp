@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -340,6 +341,21 @@ TEST_F(GridReaderTest, ResamplesAFileOfOtherCellSize) {
     mask[2][2] = -9999;
     part.setRasterGeoreference(0, 0, 0, mask);
     EXPECT_EQ(cells(read("fine.dbl")), (std::vector<double>{16.5, 18.5, 20.5, 36.5, -9999, 40.5}));
+
+    // Resampling is told, once per file geometry, and the file is kept with
+    // its cell size for the code checks of the set-up.
+    const std::vector<std::string> warnings = diag.entries(2);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "the grid " + directory.path() +
+                               "/fine.dbl (cell size 50, 6 x 4 cells, lower left corner 1000 2000, nodata -9999) has "
+                               "not the geometry of the model grid (cell size 100, 3 x 2 cells, lower left corner "
+                               "1000 2000, nodata -9999): it is resampled bilinearly onto the model cells");
+    EXPECT_EQ(part.resampledGrids, (std::map<std::string, double>{{directory.path() + "/fine.dbl", 50.0}}));
+    // A file of the model's geometry is neither told nor kept.
+    write("same.asc", textGrid(kModelGrid));
+    read("same.asc");
+    EXPECT_EQ(diag.entries(2).size(), 1u);
+    EXPECT_EQ(part.resampledGrids.size(), 1u);
 }
 
 TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
