@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kSection[] = "[data_assimilation]";
+const char kAssimilationHeading[] = "[data_assimilation]";
 
 // The first word of a rule, up to white space or its "{".
 std::string ruleKind(const std::string& text) {
@@ -55,16 +55,16 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     const long long start = utcHours(period.start);
     for (int i = 1; i <= count; ++i) {
         const std::string text =
-            RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, exit_code::kAssimilationSection);
+            RuleItems::readBlock(diagnostics, cursor.stream, kAssimilationHeading, i, count, exit_code::kAssimilationSection);
         const std::string kind = ruleKind(text);
         if (kind == "grid") {
-            const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i),
+            const RuleItems items(diagnostics, std::string(kAssimilationHeading) + ", rule " + std::to_string(i),
                                   exit_code::kAssimilationSection);
             gridRules_.push_back(std::make_unique<GridAssimilationRule>(text, items, *this, cells_, start));
         } else if (kind == "reservoir") {
             addReservoirRule(text, i, reservoirs);
         } else {
-            writeEntry(diagnostics, "WARNING: data assimilation: rule ", i, " of ", kSection, " is neither a grid ",
+            writeEntry(diagnostics, "WARNING: data assimilation: rule ", i, " of ", kAssimilationHeading, " is neither a grid ",
                        "nor a reservoir rule (it begins with \"", kind, "\") and is not applied");
         }
     }
@@ -75,7 +75,7 @@ void DataAssimilation::addReservoirRule(const std::string& text, int number, Res
         pondingStorageIndex_ = requireGrid("ponding_storage");
         lakeCodesIndex_ = requireGrid("lake_codes");
     }
-    const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(number),
+    const RuleItems items(diagnostics, std::string(kAssimilationHeading) + ", rule " + std::to_string(number),
                           exit_code::kAssimilationSection);
     const ReservoirRuleItems rule = readReservoirRuleItems(text, items);
     Reservoir* reservoir = nullptr;
