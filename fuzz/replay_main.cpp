@@ -1,9 +1,11 @@
 // Feeds files to a fuzz harness the way libFuzzer replays a corpus, for a
-// build without libFuzzer (GCC, the sanitizer build of CI): every file named
-// on the command line and every file of every directory named, in name order.
-// A fault shows as the sanitizers' report and a failing exit; a path that does
-// not exist or a corpus without a file fails too, so that a replay never
-// passes without having run anything.
+// build without libFuzzer (GCC, the sanitizer build of CI):
+//   fuzz_replay <harness> <corpus directory or input file> ...
+// every file named on the command line and every file of every directory
+// named, in name order. A fault shows as the sanitizers' report and a failing
+// exit; a harness the program does not hold, a path that does not exist or a
+// corpus without a file fails too, so that a replay never passes without
+// having run anything.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "replay_harnesses.h"
 
 namespace {
 
@@ -36,12 +38,20 @@ bool collect(const std::filesystem::path& path, std::vector<std::filesystem::pat
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: " << argv[0] << " <corpus directory or input file> ...\n";
+    if (argc < 3) {
+        std::cerr << "usage: " << argv[0] << " <harness> <corpus directory or input file> ...\n";
         return 2;
     }
+    const std::string name = argv[1];
+    const auto& harnesses = replayHarnesses();
+    const auto harness = std::find_if(harnesses.begin(), harnesses.end(),
+                                      [&](const ReplayHarness& h) { return name == h.name; });
+    if (harness == harnesses.end()) {
+        std::cerr << "no harness " << name << "\n";
+        return 1;
+    }
     std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 2; i < argc; ++i)
         if (!collect(argv[i], files)) {
             std::cerr << "no such file or directory: " << argv[i] << "\n";
             return 1;
@@ -59,7 +69,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::cout << "replaying " << file.string() << std::endl;
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        harness->testOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "replayed " << files.size() << " inputs in " << took.count() << " ms" << std::endl;

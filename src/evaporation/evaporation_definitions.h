@@ -3,6 +3,8 @@
 #ifndef KORVO_EVAPORATION_EVAPORATION_DEFINITIONS_H
 #define KORVO_EVAPORATION_EVAPORATION_DEFINITIONS_H
 
+#include <string>
+
 #include "framework/text/value_definition.h"
 
 const SectionDefinition& evapotranspirationSection();  // lines 3 to 33
@@ -12,5 +14,8 @@ const SectionDefinition& interceptionSection();       // lines 3 to 14
 const SectionDefinition& snowCanopyGridLines();       // lines 15 to 44 (methods 21 and above)
 const SectionDefinition& snowCanopyValues();          // lines 45 to 47 (methods 21 and above)
 const SectionDefinition& canopyEnergyBalanceLines();  // lines 48 to 59 (methods 31 and 32)
+
+// The name of a vegetation layer's grid: the base name and the layer number.
+inline std::string withLayer(const std::string& base, int layer) { return base + std::to_string(layer); }
 
 #endif

@@ -2,6 +2,7 @@
 // start-up, its own result grids and its statistics tables.
 #include <sstream>
 
+#include "evaporation/evaporation_definitions.h"
 #include "evaporation/evapotranspiration.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics/diagnostics_stream.h"
@@ -14,8 +15,6 @@
 namespace {
 
 const char kInputRule[] = "-------------------------------------------------------------------\n";
-
-std::string withLayer(const std::string& base, int k) { return base + std::to_string(k); }
 
 }  // namespace
 

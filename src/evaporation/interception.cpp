@@ -27,8 +27,6 @@ namespace {
 
 const char kModule[] = "interception_model";
 
-std::string withLayer(const std::string& base, int layer) { return base + std::to_string(layer); }
-
 // Section lines 15 to 44, in the order of the section: which grid, and the
 // start of the names of its three declared lines.
 struct CanopyLines {

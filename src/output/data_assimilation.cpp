@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kSection[] = "[data_assimilation]";
+const char kAssimilationHeading[] = "[data_assimilation]";
 
 // The first word of a rule, up to white space or its "{".
 std::string ruleKind(const std::string& text) {
@@ -54,10 +54,10 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(period.start);
     for (int i = 1; i <= count; ++i) {
-        const std::string text =
-            RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, count, exit_code::kAssimilationSection);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kAssimilationHeading, i, count,
+                                                      exit_code::kAssimilationSection);
         const std::string kind = ruleKind(text);
-        const RuleItems items(diagnostics, std::string(kSection) + ", rule " + std::to_string(i),
+        const RuleItems items(diagnostics, std::string(kAssimilationHeading) + ", rule " + std::to_string(i),
                               exit_code::kAssimilationSection);
         items.warnUnknownKeys(text, assimilationRuleKeys(), {"options"});
         if (kind == "grid") {
@@ -65,8 +65,9 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
         } else if (kind == "reservoir") {
             addReservoirRule(text, items, reservoirs);
         } else {
-            writeEntry(diagnostics, "WARNING: data assimilation: rule ", i, " of ", kSection, " is neither a grid ",
-                       "nor a reservoir rule (it begins with \"", kind, "\") and is not applied");
+            writeEntry(diagnostics, "WARNING: data assimilation: rule ", i, " of ", kAssimilationHeading,
+                       " is neither a grid ", "nor a reservoir rule (it begins with \"", kind,
+                       "\") and is not applied");
         }
     }
 }

@@ -10,7 +10,7 @@
 #include "output/rule_items.h"
 
 namespace {
-const char kSection[] = "[special_output]";
+const char kSpecialOutputHeading[] = "[special_output]";
 }
 
 SpecialOutputClass::SpecialOutputClass(DiagnosticsStream* diagnostics, const HandOverSettings& settings)
@@ -34,12 +34,12 @@ void SpecialOutputClass::readFiles() {
     mpiRegions_ = index > 0 ? gridTable[index].grid : nullptr;
     std::string line;
     readLine(cursor.stream, line);
-    const RuleItems section(diagnostics, kSection, exit_code::kSpecialOutputSection);
+    const RuleItems section(diagnostics, kSpecialOutputHeading, exit_code::kSpecialOutputSection);
     section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
         const std::string text =
-            RuleItems::readBlock(diagnostics, cursor.stream, kSection, i, numfiles_, exit_code::kSpecialOutputSection);
-        const RuleItems items(diagnostics, std::string(kSection) + ", file " + std::to_string(i),
+            RuleItems::readBlock(diagnostics, cursor.stream, kSpecialOutputHeading, i, numfiles_, exit_code::kSpecialOutputSection);
+        const RuleItems items(diagnostics, std::string(kSpecialOutputHeading) + ", file " + std::to_string(i),
                               exit_code::kSpecialOutputSection);
         items.warnUnknownKeys(text, specialOutputKeys());
         files_.push_back(std::make_unique<SpecialOutputFile>(text, items, *this, mpiRegions_));
