@@ -195,10 +195,11 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
         defineSymbol(diag, workingLine, static_cast<int>(i) + 1, symbols);
     }
 
-    // Second reading: the copy into the intern file.
-    noteRunOutput(internFileName, "intern copy of the control file");
+    // Second reading: the copy into the intern file (a stand-in until the
+    // files of the run are known: the name may be an input's).
     errno = 0;
-    std::ofstream out(internFileName, std::ios::binary | std::ios::trunc);
+    std::ofstream out(outputTarget(internFileName, "intern copy of the control file", RunFileKind::Record),
+                      std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
         const std::string reason = openFailureReason(errno);
         failWithEntry(&diag, exit_code::kControlFileOpen, "FATAL: error opening ", internFileName, reason);

@@ -9,6 +9,7 @@
 #include "framework/grids/grid_reader.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/model_object.h"
+#include "framework/run/run_files.h"
 
 std::string internFileName(const std::string& sourceFileName, const std::string& suffix) {
     std::string name = sourceFileName;
@@ -75,7 +76,7 @@ void writeDerivedGrid(ModelObject& reader, int index) {
 }
 
 bool controlFileNames(const ModelObject& reader, const std::string& name) {
-    std::ifstream file(reader.controlFileName);
+    std::ifstream file(runReadPath(reader.controlFileName));
     std::string line;
     while (std::getline(file, line))
         if (line.find(name) != std::string::npos) return true;

@@ -39,9 +39,7 @@ TracerSetup::TracerSetup(DiagnosticsStream* diagnostics, const std::string& cont
 TracerSetup::~TracerSetup() = default;
 
 void TracerSetup::readSection() {
-    cursor.stream.open(controlFileName);
-    if (!cursor.stream.is_open())
-        failWithEntry(diagnostics, exit_code::kControlFileOpen, ("FATAL: error opening " + controlFileName).c_str());
+    cursor.open(controlFileName);
     cursor.findSection("[substance_transport]", true);
     int count = 0;
     readSectionRows(*this, {{substanceCountLine(), "count", &count}});

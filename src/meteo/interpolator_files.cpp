@@ -54,6 +54,7 @@
 namespace {
 
 constexpr int kStationYearLimit = 100;      // two-digit years of station and list files
+constexpr int kStationHeaderLines = 5;      // lines before the first row of station and list files
 constexpr int kRegressionYearLimit = 1000;  // years of regression files
 constexpr int kRegressionRecordBytes = 104;
 constexpr int kRegressionCoefficients = 11;
@@ -481,7 +482,7 @@ void Interpolator::findStartRow(int file, MeteoRowBlock::Row& row, TextFields& f
         failWithEntry(diagnostics, exit_code::kStationFileOpen, "FATAL: \nerror opening file ", fileName);
     }
     std::string line;
-    for (int i = 1; i <= 5; ++i) reader.next(line);
+    for (int i = 1; i <= kStationHeaderLines; ++i) reader.next(line);
     std::streamoff rowOffset = 0;
     const bool found = searchStartRow(reader, fileName, kStationYearLimit, row, fields, rowOffset);
     endProgressEntry();
@@ -559,6 +560,11 @@ void Interpolator::nextStationRow(int file) {
 // ---- Input list (method 9) ----------------------------------------------
 
 void Interpolator::findStartInInputList() {
+    // The grids of later rows are inputs from the start: no output may
+    // replace one before it is read.
+    const std::string& list = parameters_->stationFileNames[0];
+    noteRunListedInputs(list, kStationHeaderLines + 1, 4 + static_cast<std::size_t>(parameters_->additionalColumns[0]),
+                        "grid of the input list " + list, [this](const std::string& name) { return gridFileOf(name); });
     MeteoRowBlock::Row row;
     TextFields fields;
     findStartRow(0, row, fields);

@@ -48,6 +48,7 @@ void AssimilationList::readHeader() {
     readListLine(line);  // free text
     if (layout_ == Layout::BafuLevels) {
         skipLines(2);
+        headerLines_ = line_;
         return;
     }
     std::vector<std::string> words;
@@ -55,6 +56,7 @@ void AssimilationList::readHeader() {
         std::istringstream fields(line);
         for (std::string word; words.size() < kHeaderWords && fields >> word;) words.push_back(word);
     }
+    headerLines_ = line_;
     double number = 0.0;
     for (std::size_t i = 4; i < words.size() && i < 15; i += 5) {
         if (!parseNumber(words[i], number))

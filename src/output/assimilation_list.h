@@ -40,6 +40,8 @@ public:
     // Reads the header lines. A korvo header whose numbers are no numbers
     // ends the run: "FATAL: ... list file <file> ...", exit 1200.
     void readHeader();
+    // Lines of the header (known after readHeader).
+    int headerLines() const { return headerLines_; }
     // The next record of the list; false at its end.
     bool next(AssimilationRecord& record);
     // Passes over `count` lines.
@@ -56,6 +58,7 @@ private:
     double nodata_;
     std::ifstream in_;
     int line_ = 0;  // lines read so far
+    int headerLines_ = 0;
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/run/model_object.h"
+#include "framework/run/run_files.h"
 #include "framework/text/block_text.h"
 #include "framework/text/text_format.h"
 #include "framework/text/value_range.h"
@@ -110,6 +111,10 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
     if (!startList(listFile, AssimilationList::Layout::KorvoGrids, owner.nodata, startTime))
         failWithEntry(diagnostics_, exit_code::kAssimilationList, at::kHead, "error opening input list file ", listFile,
                       " for grid-type data assimilation in entity ", gridId_, at::kTail);
+    // The surveys of later dates are inputs from the start: no output may
+    // replace one before it is applied.
+    noteRunListedInputs(listFile, list_->headerLines() + 1, 4, "grid of the assimilation list " + listFile,
+                        [&](const std::string& name) { return owner_.gridFileOf(name); });
     file_ = std::make_unique<ScopedGrid>(owner, 1, owner.nrows, owner.ncols, owner.nrows);
 }
 

@@ -1,8 +1,10 @@
 // Runs of the korvo program on a copy of the example catchment whose outputs
 // go to the folder of its inputs: an output named like an input ends the
 // start-up with exit 26 and one entry naming both files, and every input
-// keeps its content; without such a name the run goes on. A missing output
-// folder is named at start-up with the reason.
+// keeps its content; without such a name the run goes on. The diagnostics
+// file and the intern copy of the control file are outputs like any other,
+// and a grid an assimilation list names is an input from the start. A
+// missing output folder is named at start-up with the reason.
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -37,6 +39,8 @@ TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
         std::vector<std::pair<const char*, const char*>> changes;  // of catchment.ctl
         int status;
         std::string entry;  // as the console shows it
+        std::string arguments = "catchment.ctl";
+        std::vector<std::pair<const char*, const char*>> copies = {};  // file made from another before the run
     };
     const Case cases[] = {
         {"temperature grid named like the elevation model",
@@ -64,6 +68,49 @@ TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
          26,
          "the output file ./linked_wind.txt (table) would replace the input file ./wind.txt (station file) of this "
          "run"},
+        {"temperature grid named like the snow-survey grid, read after the run's end",
+         {{"\ntemperature.asc\n", "\nsnow_survey.asc\n"}},
+         26,
+         "the output file ./snow_survey.asc (output of the grid temperature) would replace the input file "
+         "./snow_survey.asc (grid of the assimilation list snow_survey_list.txt) of this run"},
+        {"diagnostics file named like a grid",
+         {},
+         26,
+         "the output file elevation.asc (diagnostics file) would replace the input file ./elevation.asc (grid) of "
+         "this run",
+         "catchment.ctl -diagfile:elevation.asc"},
+        {"diagnostics file named like the zone grid",
+         {},
+         26,
+         "the output file subbasins.asc (diagnostics file) would replace the input file ./subbasins.asc (grid) of "
+         "this run",
+         "-diagfile:subbasins.asc catchment.ctl"},
+        {"diagnostics file named like a station file",
+         {},
+         26,
+         "the output file wind.txt (diagnostics file) would replace the input file ./wind.txt (station file) of "
+         "this run",
+         "catchment.ctl -diagfile:wind.txt"},
+        {"diagnostics file named like the snow-survey grid",
+         {},
+         26,
+         "the output file ./snow_survey.asc (diagnostics file) would replace the input file ./snow_survey.asc (grid "
+         "of the assimilation list snow_survey_list.txt) of this run",
+         "catchment.ctl -diagfile:./snow_survey.asc"},
+        {"intern copy named like the control file of the next run",
+         {},
+         26,
+         "the output file catchment.ctl.intern (intern copy of the control file) would replace the input file "
+         "catchment.ctl.intern (control file) of this run",
+         "catchment.ctl catchment.ctl.intern",
+         {{"catchment.ctl.intern", "catchment.ctl"}}},
+        {"intern copy named like a station file",
+         {{"\nwind.txt\n", "\ncatchment.ctl.intern\n"}},
+         26,
+         "the output file catchment.ctl.intern (intern copy of the control file) would replace the input file "
+         "./catchment.ctl.intern (station file) of this run",
+         "catchment.ctl",
+         {{"catchment.ctl.intern", "wind.txt"}}},
         {"no output named like an input", {}, 0, "the end."},
     };
     for (const Case& c : cases) {
@@ -74,13 +121,13 @@ TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
         replaceOnce(control, kOutputFolder, "$set $output = ./");
         for (const auto& [from, to] : c.changes) replaceOnce(control, from, to);
         writeFile(dir.file("catchment.ctl"), control);
+        for (const auto& [made, from] : c.copies) std::filesystem::copy_file(dir.file(from), dir.file(made));
         const std::map<std::string, std::string> before = contents(dir);
-        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "catchment.ctl");
+        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), c.arguments);
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
         EXPECT_NE(run.console.find(c.entry), std::string::npos) << c.what << "\n" << run.console;
         const std::map<std::string, std::string> after = contents(dir);
         for (const auto& [name, content] : before) {
-            if (name == "catchment.ctl.intern") continue;  // written by every run
             const auto kept = after.find(name);
             ASSERT_NE(kept, after.end()) << c.what << ": " << name;
             EXPECT_TRUE(kept->second == content) << c.what << ": " << name << " was changed";

@@ -90,6 +90,19 @@ TEST(KorvoProcess, RunsEveryControlFileInTurn) {
     EXPECT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
     EXPECT_NE(out.console.find("o.k.\n\nthe end.\nexitcode 0\no.k.\n\nthe end.\n"), std::string::npos) << out.console;
+    // The diagnostics file is held until the files of the first run are
+    // known; it then holds every entry, those of before in their order.
+    const std::string diag = readFile(dir.file("d.xml"));
+    EXPECT_TRUE(
+        matchesLayout(diag.substr(0, diag.find("\t<line level=\"4\" description= \"file modappli")), kDiagHeader))
+        << diag;
+    std::size_t at = 0;
+    for (const char* entry : {"compiling symbols in control file a.ctl", "end of simulation reached successfully!",
+                              "compiling symbols in control file b.ctl", "exitcode 0"}) {
+        const std::size_t found = diag.find(entry, at);
+        EXPECT_NE(found, std::string::npos) << entry << "\n" << diag;
+        if (found != std::string::npos) at = found;
+    }
 }
 
 TEST(KorvoProcess, ControlFileIsExpandedIntoItsInternFileFirst) {
@@ -154,8 +167,9 @@ TEST(KorvoProcess, MissingControlFileExits28) {
     EXPECT_NE(out.console.find("error opening absent.ctl"), std::string::npos) << out.console;
 }
 
-// The diagnostics file is created first of all: named like a control file of
-// the command line (under any spelling) it would empty it.
+// The diagnostics file is written from the start: named like a control file
+// of the command line (under any spelling) it would empty it. It is refused
+// as soon as the run starts, whatever would fail later.
 TEST(KorvoProcess, DiagnosticsFileNeverReplacesAControlFile) {
     for (const char* arguments :
          {"run.ctl -diagfile:run.ctl", "-diagfile:./run.ctl run.ctl", "run.ctl -diagfile:sub/../run.ctl"}) {
@@ -165,8 +179,10 @@ TEST(KorvoProcess, DiagnosticsFileNeverReplacesAControlFile) {
         writeFile(dir.file("run.ctl"), control);
         const Outcome out = runKorvo(dir.path(), arguments);
         EXPECT_EQ(out.status, 26) << arguments << "\n" << out.console;
-        EXPECT_NE(out.console.find("would replace the control file run.ctl"), std::string::npos) << arguments << "\n"
-                                                                                                 << out.console;
+        EXPECT_NE(out.console.find("(diagnostics file) would replace the input file run.ctl (control file)"),
+                  std::string::npos)
+            << arguments << "\n"
+            << out.console;
         EXPECT_EQ(readFile(dir.file("run.ctl")), control) << arguments;
     }
 }

@@ -46,22 +46,42 @@ DiagnosticsStream::DiagnosticsStream() : console_(&std::cout) {
     open();
 }
 
-DiagnosticsStream::DiagnosticsStream(const std::string& fileName, int fileLevel)
-    : DiagnosticsStream(std::cout, fileName, fileLevel) {}
+DiagnosticsStream::DiagnosticsStream(const std::string& fileName, int fileLevel, FileStart start)
+    : DiagnosticsStream(std::cout, fileName, fileLevel, start) {}
 
-DiagnosticsStream::DiagnosticsStream(std::ostream& console, const std::string& fileName, int fileLevel)
+DiagnosticsStream::DiagnosticsStream(std::ostream& console, const std::string& fileName, int fileLevel, FileStart start)
     : console_(&console), fileName_(fileName.empty() ? kDefaultFileName : fileName), fileLevel_(fileLevel) {
-    file_.open(fileName_, std::ios::out | std::ios::trunc);
-    if (!file_.is_open()) {
-        *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
-                  << "\n ----- Warning -----\n error opening diagnostics output file " << fileName_ << "\n";
-        *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
-                  << "\nusing default name Korvo_Diag.xml in actual working directory\n -------------------\n\n"
-                  << "\n";
-        file_.clear();
-        openDefaultFile();
+    if (start == FileStart::Held) {
+        probeFile();
+        held_ = true;
+    } else {
+        file_.open(fileName_, std::ios::out | std::ios::trunc);
+        if (!file_.is_open()) {
+            warnOfDefaultFile();
+            openDefaultFile();
+        }
     }
     open();
+}
+
+void DiagnosticsStream::warnOfDefaultFile() {
+    *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+              << "\n ----- Warning -----\n error opening diagnostics output file " << fileName_ << "\n";
+    *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+              << "\nusing default name Korvo_Diag.xml in actual working directory\n -------------------\n\n"
+              << "\n";
+    file_.clear();
+}
+
+void DiagnosticsStream::probeFile() {
+    // Appending nothing leaves an existing file as it is.
+    if (std::ofstream(fileName_, std::ios::out | std::ios::app).is_open()) return;
+    warnOfDefaultFile();
+    fileName_ = kDefaultFileName;
+    if (std::ofstream(fileName_, std::ios::out | std::ios::app).is_open()) return;
+    *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+              << "Error opening diagnostics output file " << fileName_ << "\n";
+    throw exit_code::kDiagnosticsFile;
 }
 
 void DiagnosticsStream::openDefaultFile() {
@@ -73,20 +93,41 @@ void DiagnosticsStream::openDefaultFile() {
     throw exit_code::kDiagnosticsFile;
 }
 
-void DiagnosticsStream::open() {
-    file_ << "<?xml version='1.0' encoding='UTF-8'?>\n"
-          << "<Diag version=\"1.2\" xmlns=\"" << kNamespace << "\" \n"
-          << "xmlns:xsi=\"" << kXsiNamespace << "\" \n"
-          << "xsi:schemaLocation=\"" << kNamespace << " " << kSchemaLocation << "\">\n"
-          << "\t<line level=\"3\" description= \"Korvo start at " << timeStamp() << "\"/>\n";
+void DiagnosticsStream::releaseFile() {
+    if (!held_) return;
+    held_ = false;
+    if (discarded_) return;
+    file_.open(fileName_, std::ios::out | std::ios::trunc);
+    if (!file_.is_open()) {
+        *console_ << "(mpi-rank " << std::setw(2) << rank_ << ") "
+                  << "Error opening diagnostics output file " << fileName_ << "\n";
+        return;
+    }
+    file_ << heldText_.str();
     file_.flush();
+    heldText_.str(std::string());
+}
+
+void DiagnosticsStream::discardFile() {
+    discarded_ = true;
+    heldText_.str(std::string());
+}
+
+void DiagnosticsStream::open() {
+    sink() << "<?xml version='1.0' encoding='UTF-8'?>\n"
+           << "<Diag version=\"1.2\" xmlns=\"" << kNamespace << "\" \n"
+           << "xmlns:xsi=\"" << kXsiNamespace << "\" \n"
+           << "xsi:schemaLocation=\"" << kNamespace << " " << kSchemaLocation << "\">\n"
+           << "\t<line level=\"3\" description= \"Korvo start at " << timeStamp() << "\"/>\n";
+    sink().flush();
 }
 
 DiagnosticsStream::~DiagnosticsStream() {
-    if (file_.good()) {
-        if (!lineStart_ && !suppressed_) file_ << "\"/>\n";
-        file_ << "\t<line level=\"3\" description= \"Korvo finished at " << timeStamp() << "\"/>\n"
-              << "</Diag>\n";
+    releaseFile();
+    if (fileGood()) {
+        if (!lineStart_ && !suppressed_) sink() << "\"/>\n";
+        sink() << "\t<line level=\"3\" description= \"Korvo finished at " << timeStamp() << "\"/>\n"
+               << "</Diag>\n";
         file_.close();
     }
 }
@@ -211,9 +252,9 @@ void DiagnosticsStream::endShownEntry() {
 void DiagnosticsStream::closeOpenLine() {
     if (lineStart_) return;
     lineStart_ = true;
-    if (!suppressed_ && rank_ == 0 && file_.good()) {
-        file_ << "\"/>\n";
-        file_.flush();
+    if (!suppressed_ && rank_ == 0 && fileGood()) {
+        sink() << "\"/>\n";
+        sink().flush();
     }
 }
 
@@ -240,7 +281,7 @@ void DiagnosticsStream::prepareFileText(const std::string* text, bool mayEndEntr
     }
     suppressed_ = level_ > fileLevel_;
     if (lineStart_) {
-        if (!suppressed_ && rank_ == 0 && file_.good()) file_ << "\t<line level=\"" << level_ << "\" description= \"";
+        if (!suppressed_ && rank_ == 0 && fileGood()) sink() << "\t<line level=\"" << level_ << "\" description= \"";
         lineStart_ = false;
     }
     if (!text) {
@@ -265,14 +306,14 @@ DiagnosticsStream& DiagnosticsStream::operator<<(const char* text) {
     if (!shown.empty() && rank_ == 0) *console_ << shown;
     noteShown(shown);
     prepareFileText(&whole, true);
-    if (fileWritable()) file_ << fileText_;
+    if (fileWritable()) sink() << fileText_;
     if (ends) {
         endShownEntry();
         *console_ << "\n";
         console_->flush();
-        if (!suppressed_ && rank_ == 0 && file_.good()) {
-            file_ << "\n";
-            file_.flush();
+        if (!suppressed_ && rank_ == 0 && fileGood()) {
+            sink() << "\n";
+            sink().flush();
         }
         lineStart_ = true;
     }
@@ -287,7 +328,7 @@ DiagnosticsStream& DiagnosticsStream::operator<<(const std::string& text) {
     if (rank_ == 0) *console_ << text;
     noteShown(text);
     prepareFileText(&text, false);
-    if (fileWritable()) file_ << escape(text);
+    if (fileWritable()) sink() << escape(text);
     return *this;
 }
 
@@ -295,7 +336,7 @@ DiagnosticsStream& DiagnosticsStream::operator<<(char c) {
     if (rank_ == 0) *console_ << c;
     noteShown(std::string(1, c));
     prepareFileText(nullptr, false);
-    if (fileWritable()) file_ << escape(std::string(1, c));
+    if (fileWritable()) sink() << escape(std::string(1, c));
     return *this;
 }
 
@@ -308,7 +349,7 @@ DiagnosticsStream& DiagnosticsStream::insertFormatted(const T& value) {
         noteShown(shown.str());
     }
     prepareFileText(nullptr, false);
-    if (fileWritable()) file_ << value;
+    if (fileWritable()) sink() << value;
     return *this;
 }
 
@@ -329,6 +370,6 @@ DiagnosticsStream& DiagnosticsStream::operator<<(DiagnosticsStream& (*manipulato
 DiagnosticsStream& DiagnosticsStream::setWidth(int width) {
     if (rank_ == 0) *console_ << std::setw(width);
     prepareFileText(nullptr, false);
-    if (fileWritable()) file_ << std::setw(width);
+    if (fileWritable()) sink() << std::setw(width);
     return *this;
 }

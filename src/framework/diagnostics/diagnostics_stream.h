@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iosfwd>
+#include <sstream>
 #include <string>
 
 class DiagnosticsStream {
@@ -21,12 +22,21 @@ public:
     static constexpr const char* kDefaultFileName = "Korvo_Diag.xml";
     static constexpr const char* kEndEntry = "[end-entry]";
 
+    // When the file is written: at once, or (Held) only from releaseFile on.
+    // A program run holds it until the files of the run are known, so that a
+    // diagnostics file named like an input never replaces that input; the
+    // entries written before reach the file in their order.
+    enum class FileStart { Now, Held };
+
     // File "Korvo_Diag.xml", file level 4, console standard output.
     DiagnosticsStream();
     // An empty name means "Korvo_Diag.xml". Throws 320 when neither the named
-    // file nor the default file can be created.
-    DiagnosticsStream(const std::string& fileName, int fileLevel);
-    DiagnosticsStream(std::ostream& console, const std::string& fileName, int fileLevel);
+    // file nor the default file can be created (a held file is only opened
+    // to see that it can be, without changing it).
+    DiagnosticsStream(const std::string& fileName, int fileLevel, FileStart start = FileStart::Now);
+    DiagnosticsStream(std::ostream& console, const std::string& fileName, int fileLevel,
+                      FileStart start = FileStart::Now);
+    // Releases a held file.
     ~DiagnosticsStream();
 
     DiagnosticsStream(const DiagnosticsStream&) = delete;
@@ -50,6 +60,12 @@ public:
     DiagnosticsStream& setWidth(int width);
 
     const std::string& fileName() const { return fileName_; }
+    // A held file is created with the entries held so far and written from
+    // then on; nothing when the file is not held.
+    void releaseFile();
+    // The file is never written: it would replace an input. The entries go
+    // on to the console.
+    void discardFile();
     int fileLevel() const { return fileLevel_; }
     int rank() const { return rank_; }
     std::ostream& console() { return *console_; }
@@ -68,6 +84,8 @@ public:
 private:
     // Opens "Korvo_Diag.xml" as the file; failing that, a console line and throws 320.
     void openDefaultFile();
+    // The console lines of a named file that cannot be opened.
+    void warnOfDefaultFile();
     // Writes the XML head and the start line.
     void open();
     // Level bookkeeping: takes the level from a prefix of the text, opens and closes
@@ -76,7 +94,13 @@ private:
     void prepareFileText(const std::string* text, bool mayEndEntry);
     template <typename T>
     DiagnosticsStream& insertFormatted(const T& value);
-    bool fileWritable() const { return rank_ == 0 && file_.good() && !suppressed_; }
+    // Where the file text goes: the held text or the file.
+    std::ostream& sink() { return held_ ? static_cast<std::ostream&>(heldText_) : file_; }
+    bool fileGood() const { return !discarded_ && (held_ || file_.good()); }
+    bool fileWritable() const { return rank_ == 0 && fileGood() && !suppressed_; }
+    // The named file (or else the default file) can be opened for writing;
+    // it is left as it is.
+    void probeFile();
     void closeOpenLine();
     // Keeps what the console shows of the entry being written, until its end.
     void noteShown(const std::string& shown);
@@ -84,6 +108,9 @@ private:
 
     int rank_ = 0;
     std::ofstream file_;
+    bool held_ = false;
+    bool discarded_ = false;
+    std::ostringstream heldText_;
     std::ostream* console_;
     bool lineStart_ = true;
     bool suppressed_ = false;

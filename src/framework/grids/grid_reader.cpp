@@ -682,18 +682,32 @@ void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, co
 
 }  // namespace
 
+namespace {
+
+// "file<variable>timestep" names a netCDF variable: where the variable part
+// starts, or npos.
+std::size_t netcdfVariableStart(const std::string& name) {
+    const std::size_t start = name.find('<');
+    return start != std::string::npos && start > 0 ? start : std::string::npos;
+}
+
+}  // namespace
+
+std::string ModelObject::gridFileOf(const std::string& name) const {
+    // Of a netCDF variable the file part is opened.
+    std::string file = name.substr(0, netcdfVariableStart(name));
+    prefixPath(output.InitialStateDirectory, file);
+    return file;
+}
+
 void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
     CtrlCIgnored ctrlC(installCtrlCHandler);
     if (ncols < 1 || nrows < 1)
         failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", name, ": the model grid of ",
                       moduleName, " has no size (ncols ", ncols, ", nrows ", nrows, ")");
 
-    // "file<variable>timestep" names a netCDF variable: the file part is opened.
-    const std::size_t variableStart = name.find('<');
-    const bool netcdfName = variableStart != std::string::npos && variableStart > 0;
     InputFile file;
-    file.name = netcdfName ? name.substr(0, variableStart) : name;
-    prefixPath(output.InitialStateDirectory, file.name);
+    file.name = gridFileOf(name);
     openGridFile(diagnostics, file);
 
     const GridFileFormat format = detectGridFileFormat(file.probe, file.probed);
@@ -742,7 +756,8 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOp
 
     if (format == GridFileFormat::Netcdf) {
         // The record is read from the file that was recognised, directory included.
-        readNetcdfIntoGrid(*this, netcdfName ? file.name + name.substr(variableStart) : file.name, target);
+        const std::size_t variableStart = netcdfVariableStart(name);
+        readNetcdfIntoGrid(*this, file.name + name.substr(std::min(variableStart, name.size())), target);
     } else if (format == GridFileFormat::Gif) {
         readGifIntoGrid(*this, file.name, target);
     } else {

@@ -12,6 +12,7 @@
 #include "framework/grids/grid_reader.h"
 #include "framework/output/output_directories.h"
 #include "framework/run/application_part_factory.h"
+#include "framework/run/program_entry.h"
 #include "framework/run/run_files.h"
 
 namespace {
@@ -51,7 +52,7 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
                               "[-diagfile:<diagnostics_file> [-diaglevel:<FATAL|ERROR|WARNING|INFO|DEBUG>]]\n");
             }
             controlFileName_ = argv[position];
-            startFileRegistry();
+            startFileRegistry(argc, argv);
             createGridTable();
             readControlFile();
             createInterpolators();
@@ -83,16 +84,30 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
     return this;
 }
 
-void Application::startFileRegistry() {
+void Application::startFileRegistry(int argc, const char* const* argv) {
     runFiles_ = std::make_unique<RunFiles>(diagnostics);
     runFiles_->makeCurrent();
     runFiles_->noteInput(controlFileName_, "control file");
-    if (diagnostics) runFiles_->noteOutput(diagnostics->fileName(), "diagnostics file");
+    // The control files of the later runs are inputs too: this run must not
+    // replace one by its outputs (say "a.ctl.intern" by its intern copy).
+    const CommandLineOptions options = parseCommandLine(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (i != options.levelOptionPosition && i != options.fileOptionPosition)
+            runFiles_->noteInput(argv[i], "control file");
+    if (diagnostics) runFiles_->noteOutput(diagnostics->fileName(), "diagnostics file", RunFileKind::Record);
 }
 
 void Application::finishFileRegistry() {
     const std::string& outputFolder = settings_.DefaultOutputDirectory;
-    noteGridTableOutputs(*runFiles_, gridTable_->entries(), outputFolder, settings_.WriteNetcdfGrids);
+    // The files of a grid read anew periodically are inputs from the start.
+    const GridTableEntry* table = gridTable_->entries();
+    for (int index = 1; index <= kLastSearchedGridIndex; ++index) {
+        if (!table[index].periodic.isPeriodic()) continue;
+        std::string name = table[index].fileName;
+        prefixPath(settings_.InitialStateDirectory, name);
+        noteRunDatedInputs(name, "periodic file of the grid " + std::string(table[index].gridName));
+    }
+    noteGridTableOutputs(*runFiles_, table, outputFolder, settings_.WriteNetcdfGrids);
     // The warm-start file written at the end of the run (routing, soil and
     // snow sections); the routing writes "storage.ftz" when no name is given.
     const bool routingOn = routing_ && routing_->getModuleSwitch() > 0;

@@ -94,7 +94,7 @@ private:
     // The registry of the files the run reads and writes: started before the
     // control file is read, checked at the end of the set-up, before any
     // output reaches its place.
-    void startFileRegistry();
+    void startFileRegistry(int argc, const char* const* argv);
     void finishFileRegistry();
     void createGridTable();
     void readControlFile();

@@ -93,6 +93,8 @@ public:
     // the holes inside the zone grid are filled and whether a regular binary
     // file is read for the own rows only. Exit codes 5, 21 to 25.
     virtual void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options);
+    // The file readGrid opens for `name`.
+    std::string gridFileOf(const std::string& name) const;
     // Writing grid and stack files (grid_writer.cpp) in the given format
     // (GridWriteFormat::of(output) for the run's). A name that is not
     // absolute gets DefaultOutputDirectory in front.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sys/utsname.h>
@@ -160,21 +159,11 @@ int korvoMain(int argc, const char* const* argv, const std::function<std::unique
             std::cout << "korvo " << versionText() << "\n" << std::flush;
             return 0;
         }
-        // The diagnostics file is created before anything else: it must not
-        // replace a control file of the command line, the only inputs known
-        // so far (the run's own check covers every other input).
-        const std::string diagFile =
-            options.diagFileName.empty() ? DiagnosticsStream::kDefaultFileName : options.diagFileName;
-        for (int i = 1; i < argc; ++i) {
-            if (i == options.levelOptionPosition || i == options.fileOptionPosition) continue;
-            std::error_code error;
-            if (!std::filesystem::equivalent(diagFile, argv[i], error)) continue;
-            std::cout << "FATAL: the diagnostics file " << diagFile << " would replace the control file " << argv[i]
-                      << ": give it another name with -diagfile:<file>\n"
-                      << std::flush;
-            return exit_code::kOutputRefused;
-        }
-        diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel);
+        // The diagnostics file is held until the files of the first run are
+        // known: it must replace no input of the run (a control file, a grid,
+        // a station file). The run's check releases it or refuses it.
+        diag = std::make_unique<DiagnosticsStream>(options.diagFileName, options.diagLevel,
+                                                   DiagnosticsStream::FileStart::Held);
         writeBanner(*diag);
         if (argc < 2) {
             failWithEntry(diag.get(), exit_code::kUsage, kUsage);

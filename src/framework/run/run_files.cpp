@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/text/stream_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +41,7 @@ std::string folderOf(const std::string& path) {
 RunFiles::RunFiles(DiagnosticsStream* diagnostics) : diagnostics_(diagnostics) {}
 
 RunFiles::~RunFiles() {
+    if (settingUp_) keepRecords();
     removeStandIns();
     if (currentRun == this) currentRun = nullptr;
 }
@@ -60,10 +65,18 @@ void RunFiles::noteInput(const std::string& path, const std::string& role, RunFi
     if (!settingUp_ && outputKeys_.count(lexicalKey(path)) != 0) return;
     const Identity identity = identityOf(path);
     if (!identity.exists) return;  // its reader reports it; nothing there can be replaced
-    for (const File& input : inputs_)
-        if (input.identity.device == identity.device && input.identity.inode == identity.inode && input.kind == kind)
-            return;
+    const auto same = inputsByIdentity_.equal_range({identity.device, identity.inode});
+    for (auto known = same.first; known != same.second; ++known)
+        if (inputs_[known->second].kind == kind) return;
+    inputsByIdentity_.emplace(std::make_pair(identity.device, identity.inode), inputs_.size());
     inputs_.push_back({path, role, kind, identity, std::string()});
+    // The records are written from the start: one named like an input is
+    // refused as soon as both are known, whatever fails later.
+    if (!settingUp_) return;
+    for (const File& output : outputs_)
+        if (output.kind == RunFileKind::Record && output.identity.exists && output.identity.device == identity.device &&
+            output.identity.inode == identity.inode)
+            refuse(output.path, output.role, inputs_.back());
 }
 
 void RunFiles::noteGridRead(const void* grid, const std::string& path) {
@@ -78,8 +91,8 @@ std::string RunFiles::gridReadFrom(const void* grid) const {
 void RunFiles::allowEndState(const std::string& path, const std::string& role) {
     const Identity identity = identityOf(path);
     if (!identity.exists) return;
-    for (File& input : inputs_)
-        if (input.identity.device == identity.device && input.identity.inode == identity.inode) input.endStateOf = role;
+    const auto same = inputsByIdentity_.equal_range({identity.device, identity.inode});
+    for (auto known = same.first; known != same.second; ++known) inputs_[known->second].endStateOf = role;
 }
 
 void RunFiles::noteOutput(const std::string& path, const std::string& role, RunFileKind kind) {
@@ -87,14 +100,18 @@ void RunFiles::noteOutput(const std::string& path, const std::string& role, RunF
     const std::string key = lexicalKey(path);
     if (!outputsByRole_.insert(key + '\n' + role).second) return;
     outputKeys_.insert(key);
-    outputs_.push_back({path, role, kind, Identity{}, std::string()});
+    const bool record = kind == RunFileKind::Record;
+    outputs_.push_back({path, role, kind, record ? identityOf(path) : Identity{}, std::string()});
+    if (!record || !settingUp_) return;
+    if (const File* input = inputAt(path, role, kind)) refuse(path, role, *input);
 }
 
 const RunFiles::File* RunFiles::inputAt(const std::string& path, const std::string& role, RunFileKind kind) const {
     const Identity identity = identityOf(path);
     if (!identity.exists) return nullptr;
-    for (const File& input : inputs_) {
-        if (input.identity.device != identity.device || input.identity.inode != identity.inode) continue;
+    const auto same = inputsByIdentity_.equal_range({identity.device, identity.inode});
+    for (auto known = same.first; known != same.second; ++known) {
+        const File& input = inputs_[known->second];
         if (kind == RunFileKind::WarmStart && input.kind == RunFileKind::WarmStart) continue;
         if (!input.endStateOf.empty() && input.endStateOf == role) continue;
         return &input;
@@ -102,7 +119,14 @@ const RunFiles::File* RunFiles::inputAt(const std::string& path, const std::stri
     return nullptr;
 }
 
-void RunFiles::refuse(const std::string& path, const std::string& role, const File& input) const {
+bool RunFiles::isDiagnosticsFile(const std::string& path) const {
+    return diagnostics_ && lexicalKey(path) == lexicalKey(diagnostics_->fileName());
+}
+
+void RunFiles::refuse(const std::string& path, const std::string& role, const File& input) {
+    refused_ = true;
+    // The refusal reaches the console only: the file would be the input.
+    if (isDiagnosticsFile(path)) diagnostics_->discardFile();
     failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: the output file ", path, " (", role,
                   ") would replace the input file ", input.path, " (", input.role,
                   ") of this run: an output never overwrites an input; give one of them another name or folder");
@@ -148,6 +172,12 @@ std::string RunFiles::standInFor(const std::string& path, bool appends) {
     return standIn;
 }
 
+std::string RunFiles::readPath(const std::string& path) const {
+    if (!settingUp_) return path;
+    const auto standIn = standIns_.find(lexicalKey(path));
+    return standIn != standIns_.end() ? standIn->second : path;
+}
+
 std::string RunFiles::target(const std::string& path, const std::string& role, RunFileKind kind, bool appends) {
     if (settingUp_) {
         noteOutput(path, role, kind);
@@ -187,6 +217,25 @@ void RunFiles::finishSetUp() {
                           error.message());
     }
     removeStandIns();
+    if (diagnostics_) diagnostics_->releaseFile();
+}
+
+void RunFiles::keepRecords() {
+    for (const File& output : outputs_) {
+        if (output.kind != RunFileKind::Record) continue;
+        if (const File* input = inputAt(output.path, output.role, output.kind)) {
+            if (isDiagnosticsFile(output.path)) diagnostics_->discardFile();
+            if (!refused_)
+                writeEntry(diagnostics_, "WARNING: the output file ", output.path, " (", output.role,
+                           ") is not written: it would replace the input file ", input->path, " (", input->role,
+                           ") of this run");
+            continue;
+        }
+        const auto standIn = standIns_.find(lexicalKey(output.path));
+        if (standIn == standIns_.end()) continue;
+        std::error_code error;
+        fs::copy_file(standIn->second, output.path, fs::copy_options::overwrite_existing, error);
+    }
 }
 
 void RunFiles::removeStandIns() {
@@ -207,6 +256,41 @@ void noteRunOutput(const std::string& path, const std::string& role) {
 
 void noteRunGridRead(const void* grid, const std::string& path) {
     if (RunFiles* run = RunFiles::current()) run->noteGridRead(grid, path);
+}
+
+void noteRunListedInputs(const std::string& listFile, int firstLine, std::size_t field, const std::string& role,
+                         const std::function<std::string(const std::string&)>& fileOf) {
+    RunFiles* run = RunFiles::current();
+    if (!run) return;
+    std::ifstream list(listFile, std::ios::binary);
+    std::string line;
+    for (int number = 1; readLine(list, line); ++number) {
+        if (number < firstLine) continue;
+        std::istringstream words(line);
+        std::string word;
+        for (std::size_t i = 0; i <= field && words >> word; ++i)
+            if (i == field) run->noteInput(fileOf(word), role);
+    }
+}
+
+void noteRunDatedInputs(const std::string& name, const std::string& role) {
+    RunFiles* run = RunFiles::current();
+    if (!run) return;
+    const std::string folder = folderOf(name);
+    const std::string stem = fs::path(name).filename().string() + "_";
+    constexpr std::size_t kDateDigits = 10;  // YYYYMMDDHH
+    std::error_code error;
+    for (fs::directory_iterator file(folder, error), end; !error && file != end; file.increment(error)) {
+        const std::string found = file->path().filename().string();
+        if (found.size() != stem.size() + kDateDigits || found.compare(0, stem.size(), stem) != 0) continue;
+        if (found.find_first_not_of("0123456789", stem.size()) != std::string::npos) continue;
+        run->noteInput(folder + "/" + found, role);
+    }
+}
+
+std::string runReadPath(const std::string& path) {
+    const RunFiles* run = RunFiles::current();
+    return run ? run->readPath(path) : path;
 }
 
 std::string outputTarget(const std::string& path, const std::string& role, RunFileKind kind, bool appends) {

@@ -21,11 +21,18 @@
 // is that file.
 //
 // The intern copy of the control file and the diagnostics file are written
-// before any other name is known; they are noted as outputs, so an input of
-// the same name is refused at the end of the set-up.
+// from the start, before any other name is known: the intern copy to a
+// stand-in the section readers read (readPath), the diagnostics entries held
+// by the diagnostics stream. They are outputs of the same check, made as
+// soon as both names are known (the input may be read before the set-up
+// ends). Unlike the other outputs they reach their places also when the
+// set-up fails, as the record of what went wrong. The files that list files
+// name (read in the time loop) are inputs from the start, and every control
+// file of the command line is an input of each run.
 #ifndef KORVO_FRAMEWORK_RUN_FILES_H
 #define KORVO_FRAMEWORK_RUN_FILES_H
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -37,13 +44,15 @@ class DiagnosticsStream;
 // and written at the end (to the output folder): when both folders are one,
 // the end state replaces the start state it continues, which is the file's
 // purpose. Only that pair of roles may share a file.
-enum class RunFileKind { Other, WarmStart };
+// The diagnostics file and the intern copy of the control file (Record) are
+// written also by a set-up that fails.
+enum class RunFileKind { Other, WarmStart, Record };
 
 class RunFiles {
 public:
     explicit RunFiles(DiagnosticsStream* diagnostics);
     // Removes the stand-ins that were not copied (a set-up that failed
-    // writes nothing), and stops being the current run.
+    // writes nothing but its records), and stops being the current run.
     ~RunFiles();
     RunFiles(const RunFiles&) = delete;
     RunFiles& operator=(const RunFiles&) = delete;
@@ -70,6 +79,10 @@ public:
     // it was not judged at the end of the set-up). A
     // writer that `appends` finds in a new stand-in what the file holds.
     std::string target(const std::string& path, const std::string& role, RunFileKind kind, bool appends);
+    // The file to read for `path`: while the run is set up the stand-in of
+    // an output it wrote there (the intern copy of the control file), the
+    // path itself otherwise.
+    std::string readPath(const std::string& path) const;
 
     // The output folder of the control file (the DefaultOutputDirectory;
     // none when empty) exists and can be written to, if an output noted so
@@ -99,14 +112,20 @@ private:
     static Identity identityOf(const std::string& path);
     // The input that `path` (an output of `kind`) would replace, or null.
     const File* inputAt(const std::string& path, const std::string& role, RunFileKind kind) const;
-    [[noreturn]] void refuse(const std::string& path, const std::string& role, const File& input) const;
+    bool isDiagnosticsFile(const std::string& path) const;
+    [[noreturn]] void refuse(const std::string& path, const std::string& role, const File& input);
     void requireFolder(const std::string& folder, const std::string& what) const;
     std::string standInFor(const std::string& path, bool appends);
     void removeStandIns();
+    // A set-up that failed: the records that replace no input known by now
+    // reach their places.
+    void keepRecords();
 
     DiagnosticsStream* diagnostics_;
     bool settingUp_ = true;
+    bool refused_ = false;  // an output was refused: its FATAL entry names the collision
     std::vector<File> inputs_;
+    std::multimap<std::pair<unsigned long long, unsigned long long>, std::size_t> inputsByIdentity_;
     std::vector<File> outputs_;
     std::set<std::string> outputKeys_;     // the outputs noted, judged at the end of the set-up
     std::set<std::string> outputsByRole_;  // key and role of each noted output
@@ -120,6 +139,15 @@ private:
 void noteRunInput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other);
 void noteRunOutput(const std::string& path, const std::string& role);
 void noteRunGridRead(const void* grid, const std::string& path);
+// Every file a list file names is an input of the run from its start, read
+// in the time loop or not: the file fileOf gives for the word `field` (from
+// 0) of each line from line `firstLine` (from 1) on, where it exists.
+void noteRunListedInputs(const std::string& listFile, int firstLine, std::size_t field, const std::string& role,
+                         const std::function<std::string(const std::string&)>& fileOf);
+// Every existing file "<name>_YYYYMMDDHH" (a grid read anew periodically)
+// is an input of the run from its start.
+void noteRunDatedInputs(const std::string& name, const std::string& role);
+std::string runReadPath(const std::string& path);
 std::string outputTarget(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other,
                          bool appends = false);
 

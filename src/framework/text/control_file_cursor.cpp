@@ -4,6 +4,7 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/run_files.h"
 
 void ControlFileCursor::keyNotFound(const std::string& label, const std::string& name) {
     failWithEntry(diagnostics_, exit_code::kControlFileError, "FATAL: error in control file, ", label, "; ", name,
@@ -92,7 +93,8 @@ int ControlFileCursor::readValue(std::istream& from, const char* format, ScanTar
 void ControlFileCursor::open(const std::string& name, const char* message, int exitCode) {
     stream.close();
     stream.clear();
-    stream.open(name, std::ios::in | std::ios::binary);
+    // While the run is set up its intern copy of the control file is a stand-in.
+    stream.open(runReadPath(name), std::ios::in | std::ios::binary);
     section_.clear();
     if (!stream.is_open()) failWithEntry(diagnostics_, exitCode, message, name);
 }

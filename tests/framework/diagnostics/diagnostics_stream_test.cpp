@@ -305,3 +305,34 @@ TEST(DiagnosticsStream, KeepsTheFirstFatalEntryInOneLine) {
     writeEntry(&named, std::string("FATAL: error opening "), "zones.asc");
     EXPECT_EQ(named.firstFatal(), "error opening zones.asc");
 }
+
+// A held file is left as it is until it is released; then it holds every
+// entry written before, in their order, and the later ones. A discarded
+// file is never written; the console has every entry either way.
+TEST(DiagnosticsStream, AHeldFileIsWrittenOnlyWhenReleased) {
+    for (const bool release : {true, false}) {
+        TempDir dir;
+        const std::string name = dir.write("diag.xml", "an input of the same name\n");
+        std::ostringstream console;
+        {
+            DiagnosticsStream diag(console, name, 4, DiagnosticsStream::FileStart::Held);
+            writeEntry(&diag, "INFO: first");
+            writeEntry(&diag, "WARNING: second");
+            EXPECT_EQ(readFile(name), "an input of the same name\n") << release;
+            if (release)
+                diag.releaseFile();
+            else
+                diag.discardFile();
+            writeEntry(&diag, "INFO: third");
+        }
+        EXPECT_EQ(console.str(), "first\nsecond\nthird\n") << release;
+        if (release) {
+            EXPECT_TRUE(matchesLayout(readFile(name), std::string(kDiagFileStart) + line(3, "first") + "\n" +
+                                                          line(2, "second") + "\n" + line(3, "third") + "\n" +
+                                                          kDiagFileEnd))
+                << readFile(name);
+        } else {
+            EXPECT_EQ(readFile(name), "an input of the same name\n");
+        }
+    }
+}

@@ -115,6 +115,89 @@ TEST(RunFiles, NamesKnownAtTheStartAndNamesOfTheTimeLoop) {
     }
 }
 
+// A list file names files read later, in the time loop (the surveys of an
+// assimilation list, the grids of an input list): each is an input from the
+// start, so an output of the set-up may not replace it. So are the dated
+// files of a grid read anew periodically.
+TEST(RunFiles, FilesThatAListOrADateNamesAreInputsFromTheStart) {
+    struct Case {
+        const char* what;
+        const char* output;
+        int status;
+    };
+    const Case cases[] = {
+        {"a grid of a list row", "survey.asc", exit_code::kOutputRefused},
+        {"a grid behind a further column", "radar.asc", exit_code::kOutputRefused},
+        {"a word of the header", "header.asc", kAccepted},
+        {"a dated file of a periodic grid", "lai.asc_2020011524", exit_code::kOutputRefused},
+        {"a file named like one but not dated", "lai.asc_20200115", kAccepted},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        CapturedDiagnostics diag;
+        for (const char* grid : {"survey.asc", "radar.asc", "header.asc", "lai.asc_2020011524", "lai.asc_20200115"})
+            dir.write(grid, "a grid\n");
+        const std::string surveys =
+            dir.write("surveys.txt", "free text\nYYYY MM DD HH header.asc\n2020 2 15 24 survey.asc\n");
+        const std::string radar = dir.write("radar.txt", "1\n2\n3\n4\n5\n2020 1 1 1 7 radar.asc\n");
+        const auto inFolder = [&](const std::string& name) { return dir.file(name); };
+        int status = kAccepted;
+        {
+            RunFiles files(diag.stream());
+            files.makeCurrent();
+            noteRunListedInputs(surveys, 3, 4, "grid of the assimilation list", inFolder);
+            noteRunListedInputs(radar, 6, 5, "grid of the input list", inFolder);
+            noteRunDatedInputs(dir.file("lai.asc"), "periodic file");
+            writeThrough(outputTarget(dir.file(c.output), "output"), "an output\n");
+            status = thrownCode([&] { files.finishSetUp(); });
+        }
+        EXPECT_EQ(status, c.status) << c.what << "\n" << diag.console();
+        EXPECT_EQ(readFile(dir.file(c.output)), c.status == kAccepted ? "an output\n" : "a grid\n") << c.what;
+    }
+}
+
+// The records of a run (the diagnostics file, the intern copy of the control
+// file) are written from the start: one named like an input is refused as
+// soon as both are known, in either order. A set-up that fails for another
+// reason still puts the intern copy in its place; the one it reads from
+// while it is set up is its stand-in.
+TEST(RunFiles, RecordsOfTheRun) {
+    for (const bool inputFirst : {true, false}) {
+        korvo_test::TempDir dir;
+        CapturedDiagnostics diag;
+        const std::string station = dir.write("run.ctl.intern", "a station file\n");
+        RunFiles files(diag.stream());
+        files.makeCurrent();
+        const int status = thrownCode([&] {
+            if (inputFirst) noteRunInput(station, "station file");
+            writeThrough(outputTarget(station, "intern copy of the control file", RunFileKind::Record), "a copy\n");
+            if (!inputFirst) noteRunInput(station, "station file");
+        });
+        EXPECT_EQ(status, exit_code::kOutputRefused) << inputFirst << "\n" << diag.console();
+        EXPECT_NE(diag.console().find("the output file " + station +
+                                      " (intern copy of the control file) would "
+                                      "replace the input file " +
+                                      station + " (station file) of this run"),
+                  std::string::npos)
+            << diag.console();
+        EXPECT_EQ(readFile(station), "a station file\n") << inputFirst;
+    }
+    korvo_test::TempDir dir;
+    CapturedDiagnostics diag;
+    const std::string intern = dir.file("run.ctl.intern");
+    const std::string table = dir.file("table.txt");
+    {
+        RunFiles failed(diag.stream());
+        failed.makeCurrent();
+        const std::string standIn = outputTarget(intern, "intern copy of the control file", RunFileKind::Record);
+        writeThrough(standIn, "a copy\n");
+        EXPECT_EQ(runReadPath(intern), standIn);
+        writeThrough(outputTarget(table, "table"), "header\n");
+    }
+    EXPECT_EQ(readFile(intern), "a copy\n");
+    EXPECT_FALSE(std::filesystem::exists(table));
+}
+
 // While the run is set up nothing reaches the output folder: a set-up that
 // fails leaves no file behind; one that ends puts every stand-in in its
 // place, also what a writer appended to a file it opened again.
