@@ -130,6 +130,16 @@ Edits snowMethod(int m) {
     return grids.empty() ? edits : edits + withGrids(grids);
 }
 
+// Permafrost above 1200 m: its thaw depth limits the root depth of layer 1.
+Edits permafrost() {
+    return withGrids({"thaw_coefficient.asc  ThawCoeffPermaFrost  1",
+                      "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0"}) +
+           Edits{{"", "\n[interception_model]\n",
+                  "\n[permafrost]\n1      Permafrost-Method: alpha sqrt(time)\n3      Min_Snow_Age_Refreeze [days]\n"
+                  "5      Max_SWE_SnowFree [mm]\nthaw_depth_stat.txt 2001\n1e-6   reduced k_sat [m/s]\n"
+                  "\n[interception_model]\n"}};
+}
+
 // Day and night temperature 8 K warmer: the ridge's ice and firn melt.
 const Edits kWarmSpell = {{"", "temperature.txt\n", "temperature_warm.txt\n"}};
 
@@ -392,13 +402,7 @@ const std::vector<Variant> kVariants = {
     {"DynamicGlacierWithRadiation", "dynamic glacier with radiation (12)", kWarmSpell + dynamicGlacier(12)},
     {"DynamicGlacierSnowMethodMelt", "dynamic glacier whose snow melts by the snow method (13)",
      kWarmSpell + dynamicGlacier(13)},
-    {"Permafrost", "permafrost thaw above 1200 m limiting the root depth",
-     withGrids({"thaw_coefficient.asc  ThawCoeffPermaFrost  1",
-                "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0"}) +
-         Edits{{"", "\n[interception_model]\n",
-                "\n[permafrost]\n1      Permafrost-Method: alpha sqrt(time)\n3      Min_Snow_Age_Refreeze [days]\n"
-                "5      Max_SWE_SnowFree [mm]\nthaw_depth_stat.txt 2001\n1e-6   reduced k_sat [m/s]\n"
-                "\n[interception_model]\n"}}},
+    {"Permafrost", "permafrost thaw above 1200 m limiting the root depth", permafrost()},
 
     // Soil, lakes and routing.
     {"SoilWithoutDelayedBaseflow",
@@ -457,14 +461,12 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
     writeFile(dir.file("temperature_list.txt"), list);
 }
 
-// The run of `continuous` (1 to 14 March, binary double grids) done in two
-// halves, the second warm-started from the state the first left: the state
-// at the end (every state grid and the warm-start file) is the continuous
-// run's bit for bit, so are the discharges of the second half; and the
-// water balance of the second half closes.
-void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control) {
+// The halves of the run of `control`: 1 to 7 March in `first`, 8 to 14
+// March in `second` warm-started from the state `first` left, whose state
+// grids `states` names; both run to their end.
+void runInHalves(const korvo_test::TempDir& first, const korvo_test::TempDir& second, const std::string& control,
+                 std::vector<std::string>& states) {
     using korvo_test::replaceOnce;
-    korvo_test::TempDir first, second;
     std::string firstControl = control, secondControl = control;
     replaceOnce(firstControl, "14     end day", "7      end day");
     replaceOnce(secondControl, "1      start day", "8      start day");
@@ -476,7 +478,7 @@ void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& con
     korvo_test::water_balance::copyWarmState(first, second);
     // The snow methods of the energy balance also start from the snow pack's
     // and its surface's temperature [K].
-    std::vector<std::string> states = korvo_test::stateGridFiles();
+    states = korvo_test::stateGridFiles();
     for (const char* name : {"snowtemp.asc", "surftemp.asc"})
         if (std::filesystem::exists(first.file(std::string("output/") + name))) {
             writeFile(second.file(name), readFile(first.file(std::string("output/") + name)));
@@ -484,6 +486,25 @@ void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& con
         }
     run = korvo_test::runKorvo(second.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
+}
+
+// The water balance of the second half of a split run closes.
+void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
+    // 200 m cells: 40 m3 per mm.
+    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7);
+}
+
+// The run of `continuous` (1 to 14 March, binary double grids) done in two
+// halves, the second warm-started from the state the first left: the state
+// at the end (every state grid and the warm-start file) is the continuous
+// run's bit for bit, so are the discharges of the second half; and the
+// water balance of the second half closes.
+void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control) {
+    korvo_test::TempDir first, second;
+    std::vector<std::string> states;
+    runInHalves(first, second, control, states);
+    if (testing::Test::HasFatalFailure()) return;
 
     states.push_back("storage.ftz");
     for (const std::string& name : states)
@@ -493,10 +514,22 @@ void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& con
     ASSERT_EQ(whole.size(), 14u);
     ASSERT_EQ(half.size(), 7u);
     for (std::size_t day = 0; day < 7; ++day) EXPECT_EQ(half[day], whole[7 + day]) << "8 + " << day << " March";
+    checkSecondHalfBalance(first, second);
+}
 
-    // 200 m cells: 40 m3 per mm.
-    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
-    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7);
+// Permafrost cuts the root zone to the thaw depth in the steps and the
+// day's land use deepens it again: its field capacity stays that of a root
+// zone (not grown by the ratio of the depths every day), so the warm start
+// accepts the state the first half leaves, and the water balance of the
+// second half closes.
+TEST(RunMatrixPermafrost, WarmStartsFromTheFirstHalfAndClosesTheWaterBalance) {
+    std::string control = korvo_test::editedControl(permafrost());
+    korvo_test::water_balance::writeBalanceGrids(control);
+    korvo_test::TempDir first, second;
+    std::vector<std::string> states;
+    runInHalves(first, second, control, states);
+    if (testing::Test::HasFatalFailure()) return;
+    checkSecondHalfBalance(first, second);
 }
 
 TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
