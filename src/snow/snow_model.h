@@ -50,6 +50,7 @@
 
 #include "framework/grids/model_cells.h"
 #include "framework/grids/owned_grid.h"
+#include "framework/hydrology/root_zone_change.h"
 #include "framework/output/submodel_statistic.h"
 #include "framework/output/zone_ranking.h"
 #include "framework/run/calendar.h"
@@ -136,6 +137,10 @@ public:
     // water sublimation took off.
     const std::vector<double>& glacierSnowMelt() const { return glacierSnowMelt_; }
     const std::vector<double>& sublimated() const { return sublimated_; }
+    // The root zones of layer 1 the permafrost thaw depth cut in the last
+    // step: the soil model moves their water below them, as it does when
+    // the day's land-use parameters change a root zone.
+    const RootZoneChanges& getRootZoneChanges() const { return rootZoneChanges_; }
 
     // Statistics in the order of their creation.
     enum Statistic {
@@ -183,6 +188,7 @@ private:
     // hand out; per subbasin 0..n the inputs of the glacier storages
     // [subbasin mean mm] and the summed relative area of the model cells.
     std::vector<double> glacierSnowMelt_, sublimated_;
+    RootZoneChanges rootZoneChanges_;  // of the last step
     std::vector<double> inIce_, inFirn_, inSnow_, subbasinWeight_;
     // Seasonal factors of the step: radiation melt factor, radiation factors of snow and ice.
     double meltFactorOfStep_ = 0.0, snowRadiationOfStep_ = 0.0, iceRadiationOfStep_ = 0.0;

@@ -62,6 +62,7 @@ void SnowModel::computeSnowStep(StepDate date) {
     daylightFraction();
     bareGroundAlbedo_.clear();  // of the last step's date
     for (SubmodelStatistic& statistic : statistics_) statistic.resetStep();
+    rootZoneChanges_.clear();
     std::size_t k = 0;
     for (const CellRun& run : cells_.runs())
         for (int c = run.first; c <= run.last; ++c, ++k) stepCell(k, run.row, c);
@@ -237,6 +238,10 @@ void SnowModel::stepGlacierCell(std::size_t k, int r, int c, double T, double P,
 
 // Thaw depth [m] of permafrost: alpha x sqrt(snow-free days), reset once the
 // snow cover has lasted Min_Snow_Age_Refreeze days; it limits the root depth.
+// The plant-available water of the root zone must follow the cut (the soil
+// model moves it with rootZoneChanges_): the day's land-use update deepens
+// the root zone again from the cut depth, and a field capacity left at the
+// uncut depth would grow by the ratio of the depths every day.
 void SnowModel::stepPermafrost(int r, int c, double storage) {
     const PermafrostParameters& p = parameters_->permafrost;
     SnowGrid& snowCoverDays = state_.snowCoverDays;
@@ -257,5 +262,9 @@ void SnowModel::stepPermafrost(int r, int c, double storage) {
         snowFreeDays[r][c] = 0.0;
         thawDepth[r][c] = 0.0;
     }
-    grids_.permafrost.rootDepth1[r][c] = std::min(grids_.permafrost.rootDepth1[r][c], thawDepth[r][c]);
+    double& rootDepth = grids_.permafrost.rootDepth1[r][c];
+    if (thawDepth[r][c] < rootDepth) {
+        rootZoneChanges_.push_back({r, c, rootDepth, thawDepth[r][c]});
+        rootDepth = thawDepth[r][c];
+    }
 }

@@ -26,6 +26,7 @@ public:
     }
     void computeSnowStep(StepDate date) override { object_->computeSnowStep(date); }
     void finishSnowStep(StepDate date) override { object_->finishSnowStep(date); }
+    const RootZoneChanges& getRootZoneChanges() override { return object_->getRootZoneChanges(); }
     void flushStatistics() override { object_->flushStatistics(); }
 
 protected:

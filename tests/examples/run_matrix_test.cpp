@@ -145,6 +145,16 @@ Edits snowMethod(int m) {
     return grids.empty() ? edits : edits + withGrids(grids);
 }
 
+// Permafrost above 1200 m: its thaw depth limits the root depth of layer 1.
+Edits permafrost() {
+    return withGrids({"thaw_coefficient.asc  ThawCoeffPermaFrost  1",
+                      "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0"}) +
+           Edits{{"", "\n[interception_model]\n",
+                  "\n[permafrost]\n1      Permafrost-Method: alpha sqrt(time)\n3      Min_Snow_Age_Refreeze [days]\n"
+                  "5      Max_SWE_SnowFree [mm]\nthaw_depth_stat.txt 2001\n1e-6   reduced k_sat [m/s]\n"
+                  "\n[interception_model]\n"}};
+}
+
 // Day and night temperature 8 K warmer: the ridge's ice and firn melt.
 const Edits kWarmSpell = {{"", "temperature.txt\n", "temperature_warm.txt\n"}};
 
@@ -869,13 +879,7 @@ const std::vector<Variant> kVariants = {
               "Ycoords = 5202500 5202500 5202100; Level = 1 2 1; }\n}\n\n"}},
      nullptr, Kind::Run, nullptr, writeGlacierSurfaceGrids},
 
-    {"Permafrost", "permafrost thaw above 1200 m limiting the root depth",
-     withGrids({"thaw_coefficient.asc  ThawCoeffPermaFrost  1",
-                "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0"}) +
-         Edits{{"", "\n[interception_model]\n",
-                "\n[permafrost]\n1      Permafrost-Method: alpha sqrt(time)\n3      Min_Snow_Age_Refreeze [days]\n"
-                "5      Max_SWE_SnowFree [mm]\nthaw_depth_stat.txt 2001\n1e-6   reduced k_sat [m/s]\n"
-                "\n[interception_model]\n"}}},
+    {"Permafrost", "permafrost thaw above 1200 m limiting the root depth", permafrost()},
 
     // Soil, lakes and routing.
     {"SoilWithoutDelayedBaseflow",
@@ -1197,9 +1201,19 @@ const WithoutBalance kWithoutBalance[] = {
     {"DynamicGlacierSnowMethodMelt", "dynamic glaciers, as DynamicGlacier"},
     {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
     {"LakeLevelAssimilation", "the gauged level of 10 March sets the lake's volume: water from outside"},
-    {"Permafrost",
-     "a fault: the first half writes an available soil moisture of 1.4e7 mm (row 11, column 15) "
-     "into the warm-start file, which the second refuses (exit 71)"},
+    {"DynamicGlacierEnergyBalanceSnowDebris", "dynamic glaciers, as DynamicGlacier"},
+    {"RoutingFileInflowAbstractionRulesReservoirByFlow",
+     "inflow from a file and an abstraction from a file: water from outside"},
+    {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
+     "the gauged levels set the lake's volume and the snow survey the snow: water from outside"},
+    {"ThreeHourSteps", "three days in steps of 180 min, as Hourly"},
+    {"HamonOpenWaterFactorNetcdfOutput",
+     "its grids are written as netCDF, which the check (binary double grids) does not read"},
+    {"ReadGridsTextBinaryGifResampled", "its forcing is read from dated grids of its own, not split at 7 March"},
+    {"OutputAggregation", "its output names carry dates, which the check's grid names do not"},
+    {"WarmStartSoilSectionLakesFromGrids", "a warm start of its own over three days, not the halves of 1 to 14 March"},
+    {"WarmStartReadCode4LakesOff", "a warm start of its own, as WarmStartSoilSectionLakesFromGrids"},
+    {"WarmStartGlacierAndCanopySnow", "a warm start of its own, with canopy snow and dynamic glaciers"},
 };
 
 const char* balanceNotChecked(const Variant& v) {

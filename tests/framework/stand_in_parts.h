@@ -318,10 +318,12 @@ public:
     }
     void computeSnowStep(StepDate date) override { noteStep("computeSnowStep", date, false); }
     void finishSnowStep(StepDate date) override { noteStep("finishSnowStep", date, true); }
+    const RootZoneChanges& getRootZoneChanges() override { return rootZoneChanges_; }
     void flushStatistics() override { flushRows("flushStatistics"); }
 
 private:
     Grid storage_;
+    RootZoneChanges rootZoneChanges_;  // no permafrost
 };
 
 class StandInInterception final : public StandIn<InterceptionPart> {

@@ -264,6 +264,24 @@ TEST(RootZoneShift, WaterFollowsTheRootDepth) {
     }
 }
 
+// Permafrost cuts the root zone to the thaw depth in the day's steps and the
+// day's land use deepens it again: with the water moved both ways, a week of
+// such days leaves the field capacity where it was (not grown by the ratio
+// of the depths each day) and the water where it was.
+TEST(RootZoneShift, ARootZoneCutToTheThawDepthAndDeepenedAgainKeepsItsFieldCapacity) {
+    RootZoneCell cell{0.5, 50, 100, 0.8, 0.5, 0.0};
+    const double water = cell.SB * cell.nFK + cell.ISM * cell.IFC;
+    for (int day = 1; day <= 7; ++day) {
+        const double thawDepth = 0.001 * day;  // [m]
+        EXPECT_TRUE(shiftRootZone(cell, 0.5, thawDepth, -9999.0)) << day;
+        EXPECT_NEAR(cell.nFK, 50 * thawDepth / 0.5, 1e-9) << day;
+        EXPECT_TRUE(shiftRootZone(cell, thawDepth, 0.5, -9999.0)) << day;
+        EXPECT_NEAR(cell.nFK, 50, 1e-9) << day;
+        EXPECT_NEAR(cell.IFC, 100, 1e-9) << day;
+        EXPECT_NEAR(cell.SB * cell.nFK + cell.ISM * cell.IFC, water, 1e-9) << day;
+    }
+}
+
 TEST(RootZoneShift, AStorageWithoutDataStaysAsItIs) {
     for (int storage = 0; storage < 4; ++storage) {
         RootZoneCell cell{0.5, 30, 10, 0.8, 0.5, 0.0};

@@ -189,6 +189,8 @@ public:
     // interception runs first) by the snow the wind deposits.
     virtual void computeSnowStep(StepDate date) = 0;
     virtual void finishSnowStep(StepDate date) = 0;
+    // The root zones the permafrost thaw depth cut in the last step.
+    virtual const RootZoneChanges& getRootZoneChanges() = 0;
     virtual void flushStatistics() = 0;
 };
 

@@ -237,6 +237,9 @@ void Application::computeSnowAndInterception() {
     if (snow_) {
         snow_->computeSnowStep(date_);
         snow_->finishSnowStep(date_);
+        // Water follows the root zones the permafrost thaw depth cut.
+        const RootZoneChanges& cut = snow_->getRootZoneChanges();
+        if (!cut.empty() && soil_ && soil_->getModuleSwitch() != 0) soil_->shiftRootZoneWater(cut);
     }
     lap(Stage::Snow);
     if (!interceptionFirst_ && interception_) interception_->timeStep(date_);
