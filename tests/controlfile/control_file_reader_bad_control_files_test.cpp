@@ -51,7 +51,7 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
          "error in control file, \nerror reading a grid name or identifier 5 in\n" + keyNotFoundEnd},
         {"bad read code", "readcode = 0", "readcode = zero", nullptr, "", 17,
          "error in control file, [standard_grids] line 3 (readcode) holds \"zero\" where a number belongs; "
-         "accepted: any"},
+         "accepted: -2147483648..2147483647"},
         {"zero output control", "24     steps", "0     steps", nullptr, "", 17,
          "error in control file, [output_interval]: output control (steps between progress lines) is 0; it must "
          "lie between 1 and 2147483647"},
@@ -117,13 +117,13 @@ TEST(ControlFileReaderBadControlFiles, KeyedValuesAreWholeWords) {
     const std::string output = "error in control file, [output_interval] line 5 (WriteAsciiGrids) holds \"";
     const Case cases[] = {
         {"readcode = 0   defaultValue", "readcode = 0abc   defaultValue",
-         grid + "(readcode) holds \"0abc\" where a number belongs; accepted: any"},
+         grid + "(readcode) holds \"0abc\" where a number belongs; accepted: -2147483648..2147483647"},
         {"1.5   fillcode = 0", "1.5   fillcode = 0abc",
          grid + "(fillcode) holds \"0abc\" where a number belongs; accepted: 0, 1 or 2"},
         {"1.5   fillcode = 0", "1.5   fillcode = 0.5",
          grid + "(fillcode) holds \"0.5\" where a number belongs; accepted: 0, 1 or 2"},
         {"defaultValue = 1.5", "defaultValue = 1.5abc",
-         grid + "(defaultValue) holds \"1.5abc\" where a number belongs; accepted: any"},
+         grid + "(defaultValue) holds \"1.5abc\" where a number belongs; accepted: -1e+18..1e+18"},
         {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1abc", output + "1abc\" where a number belongs; accepted: 0 or 1"},
         {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1.5", output + "1.5\" where a number belongs; accepted: 0 or 1"},
     };
