@@ -162,7 +162,7 @@ void ControlFileReader::readOutputKeyBlock() {
         {declared.at("DefaultOutputDirectory").name, nullptr, &output.DefaultOutputDirectory},
     };
     std::string line;
-    while (readLine(cursor.stream, line)) {
+    for (std::streampos lineAt = cursor.stream.tellg(); readLine(cursor.stream, line); lineAt = cursor.stream.tellg()) {
         // An empty line ends the block. A line of blanks is what an indented
         // comment leaves in the intern file: it is skipped like any line without key.
         if (line.empty()) break;
@@ -177,8 +177,10 @@ void ControlFileReader::readOutputKeyBlock() {
             std::istringstream value(equals == std::string::npos ? std::string() : line.substr(equals + 1));
             int number = -1;
             std::string word;
-            const bool ok =
-                key.flag ? (value >> number) && (number == 0 || number == 1) : static_cast<bool>(value >> word);
+            if (key.flag)
+                readKeyedValues(diagnostics, kOutputInterval, static_cast<int>(cursor.lineInSection(lineAt)),
+                                declared.at(key.name), value, {&number});
+            const bool ok = key.flag ? number == 0 || number == 1 : static_cast<bool>(value >> word);
             if (!ok) {
                 failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
                               kOutputInterval, ": no valid value for ", key.name, " in the line: ", line,

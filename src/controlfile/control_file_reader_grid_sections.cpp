@@ -106,21 +106,18 @@ void ControlFileReader::readStandardGridLine(int t) {
     items.clear();
     std::getline(items, rest);
 
-    // Reads the value of key into the targets; false when the key is not given.
+    // Reads the values of key into the targets, each its whole word (grid t
+    // stands on line t + 1 of the section); false when the key is not given.
+    const SectionDefinition& keys = standardGridKeys();
     auto keyValue = [&](const char* name, auto&... targets) {
-        const char* key = standardGridKeys().at(name).name;
-        const std::size_t position = keyValuePosition(rest, key);
+        const ValueDefinition& key = keys.at(name);
+        const std::size_t position = keyValuePosition(rest, key.name);
         if (position == std::string::npos) return false;
         std::istringstream value(rest.substr(position));
-        if (!(value >> ... >> targets))
-            cursor.keyNotFound(
-                formatted((std::string("\nerror reading the value of ") + key + " for standard grid %d in\n").c_str(),
-                          t),
-                moduleName);
+        readKeyedValues(diagnostics, keys.section, t + 1, key, value, {&targets...});
         return true;
     };
 
-    const SectionDefinition& keys = standardGridKeys();
     refuseParallelRegionGridName(*this, keys.section + " grid " + std::to_string(t), identifier);
     entry.fileName = fileName;
     entry.gridName = identifier;
@@ -152,8 +149,14 @@ void ControlFileReader::readStandardGridLine(int t) {
         periodic.phase = -1;
         periodic.unit.clear();
         periodic.fileName.clear();
-    } else if (!keyValue("persistent", periodic.persistent, periodic.persistenceSteps)) {
-        periodic.persistent = true;
+    } else {
+        int persists = 1;
+        keyValue("persistent", persists, periodic.persistenceSteps);
+        if (persists != 0 && persists != 1)
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
+                          definedPlace(keys.section, t + 1, keys.at("persistent")), " holds ", persists,
+                          " where the flag belongs; accepted: 0 or 1");
+        periodic.persistent = persists == 1;
     }
     periodic.restart();
     if (periodic.isPeriodic()) refusePeriodicSetUpGrid(*this, t, identifier);

@@ -50,7 +50,8 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
         {"fewer standard grid lines than counted", "4      number of standard grids", "5", nullptr, "", 17,
          "error in control file, \nerror reading a grid name or identifier 5 in\n" + keyNotFoundEnd},
         {"bad read code", "readcode = 0", "readcode = zero", nullptr, "", 17,
-         "error in control file, \nerror reading the value of readcode for standard grid 2 in\n" + keyNotFoundEnd},
+         "error in control file, [standard_grids] line 3 (readcode) holds \"zero\" where a number belongs; "
+         "accepted: -2147483648..2147483647"},
         {"zero output control", "24     steps", "0     steps", nullptr, "", 17,
          "error in control file, [output_interval]: output control (steps between progress lines) is 0; it must "
          "lie between 1 and 2147483647"},
@@ -101,4 +102,41 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
         EXPECT_EQ(run.runStages(), c.code) << c.what;
         EXPECT_TRUE(lastEntryIs(run.console(), c.entry)) << c.what;
     }
+}
+
+// A keyed value ("key = value") is its whole word: a number with letters
+// behind it, or a fraction where a whole number belongs, is no value, where
+// reading the number it starts with would run on with a value never meant.
+TEST(ControlFileReaderBadControlFiles, KeyedValuesAreWholeWords) {
+    struct Case {
+        const char* from;  // text of the toy control file ...
+        const char* to;    // ... replaced by this
+        std::string entry;
+    };
+    const std::string grid = "error in control file, [standard_grids] line 3 ";
+    const std::string output = "error in control file, [output_interval] line 5 (WriteAsciiGrids) holds \"";
+    const Case cases[] = {
+        {"readcode = 0   defaultValue", "readcode = 0abc   defaultValue",
+         grid + "(readcode) holds \"0abc\" where a number belongs; accepted: -2147483648..2147483647"},
+        {"1.5   fillcode = 0", "1.5   fillcode = 0abc",
+         grid + "(fillcode) holds \"0abc\" where a number belongs; accepted: 0, 1 or 2"},
+        {"1.5   fillcode = 0", "1.5   fillcode = 0.5",
+         grid + "(fillcode) holds \"0.5\" where a number belongs; accepted: 0, 1 or 2"},
+        {"defaultValue = 1.5", "defaultValue = 1.5abc",
+         grid + "(defaultValue) holds \"1.5abc\" where a number belongs; accepted: -1e+18..1e+18"},
+        {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1abc", output + "1abc\" where a number belongs; accepted: 0 or 1"},
+        {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1.5", output + "1.5\" where a number belongs; accepted: 0 or 1"},
+    };
+    for (const Case& c : cases) {
+        ToyRun run(replaced(ToyRun::toyControlText(), c.from, c.to));
+        EXPECT_EQ(run.runStages(), 17) << c.to;
+        EXPECT_TRUE(lastEntryIs(run.console(), c.entry)) << c.to;
+    }
+}
+
+// The floating form of an exact whole number is that number.
+TEST(ControlFileReaderBadControlFiles, KeyedWholeNumbersInExponentForm) {
+    ToyRun run(replaced(ToyRun::toyControlText(), "WriteAsciiGrids = 1", "WriteAsciiGrids = 0.1e1"));
+    ASSERT_EQ(run.runStages(), 0) << run.console();
+    EXPECT_TRUE(run.reader->output.WriteAsciiGrids);
 }

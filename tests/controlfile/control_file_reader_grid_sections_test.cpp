@@ -77,6 +77,9 @@ TEST(ControlFileReaderGridSections, StandardGridLinesInOldAndKeyForm) {
         {"a.asc a 0 persistent = 0 5", 0, 1, 0, 0, "a.asc", "", 0, -1, "", -1, true, 0},
         {"a.asc a fillcode=0 outname=my_readcode=0.asc", 0, 1, 0, 0, "my_readcode=0.asc", "", 0, -1, "", -1, true, 0},
         {"a.asc a fillcode=1;writecode=1\r", 1, 1, 0, 1, "a.asc", "", 0, -1, "", -1, true, 0},
+        // Whole numbers in the floating form of an exact integral value.
+        {"e.asc e fillcode = 2e0 readcode = 0.0 writecode = 1.015e3 statfile=e.stat statcode = 2.024e3", 2, 0, 0, 1015,
+         "e.asc", "e.stat", 2024, -1, "", -1, true, 0},
     };
     for (const Case& c : cases) {
         Reader r;

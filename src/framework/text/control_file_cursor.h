@@ -56,6 +56,10 @@ public:
     // "FATAL: error in control file, <label>; <name>not found!", throws 17.
     [[noreturn]] void keyNotFound(const std::string& label, const std::string& name);
 
+    // The line of position `at` of `stream` in the section findSection found
+    // last, its first line counted as 1, as the failure entries name it.
+    long long lineInSection(std::streampos at) { return linesBetween(sectionStart_, at); }
+
     std::ifstream stream;
 
 private:

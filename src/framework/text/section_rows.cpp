@@ -1,5 +1,7 @@
 #include "framework/text/section_rows.h"
 
+#include <sstream>
+
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/run/model_object.h"
 
@@ -52,6 +54,25 @@ bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, st
     found.clear();
     in >> found;
     return false;
+}
+
+void readKeyedValues(DiagnosticsStream* diagnostics, const std::string& section, int line, const ValueDefinition& key,
+                     std::istream& value, std::initializer_list<ScanTarget> targets) {
+    std::istringstream conversions(key.format);
+    for (const ScanTarget& target : targets) {
+        std::string conversion;
+        conversions >> conversion;
+        value.clear();
+        const std::streampos at = value.tellg();
+        if (scanStream(value, conversion.c_str(), {target}) == 1) continue;
+        std::string found;
+        value.clear();
+        if (at != std::streampos(-1)) value.seekg(at);
+        value >> found;
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
+                      definedPlace(section, line, key), " holds \"", found, "\" where ",
+                      holdsNumber(target) ? "a number" : "a value", " belongs; accepted: ", acceptedText(key));
+    }
 }
 
 void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows) {

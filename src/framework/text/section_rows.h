@@ -65,6 +65,16 @@ struct SectionRow {
 // failure entry can name it, "nan" and "inf" included.
 bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, std::string& found);
 
+// Reads the values of a "key = value" item of a section of keys from `value`
+// (the text after its "="), one conversion of the key's declared format
+// ("%d", "%lf", "%d %s %d", ...) for each target in turn. A number is its
+// whole word, ended by white space, the end of the text, "," or ";":
+// "0abc", "1.5abc" and "2.5" for a whole number are no values, "2.4e1" is 24.
+// Failure: "FATAL: error in control file, <section> line <line> (<key>) holds
+// "<word>" where a number belongs; accepted: <accepted>", exit 17.
+void readKeyedValues(DiagnosticsStream* diagnostics, const std::string& section, int line, const ValueDefinition& key,
+                     std::istream& value, std::initializer_list<ScanTarget> targets);
+
 // Reads the rows in order from part.cursor.stream (see above).
 void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows);
 
