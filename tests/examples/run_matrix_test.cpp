@@ -1126,12 +1126,15 @@ Halves balanceHalves(std::string control) {
 
 // The state the first half left, in the directory of the second: the state
 // grids of the example that the run wrote, those of the snow methods of the
-// energy balance (the snow pack's and its surface's temperature [K]) and
-// the warm-start file. Returns the names of the grids.
+// energy balance (the snow pack's and its surface's temperature [K]), those
+// of the snow held in the canopy (its load, albedo and age, the canopy's
+// temperature of the last step) and the warm-start file. Returns the names
+// of the grids.
 std::vector<std::string> carryState(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
     std::vector<std::string> states;
     std::vector<std::string> names = korvo_test::stateGridFiles();
-    names.insert(names.end(), {"snowtemp.asc", "surftemp.asc"});
+    names.insert(names.end(), {"snowtemp.asc", "surftemp.asc", "canopy_load.asc", "canopy_albedo.asc",
+                               "canopy_snow_age.asc", "canopy_temperature_old.asc"});
     for (const std::string& name : names)
         if (std::filesystem::exists(first.file("output/" + name))) {
             writeFile(second.file(name), readFile(first.file("output/" + name)));
@@ -1188,12 +1191,6 @@ const WithoutBalance kWithoutBalance[] = {
     {"Hourly", "three days in hourly steps: the check reads daily steps (stores receding per day, daily tables)"},
     {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
     {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
-    {"CanopySnow",
-     "the check counts no snow held in the canopy (and the canopy's warm start is a variant of its "
-     "own)"},
-    {"CanopySnowWithinInterceptionEvaporation", "snow held in the canopy, as CanopySnow"},
-    {"CanopyEnergyBalance", "snow held in the canopy, as CanopySnow"},
-    {"CanopyEnergyBalanceWithinInterceptionEvaporation", "snow held in the canopy, as CanopySnow"},
     {"DynamicGlacier",
      "dynamic glaciers hold their ice and firn in stacks and on their own cells, which the check "
      "does not read"},

@@ -8,8 +8,11 @@
 //   precipitation + ice and firn melt of the static glacier
 //     = real evapotranspiration (all of it: transpiration, soil, interception
 //       and snow evaporation) less what the lakes paid of it
+//     + the snow that sublimates from the forest canopy (interception
+//       methods 21 and above; it is no part of the real evapotranspiration)
 //     + the rain that reached the lakes + the runoff handed to the routing
-//     + the change of the snow cover, the interception storages, the soil
+//     + the change of the snow cover, the interception storages and the
+//       canopy's snow load, the soil
 //       (root zone, unsaturated zone, interflow storage, the zone below the
 //       roots, the saturated zone, direct flow in the flow-time zones and
 //       its store, the delayed baseflow store) and the glacier's outflow
@@ -33,6 +36,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -91,6 +95,7 @@ inline std::vector<std::vector<double>> labelledLines(const std::string& section
 // The state a run leaves, per subbasin 1..4 [mm x cells]; index 0 unused.
 struct SubbasinStorages {
     double snow[5] = {}, interception[5] = {}, soilCells[5] = {}, soilSubbasin[5] = {}, glacier[5] = {};
+    double canopySnow[5] = {};  // held in the forest canopy (interception methods 21 and above)
     double lakeVolume[5] = {};  // [m3]
 };
 
@@ -167,6 +172,14 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
         s.snow[z] += solid[k] + liquid[k];
         s.interception[z] += si[k];
         if (catchment.soil(k)) s.soilCells[z] += -(1.0 - sb[k]) * nfk + suz[k] + sif[k] - (1.0 - ism[k]) * ifc[k];
+    }
+    // The snow load of the canopy [mm], where the interception holds snow
+    // in the canopy (its grid written at the end of the run). The grid holds
+    // the load of the cell's vegetated share; no forest cell of these
+    // catchments is glacierised, so the share is the whole cell.
+    if (std::filesystem::exists(output + "canopy_load.asc")) {
+        const Values load = catchment.grid(output + "canopy_load.asc");
+        for (int z = 1; z <= 4; ++z) s.canopySnow[z] = catchment.sum(load, z);
     }
 
     // Per subbasin: the saturated zone (its mean deficit over all its
@@ -323,6 +336,12 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     SubbasinStorages end = storages(catchment, out);
     const Values precipitation = catchment.grid(out + "precipitation.sum"), etr = catchment.grid(out + "etr.sum");
     const Values iceMelt = catchment.grid(out + "ice_melt.sum"), firnMelt = catchment.grid(out + "firn_melt.sum");
+    // The snow sublimated from the canopy [mm x cells].
+    double canopySublimation[5] = {};
+    if (std::filesystem::exists(out + "canopy_sublimation.sum")) {
+        const Values sublimation = catchment.grid(out + "canopy_sublimation.sum");
+        for (int z = 1; z <= 4; ++z) canopySublimation[z] = catchment.sum(sublimation, z);
+    }
 
     // The runoff handed to the routing [mm per day over the subbasin] and
     // the bound of its printed digits.
@@ -372,14 +391,16 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         const double in = catchment.sum(precipitation, z) + catchment.sum(iceMelt, z) + catchment.sum(firnMelt, z);
         const double change = end.snow[z] - start.snow[z] + end.interception[z] - start.interception[z] +
                               end.soilCells[z] - start.soilCells[z] + end.soilSubbasin[z] - start.soilSubbasin[z] +
-                              end.glacier[z] - start.glacier[z];
-        const double outflow = catchment.sum(etr, z) - lakeEvaporation[z] + lakeRain[z] + routed[z];
+                              end.glacier[z] - start.glacier[z] + end.canopySnow[z] - start.canopySnow[z];
+        const double outflow =
+            catchment.sum(etr, z) - lakeEvaporation[z] + lakeRain[z] + routed[z] + canopySublimation[z];
         const double bound = rounding[z] + 1e-9 * in;
         EXPECT_NEAR(in, outflow + change, bound)
             << "precipitation and melt " << in << ", evapotranspiration " << catchment.sum(etr, z) - lakeEvaporation[z]
-            << ", to the lakes " << lakeRain[z] << ", runoff " << routed[z] << ", change of storage " << change;
+            << ", sublimated from the canopy " << canopySublimation[z] << ", to the lakes " << lakeRain[z]
+            << ", runoff " << routed[z] << ", change of storage " << change;
         precipitationAndMelt += in;
-        evapotranspiration += catchment.sum(etr, z);
+        evapotranspiration += catchment.sum(etr, z) + canopySublimation[z];
         landChange += change;
     }
 
@@ -446,6 +467,10 @@ inline void writeBalanceGrids(std::string& control) {
         runSum.replace(runSum.size() - 2, 2, "13");
         replaceOnce(control, grid, runSum);
     }
+    // The snow that sublimates from the canopy, summed over the run.
+    const std::string sublimation = "canopy_sublimation.asc\n3\n";
+    if (const std::size_t at = control.find(sublimation); at != std::string::npos)
+        control.replace(at, sublimation.size(), "canopy_sublimation.asc\n13\n");
 }
 
 // The state that the run in `before` left, in the directory of the run that
