@@ -155,6 +155,20 @@ Edits permafrost() {
                   "\n[interception_model]\n"}};
 }
 
+// The state of the permafrost as grids: the thaw depth [m] and the day
+// counters of snow-free and snow-covered days, written at the end of the
+// run (thaw_depth.asc, snow_free_days.asc, snow_cover_days.asc), so that a
+// warm start reads them back (balanceHalves).
+const Edits kPermafrostStateGrids = {
+    {"standard_grids", "15     number of standard grids", "17     number of standard grids"},
+    {"standard_grids", "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0",
+     "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0   writecode = 3   outname = "
+     "thaw_depth.asc\n"
+     "none  SnowFreeDaysGrid  readcode = 0   defaultValue = 0   fillcode = 0   writecode = 3   outname = "
+     "snow_free_days.asc\n"
+     "none  SnowCoverDaysGrid  readcode = 0   defaultValue = 0   fillcode = 0   writecode = 3   outname = "
+     "snow_cover_days.asc"}};
+
 // Day and night temperature 8 K warmer: the ridge's ice and firn melt.
 const Edits kWarmSpell = {{"", "temperature.txt\n", "temperature_warm.txt\n"}};
 
@@ -1121,6 +1135,17 @@ Halves balanceHalves(std::string control) {
     replaceOnce(halves.first, "14     end day", "7      end day");
     replaceOnce(halves.second, "1      start day", "8      start day");
     korvo_test::startWarm(halves.second);
+    // Standard grids of a state written at the end: read back by the second half.
+    for (const char* name : {"PermafrostThawDepth", "SnowFreeDaysGrid", "SnowCoverDaysGrid"}) {
+        const std::string line = std::string("none  ") + name +
+                                 "  readcode = 0   defaultValue = 0   fillcode = 0   "
+                                 "writecode = 3   outname = ";
+        const std::size_t at = halves.second.find(line);
+        if (at == std::string::npos) continue;
+        const std::size_t end = halves.second.find('\n', at);
+        const std::string file = halves.second.substr(at + line.size(), end - at - line.size());
+        halves.second.replace(at, end - at, file + "  " + name + "  fillcode = 0   writecode = 3   outname = " + file);
+    }
     return halves;
 }
 
@@ -1133,8 +1158,9 @@ Halves balanceHalves(std::string control) {
 std::vector<std::string> carryState(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
     std::vector<std::string> states;
     std::vector<std::string> names = korvo_test::stateGridFiles();
-    names.insert(names.end(), {"snowtemp.asc", "surftemp.asc", "canopy_load.asc", "canopy_albedo.asc",
-                               "canopy_snow_age.asc", "canopy_temperature_old.asc"});
+    names.insert(names.end(),
+                 {"snowtemp.asc", "surftemp.asc", "canopy_load.asc", "canopy_albedo.asc", "canopy_snow_age.asc",
+                  "canopy_temperature_old.asc", "thaw_depth.asc", "snow_free_days.asc", "snow_cover_days.asc"});
     for (const std::string& name : names)
         if (std::filesystem::exists(first.file("output/" + name))) {
             writeFile(second.file(name), readFile(first.file("output/" + name)));
@@ -1352,6 +1378,21 @@ TEST(RunMatrixMeshMethods, ReachTheirFormulas) {
     }
     EXPECT_TRUE(differ(figure("BilinearTwoFiles", "temperature.asc", "cells"),
                        figure("SplineTwoFiles", "temperature.asc", "cells")));
+}
+
+// Permafrost run as two halves whose state the second half reads back (the
+// thaw depth and the day counters as standard grids, kPermafrostStateGrids)
+// continues the continuous run bit for bit, and the water balance of the
+// second half closes.
+TEST(RunMatrixPermafrost, SplitRunContinuesBitForBit) {
+    const std::string control = korvo_test::editedControl(permafrost() + kPermafrostStateGrids);
+    std::string continuous = control;
+    korvo_test::water_balance::writeBalanceGrids(continuous);
+    korvo_test::TempDir dir;
+    korvo_test::writeMatrixRun(dir, continuous);
+    const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "run.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+    checkSplitRun(dir, control);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RunMatrix, ::testing::ValuesIn(kVariants),
