@@ -1146,6 +1146,25 @@ Halves balanceHalves(std::string control) {
         const std::string file = halves.second.substr(at + line.size(), end - at - line.size());
         halves.second.replace(at, end - at, file + "  " + name + "  fillcode = 0   writecode = 3   outname = " + file);
     }
+    // Dynamic glaciers: the glacierized fraction written at the end, the
+    // state of the glaciers (firn stack, mass balances, snow on them and its
+    // temperatures) read back by the second half.
+    const std::string fraction = "glacierized_cells.asc  GlacierizedCells        fillcode = 0";
+    if (control.find(fraction) != std::string::npos) {
+        for (std::string* half : {&halves.first, &halves.second})
+            replaceOnce(*half, fraction, fraction + "   writecode = 3   outname = glacier_fraction.asc");
+        for (const char* grid : {"surftemp_on_glacier.asc\n", "snowtemp_on_glacier.asc\n"})
+            for (std::string* half : {&halves.first, &halves.second})
+                replaceOnce(*half, std::string(grid) + "0\n", std::string(grid) + "3\n");
+        replaceOnce(halves.second, "0      read grid: cold start",
+                    "1      read grid: the glacier state from the grids");
+        // The interception and snow evaporation summed over the run.
+        for (std::string* half : {&halves.first, &halves.second}) {
+            replaceOnce(*half, "evrs.asc\n0\n", "evrs.asc\n13\n");
+            replaceOnce(*half, "ei.asc              name of the interception evaporation grids\n33",
+                        "ei.asc              name of the interception evaporation grids\n13");
+        }
+    }
     return halves;
 }
 
@@ -1153,14 +1172,18 @@ Halves balanceHalves(std::string control) {
 // grids of the example that the run wrote, those of the snow methods of the
 // energy balance (the snow pack's and its surface's temperature [K]), those
 // of the snow held in the canopy (its load, albedo and age, the canopy's
-// temperature of the last step) and the warm-start file. Returns the names
-// of the grids.
+// temperature of the last step), the permafrost's thaw depth and day
+// counters, the dynamic glaciers' firn stack, mass balances and snow (with
+// its temperatures) and the warm-start file. Returns the names of the
+// grids.
 std::vector<std::string> carryState(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
     std::vector<std::string> states;
     std::vector<std::string> names = korvo_test::stateGridFiles();
     names.insert(names.end(),
                  {"snowtemp.asc", "surftemp.asc", "canopy_load.asc", "canopy_albedo.asc", "canopy_snow_age.asc",
-                  "canopy_temperature_old.asc", "thaw_depth.asc", "snow_free_days.asc", "snow_cover_days.asc"});
+                  "canopy_temperature_old.asc", "thaw_depth.asc", "snow_free_days.asc", "snow_cover_days.asc",
+                  "firnstack.asc", "gmb.asc", "gmbold.asc", "solid_on_glacier.asc", "liquid_on_glacier.asc",
+                  "total_on_glacier.asc", "surftemp_on_glacier.asc", "snowtemp_on_glacier.asc"});
     for (const std::string& name : names)
         if (std::filesystem::exists(first.file("output/" + name))) {
             writeFile(second.file(name), readFile(first.file("output/" + name)));
@@ -1174,9 +1197,15 @@ std::vector<std::string> carryState(const korvo_test::TempDir& first, const korv
 // every subbasin, the lake and the reservoir, the routing and the catchment.
 void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
     // 200 m cells: 40 m3 per mm.
-    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    // Dynamic glaciers: every cell has its soil, the glacier part is the
+    // fraction the runs write, and the mass balance is evaluated on
+    // 10 March, in the second half.
+    const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
+    if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
     // Snow sliding onto the lakes may keep them from evaporating for the week.
-    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7, false);
+    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7, false,
+                                             dynamicGlaciers);
 }
 
 // The run of `continuous` (1 to 14 March, binary double grids) done in two
@@ -1217,14 +1246,8 @@ const WithoutBalance kWithoutBalance[] = {
     {"Hourly", "three days in hourly steps: the check reads daily steps (stores receding per day, daily tables)"},
     {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
     {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
-    {"DynamicGlacier",
-     "dynamic glaciers hold their ice and firn in stacks and on their own cells, which the check "
-     "does not read"},
-    {"DynamicGlacierWithRadiation", "dynamic glaciers, as DynamicGlacier"},
-    {"DynamicGlacierSnowMethodMelt", "dynamic glaciers, as DynamicGlacier"},
     {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
     {"LakeLevelAssimilation", "the gauged level of 10 March sets the lake's volume: water from outside"},
-    {"DynamicGlacierEnergyBalanceSnowDebris", "dynamic glaciers, as DynamicGlacier"},
     {"RoutingFileInflowAbstractionRulesReservoirByFlow",
      "inflow from a file and an abstraction from a file: water from outside"},
     {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
