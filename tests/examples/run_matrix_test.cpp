@@ -1123,17 +1123,47 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
 
 // The control file of a variant (1 to 14 March) as two halves with binary
 // double grids and the sums of the water balance: 1 to 7 March, and 8 to 14
-// March warm-started from the state the first leaves.
+// March warm-started from the state the first leaves (of a variant over the
+// year's end: 30 to 31 December and 1 to 2 January).
 struct Halves {
     std::string first, second;
+    std::size_t days = 7;  // of the second half
 };
+
+// A variant's grid output in the base's form, which writeBalanceGrids turns
+// into binary double grids and sums over the run: text grids in place of
+// netCDF or binary floats, the base's write codes of the precipitation and
+// the real evapotranspiration in place of others (the output does not
+// change what the run computes).
+void withBaseGridOutput(std::string& control) {
+    for (const char* format : {"WriteNetcdfGrids = 1", "WriteAsciiGrids = 0"})
+        if (const std::size_t at = control.find(format); at != std::string::npos)
+            control.replace(at, std::string(format).size(), "WriteAsciiGrids = 1");
+    for (const char* grid : {"\nprecipitation.asc\n31 ", "\netr.asc\n23 "}) {
+        const std::string name = std::string(grid).substr(0, std::string(grid).size() - 3);
+        const std::size_t at = control.find(name);
+        if (at == std::string::npos) continue;
+        const std::size_t code = at + name.size();
+        control.replace(code, control.find(' ', code) - code, std::string(grid).substr(name.size(), 2));
+    }
+}
 
 Halves balanceHalves(std::string control) {
     using korvo_test::replaceOnce;
+    withBaseGridOutput(control);
     korvo_test::water_balance::writeBalanceGrids(control);
     Halves halves{control, control};
-    replaceOnce(halves.first, "14     end day", "7      end day");
-    replaceOnce(halves.second, "1      start day", "8      start day");
+    if (control.find("30     start day\n12     start month\n2020   start year") != std::string::npos) {
+        // 30 December 2020 to 2 January 2021 (kYearEnd): the halves meet at the year's end.
+        replaceOnce(halves.first, "2      end day\n1      end month\n2021   end year",
+                    "31     end day\n12     end month\n2020   end year");
+        replaceOnce(halves.second, "30     start day\n12     start month\n2020   start year",
+                    "1      start day\n1      start month\n2021   start year");
+        halves.days = 2;
+    } else {
+        replaceOnce(halves.first, "14     end day", "7      end day");
+        replaceOnce(halves.second, "1      start day", "8      start day");
+    }
     korvo_test::startWarm(halves.second);
     // Standard grids of a state written at the end: read back by the second half.
     for (const char* name : {"PermafrostThawDepth", "SnowFreeDaysGrid", "SnowCoverDaysGrid"}) {
@@ -1195,7 +1225,7 @@ std::vector<std::string> carryState(const korvo_test::TempDir& first, const korv
 
 // The water balance of the second half of a split run (water_balance_check.h):
 // every subbasin, the lake and the reservoir, the routing and the catchment.
-void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
+void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second, std::size_t days = 7) {
     // 200 m cells: 40 m3 per mm.
     korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
     // Dynamic glaciers: every cell has its soil, the glacier part is the
@@ -1204,7 +1234,7 @@ void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::
     const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
     if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
     // Snow sliding onto the lakes may keep them from evaporating for the week.
-    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7, false,
+    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), days, false,
                                              dynamicGlaciers);
 }
 
@@ -1242,7 +1272,6 @@ struct WithoutBalance {
     const char* reason;
 };
 const WithoutBalance kWithoutBalance[] = {
-    {"MonthAndYearEnds", "its four days are not the halves of 1 to 14 March; the base's balance is checked"},
     {"Hourly", "three days in hourly steps: the check reads daily steps (stores receding per day, daily tables)"},
     {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
     {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
@@ -1253,10 +1282,6 @@ const WithoutBalance kWithoutBalance[] = {
     {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
      "the gauged levels set the lake's volume and the snow survey the snow: water from outside"},
     {"ThreeHourSteps", "three days in steps of 180 min, as Hourly"},
-    {"HamonOpenWaterFactorNetcdfOutput",
-     "its grids are written as netCDF, which the check (binary double grids) does not read"},
-    {"ReadGridsTextBinaryGifResampled", "its forcing is read from dated grids of its own, not split at 7 March"},
-    {"OutputAggregation", "its output names carry dates, which the check's grid names do not"},
     {"WarmStartSoilSectionLakesFromGrids", "a warm start of its own over three days, not the halves of 1 to 14 March"},
     {"WarmStartReadCode4LakesOff", "a warm start of its own, as WarmStartSoilSectionLakesFromGrids"},
     {"WarmStartGlacierAndCanopySnow", "a warm start of its own, with canopy snow and dynamic glaciers"},
@@ -1340,7 +1365,7 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     ASSERT_EQ(korvo_test::gridSearchesInTheSteps(first.path(), "run.ctl"), 0);
     carryState(first, second);
     ASSERT_EQ(korvo_test::gridSearchesInTheSteps(second.path(), "run.ctl"), 0);
-    checkSecondHalfBalance(first, second);
+    checkSecondHalfBalance(first, second, halves.days);
 }
 
 // The mesh methods compute their own formulas in the matrix, not the
