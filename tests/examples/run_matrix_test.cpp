@@ -1233,9 +1233,17 @@ void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::
     // 10 March, in the second half.
     const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
     if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
+    // The spring's inflow from its dated file (writeRoutingTables, 1 to
+    // 14 March): the days of the second half.
+    std::vector<double> spring;
+    if (std::filesystem::exists(second.file("spring_inflow.txt"))) {
+        const std::vector<std::string> lines = korvo_test::splitLines(readFile(second.file("spring_inflow.txt")));
+        for (std::size_t i = lines.size() - days; i < lines.size(); ++i)
+            spring.push_back(std::stod(lines[i].substr(lines[i].rfind(' ') + 1)));
+    }
     // Snow sliding onto the lakes may keep them from evaporating for the week.
     korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), days, false,
-                                             dynamicGlaciers);
+                                             dynamicGlaciers, spring);
 }
 
 // The run of `continuous` (1 to 14 March, binary double grids) done in two
@@ -1277,8 +1285,6 @@ const WithoutBalance kWithoutBalance[] = {
     {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
     {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
     {"LakeLevelAssimilation", "the gauged level of 10 March sets the lake's volume: water from outside"},
-    {"RoutingFileInflowAbstractionRulesReservoirByFlow",
-     "inflow from a file and an abstraction from a file: water from outside"},
     {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
      "the gauged levels set the lake's volume and the snow survey the snow: water from outside"},
     {"ThreeHourSteps", "three days in steps of 180 min, as Hourly"},

@@ -393,7 +393,8 @@ inline double channelWater(const Catchment& catchment, const std::string& warm) 
 // `out`, started from the state that the run with output directory `before`
 // left; with lakesEvaporate, each lake must also have evaporated; with
 // glacierEvaluated, the dynamic glaciers' mass balance was evaluated within
-// the period (their firn layers shifted once). Returns the
+// the period (their firn layers shifted once); `spring` holds the spring's
+// inflow of each day [m3/s] where it is not the constant 0.05. Returns the
 // catchment's snow cover at the start and the end and the glacier's melt [mm
 // x cells].
 struct PeriodFacts {
@@ -401,7 +402,8 @@ struct PeriodFacts {
 };
 
 inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
-                                 std::size_t days, bool lakesEvaporate = true, bool glacierEvaluated = false) {
+                                 std::size_t days, bool lakesEvaporate = true, bool glacierEvaluated = false,
+                                 std::vector<double> spring = {}) {
     PeriodFacts facts;
     SubbasinStorages start = storages(catchment, before);
     SubbasinStorages end = storages(catchment, out);
@@ -536,7 +538,7 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     }
 
     // The routing [m3]: the runoff of the subbasins, the spring of the upper
-    // main valley (0.05 m3/s) and the rain on the lakes leave the outlet
+    // main valley (0.05 m3/s, or the day's of `spring`) and the rain on the lakes leave the outlet
     // [m3/s, daily means printed with 5 decimals], are abstracted by the
     // irrigation (the pipe from the reservoir stays in the catchment) or
     // evaporate from the lakes, or stay in the lakes and the channels.
@@ -545,9 +547,11 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     EXPECT_EQ(outlet.size(), runoff.size());
     EXPECT_EQ(irrigation.size(), runoff.size());
     if (outlet.size() != runoff.size() || irrigation.size() != runoff.size()) return facts;
-    double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0;
+    spring.resize(outlet.size(), 0.05);
+    double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0, springIn = 0.0;
+    for (double q : spring) springIn += q * 86400.0;
     for (std::size_t d = 0; d < outlet.size(); ++d) {
-        routingIn += 0.05 * 86400.0;
+        routingIn += spring[d] * 86400.0;
         routingOut += (std::stod(outlet[d].at(7)) + std::stod(irrigation[d].at(4))) * 86400.0;
         routingBound += printedHalfUnit(outlet[d].at(7)) * 86400.0;
     }
@@ -571,7 +575,7 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     // The whole catchment [m3]: the runoff between soil and routing drops
     // out, and with it the statistic's 4 digits; what is left is the
     // outlet's 5 decimals.
-    const double catchmentIn = precipitationAndMelt * catchment.cellM3PerMm + 0.05 * 86400.0 * outlet.size();
+    const double catchmentIn = precipitationAndMelt * catchment.cellM3PerMm + springIn;
     const double catchmentOut = evapotranspiration * catchment.cellM3PerMm + (routingOut - lakeEvaporationTotal) +
                                 landChange * catchment.cellM3PerMm + lakes + channels;
     EXPECT_NEAR(catchmentIn, catchmentOut, outletBound + glacierBound * catchment.cellM3PerMm + 1e-9 * catchmentIn)
