@@ -1164,6 +1164,15 @@ Halves balanceHalves(std::string control) {
         replaceOnce(halves.first, "14     end day", "7      end day");
         replaceOnce(halves.second, "1      start day", "8      start day");
     }
+    // A variant with a warm start of its own (read code 3, the grids of the
+    // interception and the glaciers) starts its first half so; the second
+    // half reads everything from the first.
+    for (const auto& [own, cold] : std::vector<std::pair<std::string, std::string>>{
+             {"3      read code of the warm start", "0      read code of the warm start: cold start"},
+             {"1      readgrid: storages from the grids", "0      readgrid: storages start empty"},
+             {"1      read grid: the glacier state from the grids", "0      read grid: cold start"}})
+        if (const std::size_t at = halves.second.find(own); at != std::string::npos)
+            halves.second.replace(at, own.size(), cold);
     korvo_test::startWarm(halves.second);
     // Standard grids of a state written at the end: read back by the second half.
     for (const char* name : {"PermafrostThawDepth", "SnowFreeDaysGrid", "SnowCoverDaysGrid"}) {
@@ -1280,7 +1289,9 @@ struct WithoutBalance {
     const char* reason;
 };
 const WithoutBalance kWithoutBalance[] = {
-    {"Hourly", "three days in hourly steps: the check reads daily steps (stores receding per day, daily tables)"},
+    {"Hourly",
+     "three days in hourly steps: the check counts the soil's, the glacier's and the channels' stores as "
+     "recessions of daily steps, the channels over 24 sub-intervals, and the spring and the outlet over days"},
     {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
     {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
     {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
@@ -1288,9 +1299,10 @@ const WithoutBalance kWithoutBalance[] = {
     {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
      "the gauged levels set the lake's volume and the snow survey the snow: water from outside"},
     {"ThreeHourSteps", "three days in steps of 180 min, as Hourly"},
-    {"WarmStartSoilSectionLakesFromGrids", "a warm start of its own over three days, not the halves of 1 to 14 March"},
-    {"WarmStartReadCode4LakesOff", "a warm start of its own, as WarmStartSoilSectionLakesFromGrids"},
-    {"WarmStartGlacierAndCanopySnow", "a warm start of its own, with canopy snow and dynamic glaciers"},
+    {"WarmStartSoilSectionLakesFromGrids",
+     "with read code 2 the snow model keeps no warm-start file name, so the first half writes no snow section, "
+     "whose glacier outflow stores the check reads (and the second half would start them cold)"},
+    {"WarmStartReadCode4LakesOff", "read code 4, as WarmStartSoilSectionLakesFromGrids"},
 };
 
 const char* balanceNotChecked(const Variant& v) {
