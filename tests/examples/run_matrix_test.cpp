@@ -155,6 +155,20 @@ Edits permafrost() {
                   "\n[interception_model]\n"}};
 }
 
+// The state of the permafrost as grids: the thaw depth [m] and the day
+// counters of snow-free and snow-covered days, written at the end of the
+// run (thaw_depth.asc, snow_free_days.asc, snow_cover_days.asc), so that a
+// warm start reads them back (balanceHalves).
+const Edits kPermafrostStateGrids = {
+    {"standard_grids", "15     number of standard grids", "17     number of standard grids"},
+    {"standard_grids", "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0",
+     "none  PermafrostThawDepth  readcode = 0   defaultValue = 0   fillcode = 0   writecode = 3   outname = "
+     "thaw_depth.asc\n"
+     "none  SnowFreeDaysGrid  readcode = 0   defaultValue = 0   fillcode = 0   writecode = 3   outname = "
+     "snow_free_days.asc\n"
+     "none  SnowCoverDaysGrid  readcode = 0   defaultValue = 0   fillcode = 0   writecode = 3   outname = "
+     "snow_cover_days.asc"}};
+
 // Day and night temperature 8 K warmer: the ridge's ice and firn melt.
 const Edits kWarmSpell = {{"", "temperature.txt\n", "temperature_warm.txt\n"}};
 
@@ -1109,29 +1123,106 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
 
 // The control file of a variant (1 to 14 March) as two halves with binary
 // double grids and the sums of the water balance: 1 to 7 March, and 8 to 14
-// March warm-started from the state the first leaves.
+// March warm-started from the state the first leaves (of a variant over the
+// year's end: 30 to 31 December and 1 to 2 January).
 struct Halves {
     std::string first, second;
+    std::size_t days = 7;  // of the second half
 };
+
+// A variant's grid output in the base's form, which writeBalanceGrids turns
+// into binary double grids and sums over the run: text grids in place of
+// netCDF or binary floats, the base's write codes of the precipitation and
+// the real evapotranspiration in place of others (the output does not
+// change what the run computes).
+void withBaseGridOutput(std::string& control) {
+    for (const char* format : {"WriteNetcdfGrids = 1", "WriteAsciiGrids = 0"})
+        if (const std::size_t at = control.find(format); at != std::string::npos)
+            control.replace(at, std::string(format).size(), "WriteAsciiGrids = 1");
+    for (const char* grid : {"\nprecipitation.asc\n31 ", "\netr.asc\n23 "}) {
+        const std::string name = std::string(grid).substr(0, std::string(grid).size() - 3);
+        const std::size_t at = control.find(name);
+        if (at == std::string::npos) continue;
+        const std::size_t code = at + name.size();
+        control.replace(code, control.find(' ', code) - code, std::string(grid).substr(name.size(), 2));
+    }
+}
 
 Halves balanceHalves(std::string control) {
     using korvo_test::replaceOnce;
+    withBaseGridOutput(control);
     korvo_test::water_balance::writeBalanceGrids(control);
     Halves halves{control, control};
-    replaceOnce(halves.first, "14     end day", "7      end day");
-    replaceOnce(halves.second, "1      start day", "8      start day");
+    if (control.find("30     start day\n12     start month\n2020   start year") != std::string::npos) {
+        // 30 December 2020 to 2 January 2021 (kYearEnd): the halves meet at the year's end.
+        replaceOnce(halves.first, "2      end day\n1      end month\n2021   end year",
+                    "31     end day\n12     end month\n2020   end year");
+        replaceOnce(halves.second, "30     start day\n12     start month\n2020   start year",
+                    "1      start day\n1      start month\n2021   start year");
+        halves.days = 2;
+    } else {
+        replaceOnce(halves.first, "14     end day", "7      end day");
+        replaceOnce(halves.second, "1      start day", "8      start day");
+    }
+    // A variant with a warm start of its own (read code 3, the grids of the
+    // interception and the glaciers) starts its first half so; the second
+    // half reads everything from the first.
+    for (const auto& [own, cold] : std::vector<std::pair<std::string, std::string>>{
+             {"3      read code of the warm start", "0      read code of the warm start: cold start"},
+             {"1      readgrid: storages from the grids", "0      readgrid: storages start empty"},
+             {"1      read grid: the glacier state from the grids", "0      read grid: cold start"}})
+        if (const std::size_t at = halves.second.find(own); at != std::string::npos)
+            halves.second.replace(at, own.size(), cold);
     korvo_test::startWarm(halves.second);
+    // Standard grids of a state written at the end: read back by the second half.
+    for (const char* name : {"PermafrostThawDepth", "SnowFreeDaysGrid", "SnowCoverDaysGrid"}) {
+        const std::string line = std::string("none  ") + name +
+                                 "  readcode = 0   defaultValue = 0   fillcode = 0   "
+                                 "writecode = 3   outname = ";
+        const std::size_t at = halves.second.find(line);
+        if (at == std::string::npos) continue;
+        const std::size_t end = halves.second.find('\n', at);
+        const std::string file = halves.second.substr(at + line.size(), end - at - line.size());
+        halves.second.replace(at, end - at, file + "  " + name + "  fillcode = 0   writecode = 3   outname = " + file);
+    }
+    // Dynamic glaciers: the glacierized fraction written at the end, the
+    // state of the glaciers (firn stack, mass balances, snow on them and its
+    // temperatures) read back by the second half.
+    const std::string fraction = "glacierized_cells.asc  GlacierizedCells        fillcode = 0";
+    if (control.find(fraction) != std::string::npos) {
+        for (std::string* half : {&halves.first, &halves.second})
+            replaceOnce(*half, fraction, fraction + "   writecode = 3   outname = glacier_fraction.asc");
+        for (const char* grid : {"surftemp_on_glacier.asc\n", "snowtemp_on_glacier.asc\n"})
+            for (std::string* half : {&halves.first, &halves.second})
+                replaceOnce(*half, std::string(grid) + "0\n", std::string(grid) + "3\n");
+        replaceOnce(halves.second, "0      read grid: cold start",
+                    "1      read grid: the glacier state from the grids");
+        // The interception and snow evaporation summed over the run.
+        for (std::string* half : {&halves.first, &halves.second}) {
+            replaceOnce(*half, "evrs.asc\n0\n", "evrs.asc\n13\n");
+            replaceOnce(*half, "ei.asc              name of the interception evaporation grids\n33",
+                        "ei.asc              name of the interception evaporation grids\n13");
+        }
+    }
     return halves;
 }
 
 // The state the first half left, in the directory of the second: the state
 // grids of the example that the run wrote, those of the snow methods of the
-// energy balance (the snow pack's and its surface's temperature [K]) and
-// the warm-start file. Returns the names of the grids.
+// energy balance (the snow pack's and its surface's temperature [K]), those
+// of the snow held in the canopy (its load, albedo and age, the canopy's
+// temperature of the last step), the permafrost's thaw depth and day
+// counters, the dynamic glaciers' firn stack, mass balances and snow (with
+// its temperatures) and the warm-start file. Returns the names of the
+// grids.
 std::vector<std::string> carryState(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
     std::vector<std::string> states;
     std::vector<std::string> names = korvo_test::stateGridFiles();
-    names.insert(names.end(), {"snowtemp.asc", "surftemp.asc"});
+    names.insert(names.end(),
+                 {"snowtemp.asc", "surftemp.asc", "canopy_load.asc", "canopy_albedo.asc", "canopy_snow_age.asc",
+                  "canopy_temperature_old.asc", "thaw_depth.asc", "snow_free_days.asc", "snow_cover_days.asc",
+                  "firnstack.asc", "gmb.asc", "gmbold.asc", "solid_on_glacier.asc", "liquid_on_glacier.asc",
+                  "total_on_glacier.asc", "surftemp_on_glacier.asc", "snowtemp_on_glacier.asc"});
     for (const std::string& name : names)
         if (std::filesystem::exists(first.file("output/" + name))) {
             writeFile(second.file(name), readFile(first.file("output/" + name)));
@@ -1143,11 +1234,25 @@ std::vector<std::string> carryState(const korvo_test::TempDir& first, const korv
 
 // The water balance of the second half of a split run (water_balance_check.h):
 // every subbasin, the lake and the reservoir, the routing and the catchment.
-void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
+void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second, std::size_t days = 7) {
     // 200 m cells: 40 m3 per mm.
-    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    // Dynamic glaciers: every cell has its soil, the glacier part is the
+    // fraction the runs write, and the mass balance is evaluated on
+    // 10 March, in the second half.
+    const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
+    if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
+    // The spring's inflow from its dated file (writeRoutingTables, 1 to
+    // 14 March): the days of the second half.
+    std::vector<double> spring;
+    if (std::filesystem::exists(second.file("spring_inflow.txt"))) {
+        const std::vector<std::string> lines = korvo_test::splitLines(readFile(second.file("spring_inflow.txt")));
+        for (std::size_t i = lines.size() - days; i < lines.size(); ++i)
+            spring.push_back(std::stod(lines[i].substr(lines[i].rfind(' ') + 1)));
+    }
     // Snow sliding onto the lakes may keep them from evaporating for the week.
-    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), 7, false);
+    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), days, false,
+                                             dynamicGlaciers, spring);
 }
 
 // The run of `continuous` (1 to 14 March, binary double grids) done in two
@@ -1184,36 +1289,20 @@ struct WithoutBalance {
     const char* reason;
 };
 const WithoutBalance kWithoutBalance[] = {
-    {"MonthAndYearEnds", "its four days are not the halves of 1 to 14 March; the base's balance is checked"},
-    {"Hourly", "three days in hourly steps: the check reads daily steps (stores receding per day, daily tables)"},
+    {"Hourly",
+     "three days in hourly steps: the check counts the soil's, the glacier's and the channels' stores as "
+     "recessions of daily steps, the channels over 24 sub-intervals, and the spring and the outlet over days"},
     {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
     {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
-    {"CanopySnow",
-     "the check counts no snow held in the canopy (and the canopy's warm start is a variant of its "
-     "own)"},
-    {"CanopySnowWithinInterceptionEvaporation", "snow held in the canopy, as CanopySnow"},
-    {"CanopyEnergyBalance", "snow held in the canopy, as CanopySnow"},
-    {"CanopyEnergyBalanceWithinInterceptionEvaporation", "snow held in the canopy, as CanopySnow"},
-    {"DynamicGlacier",
-     "dynamic glaciers hold their ice and firn in stacks and on their own cells, which the check "
-     "does not read"},
-    {"DynamicGlacierWithRadiation", "dynamic glaciers, as DynamicGlacier"},
-    {"DynamicGlacierSnowMethodMelt", "dynamic glaciers, as DynamicGlacier"},
     {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
     {"LakeLevelAssimilation", "the gauged level of 10 March sets the lake's volume: water from outside"},
-    {"DynamicGlacierEnergyBalanceSnowDebris", "dynamic glaciers, as DynamicGlacier"},
-    {"RoutingFileInflowAbstractionRulesReservoirByFlow",
-     "inflow from a file and an abstraction from a file: water from outside"},
     {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
      "the gauged levels set the lake's volume and the snow survey the snow: water from outside"},
     {"ThreeHourSteps", "three days in steps of 180 min, as Hourly"},
-    {"HamonOpenWaterFactorNetcdfOutput",
-     "its grids are written as netCDF, which the check (binary double grids) does not read"},
-    {"ReadGridsTextBinaryGifResampled", "its forcing is read from dated grids of its own, not split at 7 March"},
-    {"OutputAggregation", "its output names carry dates, which the check's grid names do not"},
-    {"WarmStartSoilSectionLakesFromGrids", "a warm start of its own over three days, not the halves of 1 to 14 March"},
-    {"WarmStartReadCode4LakesOff", "a warm start of its own, as WarmStartSoilSectionLakesFromGrids"},
-    {"WarmStartGlacierAndCanopySnow", "a warm start of its own, with canopy snow and dynamic glaciers"},
+    {"WarmStartSoilSectionLakesFromGrids",
+     "with read code 2 the snow model keeps no warm-start file name, so the first half writes no snow section, "
+     "whose glacier outflow stores the check reads (and the second half would start them cold)"},
+    {"WarmStartReadCode4LakesOff", "read code 4, as WarmStartSoilSectionLakesFromGrids"},
 };
 
 const char* balanceNotChecked(const Variant& v) {
@@ -1294,7 +1383,7 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     ASSERT_EQ(korvo_test::gridSearchesInTheSteps(first.path(), "run.ctl"), 0);
     carryState(first, second);
     ASSERT_EQ(korvo_test::gridSearchesInTheSteps(second.path(), "run.ctl"), 0);
-    checkSecondHalfBalance(first, second);
+    checkSecondHalfBalance(first, second, halves.days);
 }
 
 // The mesh methods compute their own formulas in the matrix, not the
@@ -1355,6 +1444,21 @@ TEST(RunMatrixMeshMethods, ReachTheirFormulas) {
     }
     EXPECT_TRUE(differ(figure("BilinearTwoFiles", "temperature.asc", "cells"),
                        figure("SplineTwoFiles", "temperature.asc", "cells")));
+}
+
+// Permafrost run as two halves whose state the second half reads back (the
+// thaw depth and the day counters as standard grids, kPermafrostStateGrids)
+// continues the continuous run bit for bit, and the water balance of the
+// second half closes.
+TEST(RunMatrixPermafrost, SplitRunContinuesBitForBit) {
+    const std::string control = korvo_test::editedControl(permafrost() + kPermafrostStateGrids);
+    std::string continuous = control;
+    korvo_test::water_balance::writeBalanceGrids(continuous);
+    korvo_test::TempDir dir;
+    korvo_test::writeMatrixRun(dir, continuous);
+    const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "run.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+    checkSplitRun(dir, control);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RunMatrix, ::testing::ValuesIn(kVariants),

@@ -8,13 +8,23 @@
 //   precipitation + ice and firn melt of the static glacier
 //     = real evapotranspiration (all of it: transpiration, soil, interception
 //       and snow evaporation) less what the lakes paid of it
+//     + the snow that sublimates from the forest canopy (interception
+//       methods 21 and above; it is no part of the real evapotranspiration)
 //     + the rain that reached the lakes + the runoff handed to the routing
-//     + the change of the snow cover, the interception storages, the soil
+//     + the change of the snow cover, the interception storages and the
+//       canopy's snow load, the soil
 //       (root zone, unsaturated zone, interflow storage, the zone below the
 //       roots, the saturated zone, direct flow in the flow-time zones and
 //       its store, the delayed baseflow store) and the glacier's outflow
 //       stores,
 //
+// where dynamic glaciers (the run writes their fraction g of each cell)
+// split a cell into a free part (1 - g) and a glacier part (g) with its own
+// snow and firn: the snow of both parts and the firn are storage, the firn
+// melt stays within, the ice below gives its melt (as the ice melt
+// statistic weighs it) and takes the last firn layer where the mass balance
+// is evaluated, and the free part's snow and interception evaporation and
+// the glacier's snow evaporation count with their parts' shares;
 // for each lake its own table closes with the same rain and evaporation;
 // the routing [m3] passes the runoff, the spring and the lakes' rain to the
 // outlet, the irrigation, the lakes' evaporation and the change of the lakes
@@ -26,13 +36,17 @@
 // balances of the subbasins and the routing must close to half a unit of
 // the last printed digit of every runoff value (summed over the days) plus
 // 1e-9 of the precipitation, the routing's and the catchment's also to half
-// a unit of the outlet's 5 printed decimals [m3/s] every day.
+// a unit of the outlet's 5 printed decimals [m3/s] every day, those with
+// dynamic glaciers also to half a unit of the ice melt statistic's 5
+// decimals and to what a change of the fraction can move in the sums of
+// the evaporation.
 #ifndef KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 #define KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -46,18 +60,37 @@ namespace korvo_test::water_balance {
 // A grid as row-major values of the catchment's cells.
 using Values = std::vector<double>;
 
-// A binary double grid: 12 header doubles, then the rows north to south.
-inline Values binaryGrid(const std::string& path, std::size_t cells) {
-    const std::string bytes = readFile(path);
-    Values values(cells, -9999.0);
-    EXPECT_EQ(bytes.size(), (12 + values.size()) * 8) << path;
-    if (bytes.size() != (12 + values.size()) * 8) return values;
+// The little-endian doubles of a binary file.
+inline Values littleEndianDoubles(const std::string& bytes) {
+    Values values(bytes.size() / 8);
     for (std::size_t k = 0; k < values.size(); ++k) {
         std::uint64_t bits = 0;
-        for (int b = 7; b >= 0; --b) bits = bits << 8 | static_cast<unsigned char>(bytes[(12 + k) * 8 + b]);
+        for (int b = 7; b >= 0; --b) bits = bits << 8 | static_cast<unsigned char>(bytes[k * 8 + b]);
         std::memcpy(&values[k], &bits, 8);
     }
     return values;
+}
+
+// A binary double grid: 12 header doubles, then the rows north to south.
+inline Values binaryGrid(const std::string& path, std::size_t cells) {
+    const std::string bytes = readFile(path);
+    EXPECT_EQ(bytes.size(), (12 + cells) * 8) << path;
+    if (bytes.size() != (12 + cells) * 8) return Values(cells, -9999.0);
+    const Values values = littleEndianDoubles(bytes);
+    return Values(values.begin() + 12, values.end());
+}
+
+// A binary double stack: 12 header doubles (the last the number of layers
+// L), then per cell, north to south, its layers 0..L (layer 0 their sum).
+inline std::vector<Values> binaryStack(const std::string& path, std::size_t cells) {
+    const Values values = littleEndianDoubles(readFile(path));
+    const std::size_t layers = values.size() > 12 ? static_cast<std::size_t>(values[11]) + 1 : 0;
+    EXPECT_EQ(values.size(), 12 + cells * layers) << path;
+    if (layers == 0 || values.size() != 12 + cells * layers) return std::vector<Values>(cells, Values(1, 0.0));
+    std::vector<Values> stack(cells);
+    for (std::size_t k = 0; k < cells; ++k)
+        stack[k].assign(values.begin() + 12 + k * layers, values.begin() + 12 + (k + 1) * layers);
+    return stack;
 }
 
 // A text grid (six header lines).
@@ -91,6 +124,7 @@ inline std::vector<std::vector<double>> labelledLines(const std::string& section
 // The state a run leaves, per subbasin 1..4 [mm x cells]; index 0 unused.
 struct SubbasinStorages {
     double snow[5] = {}, interception[5] = {}, soilCells[5] = {}, soilSubbasin[5] = {}, glacier[5] = {};
+    double canopySnow[5] = {};  // held in the forest canopy (interception methods 21 and above)
     double lakeVolume[5] = {};  // [m3]
 };
 
@@ -135,6 +169,27 @@ inline double linearStore(double outflow, double stepsOfRecession) {
     return outflow * b / (1.0 - b);
 }
 
+// Dynamic glaciers, where the run writes the glacierized fraction g of each
+// cell ("glacier_fraction.asc") at its end: g [-] (0 without glacier) and
+// the firn layers 0..L of each cell [mm over the glacier part].
+struct DynamicGlaciers {
+    bool present = false;
+    Values fraction;
+    std::vector<Values> firn;
+};
+
+inline DynamicGlaciers dynamicGlaciers(const Catchment& catchment, const std::string& output) {
+    DynamicGlaciers d;
+    d.present = std::filesystem::exists(output + "glacier_fraction.asc");
+    if (!d.present) return d;
+    d.fraction = catchment.grid(output + "glacier_fraction.asc");
+    for (double& g : d.fraction) g = std::clamp(g, 0.0, 1.0);
+    d.firn = binaryStack(output + "firnstack.asc", catchment.cellCount);
+    for (Values& layers : d.firn)
+        for (double& layer : layers) layer = std::max(layer, 0.0);  // nodata: no firn
+    return d;
+}
+
 inline SubbasinStorages storages(const Catchment& catchment, const std::string& output) {
     SubbasinStorages s;
     const std::string warm = readFile(output + "storage.ftz");
@@ -154,6 +209,16 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
     const Values si = catchment.grid(output + "si.asc"), sb = catchment.grid(output + "soil_moisture.asc");
     const Values suz = catchment.grid(output + "suz.asc"), sif = catchment.grid(output + "sif.asc");
     const Values ism = catchment.grid(output + "sbia.asc"), ifc = catchment.grid(output + "nfkia.asc");
+    // Dynamic glaciers: the snow of the free part (1 - g), the snow and the
+    // firn of the glacier part (g); the ice below has no bound.
+    const DynamicGlaciers dynamic = dynamicGlaciers(catchment, output);
+    Values onGlacier(catchment.cellCount, 0.0);
+    if (dynamic.present) {
+        const Values solidOn = catchment.grid(output + "solid_on_glacier.asc");
+        const Values liquidOn = catchment.grid(output + "liquid_on_glacier.asc");
+        for (std::size_t k = 0; k < onGlacier.size(); ++k)
+            if (solidOn[k] > -9999.0) onGlacier[k] = solidOn[k] + liquidOn[k];
+    }
     const std::size_t nfkAt = soil.find("(cell values of available_soil_moisture)");
     EXPECT_NE(nfkAt, std::string::npos);
     std::istringstream nfkLine(soil.substr(soil.find('\n', nfkAt) + 1));
@@ -164,9 +229,24 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
         double nfk = 0.0;
         EXPECT_TRUE(static_cast<bool>(nfkLine >> nfk)) << "nFK of model cell " << cell;
         ++cell;
-        s.snow[z] += solid[k] + liquid[k];
-        s.interception[z] += si[k];
+        if (dynamic.present) {
+            const double g = dynamic.fraction[k];
+            s.snow[z] += (1.0 - g) * (solid[k] + liquid[k]) + g * (onGlacier[k] + dynamic.firn[k][0]);
+        } else {
+            s.snow[z] += solid[k] + liquid[k];
+        }
+        // The interception storage of a cell partly glacier holds its water
+        // on the free part.
+        s.interception[z] += (dynamic.present ? 1.0 - dynamic.fraction[k] : 1.0) * si[k];
         if (catchment.soil(k)) s.soilCells[z] += -(1.0 - sb[k]) * nfk + suz[k] + sif[k] - (1.0 - ism[k]) * ifc[k];
+    }
+    // The snow load of the canopy [mm], where the interception holds snow
+    // in the canopy (its grid written at the end of the run). The grid holds
+    // the load of the cell's vegetated share; no forest cell of these
+    // catchments is glacierised, so the share is the whole cell.
+    if (std::filesystem::exists(output + "canopy_load.asc")) {
+        const Values load = catchment.grid(output + "canopy_load.asc");
+        for (int z = 1; z <= 4; ++z) s.canopySnow[z] = catchment.sum(load, z);
     }
 
     // Per subbasin: the saturated zone (its mean deficit over all its
@@ -195,13 +275,15 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
 
     // The glacier's outflow stores of ice, firn and snow per subbasin [mm per
     // step over the glacier], recession constants 10, 20 and 5 days
-    // ("[ice_firn]").
+    // ("[ice_firn]"); the glacier is the glacier cells, or with dynamic
+    // glaciers the sum of their fractions.
     const std::vector<std::vector<double>> glacier = labelledLines(snow, "(TG code and Q");
     EXPECT_EQ(glacier.size(), 12u);
     const double recession[3] = {10.0, 20.0, 5.0};
     for (std::size_t k = 0; k < glacier.size(); ++k) {
         const int z = static_cast<int>(glacier[k].at(0));
-        s.glacier[z] += catchment.glacierCells(z) * linearStore(glacier[k].at(1), recession[k % 3]);
+        const double area = dynamic.present ? catchment.sum(dynamic.fraction, z) : catchment.glacierCells(z);
+        s.glacier[z] += area * linearStore(glacier[k].at(1), recession[k % 3]);
     }
     return s;
 }
@@ -309,7 +391,10 @@ inline double channelWater(const Catchment& catchment, const std::string& warm) 
 
 // The balances over a run of `days` daily steps whose output directory is
 // `out`, started from the state that the run with output directory `before`
-// left; with lakesEvaporate, each lake must also have evaporated. Returns the
+// left; with lakesEvaporate, each lake must also have evaporated; with
+// glacierEvaluated, the dynamic glaciers' mass balance was evaluated within
+// the period (their firn layers shifted once); `spring` holds the spring's
+// inflow of each day [m3/s] where it is not the constant 0.05. Returns the
 // catchment's snow cover at the start and the end and the glacier's melt [mm
 // x cells].
 struct PeriodFacts {
@@ -317,12 +402,79 @@ struct PeriodFacts {
 };
 
 inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
-                                 std::size_t days, bool lakesEvaporate = true) {
+                                 std::size_t days, bool lakesEvaporate = true, bool glacierEvaluated = false,
+                                 std::vector<double> spring = {}) {
     PeriodFacts facts;
     SubbasinStorages start = storages(catchment, before);
     SubbasinStorages end = storages(catchment, out);
     const Values precipitation = catchment.grid(out + "precipitation.sum"), etr = catchment.grid(out + "etr.sum");
     const Values iceMelt = catchment.grid(out + "ice_melt.sum"), firnMelt = catchment.grid(out + "firn_melt.sum");
+    // What the glaciers give [mm x cells]: the ice and firn melt of the
+    // static glacier, whose ice and firn have no bound. Dynamic glaciers
+    // hold their firn as storage, so that its melt stays within the
+    // subbasin; the ice below exchanges with it: its melt [mm over the
+    // glacier part] enters with the fraction g of its step, which the ice
+    // melt statistic weighs (subbasin means of g x melt, 5 decimals), and
+    // where the mass balance was evaluated, the last firn layer of the start
+    // became ice and leaves (the period's firn melt, taken from the upper
+    // layers first, must not have reached it).
+    const DynamicGlaciers glaciersBefore = dynamicGlaciers(catchment, before);
+    const DynamicGlaciers glaciersAfter = dynamicGlaciers(catchment, out);
+    const bool dynamic = glaciersBefore.present && glaciersAfter.present;
+    double glacierIn[5] = {}, iceRounding[5] = {};
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        const int z = catchment.zone(k);
+        if (z == 0) continue;
+        if (!dynamic) {
+            glacierIn[z] += iceMelt[k] + firnMelt[k];
+            continue;
+        }
+        const double g = glaciersBefore.fraction[k];
+        if (!glacierEvaluated || !(g > 0.0)) continue;
+        const Values& layers = glaciersBefore.firn[k];
+        double upperLayers = 0.0;
+        for (std::size_t i = 1; i + 1 < layers.size(); ++i) upperLayers += layers[i];
+        EXPECT_LE(firnMelt[k], upperLayers) << "firn melt of cell " << k;
+        glacierIn[z] -= g * layers.back();
+    }
+    if (dynamic)
+        for (const std::vector<std::string>& row : tableWords(readFile(out + "qice_stat.txt")))
+            for (int z = 1; z <= 4; ++z) {
+                const std::string& word = row.at(static_cast<std::size_t>(3 + z));
+                glacierIn[z] += std::stod(word) * catchment.cells(z);
+                iceRounding[z] += printedHalfUnit(word) * catchment.cells(z);
+            }
+    // The real evapotranspiration [mm x cells] of a cell of dynamic glaciers
+    // adds the soil's loss (of the whole cell) to the snow and interception
+    // evaporation of the free part (as depths over that part), or, on a cell
+    // all glacier, is the evaporation of the glacier's snow, which a cell
+    // partly glacier leaves out: the cell loses
+    //   etr - g (interception + snow evaporation) + g (glacier snow evaporation)
+    // (the last where g < 1). Where an evaluation changed the fraction, the
+    // sums of the period have no one weight: the bound takes what the change
+    // can move, and on a cell that was all glacier the glacier's snow
+    // evaporation after the change.
+    double evaporation[5] = {}, fractionBound[5] = {};
+    for (int z = 1; z <= 4; ++z) evaporation[z] = catchment.sum(etr, z);
+    if (dynamic) {
+        const Values intercepted = catchment.grid(out + "ei.sum"), snowEvaporated = catchment.grid(out + "evrs.sum");
+        const Values onGlacier = catchment.grid(out + "evaporation_on_glacier.sum");
+        for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+            const int z = catchment.zone(k);
+            const double g0 = glaciersBefore.fraction[k], g1 = glaciersAfter.fraction[k];
+            if (z == 0 || !(g0 > 0.0 || g1 > 0.0)) continue;
+            const double freePart = intercepted[k] + snowEvaporated[k];
+            evaporation[z] += -g0 * freePart + (g0 < 1.0 ? g0 * onGlacier[k] : 0.0);
+            fractionBound[z] +=
+                std::fabs(g1 - g0) * (freePart + onGlacier[k]) + (g0 >= 1.0 && g1 < 1.0 ? onGlacier[k] : 0.0);
+        }
+    }
+    // The snow sublimated from the canopy [mm x cells].
+    double canopySublimation[5] = {};
+    if (std::filesystem::exists(out + "canopy_sublimation.sum")) {
+        const Values sublimation = catchment.grid(out + "canopy_sublimation.sum");
+        for (int z = 1; z <= 4; ++z) canopySublimation[z] = catchment.sum(sublimation, z);
+    }
 
     // The runoff handed to the routing [mm per day over the subbasin] and
     // the bound of its printed digits.
@@ -366,25 +518,27 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     }
 
     // Every subbasin, then the catchment [mm x cells].
-    double precipitationAndMelt = 0.0, evapotranspiration = 0.0, landChange = 0.0;
+    double precipitationAndMelt = 0.0, evapotranspiration = 0.0, landChange = 0.0, glacierBound = 0.0;
     for (int z = 1; z <= 4; ++z) {
         SCOPED_TRACE("subbasin " + std::to_string(z));
-        const double in = catchment.sum(precipitation, z) + catchment.sum(iceMelt, z) + catchment.sum(firnMelt, z);
+        const double in = catchment.sum(precipitation, z) + glacierIn[z];
         const double change = end.snow[z] - start.snow[z] + end.interception[z] - start.interception[z] +
                               end.soilCells[z] - start.soilCells[z] + end.soilSubbasin[z] - start.soilSubbasin[z] +
-                              end.glacier[z] - start.glacier[z];
-        const double outflow = catchment.sum(etr, z) - lakeEvaporation[z] + lakeRain[z] + routed[z];
-        const double bound = rounding[z] + 1e-9 * in;
+                              end.glacier[z] - start.glacier[z] + end.canopySnow[z] - start.canopySnow[z];
+        const double outflow = evaporation[z] - lakeEvaporation[z] + lakeRain[z] + routed[z] + canopySublimation[z];
+        const double bound = rounding[z] + iceRounding[z] + fractionBound[z] + 1e-9 * in;
         EXPECT_NEAR(in, outflow + change, bound)
-            << "precipitation and melt " << in << ", evapotranspiration " << catchment.sum(etr, z) - lakeEvaporation[z]
-            << ", to the lakes " << lakeRain[z] << ", runoff " << routed[z] << ", change of storage " << change;
+            << "precipitation and melt " << in << ", evapotranspiration " << evaporation[z] - lakeEvaporation[z]
+            << ", sublimated from the canopy " << canopySublimation[z] << ", to the lakes " << lakeRain[z]
+            << ", runoff " << routed[z] << ", change of storage " << change;
         precipitationAndMelt += in;
-        evapotranspiration += catchment.sum(etr, z);
+        evapotranspiration += evaporation[z] + canopySublimation[z];
+        glacierBound += iceRounding[z] + fractionBound[z];
         landChange += change;
     }
 
     // The routing [m3]: the runoff of the subbasins, the spring of the upper
-    // main valley (0.05 m3/s) and the rain on the lakes leave the outlet
+    // main valley (0.05 m3/s, or the day's of `spring`) and the rain on the lakes leave the outlet
     // [m3/s, daily means printed with 5 decimals], are abstracted by the
     // irrigation (the pipe from the reservoir stays in the catchment) or
     // evaporate from the lakes, or stay in the lakes and the channels.
@@ -393,9 +547,11 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     EXPECT_EQ(outlet.size(), runoff.size());
     EXPECT_EQ(irrigation.size(), runoff.size());
     if (outlet.size() != runoff.size() || irrigation.size() != runoff.size()) return facts;
-    double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0;
+    spring.resize(outlet.size(), 0.05);
+    double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0, springIn = 0.0;
+    for (double q : spring) springIn += q * 86400.0;
     for (std::size_t d = 0; d < outlet.size(); ++d) {
-        routingIn += 0.05 * 86400.0;
+        routingIn += spring[d] * 86400.0;
         routingOut += (std::stod(outlet[d].at(7)) + std::stod(irrigation[d].at(4))) * 86400.0;
         routingBound += printedHalfUnit(outlet[d].at(7)) * 86400.0;
     }
@@ -419,10 +575,10 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     // The whole catchment [m3]: the runoff between soil and routing drops
     // out, and with it the statistic's 4 digits; what is left is the
     // outlet's 5 decimals.
-    const double catchmentIn = precipitationAndMelt * catchment.cellM3PerMm + 0.05 * 86400.0 * outlet.size();
+    const double catchmentIn = precipitationAndMelt * catchment.cellM3PerMm + springIn;
     const double catchmentOut = evapotranspiration * catchment.cellM3PerMm + (routingOut - lakeEvaporationTotal) +
                                 landChange * catchment.cellM3PerMm + lakes + channels;
-    EXPECT_NEAR(catchmentIn, catchmentOut, outletBound + 1e-9 * catchmentIn)
+    EXPECT_NEAR(catchmentIn, catchmentOut, outletBound + glacierBound * catchment.cellM3PerMm + 1e-9 * catchmentIn)
         << "precipitation and melt " << precipitationAndMelt * catchment.cellM3PerMm << ", evapotranspiration "
         << evapotranspiration * catchment.cellM3PerMm << ", outlet and irrigation " << routingOut - lakeEvaporationTotal
         << ", change of snow, interception, soil and glacier " << landChange * catchment.cellM3PerMm << ", lakes "
@@ -446,6 +602,10 @@ inline void writeBalanceGrids(std::string& control) {
         runSum.replace(runSum.size() - 2, 2, "13");
         replaceOnce(control, grid, runSum);
     }
+    // The snow that sublimates from the canopy, summed over the run.
+    const std::string sublimation = "canopy_sublimation.asc\n3\n";
+    if (const std::size_t at = control.find(sublimation); at != std::string::npos)
+        control.replace(at, sublimation.size(), "canopy_sublimation.asc\n13\n");
 }
 
 // The state that the run in `before` left, in the directory of the run that

@@ -226,12 +226,13 @@ TEST(RoutingLakes, WaterOfALongRunWithALake) {
     EXPECT_GT(out, 0.1 * in);
 }
 
-// Lake 1 (level 501.5 m) flows through a channel of 10 m width, bottom
-// 500.5 m, 1000 m length and kst 30 into the empty lake 2 of the next
-// section: at the start 8.40105 m3/s, falling with the level; the channel of
-// subbasin 1 is the connection, so lake 2 receives the release at once.
-TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
-    LakeFixture l;
+namespace {
+
+// Lake 1 (two cells at 500 and 501 m) drains through a channel of 10 m
+// width, bottom 500.5 m, 1000 m length and kst 30 towards lake 2 (one cell
+// at 495 m) of the next section, starting from the given volumes [m3] and
+// without rain or evaporation; the channel of subbasin 1 is the connection.
+void startConnectedLakes(LakeFixture& l, const std::string& upperVolume, const std::string& lowerVolume) {
     l.codes[1][3] = 2;
     l.elevation[1][3] = 495.0;
     l.maxPonding[1][3] = 8000.0;
@@ -240,18 +241,27 @@ TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
     l.qDown = l.rain;
     l.bind();
     const std::string ch = channelValues(5, 5, 5, 5, 10, 30, 30, 0.01, 10000, 2);
-    ASSERT_EQ(l.f.start(RoutingHead().text() + "TG 1 (AE = 2, AT = 1)\nSP 1 (file = lake1.txt V0 = 2e6 " +
-                        "C0 = 0 0 0 0 0 0 0 0 0)\nTG 2 (AE = 3, AT = 1)\nOL 1 " + ch +
-                        "\nSP 2 (file = lake2.txt V0 = 0 C0 = 0 0 0 0 0 0 0 0 0)\n\n"
+    ASSERT_EQ(l.f.start(RoutingHead().text() + "TG 1 (AE = 2, AT = 1)\nSP 1 (file = lake1.txt V0 = " + upperVolume +
+                        " C0 = 0 0 0 0 0 0 0 0 0)\nTG 2 (AE = 3, AT = 1)\nOL 1 " + ch +
+                        "\nSP 2 (file = lake2.txt V0 = " + lowerVolume + " C0 = 0 0 0 0 0 0 0 0 0)\n\n" +
                         "[lake_model]\n1 switch\n1 method\n0.1\n0.001\n0\n"
                         "[abstraction_rule_reservoir_1]\n0\nHydraulicConnection {\nTargetReservoir = 2; "
                         "ChannelWidth = 10; ChannelBottom = 500.5;\nChannelLength = 1000; RoughnessCoeff = 30;\n}\n"
                         "[abstraction_rule_reservoir_2]\n0\n\n"),
               -1)
         << l.f.console();
+    ASSERT_TRUE(l.f.routing->section(1).reservoir(1).hasConnection());
+}
+
+}  // namespace
+
+// Lake 1 at 501.5 m (2e6 m3) into the empty lake 2: at the start
+// 8.40105 m3/s, falling with the level; lake 2 receives the release at once.
+TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
+    LakeFixture l;
+    ASSERT_NO_FATAL_FAILURE(startConnectedLakes(l, "2e6", "0"));
     Reservoir& upper = l.f.routing->section(1).reservoir(1);
     Reservoir& lower = l.f.routing->section(2).reservoir(1);
-    ASSERT_TRUE(upper.hasConnection());
     EXPECT_NEAR(lower.level(), 495.0, 1e-9);
     l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
     EXPECT_LT(upper.release(), 8.40105);
@@ -259,6 +269,26 @@ TEST(RoutingLakes, HydraulicConnectionBetweenTwoLakes) {
     EXPECT_NEAR(upper.balanceError(), 0.0, 1e-6);
     EXPECT_NEAR(lower.inflowVolume(), upper.releaseVolume(), 1e-6 * upper.releaseVolume());
     EXPECT_EQ(lower.releaseVolume(), 0.0);
+}
+
+// Lake 2 (7.5e6 m3, 502.5 m) standing above lake 1 (1e6 m3, 501 m): the
+// level difference drives no water back through the channel. Lake 1
+// releases nothing and gains nothing, lake 2 loses nothing: a flow from the
+// target would add water to lake 1 that lake 2 never gave.
+TEST(RoutingLakes, HydraulicConnectionTakesNoWaterBackFromItsTarget) {
+    LakeFixture l;
+    ASSERT_NO_FATAL_FAILURE(startConnectedLakes(l, "1e6", "7.5e6"));
+    Reservoir& upper = l.f.routing->section(1).reservoir(1);
+    Reservoir& lower = l.f.routing->section(2).reservoir(1);
+    ASSERT_GT(upper.level(), 500.5);
+    ASSERT_GT(lower.level(), upper.level() + 0.5);
+    const double before = upper.volume();
+    l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
+    EXPECT_EQ(upper.release(), 0.0);
+    EXPECT_EQ(upper.releaseVolume(), 0.0);
+    EXPECT_NEAR(upper.volume(), before, 1e-9 * before);
+    EXPECT_EQ(lower.releaseVolume(), 0.0);
+    EXPECT_EQ(lower.inflowVolume(), 0.0);
 }
 
 // A lake restored from the warm-start file spreads its restored volume over
