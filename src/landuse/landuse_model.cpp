@@ -16,18 +16,17 @@ LanduseModel::~LanduseModel() {
     }
 }
 
-int LanduseModel::setUp() {
+void LanduseModel::setUp(int& gridsMade) {
     ParameterTables& tables = reader_.tables;
     // Without a grid "landuse" there are no layers and nothing is done.
     checkLanduseCodes(reader_, reader_.findGrid("landuse", false), tables.landuse, tables.multilayerLanduse);
     layers_ = setUpLanduseLayers(reader_, tables.multilayerLanduse);
     // The layer grids made for a multilayer table join the reader's own.
-    int gridsMade = static_cast<int>(layers_.createdIndices.size());
-    if (layers_.layerCount < 1) return gridsMade;
+    gridsMade += static_cast<int>(layers_.createdIndices.size());
+    if (layers_.layerCount < 1) return;
     writeEntry(reader_.diagnostics, "generateMultiLayerParameterGrids...");
     vegetation_.generate(layers_, tables.landuse, start_.day, start_.month, start_.year, gridsMade);
     writeEntry(reader_.diagnostics, "...ok");
-    return gridsMade;
 }
 
 void LanduseModel::gridReadAgain(int gridIndex) {

@@ -42,10 +42,11 @@ public:
     // them by table positions (landuse_code_check.h), sets up the layers
     // (landuse_layer_grids.h) and makes the vegetation parameter grids for
     // the start date (vegetation_grids.h). Without a grid "landuse" nothing
-    // is done. Returns the count of grids it registered in the first free
-    // entries: they join the reader's own grids. Failures: FATAL entry, the
+    // is done. Adds to gridsMade every grid it registers in the first free
+    // entries, as it does (they join the reader's own grids, which the
+    // reader releases also after a failure). Failures: FATAL entry, the
     // exit codes of the three.
-    int setUp();
+    void setUp(int& gridsMade);
     // A control-file grid was read again from its file (or returned to its
     // first contents): when it is the land-use grid of the layers, its codes
     // become table positions again and the layers are written anew before

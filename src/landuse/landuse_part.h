@@ -22,7 +22,7 @@ public:
         model_->connect();
         model_->reader().noteGridsUsedInSteps(model_->gridsUsedInSteps());
     }
-    int setUp() override { return model_->setUp(); }
+    void setUp(int& gridsMade) override { model_->setUp(gridsMade); }
     void gridReadAgain(int gridIndex) override { model_->gridReadAgain(gridIndex); }
     void timeStep(StepDate date, int stepMinutes, bool soilModelOn) override {
         model_->timeStep(date, stepMinutes, soilModelOn);

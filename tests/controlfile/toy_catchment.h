@@ -69,7 +69,14 @@ public:
         if (reader->landuseSetUpNext()) {
             landuse = std::make_unique<LanduseModel>(*reader, reader->settings().start);
             reader->whenGridReadAgain([this](int index) { landuse->gridReadAgain(index); });
-            reader->adoptGrids(landuse->setUp());
+            int gridsMade = 0;
+            try {
+                landuse->setUp(gridsMade);
+            } catch (int) {
+                reader->adoptGrids(gridsMade);
+                throw;
+            }
+            reader->adoptGrids(gridsMade);
         }
         return reader->readNextStage(done);
     }

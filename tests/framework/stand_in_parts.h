@@ -201,10 +201,10 @@ private:
 class StandInLanduse final : public StandIn<LandusePart> {
 public:
     explicit StandInLanduse(StandInScript& script) : StandIn(script, "landuse") {}
-    // Registers three grids that join the reader's.
-    int setUp() override {
+    // Registers three grids that join the reader's, then may fail.
+    void setUp(int& gridsMade) override {
+        gridsMade += 3;
         note("setUp");
-        return 3;
     }
     void gridReadAgain(int gridIndex) override { note("gridReadAgain " + std::to_string(gridIndex)); }
     void timeStep(StepDate date, int minutes, bool soilModelOn) override {

@@ -41,7 +41,9 @@ struct ToyLanduse {
         for (bool done = false; !done;) {
             if (reader->landuseSetUpNext()) {
                 landuse = factory.createLanduse(*reader);
-                reader->adoptGrids(landuse->setUp());
+                int gridsMade = 0;
+                landuse->setUp(gridsMade);
+                reader->adoptGrids(gridsMade);
             }
             reader->readNextStage(done);
         }

@@ -174,8 +174,15 @@ void Application::setUpLanduse() {
     // anything uses it.
     reader_->whenGridReadAgain([this](int index) { landuse_->gridReadAgain(index); });
     // Its grids take the entries right after the reader's own and are
-    // written and released with them.
-    reader_->adoptGrids(landuse_->setUp());
+    // written and released with them, also those made before a failure.
+    int gridsMade = 0;
+    try {
+        landuse_->setUp(gridsMade);
+    } catch (...) {
+        reader_->adoptGrids(gridsMade);
+        throw;
+    }
+    reader_->adoptGrids(gridsMade);
 }
 
 void Application::createInterpolators() {

@@ -117,9 +117,10 @@ class LandusePart : public ApplicationPart {
 public:
     // Start-up while the control file is read (ControlFileReaderPart::
     // landuseSetUpNext): the layers and the parameter grids of the start
-    // date. Returns the count of grids it registered that join the reader's
-    // own.
-    virtual int setUp() = 0;
+    // date. Adds to gridsMade every grid it registers that joins the
+    // reader's own, as it registers it, so that the count holds also when
+    // the set-up fails half-way (a FATAL entry, the code thrown).
+    virtual void setUp(int& gridsMade) = 0;
     // A control-file grid was read again (ControlFileReaderPart::whenGridReadAgain).
     virtual void gridReadAgain(int gridIndex) = 0;
     // Every step, right after the control-file grids: at the day's end,

@@ -616,6 +616,31 @@ TEST(Application, FailedEndOfRunOutputDoesNotStopTheOthers) {
     }
 }
 
+TEST(Application, TheReaderAdoptsTheGridsOfTheLanduseAlsoWhenItsSetUpFails) {
+    // The reader releases the grids the land use made with its own; a set-up
+    // that fails half-way has made some.
+    struct Case {
+        bool fails;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {false, {"landuse.created", "landuse.setUp", "reader.adoptGrids 3", "reader.readNextStage"}},
+        {true, {"landuse.created", "landuse.setUp", "reader.adoptGrids 3", "landuse.setActive 0"}},
+    };
+    for (const Case& c : cases) {
+        StandInRun run;
+        if (c.fails) {
+            run.script.failingCall = "landuse.setUp";
+            run.script.failingStep = 0;
+            run.script.failureCode = 31;
+        }
+        EXPECT_EQ(thrownCode([&] { run.init(); }), c.fails ? 31 : -1);
+        const auto created = std::find(run.script.calls.begin(), run.script.calls.end(), "landuse.created");
+        ASSERT_NE(created, run.script.calls.end());
+        EXPECT_EQ(Calls(created, created + 4), c.calls) << c.fails;
+    }
+}
+
 TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
     struct Case {
         const char* what;
@@ -644,6 +669,14 @@ TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
           "soil.freeTracers", "routing.deleted", "soil.deleted", "interception.deleted", "snow.deleted",
           "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted", "precipitation.deleted",
           "tracers.deleted", "landuse.deleted", "reader.deleted"}},
+        {"the land use fails in its set-up",
+         [](StandInScript& s) {
+             s.failingCall = "landuse.setUp";
+             s.failingStep = 0;
+             s.failureCode = 31;
+         },
+         31,
+         {"landuse.deleted", "reader.deleted"}},
         {"the output control is 0",
          [](StandInScript& s) { s.outputControl = 0; },
          17,
