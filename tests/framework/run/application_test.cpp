@@ -616,6 +616,17 @@ TEST(Application, FailedEndOfRunOutputDoesNotStopTheOthers) {
     }
 }
 
+namespace {
+
+// The land use's set-up fails (exit 31) after it has made its grids.
+void failLanduseSetUp(StandInScript& script) {
+    script.failingCall = "landuse.setUp";
+    script.failingStep = 0;
+    script.failureCode = 31;
+}
+
+}  // namespace
+
 TEST(Application, TheReaderAdoptsTheGridsOfTheLanduseAlsoWhenItsSetUpFails) {
     // The reader releases the grids the land use made with its own; a set-up
     // that fails half-way has made some.
@@ -629,11 +640,7 @@ TEST(Application, TheReaderAdoptsTheGridsOfTheLanduseAlsoWhenItsSetUpFails) {
     };
     for (const Case& c : cases) {
         StandInRun run;
-        if (c.fails) {
-            run.script.failingCall = "landuse.setUp";
-            run.script.failingStep = 0;
-            run.script.failureCode = 31;
-        }
+        if (c.fails) failLanduseSetUp(run.script);
         EXPECT_EQ(thrownCode([&] { run.init(); }), c.fails ? 31 : -1);
         const auto created = std::find(run.script.calls.begin(), run.script.calls.end(), "landuse.created");
         ASSERT_NE(created, run.script.calls.end());
@@ -669,14 +676,7 @@ TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
           "soil.freeTracers", "routing.deleted", "soil.deleted", "interception.deleted", "snow.deleted",
           "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted", "precipitation.deleted",
           "tracers.deleted", "landuse.deleted", "reader.deleted"}},
-        {"the land use fails in its set-up",
-         [](StandInScript& s) {
-             s.failingCall = "landuse.setUp";
-             s.failingStep = 0;
-             s.failureCode = 31;
-         },
-         31,
-         {"landuse.deleted", "reader.deleted"}},
+        {"the land use fails in its set-up", failLanduseSetUp, 31, {"landuse.deleted", "reader.deleted"}},
         {"the output control is 0",
          [](StandInScript& s) { s.outputControl = 0; },
          17,
