@@ -9,6 +9,7 @@
 #include "evaporation/interception_part.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/model_object_part.h"
+#include "landuse/landuse_part.h"
 #include "meteo/exposure_correction_part.h"
 #include "meteo/interpolator_part.h"
 #include "meteo/precipitation_correction_part.h"
@@ -25,6 +26,14 @@ std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFile
     auto reader = std::make_unique<ControlFileReader>(diagnostics, controlFileName, statisticRecords,
                                                       statisticRecordCount, gridTable);
     return std::make_unique<ControlFileReaderModelPart>(std::move(reader));
+}
+
+std::unique_ptr<LandusePart> ApplicationPartFactory::createLanduse(ControlFileReaderPart& reader) {
+    auto* readerPart = dynamic_cast<ControlFileReaderModelPart*>(&reader);
+    if (!readerPart) return nullptr;
+    ControlFileReader& object = readerPart->object();
+    auto landuse = std::make_unique<LanduseModel>(object, object.settings().start);
+    return std::make_unique<LanduseModelPart>(std::move(landuse));
 }
 
 std::unique_ptr<InterpolatorPart> ApplicationPartFactory::createInterpolator(const PartArguments& arguments,

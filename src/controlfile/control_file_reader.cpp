@@ -15,7 +15,6 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
 #include "landuse/irrigation_entry.h"
-#include "landuse/landuse_code_check.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/multilayer_landuse_entry.h"
 
@@ -29,10 +28,6 @@ ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
         moduleName = "defaults";
         this->gridTable = gridTable;
-        // A land-use grid read again holds codes: positions again before it is used.
-        controlFileGrids_.periodicGridChanged = [this](int index) {
-            refreshLanduseGrid(*this, index, landuseLayers_, tables.landuse, tables.multilayerLanduse);
-        };
     });
 }
 
@@ -46,12 +41,6 @@ ControlFileReader::~ControlFileReader() {
     // "MPIHelper" rows may be longer than the model grid's: freed by the code
     // that sized them, before the reader's own grids go.
     parallelRegions_.release(*this);
-    // The fix points of the phenology for a later start, unless the run broke off.
-    try {
-        if (active) vegetationGrids_.writeFinalStartTimes();
-    } catch (int) {
-        // The writer has written its FATAL entry; the release goes on.
-    }
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
@@ -139,11 +128,8 @@ int ControlFileReader::readNextStage(bool& done) {
         case 12:
             stageMaximumElevation();
             break;
-        case 13:
-            stageLanduseLayers();
-            break;
+        case kLanduseStage:  // the land use's: set up before it (landuseSetUpNext)
         case 14:
-            stageLanduseParameterGrids();
             break;
         case 15:
             stageIrrigationCodes();
@@ -242,36 +228,6 @@ void ControlFileReader::stageCoordinateGrids() {
 void ControlFileReader::stageMaximumElevation() {
     elevationModel_ = gridTable[2].grid;
     maximumElevation_ = findGridMaximum(*this, 2);
-}
-
-void ControlFileReader::stageLanduseLayers() {
-    // Without a grid "landuse" there are no layers and nothing is done.
-    checkLanduseCodes(findGrid("landuse", false));
-    landuseLayers_ = setUpLanduseLayers(*this, tables.multilayerLanduse);
-    // The layer grids made for a multilayer table are the reader's own.
-    standardGridCount_ += static_cast<int>(landuseLayers_.createdIndices.size());
-}
-
-void ControlFileReader::stageLanduseParameterGrids() {
-    if (landuseLayerCount() < 1) return;
-    writeEntry(diagnostics, "generateMultiLayerParameterGrids...");
-    generateMultiLayerParameterGrids(landuseLayerCount());
-    writeEntry(diagnostics, "...ok");
-}
-
-void ControlFileReader::checkLanduseCodes(int landuseGridIndex) {
-    ::checkLanduseCodes(*this, landuseGridIndex, tables.landuse, tables.multilayerLanduse);
-}
-
-void ControlFileReader::generateMultiLayerParameterGrids(int /*layerCount: that of the layers of stage 13*/) {
-    vegetationGrids_.generate(landuseLayers_, tables.landuse, settings_.start.day, settings_.start.month,
-                              settings_.start.year, standardGridCount_);
-}
-
-void ControlFileReader::connect() { vegetationGrids_.connect(); }
-
-void ControlFileReader::updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) {
-    vegetationGrids_.update(date, stepMinutes, soilModelOn);
 }
 
 void ControlFileReader::stageIrrigationCodes() {

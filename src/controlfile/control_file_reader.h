@@ -10,7 +10,8 @@
 //   6  geometry of the model grid, zone grid and elevation model, parallel regions
 //   7  zone ranking               8  standard grids, variable grids
 //   9  "RelCellArea"              10 cell sizes        11 coordinate grids
-//   12 maximum elevation          13 land-use layers   14 land-use parameter grids
+//   12 maximum elevation          13, 14 nothing (the land use sets up
+//                                 before stage 13: landuseSetUpNext)
 //   15 irrigation codes           16 soil codes        17 soil grids
 //   18 slope and aspect           19 glacier grid      20 region weights
 //   21 nothing                    22 external coupling
@@ -22,6 +23,7 @@
 #ifndef KORVO_CONTROLFILE_CONTROL_FILE_READER_H
 #define KORVO_CONTROLFILE_CONTROL_FILE_READER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,6 @@
 #include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/model_object.h"
-#include "landuse/landuse_layer_grids.h"
-#include "landuse/vegetation_grids.h"
 
 struct StatisticFileRecord;
 
@@ -110,11 +110,21 @@ public:
     // porosity it made), unless the control file names them; their entries
     // stay without a grid.
     void releaseStartUpGrids();
-    // The connect stage, once every part exists: what the land-use update
-    // of the steps reads of the others (VegetationGrids::connect).
-    void connect();
-    // The temperature of the dynamic phenology, where it runs.
-    std::vector<Grid> gridsUsedInSteps() override { return {vegetationGrids_.phenologyTemperature()}; }
+    // The stage before which the land use sets up (landuseSetUpNext): the
+    // land-use grid, the zone grid and the elevation model are read, the
+    // soil and terrain grids not yet derived.
+    static constexpr int kLanduseStage = 13;
+    bool landuseSetUpNext() const { return stage_ == kLanduseStage; }
+    // Grids another part registered in the first free entries while the
+    // reader reads: they count among its own (entries 3..N+2), written and
+    // released with them.
+    void adoptGrids(int count) { standardGridCount_ += count; }
+    // Called with the entry of every control-file grid that
+    // updatePeriodicGrids reads again (or returns to its first contents),
+    // right after it did.
+    void whenGridReadAgain(std::function<void(int gridIndex)> call) {
+        controlFileGrids_.periodicGridChanged = std::move(call);
+    }
     // Opens the file by controlFileName and reads the optional
     // "[soil_surface_groundwater_substeps]"; 1 when it is absent. Not used in a run.
     virtual int readSubstepCount();
@@ -145,17 +155,6 @@ public:
     // required "[landuse_table]" (exits 17, 29), from the open intern file.
     virtual void readMultilayerLanduseTable(int modelVariant);
     virtual void readLanduseTable(int modelVariant);
-
-    // Land use (landuse_code_check.h, vegetation_grids.h). Stage 13:
-    // checkLanduseCodes with the index of "landuse" (0: none); stage 14:
-    // generateMultiLayerParameterGrids with the layer count. Every step, right
-    // after updatePeriodicGrids: updateLanduseParameters with the step's date,
-    // the evapotranspiration model's time step [min] and whether the soil
-    // model is on; the root zones it set are then in getRootZoneChanges.
-    virtual void checkLanduseCodes(int landuseGridIndex);
-    virtual void generateMultiLayerParameterGrids(int layerCount);
-    virtual void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn);
-    const RootZoneChanges& getRootZoneChanges() const { return vegetationGrids_.getRootZoneChanges(); }
 
     // Irrigation of model variant 2 (irrigation_entry.h). Stage 5 calls
     // readIrrigation with the model variant: with variant 1, as in every run,
@@ -195,16 +194,15 @@ public:
     const std::string& internFileName() const { return internFileName_; }
     // What the stages set up: the rows of entries 1 and 2 (stage 6), the
     // count N of the reader's standard grids (entries 3..N+2, growing with the
-    // grids the stages derive), the variable grids of stage 8 (the first
-    // entry, 0 without any, and "soil_storage" or none), the vegetation
-    // layers of stage 13 and the irrigation switch of stage 5.
+    // grids the stages derive and the grids adopted), the variable grids of
+    // stage 8 (the first entry, 0 without any, and "soil_storage" or none)
+    // and the irrigation switch of stage 5.
     Grid zoneGrid() const { return zoneGrid_; }
     Grid elevationModel() const { return elevationModel_; }
     int standardGridCount() const { return standardGridCount_; }
     int variableGridCount() const { return controlFileGrids_.variableGridCount(); }
     int firstVariableGridIndex() const { return controlFileGrids_.firstVariableGridIndex(); }
     Grid soilStorage() const { return controlFileGrids_.soilStorage(); }
-    int landuseLayerCount() const { return landuseLayers_.layerCount; }
     int irrigationSwitch() const { return irrigationSwitch_; }
 
     // A run's reader builds the soil set-up of the TOPMODEL approach.
@@ -245,8 +243,6 @@ private:
     void stageCellSizes();                  // 10
     void stageCoordinateGrids();            // 11
     void stageMaximumElevation();           // 12
-    void stageLanduseLayers();              // 13
-    void stageLanduseParameterGrids();      // 14
     void stageIrrigationCodes();            // 15
     void stageSoilCodes();                  // 16
     void stageSoilGrids();                  // 17
@@ -290,8 +286,6 @@ private:
     std::vector<int> codeToZoneStorage_;
     std::vector<RowRange> rowRangeStorage_;
     ControlFileGrids controlFileGrids_{*this};
-    LanduseLayers landuseLayers_;             // stage 13; no layers without a grid "landuse"
-    VegetationGrids vegetationGrids_{*this};  // stage 14 and every step
 };
 
 #endif

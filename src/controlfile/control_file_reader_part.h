@@ -2,6 +2,9 @@
 #ifndef KORVO_CONTROLFILE_CONTROL_FILE_READER_PART_H
 #define KORVO_CONTROLFILE_CONTROL_FILE_READER_PART_H
 
+#include <functional>
+#include <utility>
+
 #include "controlfile/control_file_reader.h"
 #include "framework/run/application_parts.h"
 #include "framework/run/calendar.h"
@@ -16,22 +19,20 @@ public:
     int handOverSettings(HandOverSettings& settings) override { return object_->handOverSettings(settings); }
     double getMaximumElevation() override { return object_->getMaximumElevation(); }
     void releaseStartUpGrids() override { object_->releaseStartUpGrids(); }
+    bool landuseSetUpNext() override { return object_->landuseSetUpNext(); }
+    void adoptGrids(int count) override { object_->adoptGrids(count); }
+    void whenGridReadAgain(std::function<void(int gridIndex)> call) override {
+        object_->whenGridReadAgain(std::move(call));
+    }
     void updatePeriodicGrids(StepDate date, int stepMinutes) override {
         object_->updatePeriodicGrids(date, stepMinutes);
     }
-    void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) override {
-        object_->updateLanduseParameters(date, stepMinutes, soilModelOn);
-    }
-    const RootZoneChanges& getRootZoneChanges() override { return object_->getRootZoneChanges(); }
     void writeStandardGrids(StepDate date) override { object_->writeStandardGrids(date); }
     void writeVariableGrids(StepDate date) override { object_->writeVariableGrids(date); }
     void resetGridStatistics() override { object_->resetGridStatistics(); }
     void accumulateGridStatistics() override { object_->accumulateGridStatistics(); }
     void evaluateGridStatistics(StepDate date) override { object_->evaluateGridStatistics(date); }
     void writeGridStatistics() override { object_->writeGridStatistics(); }
-
-protected:
-    void connectObject(const PartConnections&) override { object_->connect(); }
 };
 
 #endif

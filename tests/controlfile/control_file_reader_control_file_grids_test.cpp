@@ -52,7 +52,7 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
     EXPECT_EQ(reader.accumulateGridStatistics(), lastReaderEntry);
     EXPECT_EQ(reader.evaluateGridStatistics(StepDate{2001, 1, 1, 0}), lastReaderEntry);
 
-    run.reader.reset();  // ends the statistic, which writes its row
+    run.release();  // ends the statistic, which writes its row
     EXPECT_EQ(readFile(run.file("output/factor.stat")),
               "YY\tMM\tDD\tHH\t\"7\"\t\"12\"\ttot_average\n"
               "rain_factor_submodel:(default)\n"

@@ -1,5 +1,5 @@
 // The control-file reader in its place in the run: what the time loop asks of
-// the place reaches the reader, with the date and the soil model's grids.
+// the place reaches the reader, with the date.
 #include "controlfile/control_file_reader_part.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,6 @@
 #include <vector>
 
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/grids/grid_table_entry.h"
-#include "framework/output/statistic_file_record.h"
-#include "framework/run/application_part_factory.h"
-#include "framework/run/hand_over_settings.h"
-#include "framework/toy_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -28,10 +23,6 @@ public:
         calls_.push_back("updatePeriodicGrids " + dateText(date) + " " + std::to_string(stepMinutes));
         return 0;
     }
-    void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) override {
-        calls_.push_back("updateLanduseParameters " + dateText(date) + " " + std::to_string(stepMinutes) + " " +
-                         std::to_string(soilModelOn));
-    }
 
 private:
     static std::string dateText(StepDate date) {
@@ -43,7 +34,7 @@ private:
 
 }  // namespace
 
-TEST(ControlFileReaderModelPart, TheDailyUpdateReachesTheReaderWithTheSoilSwitch) {
+TEST(ControlFileReaderModelPart, TheDailyUpdateReachesTheReader) {
     korvo_test::TempDir dir;
     std::ostringstream console;
     DiagnosticsStream diag(console, dir.file("d.xml"), 4);
@@ -51,40 +42,9 @@ TEST(ControlFileReaderModelPart, TheDailyUpdateReachesTheReaderWithTheSoilSwitch
     ControlFileReaderModelPart place(std::make_unique<RecordingReader>(&diag, calls));
 
     place.updatePeriodicGrids(StepDate{2001, 5, 31, 24}, 60);
-    place.updateLanduseParameters(StepDate{2001, 5, 31, 24}, 60, true);
-    place.updateLanduseParameters(StepDate{2001, 6, 1, 24}, 60, false);
+    place.updatePeriodicGrids(StepDate{2001, 6, 1, 24}, 60);
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "updatePeriodicGrids 24 31.5.2001 60",
-                         "updateLanduseParameters 24 31.5.2001 60 1",
-                         "updateLanduseParameters 24 1.6.2001 60 0",
+                         "updatePeriodicGrids 24 1.6.2001 60",
                      }));
-}
-
-TEST(ControlFileReaderModelPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
-    // The reader of a run on the toy catchment (no land use): hourly data
-    // stamped at the step start, so hour 23 ends the day.
-    korvo_test::TempDir dir;
-    korvo_test::copyToyRunInput(dir.path());
-    korvo_test::writeFile(dir.file("toy.ctl"), korvo_test::toyRunControlText());
-    korvo_test::WorkingDir working(dir.path());
-    std::ostringstream console;
-    DiagnosticsStream diag(console, dir.file("d.xml"), 4);
-    GridTable table;
-    std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
-    ApplicationPartFactory factory;
-    auto place = factory.createControlFileReader(&diag, dir.file("toy.ctl"), records.data(), kStatisticFileRecordNumber,
-                                                 table.entries());
-    for (bool done = false; !done;) place->readNextStage(done);
-    HandOverSettings settings;
-    place->handOverSettings(settings);
-    place->setActive(1);
-
-    const std::string progress = "actual parameters 1.1.2001 ";
-    for (const int hour : {22, 23}) {
-        place->updatePeriodicGrids(StepDate{2001, 1, 1, hour}, 60);
-        place->updateLanduseParameters(StepDate{2001, 1, 1, hour}, 60, false);
-    }
-    const std::string text = console.str();
-    EXPECT_EQ(text.find(progress + "22. h"), std::string::npos) << text;
-    EXPECT_NE(text.find(progress + "23. h"), std::string::npos) << text;
 }

@@ -33,7 +33,7 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
     bool done = false;
     int calls = 0;
     while (!done && calls < 100) {
-        EXPECT_EQ(reader.readNextStage(done), 0);
+        EXPECT_EQ(run.readStage(done), 0);
         ++calls;
     }
     EXPECT_EQ(calls, ControlFileReader::kLastStage + 1);  // stages 0 to 22 and the closing call
@@ -174,7 +174,7 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     ASSERT_NE(s.landuseTable, nullptr);
     EXPECT_EQ(s.landuseTable[0].code, 4);
     EXPECT_STREQ(s.landuseTable[4].getName(), "water");
-    EXPECT_EQ(run.reader->landuseLayerCount(), 1);
+    EXPECT_EQ(run.landuse->layerCount(), 1);
     // The soil table is handed over with its count in entry 0; "soil_types"
     // now holds table positions: codes 1 and 2 are positions 1 and 2.
     ASSERT_NE(s.soilTable, nullptr);
@@ -262,7 +262,7 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
 TEST(ControlFileReaderStages, DeletingTheReaderFreesItsEntries) {
     ToyRun run;
     ASSERT_EQ(run.runStages(), 0);
-    run.reader.reset();
+    run.release();
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(run.table[i].gridName, "") << i;
         EXPECT_EQ(run.table[i].grid, nullptr) << i;
@@ -274,7 +274,7 @@ TEST(ControlFileReaderStages, ReaderStoppedHalfWayReleasesWhatItHas) {
     for (int calls = 0; calls <= ControlFileReader::kLastStage; calls += 3) {
         ToyRun run;
         EXPECT_EQ(run.runStages(calls), 0) << calls;
-        run.reader.reset();
+        run.release();
         EXPECT_EQ(run.table[1].gridName, "") << calls;
         EXPECT_EQ(run.table[3].gridName, "") << calls;
     }
@@ -337,7 +337,7 @@ TEST(ControlFileReaderStages, StartUpGridsGoOnceEveryPartIsBuilt) {
             EXPECT_EQ(run.table[index].gridName, name);
             EXPECT_GT(run.reader->findGrid("slope_angle", false), 0);
             run.reader->releaseStartUpGrids();  // a second call frees nothing
-            run.reader.reset();
+            run.release();
             EXPECT_EQ(run.table[index].gridName, "");
         }
     }
@@ -364,7 +364,7 @@ TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithItsRegions) {
     ASSERT_GT(regions, 0);
     const Grid rows = run.table[regions].grid;
     EXPECT_EQ((std::vector<double>(rows[1] + 1, rows[1] + 4)), (std::vector<double>{0, kNodata, 0}));
-    run.reader.reset();
+    run.release();
     EXPECT_EQ(run.table[regions].grid, nullptr);
     EXPECT_EQ(run.table[regions].gridName, "");
 }

@@ -2,6 +2,7 @@
 // reader: the control file (possibly edited) and its input grids copied into a
 // fresh directory that is the working directory while the run exists, a
 // diagnostics stream whose console output can be read back, and the grid table.
+// The land use sets up between the reader's stages as in a run.
 #ifndef KORVO_TESTS_CONTROLFILE_TOY_CATCHMENT_H
 #define KORVO_TESTS_CONTROLFILE_TOY_CATCHMENT_H
 
@@ -14,6 +15,7 @@
 #include "controlfile/control_file_reader.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_table_entry.h"
+#include "landuse/landuse_model.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
@@ -50,20 +52,44 @@ public:
     std::string file(const std::string& name) const { return dir_.file(name); }
     std::string console() const { return console_.str(); }
 
-    // Calls readNextStage until the reader reports done, at most `calls` times;
-    // returns the integer thrown, or 0.
+    // Calls readNextStage until the reader reports done, at most `calls` times,
+    // and lets the land use set up where the application does; returns the
+    // integer thrown, or 0.
     int runStages(int calls = ControlFileReader::kLastStage + 1) {
         try {
             bool done = false;
-            for (int i = 0; i < calls && !done; ++i) EXPECT_EQ(reader->readNextStage(done), 0);
+            for (int i = 0; i < calls && !done; ++i) EXPECT_EQ(readStage(done), 0);
         } catch (int code) {
             return code;
         }
         return 0;
     }
+    // One call of readNextStage, with the land use's set-up before it when due.
+    int readStage(bool& done) {
+        if (reader->landuseSetUpNext()) {
+            landuse = std::make_unique<LanduseModel>(*reader, reader->settings().start);
+            reader->whenGridReadAgain([this](int index) { landuse->gridReadAgain(index); });
+            int gridsMade = 0;
+            try {
+                landuse->setUp(gridsMade);
+            } catch (int) {
+                reader->adoptGrids(gridsMade);
+                throw;
+            }
+            reader->adoptGrids(gridsMade);
+        }
+        return reader->readNextStage(done);
+    }
+    // Deletes the land use, then the reader, in the order of a run.
+    void release() {
+        if (reader) reader->whenGridReadAgain(nullptr);
+        landuse.reset();
+        reader.reset();
+    }
 
     GridTable table;
     std::unique_ptr<ControlFileReader> reader;
+    std::unique_ptr<LanduseModel> landuse;  // deleted before the reader
 
 private:
     static std::string copyFixture(const TempDir& dir) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -175,17 +176,16 @@ public:
     }
     double getMaximumElevation() override { return script_.maximumElevation; }
     void releaseStartUpGrids() override { note("releaseStartUpGrids"); }
+    // The land use sets up before the second of the two stages.
+    bool landuseSetUpNext() override { return stagesLeft_ == 1; }
+    void adoptGrids(int count) override { note("adoptGrids " + std::to_string(count)); }
+    void whenGridReadAgain(std::function<void(int gridIndex)> call) override { gridReadAgain_ = std::move(call); }
+    // Entry 5 is read again in every step.
     void updatePeriodicGrids(StepDate date, int minutes) override {
         ++script_.step;
         note("updatePeriodicGrids " + dateText(date) + " " + std::to_string(minutes));
+        if (gridReadAgain_) gridReadAgain_(5);
     }
-    void updateLanduseParameters(StepDate date, int minutes, bool soilModelOn) override {
-        note("updateLanduseParameters " + dateText(date) + " " + std::to_string(minutes) + " " +
-             std::to_string(soilModelOn));
-        // One root zone set at every update while the soil model is on.
-        rootZoneChanges_.assign(soilModelOn ? 1 : 0, RootZoneChange{1, 1, 0.3, 0.31});
-    }
-    const RootZoneChanges& getRootZoneChanges() override { return rootZoneChanges_; }
     void writeStandardGrids(StepDate date) override { noteStep("writeStandardGrids", date, false); }
     void writeVariableGrids(StepDate date) override { noteStep("writeVariableGrids", date, false); }
     void resetGridStatistics() override { note("resetGridStatistics"); }
@@ -195,6 +195,26 @@ public:
 
 private:
     int stagesLeft_ = 2;
+    std::function<void(int gridIndex)> gridReadAgain_;
+};
+
+class StandInLanduse final : public StandIn<LandusePart> {
+public:
+    explicit StandInLanduse(StandInScript& script) : StandIn(script, "landuse") {}
+    // Registers three grids that join the reader's, then may fail.
+    void setUp(int& gridsMade) override {
+        gridsMade += 3;
+        note("setUp");
+    }
+    void gridReadAgain(int gridIndex) override { note("gridReadAgain " + std::to_string(gridIndex)); }
+    void timeStep(StepDate date, int minutes, bool soilModelOn) override {
+        note("timeStep " + dateText(date) + " " + std::to_string(minutes) + " " + std::to_string(soilModelOn));
+        // One root zone set at every step while the soil model is on.
+        rootZoneChanges_.assign(soilModelOn ? 1 : 0, RootZoneChange{1, 1, 0.3, 0.31});
+    }
+    const RootZoneChanges& getRootZoneChanges() override { return rootZoneChanges_; }
+
+private:
     RootZoneChanges rootZoneChanges_;
 };
 
@@ -414,6 +434,9 @@ public:
                                                                    StatisticFileRecord*, int,
                                                                    GridTableEntry*) override {
         return made<StandInReader>("reader", "", script_);
+    }
+    std::unique_ptr<LandusePart> createLanduse(ControlFileReaderPart&) override {
+        return made<StandInLanduse>("landuse", "", script_);
     }
     std::unique_ptr<InterpolatorPart> createInterpolator(const PartArguments& arguments, const std::string& name,
                                                          int gridIndex) override {

@@ -116,7 +116,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentWithMultilayerLandUseGetsTwoLayers) {
     EXPECT_EQ(types[1].k_extinct, 0.4);
     EXPECT_EQ(types[1].LAI_scale, 8.0);
     EXPECT_EQ(types[2].k_extinct, 0.3);
-    EXPECT_EQ(run.reader->landuseLayerCount(), 2);
+    EXPECT_EQ(run.landuse->layerCount(), 2);
     // Layer codes as land-use positions; "20 -9999" are two layers.
     EXPECT_EQ(types[1].getLayerCode(1), 1);
     EXPECT_EQ(types[1].getLayerCode(2), 2);

@@ -148,7 +148,10 @@ void Application::readControlFile() {
         // The factory of a run always has one.
         failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: no control-file reader for ", controlFileName_);
     }
-    for (bool done = false; !done;) reader_->readNextStage(done);
+    for (bool done = false; !done;) {
+        if (reader_->landuseSetUpNext()) setUpLanduse();
+        reader_->readNextStage(done);
+    }
     reader_->createGridStatistics();
     reader_->handOverSettings(settings_);
     settings_.gridTable = gridTable_->entries();
@@ -161,6 +164,25 @@ void Application::readControlFile() {
                       settings_.outputControl);
     }
     reader_->setActive(1);
+    if (landuse_) landuse_->setActive(1);
+}
+
+void Application::setUpLanduse() {
+    landuse_ = factory_->createLanduse(*reader_);
+    if (!landuse_) return;
+    // A land-use grid read again holds codes: table positions again before
+    // anything uses it.
+    reader_->whenGridReadAgain([this](int index) { landuse_->gridReadAgain(index); });
+    // Its grids take the entries right after the reader's own and are
+    // written and released with them, also those made before a failure.
+    int gridsMade = 0;
+    try {
+        landuse_->setUp(gridsMade);
+    } catch (...) {
+        reader_->adoptGrids(gridsMade);
+        throw;
+    }
+    reader_->adoptGrids(gridsMade);
 }
 
 void Application::createInterpolators() {
@@ -308,8 +330,8 @@ void Application::connectParts() {
     }
     for (ApplicationPart* part : allParts())
         if (part) part->connect(connections);
-    // The vegetation-period sums read the period grids the control-file
-    // reader makes in its connect, once every part has registered its grids.
+    // The vegetation-period sums read the period grids the land use makes
+    // in its connect, once every part has registered its grids.
     for (int index = 1; index < kGridTableLimit; ++index) {
         GridTableEntry& entry = (*gridTable_)[index];
         entry.accumulation.connectVegetationGrids(gridTable_->entries(), entry);
@@ -324,7 +346,7 @@ int Application::nameSearchesAfterConnect() const {
 }
 
 std::vector<ApplicationPart*> Application::allParts() {
-    std::vector<ApplicationPart*> parts = {reader_.get()};
+    std::vector<ApplicationPart*> parts = {reader_.get(), landuse_.get()};
     for (auto& interpolator : interpolators_) parts.push_back(interpolator.get());
     parts.insert(parts.end(), {tracerSetup_.get(), superposition_.get(), precipitationCorrection_.get(),
                                radiationCorrection_.get(), evapotranspiration_.get(), snow_.get(), interception_.get(),
@@ -400,6 +422,7 @@ void Application::setActiveOfAllParts(int flag) {
                                       precipitationCorrection_.get(),
                                       specialOutput_.get(),
                                       dataAssimilation_.get(),
+                                      landuse_.get(),
                                       reader_.get()};
     for (ApplicationPart* part : parts)
         if (part) part->setActive(flag);
@@ -429,6 +452,9 @@ void Application::releaseParts(int* failure) {
     tracerSetup_.reset();
     specialOutput_.reset();
     dataAssimilation_.reset();
+    // The land use works on the reader's grid table and tables: before it.
+    if (reader_) reader_->whenGridReadAgain(nullptr);
+    landuse_.reset();
     // Last: the reader owns the tables and grids the others were lent.
     reader_.reset();
 }
@@ -456,5 +482,6 @@ void Application::abandonParts() {
     (void)routing_.release();
     (void)specialOutput_.release();
     (void)dataAssimilation_.release();
+    (void)landuse_.release();
     (void)reader_.release();
 }

@@ -2,8 +2,9 @@
 // init, run and ClearMemory in this order, then deletes it.
 //
 // init builds the grid table, lets the control-file reader read the whole
-// control file, takes its settings over and creates the parts in a fixed
-// order, wiring each to the ones before it: interpolators, tracer set-up,
+// control file (the land use sets up in the middle of it, once the reader
+// has read the grids it starts from), takes its settings over and creates
+// the parts in a fixed order, wiring each to the ones before it: interpolators, tracer set-up,
 // regional superposition, precipitation correction, radiation (exposure)
 // correction, evapotranspiration, snow, interception, soil with
 // infiltration, routing, point output, data assimilation. Once they all
@@ -98,6 +99,8 @@ private:
     void finishFileRegistry();
     void createGridTable();
     void readControlFile();
+    // The land use, created and set up between two stages of the reader.
+    void setUpLanduse();
     void createInterpolators();
     void createTracerSetup();
     void createRegionalSuperposition();
@@ -128,6 +131,7 @@ private:
     void superposeRegions();
     void correctPrecipitationGrid();
     void updateControlFileGrids();
+    void updateLanduse();
     void assimilateData();
     void writeInterpolatedGrids();
     void correctExposure();
@@ -188,6 +192,7 @@ private:
 
     // The parts; element 0 of interpolators_ stays empty.
     std::unique_ptr<ControlFileReaderPart> reader_;
+    std::unique_ptr<LandusePart> landuse_;
     std::vector<std::unique_ptr<InterpolatorPart>> interpolators_;
     std::unique_ptr<TracerSetupPart> tracerSetup_;
     std::unique_ptr<RegionalSuperpositionPart> superposition_;

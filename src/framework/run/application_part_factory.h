@@ -29,6 +29,10 @@ public:
                                                                            StatisticFileRecord* statisticRecords,
                                                                            int statisticRecordCount,
                                                                            GridTableEntry* gridTable);
+    // The land use of the run, while `reader` reads the control file: it
+    // works on the reader's grid table and parameter tables. Null: no land
+    // use (a reader of another kind).
+    virtual std::unique_ptr<LandusePart> createLanduse(ControlFileReaderPart& reader);
     // Interpolator of the variable `name`; its result grid goes to the free
     // grid-table entry `gridIndex`.
     virtual std::unique_ptr<InterpolatorPart> createInterpolator(const PartArguments& arguments,

@@ -13,6 +13,7 @@
 #ifndef KORVO_FRAMEWORK_APPLICATION_PARTS_H
 #define KORVO_FRAMEWORK_APPLICATION_PARTS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,13 +87,20 @@ public:
     // Once every part is built: frees the grids that the parts read only
     // while they are built.
     virtual void releaseStartUpGrids() = 0;
+    // True while the next stage of readNextStage is the one before which the
+    // land use sets up (LandusePart::setUp): the grids it starts from are
+    // read, and the grids it makes take the entries right after the
+    // reader's own.
+    virtual bool landuseSetUpNext() = 0;
+    // Grids another part registered during the reading in the first free
+    // entries: they count among the reader's own, written and released
+    // with them.
+    virtual void adoptGrids(int count) = 0;
+    // Called with the entry of every control-file grid that the periodic
+    // update reads again (or returns to its first contents), right after it
+    // did; an empty function calls nothing.
+    virtual void whenGridReadAgain(std::function<void(int gridIndex)> call) = 0;
     virtual void updatePeriodicGrids(StepDate date, int stepMinutes) = 0;
-    // At the day's end, while the soil model is on, the reader sets the
-    // land-use parameters of the day in every cell.
-    virtual void updateLanduseParameters(StepDate date, int stepMinutes, bool soilModelOn) = 0;
-    // The root zones that the last updateLanduseParameters set, cell by cell
-    // (empty when it set none).
-    virtual const RootZoneChanges& getRootZoneChanges() = 0;
     virtual void writeStandardGrids(StepDate date) = 0;
     virtual void writeVariableGrids(StepDate date) = 0;
     // The step of the control-file grid statistics, in this order.
@@ -101,6 +109,27 @@ public:
     virtual void evaluateGridStatistics(StepDate date) = 0;
     // Appends the buffered rows of the control-file grid statistics.
     virtual void writeGridStatistics() = 0;
+};
+
+// The vegetation and land use: the land-use layers and the vegetation
+// parameter grids, brought to every day.
+class LandusePart : public ApplicationPart {
+public:
+    // Start-up while the control file is read (ControlFileReaderPart::
+    // landuseSetUpNext): the layers and the parameter grids of the start
+    // date. Adds to gridsMade every grid it registers that joins the
+    // reader's own, as it registers it, so that the count holds also when
+    // the set-up fails half-way (a FATAL entry, the code thrown).
+    virtual void setUp(int& gridsMade) = 0;
+    // A control-file grid was read again (ControlFileReaderPart::whenGridReadAgain).
+    virtual void gridReadAgain(int gridIndex) = 0;
+    // Every step, right after the control-file grids: at the day's end,
+    // while the soil model is on, the land-use parameters of the day in
+    // every cell.
+    virtual void timeStep(StepDate date, int stepMinutes, bool soilModelOn) = 0;
+    // The root zones that the last timeStep set, cell by cell (empty when
+    // it set none).
+    virtual const RootZoneChanges& getRootZoneChanges() = 0;
 };
 
 // One interpolated meteorological variable.

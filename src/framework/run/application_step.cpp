@@ -53,6 +53,7 @@ void Application::timeLoop() {
         correctPrecipitationGrid();
         lap(Stage::Interpolation);
         updateControlFileGrids();
+        updateLanduse();
         lap(Stage::Landuse);
         assimilateData();
         lap(Stage::Assimilation);
@@ -143,6 +144,7 @@ void Application::endRunWithThisStep() {
                                       soil_.get(),
                                       routing_.get(),
                                       reader_.get(),
+                                      landuse_.get(),
                                       specialOutput_.get()};
     for (ApplicationPart* part : parts)
         if (part) part->setEndTime(date_);
@@ -206,9 +208,13 @@ int Application::stepMinutes() {
 void Application::updateControlFileGrids() {
     const int minutes = stepMinutes();
     reader_->updatePeriodicGrids(date_, minutes);
+}
+
+void Application::updateLanduse() {
+    if (!landuse_) return;
     const bool soilModelOn = soil_ && soil_->getModuleSwitch() != 0;
-    reader_->updateLanduseParameters(date_, minutes, soilModelOn);
-    if (soilModelOn) soil_->shiftRootZoneWater(reader_->getRootZoneChanges());
+    landuse_->timeStep(date_, stepMinutes(), soilModelOn);
+    if (soilModelOn) soil_->shiftRootZoneWater(landuse_->getRootZoneChanges());
 }
 
 void Application::assimilateData() {

@@ -77,7 +77,8 @@ const Calls kStepOfJanuaryFirst = {
     "interpolator2.interpolateStep 0 1 1 2001",
     "superposition.timeStep 0 1 1 2001",
     "reader.updatePeriodicGrids 0 1 1 2001 60",
-    "reader.updateLanduseParameters 0 1 1 2001 60 1",
+    "landuse.gridReadAgain 5",
+    "landuse.timeStep 0 1 1 2001 60 1",
     "soil.shiftRootZoneWater 1",
     "assimilation.timeStep 0 1 1 2001",
     "interpolator1.writeResultGrid",
@@ -119,7 +120,7 @@ const Calls kDeletions = {
     "radiation.deleted",     "superposition.deleted",
     "precipitation.deleted", "tracers.deleted",
     "pointoutput.deleted",   "assimilation.deleted",
-    "reader.deleted",
+    "landuse.deleted",       "reader.deleted",
 };
 
 Calls withoutWarmStarts(const Calls& calls) {
@@ -133,7 +134,7 @@ Calls deactivations() {
     Calls calls;
     for (const char* part :
          {"interpolator1", "interpolator2", "evapotranspiration", "snow", "interception", "soil", "routing",
-          "radiation", "superposition", "precipitation", "pointoutput", "assimilation", "reader"})
+          "radiation", "superposition", "precipitation", "pointoutput", "assimilation", "landuse", "reader"})
         calls.push_back(std::string(part) + ".setActive 0");
     return calls;
 }
@@ -151,10 +152,15 @@ TEST(Application, StartUpCreatesAndWiresThePartsInOrder) {
     const Calls expected = {
         "reader.created",
         "reader.readNextStage",
+        // The land use sets up between the reader's stages; its grids join the reader's.
+        "landuse.created",
+        "landuse.setUp",
+        "reader.adoptGrids 3",
         "reader.readNextStage",
         "reader.createGridStatistics",
         "reader.handOverSettings",
         "reader.setActive 1",
+        "landuse.setActive 1",
         "interpolator1.created temperature 1",
         "interpolator1.setWarningSwitch 1",
         "interpolator1.setHourShift 1",
@@ -200,6 +206,7 @@ TEST(Application, StartUpCreatesAndWiresThePartsInOrder) {
         "reader.releaseStartUpGrids",
         // Then, in one place, every part binds what it reads from the others.
         "reader.connect 0 radiation_correction snowstorage_solid 7",
+        "landuse.connect 0 radiation_correction snowstorage_solid 7",
         "interpolator1.connect 0 radiation_correction snowstorage_solid 7",
         "interpolator2.connect 0 radiation_correction snowstorage_solid 7",
         "tracers.connect 0 radiation_correction snowstorage_solid 7",
@@ -293,7 +300,7 @@ TEST(Application, SwitchedOffPartsHandOnNothing) {
     EXPECT_TRUE(contains(init, "assimilation.created data_assimilation reservoirs 0"));
     run.application.run();
     // Without the soil model the land-use parameters stay, and no root-zone water moves.
-    EXPECT_TRUE(contains(run.script.calls, "reader.updateLanduseParameters 0 1 1 2001 60 0"));
+    EXPECT_TRUE(contains(run.script.calls, "landuse.timeStep 0 1 1 2001 60 0"));
     for (const std::string& call : run.script.calls) EXPECT_EQ(call.find("shiftRootZoneWater"), std::string::npos);
 }
 
@@ -385,8 +392,9 @@ TEST(Application, EmptyPlacesAreSkipped) {
     Calls connected;
     for (const std::string& call : run.script.calls)
         if (call.find(".connect ") != std::string::npos) connected.push_back(call);
-    EXPECT_EQ(connected, (Calls{"reader.connect 0 none none 0", "interpolator1.connect 0 none none 0",
-                                "interpolator2.connect 0 none none 0", "tracers.connect 0 none none 0"}));
+    EXPECT_EQ(connected, (Calls{"reader.connect 0 none none 0", "landuse.connect 0 none none 0",
+                                "interpolator1.connect 0 none none 0", "interpolator2.connect 0 none none 0",
+                                "tracers.connect 0 none none 0"}));
     run.script.calls.clear();
     EXPECT_EQ(run.application.run(), 0);
     EXPECT_EQ(run.script.calls, (Calls{
@@ -394,7 +402,8 @@ TEST(Application, EmptyPlacesAreSkipped) {
                                     "interpolator1.interpolateStep 0 1 1 2001",
                                     "interpolator2.interpolateStep 0 1 1 2001",
                                     "reader.updatePeriodicGrids 0 1 1 2001 1440",
-                                    "reader.updateLanduseParameters 0 1 1 2001 1440 0",
+                                    "landuse.gridReadAgain 5",
+                                    "landuse.timeStep 0 1 1 2001 1440 0",
                                     "interpolator1.writeResultGrid",
                                     "interpolator2.writeResultGrid",
                                     "reader.writeStandardGrids 0 1 1 2001",
@@ -407,9 +416,9 @@ TEST(Application, EmptyPlacesAreSkipped) {
                                 }));
     run.script.calls.clear();
     run.application.ClearMemory();
-    EXPECT_EQ(run.script.calls,
-              (Calls{"interpolator1.flushStatistics", "interpolator2.flushStatistics", "reader.writeGridStatistics",
-                     "interpolator2.deleted", "interpolator1.deleted", "tracers.deleted", "reader.deleted"}));
+    EXPECT_EQ(run.script.calls, (Calls{"interpolator1.flushStatistics", "interpolator2.flushStatistics",
+                                       "reader.writeGridStatistics", "interpolator2.deleted", "interpolator1.deleted",
+                                       "tracers.deleted", "landuse.deleted", "reader.deleted"}));
 }
 
 TEST(Application, RunEndsWhenAnInputEnds) {
@@ -453,6 +462,7 @@ TEST(Application, ClearMemoryFlushesWritesTheWarmStartSectionsThenDeletes) {
                                     "tracers.deleted",
                                     "pointoutput.deleted",
                                     "assimilation.deleted",
+                                    "landuse.deleted",
                                     "reader.deleted"}});
     EXPECT_EQ(run.script.calls, expected);
     EXPECT_EQ(withoutWarmStarts(expected), joined({kFlushes, kDeletions}));
@@ -520,7 +530,7 @@ TEST(Application, CtrlCMenu) {
                 if (call.find(".setEndTime") != std::string::npos) ends.push_back(call);
             Calls expectedEnds;
             for (const char* part : {"radiation", "superposition", "evapotranspiration", "snow", "interception", "soil",
-                                     "routing", "reader", "pointoutput"})
+                                     "routing", "reader", "landuse", "pointoutput"})
                 expectedEnds.push_back(std::string(part) + ".setEndTime 1 1 1 2001");
             EXPECT_EQ(ends, expectedEnds);
             run.application.ClearMemory();
@@ -606,6 +616,38 @@ TEST(Application, FailedEndOfRunOutputDoesNotStopTheOthers) {
     }
 }
 
+namespace {
+
+// The land use's set-up fails (exit 31) after it has made its grids.
+void failLanduseSetUp(StandInScript& script) {
+    script.failingCall = "landuse.setUp";
+    script.failingStep = 0;
+    script.failureCode = 31;
+}
+
+}  // namespace
+
+TEST(Application, TheReaderAdoptsTheGridsOfTheLanduseAlsoWhenItsSetUpFails) {
+    // The reader releases the grids the land use made with its own; a set-up
+    // that fails half-way has made some.
+    struct Case {
+        bool fails;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {false, {"landuse.created", "landuse.setUp", "reader.adoptGrids 3", "reader.readNextStage"}},
+        {true, {"landuse.created", "landuse.setUp", "reader.adoptGrids 3", "landuse.setActive 0"}},
+    };
+    for (const Case& c : cases) {
+        StandInRun run;
+        if (c.fails) failLanduseSetUp(run.script);
+        EXPECT_EQ(thrownCode([&] { run.init(); }), c.fails ? 31 : -1);
+        const auto created = std::find(run.script.calls.begin(), run.script.calls.end(), "landuse.created");
+        ASSERT_NE(created, run.script.calls.end());
+        EXPECT_EQ(Calls(created, created + 4), c.calls) << c.fails;
+    }
+}
+
 TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
     struct Case {
         const char* what;
@@ -622,7 +664,7 @@ TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
          33,
          {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
           "interception.deleted", "snow.deleted", "evapotranspiration.deleted", "radiation.deleted",
-          "superposition.deleted", "precipitation.deleted", "tracers.deleted", "reader.deleted"}},
+          "superposition.deleted", "precipitation.deleted", "tracers.deleted", "landuse.deleted", "reader.deleted"}},
         {"a wiring call throws",
          [](StandInScript& s) {
              s.failingCall = "routing.initRouting";
@@ -633,8 +675,12 @@ TEST(Application, FatalErrorAtStartUpDeletesWhatWasBuilt) {
          {"interpolator2.deleted", "interpolator1.deleted", "snow.freeTracers", "interception.freeTracers",
           "soil.freeTracers", "routing.deleted", "soil.deleted", "interception.deleted", "snow.deleted",
           "evapotranspiration.deleted", "radiation.deleted", "superposition.deleted", "precipitation.deleted",
-          "tracers.deleted", "reader.deleted"}},
-        {"the output control is 0", [](StandInScript& s) { s.outputControl = 0; }, 17, {"reader.deleted"}},
+          "tracers.deleted", "landuse.deleted", "reader.deleted"}},
+        {"the land use fails in its set-up", failLanduseSetUp, 31, {"landuse.deleted", "reader.deleted"}},
+        {"the output control is 0",
+         [](StandInScript& s) { s.outputControl = 0; },
+         17,
+         {"landuse.deleted", "reader.deleted"}},
     };
     for (const Case& c : cases) {
         StandInRun run;

@@ -1,0 +1,40 @@
+#include "landuse/landuse_model.h"
+
+#include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/model_object.h"
+#include "landuse/landuse_code_check.h"
+
+LanduseModel::LanduseModel(ModelObject& reader, StepDate start) : reader_(reader), start_(start), vegetation_(reader) {}
+
+LanduseModel::~LanduseModel() {
+    // The fix points of the phenology for a later start, unless the run broke off.
+    try {
+        if (active_) vegetation_.writeFinalStartTimes();
+    } catch (int) {
+        // The writer has written its FATAL entry; the release goes on.
+    }
+}
+
+void LanduseModel::setUp(int& gridsMade) {
+    ParameterTables& tables = reader_.tables;
+    // Without a grid "landuse" there are no layers and nothing is done.
+    checkLanduseCodes(reader_, reader_.findGrid("landuse", false), tables.landuse, tables.multilayerLanduse);
+    layers_ = setUpLanduseLayers(reader_, tables.multilayerLanduse);
+    // The layer grids made for a multilayer table join the reader's own.
+    gridsMade += static_cast<int>(layers_.createdIndices.size());
+    if (layers_.layerCount < 1) return;
+    writeEntry(reader_.diagnostics, "generateMultiLayerParameterGrids...");
+    vegetation_.generate(layers_, tables.landuse, start_.day, start_.month, start_.year, gridsMade);
+    writeEntry(reader_.diagnostics, "...ok");
+}
+
+void LanduseModel::gridReadAgain(int gridIndex) {
+    refreshLanduseGrid(reader_, gridIndex, layers_, reader_.tables.landuse, reader_.tables.multilayerLanduse);
+}
+
+void LanduseModel::connect() { vegetation_.connect(); }
+
+void LanduseModel::timeStep(StepDate date, int stepMinutes, bool soilModelOn) {
+    vegetation_.update(date, stepMinutes, soilModelOn);
+}

@@ -1,0 +1,80 @@
+// The vegetation and land use of a run: the land-use layers of the cells and
+// the vegetation parameter grids that follow the land-use curves and the
+// dynamic phenology day by day.
+//
+// The application creates it while the control file is read and lets it set
+// up right after the reader has read the grids it starts from (the land-use
+// grid, the zone grid, the elevation model) and before the reader derives the
+// soil and terrain grids, so that its grids take the grid-table entries right
+// after the reader's own. It steps it right after the control-file grids are
+// brought up to date, and releases it before the reader.
+//
+// Until the grid table and the geometry are services of their own, the land
+// use works on the reader's model object: its grid table, geometry, own rows,
+// row ranges, parameter tables, hour shift, log interval and step date.
+#ifndef KORVO_LANDUSE_LANDUSE_MODEL_H
+#define KORVO_LANDUSE_LANDUSE_MODEL_H
+
+#include <vector>
+
+#include "framework/grids/grid.h"
+#include "framework/hydrology/root_zone_change.h"
+#include "framework/run/calendar.h"
+#include "landuse/landuse_layer_grids.h"
+#include "landuse/vegetation_grids.h"
+
+class ModelObject;
+
+class LanduseModel {
+public:
+    // reader: the model object whose grid table and tables the land use
+    // works on; start: the first day of the run, whose vegetation the
+    // parameter grids hold at the start.
+    LanduseModel(ModelObject& reader, StepDate start);
+    // Writes the fix points of the phenology for a later start
+    // (VegetationGrids::writeFinalStartTimes) while active: not after a run
+    // that broke off.
+    ~LanduseModel();
+    LanduseModel(const LanduseModel&) = delete;
+    LanduseModel& operator=(const LanduseModel&) = delete;
+
+    // Start-up, once: checks the codes of the grid "landuse" and replaces
+    // them by table positions (landuse_code_check.h), sets up the layers
+    // (landuse_layer_grids.h) and makes the vegetation parameter grids for
+    // the start date (vegetation_grids.h). Without a grid "landuse" nothing
+    // is done. Adds to gridsMade every grid it registers in the first free
+    // entries, as it does (they join the reader's own grids, which the
+    // reader releases also after a failure). Failures: FATAL entry, the
+    // exit codes of the three.
+    void setUp(int& gridsMade);
+    // A control-file grid was read again from its file (or returned to its
+    // first contents): when it is the land-use grid of the layers, its codes
+    // become table positions again and the layers are written anew before
+    // anything uses them.
+    void gridReadAgain(int gridIndex);
+    // The connect stage (VegetationGrids::connect).
+    void connect();
+    // Every step, right after the control-file grids are brought up to date
+    // (VegetationGrids::update); the root zones the day's end set are then
+    // in getRootZoneChanges.
+    void timeStep(StepDate date, int stepMinutes, bool soilModelOn);
+    const RootZoneChanges& getRootZoneChanges() const { return vegetation_.getRootZoneChanges(); }
+    // The grids the steps read of the others (the temperature of the dynamic
+    // phenology, where it runs).
+    std::vector<Grid> gridsUsedInSteps() const { return {vegetation_.phenologyTemperature()}; }
+
+    void setActive(int flag) { active_ = flag; }
+    int layerCount() const { return layers_.layerCount; }
+    const LanduseLayers& layers() const { return layers_; }
+    const VegetationGrids& vegetation() const { return vegetation_; }
+    ModelObject& reader() { return reader_; }
+
+private:
+    ModelObject& reader_;
+    StepDate start_;
+    int active_ = 0;
+    LanduseLayers layers_;  // no layers without a grid "landuse"
+    VegetationGrids vegetation_;
+};
+
+#endif

@@ -1,0 +1,38 @@
+// The land use in its place in the run.
+#ifndef KORVO_LANDUSE_LANDUSE_PART_H
+#define KORVO_LANDUSE_LANDUSE_PART_H
+
+#include <memory>
+#include <utility>
+
+#include "framework/run/application_parts.h"
+#include "framework/run/calendar.h"
+#include "framework/run/model_object.h"
+#include "landuse/landuse_model.h"
+
+class LanduseModelPart final : public LandusePart {
+public:
+    explicit LanduseModelPart(std::unique_ptr<LanduseModel> model) : model_(std::move(model)) {}
+
+    void setActive(int flag) override { model_->setActive(flag); }
+    // The land use steps with the reader's clock, which ends with the reader's.
+    void setEndTime(StepDate) override {}
+    // What the steps read of the others, and which of them they use.
+    void connect(const PartConnections&) override {
+        model_->connect();
+        model_->reader().noteGridsUsedInSteps(model_->gridsUsedInSteps());
+    }
+    void setUp(int& gridsMade) override { model_->setUp(gridsMade); }
+    void gridReadAgain(int gridIndex) override { model_->gridReadAgain(gridIndex); }
+    void timeStep(StepDate date, int stepMinutes, bool soilModelOn) override {
+        model_->timeStep(date, stepMinutes, soilModelOn);
+    }
+    const RootZoneChanges& getRootZoneChanges() override { return model_->getRootZoneChanges(); }
+
+    LanduseModel& object() { return *model_; }
+
+private:
+    std::unique_ptr<LanduseModel> model_;
+};
+
+#endif
