@@ -2,22 +2,28 @@
 
 #include <algorithm>
 
+#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/model_grid_geometry.h"
 #include "framework/run/model_object.h"
 
-ColumnRange catchmentColumns(const ModelObject& part, int row) {
-    if (row < 1 || row > part.nrows) return {};
-    if (!part.zoneTables.rowRange) return {1, part.ncols};
-    const RowRange& range = part.zoneTables.rowRange[row];
-    return {std::max(range.first, 1), std::min(range.last, part.ncols)};
+ColumnRange catchmentColumns(const ModelObject& part, int row) { return catchmentColumns(part.gridGeometry(), row); }
+
+ColumnRange catchmentColumns(const ModelGridGeometry& model, int row) {
+    if (row < 1 || row > model.nrows) return {};
+    if (!model.rowRange) return {1, model.ncols};
+    const RowRange& range = model.rowRange[row];
+    return {std::max(range.first, 1), std::min(range.last, model.ncols)};
 }
 
-ZoneGridRow zoneGridRow(const ModelObject& part, int row) {
+ZoneGridRow zoneGridRow(const ModelObject& part, int row) { return zoneGridRow(part.gridTable, row, part.nodata); }
+
+ZoneGridRow zoneGridRow(const GridTableEntry* gridTable, int row, double nodata) {
     ZoneGridRow result;
-    const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
+    const Grid zone = gridTable ? gridTable[1].grid : nullptr;
     if (!zone) return result;
     result.all = false;
     result.values = zone[row];
-    result.nodata = part.nodata;
+    result.nodata = nodata;
     return result;
 }
 

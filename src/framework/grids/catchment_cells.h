@@ -5,6 +5,8 @@
 #define KORVO_FRAMEWORK_CATCHMENT_CELLS_H
 
 class ModelObject;
+struct GridTableEntry;
+struct ModelGridGeometry;
 
 // Columns first..last of one row; empty when last < first.
 struct ColumnRange {
@@ -16,6 +18,7 @@ struct ColumnRange {
 // limited to 1..ncols; every column when the part has no row ranges yet;
 // none for a row outside 1..nrows.
 ColumnRange catchmentColumns(const ModelObject& part, int row);
+ColumnRange catchmentColumns(const ModelGridGeometry& model, int row);
 
 // True when the zone grid (grid-table entry 1) holds a value greater than the
 // model nodata value at the cell, or when no zone grid is registered.
@@ -30,6 +33,8 @@ struct ZoneGridRow {
     bool inside(int column) const { return all || (values && values[column] > nodata); }
 };
 ZoneGridRow zoneGridRow(const ModelObject& part, int row);
+// The same from the grid table (entry 1 the zone grid; none: every cell).
+ZoneGridRow zoneGridRow(const GridTableEntry* table, int row, double nodata);
 
 // A value counts as data when it is greater than the nodata value (NaN does not).
 inline bool hasData(double value, double nodata) { return value > nodata; }

@@ -1,6 +1,6 @@
 // Grid files that carry no georeference of their own, put onto the model
-// grid by ModelObject::readGrid: one record of a netCDF variable and a GIF
-// radar image. Both use the part's raster georeference (setRasterGeoreference).
+// grid by GridFiles::readGrid: one record of a netCDF variable and a GIF
+// radar image. Both use the files' raster georeference (setRasterGeoreference).
 #ifndef KORVO_FRAMEWORK_GRID_RASTER_INPUT_H
 #define KORVO_FRAMEWORK_GRID_RASTER_INPUT_H
 
@@ -8,14 +8,14 @@
 
 #include "framework/grids/grid.h"
 
-class ModelObject;
+class GridFiles;
 struct GridGeometry;
 
 // A grid resampled from a file must cover the centre of every catchment cell
 // (a cell of the zone grid with data): a file moved away from the catchment
 // would otherwise be read without a word. Otherwise "FATAL: the grid <name>
 // does not cover the catchment: ...", 22.
-void requireCatchmentCovered(const ModelObject& part, const std::string& fileName, const GridGeometry& source,
+void requireCatchmentCovered(const GridFiles& files, const std::string& fileName, const GridGeometry& source,
                              const GridGeometry& model);
 
 // Reads "filename<varname>timestep" into target (rows 1..nrows of the model).
@@ -24,18 +24,18 @@ void requireCatchmentCovered(const ModelObject& part, const std::string& fileNam
 // copied, cells where the raster mask holds nodata becoming nodata; otherwise
 // the georeference is the centre of the record's south-western cell and its
 // cell size, and the record is resampled bilinearly.
-void readNetcdfIntoGrid(ModelObject& part, const std::string& fullName, Grid target);
+void readNetcdfIntoGrid(GridFiles& files, const std::string& fullName, Grid target);
 
 // Decodes the GIF `fileName`, resamples its pixel indices bilinearly onto
 // the model grid (the georeference is the raster's lower-left corner; a value
 // of exactly 0 takes the default 255000, -160000 and 1000 [m], kept for later
-// reads) and converts them with the part's GIF mapping. Only the pixels that
+// reads) and converts them with the files' GIF mapping. Only the pixels that
 // the resampling reads are kept, one byte each (at most two rows and two
 // columns per model row and column). The logical screen is checked first:
 // it must cover the catchment (see requireCatchmentCovered) and its pixels
 // must not outnumber what the file's image data can fill. A file that cannot be decoded, holds no image
 // or a screen larger than its data: "FATAL: error reading GIF <name>
 // (<reason>)", 22.
-void readGifIntoGrid(ModelObject& part, const std::string& fileName, Grid target);
+void readGifIntoGrid(GridFiles& files, const std::string& fileName, Grid target);
 
 #endif

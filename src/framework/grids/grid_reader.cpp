@@ -22,10 +22,12 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/grids/catchment_cells.h"
+#include "framework/grids/grid_files.h"
+#include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_raster_input.h"
 #include "framework/grids/grid_resample.h"
+#include "framework/grids/grid_table_entry.h"
 #include "framework/run/ctrl_c_handler.h"
-#include "framework/run/model_object.h"
 #include "framework/run/run_files.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/text_format.h"
@@ -418,20 +420,22 @@ bool nearestData(const double* const* grid, int nrows, int ncols, double nodata,
     return false;
 }
 
-void fillHoles(ModelObject& part, const std::string& name, Grid grid, const GridReadOptions& options) {
-    DiagnosticsStream* diagnostics = part.diagnostics;
-    const int nrows = part.nrows;
-    const int ncols = part.ncols;
-    const double nodata = part.nodata;
+void fillHoles(GridFiles& files, const std::string& name, Grid grid, const GridReadOptions& options) {
+    DiagnosticsStream* diagnostics = files.diagnostics();
+    const ModelGridGeometry& model = files.geometry();
+    const GridTableEntry* gridTable = files.table();
+    const int nrows = model.nrows;
+    const int ncols = model.ncols;
+    const double nodata = model.nodata;
     if (options.verbose) writeEntry(diagnostics, "... ", name, " checking nodata values and replace");
-    const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
+    const Grid zone = gridTable ? gridTable[1].grid : nullptr;
     bool zoneComplete = zone != nullptr;
     for (int r = 1; zoneComplete && r <= nrows; ++r) zoneComplete = zone[r] != nullptr;
     if (!zoneComplete)
         failWithEntry(diagnostics, exit_code::kGridMissing, "FATAL: cannot fill the nodata values of ", name, " in ",
-                      part.moduleName, ": no zone grid in memory");
+                      files.ownerName(), ": no zone grid in memory");
 
-    const std::string logName = "modell_" + std::to_string(part.instances.rank) + ".log";
+    const std::string logName = "modell_" + std::to_string(model.rank) + ".log";
     std::ofstream log(outputTarget(logName, "model log", RunFileKind::Other, true), std::ios::out | std::ios::app);
     if (!log) failWithEntry(diagnostics, exit_code::kLogFileOpen, "FATAL: error opening log file ", logName);
 
@@ -536,25 +540,19 @@ void prefixPath(const std::string& directory, std::string& name) {
     name.insert(0, directory);
 }
 
-void requireCatchmentCovered(const ModelObject& part, const std::string& fileName, const GridGeometry& source,
+void requireCatchmentCovered(const GridFiles& files, const std::string& fileName, const GridGeometry& source,
                              const GridGeometry& model) {
-    const Grid zones = part.gridTable ? part.gridTable[1].grid : nullptr;
+    const GridTableEntry* gridTable = files.table();
+    const Grid zones = gridTable ? gridTable[1].grid : nullptr;
     if (!zones) return;
     for (int r = 1; r <= model.nrows; ++r) {
         if (!zones[r]) continue;
         for (int c = 1; c <= model.ncols; ++c)
             if (hasData(zones[r][c], model.nodata) && !coversCellCentre(source, model, r, c))
-                failWithEntry(part.diagnostics, exit_code::kGridRead, "FATAL: the grid ", fileName,
+                failWithEntry(files.diagnostics(), exit_code::kGridRead, "FATAL: the grid ", fileName,
                               " does not cover the catchment: the centre of row ", r, ", column ", c,
                               " lies outside its extent");
     }
-}
-
-void ModelObject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
-    rasterInput.x = x;
-    rasterInput.y = y;
-    rasterInput.cellsize = cellsize;
-    rasterInput.mask = mask;
 }
 
 namespace {
@@ -580,22 +578,23 @@ void openGridFile(DiagnosticsStream* diagnostics, InputFile& file) {
 // geometry stands for theirs. The corner of the file as written: the header
 // keeps it floored (a difference below one unit counts as the same corner),
 // the resampling takes it as it is.
-GridGeometry readFileGeometry(ModelObject& part, InputFile& file, GridFileFormat format, bool raster) {
-    double* header = part.fileHeader;
-    std::fill(header, header + std::size(part.fileHeader), 0.0);
+GridGeometry readFileGeometry(GridFiles& files, InputFile& file, GridFileFormat format, bool raster) {
+    double* header = files.fileHeader;
+    std::fill(header, header + std::size(files.fileHeader), 0.0);
     if (raster) {
-        const double model[] = {static_cast<double>(part.ncols),
-                                static_cast<double>(part.nrows),
-                                part.xll,
-                                part.yll,
-                                part.cellsize,
-                                part.nodata};
-        std::copy(std::begin(model), std::end(model), header);
+        const ModelGridGeometry& model = files.geometry();
+        const double modelHeader[] = {static_cast<double>(model.ncols),
+                                      static_cast<double>(model.nrows),
+                                      model.xll,
+                                      model.yll,
+                                      model.cellsize,
+                                      model.nodata};
+        std::copy(std::begin(modelHeader), std::end(modelHeader), header);
     } else {
-        readGridHeader(file, format, header, part.diagnostics);
+        readGridHeader(file, format, header, files.diagnostics());
     }
     if (!plausibleGeometry(header))
-        failWithEntry(part.diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", file.name,
+        failWithEntry(files.diagnostics(), exit_code::kGridRead, "FATAL: error reading grid ", file.name,
                       ": its header gives no grid (ncols ", header[0], ", nrows ", header[1], ", xllcorner ", header[2],
                       ", yllcorner ", header[3], ", cellsize ", header[4], ")");
     GridGeometry geometry;
@@ -638,46 +637,48 @@ void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFile
 // A grid read by resampling is named once per part and file geometry (a
 // gridded forcing of another cell size is resampled every step), and the
 // files of the set-up are kept with their cell size, for the code checks.
-void noteResampled(ModelObject& part, const std::string& fileName, const GridGeometry& file) {
+void noteResampled(GridFiles& files, const std::string& fileName, const GridGeometry& file) {
     const RunFiles* run = RunFiles::current();
     const bool settingUp = !run || run->settingUp();
-    if (settingUp) part.resampledGrids[fileName] = file.cellsize;
+    if (settingUp) files.resampledGrids[fileName] = file.cellsize;
     std::ostringstream geometry;
     geometry << "cell size " << file.cellsize << ", " << file.ncols << " x " << file.nrows
              << " cells, lower left corner " << file.xll << " " << file.yll << ", nodata " << file.nodata;
-    if (!part.resampledGeometries.insert(geometry.str()).second) return;
-    writeEntry(part.diagnostics, "WARNING: the grid ", fileName, " (", geometry.str(),
-               ") has not the geometry of the model grid (cell size ", part.cellsize, ", ", part.ncols, " x ",
-               part.nrows, " cells, lower left corner ", part.xll, " ", part.yll, ", nodata ", part.nodata,
+    if (!files.resampledGeometries.insert(geometry.str()).second) return;
+    const ModelGridGeometry& model = files.geometry();
+    writeEntry(files.diagnostics(), "WARNING: the grid ", fileName, " (", geometry.str(),
+               ") has not the geometry of the model grid (cell size ", model.cellsize, ", ", model.ncols, " x ",
+               model.nrows, " cells, lower left corner ", model.xll, " ", model.yll, ", nodata ", model.nodata,
                "): it is resampled bilinearly onto the model cells",
                settingUp ? "" : " (told once for the files of this geometry)");
 }
 
 // The cells of the open file into rows of target: a regular grid cell by
 // cell, any other resampled onto the model grid at cell centres.
-void readGridCells(ModelObject& part, InputFile& file, GridFileFormat format, const GridGeometry& fileGeometry,
+void readGridCells(GridFiles& files, InputFile& file, GridFileFormat format, const GridGeometry& fileGeometry,
                    bool regular, const CellRange& rows, Grid target) {
+    const ModelGridGeometry& model = files.geometry();
     if (regular) {
         if (format == GridFileFormat::Text)
-            readTextGridCells(file, target, rows, part.diagnostics);
+            readTextGridCells(file, target, rows, files.diagnostics());
         else
-            readBinaryGridCells(file, format, target, rows, false, part.diagnostics);
+            readBinaryGridCells(file, format, target, rows, false, files.diagnostics());
         // Cells holding the file's own nodata value are nodata of the model.
-        if (fileGeometry.nodata != part.nodata)
+        if (fileGeometry.nodata != model.nodata)
             for (int r = rows.firstRow; r <= rows.lastRow; ++r)
-                std::replace(target[r] + 1, target[r] + 1 + part.ncols, fileGeometry.nodata, part.nodata);
+                std::replace(target[r] + 1, target[r] + 1 + model.ncols, fileGeometry.nodata, model.nodata);
         return;
     }
     ScratchGrid source(fileGeometry.nrows, fileGeometry.ncols);
     const CellRange all{1, fileGeometry.nrows, fileGeometry.ncols};
     if (format == GridFileFormat::Text)
-        readTextGridCells(file, source.rows(), all, part.diagnostics);
+        readTextGridCells(file, source.rows(), all, files.diagnostics());
     else
-        readBinaryGridCells(file, format, source.rows(), all, true, part.diagnostics);
-    const GridGeometry model{part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata};
-    resampleBilinear(source.rows(), fileGeometry, target, model, part.rasterInput.mask);
-    requireCatchmentCovered(part, file.name, fileGeometry, model);
-    noteResampled(part, file.name, fileGeometry);
+        readBinaryGridCells(file, format, source.rows(), all, true, files.diagnostics());
+    const GridGeometry modelCells = cellGeometry(model);
+    resampleBilinear(source.rows(), fileGeometry, target, modelCells, files.rasterInput.mask);
+    requireCatchmentCovered(files, file.name, fileGeometry, modelCells);
+    noteResampled(files, file.name, fileGeometry);
 }
 
 }  // namespace
@@ -693,15 +694,25 @@ std::size_t netcdfVariableStart(const std::string& name) {
 
 }  // namespace
 
-std::string ModelObject::gridFileOf(const std::string& name) const {
+std::string GridFiles::gridFileOf(const std::string& name) const {
     // Of a netCDF variable the file part is opened.
     std::string file = name.substr(0, netcdfVariableStart(name));
-    prefixPath(output.InitialStateDirectory, file);
+    prefixPath(output_.InitialStateDirectory, file);
     return file;
 }
 
-void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
+void GridFiles::readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
     CtrlCIgnored ctrlC(installCtrlCHandler);
+    DiagnosticsStream* const diagnostics = this->diagnostics();
+    const std::string& moduleName = ownerName();
+    const int ncols = geometry_.ncols;
+    const int nrows = geometry_.nrows;
+    const int firstRow = geometry_.firstRow;
+    const int lastRow = geometry_.lastRow;
+    const double xll = geometry_.xll;
+    const double yll = geometry_.yll;
+    const double cellsize = geometry_.cellsize;
+    const double nodata = geometry_.nodata;
     if (ncols < 1 || nrows < 1)
         failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading grid ", name, ": the model grid of ",
                       moduleName, " has no size (ncols ", ncols, ", nrows ", nrows, ")");
@@ -737,9 +748,9 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOp
     // A grid kept only for the catchment's columns of its rows (a state grid
     // of a warm start) is read whole into a grid of its own first and takes
     // the cells it holds from there.
-    const bool partialTarget = !options.allocate && storedRanges(grid);
+    const bool partialTarget = !options.allocate && GridMemory::storedRanges(grid);
     if (options.allocate || partialTarget) {
-        allocated.emplace(*this, rows.firstRow, rows.lastRow, ncols, nrows);
+        allocated.emplace(memory_, rows.firstRow, rows.lastRow, ncols, nrows);
         target = allocated->get();
         // A regular text or binary grid writes every cell of its rows (or ends the run).
         const bool overwritten = regular && (format == GridFileFormat::Text || isBinary(format));
@@ -768,7 +779,7 @@ void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOp
     if (options.fill != HoleFill::None) fillHoles(*this, file.name, target, options);
     if (partialTarget) {
         for (int r = rows.firstRow; r <= rows.lastRow; ++r) {
-            const RowRange held = storedColumns(grid, r, ncols);
+            const RowRange held = GridMemory::storedColumns(grid, r, ncols);
             if (held.first <= held.last)
                 std::copy(target[r] + held.first, target[r] + held.last + 1, grid[r] + held.first);
         }
@@ -782,9 +793,10 @@ namespace {
 
 // The format and header of a stack file into the part's fileHeader; a stack
 // of another geometry than the model grid's ends the run (exit 24).
-GridFileFormat readStackHeader(ModelObject& part, InputFile& file) {
-    DiagnosticsStream* diagnostics = part.diagnostics;
-    double* header = part.fileHeader;
+GridFileFormat readStackHeader(GridFiles& files, InputFile& file) {
+    DiagnosticsStream* diagnostics = files.diagnostics();
+    const ModelGridGeometry& model = files.geometry();
+    double* header = files.fileHeader;
     const GridFileFormat format = detectStackFileFormat(file.probe, file.probed);
     if (format == GridFileFormat::Unknown)
         failWithEntry(diagnostics, exit_code::kGridRead,
@@ -800,16 +812,17 @@ GridFileFormat readStackHeader(ModelObject& part, InputFile& file) {
         failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading from ", file.name);
     }
 
-    const bool sameGeometry = std::floor(header[0]) == part.ncols && std::floor(header[1]) == part.nrows &&
-                              std::floor(header[2]) == std::floor(part.xll) &&
-                              std::floor(header[3]) == std::floor(part.yll) && header[4] == part.cellsize &&
-                              header[5] == part.nodata;
+    const bool sameGeometry = std::floor(header[0]) == model.ncols && std::floor(header[1]) == model.nrows &&
+                              std::floor(header[2]) == std::floor(model.xll) &&
+                              std::floor(header[3]) == std::floor(model.yll) && header[4] == model.cellsize &&
+                              header[5] == model.nodata;
     if (!sameGeometry) {
-        const std::string zoneFile = part.gridTable ? part.gridTable[1].fileName : std::string();
-        writeEntry(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", part.moduleName,
-                   ")\n", lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", part.ncols, " ",
-                   header[0], "\n", part.nrows, " ", header[1], "\n", part.xll, " ", header[2], "\n", part.yll, " ",
-                   header[3], "\n", part.cellsize, " ", header[4], "\n", part.nodata, " ", header[5]);
+        const GridTableEntry* gridTable = files.table();
+        const std::string zoneFile = gridTable ? gridTable[1].fileName : std::string();
+        writeEntry(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", files.ownerName(),
+                   ")\n", lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", model.ncols, " ",
+                   header[0], "\n", model.nrows, " ", header[1], "\n", model.xll, " ", header[2], "\n", model.yll, " ",
+                   header[3], "\n", model.cellsize, " ", header[4], "\n", model.nodata, " ", header[5]);
         if (!file.close())
             failWithEntry(diagnostics, exit_code::kGridClose, "FATAL: error closing stack (1) ", file.name);
         throw exit_code::kStackGeometry;
@@ -850,13 +863,16 @@ void readStackValues(DiagnosticsStream* diagnostics, InputFile& file, GridFileFo
 
 }  // namespace
 
-int ModelObject::readStack(const std::string& name, Stack& stack) {
+int GridFiles::readStack(const std::string& name, Stack& stack) {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);
+    DiagnosticsStream* const diagnostics = this->diagnostics();
+    const int ncols = geometry_.ncols;
+    const int nrows = geometry_.nrows;
     InputFile file;
     file.name = name;
-    prefixPath(output.InitialStateDirectory, file.name);
+    prefixPath(output_.InitialStateDirectory, file.name);
     if (!file.open()) failWithEntry(diagnostics, exit_code::kGridOpen, "FATAL: error opening ", file.name);
-    writeEntry(diagnostics, "reading ", file.name, " for ", moduleName, "...");
+    writeEntry(diagnostics, "reading ", file.name, " for ", ownerName(), "...");
     const GridFileFormat format = readStackHeader(*this, file);
 
     const double levels = std::floor(fileHeader[11]);
@@ -887,15 +903,15 @@ int ModelObject::readStack(const std::string& name, Stack& stack) {
                           " cells (", expected, " bytes with the header), the file holds ", file.size, " bytes");
     }
 
-    Stack values = matrix3d(1, nrows, 1, ncols, n, nrows);
+    Stack values = memory_.matrix3d(1, nrows, 1, ncols, n, nrows);
     struct Release {
-        ModelObject& owner;
+        GridMemory& owner;
         Stack& values;
         int nrows;
         ~Release() {
             if (values) owner.freeMatrix3d(values, 1, nrows);
         }
-    } release{*this, values, nrows};
+    } release{memory_, values, nrows};
     readStackValues(diagnostics, file, format, values, nrows, ncols, n);
     if (!file.close()) failWithEntry(diagnostics, exit_code::kGridClose, "FATAL: error closing stack (3) ", file.name);
     stack = std::exchange(values, nullptr);

@@ -1,7 +1,7 @@
 // Grid and stack files as they enter the model: recognising the format of a
 // file from its first bytes and putting the input directory in front of
-// relative names. The reading itself is ModelObject::readGrid and
-// ModelObject::readStack (grid_reader.cpp).
+// relative names. The reading itself is GridFiles::readGrid and
+// GridFiles::readStack (grid_files.h, grid_reader.cpp).
 //
 // Formats (all binary values little-endian IEEE):
 // - text grid: "ncols"/"NCOLS" ... six keyword-value header lines (ncols,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
+#include "framework/grids/model_grid_geometry.h"
 
 // Geometry of a grid: rows from the north (row 1), columns from the west
 // (column 1), the lower-left corner of the south-western cell.
@@ -19,6 +20,11 @@ struct GridGeometry {
     double cellsize = 0.0;  // > 0
     double nodata = -9999.0;
 };
+
+// The cells of the model grid.
+inline GridGeometry cellGeometry(const ModelGridGeometry& model) {
+    return {model.ncols, model.nrows, model.xll, model.yll, model.cellsize, model.nodata};
+}
 
 // Samples the source at the centre of every target cell, rows 1..nrows and
 // columns 1..ncols of the target geometry (all these rows must exist):

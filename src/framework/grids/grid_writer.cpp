@@ -12,11 +12,12 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/grids/catchment_cells.h"
+#include "framework/grids/grid_files.h"
+#include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/grids/netcdf_grid_output.h"
 #include "framework/grids/running_statistic.h"
 #include "framework/run/ctrl_c_handler.h"
-#include "framework/run/model_object.h"
 #include "framework/run/run_files.h"
 #include "framework/text/text_format.h"
 
@@ -30,15 +31,15 @@ public:
     // file is overwritten in place instead of emptied first, so that a grid
     // written anew under the same name every step keeps the blocks the file
     // system gave it; close() cuts off what the new text does not cover.
-    OutputFile(ModelObject& part, const std::string& path, const char* mode, const char* lead, const char* tail,
+    OutputFile(GridFiles& files, const std::string& path, const char* mode, const char* lead, const char* tail,
                bool inPlace = false)
-        : part_(part),
+        : files_(files),
           path_(path),
           target_(outputTarget(path, "grid")),
           file_(inPlace ? openRegularForUpdate(target_) : nullptr),
           cutAtEnd_(file_ != nullptr) {
         if (!file_) file_ = std::fopen(target_.c_str(), mode);
-        if (!file_) failWithEntry(part_.diagnostics, exit_code::kOutputRefused, lead, path_, tail);
+        if (!file_) failWithEntry(files_.diagnostics(), exit_code::kOutputRefused, lead, path_, tail);
     }
     ~OutputFile() {
         if (file_) std::fclose(file_);
@@ -48,10 +49,10 @@ public:
 
     void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
     void write(const char* bytes, std::size_t count) {
-        if (std::fwrite(bytes, 1, count, file_) != count) part_.writeError(path_, exit_code::kWriteError);
+        if (std::fwrite(bytes, 1, count, file_) != count) files_.writeError(path_, exit_code::kWriteError);
     }
     void seek(long offset) {
-        if (std::fseek(file_, offset, SEEK_SET) != 0) part_.writeError(path_, exit_code::kWriteError);
+        if (std::fseek(file_, offset, SEEK_SET) != 0) files_.writeError(path_, exit_code::kWriteError);
     }
     // Buffered bytes that cannot be written show up here.
     void close() {
@@ -60,9 +61,9 @@ public:
         const bool flushed = std::fflush(file) == 0;
         const bool cut = !flushed || !cutAtEnd_ || ftruncate(fileno(file), ftello(file)) == 0;
         const bool closed = std::fclose(file) == 0;
-        if (!cut) part_.writeError(path_, exit_code::kWriteError);
+        if (!cut) files_.writeError(path_, exit_code::kWriteError);
         if (!closed || !flushed)
-            failWithEntry(part_.diagnostics, exit_code::kGridOutputClose, "FATAL: error closing ", path_);
+            failWithEntry(files_.diagnostics(), exit_code::kGridOutputClose, "FATAL: error closing ", path_);
     }
 
 private:
@@ -74,7 +75,7 @@ private:
         return std::fopen(path.c_str(), "r+");
     }
 
-    ModelObject& part_;
+    GridFiles& files_;
     std::string path_;
     std::string target_;  // what is opened for path_ (a stand-in at start-up)
     std::FILE* file_;
@@ -130,13 +131,14 @@ private:
 // megabyte: rows are formatted straight into one buffer; a cell takes at
 // most 32 characters with its separator.
 template <class Emit>
-void formatTextGrid(const ModelObject& part, Grid grid, Emit emit) {
+void formatTextGrid(const GridFiles& files, Grid grid, Emit emit) {
+    const ModelGridGeometry& model = files.geometry();
     const std::string header =
         formatText("ncols\t%d\nnrows\t%d\nxllcorner\t%lf\nyllcorner\t%lf\ncellsize\t%lf\nnodata_value\t%lf\n",
-                   part.ncols, part.nrows, part.xll, part.yll, part.cellsize, part.nodata);
+                   model.ncols, model.nrows, model.xll, model.yll, model.cellsize, model.nodata);
     emit(header.data(), header.size());
     constexpr std::size_t kFlushBytes = 1 << 20;
-    const std::size_t rowBytes = 32 * static_cast<std::size_t>(part.ncols) + 1;
+    const std::size_t rowBytes = 32 * static_cast<std::size_t>(model.ncols) + 1;
     std::vector<char> buffer(kFlushBytes + rowBytes);
     char* const start = buffer.data();
     char* end = start;
@@ -146,17 +148,17 @@ void formatTextGrid(const ModelObject& part, Grid grid, Emit emit) {
     // The copy takes a fixed 16 bytes (no library call per cell; a cell has
     // room for 32), the end moves by the text's length (at most 13).
     char nodataText[32] = {};
-    const std::size_t nodataLength = static_cast<std::size_t>(writeGeneral(nodataText, part.nodata) - nodataText);
+    const std::size_t nodataLength = static_cast<std::size_t>(writeGeneral(nodataText, model.nodata) - nodataText);
     std::uint64_t nodataBits;
-    std::memcpy(&nodataBits, &part.nodata, sizeof nodataBits);
+    std::memcpy(&nodataBits, &model.nodata, sizeof nodataBits);
     // A row the grid does not hold, and the columns it does not hold of a
     // row, are written as nodata.
-    for (int r = 1; r <= part.nrows; ++r) {
+    for (int r = 1; r <= model.nrows; ++r) {
         const double* row = grid ? grid[r] : nullptr;
-        const RowRange held = GridMemory::storedColumns(grid, r, part.ncols);
-        for (int c = 1; c <= part.ncols; ++c) {
+        const RowRange held = GridMemory::storedColumns(grid, r, model.ncols);
+        for (int c = 1; c <= model.ncols; ++c) {
             if (c > 1) *end++ = '\t';
-            const double value = c >= held.first && c <= held.last ? row[c] : part.nodata;
+            const double value = c >= held.first && c <= held.last ? row[c] : model.nodata;
             std::uint64_t bits;
             std::memcpy(&bits, &value, sizeof bits);
             if (bits == nodataBits) {
@@ -176,25 +178,27 @@ void formatTextGrid(const ModelObject& part, Grid grid, Emit emit) {
 }
 
 // The header a text grid leaves in fileHeader.
-void setTextGridHeader(ModelObject& part) {
-    const double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize, part.nodata};
-    std::memcpy(part.fileHeader, header, sizeof header);
+void setTextGridHeader(GridFiles& files) {
+    const ModelGridGeometry& model = files.geometry();
+    const double header[12] = {double(model.ncols), double(model.nrows), model.xll,
+                               model.yll,           model.cellsize,      model.nodata};
+    std::memcpy(files.fileHeader, header, sizeof header);
 }
 
-void writeTextGrid(ModelObject& part, const std::string& path, Grid grid) {
-    OutputFile file(part, path, "w", "FATAL: error creating ", " for writing in text mode.", true);
-    formatTextGrid(part, grid, [&file](const char* bytes, std::size_t count) { file.write(bytes, count); });
+void writeTextGrid(GridFiles& files, const std::string& path, Grid grid) {
+    OutputFile file(files, path, "w", "FATAL: error creating ", " for writing in text mode.", true);
+    formatTextGrid(files, grid, [&file](const char* bytes, std::size_t count) { file.write(bytes, count); });
     file.close();
-    setTextGridHeader(part);
+    setTextGridHeader(files);
 }
 
 // True when the file `path` exists and holds exactly the text of the grid.
-bool textGridFileHolds(const ModelObject& part, const std::string& path, Grid grid) {
+bool textGridFileHolds(const GridFiles& files, const std::string& path, Grid grid) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     bool same = true;
     std::vector<char> existing;
-    formatTextGrid(part, grid, [&](const char* bytes, std::size_t count) {
+    formatTextGrid(files, grid, [&](const char* bytes, std::size_t count) {
         if (!same) return;
         existing.resize(count);
         in.read(existing.data(), static_cast<std::streamsize>(count));
@@ -205,17 +209,18 @@ bool textGridFileHolds(const ModelObject& part, const std::string& path, Grid gr
 
 // Adds the catchment cells with data of one row to the statistic of the
 // file's header and returns how many it added.
-int addRowToStatistics(ModelObject& part, Grid grid, int row, RunningStatistic& statistic) {
+int addRowToStatistics(GridFiles& files, Grid grid, int row, RunningStatistic& statistic) {
+    const ModelGridGeometry& model = files.geometry();
     int counted = 0;
-    ColumnRange columns = catchmentColumns(part, row);
-    const RowRange held = GridMemory::storedColumns(grid, row, part.ncols);
+    ColumnRange columns = catchmentColumns(model, row);
+    const RowRange held = GridMemory::storedColumns(grid, row, model.ncols);
     columns.first = std::max(columns.first, held.first);
     columns.last = std::min(columns.last, held.last);
-    const ZoneGridRow zone = zoneGridRow(part, row);
-    const double* weights = part.zoneTables.relCellArea ? part.zoneTables.relCellArea[row] : nullptr;
+    const ZoneGridRow zone = zoneGridRow(files.table(), row, model.nodata);
+    const double* weights = model.relCellArea ? model.relCellArea[row] : nullptr;
     for (int c = columns.first; c <= columns.last; ++c) {
         const double value = grid[row][c];
-        if (!(value > part.nodata + 1) || !zone.inside(c)) continue;
+        if (!(value > model.nodata + 1) || !zone.inside(c)) continue;
         const double weight = weights ? weights[c] : 1.0;
         if (!(weight > 0)) continue;  // no share of the cell lies in the catchment
         statistic.add(value, weight);
@@ -224,80 +229,82 @@ int addRowToStatistics(ModelObject& part, Grid grid, int row, RunningStatistic& 
     return counted;
 }
 
-void writeBinaryGrid(ModelObject& part, const std::string& path, Grid grid, bool doublePrecision) {
-    OutputFile file(part, path, "wb", "FATAL: error creating ", " for writing in binary mode.");
-    double header[12] = {double(part.ncols), double(part.nrows), part.xll, part.yll, part.cellsize, part.nodata};
+void writeBinaryGrid(GridFiles& files, const std::string& path, Grid grid, bool doublePrecision) {
+    const ModelGridGeometry& model = files.geometry();
+    OutputFile file(files, path, "wb", "FATAL: error creating ", " for writing in binary mode.");
+    double header[12] = {double(model.ncols), double(model.nrows), model.xll, model.yll, model.cellsize, model.nodata};
     BinaryValues values(doublePrecision);
     for (double value : header) values.add(value);
     file.write(values.bytes());
 
-    RunningStatistic statistic(part.nodata);
+    RunningStatistic statistic(model.nodata);
     int count = 0;
-    for (int r = 1; r <= part.nrows; ++r) {
+    for (int r = 1; r <= model.nrows; ++r) {
         values.clear();
         const bool rowExists = grid && grid[r];
-        const RowRange held = GridMemory::storedColumns(grid, r, part.ncols);
+        const RowRange held = GridMemory::storedColumns(grid, r, model.ncols);
         if (held.first <= held.last) {
-            values.addRepeated(part.nodata, static_cast<std::size_t>(held.first - 1));
+            values.addRepeated(model.nodata, static_cast<std::size_t>(held.first - 1));
             values.addRow(grid[r] + held.first, static_cast<std::size_t>(held.last - held.first + 1));
-            values.addRepeated(part.nodata, static_cast<std::size_t>(part.ncols - held.last));
+            values.addRepeated(model.nodata, static_cast<std::size_t>(model.ncols - held.last));
         } else {
-            values.addRepeated(part.nodata, static_cast<std::size_t>(part.ncols));
+            values.addRepeated(model.nodata, static_cast<std::size_t>(model.ncols));
         }
         file.write(values.bytes());
-        if (rowExists) count += addRowToStatistics(part, grid, r, statistic);
+        if (rowExists) count += addRowToStatistics(files, grid, r, statistic);
     }
 
     double weight = 0.0;
     statistic.get(weight, header[7], header[8], header[9], header[10], header[11]);
     header[6] = count;
-    if (count == 0) header[7] = header[8] = part.nodata;
+    if (count == 0) header[7] = header[8] = model.nodata;
     values.clear();
     for (int k = 6; k < 12; ++k) values.add(header[k]);
     file.seek(values.offsetOf(6));
     file.write(values.bytes());
     file.close();
-    std::memcpy(part.fileHeader, header, sizeof header);
+    std::memcpy(files.fileHeader, header, sizeof header);
 }
 
-void writeGridFile(ModelObject& part, const std::string& name, Grid grid, GridWriteFormat format) {
+void writeGridFile(GridFiles& files, const std::string& name, Grid grid, GridWriteFormat format) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
-    prefixPath(part.output.DefaultOutputDirectory, path);
+    prefixPath(files.output().DefaultOutputDirectory, path);
     switch (format.file) {
         case GridFileFormat::Netcdf:
-            appendNetcdfGrid(part, path, grid, format.doublePrecision);
+            appendNetcdfGrid(files, path, grid, format.doublePrecision);
             break;
         case GridFileFormat::Text:
-            writeTextGrid(part, path, grid);
+            writeTextGrid(files, path, grid);
             break;
         case GridFileFormat::BinaryDouble:
-            writeBinaryGrid(part, path, grid, true);
+            writeBinaryGrid(files, path, grid, true);
             break;
         default:
-            writeBinaryGrid(part, path, grid, false);
+            writeBinaryGrid(files, path, grid, false);
             break;  // binary float
     }
 }
 
 // Levels 0..highestLevel of a cell; nodata for a missing row.
 template <typename Emit>
-void forEachStackValue(const ModelObject& part, Stack stack, int highestLevel, Emit emit) {
-    for (int r = 1; r <= part.nrows; ++r)
-        for (int c = 1; c <= part.ncols; ++c)
-            for (int k = 0; k <= highestLevel; ++k) emit(stack && stack[r] ? stack[r][c][k] : part.nodata);
+void forEachStackValue(const GridFiles& files, Stack stack, int highestLevel, Emit emit) {
+    const ModelGridGeometry& model = files.geometry();
+    for (int r = 1; r <= model.nrows; ++r)
+        for (int c = 1; c <= model.ncols; ++c)
+            for (int k = 0; k <= highestLevel; ++k) emit(stack && stack[r] ? stack[r][c][k] : model.nodata);
 }
 
 }  // namespace
 
-void ModelObject::writeGrid(const std::string& name, Grid grid, GridWriteFormat format) {
+void GridFiles::writeGrid(const std::string& name, Grid grid, GridWriteFormat format) {
     writeGridFile(*this, name, grid, format);
 }
 
-void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format) {
+void GridFiles::writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format) {
     if (format.file == GridFileFormat::Text) {
         std::string path = name;
-        prefixPath(output.DefaultOutputDirectory, path);
+        prefixPath(output_.DefaultOutputDirectory, path);
         if (textGridFileHolds(*this, path, grid)) {
             setTextGridHeader(*this);
             return;
@@ -306,29 +313,31 @@ void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, G
     writeGrid(name, grid, format);
 }
 
-void ModelObject::writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format) {
+void GridFiles::writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format) {
     // The netCDF output is written as it is.
-    for (int r = 1; r <= nrows && grid && format.file != GridFileFormat::Netcdf; ++r) {
+    for (int r = 1; r <= geometry_.nrows && grid && format.file != GridFileFormat::Netcdf; ++r) {
         if (!grid[r]) continue;
-        const ColumnRange columns = catchmentColumns(*this, r);
-        const RowRange held = storedColumns(grid, r, ncols);
+        const ColumnRange columns = catchmentColumns(geometry_, r);
+        const RowRange held = GridMemory::storedColumns(grid, r, geometry_.ncols);
         for (int c = held.first; c <= held.last; ++c)
-            if (c < columns.first || c > columns.last) grid[r][c] = nodata;
+            if (c < columns.first || c > columns.last) grid[r][c] = geometry_.nodata;
     }
     writeGridFile(*this, name, grid, format);
 }
 
-void ModelObject::writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format) {
+void GridFiles::writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format) {
     CtrlCIgnored ctrlCIgnored(installCtrlCHandler);  // no half-written grid on Ctrl-C
     std::string path = name;
-    prefixPath(output.DefaultOutputDirectory, path);
+    prefixPath(output_.DefaultOutputDirectory, path);
     if (format.file == GridFileFormat::Netcdf) {
         appendNetcdfStack(*this, path, stack, highestLevel, format.doublePrecision);
         return;
     }
 
-    const double header[12] = {double(ncols),       double(nrows), xll, yll, cellsize, nodata, 0, 0, 0, 0, 0,
-                               double(highestLevel)};
+    const ModelGridGeometry& model = geometry_;
+    const double header[12] = {
+        double(model.ncols), double(model.nrows), model.xll, model.yll, model.cellsize, model.nodata, 0, 0, 0, 0, 0,
+        double(highestLevel)};
     const bool text = format.file == GridFileFormat::Text;
     OutputFile file(*this, path, text ? "w" : "wb", "FATAL: error opening ", "");
     if (text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/grids/catchment_cells.h"
+#include "framework/grids/model_grid_geometry.h"
 #include "framework/run/model_object.h"
 
 ModelCells::ModelCells(const ModelObject& part, Grid mpiRegions) { build(part, mpiRegions); }
@@ -12,16 +13,21 @@ void ModelCells::build(const ModelObject& part, Grid mpiRegions) {
 }
 
 void ModelCells::build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow) {
+    build(part.gridGeometry(), part.gridTable, mpiRegions, firstRow, lastRow);
+}
+
+void ModelCells::build(const ModelGridGeometry& model, const GridTableEntry* table, Grid mpiRegions, int firstRow,
+                       int lastRow) {
     runs_.clear();
     count_ = 0;
     const int first = std::max(firstRow, 1);
-    const int last = std::min(lastRow, part.nrows);
+    const int last = std::min(lastRow, model.nrows);
     for (int r = first; r <= last; ++r) {
-        const ColumnRange columns = catchmentColumns(part, r);
+        const ColumnRange columns = catchmentColumns(model, r);
+        const ZoneGridRow zone = zoneGridRow(table, r, model.nodata);
         CellRun run{r, 0, -1};
         for (int c = columns.first; c <= columns.last; ++c) {
-            const bool own = insideZoneGrid(part, r, c) &&
-                             (!mpiRegions || !mpiRegions[r] || mpiRegions[r][c] == part.instances.rank);
+            const bool own = zone.inside(c) && (!mpiRegions || !mpiRegions[r] || mpiRegions[r][c] == model.rank);
             if (own) {
                 if (run.last < run.first) run.first = c;
                 run.last = c;

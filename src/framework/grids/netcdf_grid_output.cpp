@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "framework/grids/grid_files.h"
+#include "framework/grids/grid_memory.h"
+#include "framework/grids/grid_table_entry.h"
 #include "framework/grids/netcdf_grid_writer.h"
 #include "framework/grids/netcdf_names.h"
 #include "framework/output/output_grid_description.h"
 #include "framework/run/calendar.h"
-#include "framework/run/model_object.h"
 #include "framework/text/text_format.h"
 
 namespace {
@@ -14,40 +16,39 @@ namespace {
 // The cells in x-major order (columns from the west, each from the north);
 // value(r, c) is asked only where rowExists(r).
 template <typename RowExists, typename Value>
-std::vector<double> xMajor(const ModelObject& part, RowExists rowExists, Value value) {
+std::vector<double> xMajor(const ModelGridGeometry& model, RowExists rowExists, Value value) {
     std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(part.ncols) * static_cast<std::size_t>(part.nrows));
-    for (int c = 1; c <= part.ncols; ++c)
-        for (int r = 1; r <= part.nrows; ++r) values.push_back(rowExists(r) ? value(r, c) : part.nodata);
+    values.reserve(static_cast<std::size_t>(model.ncols) * static_cast<std::size_t>(model.nrows));
+    for (int c = 1; c <= model.ncols; ++c)
+        for (int r = 1; r <= model.nrows; ++r) values.push_back(rowExists(r) ? value(r, c) : model.nodata);
     return values;
 }
 
 // Cells outside the columns the grid holds of a row are nodata.
-std::vector<double> gridValues(const ModelObject& part, Grid grid) {
-    std::vector<RowRange> held(static_cast<std::size_t>(part.nrows) + 1);
-    for (int r = 1; r <= part.nrows; ++r)
-        held[static_cast<std::size_t>(r)] = GridMemory::storedColumns(grid, r, part.ncols);
+std::vector<double> gridValues(const ModelGridGeometry& model, Grid grid) {
+    std::vector<RowRange> held(static_cast<std::size_t>(model.nrows) + 1);
+    for (int r = 1; r <= model.nrows; ++r)
+        held[static_cast<std::size_t>(r)] = GridMemory::storedColumns(grid, r, model.ncols);
     return xMajor(
-        part, [grid](int r) { return grid && grid[r]; },
+        model, [grid](int r) { return grid && grid[r]; },
         [&](int r, int c) {
             const RowRange& columns = held[static_cast<std::size_t>(r)];
-            return c >= columns.first && c <= columns.last ? grid[r][c] : part.nodata;
+            return c >= columns.first && c <= columns.last ? grid[r][c] : model.nodata;
         });
 }
 
 // Hands the writer the time of the record: minutes from the model start to
-// the data time stamp of the part's current step, both as the station data
-// stamp them (hour 24 is 0 h of the next day). No time before the first step
-// or for the levels of a stack.
-void setRecordTime(NetcdfGridWriter& writer, const ModelObject& part, bool recordsAreTimes) {
+// the data time stamp of the current step, both as the station data stamp
+// them (hour 24 is 0 h of the next day). No time before the first step or
+// for the levels of a stack.
+void setRecordTime(NetcdfGridWriter& writer, StepDate runStart, StepDate current, bool recordsAreTimes) {
     writer.timeUnits.clear();
     writer.recordTime = 0.0;
-    if (!recordsAreTimes || !isCalendarDate(part.period.start) || !isCalendarDate(part.currentDate)) return;
-    const long long start = hoursSinceYearOne(part.period.start);
-    const long long now = hoursSinceYearOne(part.currentDate);
+    if (!recordsAreTimes || !isCalendarDate(runStart) || !isCalendarDate(current)) return;
+    const long long start = hoursSinceYearOne(runStart);
+    const long long now = hoursSinceYearOne(current);
     // The start written as a date of 0 to 23 h.
-    int year = part.period.start.year, month = part.period.start.month, day = part.period.start.day,
-        hour = part.period.start.hour;
+    int year = runStart.year, month = runStart.month, day = runStart.day, hour = runStart.hour;
     if (hour == 24) {
         hour = 0;
         if (++day > daysInMonth(year, month)) {
@@ -63,63 +64,63 @@ void setRecordTime(NetcdfGridWriter& writer, const ModelObject& part, bool recor
 }
 
 // Appends one record of x-major values to the file and variable of `path`.
-void appendRecord(ModelObject& part, const std::string& path, const std::vector<double>& values, bool doublePrecision,
+void appendRecord(GridFiles& files, const std::string& path, const std::vector<double>& values, bool doublePrecision,
                   bool recordsAreTimes) {
-    NetcdfGridWriter& writer = part.netcdfWriter();
-    setRecordTime(writer, part, recordsAreTimes);
-    writer.xOrigin = part.xll;
-    writer.yOrigin = part.yll;
-    writer.cellSize = part.cellsize;
+    const ModelGridGeometry& model = files.geometry();
+    NetcdfGridWriter& writer = files.netcdfWriter();
+    setRecordTime(writer, files.runStart(), files.currentDate(), recordsAreTimes);
+    writer.xOrigin = model.xll;
+    writer.yOrigin = model.yll;
+    writer.cellSize = model.cellsize;
     // Latitudes and longitudes of the cells, when the control file names such grids.
     std::vector<double> latitudes;
     std::vector<double> longitudes;
-    const GridTableEntry* table = part.gridTable;
-    const GridTableEntry::CoordinateGrids* coordinates = table ? &table[1].coordinateGrids : nullptr;
+    const GridTableEntry* gridTable = files.table();
+    const GridTableEntry::CoordinateGrids* coordinates = gridTable ? &gridTable[1].coordinateGrids : nullptr;
     if (coordinates && coordinates->latitudeGridFound)
-        latitudes = gridValues(part, table[coordinates->latitudeGridIndex].grid);
+        latitudes = gridValues(model, gridTable[coordinates->latitudeGridIndex].grid);
     if (coordinates && coordinates->longitudeGridFound)
-        longitudes = gridValues(part, table[coordinates->longitudeGridIndex].grid);
+        longitudes = gridValues(model, gridTable[coordinates->longitudeGridIndex].grid);
     writer.setLatitudes(latitudes.empty() ? nullptr : latitudes.data());
     writer.setLongitudes(longitudes.empty() ? nullptr : longitudes.data());
 
     std::vector<float> singles;
     if (!doublePrecision) singles.assign(values.begin(), values.end());
     writer.appendGrid(doublePrecision, values.data(), singles.data(), deriveNetcdfFileName(path),
-                      deriveNetcdfVariableName(path), part.nrows, part.ncols, part.nodata);
+                      deriveNetcdfVariableName(path), model.nrows, model.ncols, model.nodata);
     writer.setLatitudes(nullptr);
     writer.setLongitudes(nullptr);
 }
 
 }  // namespace
 
-void appendNetcdfGrid(ModelObject& part, const std::string& path, Grid grid, bool doublePrecision) {
-    appendRecord(part, path, gridValues(part, grid), doublePrecision, true);
+void appendNetcdfGrid(GridFiles& files, const std::string& path, Grid grid, bool doublePrecision) {
+    appendRecord(files, path, gridValues(files.geometry(), grid), doublePrecision, true);
 }
 
-void appendNetcdfStack(ModelObject& part, const std::string& path, Stack stack, int highestLevel,
-                       bool doublePrecision) {
+void appendNetcdfStack(GridFiles& files, const std::string& path, Stack stack, int highestLevel, bool doublePrecision) {
     for (int level = 0; level <= highestLevel; ++level)
-        appendRecord(part, path,
+        appendRecord(files, path,
                      xMajor(
-                         part, [stack](int r) { return stack && stack[r]; },
+                         files.geometry(), [stack](int r) { return stack && stack[r]; },
                          [stack, level](int r, int c) { return stack[r][c][level]; }),
                      doublePrecision, false);
 }
 
-DescribedNetcdfOutput::DescribedNetcdfOutput(ModelObject& part, const std::string& gridName,
+DescribedNetcdfOutput::DescribedNetcdfOutput(GridFiles& files, const std::string& gridName,
                                              const std::string& statistic) {
-    if (!part.output.WriteNetcdfGrids) return;
+    if (!files.output().WriteNetcdfGrids) return;
     const OutputGridDescription description = describeOutputGrid(gridName);
-    NetcdfGridWriter& writer = part.netcdfWriter();
+    NetcdfGridWriter& writer = files.netcdfWriter();
     writer.units = description.units;
     writer.longName = description.longName;
     if (!writer.longName.empty() && !statistic.empty()) writer.longName += ", " + statistic;
-    part_ = &part;
+    files_ = &files;
 }
 
 DescribedNetcdfOutput::~DescribedNetcdfOutput() {
-    if (!part_) return;
-    NetcdfGridWriter& writer = part_->netcdfWriter();
+    if (!files_) return;
+    NetcdfGridWriter& writer = files_->netcdfWriter();
     writer.units.clear();
     writer.longName.clear();
 }

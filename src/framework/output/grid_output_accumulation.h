@@ -19,7 +19,7 @@
 #include "framework/grids/model_cells.h"
 #include "framework/run/calendar.h"
 
-class ModelObject;
+class OutputAccumulation;
 struct GridTableEntry;
 
 // Where the current step stands in the calendar and in the run.
@@ -54,10 +54,10 @@ public:
     // to the vegetation-period sum, which is written and restarted when the
     // vegetation model asked for it. instances: the instance grid that limits
     // the cells, or none.
-    void accumulate(ModelObject& part, const GridTableEntry& entry, Grid instances, const OutputStep& step);
+    void accumulate(OutputAccumulation& outputs, const GridTableEntry& entry, Grid instances, const OutputStep& step);
     // The extremes at the end of the run and the sums or means of a period
     // that ends with the step.
-    void writeEndsOfPeriods(ModelObject& part, const GridTableEntry& entry, const OutputStep& step);
+    void writeEndsOfPeriods(OutputAccumulation& outputs, const GridTableEntry& entry, const OutputStep& step);
     // Dated name of an instantaneous output; a further output of the same
     // date and hour gets a counter appended.
     std::string nextDatedName(const std::string& base, const OutputStep& step);
@@ -89,19 +89,19 @@ public:
     Grid vegetationPeriodGrid() const { return vegetationPeriodGrid_; }
 
 private:
-    void findCells(const ModelObject& part, const GridTableEntry& entry, Grid instances);
+    void findCells(const OutputAccumulation& outputs, const GridTableEntry& entry, Grid instances);
     std::size_t cellCount() const { return static_cast<std::size_t>(cells_.count()); }
     template <typename F>
     void forEachCell(F f) const;
     template <typename Value>
-    void writeCells(ModelObject& part, const GridTableEntry& entry, const std::string& name,
+    void writeCells(OutputAccumulation& outputs, const GridTableEntry& entry, const std::string& name,
                     const std::string& statistic, Value value) const;
     void copyStackLevelOne(const GridTableEntry& entry) const;
     void startSumPeriod(double nodata);
     void addStep(Grid grid, double nodata);
-    void writeSumPeriod(ModelObject& part, const GridTableEntry& entry, const OutputStep& step);
-    void restartVegetationPeriod(const ModelObject& part, const GridTableEntry& entry);
-    void accumulateVegetationPeriod(ModelObject& part, const GridTableEntry& entry, const OutputStep& step);
+    void writeSumPeriod(OutputAccumulation& outputs, const GridTableEntry& entry, const OutputStep& step);
+    void restartVegetationPeriod(const OutputAccumulation& outputs, const GridTableEntry& entry);
+    void accumulateVegetationPeriod(OutputAccumulation& outputs, const GridTableEntry& entry, const OutputStep& step);
 
     double stepsSummed_ = 0.0;      // steps since the last output of the sums
     bool extremesStarted_ = false;  // minima and maxima hold their first values

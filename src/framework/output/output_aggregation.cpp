@@ -3,43 +3,22 @@
 // and sums, means, minima, maxima and vegetation-period sums that are written
 // when their period ends.
 #include <algorithm>
-#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/catchment_cells.h"
+#include "framework/grids/grid_files.h"
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/grids/netcdf_grid_output.h"
+#include "framework/output/output_accumulation.h"
 #include "framework/output/output_names.h"
 #include "framework/run/calendar.h"
-#include "framework/run/model_object.h"
 
 namespace {
-
-OutputStep currentStep(const ModelObject& part) {
-    OutputStep step;
-    step.date = part.currentDate;
-    step.endOfRun = step.date >= part.period.end;
-    step.lastStepOfDay = step.date.hour + part.period.hourShift >= 24.0;
-    step.lastStepOfMonth = step.lastStepOfDay && step.date.day >= daysInMonth(step.date.year, step.date.month);
-    step.lastStepOfYear = step.lastStepOfMonth && step.date.month == 12;
-    return step;
-}
-
-// Writes `values` as the part's output flags ask; `masked` sets the cells
-// outside the catchment columns to nodata first. `statistic` says what an
-// aggregated grid holds ("sum of the month"), for the netCDF description.
-void writeOutputGrid(ModelObject& part, const GridTableEntry& entry, const std::string& name, Grid values, bool masked,
-                     const std::string& statistic = "") {
-    const DescribedNetcdfOutput described(part, entry.gridName, statistic);
-    if (masked)
-        part.writeGridMasked(name, values, GridWriteFormat::of(part.output));
-    else
-        part.writeGrid(name, values, GridWriteFormat::of(part.output));
-}
 
 bool keepsSums(const GridTableEntry& entry) { return entry.aggregation >= 1 && entry.aggregation <= 8; }
 
@@ -69,16 +48,6 @@ bool sumPeriodEnds(int aggregation, const OutputStep& step) {
     }
 }
 
-// The grid "<name><layer>" that the vegetation period of an entry needs.
-Grid vegetationGrid(ModelObject& part, const std::string& name, const std::string& layer) {
-    const std::string gridName = name + layer;
-    const Grid grid = part.gridTable[part.requireGrid(gridName)].grid;
-    if (!grid)
-        failWithEntry(part.diagnostics, exit_code::kGridMissing, "FATAL: ", gridName,
-                      " holds no grid; it is needed within ", part.moduleName, " for vegetation-period output");
-    return grid;
-}
-
 // The layer of an output name "..._Layer_<layer>.<ending>", else "1".
 std::string vegetationLayer(const std::string& outName) {
     const std::string marker = "_Layer_";
@@ -90,37 +59,37 @@ std::string vegetationLayer(const std::string& outName) {
 }
 
 // The grid as it stands, at the times its output mode names.
-void writeInstantaneous(ModelObject& part, GridTableEntry& entry, const OutputStep& step) {
+void writeInstantaneous(OutputAccumulation& outputs, GridTableEntry& entry, const OutputStep& step) {
     const Grid grid = entry.grid;
     const auto datedName = [&] { return entry.accumulation.nextDatedName(entry.outName, step); };
     switch (entry.outputMode) {
         case 1:
-            writeOutputGrid(part, entry, entry.outName, grid, false);
+            outputs.writeOutputGrid(entry, entry.outName, grid, false);
             break;
         case 2:
-            writeOutputGrid(part, entry, datedName(), grid, false);
+            outputs.writeOutputGrid(entry, datedName(), grid, false);
             break;
         case 4:
-            if (step.lastStepOfDay) writeOutputGrid(part, entry, entry.outName, grid, false);
+            if (step.lastStepOfDay) outputs.writeOutputGrid(entry, entry.outName, grid, false);
             break;
         case 5:
-            if (step.lastStepOfDay) writeOutputGrid(part, entry, datedName(), grid, false);
+            if (step.lastStepOfDay) outputs.writeOutputGrid(entry, datedName(), grid, false);
             break;
         case 6:
-            if (step.lastStepOfMonth) writeOutputGrid(part, entry, datedName(), grid, false);
+            if (step.lastStepOfMonth) outputs.writeOutputGrid(entry, datedName(), grid, false);
             break;
         case 7:
-            if (step.lastStepOfYear) writeOutputGrid(part, entry, datedName(), grid, false);
+            if (step.lastStepOfYear) outputs.writeOutputGrid(entry, datedName(), grid, false);
             break;
         case 8:
-            writeOutputGrid(part, entry, entry.outName + ".filled", grid, false);
+            outputs.writeOutputGrid(entry, entry.outName + ".filled", grid, false);
             break;
         default:
             break;
     }
     const int mode = entry.outputMode;
     if (step.endOfRun && (mode == 2 || mode == 3 || (mode >= 5 && mode <= 8)))
-        writeOutputGrid(part, entry, entry.outName, grid, false);
+        outputs.writeOutputGrid(entry, entry.outName, grid, false);
 }
 
 // Adds row[c] to sums[j] for the columns from c to last, j counting on from
@@ -196,9 +165,9 @@ void GridOutputAccumulation::forEachCell(F f) const {
 // The cells the entry accumulates over, found once per registration (the
 // zone grid, the row ranges and the instance grid do not change in a run)
 // and again should a call ask for other instances.
-void GridOutputAccumulation::findCells(const ModelObject& part, const GridTableEntry& entry, Grid instances) {
+void GridOutputAccumulation::findCells(const OutputAccumulation& outputs, const GridTableEntry& entry, Grid instances) {
     if (cellsBuilt_ && cellInstances_ == instances) return;
-    cells_.build(part, instances, entry.firstRow, entry.lastRow);
+    cells_.build(outputs.files().geometry(), outputs.files().table(), instances, entry.firstRow, entry.lastRow);
     cellsBuilt_ = true;
     cellInstances_ = instances;
 }
@@ -207,19 +176,20 @@ void GridOutputAccumulation::findCells(const ModelObject& part, const GridTableE
 // at accumulation cell i and nodata everywhere else. Only the rows with
 // accumulation cells get memory: the writers write a missing row as nodata.
 template <typename Value>
-void GridOutputAccumulation::writeCells(ModelObject& part, const GridTableEntry& entry, const std::string& name,
-                                        const std::string& statistic, Value value) const {
-    const std::size_t columns = static_cast<std::size_t>(part.ncols) + 1;
-    std::vector<double*> rows(static_cast<std::size_t>(std::max(part.nrows, entry.lastRow)) + 1, nullptr);
+void GridOutputAccumulation::writeCells(OutputAccumulation& outputs, const GridTableEntry& entry,
+                                        const std::string& name, const std::string& statistic, Value value) const {
+    const ModelGridGeometry& model = outputs.files().geometry();
+    const std::size_t columns = static_cast<std::size_t>(model.ncols) + 1;
+    std::vector<double*> rows(static_cast<std::size_t>(std::max(model.nrows, entry.lastRow)) + 1, nullptr);
     std::vector<int> rowsWithCells;
     for (const CellRun& run : cells_.runs())
         if (rowsWithCells.empty() || rowsWithCells.back() != run.row) rowsWithCells.push_back(run.row);
-    std::vector<double> cells(rowsWithCells.size() * columns, part.nodata);
+    std::vector<double> cells(rowsWithCells.size() * columns, model.nodata);
     for (std::size_t k = 0; k < rowsWithCells.size(); ++k)
         rows[static_cast<std::size_t>(rowsWithCells[k])] = cells.data() + k * columns;
     const Grid grid = rows.data();
     forEachCell([&](int r, int c, std::size_t i) { grid[r][c] = value(r, c, i); });
-    writeOutputGrid(part, entry, name, grid, true, statistic);
+    outputs.writeOutputGrid(entry, name, grid, true, statistic);
 }
 
 // A stack stands for its cells with level 1.
@@ -294,13 +264,15 @@ void GridOutputAccumulation::addStep(Grid grid, double nodata) {
 
 // The sums or means of a period that ends with this step; the next step
 // starts a new period.
-void GridOutputAccumulation::writeSumPeriod(ModelObject& part, const GridTableEntry& entry, const OutputStep& step) {
+void GridOutputAccumulation::writeSumPeriod(OutputAccumulation& outputs, const GridTableEntry& entry,
+                                            const OutputStep& step) {
+    const ModelGridGeometry& model = outputs.files().geometry();
     const bool mean = entry.aggregation >= 5;
     const std::string ending = aggregationEnding(entry.aggregation, step.date.year, step.date.month, step.date.day);
-    writeCells(part, entry, outputName(sumFileName_, ending), aggregationStatistic(entry.aggregation),
+    writeCells(outputs, entry, outputName(sumFileName_, ending), aggregationStatistic(entry.aggregation),
                [&](int, int, std::size_t i) {
                    const int steps = counted_ ? stepsWithData_[i] : stepsEveryCell_;
-                   if (steps == 0) return part.nodata;
+                   if (steps == 0) return model.nodata;
                    return mean ? sums_[i] / steps : sums_[i];
                });
     stepsSummed_ = 0;
@@ -308,10 +280,11 @@ void GridOutputAccumulation::writeSumPeriod(ModelObject& part, const GridTableEn
 
 // A new vegetation-period sum: 0 at the accumulation cells, nodata at the
 // other cells of the entry's rows; no cell has had data yet.
-void GridOutputAccumulation::restartVegetationPeriod(const ModelObject& part, const GridTableEntry& entry) {
+void GridOutputAccumulation::restartVegetationPeriod(const OutputAccumulation& outputs, const GridTableEntry& entry) {
+    const ModelGridGeometry& model = outputs.files().geometry();
     const Grid period = vegetationPeriodGrid_;
-    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, part.nrows); ++r)
-        std::fill(period[r] + 1, period[r] + part.ncols + 1, part.nodata);
+    for (int r = std::max(entry.firstRow, 1); r <= std::min(entry.lastRow, model.nrows); ++r)
+        std::fill(period[r] + 1, period[r] + model.ncols + 1, model.nodata);
     forEachCell([&](int r, int c, std::size_t) { period[r][c] = 0.0; });
     vegetationDataSeen_.assign(cellCount(), 0);
 }
@@ -336,17 +309,18 @@ void GridOutputAccumulation::connectVegetationGrids(const GridTableEntry* table,
 // Vegetation period: sums over the days between its start and its end,
 // written when the entry is told to (means per day of the period for mode 2)
 // and restarted when it is told to.
-void GridOutputAccumulation::accumulateVegetationPeriod(ModelObject& part, const GridTableEntry& entry,
+void GridOutputAccumulation::accumulateVegetationPeriod(OutputAccumulation& outputs, const GridTableEntry& entry,
                                                         const OutputStep& step) {
+    const ModelGridGeometry& model = outputs.files().geometry();
     const bool bound = vegetationStartGrid_ && vegetationStopGrid_ && vegetationDurationGrid_;
     if (!bound || !vegetationPeriodStarted_ || vegetationDataSeen_.size() != cellCount()) {
         if (!bound) {
             const std::string layer = vegetationLayer(entry.outName);
-            vegetationStartGrid_ = vegetationGrid(part, "VegetationStart", layer);
-            vegetationStopGrid_ = vegetationGrid(part, "VegetationStop", layer);
-            vegetationDurationGrid_ = vegetationGrid(part, "VegetationDuration", layer);
+            vegetationStartGrid_ = outputs.vegetationGrid("VegetationStart", layer);
+            vegetationStopGrid_ = outputs.vegetationGrid("VegetationStop", layer);
+            vegetationDurationGrid_ = outputs.vegetationGrid("VegetationDuration", layer);
         }
-        restartVegetationPeriod(part, entry);
+        restartVegetationPeriod(outputs, entry);
         vegetationPeriodStarted_ = true;
     }
     const Grid grid = entry.grid;
@@ -354,7 +328,7 @@ void GridOutputAccumulation::accumulateVegetationPeriod(ModelObject& part, const
     const Grid start = vegetationStartGrid_;
     const Grid stop = vegetationStopGrid_;
     forEachCell([&](int r, int c, std::size_t i) {
-        if (!hasData(grid[r][c], part.nodata)) return;
+        if (!hasData(grid[r][c], model.nodata)) return;
         vegetationDataSeen_[i] = 1;
         if (start[r][c] >= 0 && stop[r][c] <= 0) period[r][c] += grid[r][c];
     });
@@ -364,86 +338,128 @@ void GridOutputAccumulation::accumulateVegetationPeriod(ModelObject& part, const
         // where the grid never had data, nodata for a mean without a duration.
         const Grid duration = vegetationDurationGrid_;
         const int mode = entry.vegetationPeriodMode;
-        writeCells(part, entry, outputName(vegetationPeriodFileName_, vegetationPeriodEnding(mode, step.date.year)),
+        writeCells(outputs, entry, outputName(vegetationPeriodFileName_, vegetationPeriodEnding(mode, step.date.year)),
                    mode == 2 ? "mean per day of the vegetation period" : "sum of the vegetation period",
                    [&](int r, int c, std::size_t i) {
-                       if (!vegetationDataSeen_[i]) return part.nodata;
+                       if (!vegetationDataSeen_[i]) return model.nodata;
                        if (mode != 2) return period[r][c];
-                       return duration[r][c] > 0 ? period[r][c] / duration[r][c] : part.nodata;
+                       return duration[r][c] > 0 ? period[r][c] / duration[r][c] : model.nodata;
                    });
     }
     if (resetVegetationPeriod_) {
-        restartVegetationPeriod(part, entry);
+        restartVegetationPeriod(outputs, entry);
         resetVegetationPeriod_ = false;
     }
 }
 
-void GridOutputAccumulation::accumulate(ModelObject& part, const GridTableEntry& entry, Grid instances,
+void GridOutputAccumulation::accumulate(OutputAccumulation& outputs, const GridTableEntry& entry, Grid instances,
                                         const OutputStep& step) {
-    findCells(part, entry, instances);
+    const ModelGridGeometry& model = outputs.files().geometry();
+    findCells(outputs, entry, instances);
     const bool periodStarts = stepsSummed_ == 0;
     stepsSummed_ += 1;
 
     const bool sums = keepsSums(entry);
     const bool extremes = entry.writeMinimum == 1 || entry.writeMaximum == 1;
     if (entry.stack && entry.levels >= 1 && (sums || extremes)) copyStackLevelOne(entry);
-    if (sums && (periodStarts || sums_.size() != cellCount())) startSumPeriod(part.nodata);
+    if (sums && (periodStarts || sums_.size() != cellCount())) startSumPeriod(model.nodata);
     if (extremes && !extremesStarted_) {
-        if (entry.writeMinimum == 1) minima_.assign(cellCount(), part.nodata);
-        if (entry.writeMaximum == 1) maxima_.assign(cellCount(), part.nodata);
+        if (entry.writeMinimum == 1) minima_.assign(cellCount(), model.nodata);
+        if (entry.writeMaximum == 1) maxima_.assign(cellCount(), model.nodata);
         extremesStarted_ = true;
     }
-    if (sums || extremes) addStep(entry.grid, part.nodata);
-    if (entry.vegetationPeriodMode != 0 && vegetationPeriodGrid_) accumulateVegetationPeriod(part, entry, step);
+    if (sums || extremes) addStep(entry.grid, model.nodata);
+    if (entry.vegetationPeriodMode != 0 && vegetationPeriodGrid_) accumulateVegetationPeriod(outputs, entry, step);
 }
 
-void GridOutputAccumulation::writeEndsOfPeriods(ModelObject& part, const GridTableEntry& entry,
+void GridOutputAccumulation::writeEndsOfPeriods(OutputAccumulation& outputs, const GridTableEntry& entry,
                                                 const OutputStep& step) {
     if (step.endOfRun) {
         if (!minima_.empty())
-            writeCells(part, entry, outputName(minFileName_, ".min"), "minimum of the run",
+            writeCells(outputs, entry, outputName(minFileName_, ".min"), "minimum of the run",
                        [&](int, int, std::size_t i) { return minima_[i]; });
         if (!maxima_.empty())
-            writeCells(part, entry, outputName(maxFileName_, ".max"), "maximum of the run",
+            writeCells(outputs, entry, outputName(maxFileName_, ".max"), "maximum of the run",
                        [&](int, int, std::size_t i) { return maxima_[i]; });
     }
-    if (keepsSums(entry) && sumPeriodEnds(entry.aggregation, step)) writeSumPeriod(part, entry, step);
+    if (keepsSums(entry) && sumPeriodEnds(entry.aggregation, step)) writeSumPeriod(outputs, entry, step);
 }
 
 // ---------------------------------------------------------------------------
-// The part's calls
+// The owner's calls
 
-void ModelObject::connectOutputGrids() {
-    instanceGrid_ = optionalGrid("MPIRegions");
+OutputAccumulation::OutputAccumulation(GridFiles& files, RequireGrid requireGrid)
+    : files_(files), requireGrid_(std::move(requireGrid)) {}
+
+OutputStep OutputAccumulation::stepAt(StepDate date, const RunPeriod& period) {
+    OutputStep step;
+    step.date = date;
+    step.endOfRun = step.date >= period.end;
+    step.lastStepOfDay = step.date.hour + period.hourShift >= 24.0;
+    step.lastStepOfMonth = step.lastStepOfDay && step.date.day >= daysInMonth(step.date.year, step.date.month);
+    step.lastStepOfYear = step.lastStepOfMonth && step.date.month == 12;
+    return step;
+}
+
+GridTableEntry* OutputAccumulation::entryAt(int index) const {
+    GridTableEntry* const gridTable = files_.table();
+    if (!gridTable || index < 1 || index > kGridTableLimit) return nullptr;
+    return &gridTable[index];
+}
+
+void OutputAccumulation::writeOutputGrid(const GridTableEntry& entry, const std::string& name, Grid values, bool masked,
+                                         const std::string& statistic) {
+    const DescribedNetcdfOutput described(files_, entry.gridName, statistic);
+    if (masked)
+        files_.writeGridMasked(name, values, GridWriteFormat::of(files_.output()));
+    else
+        files_.writeGrid(name, values, GridWriteFormat::of(files_.output()));
+}
+
+Grid OutputAccumulation::vegetationGrid(const std::string& name, const std::string& layer) {
+    const std::string gridName = name + layer;
+    const Grid grid = files_.table()[requireGrid_(gridName)].grid;
+    if (!grid)
+        failWithEntry(files_.diagnostics(), exit_code::kGridMissing, "FATAL: ", gridName,
+                      " holds no grid; it is needed within ", files_.ownerName(), " for vegetation-period output");
+    return grid;
+}
+
+void OutputAccumulation::connect() {
+    const GridTableEntry* const gridTable = files_.table();
+    const int index = findGridIndex(gridTable, "MPIRegions", false);
+    instanceGrid_ = index > 0 ? gridTable[index].grid : nullptr;
     instanceGridLookedUp_ = true;
 }
 
-void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
-    if (!gridTable || index < 1 || index > kGridTableLimit) return;
-    GridTableEntry& e = gridTable[index];
+void OutputAccumulation::writeRegistered(int index) {
+    GridTableEntry* const e = entryAt(index);
+    if (e && e->grid && e->outputMode == 8) writeOutputGrid(*e, e->outName + ".filled", e->grid, false);
+}
+
+void OutputAccumulation::accumulate(int index, int ownRegion, bool skipEndOutputs, const OutputStep& step) {
+    GridTableEntry* const entry = entryAt(index);
+    if (!entry) return;
+    GridTableEntry& e = *entry;
     if (e.outputMode == 0 && e.aggregation == 0 && e.writeMinimum == 0 && e.writeMaximum == 0 &&
         e.vegetationPeriodMode == 0)
         return;
     if (!e.grid) return;
-    if (registering_) {
-        // The grid as registered, written once; no step is counted.
-        if (e.outputMode == 8) writeOutputGrid(*this, e, e.outName + ".filled", e.grid, false);
-        return;
-    }
 
-    if (!instanceGridLookedUp_) connectOutputGrids();
-    const OutputStep step = currentStep(*this);
+    if (!instanceGridLookedUp_) connect();
     e.accumulation.accumulate(*this, e, ownRegion != 0 ? instanceGrid_ : nullptr, step);
     writeInstantaneous(*this, e, step);
     if (!skipEndOutputs) e.accumulation.writeEndsOfPeriods(*this, e, step);
 }
 
-void ModelObject::writeCurrentStack(int index) {
-    if (!gridTable || index < 1 || index > kGridTableLimit) return;
-    GridTableEntry& e = gridTable[index];
+void OutputAccumulation::writeCurrentStack(int index, const OutputStep& step) {
+    GridTableEntry* const entry = entryAt(index);
+    if (!entry) return;
+    GridTableEntry& e = *entry;
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;
-    const OutputStep step = currentStep(*this);
-    auto write = [&](const std::string& name) { writeStack(name, e.stack, e.levels, GridWriteFormat::of(output)); };
+    auto write = [&](const std::string& name) {
+        files_.writeStack(name, e.stack, e.levels, GridWriteFormat::of(files_.output()));
+    };
     switch (e.outputMode) {
         case 1:
             write(e.fileName);
@@ -462,31 +478,4 @@ void ModelObject::writeCurrentStack(int index) {
             break;
     }
     if (step.endOfRun && (e.outputMode == 2 || e.outputMode == 5)) write(e.fileName);
-}
-
-void ModelObject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
-    auto gridOf = [&](int index) {
-        const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
-        if (!entry.grid)
-            failWithEntry(diagnostics, exit_code::kGridMissing, "FATAL: grid table entry ", index,
-                          " holds no grid to copy cells in ", moduleName);
-        return entry.grid;
-    };
-    const Grid source = gridOf(sourceIndex);
-    const Grid mask = gridOf(maskIndex);
-    if (!target) return;
-    for (int r = 1; r <= nrows; ++r) {
-        if (!source[r] || !mask[r] || !target[r]) continue;
-        // Only the columns all three grids hold (grids may keep the
-        // catchment's columns alone).
-        const ColumnRange columns = catchmentColumns(*this, r);
-        int first = columns.first, last = columns.last;
-        for (const Grid grid : {source, mask, target}) {
-            const RowRange held = storedColumns(grid, r, ncols);
-            first = std::max(first, held.first);
-            last = std::min(last, held.last);
-        }
-        for (int c = first; c <= last; ++c)
-            if (hasData(mask[r][c], nodata)) target[r][c] = source[r][c];
-    }
 }

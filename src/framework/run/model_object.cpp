@@ -1,18 +1,21 @@
 #include "framework/run/model_object.h"
 
+#include <algorithm>
 #include <ctime>
+#include <initializer_list>
 #include <istream>
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/grids/netcdf_grid_reader.h"
-#include "framework/grids/netcdf_grid_writer.h"
+#include "framework/grids/catchment_cells.h"
 #include "framework/run/run_files.h"
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName)
     : GridMemory(diagnostics),
       controlFileName(controlFileName),
-      cursor(this->diagnostics, moduleName, this->controlFileName) {}
+      cursor(this->diagnostics, moduleName, this->controlFileName),
+      files_(*this, ModelGridGeometry(), output),
+      outputs_(files_, [this](const std::string& name) { return requireGrid(name); }) {}
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                          const HandOverSettings& settings)
@@ -22,14 +25,74 @@ ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& cont
 
 ModelObject::~ModelObject() { writeEntry(diagnostics, "DEBUG: deleting module ", moduleName); }
 
-NetcdfGridWriter& ModelObject::netcdfWriter() {
-    if (!netcdfWriter_) netcdfWriter_ = std::make_unique<NetcdfGridWriter>(diagnostics);
-    return *netcdfWriter_;
+ModelGridGeometry ModelObject::gridGeometry() const {
+    ModelGridGeometry model;
+    model.ncols = ncols;
+    model.nrows = nrows;
+    model.firstRow = firstRow;
+    model.lastRow = lastRow;
+    model.xll = xll;
+    model.yll = yll;
+    model.cellsize = cellsize;
+    model.nodata = nodata;
+    model.rowRange = zoneTables.rowRange;
+    model.relCellArea = zoneTables.relCellArea;
+    model.rank = instances.rank;
+    return model;
 }
 
-NetcdfGridReader& ModelObject::netcdfReader() {
-    if (!netcdfReader_) netcdfReader_ = std::make_unique<NetcdfGridReader>(diagnostics);
-    return *netcdfReader_;
+GridFiles& ModelObject::gridFiles() {
+    files_.setGeometry(gridGeometry());
+    files_.setGridTable(gridTable);
+    files_.setRecordTimes(period.start, currentDate);
+    return files_;
+}
+
+int ModelObject::readStack(const std::string& name, Stack& stack) { return gridFiles().readStack(name, stack); }
+
+void ModelObject::readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
+    gridFiles().readGrid(name, grid, options);
+}
+
+std::string ModelObject::gridFileOf(const std::string& name) const { return files_.gridFileOf(name); }
+
+void ModelObject::writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format) {
+    gridFiles().writeStack(name, stack, highestLevel, format);
+}
+
+void ModelObject::writeGrid(const std::string& name, Grid grid, GridWriteFormat format) {
+    gridFiles().writeGrid(name, grid, format);
+}
+
+void ModelObject::writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format) {
+    gridFiles().writeGridUnlessUnchanged(name, grid, format);
+}
+
+void ModelObject::writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format) {
+    gridFiles().writeGridMasked(name, grid, format);
+}
+
+void ModelObject::setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
+    files_.setRasterGeoreference(x, y, cellsize, mask);
+}
+
+OutputAccumulation& ModelObject::outputAccumulation() {
+    gridFiles();
+    return outputs_;
+}
+
+void ModelObject::connectOutputGrids() { outputAccumulation().connect(); }
+
+void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
+    OutputAccumulation& outputs = outputAccumulation();
+    if (registering_)
+        outputs.writeRegistered(index);
+    else
+        outputs.accumulate(index, ownRegion, skipEndOutputs, OutputAccumulation::stepAt(currentDate, period));
+}
+
+void ModelObject::writeCurrentStack(int index) {
+    outputAccumulation().writeCurrentStack(index, OutputAccumulation::stepAt(currentDate, period));
 }
 
 void ModelObject::takeConstructionSettings(const HandOverSettings& settings) {
@@ -165,9 +228,7 @@ int ModelObject::requireFirstGrid(const std::string* names, int count) {
     throw exit_code::kGridMissing;
 }
 
-void ModelObject::writeError(const std::string& fileName, int code) {
-    failWithEntry(diagnostics, exit_code::kWriteError, "FATAL: write error ", fileName, " ! (", code, ")");
-}
+void ModelObject::writeError(const std::string& fileName, int code) { files_.writeError(fileName, code); }
 
 void ModelObject::readError(const std::string& fileName, int code) {
     failWithEntry(diagnostics, exit_code::kReadError, "FATAL: read error ", fileName, " ! (", code, ")");
@@ -215,6 +276,33 @@ void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid
             throw;
         }
         registering_ = false;
+    }
+}
+
+void ModelObject::copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
+    auto gridOf = [&](int index) {
+        const GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
+        if (!entry.grid)
+            failWithEntry(diagnostics, exit_code::kGridMissing, "FATAL: grid table entry ", index,
+                          " holds no grid to copy cells in ", moduleName);
+        return entry.grid;
+    };
+    const Grid source = gridOf(sourceIndex);
+    const Grid mask = gridOf(maskIndex);
+    if (!target) return;
+    for (int r = 1; r <= nrows; ++r) {
+        if (!source[r] || !mask[r] || !target[r]) continue;
+        // Only the columns all three grids hold (grids may keep the
+        // catchment's columns alone).
+        const ColumnRange columns = catchmentColumns(*this, r);
+        int first = columns.first, last = columns.last;
+        for (const Grid grid : {source, mask, target}) {
+            const RowRange held = storedColumns(grid, r, ncols);
+            first = std::max(first, held.first);
+            last = std::min(last, held.last);
+        }
+        for (int c = first; c <= last; ++c)
+            if (hasData(mask[r][c], nodata)) target[r][c] = source[r][c];
     }
 }
 

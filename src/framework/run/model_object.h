@@ -15,17 +15,17 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid.h"
 #include "framework/grids/grid_file_options.h"
+#include "framework/grids/grid_files.h"
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/grids/model_grid_geometry.h"
+#include "framework/output/output_accumulation.h"
 #include "framework/output/zone_tables.h"
 #include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/part_settings.h"
 #include "framework/text/control_file_cursor.h"
 #include "framework/text/stream_scan.h"
-
-class NetcdfGridWriter;
-class NetcdfGridReader;
 
 class ModelObject : public GridMemory {
 public:
@@ -79,57 +79,28 @@ public:
     // Marks the table entries of these grids (null ones skipped) as used in
     // the steps.
     void noteGridsUsedInSteps(const std::vector<Grid>& grids);
-    // Grid and stack files (grid_reader.cpp).
-    // Reads the stack file `name` (InitialStateDirectory in front of a relative
-    // name; text, double or float) of exactly the model geometry into a new
-    // stack, rows 1..nrows, levels 0..n; returns n. Exit codes 21 to 24.
+    // Grid and stack files: the part's GridFiles (grid_files.h) on the
+    // part's geometry, grid table and output settings as they stand.
+    GridFiles& gridFiles();
+    // The model grid as the part holds it now.
+    ModelGridGeometry gridGeometry() const;
+    // Each as GridFiles does it.
     int readStack(const std::string& name, Stack& stack);
-    // Reads the grid file `name` (text, double or float; a part from "<" on
-    // names a netCDF variable and record; a GIF radar image) into `grid`,
-    // resampling a file of another geometry bilinearly onto the model grid;
-    // cells holding the file's nodata value get the model's. netCDF records
-    // and GIF images take the raster georeference (grid_raster_input.h).
-    // The options (grid_file_options.h) say whether a new grid is made, how
-    // the holes inside the zone grid are filled and whether a regular binary
-    // file is read for the own rows only. Exit codes 5, 21 to 25.
     virtual void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options);
-    // The file readGrid opens for `name`.
     std::string gridFileOf(const std::string& name) const;
-    // Writing grid and stack files (grid_writer.cpp) in the given format
-    // (GridWriteFormat::of(output) for the run's). A name that is not
-    // absolute gets DefaultOutputDirectory in front.
-    // Failures: cannot create 26, value or header not written 18 (writeError),
-    // cannot close 27.
-    // Writes levels 0..highestLevel of every cell (text: "stack" header of
-    // twelve values; binary: twelve-value header, twelfth = highestLevel).
     void writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format);
-    // Writes the grid unchanged; a missing row is written as nodata. Binary
-    // files get count, minimum, maximum, sum, mean and standard deviation of
-    // the catchment cells with data in their header (weighted by relCellArea
-    // when the part has it; the count is a number of cells).
     void writeGrid(const std::string& name, Grid grid, GridWriteFormat format);
-    // writeGrid, except that a text grid whose file already holds exactly
-    // its text is left as it is (a grid computed again on every run).
     void writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format);
-    // Sets the cells of existing rows outside the row's catchment columns to
-    // nodata (in `grid` itself; not for netCDF), then writes like writeGrid.
     void writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format);
-    // Instantaneous output of the stack of entry `index` (1..1000; others do
-    // nothing) by the units digit of its write code: 1 and 2 every step, 3 at
-    // the end of the run, 4 and 5 at the last step of a day; 2 and 5 under a
-    // dated name and at the end of the run also under the file name.
+    // The part's grid output (output_accumulation.h) at its current step.
+    OutputAccumulation& outputAccumulation();
+    // OutputAccumulation::writeCurrentStack at the part's current step.
     void writeCurrentStack(int index);
-    // Per-step output of entry `index` (1..1000; others do nothing) by its
-    // write code (output_aggregation.cpp): instantaneous grids, sums and means
-    // over run, year, month or day, minima, maxima and vegetation-period sums.
-    // ownRegion != 0 limits the accumulation to the cells of this instance
-    // ("MPIRegions"); skipEndOutputs keeps extremes, sums and means from being
-    // written in this call (they are still accumulated).
+    // OutputAccumulation::accumulate at the part's current step; while
+    // registerGrid registers an entry of write code 8, its one output.
     virtual void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs);
-    // The part's connect stage: binds "MPIRegions" (the instance of each
-    // cell), which accumulateOutputGrids reads, once every part exists. A
-    // part never connected (a unit under test) binds it at its first
-    // accumulation.
+    // OutputAccumulation::connect: the part's connect stage binds
+    // "MPIRegions", which accumulateOutputGrids reads, once every part exists.
     void connectOutputGrids();
     // Copies the grid of entry sourceIndex into `target` at the catchment
     // cells of every row (its range of valid columns) where the grid of
@@ -188,9 +159,6 @@ public:
     double yll = 0.0;
     double cellsize = 0.0;
     double nodata = 0.0;
-    // ncols, nrows, xll, yll, cellsize, nodata, count, minimum, maximum, sum,
-    // mean, standard deviation of the grid file last read or written
-    double fileHeader[12] = {};
     ZoneTables zoneTables;
     StepDate currentDate;
     RunPeriod period;
@@ -198,20 +166,22 @@ public:
     OutputSettings output;
     GridTableEntry* gridTable = nullptr;  // the application's table, entries 0..1000
     Instances instances;
-    RasterInput rasterInput;
-    // Grid files of another geometry than the model grid that the set-up
-    // read by resampling them onto the model cells: the file name as opened
-    // (with the input directory) and its cell size [m]. A grid of codes
-    // (land use, soil) resampled so holds means of neighbouring codes.
-    std::map<std::string, double> resampledGrids;
-    // The geometries of the files resampled so far, each told once.
-    std::set<std::string> resampledGeometries;
 
-    // The part's netCDF writer and reader, made on first use: the files a
-    // writer has created and the files a reader holds open belong to the
-    // part and last as long as it does.
-    NetcdfGridWriter& netcdfWriter();
-    NetcdfGridReader& netcdfReader();
+private:
+    // The part's grid files and grid output, which last as long as the part:
+    // the netCDF files its writer has created and its reader holds open,
+    // the resampled grids and the header of the last file stay the part's.
+    // Declared before the names below that stand for their state.
+    GridFiles files_;
+    OutputAccumulation outputs_;
+
+public:
+    // The state of the grid files (GridFiles): the header of the file last
+    // read or written, the raster georeference and the grids resampled.
+    double (&fileHeader)[12] = files_.fileHeader;
+    RasterInput& rasterInput = files_.rasterInput;
+    std::map<std::string, double>& resampledGrids = files_.resampledGrids;
+    std::set<std::string>& resampledGeometries = files_.resampledGeometries;
 
 protected:
     std::string lineBuffer;     // scratch line
@@ -221,13 +191,8 @@ private:
     int logInterval_ = 0;             // steps between progress lines
     long long progressStepKey_ = -1;  // date of the step counted last
     long long progressSteps_ = 0;     // steps counted so far
-    // "MPIRegions" (instance of each cell), bound by connectOutputGrids.
-    Grid instanceGrid_ = nullptr;
-    bool instanceGridLookedUp_ = false;
     // Set while registerGrid writes the grid of write code 8 once.
     bool registering_ = false;
-    std::unique_ptr<NetcdfGridWriter> netcdfWriter_;
-    std::unique_ptr<NetcdfGridReader> netcdfReader_;
 
     void takeConstructionSettings(const HandOverSettings& settings);
     // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.
