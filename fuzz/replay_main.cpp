@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     }
     const std::string name = argv[1];
     const auto& harnesses = replayHarnesses();
-    const auto harness = std::find_if(harnesses.begin(), harnesses.end(),
-                                      [&](const ReplayHarness& h) { return name == h.name; });
+    const auto harness =
+        std::find_if(harnesses.begin(), harnesses.end(), [&](const ReplayHarness& h) { return name == h.name; });
     if (harness == harnesses.end()) {
         std::cerr << "no harness " << name << "\n";
         return 1;

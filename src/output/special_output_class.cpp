@@ -37,8 +37,8 @@ void SpecialOutputClass::readFiles() {
     const RuleItems section(diagnostics, kSpecialOutputHeading, exit_code::kSpecialOutputSection);
     section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
-        const std::string text =
-            RuleItems::readBlock(diagnostics, cursor.stream, kSpecialOutputHeading, i, numfiles_, exit_code::kSpecialOutputSection);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSpecialOutputHeading, i, numfiles_,
+                                                      exit_code::kSpecialOutputSection);
         const RuleItems items(diagnostics, std::string(kSpecialOutputHeading) + ", file " + std::to_string(i),
                               exit_code::kSpecialOutputSection);
         items.warnUnknownKeys(text, specialOutputKeys());

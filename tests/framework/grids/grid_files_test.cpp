@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/grids/grid_memory.h"
 #include "framework/framework_test_support.h"
+#include "framework/grids/grid_memory.h"
 #include "support/test_files.h"
 
 namespace {
