@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/output/statistic_file_record.h"
 #include "framework/run/application_part_factory.h"
 #include "framework/run/hand_over_settings.h"
@@ -69,11 +69,11 @@ TEST(ControlFileReaderModelPart, TheToyReaderUpdatesAtTheLastStepOfADay) {
     korvo_test::WorkingDir working(dir.path());
     std::ostringstream console;
     DiagnosticsStream diag(console, dir.file("d.xml"), 4);
-    GridTable table;
+    GridRegistry table;
     std::vector<StatisticFileRecord> records(kStatisticFileRecordTableSize);
     ApplicationPartFactory factory;
-    auto place = factory.createControlFileReader(&diag, dir.file("toy.ctl"), records.data(), kStatisticFileRecordNumber,
-                                                 table.entries());
+    auto place =
+        factory.createControlFileReader(&diag, dir.file("toy.ctl"), records.data(), kStatisticFileRecordNumber, &table);
     for (bool done = false; !done;) place->readNextStage(done);
     HandOverSettings settings;
     place->handOverSettings(settings);

@@ -13,7 +13,7 @@
 
 #include "controlfile/control_file_reader.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
@@ -41,7 +41,7 @@ public:
     explicit ToyRun(const std::string& controlText = "")
         : working_(copyFixture(dir_)), diag_(console_, dir_.file("diag.xml"), 4) {
         writeFile(controlFile(), controlText.empty() ? toyControlText() : controlText);
-        reader = std::make_unique<ControlFileReader>(&diag_, controlFile(), nullptr, 200, table.entries());
+        reader = std::make_unique<ControlFileReader>(&diag_, controlFile(), nullptr, 200, &table);
     }
 
     static std::string toyControlText() { return readFile(toyDirectory() + "/toy.ctl"); }
@@ -62,7 +62,7 @@ public:
         return 0;
     }
 
-    GridTable table;
+    GridRegistry table;
     std::unique_ptr<ControlFileReader> reader;
 
 private:
@@ -78,8 +78,8 @@ struct ReaderOnFile {
     TempDir dir;
     std::ostringstream console;
     DiagnosticsStream diag{console, dir.file("diag.xml"), 4};
-    GridTable table;
-    ControlFileReader reader{&diag, dir.file("run.ctl.intern"), nullptr, 200, table.entries()};
+    GridRegistry table;
+    ControlFileReader reader{&diag, dir.file("run.ctl.intern"), nullptr, 200, &table};
 
     // Writes the control file and opens it as the reader's intern file.
     void open(const std::string& text) {

@@ -13,7 +13,7 @@ ColumnRange catchmentColumns(const ModelObject& part, int row) {
 
 ZoneGridRow zoneGridRow(const ModelObject& part, int row) {
     ZoneGridRow result;
-    const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
+    const Grid zone = part.gridRegistry ? part.gridRegistry->entry(1).grid : nullptr;
     if (!zone) return result;
     result.all = false;
     result.values = zone[row];

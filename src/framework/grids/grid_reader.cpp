@@ -424,7 +424,7 @@ void fillHoles(ModelObject& part, const std::string& name, Grid grid, const Grid
     const int ncols = part.ncols;
     const double nodata = part.nodata;
     if (options.verbose) writeEntry(diagnostics, "... ", name, " checking nodata values and replace");
-    const Grid zone = part.gridTable ? part.gridTable[1].grid : nullptr;
+    const Grid zone = part.gridRegistry ? part.gridRegistry->entry(1).grid : nullptr;
     bool zoneComplete = zone != nullptr;
     for (int r = 1; zoneComplete && r <= nrows; ++r) zoneComplete = zone[r] != nullptr;
     if (!zoneComplete)
@@ -538,7 +538,7 @@ void prefixPath(const std::string& directory, std::string& name) {
 
 void requireCatchmentCovered(const ModelObject& part, const std::string& fileName, const GridGeometry& source,
                              const GridGeometry& model) {
-    const Grid zones = part.gridTable ? part.gridTable[1].grid : nullptr;
+    const Grid zones = part.gridRegistry ? part.gridRegistry->entry(1).grid : nullptr;
     if (!zones) return;
     for (int r = 1; r <= model.nrows; ++r) {
         if (!zones[r]) continue;
@@ -805,7 +805,7 @@ GridFileFormat readStackHeader(ModelObject& part, InputFile& file) {
                               std::floor(header[3]) == std::floor(part.yll) && header[4] == part.cellsize &&
                               header[5] == part.nodata;
     if (!sameGeometry) {
-        const std::string zoneFile = part.gridTable ? part.gridTable[1].fileName : std::string();
+        const std::string zoneFile = part.gridRegistry ? part.gridRegistry->entry(1).fileName : std::string();
         writeEntry(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", part.moduleName,
                    ")\n", lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", part.ncols, " ",
                    header[0], "\n", part.nrows, " ", header[1], "\n", part.xll, " ", header[2], "\n", part.yll, " ",

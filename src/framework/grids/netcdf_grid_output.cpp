@@ -73,12 +73,12 @@ void appendRecord(ModelObject& part, const std::string& path, const std::vector<
     // Latitudes and longitudes of the cells, when the control file names such grids.
     std::vector<double> latitudes;
     std::vector<double> longitudes;
-    const GridTableEntry* table = part.gridTable;
-    const GridTableEntry::CoordinateGrids* coordinates = table ? &table[1].coordinateGrids : nullptr;
+    const GridRegistry* registry = part.gridRegistry;
+    const GridRegistry::CoordinateGrids* coordinates = registry ? &registry->coordinateGrids : nullptr;
     if (coordinates && coordinates->latitudeGridFound)
-        latitudes = gridValues(part, table[coordinates->latitudeGridIndex].grid);
+        latitudes = gridValues(part, registry->entry(coordinates->latitudeGridIndex).grid);
     if (coordinates && coordinates->longitudeGridFound)
-        longitudes = gridValues(part, table[coordinates->longitudeGridIndex].grid);
+        longitudes = gridValues(part, registry->entry(coordinates->longitudeGridIndex).grid);
     writer.setLatitudes(latitudes.empty() ? nullptr : latitudes.data());
     writer.setLongitudes(longitudes.empty() ? nullptr : longitudes.data());
 

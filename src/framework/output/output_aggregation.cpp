@@ -72,7 +72,7 @@ bool sumPeriodEnds(int aggregation, const OutputStep& step) {
 // The grid "<name><layer>" that the vegetation period of an entry needs.
 Grid vegetationGrid(ModelObject& part, const std::string& name, const std::string& layer) {
     const std::string gridName = name + layer;
-    const Grid grid = part.gridTable[part.requireGrid(gridName)].grid;
+    const Grid grid = part.gridRegistry->entry(part.requireGrid(gridName)).grid;
     if (!grid)
         failWithEntry(part.diagnostics, exit_code::kGridMissing, "FATAL: ", gridName,
                       " holds no grid; it is needed within ", part.moduleName, " for vegetation-period output");
@@ -316,12 +316,12 @@ void GridOutputAccumulation::restartVegetationPeriod(const ModelObject& part, co
     vegetationDataSeen_.assign(cellCount(), 0);
 }
 
-void GridOutputAccumulation::connectVegetationGrids(const GridTableEntry* table, const GridTableEntry& entry) {
+void GridOutputAccumulation::connectVegetationGrids(const GridRegistry& registry, const GridTableEntry& entry) {
     if (entry.vegetationPeriodMode == 0 || !vegetationPeriodGrid_) return;
     const std::string layer = vegetationLayer(entry.outName);
     const auto bound = [&](const std::string& name) -> Grid {
-        const int index = findGridIndex(table, name + layer, true);
-        return index > 0 ? table[index].grid : nullptr;
+        const int index = registry.find(name + layer, true);
+        return index > 0 ? registry.entry(index).grid : nullptr;
     };
     const Grid start = bound("VegetationStart");
     const Grid stop = bound("VegetationStop");
@@ -419,8 +419,8 @@ void ModelObject::connectOutputGrids() {
 }
 
 void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
-    if (!gridTable || index < 1 || index > kGridTableLimit) return;
-    GridTableEntry& e = gridTable[index];
+    if (!gridRegistry || index < 1 || index > kGridTableLimit) return;
+    GridTableEntry& e = gridRegistry->entry(index);
     if (e.outputMode == 0 && e.aggregation == 0 && e.writeMinimum == 0 && e.writeMaximum == 0 &&
         e.vegetationPeriodMode == 0)
         return;
@@ -439,8 +439,8 @@ void ModelObject::accumulateOutputGrids(int index, int ownRegion, bool skipEndOu
 }
 
 void ModelObject::writeCurrentStack(int index) {
-    if (!gridTable || index < 1 || index > kGridTableLimit) return;
-    GridTableEntry& e = gridTable[index];
+    if (!gridRegistry || index < 1 || index > kGridTableLimit) return;
+    GridTableEntry& e = gridRegistry->entry(index);
     if (!e.stack || e.outputMode < 1 || e.outputMode > 5) return;
     const OutputStep step = currentStep(*this);
     auto write = [&](const std::string& name) { writeStack(name, e.stack, e.levels, GridWriteFormat::of(output)); };

@@ -16,7 +16,7 @@
 
 #include "framework/run/application_parts.h"
 
-struct GridTableEntry;
+class GridRegistry;
 
 class ApplicationPartFactory {
 public:
@@ -28,7 +28,7 @@ public:
                                                                            const std::string& controlFileName,
                                                                            StatisticFileRecord* statisticRecords,
                                                                            int statisticRecordCount,
-                                                                           GridTableEntry* gridTable);
+                                                                           GridRegistry* gridRegistry);
     // Interpolator of the variable `name`; its result grid goes to the free
     // grid-table entry `gridIndex`.
     virtual std::unique_ptr<InterpolatorPart> createInterpolator(const PartArguments& arguments,
