@@ -31,14 +31,14 @@ SpecialOutputClass::~SpecialOutputClass() {
 
 void SpecialOutputClass::readFiles() {
     const int index = findGrid("MPIRegions", true);
-    mpiRegions_ = index > 0 ? gridTable[index].grid : nullptr;
+    mpiRegions_ = index > 0 ? gridRegistry->entry(index).grid : nullptr;
     std::string line;
     readLine(cursor.stream, line);
     const RuleItems section(diagnostics, kSpecialOutputHeading, exit_code::kSpecialOutputSection);
     section.requireInt(line, specialOutputKeys().at("numfiles"), numfiles_);
     for (int i = 1; i <= numfiles_; ++i) {
-        const std::string text =
-            RuleItems::readBlock(diagnostics, cursor.stream, kSpecialOutputHeading, i, numfiles_, exit_code::kSpecialOutputSection);
+        const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kSpecialOutputHeading, i, numfiles_,
+                                                      exit_code::kSpecialOutputSection);
         const RuleItems items(diagnostics, std::string(kSpecialOutputHeading) + ", file " + std::to_string(i),
                               exit_code::kSpecialOutputSection);
         items.warnUnknownKeys(text, specialOutputKeys());
