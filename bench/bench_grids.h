@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 
 // A new directory under the system's temporary directory, "<stem>XXXXXX".
@@ -26,7 +26,7 @@ class BenchGrids {
 public:
     explicit BenchGrids(int size) : size_(size) {}
 
-    GridTableEntry* entries() { return table_.entries(); }
+    GridRegistry* registry() { return &table_; }
 
     // Registers the grid `name` at `index` (0: the first free entry) with
     // value(row, column) in every cell.
@@ -40,8 +40,8 @@ public:
             rows[static_cast<std::size_t>(r)] = cells.data() + static_cast<std::size_t>(r) * (size_ + 1);
         for (int r = 1; r <= size_; ++r)
             for (int c = 1; c <= size_; ++c) rows[static_cast<std::size_t>(r)][c] = value(r, c);
-        if (index == 0) index = firstFreeGridIndex(table_.entries());
-        GridTableEntry& entry = table_[index];
+        if (index == 0) index = table_.firstFree();
+        GridTableEntry& entry = table_.entry(index);
         entry.gridName = name;
         entry.fileName = name;
         entry.grid = rows.data();
@@ -52,7 +52,7 @@ public:
 
 private:
     int size_;
-    GridTable table_;
+    GridRegistry table_;
     std::map<std::string, std::vector<double>> cells_;
     std::map<std::string, std::vector<double*>> rows_;
 };
@@ -61,12 +61,12 @@ private:
 // zone, 100 m cells, January 2020 at `hour`, the outputs in `directory`.
 class OneZoneSettings {
 public:
-    HandOverSettings& configure(GridTableEntry* gridTable, int size, int hour, const std::string& directory) {
+    HandOverSettings& configure(GridRegistry* registry, int size, int hour, const std::string& directory) {
         rowRange_.assign(static_cast<std::size_t>(size) + 1, RowRange{1, size});
         const double cells = 1.0 * size * size;
         zoneTable_[0].areaFraction = cells / 1e4;
         zoneTable_[1] = {cells, cells, 1, 1.0, cells};
-        settings_.gridTable = gridTable;
+        settings_.gridRegistry = registry;
         settings_.zoneTables.zoneTable = zoneTable_;
         settings_.zoneTables.zoneCount = 1;
         settings_.zoneTables.maxZoneCode = 1;

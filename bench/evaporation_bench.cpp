@@ -112,7 +112,7 @@ public:
         multilayer_[0].code = 1;
         multilayer_[1].layerCount = layers;
 
-        oneZone_.configure(grids_.entries(), kSize, 24, directory_);
+        oneZone_.configure(grids_.registry(), kSize, 24, directory_);
         settings_.landuseTable = landuse_.data();
         if (layers > 1) settings_.multilayerLanduseTable = multilayer_.data();
         std::ofstream(settings_.internFileName) << sectionText() << (vertical ? waterSectionsText() : "");

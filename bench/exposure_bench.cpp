@@ -16,7 +16,7 @@
 
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 #include "meteo/exposure_correction.h"
 
@@ -54,7 +54,7 @@ public:
         add(5, "temperature", [](int, int) { return 8.0; });
         rows_.assign(kSize + 1, RowRange{1, kSize});
         zoneTable_[1] = {static_cast<double>(kSize) * kSize, 0, 1, 1.0, 0};
-        settings_.gridTable = table_.entries();
+        settings_.gridRegistry = &table_;
         settings_.zoneTables.zoneTable = zoneTable_;
         settings_.zoneTables.zoneCount = 1;
         settings_.zoneTables.maxZoneCode = 1;
@@ -99,15 +99,15 @@ private:
             pointers[static_cast<std::size_t>(r)] = cells.data() + static_cast<std::size_t>(r) * (kSize + 2);
             for (int c = 1; c <= kSize; ++c) pointers[static_cast<std::size_t>(r)][c] = value(r, c);
         }
-        table_[index].gridName = name;
-        table_[index].fileName = name;
-        table_[index].grid = pointers.data();
-        table_[index].firstRow = 1;
-        table_[index].lastRow = kSize;
+        table_.entry(index).gridName = name;
+        table_.entry(index).fileName = name;
+        table_.entry(index).grid = pointers.data();
+        table_.entry(index).firstRow = 1;
+        table_.entry(index).lastRow = kSize;
     }
 
     std::string directory_;
-    GridTable table_;
+    GridRegistry table_;
     std::vector<double> cells_[6];
     std::vector<double*> pointers_[6];
     std::vector<RowRange> rows_;

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/application.h"
 #include "framework/run/model_object.h"
 #include "framework/text/text_format.h"
@@ -239,7 +239,7 @@ class GridFiles : public ModelObject {
 public:
     explicit GridFiles(DiagnosticsStream* diag) : ModelObject(diag, "") {
         moduleName = "bench";
-        gridTable = table_.entries();
+        gridRegistry = &table_;
         ncols = nrows = kSize;
         firstRow = 1;
         lastRow = kSize;
@@ -257,7 +257,7 @@ public:
     Grid grid() { return grid_; }
 
 private:
-    GridTable table_;
+    GridRegistry table_;
     Grid grid_ = nullptr;
 };
 

@@ -58,7 +58,7 @@ public:
         grids_.add("air_humidity", 0, [](int, int c) { return 0.6 + 0.0002 * c; });
         grids_.add("AspectCorrectedGlobalRadiation", 0, [](int r, int) { return 150.0 + (r % 100); });
         grids_.add("cloudiness", 0, [](int, int c) { return 0.3 + 0.0004 * c; });
-        oneZone_.configure(grids_.entries(), kSize, 1, directory_);
+        oneZone_.configure(grids_.registry(), kSize, 1, directory_);
         std::ofstream(settings_.internFileName) << snowSection(method);
         int error = 0;
         try {

@@ -20,7 +20,7 @@
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 #include "soil/infiltration.h"
 #include "triad_bandwidth.h"
@@ -67,7 +67,7 @@ public:
         rowRange_.assign(kSize + 1, RowRange{1, kSize});
         // Fillable porosity (35 - 20) * 0.01 = 0.15, suction 200 [mm].
         soilTable_ = {SoilEntry(1), SoilEntry(1, "loam", 20.0, 35.0, 1e-5, 200.0)};
-        settings_.gridTable = table_.entries();
+        settings_.gridRegistry = &table_;
         settings_.zoneTables.zoneTable = zoneTable_;
         settings_.zoneTables.zoneCount = 1;
         settings_.zoneTables.maxZoneCode = 1;
@@ -127,17 +127,17 @@ private:
         rows.resize(kSize + 1);
         for (int r = 0; r <= kSize; ++r)
             rows[static_cast<std::size_t>(r)] = &cells[static_cast<std::size_t>(r) * (kSize + 1)];
-        const int index = firstFreeGridIndex(table_.entries());
-        table_[index].gridName = name;
-        table_[index].grid = rows.data();
-        table_[index].firstRow = 1;
-        table_[index].lastRow = kSize;
+        const int index = table_.firstFree();
+        table_.entry(index).gridName = name;
+        table_.entry(index).grid = rows.data();
+        table_.entry(index).firstRow = 1;
+        table_.entry(index).lastRow = kSize;
     }
     Grid grid(const std::string& name) { return rows_.at(name).data(); }
     double& at(const std::string& name, int r, int c) { return grid(name)[r][c]; }
 
     std::string directory_;
-    GridTable table_;
+    GridRegistry table_;
     std::map<std::string, std::vector<double>> cells_;
     std::map<std::string, std::vector<double*>> rows_;
     std::vector<RowRange> rowRange_;

@@ -4,7 +4,7 @@
 #ifndef KORVO_FUZZ_TOY_GRID_PART_H
 #define KORVO_FUZZ_TOY_GRID_PART_H
 
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/model_object.h"
 
 namespace korvo_fuzz {
@@ -28,24 +28,24 @@ struct GridReadingPart {
         part.cellsize = 100;
         part.nodata = -9999;
         part.output.InitialStateDirectory = "";
-        part.gridTable = table.entries();
+        part.gridRegistry = &table;
         zone = part.matrix(1, kRows, 1, kColumns, kRows);
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c) zone[r][c] = kZones[r - 1][c - 1] > 0 ? kZones[r - 1][c - 1] : -9999;
-        table[1].grid = zone;
-        table[1].gridName = "zone";
-        table[1].fileName = "zones.asc";
+        table.entry(1).grid = zone;
+        table.entry(1).gridName = "zone";
+        table.entry(1).fileName = "zones.asc";
     }
     ~GridReadingPart() {
         if (grid) part.freeMatrix(grid, 1, kRows, 1, kColumns);
         if (stack) part.freeMatrix3d(stack, 1, kRows);
-        table[1].grid = nullptr;
+        table.entry(1).grid = nullptr;
         part.freeMatrix(zone, 1, kRows, 1, kColumns);
     }
     GridReadingPart(const GridReadingPart&) = delete;
     GridReadingPart& operator=(const GridReadingPart&) = delete;
 
-    GridTable table;
+    GridRegistry table;
     ModelObject part;
     Grid zone = nullptr;
     Grid grid = nullptr;

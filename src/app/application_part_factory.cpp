@@ -22,9 +22,9 @@
 
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     DiagnosticsStream* diagnostics, const std::string& controlFileName, StatisticFileRecord* statisticRecords,
-    int statisticRecordCount, GridTableEntry* gridTable) {
+    int statisticRecordCount, GridRegistry* gridRegistry) {
     auto reader = std::make_unique<ControlFileReader>(diagnostics, controlFileName, statisticRecords,
-                                                      statisticRecordCount, gridTable);
+                                                      statisticRecordCount, gridRegistry);
     return std::make_unique<ControlFileReaderModelPart>(std::move(reader));
 }
 

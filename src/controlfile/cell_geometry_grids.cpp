@@ -15,12 +15,12 @@ namespace {
 
 // A grid derived from the zone grid: the control file's or created here.
 DerivedGrid findOrCreate(ModelObject& reader, const char* gridName, const char* suffix, int& readerGridCount) {
-    return findOrCreateDerivedGrid(reader, gridName, reader.gridTable[1].fileName, suffix, kNoFreeGrid,
+    return findOrCreateDerivedGrid(reader, gridName, reader.gridRegistry->entry(1).fileName, suffix, kNoFreeGrid,
                                    readerGridCount);
 }
 
 const std::string& fileOf(const ModelObject& reader, const DerivedGrid& size) {
-    return reader.gridTable[size.index].fileName;
+    return reader.gridRegistry->entry(size.index).fileName;
 }
 
 // A given cell size (direction "x" or "y") must be above 0.

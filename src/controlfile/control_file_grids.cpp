@@ -36,10 +36,10 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
     if (count > 0) {
         // The variable grids follow the reader's grids without a gap, so that
         // entries 3..N+2 stay the reader's own.
-        GridTableEntry* table = reader_.gridTable;
+        GridRegistry* registry = reader_.gridRegistry;
         const int first = standardGridCount + 3;
         for (int index = first; index < first + count; ++index) {
-            if (index > kLastSearchedGridIndex || !table[index].gridName.empty()) {
+            if (index > kLastSearchedGridIndex || !registry->entry(index).gridName.empty()) {
                 writeEntry(reader_.diagnostics, "FATAL: no free grid found in memory (an Position ",
                            std::min(index, kLastSearchedGridIndex) + 1, ")\n");
                 file.close();
@@ -47,7 +47,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
             }
         }
         firstVariableGridIndex_ = first;
-        const Grid zone = table[1].grid;
+        const Grid zone = registry->entry(1).grid;
         for (int j = 1; j <= count; ++j) {
             // The four items stand on one line: a line of the older form
             // without the default value must not take it from the next line.
@@ -90,7 +90,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                             zone && zone[r] && hasData(zone[r][c], reader_.nodata) ? defaultValue : reader_.nodata;
             }
             const int index = first + j - 1;
-            GridTableEntry& entry = table[index];
+            GridTableEntry& entry = registry->entry(index);
             entry.fillCode = fillCode;
             entry.defaultValue = defaultValue;
             entry.readCode = readFlag;

@@ -75,7 +75,7 @@ void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& i
 
 void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName, Grid grid,
                              int firstRow, int lastRow) {
-    const Grid zones = reader.gridTable ? reader.gridTable[1].grid : nullptr;
+    const Grid zones = reader.gridRegistry ? reader.gridRegistry->entry(1).grid : nullptr;
     if (!grid || !zones) return;
     for (const CheckedGrid& checked : kCheckedGrids) {
         if (identifier != checked.name) continue;
@@ -96,7 +96,8 @@ std::string controlFileGridPlace(const ModelObject& reader, int index) {
     if (index == 1) return "zone grid of [zone_grid] line 1";
     if (index == 2) return "elevation model of [elevation_model] line 1";
     // The count stands on line 1 of the section, grid t on line t + 1.
-    return "grid " + reader.gridTable[index].gridName + " of [standard_grids] line " + std::to_string(index - 1);
+    return "grid " + reader.gridRegistry->entry(index).gridName + " of [standard_grids] line " +
+           std::to_string(index - 1);
 }
 
 std::string periodicGridFileName(const std::string& fileName, StepDate date) {
@@ -106,10 +107,10 @@ std::string periodicGridFileName(const std::string& fileName, StepDate date) {
 }
 
 int ControlFileGrids::updatePeriodicGrids(int standardGridCount, StepDate date) {
-    GridTableEntry* table = reader_.gridTable;
+    GridRegistry* registry = reader_.gridRegistry;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
-    for (int index = 3; table && index <= last; ++index) {
-        GridTableEntry& entry = table[index];
+    for (int index = 3; registry && index <= last; ++index) {
+        GridTableEntry& entry = registry->entry(index);
         PeriodicGridReading& periodic = entry.periodic;
         if (!periodic.isPeriodic()) continue;
         int key = 0;
@@ -131,7 +132,7 @@ int ControlFileGrids::updatePeriodicGrids(int standardGridCount, StepDate date) 
 }
 
 void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
-    GridTableEntry& entry = reader_.gridTable[index];
+    GridTableEntry& entry = reader_.gridRegistry->entry(index);
     const int firstRow = std::max(entry.firstRow, 1);
     const int lastRow = std::min(entry.lastRow, reader_.nrows);
     PeriodicGridReading& periodic = entry.periodic;
@@ -155,7 +156,7 @@ void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
 }
 
 void ControlFileGrids::restoreOriginalGrid(int index) {
-    GridTableEntry& entry = reader_.gridTable[index];
+    GridTableEntry& entry = reader_.gridRegistry->entry(index);
     const Grid original = entry.periodic.originalGrid;
     if (!entry.grid || !original) return;
     const int firstRow = std::max(entry.firstRow, 1);

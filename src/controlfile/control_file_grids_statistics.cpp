@@ -11,13 +11,13 @@
 #include "framework/run/model_object.h"
 
 int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount) {
-    GridTableEntry* table = reader_.gridTable;
+    GridRegistry* registry = reader_.gridRegistry;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
     const int zoneCount = reader_.zoneTables.zoneTable ? std::max(reader_.zoneTables.zoneCount, 0) : 0;
-    for (int index = 2; table && index <= last; ++index) {
-        GridTableEntry& entry = table[index];
+    for (int index = 2; registry && index <= last; ++index) {
+        GridTableEntry& entry = registry->entry(index);
         if (entry.zoneStatistic.file.empty() || entry.zoneStatistic.writer) continue;
-        entry.zoneStatistic.zoneGrid = table[1].grid;
+        entry.zoneStatistic.zoneGrid = registry->entry(1).grid;
         entry.zoneStatistic.zoneIndex = reader_.zoneTables.codeToZone;
         // Its own zone records: the statistic sums into the first two fields
         // and reads code, area share and area.
@@ -39,13 +39,13 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
 
 void ControlFileGrids::resetStatistics() {
     for (int index : statisticEntries_)
-        if (ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer) statistic->resetStep();
+        if (ZoneStatistic* statistic = reader_.gridRegistry->entry(index).zoneStatistic.writer) statistic->resetStep();
 }
 
 void ControlFileGrids::accumulateStatistics() {
     const double nodata = reader_.nodata;
     for (int index : statisticEntries_) {
-        const GridTableEntry& entry = reader_.gridTable[index];
+        const GridTableEntry& entry = reader_.gridRegistry->entry(index);
         const Grid zone = entry.zoneStatistic.zoneGrid;
         if (!entry.zoneStatistic.writer || !entry.grid || !zone || !entry.zoneStatistic.zoneIndex) continue;
         const int firstRow = std::max(entry.firstRow, 1);
@@ -68,12 +68,13 @@ void ControlFileGrids::accumulateStatistics() {
 
 void ControlFileGrids::evaluateStatistics(StepDate date) {
     for (int index : statisticEntries_)
-        if (ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer) statistic->endStep(date);
+        if (ZoneStatistic* statistic = reader_.gridRegistry->entry(index).zoneStatistic.writer)
+            statistic->endStep(date);
 }
 
 void ControlFileGrids::writeStatistics() {
     for (int index : statisticEntries_) {
-        ZoneStatistic* statistic = reader_.gridTable[index].zoneStatistic.writer;
+        ZoneStatistic* statistic = reader_.gridRegistry->entry(index).zoneStatistic.writer;
         if (!statistic || !statistic->isActive() || statistic->bufferedRows() == 0) continue;
         // The interrupt handler is installed again once the rows are written.
         CtrlCIgnored ctrlC(installCtrlCHandler);
@@ -87,7 +88,7 @@ void ControlFileGrids::writeStatistics() {
 
 void ControlFileGrids::finishStatistics() {
     for (int index : statisticEntries_) {
-        GridTableEntry& entry = reader_.gridTable[index];
+        GridTableEntry& entry = reader_.gridRegistry->entry(index);
         // The statistic writes its pending rows while it ends.
         delete entry.zoneStatistic.writer;
         entry.zoneStatistic.writer = nullptr;

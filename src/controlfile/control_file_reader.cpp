@@ -20,14 +20,14 @@
 
 ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                                      StatisticFileRecord* statisticRecords, int statisticRecordCount,
-                                     GridTableEntry* gridTable)
+                                     GridRegistry* gridRegistry)
     : ModelObject(diagnostics, controlFileName) {
     throwFailureCode(diagnostics, [&] {
         statisticRecords_ = statisticRecords;
         statisticRecordCount_ = statisticRecordCount;
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
         moduleName = "defaults";
-        this->gridTable = gridTable;
+        this->gridRegistry = gridRegistry;
     });
 }
 
@@ -66,12 +66,12 @@ ControlFileReader::~ControlFileReader() {
 }
 
 void ControlFileReader::releaseGrids() {
-    if (!gridTable) return;
+    if (!gridRegistry) return;
     const int last = std::min(standardGridCount_ + 2, kLastSearchedGridIndex);
     // The zonal statistics of the entries 2 to N+2 with a "statfile" have
     // ended before (finishGridStatistics).
     for (int i = 1; i <= last; ++i) {
-        GridTableEntry& entry = gridTable[i];
+        GridTableEntry& entry = gridRegistry->entry(i);
         freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
         freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, ncols);
         freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
@@ -226,7 +226,7 @@ void ControlFileReader::stageCoordinateGrids() {
 }
 
 void ControlFileReader::stageMaximumElevation() {
-    elevationModel_ = gridTable[2].grid;
+    elevationModel_ = gridRegistry->entry(2).grid;
     maximumElevation_ = findGridMaximum(*this, 2);
 }
 

@@ -67,11 +67,11 @@ public:
     static constexpr double kHighestModelNodata = -9000.0;
 
     // Reads nothing yet. A failure is thrown: the integer thrown during
-    // construction, or 103 for any other exception. gridTable is the application's table
+    // construction, or 103 for any other exception. gridRegistry is the application's table
     // (entries 0..1000); the statistic-file records are kept for the zonal
     // statistics of the control-file grids.
     ControlFileReader(DiagnosticsStream* diagnostics, const std::string& controlFileName,
-                      StatisticFileRecord* statisticRecords, int statisticRecordCount, GridTableEntry* gridTable);
+                      StatisticFileRecord* statisticRecords, int statisticRecordCount, GridRegistry* gridRegistry);
     // Releases the grids of entries 1 to N+2 and unregisters them, then the zone
     // tables and everything else the hand-over lent to other parts.
     ~ControlFileReader() override;
@@ -98,11 +98,11 @@ public:
     // or unreadable header or a geometry that cannot describe a grid, 23 close.
     virtual void readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner, double& cellSize,
                                   double& nodataValue);
-    // Zone tables from the zone grid in entry 1 of table: zones in ascending order
+    // Zone tables from the zone grid in entry 1 of the registry: zones in ascending order
     // of codes, their areas (cells, or the sum of relativeCellArea), area shares
     // and the row ranges of valid cells. Fatal: 3 code outside 0..32767, 4 more
     // than 16000 zones, 7 no valid cell or zero area.
-    virtual void rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows, double nodataValue);
+    virtual void rankZones(GridRegistry* registry, Grid relativeCellArea, int columns, int rows, double nodataValue);
     // Highest valid elevation (set by stage 12).
     virtual double getMaximumElevation();
     // Once every part is built: frees the grids the reader derived that the

@@ -66,12 +66,12 @@ void requireElevationInCatchment(DiagnosticsStream* diagnostics, const std::stri
 
 void ControlFileReader::readGridSections() {
     std::string line;
-    GridTableEntry& zoneEntry = gridTable[1];
+    GridTableEntry& zoneEntry = gridRegistry->entry(1);
     cursor.findSection("[zone_grid]", true);
     readSectionRows(*this, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
     zoneEntry.gridName = "[zone_grid]";
 
-    GridTableEntry& elevationEntry = gridTable[2];
+    GridTableEntry& elevationEntry = gridRegistry->entry(2);
     cursor.findSection("[elevation_model]", true);
     readSectionRows(*this, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
     elevationEntry.gridName = "[elevation_model]";
@@ -91,7 +91,7 @@ void ControlFileReader::readStandardGridLine(int t) {
     readEntryLine(cursor.stream, line);  // empty at the end of the file
     cursor.stream.clear();
 
-    GridTableEntry& entry = gridTable[t + 2];
+    GridTableEntry& entry = gridRegistry->entry(t + 2);
     std::istringstream items(line);
     std::string fileName, identifier;
     int fillCode = 0;
@@ -164,18 +164,18 @@ void ControlFileReader::readStandardGridLine(int t) {
     // The netCDF output takes the coordinates of its cells from these grids.
     if (identifier == "latitude") {
         writeEntry(diagnostics, "found latitude grid on position: ", t);
-        gridTable[1].coordinateGrids.latitudeGridFound = true;
-        gridTable[1].coordinateGrids.latitudeGridIndex = t + 2;
+        gridRegistry->coordinateGrids.latitudeGridFound = true;
+        gridRegistry->coordinateGrids.latitudeGridIndex = t + 2;
     } else if (identifier == "longitude") {
         writeEntry(diagnostics, "found longitude grid on position: ", t);
-        gridTable[1].coordinateGrids.longitudeGridFound = true;
-        gridTable[1].coordinateGrids.longitudeGridIndex = t + 2;
+        gridRegistry->coordinateGrids.longitudeGridFound = true;
+        gridRegistry->coordinateGrids.longitudeGridIndex = t + 2;
     }
 }
 
 void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner,
                                          double& cellSize, double& nodataValue) {
-    const std::string name = inputFileName(gridTable[1].fileName);
+    const std::string name = inputFileName(gridRegistry->entry(1).fileName);
     // Start-up: no interrupt handler is installed yet.
     CtrlCIgnored ignored(restoreDefaultCtrlC);
     std::error_code folderError;
@@ -254,17 +254,17 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
     std::copy(header, header + 12, fileHeader);
 }
 
-void ControlFileReader::rankZones(GridTableEntry* table, Grid relativeCellArea, int columns, int rows,
+void ControlFileReader::rankZones(GridRegistry* registry, Grid relativeCellArea, int columns, int rows,
                                   double nodataValue) {
     if (instances.rank != 0) return;
     ZoneGridSource source;
-    source.cells = table[1].grid;
+    source.cells = registry->entry(1).grid;
     source.nrows = rows;
     source.ncols = columns;
     source.nodata = nodataValue;
     source.relativeCellArea = relativeCellArea;
     source.cellSize = cellsize;
-    source.fileName = table[1].fileName;
+    source.fileName = registry->entry(1).fileName;
     source.moduleName = moduleName;
     ZoneRanking ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::ZoneGrid);
     zoneTableStorage_ = std::move(ranking.zones);
@@ -284,10 +284,11 @@ void ControlFileReader::stageModelGrid() {
     firstRow = 1;
     lastRow = nrows;
     readAndRegisterGrid(1, 0, false);
-    zoneGrid_ = gridTable[1].grid;
+    zoneGrid_ = gridRegistry->entry(1).grid;
     readAndRegisterGrid(2, 0, true);
-    elevationModel_ = gridTable[2].grid;
-    requireElevationInCatchment(diagnostics, gridTable[2].fileName, zoneGrid_, elevationModel_, nrows, ncols, nodata);
+    elevationModel_ = gridRegistry->entry(2).grid;
+    requireElevationInCatchment(diagnostics, gridRegistry->entry(2).fileName, zoneGrid_, elevationModel_, nrows, ncols,
+                                nodata);
     const int riverLinks = findGrid("river_links", true);
     if (riverLinks > 0) readAndRegisterGrid(riverLinks, 0, true);
     createParallelRegions();
@@ -299,11 +300,11 @@ void ControlFileReader::createParallelRegions() {
     parallelRegions_.create(*this, standardGridCount_);
 }
 
-void ControlFileReader::stageZoneRanking() { rankZones(gridTable, nullptr, ncols, nrows, nodata); }
+void ControlFileReader::stageZoneRanking() { rankZones(gridRegistry, nullptr, ncols, nrows, nodata); }
 
 void ControlFileReader::stageStandardGrids() {
     for (int index = 3; index <= standardGridCount_ + 2; ++index) {
-        GridTableEntry& entry = gridTable[index];
+        GridTableEntry& entry = gridRegistry->entry(index);
         if (entry.grid || entry.gridName == "river_links") continue;
         if (entry.readCode >= 1) {
             readAndRegisterGrid(index, entry.fillCode, true);
@@ -329,7 +330,7 @@ void ControlFileReader::stageStandardGrids() {
 }
 
 void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool reportFill) {
-    GridTableEntry& entry = gridTable[index];
+    GridTableEntry& entry = gridRegistry->entry(index);
     Grid grid = nullptr;
     const GridFileSource source(controlFileGridPlace(*this, index));
     GridReadOptions options = GridReadOptions::newGrid();

@@ -32,7 +32,7 @@ std::string derivedGridPath(const ModelObject& reader, const std::string& fileNa
 }
 
 int freeGridIndex(ModelObject& reader, const FullTableMessage& message) {
-    const int index = firstFreeGridIndex(reader.gridTable);
+    const int index = reader.gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
         failWithEntry(reader.diagnostics, exit_code::kGridTableFull, message.start, index, message.end);
     }
@@ -52,7 +52,7 @@ int createDerivedGrid(ModelObject& reader, const std::string& gridName, const st
 Grid findDerivedGrid(ModelObject& reader, const std::string& gridName, int* index) {
     const int found = reader.findGrid(gridName, false);
     if (index) *index = found;
-    return found > 0 ? reader.gridTable[found].grid : nullptr;
+    return found > 0 ? reader.gridRegistry->entry(found).grid : nullptr;
 }
 
 DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& gridName, const std::string& sourceFileName,
@@ -62,14 +62,14 @@ DerivedGrid findOrCreateDerivedGrid(ModelObject& reader, const std::string& grid
     if (!result.grid) {
         result.index =
             createDerivedGrid(reader, gridName, internFileName(sourceFileName, suffix), message, readerGridCount);
-        result.grid = reader.gridTable[result.index].grid;
+        result.grid = reader.gridRegistry->entry(result.index).grid;
         result.created = true;
     }
     return result;
 }
 
 void writeDerivedGrid(ModelObject& reader, int index) {
-    const GridTableEntry& entry = reader.gridTable[index];
+    const GridTableEntry& entry = reader.gridRegistry->entry(index);
     // Computed again on every run: a file that holds the same text already is not written again.
     reader.writeGridUnlessUnchanged(derivedGridPath(reader, entry.fileName), entry.grid,
                                     GridWriteFormat::of(reader.output));
@@ -84,7 +84,7 @@ bool controlFileNames(const ModelObject& reader, const std::string& name) {
 }
 
 bool releaseStartUpGrid(ModelObject& reader, int index) {
-    GridTableEntry& entry = reader.gridTable[index];
+    GridTableEntry& entry = reader.gridRegistry->entry(index);
     if (!entry.grid || controlFileNames(reader, entry.gridName)) return false;
     reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
     entry.grid = nullptr;

@@ -77,11 +77,11 @@ void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerG
     if (hruIndex == 0)
         failWithEntry(reader.diagnostics, exit_code::kHruGridMissing, "FATAL: standard grid with identifier ",
                       "HydrologicResponseUnits", " not found (Hydrologic Respond Units, HRU; used for SpinUp mode)");
-    const std::string sourceFile = reader.gridTable[hruIndex].fileName;
+    const std::string sourceFile = reader.gridRegistry->entry(hruIndex).fileName;
     int masterIndex = 0;
     const Grid master = createHruGrid(reader, "MasterHydrologicResponseUnits", sourceFile, ".intern.hrumaster",
                                       kNoFreeMasterGrid, readerGridCount, masterIndex);
-    const Grid hru = reader.gridTable[hruIndex].grid;
+    const Grid hru = reader.gridRegistry->entry(hruIndex).grid;
     HruNumbering numbering(settings.hrus, master);
     forOwnCells(reader, [&](int r, int c) {
         // A cell without an HRU value belongs to none.
@@ -100,7 +100,7 @@ void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerG
 // HRUs from the classes of the classification grids.
 void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& grids, SpinUpSettings& settings,
                   int& readerGridCount) {
-    const std::string zoneFile = reader.gridTable[1].fileName;
+    const std::string zoneFile = reader.gridRegistry->entry(1).fileName;
     int allIndex = 0;
     int masterIndex = 0;
     const Grid all = createHruGrid(reader, "All_HydrologicResponseUnits", zoneFile, ".intern.hruall", kNoFreeHruGrid,
@@ -167,7 +167,7 @@ void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& read
         settings.repeatCount = 0;
         return;
     }
-    for (ClassificationGrid& g : grids) g.grid = reader.gridTable[reader.requireGrid(g.name)].grid;
+    for (ClassificationGrid& g : grids) g.grid = reader.gridRegistry->entry(reader.requireGrid(g.name)).grid;
     if (grids.empty())
         renumberHruGrid(reader, settings, readerGridCount);
     else

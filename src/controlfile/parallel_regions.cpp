@@ -74,13 +74,13 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
     reader.lastRow = nrows;
 
     regionsIndex = registerEmptyGrid(reader, "MPIRegions", readerGridCount);
-    regions = reader.gridTable[regionsIndex].grid = filledGrid(reader, ncols, nodata);
+    regions = reader.gridRegistry->entry(regionsIndex).grid = filledGrid(reader, ncols, nodata);
 
     // River cells, grouped into links.
     int riverIndex = 0;
     Grid riverLinks = findDerivedGrid(reader, "river_links", &riverIndex);
-    const std::string riverFile = riverIndex > 0 ? reader.gridTable[riverIndex].fileName : std::string();
-    Grid elevation = reader.gridTable[2].grid;
+    const std::string riverFile = riverIndex > 0 ? reader.gridRegistry->entry(riverIndex).fileName : std::string();
+    Grid elevation = reader.gridRegistry->entry(2).grid;
     std::vector<RiverLinkCell> riverCells;
     long long regularCount = 0;
     for (int i = 1; i <= nrows; ++i) {
@@ -187,7 +187,7 @@ void ParallelRegions::createHelper(ModelObject& reader, int& readerGridCount) {
         int leading = 0;
         helperWidth = std::max(helperWidth, 2 * countRuns(reader, regions[i], leading));
     }
-    helper = reader.gridTable[helperIndex].grid = reader.matrix(1, nrows, 1, helperWidth, nrows);
+    helper = reader.gridRegistry->entry(helperIndex).grid = reader.matrix(1, nrows, 1, helperWidth, nrows);
     for (int i = 1; i <= nrows; ++i) {
         int leading = 0;
         countRuns(reader, regions[i], leading);
@@ -209,7 +209,7 @@ void ParallelRegions::createHalo(ModelObject& reader, int& readerGridCount) {
     const double nodata = reader.nodata;
     const int me = reader.instances.rank;
     haloIndex = registerEmptyGrid(reader, "MPIHalo", readerGridCount);
-    halo = reader.gridTable[haloIndex].grid = filledGrid(reader, ncols, nodata);
+    halo = reader.gridRegistry->entry(haloIndex).grid = filledGrid(reader, ncols, nodata);
     // Cells of other instances next to one of this instance (8-neighbourhood).
     for (int i = reader.firstRow; i <= reader.lastRow; ++i)
         for (int j = 1; j <= ncols; ++j) {
@@ -223,7 +223,7 @@ void ParallelRegions::createHalo(ModelObject& reader, int& readerGridCount) {
 void ParallelRegions::release(ModelObject& reader) {
     if (!helper) return;
     reader.freeMatrix(helper, 1, reader.nrows, 1, helperWidth);
-    if (reader.gridTable && helperIndex > 0 && reader.gridTable[helperIndex].grid == helper)
-        reader.gridTable[helperIndex].grid = nullptr;
+    if (reader.gridRegistry && helperIndex > 0 && reader.gridRegistry->entry(helperIndex).grid == helper)
+        reader.gridRegistry->entry(helperIndex).grid = nullptr;
     helper = nullptr;
 }

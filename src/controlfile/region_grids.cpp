@@ -136,7 +136,7 @@ RegionWeights regionWeights(const RegionSearch& s, int regionCount, double D, in
 }  // namespace
 
 void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables) {
-    const GridTableEntry& entry = reader.gridTable[regionGridIndex];
+    const GridTableEntry& entry = reader.gridRegistry->entry(regionGridIndex);
     Grid region = entry.grid;
     DiagnosticsStream* diag = reader.diagnostics;
     writeEntry(diag, "ranking regions from ", entry.fileName, " for ", reader.moduleName);
@@ -231,8 +231,8 @@ void generateRegionWeights(ModelObject& reader, double transitionDistance, const
 }
 
 double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& readerGridCount) {
-    DerivedGrid r1 = findOrCreateDerivedGrid(reader, "regression_regions", reader.gridTable[1].fileName, ".intern.r1",
-                                             kNoFreeGridLine, readerGridCount);
+    DerivedGrid r1 = findOrCreateDerivedGrid(reader, "regression_regions", reader.gridRegistry->entry(1).fileName,
+                                             ".intern.r1", kNoFreeGridLine, readerGridCount);
     if (r1.created)
         for (int i = 1; i <= reader.nrows; ++i)
             for (int j = 1; j <= reader.ncols; ++j) r1.grid[i][j] = insideZoneGrid(reader, i, j) ? 1.0 : reader.nodata;
@@ -240,7 +240,7 @@ double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& rea
     const double transitionDistance = readTransitionDistance(reader);
     rankRegions(reader, r1.index, tables);
 
-    const std::string regionFile = reader.gridTable[r1.index].fileName;
+    const std::string regionFile = reader.gridRegistry->entry(r1.index).fileName;
     const int n = reader.zoneTables.regionCount;
     // The grids of the weight computation: given, created, or not needed.
     auto findOrCreate = [&](const char* gridName, const char* suffix) {

@@ -34,8 +34,8 @@ Grid rootDepthOfLayer1(ModelObject& reader, int& firstRow, int& lastRow) {
                    "not exist (no landuse grid and no such standard grid)");
         return nullptr;
     }
-    firstRow = reader.gridTable[index].firstRow;
-    lastRow = reader.gridTable[index].lastRow;
+    firstRow = reader.gridRegistry->entry(index).firstRow;
+    lastRow = reader.gridRegistry->entry(index).lastRow;
     return rootDepth;
 }
 
@@ -44,7 +44,7 @@ Grid rootDepthOfLayer1(ModelObject& reader, int& firstRow, int& lastRow) {
 int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount) {
     int soilIndex = 0;
     if (!findDerivedGrid(reader, "soil_types", &soilIndex) || !soilTable) return 0;
-    const GridTableEntry& soilTypes = reader.gridTable[soilIndex];
+    const GridTableEntry& soilTypes = reader.gridRegistry->entry(soilIndex);
 
     // Each grid: its name, the suffix of its file and the message for a full table.
     struct SoilGrid {
@@ -66,7 +66,7 @@ int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGr
         const int index = createDerivedGrid(reader, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
                                             grids[k].message, readerGridCount, true);
         // The soil parameters have values in the catchment only.
-        Grid grid = reader.gridTable[index].grid;
+        Grid grid = reader.gridRegistry->entry(index).grid;
         for (int i = 1; i <= reader.nrows; ++i) {
             const RowRange held = GridMemory::storedColumns(grid, i, reader.ncols);
             for (int j = held.first; j <= held.last; ++j) {

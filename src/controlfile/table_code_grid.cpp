@@ -33,7 +33,7 @@ std::string resampledCause(const ModelObject& reader, const std::string& fileNam
 void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly) {
     DiagnosticsStream& diag = *reader.diagnostics;
-    const GridTableEntry& entry = reader.gridTable[gridIndex];
+    const GridTableEntry& entry = reader.gridRegistry->entry(gridIndex);
     const Grid grid = entry.grid;
     const int count = static_cast<int>(codes.size()) - 1;
     const int nrows = reader.nrows;

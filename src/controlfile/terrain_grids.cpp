@@ -56,7 +56,7 @@ double axisGradient(double behind, bool hasBehind, double centre, double ahead, 
 }  // namespace
 
 double findGridMaximum(ModelObject& reader, int index) {
-    Grid grid = reader.gridTable[index].grid;
+    Grid grid = reader.gridRegistry->entry(index).grid;
     double maximum = reader.nodata;
     if (!grid) return maximum;
     for (int i = 1; i <= reader.nrows; ++i) {
@@ -99,9 +99,9 @@ double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int col
 }
 
 int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
-    Grid elevation = reader.gridTable[2].grid;
+    Grid elevation = reader.gridRegistry->entry(2).grid;
     if (!elevation) return 0;
-    const std::string& elevationFile = reader.gridTable[2].fileName;
+    const std::string& elevationFile = reader.gridRegistry->entry(2).fileName;
     const DerivedGrid slopeGrid = findOrCreateDerivedGrid(reader, "slope_angle", elevationFile, ".intern.sl",
                                                           kNoFreeGridMemeory, readerGridCount);
     const DerivedGrid aspectGrid =
@@ -163,6 +163,6 @@ Grid findIceFirnGrid(ModelObject& reader) {
     Grid grid = findDerivedGrid(reader, "ice_firn");
     if (!grid && reader.diagnostics)
         writeEntry(reader.diagnostics, "INFO: ice-grid not found in memory (at position ",
-                   firstFreeGridIndex(reader.gridTable), ")");
+                   reader.gridRegistry->firstFree(), ")");
     return grid;
 }

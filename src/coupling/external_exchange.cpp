@@ -68,7 +68,7 @@ void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRe
             failWithEntry(reader.diagnostics, code, kErrorHead, what, entry.externalName, separator,
                           "with internal name \"", entry.internalName,
                           "\"\npossible reason: internal name of the grid is wrong (case sensitive!)");
-        entry.grid = reader.gridTable[entry.index].grid;
+        entry.grid = reader.gridRegistry->entry(entry.index).grid;
     };
     for (ExternalReadEntry& entry : readEntries)
         resolve(entry, exit_code::kReadGridName, "error looking for internal grid to read from ", ", ");
@@ -95,7 +95,7 @@ void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
     const double nodata = reader.nodata;
     for (ExternalWriteEntry& entry : writeEntries) {
         if (!entry.accumulation || !entry.grid) continue;
-        const GridTableEntry& source = reader.gridTable[entry.index];
+        const GridTableEntry& source = reader.gridRegistry->entry(entry.index);
         for (int r = std::max(source.firstRow, 1); r <= std::min(source.lastRow, rows_); ++r) {
             if (!entry.grid[r]) continue;
             const ColumnRange columns = catchmentColumns(reader, r);
@@ -251,7 +251,7 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
         waitFor([&] { return gridFileComplete(name); }, "the external grid " + name + " is missing or incomplete");
         GridReadOptions options;
         options.fill = GridReadOptions::fillOfCode(entry.fillCode);
-        options.fillValue = reader.gridTable[entry.index].defaultValue;
+        options.fillValue = reader.gridRegistry->entry(entry.index).defaultValue;
         reader.readGrid(entry.externalName, entry.grid, options);
         if (reader.instances.rank != 0) continue;
         if (entry.renameCode == 1) {

@@ -103,7 +103,7 @@ void Evapotranspiration::setSnowStorageGrid(Grid grid) {
 void Evapotranspiration::connectInterception() {
     if (moduleSwitch == 0) return;
     const int index = findGrid("interception_evaporation0", false);
-    grids_.interceptionEvaporation = index > 0 ? gridTable[index].grid : nullptr;
+    grids_.interceptionEvaporation = index > 0 ? gridRegistry->entry(index).grid : nullptr;
 }
 
 std::vector<Grid> Evapotranspiration::gridsUsedInSteps() {

@@ -18,7 +18,7 @@ const char kInputRule[] = "-----------------------------------------------------
 
 }  // namespace
 
-Grid Evapotranspiration::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
+Grid Evapotranspiration::bindRequired(const std::string& name) { return gridRegistry->entry(requireGrid(name)).grid; }
 
 void Evapotranspiration::bindInputGrids() {
     const EvapotranspirationParameters& p = *parameters_;
@@ -56,8 +56,9 @@ void Evapotranspiration::bindInputGrids() {
         fail(text.str(), exit_code::kInputMissing);
     }
 
-    grids_.temperature = p.method == 4 ? bindRequired("temperature_14")
-                                       : gridTable[requireGridOf3("corr_temperature", "temperature", "")].grid;
+    grids_.temperature = p.method == 4
+                             ? bindRequired("temperature_14")
+                             : gridRegistry->entry(requireGridOf3("corr_temperature", "temperature", "")).grid;
     grids_.temperatureNight =
         p.method == 1 && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : grids_.temperature;
     if (!elevationModel) bindRequired("[elevation_model]");

@@ -215,7 +215,7 @@ std::vector<Grid> Interception::gridsUsedInSteps() {
     return used;
 }
 
-Grid Interception::bindRequired(const std::string& name) { return gridTable[requireGrid(name)].grid; }
+Grid Interception::bindRequired(const std::string& name) { return gridRegistry->entry(requireGrid(name)).grid; }
 
 void Interception::bindInputGrids() {
     const InterceptionParameters& p = *parameters_;
@@ -239,11 +239,13 @@ void Interception::bindInputGrids() {
         grids_.potInterception[i] = bindRequired(withLayer("potential_InterceptionEvap", l));
         bindRequired(withLayer("real_transpiration", l));
     }
-    grids_.input = p.method <= 2
-                       ? gridTable[requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name")].grid
-                       : bindRequired("precipitation");
+    grids_.input =
+        p.method <= 2
+            ? gridRegistry->entry(requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name")).grid
+            : bindRequired("precipitation");
     if (p.snowCanopy) {
-        grids_.temperature = gridTable[requireGridOf3("corr_temperature", "temperature", "temperature_14")].grid;
+        grids_.temperature =
+            gridRegistry->entry(requireGridOf3("corr_temperature", "temperature", "temperature_14")).grid;
         grids_.radiation = bindRequired("AspectCorrectedGlobalRadiation");
         grids_.wind = bindRequired("wind_speed");
         grids_.humidity = bindRequired("air_humidity");
@@ -371,7 +373,7 @@ void Interception::initTracers(int count, TracerSpec* tracers, StatisticFileReco
         for (int t = 1; t <= tracerSet.count; ++t) {
             const std::string prefix = "concflux_tracer_" + std::to_string(t) + "_";
             const int index = requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");
-            tracerSet.records[static_cast<std::size_t>(t)].inputGrid = gridTable[index].grid;
+            tracerSet.records[static_cast<std::size_t>(t)].inputGrid = gridRegistry->entry(index).grid;
         }
     });
 }

@@ -26,7 +26,7 @@ int typePosition(ModelObject& reader, double value, int typeCount, int row, int 
 // without it).
 template <typename Inside, typename Outside>
 void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other, Grid held = nullptr) {
-    const Grid zones = reader.gridTable[1].grid;
+    const Grid zones = reader.gridRegistry->entry(1).grid;
     const Grid regions = reader.optionalGrid("MPIRegions");
     for (int row = 1; row <= reader.nrows; ++row) {
         const RowRange columns = held ? GridMemory::storedColumns(held, row, reader.ncols) : RowRange{1, reader.ncols};
@@ -47,7 +47,7 @@ LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEnt
     LanduseLayers layers;
     const int landuseIndex = reader.findGrid("landuse", false);
     if (landuseIndex == 0) return layers;
-    const Grid landuse = reader.gridTable[landuseIndex].grid;
+    const Grid landuse = reader.gridRegistry->entry(landuseIndex).grid;
     layers.grids.push_back(landuse);
     layers.indices.push_back(landuseIndex);
 
@@ -55,7 +55,7 @@ LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEnt
         layers.layerCount = 1;
         layers.grids.push_back(landuse);
         layers.indices.push_back(landuseIndex);
-        reader.gridTable[landuseIndex].gridName = "landuse1";
+        reader.gridRegistry->entry(landuseIndex).gridName = "landuse1";
         return layers;
     }
 

@@ -94,7 +94,7 @@ Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int&
                                     bool& created) {
     index = reader_.findGrid(name, false);
     created = index == 0;
-    if (!created) return reader_.gridTable[index].grid;
+    if (!created) return reader_.gridRegistry->entry(index).grid;
     index = freeGridIndex(reader_, kNoFreeGridLine);
     // The land-use parameters are set and read at catchment cells only.
     const bool allRows = haloFirst_ == 1 && haloLast_ == reader_.nrows;
@@ -110,7 +110,7 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
     index = reader_.findGrid(name, true);
     fresh = true;
     if (index > 0) {
-        GridTableEntry& entry = reader_.gridTable[index];
+        GridTableEntry& entry = reader_.gridRegistry->entry(index);
         if (entry.stack && entry.levels >= levels) {
             fresh = false;
             return entry.stack;
@@ -142,7 +142,9 @@ LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
                   ")");
 }
 
-double VegetationGrids::elevation(int row, int column) const { return reader_.gridTable[2].grid[row][column]; }
+double VegetationGrids::elevation(int row, int column) const {
+    return reader_.gridRegistry->entry(2).grid[row][column];
+}
 
 void VegetationGrids::ownRows(int& first, int& last) const {
     first = reader_.firstRow >= 1 ? reader_.firstRow : 1;
@@ -182,7 +184,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     }
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
-    if (!reader_.gridTable[2].grid) {
+    if (!reader_.gridRegistry->entry(2).grid) {
         failWithEntry(reader_.diagnostics, exit_code::kGridMissing,
                       "FATAL: the elevation model (grid-table entry 2) is missing; the land-use ",
                       "parameter grids need it");
@@ -193,7 +195,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
                       "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be ",
                       "read in as standard or variable grid (there, it can be created automatically)");
     }
-    albedo_ = reader_.gridTable[albedoIndex].grid;
+    albedo_ = reader_.gridRegistry->entry(albedoIndex).grid;
     regions_ = reader_.optionalGrid("MPIRegions");
 
     createGrids(readerGridCount, startDay, startMonth, startYear);
@@ -230,14 +232,14 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         temperatureMean_ = createOrAdopt("TemperatureAVG", 0, temperatureMeanIndex_, readerGridCount, created);
         int index = 0;
         leafFallStart_ = createOrAdopt("StartDayOfLeaveFall", 0, index, readerGridCount, created);
-        const int writeCode = reader_.gridTable[temperatureMeanIndex_].outputMode;
+        const int writeCode = reader_.gridRegistry->entry(temperatureMeanIndex_).outputMode;
         movingMean_ = createOrAdopt("TemperatureMOVAVG7", writeCode, movingMeanIndex_, readerGridCount, created);
         bool fresh = false;
         movingMeanDays_ =
             createOrAdoptStack("TemperatureMOVAVG7", kMovingMeanDays, 0, movingMeanIndex_, readerGridCount, fresh);
         if (fresh) {
             // Inside the catchment the mean and every day start at 0, elsewhere nodata.
-            const GridTableEntry& entry = reader_.gridTable[movingMeanIndex_];
+            const GridTableEntry& entry = reader_.gridRegistry->entry(movingMeanIndex_);
             for (int r = entry.firstRow; r <= entry.lastRow; ++r) {
                 const RowRange held = GridMemory::storedColumns(movingMean_, r, reader_.ncols);
                 for (int c = 1; c <= reader_.ncols; ++c) {
@@ -291,7 +293,7 @@ bool VegetationGrids::periodGridsWanted() const {
 bool VegetationGrids::periodOutputAsked() const {
     // A freed entry keeps the digits of its write code: only a registered one asks.
     for (int i = 1; i < kGridTableLimit; ++i) {
-        const GridTableEntry& entry = reader_.gridTable[i];
+        const GridTableEntry& entry = reader_.gridRegistry->entry(i);
         if (entry.vegetationPeriodMode != 0 && !entry.gridName.empty()) return true;
     }
     return false;
@@ -501,7 +503,7 @@ void VegetationGrids::connect() {
                       "present (either by interpolating ", "or by reading or as standard grid) ",
                       "for using dynamic phenology");
     }
-    temperature_ = reader_.gridTable[index].grid;
+    temperature_ = reader_.gridRegistry->entry(index).grid;
 }
 
 void VegetationGrids::update(StepDate date, int /*stepMinutes*/, bool soilModelOn) {
@@ -689,7 +691,7 @@ void VegetationGrids::raiseVegetationPeriodFlags(int day, int month, int year) {
     const bool resetNow = (d == lastDay ? 1 : d + 1) == resetDay;
     if (!writeNow && !resetNow) return;
     for (int i = 1; i < kGridTableLimit; ++i) {
-        GridTableEntry& entry = reader_.gridTable[i];
+        GridTableEntry& entry = reader_.gridRegistry->entry(i);
         if (entry.vegetationPeriodMode == 0) continue;
         if (writeNow) entry.accumulation.requestVegetationPeriodWrite();
         if (resetNow) entry.accumulation.requestVegetationPeriodRestart();
@@ -901,7 +903,7 @@ void VegetationGrids::leafFall(LanduseEntry& entry, CellPhenology& cell, int d, 
 
 void VegetationGrids::writeFinalStartTimes() {
     if (startTimesIndex_ == 0) return;
-    const GridTableEntry& entry = reader_.gridTable[startTimesIndex_];
+    const GridTableEntry& entry = reader_.gridRegistry->entry(startTimesIndex_);
     if (!entry.stack) return;
     reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, GridWriteFormat::of(reader_.output));
 }

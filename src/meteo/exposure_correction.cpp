@@ -132,7 +132,7 @@ void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParam
 
 void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName,
                                          int writeCode, int first, int last) {
-    const int free = firstFreeGridIndex(gridTable);
+    const int free = gridRegistry->firstFree();
     if (free >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left", kGridTableLimit);
     }
@@ -152,7 +152,7 @@ void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string
 
 void ExposureCorrection::releaseOwnGrid(ExposureOwnGrid& own) {
     if (!own.grid || own.index <= 0) return;
-    GridTableEntry& entry = gridTable[own.index];
+    GridTableEntry& entry = gridRegistry->entry(own.index);
     freeMatrix(own.grid, entry.firstRow, entry.lastRow, 1, ncols);
     unregisterGrid(own.index);
     own = ExposureOwnGrid();

@@ -56,7 +56,7 @@ void Interpolator::construct(const HandOverSettings& settings) {
     grids_.lookUp(*this, moduleName);
     cells_.build(*this, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
-        !gridTable[grids_.ownIndex].gridName.empty()) {
+        !gridRegistry->entry(grids_.ownIndex).gridName.empty()) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: grid-table entry ", grids_.ownIndex,
                       " for the result grid of ", moduleName, " is not free");
     }
@@ -89,7 +89,7 @@ void Interpolator::construct(const HandOverSettings& settings) {
 }
 
 int Interpolator::takeFreeGridIndex() {
-    const int index = firstFreeGridIndex(gridTable);
+    const int index = gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no more free grids in memeory, (max. ",
                       kGridTableLimit, ")!");
@@ -180,7 +180,7 @@ void Interpolator::buildDescription() {
     const char* name = moduleName.c_str();
     const char* first = p.stationFileNames[0].c_str();
     const char* second = p.stationFileNames[1].c_str();
-    const std::string zoneFileName = gridTable ? gridTable[1].fileName : std::string();
+    const std::string zoneFileName = gridRegistry ? gridRegistry->entry(1).fileName : std::string();
     const char* zones = zoneFileName.c_str();
     const char* control = controlFileName.c_str();
     const int columns = p.additionalColumns[0];
@@ -278,9 +278,9 @@ Interpolator::~Interpolator() {
 
 void Interpolator::releaseGrid(Grid& grid, int index, int first, int last) {
     if (!grid) return;
-    if (gridTable && index >= 1 && index <= kLastSearchedGridIndex && gridTable[index].grid == grid) {
-        first = gridTable[index].firstRow;
-        last = gridTable[index].lastRow;
+    if (gridRegistry && index >= 1 && index <= kLastSearchedGridIndex && gridRegistry->entry(index).grid == grid) {
+        first = gridRegistry->entry(index).firstRow;
+        last = gridRegistry->entry(index).lastRow;
         unregisterGrid(index);
     }
     freeMatrix(grid, first, last, 1, ncols);
@@ -292,8 +292,8 @@ void Interpolator::releaseAll() {
     releaseGrid(grids_.resultGrid, grids_.ownIndex, parameters_->method == 9 ? 1 : firstRow,
                 parameters_->method == 9 ? nrows : lastRow);
     for (int* index : {&grids_.rotatedXIndex, &grids_.rotatedYIndex}) {
-        if (*index <= 0 || !gridTable) continue;
-        Grid grid = gridTable[*index].grid;
+        if (*index <= 0 || !gridRegistry) continue;
+        Grid grid = gridRegistry->entry(*index).grid;
         releaseGrid(grid, *index, firstRow, lastRow);
         *index = -1;
     }
@@ -346,7 +346,7 @@ std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nod
 }
 
 void Interpolator::writeResultGrid() {
-    if (!keptPreviousGrid_ || !gridTable || gridTable[grids_.ownIndex].grid != grids_.resultGrid) {
+    if (!keptPreviousGrid_ || !gridRegistry || gridRegistry->entry(grids_.ownIndex).grid != grids_.resultGrid) {
         accumulateOutputGrids(grids_.ownIndex, 1, false);
         return;
     }
@@ -361,8 +361,8 @@ void Interpolator::writeResultGrid() {
         GridTableEntry& entry;
         Grid grid;
         ~Restore() { entry.grid = grid; }
-    } restore{gridTable[grids_.ownIndex], grids_.resultGrid};
-    gridTable[grids_.ownIndex].grid = noDataGrid_->rows.data();
+    } restore{gridRegistry->entry(grids_.ownIndex), grids_.resultGrid};
+    gridRegistry->entry(grids_.ownIndex).grid = noDataGrid_->rows.data();
     accumulateOutputGrids(grids_.ownIndex, 1, false);
 }
 

@@ -5,9 +5,9 @@
 #include "framework/run/model_object.h"
 
 void InterpolatorGrids::lookUp(ModelObject& part, const std::string& name) {
-    if (part.gridTable) {
-        zoneGrid = part.gridTable[1].grid;
-        elevationGrid = part.gridTable[2].grid;
+    if (part.gridRegistry) {
+        zoneGrid = part.gridRegistry->entry(1).grid;
+        elevationGrid = part.gridRegistry->entry(2).grid;
     }
     rotatedXIndex = rotatedYIndex = -1;
     if (part.findGrid("RelCellArea", false) == 0) {
@@ -17,11 +17,11 @@ void InterpolatorGrids::lookUp(ModelObject& part, const std::string& name) {
                       "the code,\nso please contact the author.\n"
                       "-----------------------------------------------------------\n\n");
     }
-    coordXGrid = cellXGrid = part.gridTable[part.requireGrid("CoordX")].grid;
-    coordYGrid = cellYGrid = part.gridTable[part.requireGrid("CoordY")].grid;
+    coordXGrid = cellXGrid = part.gridRegistry->entry(part.requireGrid("CoordX")).grid;
+    coordYGrid = cellYGrid = part.gridRegistry->entry(part.requireGrid("CoordY")).grid;
     const auto optional = [&](const std::string& gridName) {
         const int index = part.findGrid(gridName, false);
-        return index > 0 ? part.gridTable[index].grid : nullptr;
+        return index > 0 ? part.gridRegistry->entry(index).grid : nullptr;
     };
     // Without "MPIRegions" every cell belongs to this instance.
     mpiRegions = optional("MPIRegions");

@@ -75,7 +75,7 @@ void Interpolator::requireValuesForModel() {
     // Nodata taken as a value would be a temperature of -9999 degC, an
     // amount of -9999 mm, and so on, in every part downstream; a grid that
     // only goes to the output files may keep its gaps.
-    if (!gridTable || grids_.ownIndex <= 0 || !gridTable[grids_.ownIndex].usedInSteps) return;
+    if (!gridRegistry || grids_.ownIndex <= 0 || !gridRegistry->entry(grids_.ownIndex).usedInSteps) return;
     if (keptPreviousGrid_ && !gridComputed_) {
         failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: no valid input data for ", moduleName,
                       " at ", currentDate.day, ".", currentDate.month, ".", currentDate.year, " ", currentDate.hour,
@@ -134,7 +134,7 @@ void Interpolator::loadScenarioGrid(int month) {
     // part has taken it meanwhile) the first free one.
     const bool ownEntry = grids_.scenarioGrid && grids_.scenarioGridIndex >= 1 &&
                           grids_.scenarioGridIndex <= kLastSearchedGridIndex &&
-                          gridTable[grids_.scenarioGridIndex].grid == grids_.scenarioGrid;
+                          gridRegistry->entry(grids_.scenarioGridIndex).grid == grids_.scenarioGrid;
     const int index = ownEntry ? grids_.scenarioGridIndex : takeFreeGridIndex();
     // The new grid is read first: a failed read leaves the old one intact
     // and registered, so it is freed exactly once at the end of the run.

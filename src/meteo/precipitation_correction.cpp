@@ -68,7 +68,7 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
         if (grids_.precipitationIndex == 0) grids_.precipitationIndex = count;
         grids_.precipitationInterpolator = interpolatorAt(grids_.precipitationIndex);
     }
-    grids_.precipitation = gridTable[requireGrid("precipitation")].grid;
+    grids_.precipitation = gridRegistry->entry(requireGrid("precipitation")).grid;
 
     // Temperature and wind: an interpolator, else a grid (grid mode), else none.
     struct Driver {
@@ -91,14 +91,14 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
                 d.absent = true;
             }
         }
-        if (!d.absent) d.grid = gridTable[requireGrid(d.name)].grid;
+        if (!d.absent) d.grid = gridRegistry->entry(requireGrid(d.name)).grid;
         if (d.interpolator && d.interpolator->getMethod() == 9) grids_.gridMode = true;
     }
 
     // The lowest catchment cell: regression bands are sampled within the catchment.
     grids_.minElevation = 0.0;
     bool first = true;
-    Grid elevation = gridTable[2].grid;
+    Grid elevation = gridRegistry->entry(2).grid;
     for (int r = firstRow; elevation && r <= lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(*this, r);
         for (int c = columns.first; c <= columns.last; ++c) {

@@ -78,8 +78,8 @@ void RegionalSuperposition::bindRegionGrids() {
     const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
     const char* weightNames[4] = {nullptr, "regression_weights1", "regression_weights2", "regression_weights3"};
     for (int layer = 1; layer <= 3 && layer <= zoneTables.regionCount; ++layer) {
-        regionGrids_[layer] = gridTable[requireGrid(regionNames[layer])].grid;
-        weightGrids_[layer] = gridTable[requireGrid(weightNames[layer])].grid;
+        regionGrids_[layer] = gridRegistry->entry(requireGrid(regionNames[layer])).grid;
+        weightGrids_[layer] = gridRegistry->entry(requireGrid(weightNames[layer])).grid;
     }
 }
 
@@ -172,7 +172,7 @@ void SuperpositionEntity::parse(const std::string& blockText) {
         SuperpositionInput group;
         group.gridName = firstWord(value);
         group.gridIndex = owner_.requireGrid(group.gridName);
-        group.input = owner_.gridTable[group.gridIndex].grid;
+        group.input = owner_.gridRegistry->entry(group.gridIndex).grid;
         at = end;
 
         std::vector<std::string> regions;
@@ -226,7 +226,7 @@ void SuperpositionEntity::parse(const std::string& blockText) {
 
 void SuperpositionEntity::createOutput() {
     RegionalSuperposition& o = owner_;
-    const int index = firstFreeGridIndex(o.gridTable);
+    const int index = o.gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
         failWithEntry(o.diagnostics, exit_code::kGridTableFull,
                       "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
@@ -303,7 +303,7 @@ void SuperpositionEntity::flushStatistics() {
 void SuperpositionEntity::finish() {
     RegionalSuperposition& o = owner_;
     if (outputGrid_) {
-        const GridTableEntry& entry = o.gridTable[outputIndex_];
+        const GridTableEntry& entry = o.gridRegistry->entry(outputIndex_);
         const int first = entry.grid == outputGrid_ ? entry.firstRow : o.firstRow;
         const int last = entry.grid == outputGrid_ ? entry.lastRow : o.lastRow;
         if (entry.grid == outputGrid_) o.unregisterGrid(outputIndex_);

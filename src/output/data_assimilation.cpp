@@ -48,7 +48,7 @@ DataAssimilation::DataAssimilation(DiagnosticsStream* diagnostics, const HandOve
 DataAssimilation::~DataAssimilation() = default;
 
 void DataAssimilation::readRules(ReservoirList& reservoirs) {
-    if (findGrid("MPIRegions", true) > 0) mpiRegions_ = gridTable[requireGrid("MPIRegions")].grid;
+    if (findGrid("MPIRegions", true) > 0) mpiRegions_ = gridRegistry->entry(requireGrid("MPIRegions")).grid;
     cells_.build(*this, mpiRegions_);
     int count = 0;
     readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});

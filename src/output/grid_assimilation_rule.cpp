@@ -121,7 +121,7 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
 GridTableEntry* GridAssimilationRule::requireStateGrid(const char* name, const char* ending, int code) const {
     const int index = owner_.findGrid(name, false);
     if (index < 1) failWithEntry(diagnostics_, code, at::kHead, "entity ", std::string(name), ending);
-    return &owner_.gridTable[index];
+    return &owner_.gridRegistry->entry(index);
 }
 
 void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {

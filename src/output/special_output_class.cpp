@@ -31,7 +31,7 @@ SpecialOutputClass::~SpecialOutputClass() {
 
 void SpecialOutputClass::readFiles() {
     const int index = findGrid("MPIRegions", true);
-    mpiRegions_ = index > 0 ? gridTable[index].grid : nullptr;
+    mpiRegions_ = index > 0 ? gridRegistry->entry(index).grid : nullptr;
     std::string line;
     readLine(cursor.stream, line);
     const RuleItems section(diagnostics, kSpecialOutputHeading, exit_code::kSpecialOutputSection);

@@ -66,8 +66,8 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
         p.level = hasLevels_ ? levels[i] : 0;
     }
 
-    const int index = findGridIndex(part.gridTable, id_, true);
-    entry_ = index > 0 ? &part.gridTable[index] : nullptr;
+    const int index = part.gridRegistry ? part.gridRegistry->find(id_, true) : 0;
+    entry_ = index > 0 ? &part.gridRegistry->entry(index) : nullptr;
     if (!entry_)
         writeEntry(part.diagnostics, "WARNING: point output: the run has no grid ", id_, " for entity ", symbol_,
                    "; its columns hold -9999");

@@ -360,12 +360,12 @@ void RoutingModel::initLakeGrids(bool interceptionFirst) {
     bool any = false;
     for (auto& section : state_.sections) any = any || section->reservoirCount() > 0;
     if (!any) return;
-    lakes.codes = gridTable[grids_.lakeCodesIndex].grid;
-    lakes.ponding = gridTable[requireGrid("ponding_storage")].grid;
-    lakes.maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
+    lakes.codes = gridRegistry->entry(grids_.lakeCodesIndex).grid;
+    lakes.ponding = gridRegistry->entry(requireGrid("ponding_storage")).grid;
+    lakes.maxPonding = gridRegistry->entry(requireGrid("max_ponding_storage")).grid;
     lakes.zones = grids_.subbasinCodes;
-    lakes.elevation = gridTable[requireGrid("[elevation_model]")].grid;
-    lakes.evaporation = gridTable[requireGrid("real_transpiration0")].grid;
+    lakes.elevation = gridRegistry->entry(requireGrid("[elevation_model]")).grid;
+    lakes.evaporation = gridRegistry->entry(requireGrid("real_transpiration0")).grid;
     lakes.interceptionEvaporation = optionalGrid("interception_evaporation0");
     lakes.snowEvaporation = optionalGrid("snow_evaporation");
     // The precipitation on the lake cells of the step (the routing's own

@@ -6,16 +6,18 @@
 
 namespace {
 
-Grid required(ModelObject& part, const std::string& name) { return part.gridTable[part.requireGrid(name)].grid; }
+Grid required(ModelObject& part, const std::string& name) {
+    return part.gridRegistry->entry(part.requireGrid(name)).grid;
+}
 
 Grid optional(ModelObject& part, const std::string& name) {
     const int index = part.findGrid(name, false);
-    return index ? part.gridTable[index].grid : nullptr;
+    return index ? part.gridRegistry->entry(index).grid : nullptr;
 }
 
 // The first of the names that is registered (none: FATAL entry, exit 33).
 Grid firstOf(ModelObject& part, const std::string& name1, const std::string& name2) {
-    return part.gridTable[part.requireGridOf3(name1, name2, "ungueltiger_Name")].grid;
+    return part.gridRegistry->entry(part.requireGridOf3(name1, name2, "ungueltiger_Name")).grid;
 }
 
 }  // namespace
@@ -48,17 +50,17 @@ std::string SnowGrids::lookUpGlaciers(ModelObject& part, int glacierMethod) {
     if (glacierMethod > 10) {
         glaciers.glacier = required(part, "GlacierizedCells");
         const int codes = part.requireGrid("GlacierCodes");
-        glaciers.codes = part.gridTable[codes].grid;
-        return part.gridTable[codes].fileName;
+        glaciers.codes = part.gridRegistry->entry(codes).grid;
+        return part.gridRegistry->entry(codes).fileName;
     }
     const int iceFirn = part.requireGrid("ice_firn");
-    glaciers.glacier = part.gridTable[iceFirn].grid;
-    return part.gridTable[iceFirn].fileName;
+    glaciers.glacier = part.gridRegistry->entry(iceFirn).grid;
+    return part.gridRegistry->entry(iceFirn).fileName;
 }
 
 void SnowGrids::lookUpGlacierRadiation(ModelObject& part, int glacierMethod) {
     if (glacierMethod == 2 || glacierMethod > 11)
-        glaciers.radiation = part.gridTable[part.requireGridOf3("global_radiation", "Ieff_max", "")].grid;
+        glaciers.radiation = part.gridRegistry->entry(part.requireGridOf3("global_radiation", "Ieff_max", "")).grid;
 }
 
 void SnowGrids::lookUpPermafrost(ModelObject& part) {
@@ -84,7 +86,8 @@ void SnowGrids::lookUpStepInputs(ModelObject& part, int method, bool interceptio
         humidity = firstOf(part, "Snow_canopy_rh", "air_humidity");
         globalRadiation = firstOf(part, "Snow_canopy_rad", "AspectCorrectedGlobalRadiation");
     }
-    temperature = part.gridTable[part.requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature",
-                                                     "temperature_14")]
-                      .grid;
+    temperature =
+        part.gridRegistry
+            ->entry(part.requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature", "temperature_14"))
+            .grid;
 }

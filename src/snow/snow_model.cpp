@@ -244,7 +244,7 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
                              bool fromFile, double value, bool temperature) {
     const int index = findGrid(name, false);
     if (index) {
-        target.grid = gridTable[index].grid;
+        target.grid = gridRegistry->entry(index).grid;
         return;
     }
     if (fromFile) {
@@ -345,7 +345,7 @@ int SnowModel::subbasinAt(int row, int column) const {
 
 void SnowModel::buildCellTables() {
     const int regions = findGrid("MPIRegions", false);
-    cells_.build(*this, regions ? gridTable[regions].grid : nullptr);
+    cells_.build(*this, regions ? gridRegistry->entry(regions).grid : nullptr);
     cellZone_.clear();
     cellSubbasin_.clear();
     cellWeight_.clear();
@@ -377,7 +377,7 @@ void SnowModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord*
         const std::string n = std::to_string(i);
         const int index =
             requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input", "!!_no_entry_!!");
-        tracerSet.records[static_cast<std::size_t>(i)].inputGrid = gridTable[index].grid;
+        tracerSet.records[static_cast<std::size_t>(i)].inputGrid = gridRegistry->entry(index).grid;
     }
 }
 

@@ -30,8 +30,8 @@ void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
     else
         createFirnStack(p.glacier);
     // The stack goes out through its grid-table entry, layer 0 as the grid.
-    gridTable[glacierState.firnGrid.index()].stack = glacierState.firnStack.stack();
-    gridTable[glacierState.firnGrid.index()].levels = glacierState.firnStack.levels();
+    gridRegistry->entry(glacierState.firnGrid.index()).stack = glacierState.firnStack.stack();
+    gridRegistry->entry(glacierState.firnGrid.index()).levels = glacierState.firnStack.levels();
     createGlacierStateGrids(p);
     glaciers.fractionOld.create(*this, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
     glaciers.codesOld.create(*this, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
@@ -87,7 +87,7 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
     // no snow, unknown), else bound or created (0: unknown).
     const auto bindOrCreateInSubbasins = [&](SnowGrid& grid, const char* name, const std::string& file, int code) {
         if (const int index = findGrid(name, false)) {
-            grid.grid = gridTable[index].grid;
+            grid.grid = gridRegistry->entry(index).grid;
             return;
         }
         createInSubbasins(grid.owned, name, file, code);

@@ -67,7 +67,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
         // point output); otherwise nothing reads the grid during the run and
         // the reader frees the one it derived.
         if (controlFileNames(*this, "fillable_porosity"))
-            infiltrationGrids_.fillablePorosity = gridTable[porosity].grid;
+            infiltrationGrids_.fillablePorosity = gridRegistry->entry(porosity).grid;
         moduleName = "infiltration_model";
         infiltrationGrids_.excess.create(*this, "infiltration_excess", excessName, excessCode, nodata,
                                          OwnedGrid::Extent::Catchment);

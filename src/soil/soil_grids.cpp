@@ -9,16 +9,16 @@
 #include "landuse/multilayer_landuse_entry.h"
 
 void SoilGrids::lookUp(ModelObject& part) {
-    Ks = part.gridTable[part.requireGrid("hydraulic_conductivity")].grid;
-    topographicIndex = part.gridTable[part.requireGrid("topographic_faktor")].grid;
-    soilStorage = part.gridTable[part.requireGrid("soil_storage")].grid;
-    nFK = part.gridTable[part.requireGrid("available_soil_moisture")].grid;
+    Ks = part.gridRegistry->entry(part.requireGrid("hydraulic_conductivity")).grid;
+    topographicIndex = part.gridRegistry->entry(part.requireGrid("topographic_faktor")).grid;
+    soilStorage = part.gridRegistry->entry(part.requireGrid("soil_storage")).grid;
+    nFK = part.gridRegistry->entry(part.requireGrid("available_soil_moisture")).grid;
     const int layers =
         part.tables.multilayerLanduse ? std::max(part.tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
     rootDepth.clear();
     for (int layer = 1; layer <= layers; ++layer)
-        rootDepth.push_back(part.gridTable[part.requireGrid("root_depth" + std::to_string(layer))].grid);
-    soilTypes = part.gridTable[part.requireGrid("soil_types")].grid;
+        rootDepth.push_back(part.gridRegistry->entry(part.requireGrid("root_depth" + std::to_string(layer))).grid);
+    soilTypes = part.gridRegistry->entry(part.requireGrid("soil_types")).grid;
     solidSnow = part.optionalGrid("snowstorage_solid");
     flowTimes = part.optionalGrid("flow_times");
     iceFirn = part.optionalGrid("ice_firn");
@@ -30,7 +30,7 @@ void SoilGrids::lookUp(ModelObject& part) {
     // cells once a year: the snow model then writes every subbasin's entry
     // (0 without glacier) before the soil adds the runoff of its cells.
     snowWritesAllRunoff = !iceFirn && part.optionalGrid("GlacierizedCells") && snowGlaciers;
-    flowTimesFile = flowTimes ? part.gridTable[part.findGrid("flow_times", false)].fileName : std::string();
+    flowTimesFile = flowTimes ? part.gridRegistry->entry(part.findGrid("flow_times", false)).fileName : std::string();
 }
 
 void SoilGrids::lookUpStability(ModelObject& part) {
@@ -42,5 +42,5 @@ void SoilGrids::lookUpStability(ModelObject& part) {
     for (int g = 0; g < 7; ++g) found[g] = part.findGrid(names[g], false);
     stabilityOn = std::all_of(std::begin(found), std::end(found), [](int index) { return index > 0; });
     if (!stabilityOn) return;
-    for (int g = 0; g < 7; ++g) *targets[g] = part.gridTable[found[g]].grid;
+    for (int g = 0; g < 7; ++g) *targets[g] = part.gridRegistry->entry(found[g]).grid;
 }

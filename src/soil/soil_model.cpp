@@ -149,7 +149,8 @@ void SoilModel::checkCells() {
             const bool inSubbasins = subbasins[c] > nodata;
             if (inZoneGrid != inSubbasins)
                 badCell(std::string("the grid zonegrid_soilmodel ") + (inSubbasins ? "has data" : "has no data") +
-                            " where the zone grid " + gridTable[1].fileName + (inZoneGrid ? " has" : " has none"),
+                            " where the zone grid " + gridRegistry->entry(1).fileName +
+                            (inZoneGrid ? " has" : " has none"),
                         r, c, subbasins[c]);
         }
     }
@@ -338,7 +339,7 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
     if (moduleSwitch == 0 || grids_.input) return;
     const int index = interceptionBeforeSnow ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
                                              : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
-    grids_.input = gridTable[index].grid;
+    grids_.input = gridRegistry->entry(index).grid;
 }
 
 void SoilModel::connect(const PartConnections& connections) { selectInputGrid(connections.interceptionFirst); }

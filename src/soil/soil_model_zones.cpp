@@ -92,11 +92,11 @@ void SoilModel::initLakeModel(const std::string& section) {
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
     lakeMethod_ = lake.initializationMethod;
-    grids_.lakeCodes = gridTable[requireGrid("lake_codes")].grid;
+    grids_.lakeCodes = gridRegistry->entry(requireGrid("lake_codes")).grid;
     lake.checkInitializationMethod(*this, section);
-    Grid pondingTop = gridTable[requireGrid("ponding_storage_top")].grid;
+    Grid pondingTop = gridRegistry->entry(requireGrid("ponding_storage_top")).grid;
     (void)pondingTop;
-    Grid maxPonding = gridTable[requireGrid("max_ponding_storage")].grid;
+    Grid maxPonding = gridRegistry->entry(requireGrid("max_ponding_storage")).grid;
     // [m] to [mm] on every cell with data, whatever its subbasin code; a grid
     // of the default value holds only the catchment's columns.
     forEachHeldCell(maxPonding, 1, nrows, ncols, [&](int r, int c) {

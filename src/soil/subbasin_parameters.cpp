@@ -42,7 +42,7 @@ std::string unlistedCode(ModelObject& part, const ZoneRanking& ranking, int list
             code = static_cast<int>(ranking.zones[static_cast<std::size_t>(i)].code);
     const int index = part.findGrid("zonegrid_soilmodel", false);
     if (code == 0 || index < 1) return std::string();
-    const GridTableEntry& entry = part.gridTable[index];
+    const GridTableEntry& entry = part.gridRegistry->entry(index);
     for (int r = 1; entry.grid && r <= part.nrows; ++r) {
         const RowRange held = GridMemory::storedColumns(entry.grid, r, part.ncols);
         for (int c = held.first; c <= held.last; ++c)

@@ -115,7 +115,7 @@ TEST(CheckCellSizes, InvalidOrDisagreeingGivenGridsEndTheRun) {
         DerivedGridFixture f(kZone);
         int index = 3;
         for (const Given& given : c.given) give(f, index++, given);
-        f.gridTable[static_cast<std::size_t>(index - 1)].grid[c.row][c.column] = c.bad;
+        f.registry.entry(index - 1).grid[c.row][c.column] = c.bad;
         EXPECT_EQ(thrownCode([&] { checkCellSizes(f.reader, f.gridCount); }), exit_code::kCellSize);
         EXPECT_NE(f.consoleText().find(c.message), std::string::npos) << f.consoleText();
     }
@@ -163,7 +163,7 @@ TEST(MakeCoordinateGrids, GivenSizeGridOfTheCatchmentsColumns) {
     DerivedGridFixture f({{N, N, N}, {1, 1, N}, {1, 1, 1}});
     const Grid sizeX = f.reader.spanMatrix(held, f.reader.nrows, f.reader.ncols);
     forEachHeldCell(sizeX, 1, f.reader.nrows, f.reader.ncols, [&](int r, int c) { sizeX[r][c] = 5.0; });
-    GridTableEntry& entry = f.gridTable[3];
+    GridTableEntry& entry = f.registry.entry(3);
     entry.grid = sizeX;
     entry.gridName = "CellSizeX";
     entry.fileName = "cx.asc";

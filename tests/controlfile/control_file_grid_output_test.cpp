@@ -78,8 +78,8 @@ protected:
         f.reader.output.list = outputList.data();
     }
     void setStatistic(int index, const std::string& file, int code) {
-        f.table[index].zoneStatistic.file = file;
-        f.table[index].zoneStatistic.code = code;
+        f.table.entry(index).zoneStatistic.file = file;
+        f.table.entry(index).zoneStatistic.code = code;
     }
     void step(korvo_test::GridRows values, int hour) {
         for (Grid grid : statGrids) ControlFileGridsFixture::setCells(grid, values);
@@ -102,7 +102,7 @@ TEST_F(GridStatisticsTest, ZoneMeansAndSumsOverAFewSteps) {
     EXPECT_FALSE(records[2].isFree());
     EXPECT_TRUE(records[3].isFree());
     EXPECT_EQ(*records[1].title, "soil_moisture_submodel:(default)");
-    EXPECT_EQ(f.table[5].zoneStatistic.writer, nullptr);
+    EXPECT_EQ(f.table.entry(5).zoneStatistic.writer, nullptr);
 
     step({{1, 2, 10}, {3, kNodata, 20}}, 0);
     step({{2, 3, 11}, {4, kNodata, 21}}, 1);
@@ -136,8 +136,8 @@ TEST_F(GridStatisticsTest, ZoneMeansAndSumsOverAFewSteps) {
               "2020\t 1\t 1\t 2\t15.00000\t8.25000\n");
 
     for (int index = 2; index <= 4; ++index) {
-        EXPECT_EQ(f.table[index].zoneStatistic.writer, nullptr);
-        EXPECT_EQ(f.table[index].zoneStatistic.zones, nullptr);
+        EXPECT_EQ(f.table.entry(index).zoneStatistic.writer, nullptr);
+        EXPECT_EQ(f.table.entry(index).zoneStatistic.zones, nullptr);
     }
     EXPECT_TRUE(records[0].isFree());
 }

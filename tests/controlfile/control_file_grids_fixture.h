@@ -47,7 +47,7 @@ public:
 
     ControlFileGridsFixture() : diag(console, dir.file("diag.xml"), 4), reader(&diag, "") {
         reader.moduleName = "defaults";
-        reader.gridTable = table.entries();
+        reader.gridRegistry = &table;
         reader.nrows = kRows;
         reader.ncols = kColumns;
         reader.firstRow = 1;
@@ -72,7 +72,7 @@ public:
     ~ControlFileGridsFixture() {
         grids.finishStatistics();
         for (int i = 1; i <= kLastSearchedGridIndex; ++i) {
-            GridTableEntry& entry = table[i];
+            GridTableEntry& entry = table.entry(i);
             if (entry.gridName.empty()) continue;
             reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, kColumns);
             reader.freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, kColumns);
@@ -112,7 +112,7 @@ public:
     WorkingDir working{dir.path()};
     std::ostringstream console;
     DiagnosticsStream diag;
-    GridTable table;
+    GridRegistry table;
     RecordingReader reader;
     ZoneRanking ranking;
     ControlFileGrids grids{reader};

@@ -32,7 +32,7 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
     EXPECT_EQ(reader.variableGridCount(), 1);
     EXPECT_EQ(reader.firstVariableGridIndex(), 9);
     ASSERT_NE(reader.soilStorage(), nullptr);
-    EXPECT_EQ(reader.soilStorage(), run.table[9].grid);
+    EXPECT_EQ(reader.soilStorage(), run.table.entry(9).grid);
     EXPECT_EQ(reader.soilStorage()[2][1], 20.0);
     EXPECT_EQ(reader.soilStorage()[1][1], -9999.0);
 
@@ -45,7 +45,7 @@ TEST(ControlFileReaderControlFileGrids, VariablePeriodicAndStatisticsGridsOfTheT
                   "-9999 11 11 12 -9999 -9999\n11 11 12 12 12 -9999\n-9999 11 12 12 12 12\n"
                   "-9999 -9999 12 12 12 -9999\n-9999 -9999 -9999 -9999 -9999 -9999\n");
     EXPECT_EQ(reader.updatePeriodicGrids(StepDate{2001, 1, 1, 0}, 60), lastReaderEntry);
-    EXPECT_EQ(run.table[5].grid[2][1], 11.0);
+    EXPECT_EQ(run.table.entry(5).grid[2][1], 11.0);
     reader.writeStandardGrids(StepDate{2001, 1, 1, 0});
     reader.writeVariableGrids(StepDate{2001, 1, 1, 0});
     EXPECT_EQ(reader.resetGridStatistics(), lastReaderEntry);

@@ -43,12 +43,12 @@ std::string binaryHeader(bool asDouble, double nodata, std::size_t values = 12) 
 TEST(ControlFileReaderGridSections, ZoneGridAndElevationModelEntries) {
     Reader r;
     ASSERT_EQ(r.readGridSections(0, ""), 0);
-    EXPECT_EQ(r.table[1].fileName, "zones.asc");
-    EXPECT_EQ(r.table[1].gridName, "[zone_grid]");
-    EXPECT_EQ(r.table[2].fileName, "dem.asc");
-    EXPECT_EQ(r.table[2].gridName, "[elevation_model]");
+    EXPECT_EQ(r.table.entry(1).fileName, "zones.asc");
+    EXPECT_EQ(r.table.entry(1).gridName, "[zone_grid]");
+    EXPECT_EQ(r.table.entry(2).fileName, "dem.asc");
+    EXPECT_EQ(r.table.entry(2).gridName, "[elevation_model]");
     EXPECT_EQ(r.reader.standardGridCount(), 0);
-    EXPECT_EQ(r.table[3].gridName, "");
+    EXPECT_EQ(r.table.entry(3).gridName, "");
 }
 
 TEST(ControlFileReaderGridSections, StandardGridLinesInOldAndKeyForm) {
@@ -84,7 +84,7 @@ TEST(ControlFileReaderGridSections, StandardGridLinesInOldAndKeyForm) {
     for (const Case& c : cases) {
         Reader r;
         ASSERT_EQ(r.readGridSections(1, c.line), 0) << c.line;
-        const GridTableEntry& e = r.table[3];
+        const GridTableEntry& e = r.table.entry(3);
         EXPECT_EQ(e.fillCode, c.fill) << c.line;
         EXPECT_EQ(e.readCode, c.read) << c.line;
         EXPECT_DOUBLE_EQ(e.defaultValue, c.defaultValue) << c.line;
@@ -107,9 +107,9 @@ TEST(ControlFileReaderGridSections, StandardGridLinesInOldAndKeyForm) {
 TEST(ControlFileReaderGridSections, StandardGridLinesAreReadLineByLine) {
     Reader r;
     ASSERT_EQ(r.readGridSections(3, "a.asc a 1\n\n   \nb.asc b fillcode=2\nc.asc c 0"), 0);
-    EXPECT_EQ(r.table[3].gridName, "a");
-    EXPECT_EQ(r.table[4].gridName, "b");
-    EXPECT_EQ(r.table[5].gridName, "c");
+    EXPECT_EQ(r.table.entry(3).gridName, "a");
+    EXPECT_EQ(r.table.entry(4).gridName, "b");
+    EXPECT_EQ(r.table.entry(5).gridName, "c");
 
     // A fill code on the next line belongs to no grid.
     Reader split;
@@ -159,7 +159,7 @@ TEST(ControlFileReaderGridSections, UnknownKeysAreSkippedWithAWarning) {
     for (const Case& c : cases) {
         Reader r;
         ASSERT_EQ(r.readGridSections(1, c.line), 0) << c.line;
-        EXPECT_EQ(r.table[3].outputMode, c.writeCode) << c.line;
+        EXPECT_EQ(r.table.entry(3).outputMode, c.writeCode) << c.line;
         const std::string console = r.console.str();
         if (*c.warning) {
             EXPECT_NE(console.find(c.warning), std::string::npos) << c.line << "\n" << console;
@@ -173,8 +173,8 @@ TEST(ControlFileReaderGridSections, UnknownKeysAreSkippedWithAWarning) {
 TEST(ControlFileReaderGridSections, LinesBeyondTheCountAreNamed) {
     Reader r;
     ASSERT_EQ(r.readGridSections(1, "a.asc a 1\n\n  b.asc b 1  \nc.asc c fillcode = 0"), 0);
-    EXPECT_EQ(r.table[3].gridName, "a");
-    EXPECT_EQ(r.table[4].gridName, "");
+    EXPECT_EQ(r.table.entry(3).gridName, "a");
+    EXPECT_EQ(r.table.entry(4).gridName, "");
     const std::string console = r.console.str();
     for (const char* line : {"b.asc b 1", "c.asc c fillcode = 0"})
         EXPECT_NE(console.find(std::string("[standard_grids]: the line \"") + line +
@@ -193,10 +193,10 @@ TEST(ControlFileReaderGridSections, LinesBeyondTheCountAreNamed) {
 TEST(ControlFileReaderGridSections, CoordinateGridsAreNoted) {
     Reader r;
     ASSERT_EQ(r.readGridSections(3, "s.asc soil 1\nlon.asc longitude 0\nlat.asc latitude 0"), 0);
-    EXPECT_TRUE(r.table[1].coordinateGrids.latitudeGridFound);
-    EXPECT_EQ(r.table[1].coordinateGrids.latitudeGridIndex, 5);
-    EXPECT_TRUE(r.table[1].coordinateGrids.longitudeGridFound);
-    EXPECT_EQ(r.table[1].coordinateGrids.longitudeGridIndex, 4);
+    EXPECT_TRUE(r.table.coordinateGrids.latitudeGridFound);
+    EXPECT_EQ(r.table.coordinateGrids.latitudeGridIndex, 5);
+    EXPECT_TRUE(r.table.coordinateGrids.longitudeGridFound);
+    EXPECT_EQ(r.table.coordinateGrids.longitudeGridIndex, 4);
     EXPECT_NE(r.console.str().find("found longitude grid on position: 2\n"), std::string::npos);
     EXPECT_NE(r.console.str().find("found latitude grid on position: 3\n"), std::string::npos);
 }
@@ -230,7 +230,7 @@ TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
         Reader r;
         // Relative names are read from the input directory, like every grid.
         r.reader.output.InitialStateDirectory = r.dir.path() + "/";
-        r.table[1].fileName = "zone.grid";
+        r.table.entry(1).fileName = "zone.grid";
         if (!c.content.empty()) writeFile(r.dir.file("zone.grid"), c.content);
         int columns = 0, rows = 0;
         double x = 0, y = 0, size = 0, nodata = 0;
@@ -307,11 +307,10 @@ TEST(ControlFileReaderGridSections, ZoneRanking) {
                 weights[row][col] = col == 1 ? 0.5 : 1.0;
             }
         }
-        r.table[1].grid = zones;
-        r.table[1].fileName = "zones.asc";
-        const int code =
-            r.thrown([&] { r.reader.rankZones(r.table.entries(), c.weighted ? weights : nullptr, 4, 3, N); });
-        r.table[1].grid = nullptr;
+        r.table.entry(1).grid = zones;
+        r.table.entry(1).fileName = "zones.asc";
+        const int code = r.thrown([&] { r.reader.rankZones(&r.table, c.weighted ? weights : nullptr, 4, 3, N); });
+        r.table.entry(1).grid = nullptr;
         EXPECT_EQ(code, c.code) << c.what;
         if (code == 0) {
             const ControlFileReader& d = r.reader;

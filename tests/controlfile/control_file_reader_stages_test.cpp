@@ -186,7 +186,7 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
 
     // A part constructed with the hand-over sees the same tables.
     ModelObject part(nullptr, s.internFileName, s);
-    s.gridTable = run.table.entries();
+    s.gridRegistry = &run.table;
     part.takeHandOver(s);
     EXPECT_EQ(part.zoneTables.zoneTable, run.reader->zoneTables.zoneTable);
     EXPECT_EQ(part.getLogInterval(), 24);
@@ -195,20 +195,20 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
 TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
     ToyRun run;
     ASSERT_EQ(run.runStages(), 0);
-    GridTable& table = run.table;
+    GridRegistry& table = run.table;
 
-    EXPECT_EQ(table[1].gridName, "[zone_grid]");
-    EXPECT_EQ(table[1].fileName, "zones.asc");
-    EXPECT_EQ(table[2].gridName, "[elevation_model]");
-    EXPECT_EQ(table[2].fileName, "elevation.asc");
-    EXPECT_EQ(table[3].gridName, "soil_types");
-    EXPECT_EQ(table[3].fileName, "soil.asc");  // the symbol's value
-    EXPECT_EQ(table[4].gridName, "infiltration_factor");
-    EXPECT_EQ(table[4].fileName, "infiltration_factor");  // created, not read
+    EXPECT_EQ(table.entry(1).gridName, "[zone_grid]");
+    EXPECT_EQ(table.entry(1).fileName, "zones.asc");
+    EXPECT_EQ(table.entry(2).gridName, "[elevation_model]");
+    EXPECT_EQ(table.entry(2).fileName, "elevation.asc");
+    EXPECT_EQ(table.entry(3).gridName, "soil_types");
+    EXPECT_EQ(table.entry(3).fileName, "soil.asc");  // the symbol's value
+    EXPECT_EQ(table.entry(4).gridName, "infiltration_factor");
+    EXPECT_EQ(table.entry(4).fileName, "infiltration_factor");  // created, not read
     // The land-use grid is the only vegetation layer: it keeps its file name.
-    EXPECT_EQ(table[5].gridName, "landuse1");
-    EXPECT_EQ(table[5].fileName, "landuse.asc");
-    EXPECT_EQ(table[6].gridName, "albedo");
+    EXPECT_EQ(table.entry(5).gridName, "landuse1");
+    EXPECT_EQ(table.entry(5).fileName, "landuse.asc");
+    EXPECT_EQ(table.entry(6).gridName, "albedo");
     const char* created[] = {"MPIRegions",
                              "CellSizeX",
                              "CellSizeY",
@@ -230,8 +230,8 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
                              "regression_regions",
                              "regression_weights1"};
     const int createdCount = static_cast<int>(std::size(created));
-    for (int i = 0; i < createdCount; ++i) EXPECT_EQ(table[7 + i].gridName, created[i]);
-    EXPECT_EQ(table[7 + createdCount].gridName, "");
+    for (int i = 0; i < createdCount; ++i) EXPECT_EQ(table.entry(7 + i).gridName, created[i]);
+    EXPECT_EQ(table.entry(7 + createdCount).gridName, "");
     // The cell sizes served the relative areas and the cell centres only:
     // their entries stay, without a grid; the areas and centres stay.
     for (const char* name : {"CellSizeX", "CellSizeY"}) {
@@ -240,22 +240,22 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
     }
     for (const char* name : {"RelCellArea", "CoordX", "CoordY"})
         EXPECT_GT(run.reader->findGrid(name, false), 0) << name;
-    EXPECT_EQ(run.reader->zoneGrid(), table[1].grid);
-    EXPECT_EQ(run.reader->elevationModel(), table[2].grid);
+    EXPECT_EQ(run.reader->zoneGrid(), table.entry(1).grid);
+    EXPECT_EQ(run.reader->elevationModel(), table.entry(2).grid);
 
     for (int r = 1; r <= 5; ++r) {
         for (int c = 1; c <= 6; ++c) {
             const int zone = kToyZones[r - 1][c - 1];
-            ASSERT_NE(table[1].grid, nullptr);
-            EXPECT_DOUBLE_EQ(table[1].grid[r][c], zone ? zone : kNodata);
-            EXPECT_DOUBLE_EQ(table[2].grid[r][c], 750.0 - 50.0 * r - 10.0 * c);
-            EXPECT_DOUBLE_EQ(korvo_test::heldCell(table[4].grid, r, c, 6, kNodata), zone ? 1.5 : kNodata);
+            ASSERT_NE(table.entry(1).grid, nullptr);
+            EXPECT_DOUBLE_EQ(table.entry(1).grid[r][c], zone ? zone : kNodata);
+            EXPECT_DOUBLE_EQ(table.entry(2).grid[r][c], 750.0 - 50.0 * r - 10.0 * c);
+            EXPECT_DOUBLE_EQ(korvo_test::heldCell(table.entry(4).grid, r, c, 6, kNodata), zone ? 1.5 : kNodata);
         }
     }
-    EXPECT_DOUBLE_EQ(table[3].grid[1][4], 2.0);
+    EXPECT_DOUBLE_EQ(table.entry(3).grid[1][4], 2.0);
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(table[i].firstRow, 1) << i;
-        EXPECT_EQ(table[i].lastRow, 5) << i;
+        EXPECT_EQ(table.entry(i).firstRow, 1) << i;
+        EXPECT_EQ(table.entry(i).lastRow, 5) << i;
     }
 }
 
@@ -264,9 +264,9 @@ TEST(ControlFileReaderStages, DeletingTheReaderFreesItsEntries) {
     ASSERT_EQ(run.runStages(), 0);
     run.release();
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(run.table[i].gridName, "") << i;
-        EXPECT_EQ(run.table[i].grid, nullptr) << i;
-        EXPECT_EQ(run.table[i].outName, "") << i;
+        EXPECT_EQ(run.table.entry(i).gridName, "") << i;
+        EXPECT_EQ(run.table.entry(i).grid, nullptr) << i;
+        EXPECT_EQ(run.table.entry(i).outName, "") << i;
     }
 }
 
@@ -275,8 +275,8 @@ TEST(ControlFileReaderStages, ReaderStoppedHalfWayReleasesWhatItHas) {
         ToyRun run;
         EXPECT_EQ(run.runStages(calls), 0) << calls;
         run.release();
-        EXPECT_EQ(run.table[1].gridName, "") << calls;
-        EXPECT_EQ(run.table[3].gridName, "") << calls;
+        EXPECT_EQ(run.table.entry(1).gridName, "") << calls;
+        EXPECT_EQ(run.table.entry(3).gridName, "") << calls;
     }
 }
 
@@ -287,7 +287,7 @@ TEST(ControlFileReaderStages, ConstructorReadsNothing) {
     EXPECT_EQ(run.reader->settings().substepCount, 1);
     EXPECT_EQ(run.reader->getCouplingWaitInterval(), 100);
     EXPECT_EQ(run.reader->getExternalGridMode(), 'I');
-    EXPECT_EQ(run.reader->gridTable, run.table.entries());
+    EXPECT_EQ(run.reader->gridRegistry, &run.table);
     EXPECT_NE(run.console().find("file defltuzr, compiled at "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(run.controlFile() + ".intern"));
 }
@@ -295,19 +295,19 @@ TEST(ControlFileReaderStages, ConstructorReadsNothing) {
 TEST(ControlFileReaderStages, RiverLinksAreReadWithTheModelGrid) {
     ToyRun run(korvo_test::replaced(ToyRun::toyControlText(), "$soilgrid   soil_types", "$soilgrid   river_links"));
     ASSERT_EQ(run.runStages(7), 0);  // up to stage 6
-    EXPECT_EQ(run.table[3].gridName, "river_links");
-    ASSERT_NE(run.table[3].grid, nullptr);
-    EXPECT_DOUBLE_EQ(run.table[3].grid[2][3], 2.0);
-    const Grid riverLinks = run.table[3].grid;
+    EXPECT_EQ(run.table.entry(3).gridName, "river_links");
+    ASSERT_NE(run.table.entry(3).grid, nullptr);
+    EXPECT_DOUBLE_EQ(run.table.entry(3).grid[2][3], 2.0);
+    const Grid riverLinks = run.table.entry(3).grid;
     ASSERT_EQ(run.runStages(), 0);
-    EXPECT_EQ(run.table[3].grid, riverLinks);  // not read a second time
+    EXPECT_EQ(run.table.entry(3).grid, riverLinks);  // not read a second time
 }
 
 TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
     ToyRun run(korvo_test::replaced(ToyRun::toyControlText(), "fillcode = 0",
                                     "fillcode = 0   periodicity = 1 D 0   persistent = 0 3"));
     ASSERT_EQ(run.runStages(), 0);
-    const GridTableEntry& entry = run.table[4];
+    const GridTableEntry& entry = run.table.entry(4);
     EXPECT_FALSE(entry.periodic.persistent);
     EXPECT_EQ(entry.periodic.persistenceSteps, 3);
     ASSERT_NE(entry.periodic.originalGrid, nullptr);
@@ -316,7 +316,7 @@ TEST(ControlFileReaderStages, GridThatDoesNotPersistKeepsItsOriginal) {
         for (int c = 1; c <= 6; ++c)
             EXPECT_DOUBLE_EQ(korvo_test::heldCell(entry.periodic.originalGrid, r, c, 6, kNodata),
                              korvo_test::heldCell(entry.grid, r, c, 6, kNodata));
-    EXPECT_EQ(run.table[3].periodic.originalGrid, nullptr);
+    EXPECT_EQ(run.table.entry(3).periodic.originalGrid, nullptr);
 }
 
 // The slope aspect serves the exposure correction and the fillable porosity
@@ -333,12 +333,12 @@ TEST(ControlFileReaderStages, StartUpGridsGoOnceEveryPartIsBuilt) {
             const int index = run.reader->findGrid(name, false);
             ASSERT_GT(index, 0);
             run.reader->releaseStartUpGrids();
-            EXPECT_EQ(run.table[index].grid != nullptr, named);
-            EXPECT_EQ(run.table[index].gridName, name);
+            EXPECT_EQ(run.table.entry(index).grid != nullptr, named);
+            EXPECT_EQ(run.table.entry(index).gridName, name);
             EXPECT_GT(run.reader->findGrid("slope_angle", false), 0);
             run.reader->releaseStartUpGrids();  // a second call frees nothing
             run.release();
-            EXPECT_EQ(run.table[index].gridName, "");
+            EXPECT_EQ(run.table.entry(index).gridName, "");
         }
     }
 }
@@ -362,9 +362,9 @@ TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithItsRegions) {
     ASSERT_EQ(run.runStages(), 0) << run.console();
     const int regions = run.reader->findGrid("MPIRegions", true);
     ASSERT_GT(regions, 0);
-    const Grid rows = run.table[regions].grid;
+    const Grid rows = run.table.entry(regions).grid;
     EXPECT_EQ((std::vector<double>(rows[1] + 1, rows[1] + 4)), (std::vector<double>{0, kNodata, 0}));
     run.release();
-    EXPECT_EQ(run.table[regions].grid, nullptr);
-    EXPECT_EQ(run.table[regions].gridName, "");
+    EXPECT_EQ(run.table.entry(regions).grid, nullptr);
+    EXPECT_EQ(run.table.entry(regions).gridName, "");
 }

@@ -33,11 +33,11 @@ TEST(DerivedGridFiles, WrittenNextToTheSourceGridNotInTheOutputDirectory) {
     const int index = createDerivedGrid(f.reader, "CellSizeX", "run.v2/zone.intern.csx", kNoFreeGrid, f.gridCount);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(f.gridCount, 1);
-    EXPECT_EQ(f.gridTable[3].gridName, "CellSizeX");
-    EXPECT_EQ(f.gridTable[3].fileName, "run.v2/zone.intern.csx");
-    EXPECT_EQ(f.gridTable[3].outputMode, 0);
-    f.gridTable[3].grid[1][1] = 7;
-    f.gridTable[3].grid[1][2] = 8;
+    EXPECT_EQ(f.registry.entry(3).gridName, "CellSizeX");
+    EXPECT_EQ(f.registry.entry(3).fileName, "run.v2/zone.intern.csx");
+    EXPECT_EQ(f.registry.entry(3).outputMode, 0);
+    f.registry.entry(3).grid[1][1] = 7;
+    f.registry.entry(3).grid[1][2] = 8;
 
     EXPECT_EQ(derivedGridPath(f.reader, "run.v2/zone.intern.csx"), f.dir.file("run.v2/zone.intern.csx"));
     writeDerivedGrid(f.reader, index);
@@ -57,13 +57,13 @@ TEST(DerivedGridFiles, RelativeInputDirectoryIsTakenFromTheWorkingDirectory) {
 
 TEST(DerivedGridFiles, FullGridTableEndsTheRunWithTheGridsOwnMessage) {
     DerivedGridFixture f({{1}});
-    for (int i = 3; i < kGridTableLimit; ++i) f.gridTable[static_cast<std::size_t>(i)].gridName = "taken";
+    for (int i = 3; i < kGridTableLimit; ++i) f.registry.entry(i).gridName = "taken";
     EXPECT_EQ(
         thrownCode([&] { createDerivedGrid(f.reader, "slope_aspect", "dem.intern.ex", kNoFreeGridLeft, f.gridCount); }),
         12);
     EXPECT_NE(f.consoleText().find("no free grid left (at position 1000)\n"), std::string::npos);
     EXPECT_EQ(f.gridCount, 0);
-    for (int i = 3; i < kGridTableLimit; ++i) f.gridTable[static_cast<std::size_t>(i)].gridName.clear();
+    for (int i = 3; i < kGridTableLimit; ++i) f.registry.entry(i).gridName.clear();
 }
 
 // A derived grid is computed again on every run: a file that holds its text
@@ -73,8 +73,8 @@ TEST(DerivedGridFiles, FileHoldingTheSameTextIsNotWrittenAgain) {
     namespace fs = std::filesystem;
     DerivedGridFixture f({{1, 2}});
     const int index = createDerivedGrid(f.reader, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
-    f.gridTable[3].grid[1][1] = 7;
-    f.gridTable[3].grid[1][2] = 8.25;
+    f.registry.entry(3).grid[1][1] = 7;
+    f.registry.entry(3).grid[1][2] = 8.25;
     const std::string file = f.dir.file("zone.intern.csx");
     writeDerivedGrid(f.reader, index);
     const std::string text = korvo_test::readFile(file);
@@ -112,8 +112,8 @@ TEST(DerivedGridFiles, StartUpGridIsFreedUnlessTheControlFileNamesIt) {
         f.reader.controlFileName = f.dir.write("run.ctl.intern", c.controlText);
         const int index = createDerivedGrid(f.reader, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
         EXPECT_EQ(releaseStartUpGrid(f.reader, index), c.freed) << c.controlText;
-        EXPECT_EQ(f.gridTable[3].grid == nullptr, c.freed) << c.controlText;
-        EXPECT_EQ(f.gridTable[3].gridName, "CellSizeX");
+        EXPECT_EQ(f.registry.entry(3).grid == nullptr, c.freed) << c.controlText;
+        EXPECT_EQ(f.registry.entry(3).gridName, "CellSizeX");
         EXPECT_EQ(f.reader.findGrid("CellSizeX", false), c.freed ? 0 : index) << c.controlText;
         // The next grid does not take the entry.
         EXPECT_EQ(createDerivedGrid(f.reader, "CellSizeY", "zone.intern.csy", kNoFreeGrid, f.gridCount), 4);

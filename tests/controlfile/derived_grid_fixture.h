@@ -44,7 +44,7 @@ public:
 
     ~DerivedGridFixture() {
         for (int i = 1; i < kGridTableLimit; ++i) {
-            GridTableEntry& entry = gridTable[static_cast<std::size_t>(i)];
+            GridTableEntry& entry = registry.entry(i);
             if (entry.grid && std::find(grids.begin(), grids.end(), entry.grid) == grids.end())
                 reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
             if (!entry.gridName.empty()) reader.unregisterGrid(i);
@@ -54,8 +54,8 @@ public:
     // A grid given to the reader (as the control file's grids are): rows 1..nrows.
     Grid addGrid(int index, const std::string& name, const std::string& fileName, Rows rows) {
         Grid added = ReaderFixture::addGrid(index, name, fileName, rows);
-        gridTable[static_cast<std::size_t>(index)].firstRow = 1;
-        gridTable[static_cast<std::size_t>(index)].lastRow = reader.nrows;
+        registry.entry(index).firstRow = 1;
+        registry.entry(index).lastRow = reader.nrows;
         return added;
     }
 
@@ -63,7 +63,7 @@ public:
     Grid grid(const std::string& name) {
         const int index = reader.findGrid(name, false);
         EXPECT_GT(index, 0) << name << " not registered";
-        return index > 0 ? gridTable[static_cast<std::size_t>(index)].grid : nullptr;
+        return index > 0 ? registry.entry(index).grid : nullptr;
     }
     // The cells of a grid row by row.
     std::vector<double> values(const std::string& name) {
@@ -74,7 +74,7 @@ public:
         return cells;
     }
     const std::string& fileName(const std::string& name) {
-        return gridTable[static_cast<std::size_t>(reader.findGrid(name, false))].fileName;
+        return registry.entry(reader.findGrid(name, false)).fileName;
     }
     // True when the input directory holds the file `name`.
     bool written(const std::string& name) const { return std::filesystem::exists(dir.file(name)); }

@@ -34,7 +34,7 @@ protected:
     ~HruTest() override {
         // The grids the HRU set-up created.
         for (int i = 1; i < kGridTableSize; ++i) {
-            GridTableEntry& entry = fixture.gridTable[i];
+            GridTableEntry& entry = fixture.registry.entry(i);
             if (entry.gridName.find("HydrologicResponseUnits") == std::string::npos || i == hruIndex) continue;
             fixture.reader.freeMatrix(entry.grid, 1, fixture.reader.nrows, 1, fixture.reader.ncols);
             fixture.reader.unregisterGrid(i);
@@ -47,7 +47,7 @@ protected:
     }
     Grid grid(const std::string& name) {
         const int index = fixture.reader.findGrid(name, false);
-        return index > 0 ? fixture.gridTable[index].grid : nullptr;
+        return index > 0 ? fixture.registry.entry(index).grid : nullptr;
     }
     void expectGrid(Grid grid, const std::vector<std::vector<double>>& expected, const std::string& what) {
         ASSERT_NE(grid, nullptr) << what;
@@ -102,9 +102,9 @@ TEST_F(HruTest, GivenMasterGridOfTheCatchmentsColumns) {
     ModelObject& reader = fixture.reader;
     const Grid master = reader.spanMatrix(held, reader.nrows, reader.ncols);
     forEachHeldCell(master, 1, reader.nrows, reader.ncols, [&](int r, int c) { master[r][c] = 5.0; });
-    fixture.gridTable[4].grid = master;
-    fixture.gridTable[4].gridName = "MasterHydrologicResponseUnits";
-    fixture.gridTable[4].fileName = "master.asc";
+    fixture.registry.entry(4).grid = master;
+    fixture.registry.entry(4).gridName = "MasterHydrologicResponseUnits";
+    fixture.registry.entry(4).fileName = "master.asc";
     ASSERT_EQ(read("[SpinUp]\n1 switch\n1 pre-spin-up\n4 repeats\n0 grids\n"), -1) << fixture.console.str();
     const std::vector<std::vector<double>> expected = {{1, N, 2, N}, {N, N, N, 3}, {N, N, N, N}};
     for (int r = 1; r <= 3; ++r)

@@ -44,7 +44,7 @@ TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
 
     EXPECT_EQ(f.values("MPIRegions"),
               (std::vector<double>{N, N, N, N, N, 0, N, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, 0, 0, N}));
-    EXPECT_EQ(f.gridTable[static_cast<std::size_t>(regions.regionsIndex)].fileName, "");
+    EXPECT_EQ(f.registry.entry(regions.regionsIndex).fileName, "");
     // The regions are the only grid: no part reads a run-length code or a halo.
     EXPECT_EQ(f.reader.findGrid("MPIHelper", true), 0);
     EXPECT_EQ(f.reader.findGrid("MPIHalo", true), 0);
@@ -111,7 +111,7 @@ TEST_F(ParallelRegionsTest, HelperAndHaloAreMadeWhenTheControlFileNamesThem) {
         EXPECT_EQ(model.gridCount, 1 + (c.helper ? 1 : 0) + (c.halo ? 1 : 0));
         for (int index : {made.helperIndex, made.haloIndex}) {
             if (index == 0) continue;
-            const GridTableEntry& entry = model.gridTable[static_cast<std::size_t>(index)];
+            const GridTableEntry& entry = model.registry.entry(index);
             EXPECT_EQ(entry.fileName, "");
             EXPECT_EQ(entry.outputMode, 0);
             EXPECT_EQ(entry.firstRow, 1);
@@ -158,13 +158,13 @@ TEST_F(ParallelRegionsTest, FailuresEndTheRun) {
         << f.consoleText();
 
     DerivedGridFixture full({{1}});
-    for (int i = 3; i < kGridTableLimit; ++i) full.gridTable[static_cast<std::size_t>(i)].gridName = "taken";
+    for (int i = 3; i < kGridTableLimit; ++i) full.registry.entry(i).gridName = "taken";
     ParallelRegions none;
     EXPECT_EQ(thrownCode([&] { none.create(full.reader, full.gridCount); }), 12);
     EXPECT_NE(full.consoleText().find("when trying to create MPI-Regions: no free grid found in memory (at position "
                                       "1000)"),
               std::string::npos);
-    for (int i = 3; i < kGridTableLimit; ++i) full.gridTable[static_cast<std::size_t>(i)].gridName.clear();
+    for (int i = 3; i < kGridTableLimit; ++i) full.registry.entry(i).gridName.clear();
 }
 
 TEST(RiverLink, CellsAndCount) {

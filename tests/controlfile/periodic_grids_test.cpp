@@ -42,7 +42,7 @@ struct PeriodicGrid {
     void makePeriodic(const std::string& unit, int length, int phase, bool persistent = true,
                       int persistenceSteps = 0) {
         grid = f.addGrid(kIndex, "rain_factor", "factor.asc", {{0, 0, 0}, {0, kNodata, 0}});
-        GridTableEntry& entry = f.table[kIndex];
+        GridTableEntry& entry = f.table.entry(kIndex);
         entry.periodic.length = length;
         entry.periodic.unit = unit;
         entry.periodic.phase = phase;
@@ -118,9 +118,9 @@ TEST(PeriodicGrids, GridsAreReReadByTheirUnitAndPhase) {
         std::vector<std::string> expected;
         for (const std::string& s : c.reads) expected.push_back("factor.asc_" + s);
         EXPECT_EQ(test.f.reader.gridsRead, expected);
-        EXPECT_EQ(test.f.table[kIndex].grid, test.grid);
+        EXPECT_EQ(test.f.table.entry(kIndex).grid, test.grid);
         EXPECT_EQ(test.grid[1], test.firstRow);
-        EXPECT_EQ(test.f.table[kIndex].periodic.fileName, expected.back());
+        EXPECT_EQ(test.f.table.entry(kIndex).periodic.fileName, expected.back());
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(PeriodicGridsTest, GridThatDoesNotPersistReturnsToItsFirstContents) {
         date = addHours(date, 1);
     }
     EXPECT_EQ(changedAt, (std::vector<int>{1, 1, 2, 2}));  // read, returned, read, returned
-    EXPECT_FALSE(f.table[kIndex].periodic.temporaryGridActive());
+    EXPECT_FALSE(f.table.entry(kIndex).periodic.temporaryGridActive());
 }
 
 TEST_F(PeriodicGridsTest, MissingPeriodicFileEndsTheRun) {

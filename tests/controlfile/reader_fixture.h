@@ -29,8 +29,8 @@ public:
 
     // Gives the reader a grid table and a geometry of rows x columns, nodata -9999.
     void useGridTable(int rows, int columns) {
-        gridTable.assign(kGridTableSize, GridTableEntry{});
-        reader.gridTable = gridTable.data();
+        registry = GridRegistry();
+        reader.gridRegistry = &registry;
         reader.nrows = rows;
         reader.ncols = columns;
         reader.nodata = -9999.0;
@@ -41,9 +41,9 @@ public:
         Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
         grids.push_back(grid);
         setGridRows(grid, rows);
-        gridTable[index].grid = grid;
-        gridTable[index].gridName = name;
-        gridTable[index].fileName = fileName;
+        registry.entry(index).grid = grid;
+        registry.entry(index).gridName = name;
+        registry.entry(index).fileName = fileName;
         return grid;
     }
 
@@ -75,7 +75,7 @@ public:
     std::ostringstream console;
     DiagnosticsStream diag;
     ModelObject reader;
-    std::vector<GridTableEntry> gridTable;
+    GridRegistry registry;
     std::vector<Grid> grids;  // made by addGrid
 };
 

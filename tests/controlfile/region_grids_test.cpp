@@ -64,8 +64,8 @@ TEST(RegionGrids, WithoutTheSuperpositionTheMadeGridsGoOnceWritten) {
         EXPECT_EQ(f.reader.findGrid("regression_regions", false) > 0, c.regionsKept);
         EXPECT_EQ(f.reader.findGrid("regression_weights1", false) > 0, c.weightsKept);
         // The entries stay the reader's; the region table stays.
-        EXPECT_EQ(f.gridTable[3].gridName, "regression_regions");
-        EXPECT_EQ(f.gridTable[4].gridName, "regression_weights1");
+        EXPECT_EQ(f.registry.entry(3).gridName, "regression_regions");
+        EXPECT_EQ(f.registry.entry(4).gridName, "regression_weights1");
         EXPECT_EQ(f.gridCount, 2);
         EXPECT_EQ(f.reader.zoneTables.regionCount, 1);
         EXPECT_FALSE(f.reader.cursor.stream.is_open());

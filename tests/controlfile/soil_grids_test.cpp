@@ -53,7 +53,7 @@ TEST_F(SoilGridsTest, WithoutRootDepthTheAvailableSoilMoistureIsSkipped) {
 }
 
 TEST_F(SoilGridsTest, CellWithoutTablePositionEndsTheRun) {
-    f.gridTable[3].grid[2][2] = 3;
+    f.registry.entry(3).grid[2][2] = 3;
     EXPECT_EQ(thrownCode([&] { makeSoilGrids(f.reader, table.data(), f.gridCount); }), exit_code::kSoilTypeCode);
     EXPECT_NE(f.consoleText().find("soil type 3 in grid soil.asc at row 2, column 2 is no entry of the soil table"),
               std::string::npos);

@@ -40,7 +40,7 @@ TEST(SlopeAndAspect, PlanesGiveTheirSlopeAndFacingInEveryCell) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DerivedGridFixture f(kZone4x4);
-        Grid dem = f.gridTable[2].grid;
+        Grid dem = f.registry.entry(2).grid;
         for (int i = 1; i <= 4; ++i)
             for (int j = 1; j <= 4; ++j) dem[i][j] = 500 + c.east * j + c.north * (4 - i);
         makeSlopeAndAspect(f.reader, f.gridCount);

@@ -14,7 +14,7 @@
 
 #include "controlfile/control_file_reader.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "landuse/landuse_model.h"
 #include "support/test_files.h"
 
@@ -43,7 +43,7 @@ public:
     explicit ToyRun(const std::string& controlText = "")
         : working_(copyFixture(dir_)), diag_(console_, dir_.file("diag.xml"), 4) {
         writeFile(controlFile(), controlText.empty() ? toyControlText() : controlText);
-        reader = std::make_unique<ControlFileReader>(&diag_, controlFile(), nullptr, 200, table.entries());
+        reader = std::make_unique<ControlFileReader>(&diag_, controlFile(), nullptr, 200, &table);
     }
 
     static std::string toyControlText() { return readFile(toyDirectory() + "/toy.ctl"); }
@@ -87,7 +87,7 @@ public:
         reader.reset();
     }
 
-    GridTable table;
+    GridRegistry table;
     std::unique_ptr<ControlFileReader> reader;
     std::unique_ptr<LanduseModel> landuse;  // deleted before the reader
 
@@ -104,8 +104,8 @@ struct ReaderOnFile {
     TempDir dir;
     std::ostringstream console;
     DiagnosticsStream diag{console, dir.file("diag.xml"), 4};
-    GridTable table;
-    ControlFileReader reader{&diag, dir.file("run.ctl.intern"), nullptr, 200, table.entries()};
+    GridRegistry table;
+    ControlFileReader reader{&diag, dir.file("run.ctl.intern"), nullptr, 200, &table};
 
     // Writes the control file and opens it as the reader's intern file.
     void open(const std::string& text) {

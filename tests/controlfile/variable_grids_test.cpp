@@ -21,7 +21,7 @@ protected:
         return thrownCode([&] { f.grids.readVariableGrids(standardGridCount); });
     }
     std::vector<double> cells(int index) {
-        Grid grid = f.table[index].grid;
+        Grid grid = f.table.entry(index).grid;
         return {grid[1][1], grid[1][2], grid[1][3], grid[2][1], grid[2][2], grid[2][3]};
     }
 
@@ -56,23 +56,23 @@ TEST_F(VariableGridsTest, ReadAndCreatedGridsAreRegisteredAfterTheStandardGrids)
     EXPECT_FALSE(f.reader.cursor.stream.is_open());
 
     EXPECT_EQ(f.reader.gridsRead, std::vector<std::string>{"storage.asc"});
-    EXPECT_EQ(f.table[4].gridName, "soil_storage");
-    EXPECT_EQ(f.table[4].fileName, "storage.asc");
-    EXPECT_EQ(f.grids.soilStorage(), f.table[4].grid);
+    EXPECT_EQ(f.table.entry(4).gridName, "soil_storage");
+    EXPECT_EQ(f.table.entry(4).fileName, "storage.asc");
+    EXPECT_EQ(f.grids.soilStorage(), f.table.entry(4).grid);
     EXPECT_EQ(cells(4), (std::vector<double>{10, 7.5, 12, 13, kNodata, 15}));
-    EXPECT_EQ(f.table[4].outputMode, 1);
+    EXPECT_EQ(f.table.entry(4).outputMode, 1);
 
-    EXPECT_EQ(f.table[5].gridName, "snow_cover");
-    EXPECT_EQ(f.table[5].fileName, "snow.asc");
+    EXPECT_EQ(f.table.entry(5).gridName, "snow_cover");
+    EXPECT_EQ(f.table.entry(5).fileName, "snow.asc");
     EXPECT_EQ(cells(5), (std::vector<double>{3, 3, 3, 3, kNodata, 3}));
-    EXPECT_EQ(f.table[5].outputMode, 0);
+    EXPECT_EQ(f.table.entry(5).outputMode, 0);
 
-    EXPECT_EQ(f.table[6].gridName, "ice_depth");
+    EXPECT_EQ(f.table.entry(6).gridName, "ice_depth");
     EXPECT_EQ(cells(6), (std::vector<double>{-1, -1, -1, -1, kNodata, -1}));
-    EXPECT_EQ(f.table[6].outputMode, 1);
-    EXPECT_EQ(f.table[6].aggregation, 2);
-    EXPECT_EQ(f.table[6].firstRow, 1);
-    EXPECT_EQ(f.table[6].lastRow, 2);
+    EXPECT_EQ(f.table.entry(6).outputMode, 1);
+    EXPECT_EQ(f.table.entry(6).aggregation, 2);
+    EXPECT_EQ(f.table.entry(6).firstRow, 1);
+    EXPECT_EQ(f.table.entry(6).lastRow, 2);
 }
 
 TEST_F(VariableGridsTest, NoVariableGrids) {
@@ -81,7 +81,7 @@ TEST_F(VariableGridsTest, NoVariableGrids) {
     EXPECT_EQ(f.grids.variableGridCount(), 0);
     EXPECT_EQ(f.grids.firstVariableGridIndex(), 0);
     EXPECT_EQ(f.grids.soilStorage(), nullptr);
-    EXPECT_TRUE(f.table[4].gridName.empty());
+    EXPECT_TRUE(f.table.entry(4).gridName.empty());
 }
 
 TEST_F(VariableGridsTest, BadSectionsEndTheRun) {

@@ -54,8 +54,8 @@ protected:
         fixture.addGrid(1, "zones", "zones.asc", {{1, 1, 2}, {2, 2, -9999}});
         storage = fixture.addGrid(3, "soil_storage", "", {{0, 0, 0}, {0, 0, kNodata}});
         for (int i : {3, 4, 5, 6}) {
-            fixture.gridTable[i].firstRow = 1;
-            fixture.gridTable[i].lastRow = 2;
+            fixture.registry.entry(i).firstRow = 1;
+            fixture.registry.entry(i).lastRow = 2;
         }
         groundwater = fixture.addGrid(4, "GWTableExtern", "", {{0, 0, 0}, {0, 0, 0}});
         rain = fixture.addGrid(5, "rain", "", {{0, 0, 0}, {0, 0, 0}});

@@ -124,7 +124,7 @@ public:
     double value(const std::string& name, int col) {
         const int index = table_.find(name);
         EXPECT_GT(index, 0) << name;
-        return index > 0 ? table_[index].grid[1][col] : -1e300;
+        return index > 0 ? table_.entry(index).grid[1][col] : -1e300;
     }
     bool registered(const std::string& name) { return table_.registered(name); }
     std::vector<LanduseEntry>& landuse() { return landuse_; }

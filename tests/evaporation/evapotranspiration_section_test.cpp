@@ -235,8 +235,8 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
                                  "SurfaceCanopyResistance", "SurfaceIntercepResistance", "RoughnessLength"})
             m.add(std::string(name) + "2", 1.0);
         ASSERT_EQ(m.create(Section()), 0) << m.diag.console();
-        GridTableEntry* table = m.settings.gridTable;
-        const int first = findGridIndex(table, "pot_transpiration0", false);
+        GridRegistry& table = *m.settings.gridRegistry;
+        const int first = table.find("pot_transpiration0", false);
         const char* names[] = {"pot_transpiration0",
                                "real_transpiration0",
                                "potential_InterceptionEvap0",
@@ -252,11 +252,11 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
                                "AspectCorrectedGlobalRadiation",
                                "cloudiness",
                                "SSDTemp"};
-        for (int i = 0; i < 15; ++i) EXPECT_EQ(table[first + i].gridName, names[i]);
-        EXPECT_EQ(table[first].fileName, "etp.asc");
-        EXPECT_EQ(table[first + 3].fileName, "etp_Layer_1.asc");
-        EXPECT_EQ(table[first + 7].fileName, "etr_Layer_2.asc");
-        EXPECT_EQ(table[first + 8].fileName, "eip_Layer_2.asc");
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(table.entry(first + i).gridName, names[i]);
+        EXPECT_EQ(table.entry(first).fileName, "etp.asc");
+        EXPECT_EQ(table.entry(first + 3).fileName, "etp_Layer_1.asc");
+        EXPECT_EQ(table.entry(first + 7).fileName, "etr_Layer_2.asc");
+        EXPECT_EQ(table.entry(first + 8).fileName, "eip_Layer_2.asc");
         EXPECT_EQ(m.value("SSDTemp", 1), 0.5);
         // The grid list and the state hold the grids of the table.
         EXPECT_EQ(m.model->parameters().layerCount, 2);
@@ -275,7 +275,7 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
             {"leaf_area_index1", g.lai[1]},
             {"RoughnessLength2", g.z0[2]},
         };
-        for (const auto& c : bound) EXPECT_EQ(c.bound, table[findGridIndex(table, c.name, false)].grid) << c.name;
+        for (const auto& c : bound) EXPECT_EQ(c.bound, table.entry(table.find(c.name, false)).grid) << c.name;
         m.model.reset();
         EXPECT_FALSE(m.registered("pot_transpiration0"));
         EXPECT_FALSE(m.registered("SSDTemp"));

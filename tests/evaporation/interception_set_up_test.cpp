@@ -140,9 +140,9 @@ TEST(InterceptionSetUp, ParametersGridListAndStateMatchTheSectionAndGridTable) {
     const InterceptionGrids& g = m.interception->grids();
     const InterceptionState& state = m.interception->state();
     const auto tableGrid = [&](const char* name) {
-        const int index = findGridIndex(m.settings.gridTable, name, false);
+        const int index = m.settings.gridRegistry->find(name, false);
         EXPECT_GT(index, 0) << name;
-        return index > 0 ? m.settings.gridTable[index].grid : nullptr;
+        return index > 0 ? m.settings.gridRegistry->entry(index).grid : nullptr;
     };
     ASSERT_EQ(state.storage.size(), 2u);
     ASSERT_EQ(g.throughfall.size(), 2u);
@@ -223,8 +223,8 @@ TEST(InterceptionSetUp, StatesReadFromGrids) {
     const double load = m.value("Snow_canopy_load", 1);
     ASSERT_GT(load, 0.0);
     const auto save = [&](const char* grid, const char* file) {
-        const int index = findGridIndex(m.settings.gridTable, grid, false);
-        m.interception->writeGrid(m.directory.path() + "/" + file, m.settings.gridTable[index].grid,
+        const int index = m.settings.gridRegistry->find(grid, false);
+        m.interception->writeGrid(m.directory.path() + "/" + file, m.settings.gridRegistry->entry(index).grid,
                                   GridWriteFormat::text());
     };
     save("interception_storage0", "si.asc");

@@ -90,8 +90,8 @@ struct Column {
         });
     }
     double grid(const char* name, int r, int c) {
-        const int index = findGridIndex(t.settings.gridTable, name, false);
-        return index > 0 ? t.settings.gridTable[index].grid[r][c] : 0.0;
+        const int index = t.settings.gridRegistry->find(name, false);
+        return index > 0 ? t.settings.gridRegistry->entry(index).grid[r][c] : 0.0;
     }
     // Interception storage and canopy snow of subbasin z [mm x area].
     double canopyStorage(int z) {

@@ -79,16 +79,16 @@ TEST(ApplicationToy, StartUpAndShutDownWithTheReaderInterpolatorsAndTracerSetUp)
     EXPECT_EQ(settings.meteoCount, 2);
     EXPECT_EQ(settings.ncols, 6);
     EXPECT_EQ(settings.nrows, 5);
-    EXPECT_EQ(settings.gridTable, toy.application.gridTable()->entries());
+    EXPECT_EQ(settings.gridRegistry, toy.application.gridRegistry());
     // The interpolators' result grids follow the reader's grids (entries 1 to N+2).
-    GridTable& table = *toy.application.gridTable();
+    GridRegistry& table = *toy.application.gridRegistry();
     const int first = settings.standardGridCount + 3;
-    EXPECT_EQ(table[first].gridName, "temperature");
-    EXPECT_EQ(table[first + 1].gridName, "precipitation");
-    EXPECT_NE(table[first].grid, nullptr);
+    EXPECT_EQ(table.entry(first).gridName, "temperature");
+    EXPECT_EQ(table.entry(first + 1).gridName, "precipitation");
+    EXPECT_NE(table.entry(first).grid, nullptr);
 
     toy.application.ClearMemory();
-    EXPECT_EQ(toy.application.gridTable(), nullptr);
+    EXPECT_EQ(toy.application.gridRegistry(), nullptr);
     const std::string console = toy.console.str();
     EXPECT_NE(console.find("free memory ...\n"), std::string::npos);
     EXPECT_LT(console.find("deleting interpolator for temperature"), console.find("meteointerpolators are freed..."));
@@ -106,18 +106,18 @@ TEST(ApplicationToy, RunsToTheEndOfItsStationData) {
     EXPECT_EQ(result, 0);
     // The grids hold the last row (hour 2): inverse distance weighting of
     // temperatures 0.5, 0.0, -0.5 and the nearest of precipitations 0.0, 0.0, 0.1.
-    GridTable& table = *toy.application.gridTable();
+    GridRegistry& table = *toy.application.gridRegistry();
     const HandOverSettings& settings = toy.application.settings();
     const int first = settings.standardGridCount + 3;
-    const Grid zones = table[1].grid;
+    const Grid zones = table.entry(1).grid;
     int cells = 0;
     for (int r = 1; r <= settings.nrows; ++r)
         for (int c = 1; c <= settings.ncols; ++c) {
             if (!(zones[r][c] > settings.nodata)) continue;
             ++cells;
-            EXPECT_GE(table[first].grid[r][c], -0.5) << r << "," << c;
-            EXPECT_LE(table[first].grid[r][c], 0.5) << r << "," << c;
-            const double precipitation = table[first + 1].grid[r][c];
+            EXPECT_GE(table.entry(first).grid[r][c], -0.5) << r << "," << c;
+            EXPECT_LE(table.entry(first).grid[r][c], 0.5) << r << "," << c;
+            const double precipitation = table.entry(first + 1).grid[r][c];
             EXPECT_TRUE(precipitation == 0.0 || precipitation == 0.1) << r << "," << c << ": " << precipitation;
         }
     EXPECT_GT(cells, 0);
@@ -170,7 +170,7 @@ TEST(ApplicationToy, CtrlCChoiceOneWritesTheRunSumsOfItsStep) {
 
     // One step ran: the sum is the grid of hour 0.
     const HandOverSettings& settings = toy.application.settings();
-    const Grid temperature = (*toy.application.gridTable())[settings.standardGridCount + 3].grid;
+    const Grid temperature = toy.application.gridRegistry()->entry(settings.standardGridCount + 3).grid;
     const std::string sumFile = toy.dir.file("output/temperature_result.sum");
     std::istringstream sum(readFile(sumFile));
     std::string word;

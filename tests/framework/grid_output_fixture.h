@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/model_object.h"
 #include "framework_test_support.h"
 
@@ -25,7 +25,7 @@ class OutputPart : public ModelObject {
 public:
     explicit OutputPart(DiagnosticsStream* diag) : ModelObject(diag, "") {
         moduleName = "test_module";
-        gridTable = table.entries();
+        gridRegistry = &table;
         ncols = 4;
         nrows = 2;
         firstRow = 1;
@@ -43,7 +43,7 @@ public:
     }
     ~OutputPart() override {
         for (int i = 1; i < kGridTableLimit; ++i)
-            if (!table[i].gridName.empty()) unregisterGrid(i);
+            if (!table.entry(i).gridName.empty()) unregisterGrid(i);
         for (Grid grid : grids_) freeMatrix(grid, 1, 2, 1, 4);
     }
 
@@ -70,7 +70,7 @@ public:
     }
 
     korvo_test::TempDir directory;
-    GridTable table;
+    GridRegistry table;
     RowRange ranges[3];
 
 private:

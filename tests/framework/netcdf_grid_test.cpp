@@ -195,9 +195,9 @@ TEST_F(NetcdfGridTest, StacksAndLatitudesOfTheGridTable) {
     Grid lon = part.newGrid({9.1, 9.2, 9.3, 9.4, 9.1, 9.2, 9.3, 9.4});
     part.registerGrid(2, "lat.asc", lat, nullptr, 0, "latitude", 0, 1, 2);
     part.registerGrid(3, "lon.asc", lon, nullptr, 0, "longitude", 0, 1, 2);
-    part.table[1].coordinateGrids.latitudeGridFound = part.table[1].coordinateGrids.longitudeGridFound = true;
-    part.table[1].coordinateGrids.latitudeGridIndex = 2;
-    part.table[1].coordinateGrids.longitudeGridIndex = 3;
+    part.table.coordinateGrids.latitudeGridFound = part.table.coordinateGrids.longitudeGridFound = true;
+    part.table.coordinateGrids.latitudeGridIndex = 2;
+    part.table.coordinateGrids.longitudeGridIndex = 3;
 
     Stack stack = part.matrix3d(1, 2, 1, 4, 2, 2);
     for (int r = 1; r <= 2; ++r)

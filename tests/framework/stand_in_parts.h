@@ -431,8 +431,7 @@ public:
     explicit StandInFactory(StandInScript& script) : script_(script) {}
 
     std::unique_ptr<ControlFileReaderPart> createControlFileReader(DiagnosticsStream*, const std::string&,
-                                                                   StatisticFileRecord*, int,
-                                                                   GridTableEntry*) override {
+                                                                   StatisticFileRecord*, int, GridRegistry*) override {
         return made<StandInReader>("reader", "", script_);
     }
     std::unique_ptr<LandusePart> createLanduse(ControlFileReaderPart&) override {
@@ -442,7 +441,7 @@ public:
                                                          int gridIndex) override {
         const int number = ++interpolatorCount_;
         // The interpolator registers its result grid at the index it is given.
-        arguments.settings->gridTable[gridIndex].gridName = name;
+        arguments.settings->gridRegistry->entry(gridIndex).gridName = name;
         return made<StandInInterpolator>("interpolator" + std::to_string(number),
                                          name + " " + std::to_string(gridIndex), script_, number,
                                          script_.methods.at(static_cast<std::size_t>(number - 1)));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/grids/owned_grid.h"
 #include "framework/hydrology/lake_model_section.h"
 #include "framework/output/buffered_table_writer.h"
@@ -18,13 +18,13 @@ namespace {
 struct PartOnTable {
     PartOnTable() : part(diag.stream(), "") {
         part.moduleName = "soil_model";
-        part.gridTable = table.entries();
+        part.gridRegistry = &table;
         part.ncols = 3;
         part.nrows = 2;
         part.nodata = -9999.0;
     }
     CapturedDiagnostics diag;
-    GridTable table;
+    GridRegistry table;
     ModelObject part;
 };
 
@@ -32,30 +32,30 @@ struct PartOnTable {
 
 TEST(OwnedGrid, RegistersAtFreeEntriesAndReleasesThem) {
     PartOnTable t;
-    t.table[1].gridName = "zones";  // taken
+    t.table.entry(1).gridName = "zones";  // taken
     {
         OwnedGrid a, b;
         a.create(t.part, "saturation_deficite", "sd.asc", 1, 7.5);
         b.create(t.part, "interflow", "qi.asc", 0, -9999.0);
         EXPECT_EQ(a.index(), 2);
         EXPECT_EQ(b.index(), 3);
-        EXPECT_EQ(t.table[2].gridName, "saturation_deficite");
-        EXPECT_EQ(t.table[2].grid, a.get());
-        EXPECT_EQ(t.table[2].fileName, "sd.asc");
-        EXPECT_EQ(t.table[2].lastRow, 2);
+        EXPECT_EQ(t.table.entry(2).gridName, "saturation_deficite");
+        EXPECT_EQ(t.table.entry(2).grid, a.get());
+        EXPECT_EQ(t.table.entry(2).fileName, "sd.asc");
+        EXPECT_EQ(t.table.entry(2).lastRow, 2);
         EXPECT_EQ(a[2][3], 7.5);
         EXPECT_EQ(b[1][1], -9999.0);
         a.release();
-        EXPECT_TRUE(t.table[2].gridName.empty());
+        EXPECT_TRUE(t.table.entry(2).gridName.empty());
         EXPECT_EQ(a.get(), nullptr);
         a.release();  // a second release does nothing
     }
-    EXPECT_TRUE(t.table[3].gridName.empty());  // the destructor released b
+    EXPECT_TRUE(t.table.entry(3).gridName.empty());  // the destructor released b
 }
 
 TEST(OwnedGrid, FullTableEndsTheRunWithCode12) {
     PartOnTable t;
-    for (int i = 1; i <= kLastSearchedGridIndex; ++i) t.table[i].gridName = "taken";
+    for (int i = 1; i <= kLastSearchedGridIndex; ++i) t.table.entry(i).gridName = "taken";
     OwnedGrid grid;
     EXPECT_EQ(thrownCode([&] { grid.create(t.part, "x", "x", 0, 0.0); }), 12);
     EXPECT_NE(t.diag.console().find("no free grid left in memory at position 1000"), std::string::npos);
@@ -74,7 +74,7 @@ TEST(OwnedGrid, ReadsItsGridFromAFile) {
     grid.read(t.part, "saturation_deficite", "sd.asc", 0);
     EXPECT_EQ(grid[1][2], 2.0);
     EXPECT_EQ(grid[2][3], -9999.0);
-    EXPECT_EQ(t.table[grid.index()].gridName, "saturation_deficite");
+    EXPECT_EQ(t.table.entry(grid.index()).gridName, "saturation_deficite");
     OwnedGrid missing;
     EXPECT_EQ(thrownCode([&] { missing.read(t.part, "x", "missing.asc", 0); }), 21);
 }

@@ -25,7 +25,7 @@ Rows gridValues(ToyRun& run, const std::string& name) {
     const int index = run.reader->findGrid(name, true);
     EXPECT_GT(index, 0) << name;
     if (index == 0) return {};
-    const Grid grid = run.table[index].grid;
+    const Grid grid = run.table.entry(index).grid;
     Rows rows;
     for (int r = 1; r <= 5; ++r) {
         rows.emplace_back();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controlfile/table_reader_support.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/multilayer_landuse_entry.h"
@@ -29,7 +29,7 @@ struct Type {
 class LanduseCodeCheck : public ::testing::Test {
 protected:
     LanduseCodeCheck() {
-        reader().gridTable = gridTable.entries();
+        reader().gridRegistry = &registry;
         reader().nrows = 2;
         reader().ncols = 3;
         reader().nodata = -9999;
@@ -38,7 +38,7 @@ protected:
     }
     ~LanduseCodeCheck() override {
         for (int i = 1; i <= 2; ++i) {
-            file.reader.freeMatrix(gridTable[i].grid, 1, 2, 1, 3);
+            file.reader.freeMatrix(registry.entry(i).grid, 1, 2, 1, 3);
             file.reader.unregisterGrid(i);
         }
     }
@@ -83,7 +83,7 @@ protected:
         return codes;
     }
 
-    GridTable gridTable;
+    GridRegistry registry;
     InternFileReader file;
     Grid landuse = nullptr;
     std::unique_ptr<LanduseEntry[]> landuseTable;
@@ -305,7 +305,7 @@ TEST_F(LanduseCodeCheck, AReReadLandUseGridRebuildsItsLayers) {
     refreshLanduseGrid(reader(), 1, layers, landuseTable.get(), multilayerTable.get());
     EXPECT_EQ(file.console(), before);
     for (int index : layers.createdIndices) {
-        file.reader.freeMatrix(gridTable[index].grid, 1, 2, 1, 3);
+        file.reader.freeMatrix(registry.entry(index).grid, 1, 2, 1, 3);
         file.reader.unregisterGrid(index);
     }
 }

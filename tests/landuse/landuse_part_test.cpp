@@ -11,7 +11,7 @@
 
 #include "controlfile/control_file_reader_part.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/output/statistic_file_record.h"
 #include "framework/run/application_part_factory.h"
 #include "framework/run/hand_over_settings.h"
@@ -26,7 +26,7 @@ struct ToyLanduse {
     korvo_test::TempDir dir;
     std::ostringstream console;
     DiagnosticsStream diag{console, dir.file("d.xml"), 4};
-    GridTable table;
+    GridRegistry table;
     std::vector<StatisticFileRecord> records = std::vector<StatisticFileRecord>(kStatisticFileRecordTableSize);
     ApplicationPartFactory factory;
     std::unique_ptr<ControlFileReaderPart> reader;
@@ -37,7 +37,7 @@ struct ToyLanduse {
         korvo_test::writeFile(dir.file("toy.ctl"), korvo_test::toyRunControlText());
         korvo_test::WorkingDir working(dir.path());
         reader = factory.createControlFileReader(&diag, dir.file("toy.ctl"), records.data(), kStatisticFileRecordNumber,
-                                                 table.entries());
+                                                 &table);
         for (bool done = false; !done;) {
             if (reader->landuseSetUpNext()) {
                 landuse = factory.createLanduse(*reader);
@@ -58,8 +58,8 @@ struct ToyLanduse {
     }
     // The first cell of the catchment whose layer 1 holds the land-use position.
     double valueAtFirstCellOf(const std::string& grid, int position) {
-        const GridTableEntry& layer = table[findGridIndex(table.entries(), "landuse1", false)];
-        const GridTableEntry& values = table[findGridIndex(table.entries(), grid, false)];
+        const GridTableEntry& layer = table.entry(table.find("landuse1", false));
+        const GridTableEntry& values = table.entry(table.find(grid, false));
         for (int r = values.firstRow; r <= values.lastRow; ++r)
             for (int c = 1; c <= 6; ++c)
                 if (layer.grid[r] && values.grid[r] && layer.grid[r][c] == position) return values.grid[r][c];

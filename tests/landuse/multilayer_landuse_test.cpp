@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "controlfile/table_reader_support.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/multilayer_landuse_entry.h"
 
@@ -169,7 +169,7 @@ namespace {
 class LayerGrids : public ::testing::Test {
 protected:
     LayerGrids() {
-        file.reader.gridTable = gridTable.entries();
+        file.reader.gridRegistry = &registry;
         file.reader.nrows = 2;
         file.reader.ncols = 3;
         file.reader.nodata = -9999;
@@ -178,8 +178,8 @@ protected:
     }
     ~LayerGrids() override {
         for (int i = 1; i < kGridTableLimit; ++i) {
-            if (gridTable[i].gridName.empty()) continue;
-            file.reader.freeMatrix(gridTable[i].grid, 1, 2, 1, 3);
+            if (registry.entry(i).gridName.empty()) continue;
+            file.reader.freeMatrix(registry.entry(i).grid, 1, 2, 1, 3);
             file.reader.unregisterGrid(i);
         }
     }
@@ -199,7 +199,7 @@ protected:
         EXPECT_EQ(read.code, 0) << read.file.console();
         return std::move(read.table);
     }
-    GridTable gridTable;
+    GridRegistry registry;
     InternFileReader file;
 };
 
@@ -211,11 +211,11 @@ TEST_F(LayerGrids, EachLayerGetsTheLandUsePositionsOfItsTypes) {
     ASSERT_EQ(layers.layerCount, 2);
     EXPECT_EQ(layers.indices, (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(layers.createdIndices, (std::vector<int>{3, 4}));
-    EXPECT_EQ(gridTable[3].gridName, "landuse1");
-    EXPECT_EQ(gridTable[3].fileName, "landuse1");
-    EXPECT_EQ(gridTable[4].gridName, "landuse2");
-    EXPECT_EQ(layers.grids[0], gridTable[2].grid);
-    EXPECT_EQ(layers.grids[2], gridTable[4].grid);
+    EXPECT_EQ(registry.entry(3).gridName, "landuse1");
+    EXPECT_EQ(registry.entry(3).fileName, "landuse1");
+    EXPECT_EQ(registry.entry(4).gridName, "landuse2");
+    EXPECT_EQ(layers.grids[0], registry.entry(2).grid);
+    EXPECT_EQ(layers.grids[2], registry.entry(4).grid);
     EXPECT_EQ(values(layers.grids[1]), (std::vector<std::vector<double>>{{2, 1, -9999}, {1, 1, 2}}));
     EXPECT_EQ(values(layers.grids[2]), (std::vector<std::vector<double>>{{3, -9999, -9999}, {-9999, -9999, 3}}));
 }
@@ -235,22 +235,22 @@ TEST_F(LayerGrids, LayerGridsTakeOnlyFreeEntries) {
     Table table = twoTypes();
     const LanduseLayers layers = setUpLanduseLayers(file.reader, table.get());
     EXPECT_EQ(layers.createdIndices, (std::vector<int>{3, 5}));
-    EXPECT_EQ(gridTable[4].gridName, "occupied");
-    EXPECT_EQ(gridTable[5].gridName, "landuse2");
+    EXPECT_EQ(registry.entry(4).gridName, "occupied");
+    EXPECT_EQ(registry.entry(5).gridName, "landuse2");
 }
 
 TEST_F(LayerGrids, WithoutAMultilayerTableTheLandUseGridIsTheOnlyLayer) {
     const LanduseLayers layers = setUpLanduseLayers(file.reader, nullptr);
     EXPECT_EQ(layers.layerCount, 1);
-    EXPECT_EQ(layers.grids, (std::vector<Grid>{gridTable[2].grid, gridTable[2].grid}));
+    EXPECT_EQ(layers.grids, (std::vector<Grid>{registry.entry(2).grid, registry.entry(2).grid}));
     EXPECT_TRUE(layers.createdIndices.empty());
-    EXPECT_EQ(gridTable[2].gridName, "landuse1");
-    EXPECT_EQ(gridTable[2].fileName, "landuse");
+    EXPECT_EQ(registry.entry(2).gridName, "landuse1");
+    EXPECT_EQ(registry.entry(2).fileName, "landuse");
     EXPECT_EQ(file.reader.findGrid("landuse", false), 0);
 }
 
 TEST_F(LayerGrids, WithoutALandUseGridThereAreNoLayers) {
-    gridTable[2].gridName = "elevation";
+    registry.entry(2).gridName = "elevation";
     Table table = twoTypes();
     const LanduseLayers layers = setUpLanduseLayers(file.reader, table.get());
     EXPECT_EQ(layers.layerCount, 0);
@@ -260,19 +260,19 @@ TEST_F(LayerGrids, WithoutALandUseGridThereAreNoLayers) {
 
 TEST_F(LayerGrids, FailuresEndTheRunWithOneClearEntry) {
     Table table = twoTypes();
-    file.reader.gridTable[2].grid[2][2] = 3;  // no multilayer position
+    file.reader.gridRegistry->entry(2).grid[2][2] = 3;  // no multilayer position
     EXPECT_EQ(thrownCode([&] { setUpLanduseLayers(file.reader, table.get()); }), 311);
     EXPECT_EQ(file.console(),
               "landuse grid cell (row 2, column 2) holds 3, which is no position of the multilayer-landuse table "
               "(1 to 2)\n");
     EXPECT_EQ(file.reader.findGrid("landuse1", false), 0);
 
-    file.reader.gridTable[2].grid[2][2] = 1;
-    for (int i = 3; i < kGridTableLimit; ++i) gridTable[i].gridName = "full";
+    file.reader.gridRegistry->entry(2).grid[2][2] = 1;
+    for (int i = 3; i < kGridTableLimit; ++i) registry.entry(i).gridName = "full";
     CapturedDiagnostics fullDiag;
     file.reader.diagnostics = fullDiag.stream();
     EXPECT_EQ(thrownCode([&] { setUpLanduseLayers(file.reader, table.get()); }), 12);
     EXPECT_EQ(fullDiag.console(), "no free grid found in memory (at position 1000)\n\n");
-    for (int i = 3; i < kGridTableLimit; ++i) gridTable[i].gridName.clear();
+    for (int i = 3; i < kGridTableLimit; ++i) registry.entry(i).gridName.clear();
     file.reader.diagnostics = file.diag.stream();
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/framework_test_support.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/model_object.h"
 #include "landuse/landuse_code_check.h"
 #include "landuse/landuse_entry.h"
@@ -31,7 +31,7 @@ class VegetationModel {
 public:
     VegetationModel() : reader(diag.stream(), "") {
         reader.moduleName = "defaults";
-        reader.gridTable = table.entries();
+        reader.gridRegistry = &table;
         reader.nrows = 2;
         reader.ncols = 2;
         reader.firstRow = 1;
@@ -45,7 +45,7 @@ public:
     }
     ~VegetationModel() {
         for (int i = 1; i < kGridTableLimit; ++i) {
-            GridTableEntry& entry = table[i];
+            GridTableEntry& entry = table.entry(i);
             if (entry.gridName.empty()) continue;
             reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
             reader.freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
@@ -56,7 +56,7 @@ public:
     // Registers a grid of rows 1..2 in the first free entry.
     Grid add(const std::string& name, const Values& values, int writeCode = 0) {
         Grid grid = reader.matrix(1, 2, 1, 2, 2);
-        reader.registerGrid(firstFreeGridIndex(reader.gridTable), name, grid, nullptr, 0, name, writeCode, 1, 2);
+        reader.registerGrid(reader.gridRegistry->firstFree(), name, grid, nullptr, 0, name, writeCode, 1, 2);
         set(grid, values);
         return grid;
     }
@@ -67,7 +67,7 @@ public:
     Grid grid(const std::string& name) {
         const int index = reader.findGrid(name, true);
         EXPECT_GT(index, 0) << name;
-        return index > 0 ? table[index].grid : nullptr;
+        return index > 0 ? table.entry(index).grid : nullptr;
     }
     Values values(const std::string& name) {
         const Grid g = grid(name);
@@ -115,7 +115,7 @@ public:
         step(grids, 0, day, month, year, 1440);
     }
 
-    GridTable table;
+    GridRegistry table;
     CapturedDiagnostics diag;
     ModelObject reader;
     std::unique_ptr<LanduseEntry[]> landuse;
@@ -190,7 +190,7 @@ TEST_F(VegetationFixture, ParameterGridsOfTheStartDate) {
     EXPECT_EQ(readerGridCount, 1 + 9 + 8);
     EXPECT_EQ(reader.findGrid("TemperatureAVG", true), 0);
     EXPECT_EQ(reader.findGrid("Pheno_start1", true), 0);
-    const GridTableEntry& created = table[grids.getLayerGridIndex(VegetationGrids::Roughness, 2)];
+    const GridTableEntry& created = table.entry(grids.getLayerGridIndex(VegetationGrids::Roughness, 2));
     EXPECT_EQ(created.fileName, "RoughnessLength2");
     EXPECT_EQ(created.outputMode, 0);
     EXPECT_EQ(created.firstRow, 1);
@@ -282,9 +282,9 @@ TEST(VegetationPeriodGrids, MadeOnlyWhenAnOutputOrTheControlFileNeedsThem) {
         if (c.asker == Asker::BeforeStart || c.asker == Asker::FreedEntry) model.askForVegetationPeriodSums();
         if (c.asker == Asker::FreedEntry) {
             const int index = model.reader.findGrid("real_evaporation", false);
-            model.reader.freeMatrix(model.table[index].grid, 1, 2, 1, 2);
+            model.reader.freeMatrix(model.table.entry(index).grid, 1, 2, 1, 2);
             model.reader.unregisterGrid(index);
-            ASSERT_EQ(model.table[index].vegetationPeriodMode, 1);
+            ASSERT_EQ(model.table.entry(index).vegetationPeriodMode, 1);
         }
         model.useEntries({kGrass, kMoss});
         const LanduseLayers layers = model.useLayers({{{1, 2}, {1, kNodata}}});
@@ -415,7 +415,7 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
     hourlyDays(grids, 4, 4, 5, 2001);
     expectNear(values("leaf_area_index1"), {{1 + 4.0 / 30, 1 + 4.0 / 30}, {1 + 4.0 / 30, kNodata}}, "LAI a day later");
     expectNear(values("root_depth1"), {{0.21, 0.21}, {0.21, kNodata}}, "root depth a day later");
-    const Stack days = table[reader.findGrid("TemperatureMOVAVG7", true)].stack;
+    const Stack days = table.entry(reader.findGrid("TemperatureMOVAVG7", true)).stack;
     const double newestFirst[] = {30, 30, 10, 20};
     for (int level = 1; level <= 4; ++level) EXPECT_NEAR(days[1][1][level], newestFirst[level - 1], 1e-9) << level;
 }
@@ -433,7 +433,7 @@ TEST_F(VegetationFixture, ForcingSumsReachTheFixPointsOfDynamicPhenology3) {
     useSoilModel();
     VegetationGrids grids(reader);
     grids.generate(layers, landuse.get(), 1, 1, 2001, readerGridCount);
-    const Stack stack = table[grids.getStartTimesIndex()].stack;
+    const Stack stack = table.entry(grids.getStartTimesIndex()).stack;
     const auto levels = [&]() { return std::vector<double>(stack[1][1], stack[1][1] + 5); };
     EXPECT_EQ(levels(), (std::vector<double>{0, 1, -1, -1, 366}));
 
@@ -492,10 +492,10 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     VegetationGrids grids(reader);
     grids.generate(layers, landuse.get(), 7, 9, 2001, readerGridCount);  // day 250
     expectNear(values("Pheno_start2"), {{130, 130}, {130, kNodata}}, "growing season of the start");
-    const Stack startTimes[] = {table[grids.getStartTimesIndex()].stack,
-                                table[reader.findGrid("MultipleStartTimes2", true)].stack};
-    EXPECT_EQ(table[grids.getStartTimesIndex()].gridName, "MultipleStartTimes1");
-    EXPECT_EQ(table[grids.getStartTimesIndex()].outputMode, 3);
+    const Stack startTimes[] = {table.entry(grids.getStartTimesIndex()).stack,
+                                table.entry(reader.findGrid("MultipleStartTimes2", true)).stack};
+    EXPECT_EQ(table.entry(grids.getStartTimesIndex()).gridName, "MultipleStartTimes1");
+    EXPECT_EQ(table.entry(grids.getStartTimesIndex()).outputMode, 3);
     EXPECT_EQ((std::vector<double>(startTimes[1][1][2], startTimes[1][1][2] + 6)),
               (std::vector<double>{0, 1, -1, 30, 300, 366}));
 
@@ -503,7 +503,7 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     expectNear(values("StartDayOfLeaveFall"), {{0, 0}, {0, 0}}, "four cold days");
     dailyStep(grids, 11, 9, 2001);  // day 254
     expectNear(values("StartDayOfLeaveFall"), {{254, 254}, {254, 0}}, "the fifth cold day");
-    const Stack coldDays = table[reader.findGrid("TemperatureMOVAVG7", true)].stack;
+    const Stack coldDays = table.entry(reader.findGrid("TemperatureMOVAVG7", true)).stack;
     EXPECT_EQ(coldDays[1][1][0], 5);
     // Leaf fall moves fix point 4 to the day and fix point 5 with it, in both layers.
     for (const Stack stack : startTimes) {
@@ -600,8 +600,8 @@ TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
         grids.generate(layers, model.landuse.get(), 1, 1, 2001, model.readerGridCount);
         model.add("summed", {{1, 1}, {1, 1}});
         model.add("plain", {{1, 1}, {1, 1}});
-        GridTableEntry& summed = model.table[model.reader.findGrid("summed", true)];
-        GridTableEntry& plain = model.table[model.reader.findGrid("plain", true)];
+        GridTableEntry& summed = model.table.entry(model.reader.findGrid("summed", true));
+        GridTableEntry& plain = model.table.entry(model.reader.findGrid("plain", true));
         summed.vegetationPeriodMode = 1;
         model.dailyStep(grids, c.day, c.month, c.year);
         EXPECT_EQ(summed.accumulation.vegetationPeriodWriteRequested(), c.write ? 1 : 0) << c.what;
@@ -623,13 +623,13 @@ TEST(VegetationGrids, FailuresEndTheRunWithOneClearEntry) {
         std::string console;
     };
     const Case cases[] = {
-        {"no albedo grid", [](VegetationModel& m) { m.table[3].gridName = "surface_albedo"; }, 1, false, 12,
+        {"no albedo grid", [](VegetationModel& m) { m.table.entry(3).gridName = "surface_albedo"; }, 1, false, 12,
          "Albedo Grid not found for use within Landuse-Table.\n This grid must be read in as standard or variable "
          "grid (there, it can be created automatically)\n"},
         {"a full grid table",
          [](VegetationModel& m) {
              for (int i = 1; i < kGridTableLimit; ++i)
-                 if (m.table[i].gridName.empty()) m.table[i].gridName = "taken";
+                 if (m.table.entry(i).gridName.empty()) m.table.entry(i).gridName = "taken";
          },
          1, false, 12, "no free grid found in memory (at position 1000)\n\n"},
         {"a layer cell holding no table position", [](VegetationModel&) {}, 2, false, 31,
@@ -653,6 +653,6 @@ TEST(VegetationGrids, FailuresEndTheRunWithOneClearEntry) {
         EXPECT_EQ(code, c.code) << c.what;
         EXPECT_EQ(model.diag.console(), c.console) << c.what;
         for (int i = 1; i < kGridTableLimit; ++i)
-            if (model.table[i].gridName == "taken") model.table[i].gridName.clear();
+            if (model.table.entry(i).gridName == "taken") model.table.entry(i).gridName.clear();
     }
 }

@@ -407,7 +407,7 @@ TEST(ExposureCorrection, BadSections) {
 // entry back itself: no part is left whose destructor could.
 TEST(ExposureCorrection, AFullGridTableFreesWhatWasRegistered) {
     Exposure x(1, 2);
-    const int free = firstFreeGridIndex(x.model.settings.gridTable);
+    const int free = x.model.settings.gridRegistry->firstFree();
     for (int i = free + 1; i <= kLastSearchedGridIndex; ++i) x.model.entry(i).gridName = "taken";
     x.build(section(2, 1.5, 1, 1));
     EXPECT_EQ(x.code, 12) << x.diag.console();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 #include "meteo/meteo_test_support.h"
 #include "support/test_files.h"
@@ -17,7 +17,7 @@
 namespace meteo_test {
 
 class GridModel {
-    GridTable table_;
+    GridRegistry table_;
     std::deque<TestGrid> grids_;
     std::vector<RowRange> rowRange_;
     ZoneRecord zoneTable_[2] = {};
@@ -29,7 +29,7 @@ public:
     GridModel(int rows, int columns, double cellsize) : rowRange_(static_cast<std::size_t>(rows) + 1) {
         for (int r = 1; r <= rows; ++r) rowRange_[static_cast<std::size_t>(r)] = RowRange{1, columns};
         zoneTable_[1] = {static_cast<double>(rows * columns), 0, 1, 1.0, 0};
-        settings.gridTable = table_.entries();
+        settings.gridRegistry = &table_;
         settings.zoneTables.zoneTable = zoneTable_;
         settings.zoneTables.zoneCount = 1;
         settings.zoneTables.maxZoneCode = 1;
@@ -81,7 +81,7 @@ public:
     // Enters a grid of `value` under `name` in the next entry; returns it.
     TestGrid& add(const std::string& name, double value) {
         grids_.emplace_back(settings.nrows, settings.ncols, value);
-        GridTableEntry& entry = table_[next_++];
+        GridTableEntry& entry = table_.entry(next_++);
         entry.gridName = name;
         entry.fileName = name + ".asc";
         entry.grid = grids_.back().grid();
@@ -90,11 +90,11 @@ public:
         return grids_.back();
     }
     TestGrid& grid(int index) { return grids_[static_cast<std::size_t>(index - 1)]; }
-    GridTableEntry& entry(int index) { return table_[index]; }
+    GridTableEntry& entry(int index) { return table_.entry(index); }
     // Index of the entry named `name`, or 0.
     int find(const std::string& name) {
         for (int i = 1; i < kGridTableLimit; ++i)
-            if (table_[i].gridName == name) return i;
+            if (table_.entry(i).gridName == name) return i;
         return 0;
     }
     // Writes the intern file of the run.

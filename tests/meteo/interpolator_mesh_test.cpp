@@ -45,8 +45,8 @@ ProbedInterpolator& build(MeteoModel& model, int method, const std::vector<Stati
     model.write("stations.txt", stationFileOf(stations));
     const std::string control =
         model.write("run.ctl.intern", "[meteo_names]\ntemperature\n" + section(method, slope, ratio));
-    auto* m = new ProbedInterpolator(model.diag.stream(), "temperature", control,
-                                     firstFreeGridIndex(model.table().entries()), model.settings, nullptr, 0);
+    auto* m = new ProbedInterpolator(model.diag.stream(), "temperature", control, model.table().firstFree(),
+                                     model.settings, nullptr, 0);
     model.interpolators.emplace_back(m);
     return *m;
 }
@@ -63,7 +63,7 @@ std::vector<Station> mesh(double x0, double y0, double e1x, double e1y, double e
 
 int freeEntryOf(MeteoModel& model, const std::string& name) {
     for (int i = 1; i <= kLastSearchedGridIndex; ++i)
-        if (model.table()[i].gridName == name) return i;
+        if (model.table().entry(i).gridName == name) return i;
     return 0;
 }
 
@@ -144,7 +144,7 @@ TEST(MeteoMesh, MeshOrientation) {
 // (0.8 x + 0.6 y, -0.6 x + 0.8 y).
 TEST(MeteoMesh, AnisotropyFrame) {
     MeteoModel model;
-    model.table()[4].grid[2][3] = -9999.0;  // a cell without coordinates
+    model.table().entry(4).grid[2][3] = -9999.0;  // a cell without coordinates
     const Interpolator& m = build(model, 5, mesh(2000, 0, 800, 600, -900, 1200));
     const std::vector<double> x = {0, 1600, 2600, 1600, 2600}, y = {0, -1200, -1200, 300, 300};
     for (std::size_t i = 1; i <= 4; ++i) {
@@ -163,10 +163,10 @@ TEST(MeteoMesh, AnisotropyFrame) {
     ASSERT_GT(yIndex, 0);
     EXPECT_EQ(m.grids().rotatedXIndex, xIndex);
     EXPECT_EQ(m.grids().rotatedYIndex, yIndex);
-    EXPECT_EQ(model.table()[xIndex].fileName, "CoordXRot_temperature");
-    EXPECT_EQ(model.table()[xIndex].outputMode, 0);
-    EXPECT_EQ(m.grids().cellXGrid, model.table()[xIndex].grid);
-    EXPECT_EQ(m.grids().cellYGrid, model.table()[yIndex].grid);
+    EXPECT_EQ(model.table().entry(xIndex).fileName, "CoordXRot_temperature");
+    EXPECT_EQ(model.table().entry(xIndex).outputMode, 0);
+    EXPECT_EQ(m.grids().cellXGrid, model.table().entry(xIndex).grid);
+    EXPECT_EQ(m.grids().cellYGrid, model.table().entry(yIndex).grid);
     for (int row = 1; row <= kRows; ++row)
         for (int col = 1; col <= kColumns; ++col) {
             if (row == 2 && col == 3) continue;
@@ -185,21 +185,21 @@ TEST(MeteoMesh, AnisotropyFrame) {
 TEST(MeteoMesh, RotatedGridsTakeOnlyFreeEntries) {
     MeteoModel model;
     // Result grid at 6, x grid at 7; entry 8 belongs to another part.
-    model.table()[8].gridName = "other";
+    model.table().entry(8).gridName = "other";
     const Interpolator& m = build(model, 1, mesh(0, 0, 1000, 0, 0, 1000), "30", "0.5");
     EXPECT_EQ(m.getOwnIndex(), 6);
     EXPECT_EQ(m.grids().rotatedXIndex, 7);
     EXPECT_EQ(m.grids().rotatedYIndex, 9);
-    EXPECT_EQ(model.table()[8].gridName, "other");
-    EXPECT_EQ(model.table()[9].gridName, "CoordYRot_temperature");
+    EXPECT_EQ(model.table().entry(8).gridName, "other");
+    EXPECT_EQ(model.table().entry(9).gridName, "CoordYRot_temperature");
     EXPECT_NEAR(m.mesh().anisotropySlope, 30 * kDegree, 1e-12);  // the section's slope, in radians
 
     MeteoModel full;
     full.write("stations.txt", stationFileOf(mesh(0, 0, 1000, 0, 0, 1000)));
-    for (int i = 7; i <= kLastSearchedGridIndex; ++i) full.table()[i].gridName = "taken";
+    for (int i = 7; i <= kLastSearchedGridIndex; ++i) full.table().entry(i).gridName = "taken";
     EXPECT_EQ(full.create(section(1, "30", "0.5")), 12);
     EXPECT_EQ(full.entries(0).front(), "no more free grids in memeory, (max. 1000)!");
-    EXPECT_EQ(full.table()[6].gridName, "");  // the result grid is released again
+    EXPECT_EQ(full.table().entry(6).gridName, "");  // the result grid is released again
 }
 
 TEST(MeteoMesh, AnisotropyOutOfRangeEndsTheRun) {
@@ -239,9 +239,9 @@ TEST(MeteoMesh, LookupStations) {
     MeteoModel model;
     TestGrid regions(kRows, kColumns, 0.0);
     regions.at(2, 1) = 1.0;  // computed by another instance
-    model.table()[20].gridName = "MPIRegions";
-    model.table()[20].grid = regions.grid();
-    model.table()[1].grid[2][2] = -9999.0;  // outside the catchment
+    model.table().entry(20).gridName = "MPIRegions";
+    model.table().entry(20).grid = regions.grid();
+    model.table().entry(1).grid[2][2] = -9999.0;  // outside the catchment
     ProbedInterpolator& m = build(model, 5, kSquare);
     const int expected[kRows + 1][kColumns + 1][4] = {
         {},

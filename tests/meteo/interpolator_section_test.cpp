@@ -121,9 +121,9 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
              EXPECT_EQ(m.rasterInput.cellsize, 500);
              EXPECT_EQ(m.rasterInput.x, 1000);
              EXPECT_EQ(m.rasterInput.y, 2000);
-             EXPECT_EQ(m.rasterInput.mask, model.table()[1].grid);
-             EXPECT_EQ(model.table()[m.getOwnIndex()].firstRow, 1);
-             EXPECT_EQ(model.table()[m.getOwnIndex()].lastRow, kRows);
+             EXPECT_EQ(m.rasterInput.mask, model.table().entry(1).grid);
+             EXPECT_EQ(model.table().entry(m.getOwnIndex()).firstRow, 1);
+             EXPECT_EQ(model.table().entry(m.getOwnIndex()).lastRow, kRows);
          }},
         {"fitted regression, five values", "10\nstations.txt\n300 1500 0.5 1 200\n" + tail,
          [](Interpolator& m, MeteoModel&) {
@@ -174,7 +174,7 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
         EXPECT_EQ(model.entries(0), std::vector<std::string>());
         EXPECT_EQ(dataDate(m), "1.1.2020 24");
         EXPECT_EQ(m.isEndOfData(), 0);
-        const GridTableEntry& entry = model.table()[m.getOwnIndex()];
+        const GridTableEntry& entry = model.table().entry(m.getOwnIndex());
         EXPECT_EQ(m.getOwnIndex(), 6);
         EXPECT_EQ(entry.gridName, "temperature");
         EXPECT_EQ(entry.fileName, "result.asc");
@@ -182,7 +182,7 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
         EXPECT_EQ(m.getResultGrid()[kRows][kColumns], -9999);
         c.check(m, model);
         model.interpolators.clear();
-        EXPECT_TRUE(model.table()[6].gridName.empty()) << "entry released";
+        EXPECT_TRUE(model.table().entry(6).gridName.empty()) << "entry released";
     }
 }
 
@@ -198,7 +198,7 @@ TEST(MeteoSection, BadSections) {
     const auto removeGrid = [](const char* name) {
         return [name](MeteoModel& model) {
             for (int i = 1; i <= 5; ++i)
-                if (model.table()[i].gridName == name) model.table()[i].gridName = "renamed";
+                if (model.table().entry(i).gridName == name) model.table().entry(i).gridName = "renamed";
         };
     };
 
@@ -310,15 +310,15 @@ TEST(MeteoSection, BadSections) {
         EXPECT_EQ(code, c.code);
         const std::string expected = korvo_test::replacedAll(c.fatal, "<dir>", model.directory.path());
         EXPECT_EQ(model.entries(0), std::vector<std::string>{MeteoModel::inFile(expected)});
-        EXPECT_TRUE(model.table()[6].gridName.empty()) << "nothing left registered";
-        EXPECT_EQ(model.table()[6].grid, nullptr);
+        EXPECT_TRUE(model.table().entry(6).gridName.empty()) << "nothing left registered";
+        EXPECT_EQ(model.table().entry(6).grid, nullptr);
     }
 }
 
 TEST(MeteoSection, OwnEntryMustBeFree) {
     MeteoModel model;
     writeInputs(model);
-    model.table()[6].gridName = "precipitation";
+    model.table().entry(6).gridName = "precipitation";
     const std::string control =
         model.write("run.ctl.intern", "[temperature]\n1\nstations.txt\nnone\n" + tailWith("999", "2", "50000") + "0\n");
     const int code =
@@ -326,7 +326,7 @@ TEST(MeteoSection, OwnEntryMustBeFree) {
     EXPECT_EQ(code, 12);
     EXPECT_EQ(model.entries(0),
               std::vector<std::string>{"grid-table entry 6 for the result grid of temperature is not free"});
-    EXPECT_EQ(model.table()[6].gridName, "precipitation");
+    EXPECT_EQ(model.table().entry(6).gridName, "precipitation");
 }
 
 // Methods 6 and 8 compare the stations of their two files one by one; files
@@ -358,18 +358,18 @@ TEST(MeteoSection, ScenarioGridTakesAFreeEntry) {
         names += name + "\n";
     }
     TestGrid other(kRows, kColumns, 0.0);
-    model.table()[7].gridName = "other";
-    model.table()[7].grid = other.grid();
+    model.table().entry(7).gridName = "other";
+    model.table().entry(7).grid = other.grid();
     ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tailWith("999", "2", "50000") + "1\n5\n" + names),
               0);
     Interpolator& m = model.last();
     EXPECT_EQ(m.getOwnIndex(), 6);
     EXPECT_EQ(m.grids().scenarioGridIndex, 8);
-    EXPECT_EQ(model.table()[8].gridName, "scenariogrid_temperature");
-    EXPECT_EQ(model.table()[8].grid, m.grids().scenarioGrid);
+    EXPECT_EQ(model.table().entry(8).gridName, "scenariogrid_temperature");
+    EXPECT_EQ(model.table().entry(8).grid, m.grids().scenarioGrid);
     EXPECT_EQ(m.grids().scenarioGrid[1][1], 1);  // January
-    EXPECT_EQ(model.table()[7].gridName, "other");
+    EXPECT_EQ(model.table().entry(7).gridName, "other");
     model.interpolators.clear();
-    EXPECT_TRUE(model.table()[8].gridName.empty());
-    EXPECT_EQ(model.table()[7].grid, other.grid());
+    EXPECT_TRUE(model.table().entry(8).gridName.empty());
+    EXPECT_EQ(model.table().entry(7).grid, other.grid());
 }

@@ -461,9 +461,9 @@ TEST(MeteoStep, ScenarioGridOfTheMonth) {
     expectDays(m, {{{21, 21, 31, 11, 21, 130}, "31 January"}, {{22, 22, 32, 12, 22, 130}, "1 February"}});
     EXPECT_EQ(m.grids().scenarioGridIndex, index);
     EXPECT_EQ(m.state().scenarioGridMonth, 2);
-    EXPECT_EQ(model.table()[index].gridName, "scenariogrid_temperature");
-    EXPECT_EQ(model.table()[index].grid, m.grids().scenarioGrid);
-    EXPECT_EQ(model.table()[index].fileName, "scenario2.asc");
+    EXPECT_EQ(model.table().entry(index).gridName, "scenariogrid_temperature");
+    EXPECT_EQ(model.table().entry(index).grid, m.grids().scenarioGrid);
+    EXPECT_EQ(model.table().entry(index).fileName, "scenario2.asc");
 }
 
 // The progress line at the step ends: every step with interval 1, else
@@ -516,9 +516,9 @@ TEST(MeteoStep, CellsOutsideTheOwnArea) {
     model.write("stations.txt", stationFile(row(1, "10 20 30")));
     TestGrid instances(kRows, kColumns, 0.0);
     instances.at(2, 3) = 1.0;
-    model.table()[6].gridName = "MPIRegions";
-    model.table()[6].grid = instances.grid();
-    model.table()[1].grid[1][1] = -9999.0;
+    model.table().entry(6).gridName = "MPIRegions";
+    model.table().entry(6).grid = instances.grid();
+    model.table().entry(1).grid[1][1] = -9999.0;
     Tail settings;
     settings.statistic = "1001";
     ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
@@ -536,8 +536,8 @@ TEST(MeteoStep, ScalingGrid) {
     TestGrid factors(kRows, kColumns, 2.0);
     factors.at(1, 2) = -9999.0;
     factors.at(2, 3) = 1e308;
-    model.table()[6].gridName = "ScalingGrid_temperature";
-    model.table()[6].grid = factors.grid();
+    model.table().entry(6).gridName = "ScalingGrid_temperature";
+    model.table().entry(6).grid = factors.grid();
     Tail settings;
     settings.limits = "-1e18\n0\n1e18\n0";
     ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(settings)), 0);
@@ -602,7 +602,7 @@ TEST(MeteoStep, GridReadByTheModelHoldsAValueOnEveryCatchmentCell) {
         // A look-up by name is no use; a part that is on says so in its
         // connect stage.
         ASSERT_GT(m.findGrid("temperature", false), 0);
-        if (c.read) m.noteGridsUsedInSteps({m.gridTable[m.findGrid("temperature", false)].grid});
+        if (c.read) m.noteGridsUsedInSteps({m.gridRegistry->entry(m.findGrid("temperature", false)).grid});
         int code = 0;
         for (int i = 0; i < c.steps; ++i) {
             if (i > 0) m.advanceStep();

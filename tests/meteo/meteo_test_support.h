@@ -14,7 +14,7 @@
 
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/framework_test_support.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 #include "meteo/interpolator.h"
 
@@ -60,7 +60,7 @@ inline std::string sectionTail() {
 
 class MeteoModel {
     // Declared first: the interpolators unregister their grids when they are destroyed.
-    GridTable table_;
+    GridRegistry table_;
     TestGrid zones_, elevation_, area_, coordX_, coordY_;
     // One zone, code 1, covering the grid.
     ZoneRecord zoneTable_[2] = {{0, 0, 1, kRows* kColumns* kCellSize* kCellSize / 1e6, 0},
@@ -82,11 +82,11 @@ public:
                 coordY_.at(r, c) = (kRows - r + 0.5) * kCellSize;
             }
         auto enter = [&](int index, const std::string& name, TestGrid& grid) {
-            table_[index].gridName = name;
-            table_[index].fileName = name + ".asc";
-            table_[index].grid = grid.grid();
-            table_[index].firstRow = 1;
-            table_[index].lastRow = kRows;
+            table_.entry(index).gridName = name;
+            table_.entry(index).fileName = name + ".asc";
+            table_.entry(index).grid = grid.grid();
+            table_.entry(index).firstRow = 1;
+            table_.entry(index).lastRow = kRows;
         };
         enter(1, "zones", zones_);
         enter(2, "elevation", elevation_);
@@ -94,7 +94,7 @@ public:
         enter(4, "CoordX", coordX_);
         enter(5, "CoordY", coordY_);
 
-        settings.gridTable = table_.entries();
+        settings.gridRegistry = &table_;
         settings.zoneTables.zoneTable = zoneTable_;
         settings.zoneTables.zoneCount = 1;
         settings.zoneTables.maxZoneCode = 1;
@@ -130,7 +130,7 @@ public:
     // code thrown (0 when none).
     int create(const std::string& section, const std::string& name = "temperature") {
         const std::string control = write("run.ctl.intern", "[meteo_names]\n" + name + "\n" + section);
-        const int index = firstFreeGridIndex(table_.entries());
+        const int index = table_.firstFree();
         int code = 0;
         try {
             interpolators.emplace_back(new Interpolator(diag.stream(), name, control, index, settings, nullptr, 0));
@@ -141,7 +141,7 @@ public:
     }
     Interpolator& last() { return *interpolators.back(); }
 
-    GridTable& table() { return table_; }
+    GridRegistry& table() { return table_; }
     TestGrid& elevation() { return elevation_; }
 
     // Descriptions of the diagnostics-file entries of `level` (CapturedDiagnostics::entries).

@@ -115,7 +115,7 @@ TEST(PrecipitationCorrection, GridModeRainAndSnow) {
     const char* names[] = {"precipitation", "temperature", "wind_speed"};
     TestGrid* grids[] = {&precipitation, &temperature, &wind};
     for (int i = 0; i < 3; ++i) {
-        GridTableEntry& entry = table[10 + i];
+        GridTableEntry& entry = table.entry(10 + i);
         entry.gridName = names[i];
         entry.fileName = names[i];
         entry.grid = grids[i]->grid();
@@ -140,7 +140,7 @@ TEST(PrecipitationCorrection, GridModeRainAndSnow) {
     EXPECT_DOUBLE_EQ(precipitation.at(1, 3), 10.0 * (2 * 0.05 + 1.1));
     EXPECT_DOUBLE_EQ(precipitation.at(2, 1), 10.0 * 1.1);
     EXPECT_DOUBLE_EQ(precipitation.at(2, 2), -9999.0);
-    for (int i = 0; i < 3; ++i) table[10 + i] = GridTableEntry();
+    for (int i = 0; i < 3; ++i) table.entry(10 + i) = GridTableEntry();
 }
 
 // Switched off: nothing is bound, nothing changes, even without any grid.

@@ -323,7 +323,7 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
         fresh.registerGrid(20, "ponding_storage", ponding.grid());
         fresh.registerGrid(21, "lake_codes", ponding.grid());
         for (int i = 1; i < kGridTableLimit; ++i)
-            if (c.unregistered && fresh.table[i].gridName == c.unregistered) fresh.table[i].gridName = "";
+            if (c.unregistered && fresh.table.entry(i).gridName == c.unregistered) fresh.table.entry(i).gridName = "";
         std::string rules = korvo_test::replacedAll(c.rules, run.dir.path(), fresh.dir.path());
         fresh.dir.write("swe_list.txt", std::string(kListHeader));
         fresh.dir.write("bad_header.txt", readFile(run.dir.file("bad_header.txt")));

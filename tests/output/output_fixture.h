@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/framework_test_support.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/test_grid.h"
 #include "support/test_files.h"
@@ -35,15 +35,15 @@ struct OutputRun {
         settings.start.year = 2020;
         settings.DefaultOutputDirectory = dir.path() + "/";
         settings.InitialStateDirectory = dir.path() + "/";
-        settings.gridTable = table.entries();
+        settings.gridRegistry = &table;
         registerGrid(1, "zones", zoneGrid.grid());
     }
     // Puts `grid` (and `stack` with `levels` layers) into entry `index`.
     void registerGrid(int index, const std::string& name, Grid grid, Stack stack = nullptr, int levels = 0) {
-        table[index].grid = grid;
-        table[index].gridName = name;
-        table[index].stack = stack;
-        table[index].levels = levels;
+        table.entry(index).grid = grid;
+        table.entry(index).gridName = name;
+        table.entry(index).stack = stack;
+        table.entry(index).levels = levels;
     }
     // Writes the intern file of the run.
     void control(const std::string& content) { settings.internFileName = dir.write("run.ctl.intern", content); }
@@ -51,7 +51,7 @@ struct OutputRun {
 
     korvo_test::TempDir dir;
     CapturedDiagnostics diag;
-    GridTable table;
+    GridRegistry table;
     int codeToZone[2] = {0, 1};
     ZoneRecord zones[2];
     RowRange rows[4] = {{}, {1, 4}, {1, 4}, {1, 4}};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../framework/framework_test_support.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/hydrology/tracer_substance.h"
 #include "framework/output/statistic_file_record.h"
 #include "framework/run/hand_over_settings.h"
@@ -88,7 +88,7 @@ public:
 
     TempDir dir;
     SubbasinRow row;
-    GridTable& table = row.table;
+    GridRegistry& table = row.table;
     HandOverSettings settings;
     CapturedDiagnostics diag;
     std::vector<StatisticFileRecord> records = std::vector<StatisticFileRecord>(kStatisticFileRecordTableSize);

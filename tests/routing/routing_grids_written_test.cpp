@@ -43,8 +43,8 @@ struct LakeRow {
         int index = 10;
         for (auto& [name, cells] : values) {
             rows.push_back({unused.data(), cells.data()});
-            f.table[index].grid = rows.back().data();
-            f.table[index].gridName = name;
+            f.table.entry(index).grid = rows.back().data();
+            f.table.entry(index).gridName = name;
             ++index;
         }
     }
@@ -61,11 +61,12 @@ struct LakeRow {
 using Snapshot = std::map<std::string, std::vector<double>>;
 
 // The three cells of every registered grid, by name.
-Snapshot take(GridTable& table) {
+Snapshot take(GridRegistry& table) {
     Snapshot s;
     for (int i = 1; i <= kLastSearchedGridIndex; ++i)
-        if (table[i].grid && !table[i].gridName.empty())
-            s[table[i].gridName] = {table[i].grid[1][1], table[i].grid[1][2], table[i].grid[1][3]};
+        if (table.entry(i).grid && !table.entry(i).gridName.empty())
+            s[table.entry(i).gridName] = {table.entry(i).grid[1][1], table.entry(i).grid[1][2],
+                                          table.entry(i).grid[1][3]};
     return s;
 }
 

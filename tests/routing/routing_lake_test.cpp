@@ -21,8 +21,8 @@ TEST(RoutingLakes, PrecipitationOnLakesAndTheWarmUp) {
         std::vector<double*> rainRows = {rain[0].data(), rain[1].data()};
         const char* names[] = {"lake_codes", "ponding_storage", "real_transpiration0", "precipitation"};
         for (int k = 0; k < 4; ++k) {
-            f.table[10 + k].grid = k == 3 ? rainRows.data() : lakeRows.data();
-            f.table[10 + k].gridName = names[k];
+            f.table.entry(10 + k).grid = k == 3 ? rainRows.data() : lakeRows.data();
+            f.table.entry(10 + k).gridName = names[k];
         }
         const std::string lake = "[lake_model]\n1 switch\n1 method\n0.1\n0.001\n" + std::to_string(readGrids) + "\n";
         ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n" + lake), -1) << f.console();
@@ -30,12 +30,12 @@ TEST(RoutingLakes, PrecipitationOnLakesAndTheWarmUp) {
         f.routing->timeStep(StepDate{2020, 1, 1, 0});
         const int index = f.routing->findGrid("PrecOnLakes", true);
         ASSERT_GT(index, 0);
-        Grid onLakes = f.table[index].grid;
+        Grid onLakes = f.table.entry(index).grid;
         EXPECT_EQ(onLakes[1][1], 0.0);
         EXPECT_EQ(onLakes[1][2], 2.5);
         EXPECT_EQ(onLakes[1][3], 0.0);
         f.routing.reset();
-        EXPECT_EQ(f.table[index].gridName, "");
+        EXPECT_EQ(f.table.entry(index).gridName, "");
     }
 }
 
@@ -71,8 +71,8 @@ struct LakeFixture {
         rows.clear();
         for (auto* g : grids) rows.push_back({(*g)[0].data(), (*g)[1].data()});
         for (int k = 0; k < 8; ++k) {
-            f.table[10 + k].grid = rows[static_cast<std::size_t>(k)].data();
-            f.table[10 + k].gridName = names[k];
+            f.table.entry(10 + k).grid = rows[static_cast<std::size_t>(k)].data();
+            f.table.entry(10 + k).gridName = names[k];
         }
     }
     std::string text(const std::string& v0) const {
@@ -129,10 +129,10 @@ TEST(RoutingLakes, EvaporationOfDryCellsButNotOfTheOtherStorages) {
         std::vector<std::vector<double>> snow{{0, 0, 0, 0}, {0, noSnow, 0.2, 0}};
         std::vector<double*> interceptionRows{interception[0].data(), interception[1].data()};
         std::vector<double*> snowRows{snow[0].data(), snow[1].data()};
-        l.f.table[18].grid = interceptionRows.data();
-        l.f.table[18].gridName = "interception_evaporation0";
-        l.f.table[19].grid = snowRows.data();
-        l.f.table[19].gridName = "snow_evaporation";
+        l.f.table.entry(18).grid = interceptionRows.data();
+        l.f.table.entry(18).gridName = "interception_evaporation0";
+        l.f.table.entry(19).grid = snowRows.data();
+        l.f.table.entry(19).gridName = "snow_evaporation";
         ASSERT_EQ(l.f.start(l.text("0.5e6")), -1) << l.f.console();
         Reservoir& lake = l.f.routing->section(1).reservoir(1);
         ASSERT_NEAR(lake.level(), 500.5, 1e-9);

@@ -254,7 +254,7 @@ public:
     double& value(const std::string& name, int col) {
         const int index = table_.find(name);
         EXPECT_GT(index, 0) << name;
-        return table_[index > 0 ? index : 1].grid[1][col];
+        return table_.entry(index > 0 ? index : 1).grid[1][col];
     }
     bool registered(const std::string& name) { return table_.registered(name); }
     Grid runoff() { return runoffRows_.data(); }

@@ -16,7 +16,7 @@
 
 #include "controlfile/soil_entry.h"
 #include "framework/framework_test_support.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 #include "soil/infiltration.h"
 #include "support/test_files.h"
@@ -108,7 +108,7 @@ public:
             }
         // One soil type: fillable porosity (30 - 20) * 0.01 = 0.1, suction 200 [mm].
         soilTable_ = {SoilEntry(1), SoilEntry(1, "loam", 20.0, 30.0, 1e-5, 200.0)};
-        settings.gridTable = table_.entries();
+        settings.gridRegistry = &table_;
         settings.zoneTables.zoneTable = zoneTable_;
         settings.zoneTables.zoneCount = 1;
         settings.zoneTables.maxZoneCode = 1;
@@ -144,16 +144,16 @@ public:
     }
     // Registers `grid` (rows 1..rows, kept by the test) under `name`.
     void addGrid(const std::string& name, Grid grid) {
-        const int index = firstFreeGridIndex(table_.entries());
-        table_[index].gridName = name;
-        table_[index].fileName = name + ".asc";
-        table_[index].grid = grid;
-        table_[index].firstRow = 1;
-        table_[index].lastRow = rows;
+        const int index = table_.firstFree();
+        table_.entry(index).gridName = name;
+        table_.entry(index).fileName = name + ".asc";
+        table_.entry(index).grid = grid;
+        table_.entry(index).firstRow = 1;
+        table_.entry(index).lastRow = rows;
     }
     // Gives a registered grid another name (a test of a missing grid).
     void rename(const std::string& name, const std::string& newName) {
-        table_[findGridIndex(table_.entries(), name, true)].gridName = newName;
+        table_.entry(table_.find(name, true)).gridName = newName;
     }
     double& at(const std::string& name, int row, int column) { return grids_.at(name)->at(row, column); }
     Grid grid(const std::string& name) { return grids_.at(name)->grid(); }
@@ -185,7 +185,7 @@ public:
 
 private:
     std::vector<std::vector<double>> codes_;
-    GridTable table_;
+    GridRegistry table_;
     std::map<std::string, std::unique_ptr<FixtureGrid>> grids_;
     std::vector<RowRange> rowRange_;
     std::vector<SoilEntry> soilTable_;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 
 namespace korvo_test {
@@ -19,8 +19,8 @@ class OneRowGridTable {
 public:
     explicit OneRowGridTable(int columns) : columns_(columns) {}
 
-    GridTableEntry* entries() { return table_.entries(); }
-    GridTableEntry& operator[](int index) { return table_[index]; }
+    GridRegistry* registry() { return &table_; }
+    GridTableEntry& entry(int index) { return table_.entry(index); }
 
     // Registers the grid `name` (or refills it) with `value` in every cell.
     Grid add(const std::string& name, double value) {
@@ -28,11 +28,11 @@ public:
         cells.assign(2, std::vector<double>(static_cast<std::size_t>(columns_) + 1, value));
         auto& rows = rows_[name];
         rows = {cells[0].data(), cells[1].data()};
-        int index = findGridIndex(table_.entries(), name, true);
-        if (index == 0) index = firstFreeGridIndex(table_.entries());
+        int index = table_.find(name, true);
+        if (index == 0) index = table_.firstFree();
         if (name == "zones") index = 1;
         if (name == "elevation") index = 2;
-        GridTableEntry& entry = table_[index];
+        GridTableEntry& entry = table_.entry(index);
         entry.gridName = name;
         entry.fileName = name + ".asc";
         entry.grid = rows.data();
@@ -40,20 +40,20 @@ public:
         return rows.data();
     }
     void remove(const std::string& name) {
-        const int index = findGridIndex(table_.entries(), name, true);
-        if (index > 0) table_[index] = GridTableEntry{};
+        const int index = table_.find(name, true);
+        if (index > 0) table_.entry(index) = GridTableEntry{};
     }
     // A cell of a grid the test registered.
     double& at(const std::string& name, int col) { return cells_.at(name)[1][static_cast<std::size_t>(col)]; }
     // The index of a registered grid (by the test or the submodel), or 0.
-    int find(const std::string& name) { return findGridIndex(table_.entries(), name, false); }
+    int find(const std::string& name) { return table_.find(name, false); }
     bool registered(const std::string& name) { return find(name) > 0; }
 
     // The hand-over of this row as one zone of 1 km cells at 47 N, 9.5 E,
     // writing into `directory`; the dates are the test's.
     void handOver(HandOverSettings& settings, ZoneRecord* zoneTable, int* codeToZone, RowRange* rowRange,
                   int* outputList, const std::string& directory) {
-        settings.gridTable = table_.entries();
+        settings.gridRegistry = &table_;
         settings.zoneTables.zoneTable = zoneTable;
         settings.zoneTables.zoneCount = 1;
         settings.zoneTables.maxZoneCode = 1;
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    GridTable table_;
+    GridRegistry table_;
     std::map<std::string, std::vector<std::vector<double>>> cells_;
     std::map<std::string, std::vector<double*>> rows_;
     int columns_;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/hand_over_settings.h"
 
 namespace korvo_test {
@@ -22,19 +22,19 @@ public:
         for (int c = 1; c <= columns_; ++c)
             cells_[1][static_cast<std::size_t>(c)] = codes[static_cast<std::size_t>(c - 1)];
         for (auto& row : cells_) rows_.push_back(row.data());
-        table[1].grid = rows_.data();
-        table[1].gridName = "zones";
-        table[3].grid = rows_.data();
-        table[3].gridName = "zonegrid_soilmodel";
-        table[3].fileName = "subbasins";
+        table.entry(1).grid = rows_.data();
+        table.entry(1).gridName = "zones";
+        table.entry(3).grid = rows_.data();
+        table.entry(3).gridName = "zonegrid_soilmodel";
+        table.entry(3).fileName = "subbasins";
         ranges_[1] = {1, columns_};
         codeToZone_.assign(40000, 0);
         codeToZone_[1] = 1;
         zones_[1].code = 1;
     }
     ~SubbasinRow() {
-        table[1].grid = nullptr;
-        table[3].grid = nullptr;
+        table.entry(1).grid = nullptr;
+        table.entry(3).grid = nullptr;
     }
     SubbasinRow(const SubbasinRow&) = delete;
     SubbasinRow& operator=(const SubbasinRow&) = delete;
@@ -55,10 +55,10 @@ public:
         settings.start.month = 1;
         settings.start.day = 1;
         settings.start.hour = 0;
-        settings.gridTable = table.entries();
+        settings.gridRegistry = &table;
     }
 
-    GridTable table;
+    GridRegistry table;
 
 private:
     int columns_;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/grids/model_grid_geometry.h"
 #include "framework/run/model_object.h"
 
@@ -15,11 +15,11 @@ ColumnRange catchmentColumns(const ModelGridGeometry& model, int row) {
     return {std::max(range.first, 1), std::min(range.last, model.ncols)};
 }
 
-ZoneGridRow zoneGridRow(const ModelObject& part, int row) { return zoneGridRow(part.gridTable, row, part.nodata); }
+ZoneGridRow zoneGridRow(const ModelObject& part, int row) { return zoneGridRow(part.gridRegistry, row, part.nodata); }
 
-ZoneGridRow zoneGridRow(const GridTableEntry* gridTable, int row, double nodata) {
+ZoneGridRow zoneGridRow(const GridRegistry* registry, int row, double nodata) {
     ZoneGridRow result;
-    const Grid zone = gridTable ? gridTable[1].grid : nullptr;
+    const Grid zone = registry ? registry->entry(1).grid : nullptr;
     if (!zone) return result;
     result.all = false;
     result.values = zone[row];

@@ -4,8 +4,8 @@
 #ifndef KORVO_FRAMEWORK_CATCHMENT_CELLS_H
 #define KORVO_FRAMEWORK_CATCHMENT_CELLS_H
 
+class GridRegistry;
 class ModelObject;
-struct GridTableEntry;
 struct ModelGridGeometry;
 
 // Columns first..last of one row; empty when last < first.
@@ -33,8 +33,9 @@ struct ZoneGridRow {
     bool inside(int column) const { return all || (values && values[column] > nodata); }
 };
 ZoneGridRow zoneGridRow(const ModelObject& part, int row);
-// The same from the grid table (entry 1 the zone grid; none: every cell).
-ZoneGridRow zoneGridRow(const GridTableEntry* table, int row, double nodata);
+// The same from the grid registry (entry 1 the zone grid; no registry or no
+// zone grid: every cell).
+ZoneGridRow zoneGridRow(const GridRegistry* registry, int row, double nodata);
 
 // A value counts as data when it is greater than the nodata value (NaN does not).
 inline bool hasData(double value, double nodata) { return value > nodata; }

@@ -22,9 +22,9 @@
 
 class DiagnosticsStream;
 class GridMemory;
+class GridRegistry;
 class NetcdfGridReader;
 class NetcdfGridWriter;
-struct GridTableEntry;
 
 class GridFiles {
 public:
@@ -40,11 +40,12 @@ public:
     // files were made).
     void setGeometry(const ModelGridGeometry& geometry) { geometry_ = geometry; }
     const ModelGridGeometry& geometry() const { return geometry_; }
-    // The run's grid table, or none: its entry 1 holds the zone grid (the
+    // The run's grid registry, or none: its entry 1 holds the zone grid (the
     // catchment cells: header statistics, masking, hole filling, coverage of
-    // a resampled file) and the latitude and longitude grids of netCDF files.
-    void setGridTable(GridTableEntry* table) { gridTable = table; }
-    GridTableEntry* table() const { return gridTable; }
+    // a resampled file), and it names the latitude and longitude grids of
+    // netCDF files.
+    void setGridRegistry(GridRegistry* registry) { registry_ = registry; }
+    GridRegistry* registry() const { return registry_; }
     // The data time stamps of the run's first step and of the current step:
     // the time of a netCDF grid record.
     void setRecordTimes(StepDate runStart, StepDate current) {
@@ -120,7 +121,7 @@ private:
     GridMemory& memory_;
     ModelGridGeometry geometry_;
     const OutputSettings& output_;
-    GridTableEntry* gridTable = nullptr;
+    GridRegistry* registry_ = nullptr;
     StepDate runStart_;
     StepDate current_;
     std::unique_ptr<NetcdfGridWriter> netcdfWriter_;

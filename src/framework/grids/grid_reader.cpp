@@ -25,8 +25,8 @@
 #include "framework/grids/grid_files.h"
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_raster_input.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/grids/grid_resample.h"
-#include "framework/grids/grid_table_entry.h"
 #include "framework/run/ctrl_c_handler.h"
 #include "framework/run/run_files.h"
 #include "framework/text/stream_scan.h"
@@ -423,12 +423,12 @@ bool nearestData(const double* const* grid, int nrows, int ncols, double nodata,
 void fillHoles(GridFiles& files, const std::string& name, Grid grid, const GridReadOptions& options) {
     DiagnosticsStream* diagnostics = files.diagnostics();
     const ModelGridGeometry& model = files.geometry();
-    const GridTableEntry* gridTable = files.table();
+    const GridRegistry* registry = files.registry();
     const int nrows = model.nrows;
     const int ncols = model.ncols;
     const double nodata = model.nodata;
     if (options.verbose) writeEntry(diagnostics, "... ", name, " checking nodata values and replace");
-    const Grid zone = gridTable ? gridTable[1].grid : nullptr;
+    const Grid zone = registry ? registry->entry(1).grid : nullptr;
     bool zoneComplete = zone != nullptr;
     for (int r = 1; zoneComplete && r <= nrows; ++r) zoneComplete = zone[r] != nullptr;
     if (!zoneComplete)
@@ -542,8 +542,8 @@ void prefixPath(const std::string& directory, std::string& name) {
 
 void requireCatchmentCovered(const GridFiles& files, const std::string& fileName, const GridGeometry& source,
                              const GridGeometry& model) {
-    const GridTableEntry* gridTable = files.table();
-    const Grid zones = gridTable ? gridTable[1].grid : nullptr;
+    const GridRegistry* registry = files.registry();
+    const Grid zones = registry ? registry->entry(1).grid : nullptr;
     if (!zones) return;
     for (int r = 1; r <= model.nrows; ++r) {
         if (!zones[r]) continue;
@@ -817,8 +817,8 @@ GridFileFormat readStackHeader(GridFiles& files, InputFile& file) {
                               std::floor(header[3]) == std::floor(model.yll) && header[4] == model.cellsize &&
                               header[5] == model.nodata;
     if (!sameGeometry) {
-        const GridTableEntry* gridTable = files.table();
-        const std::string zoneFile = gridTable ? gridTable[1].fileName : std::string();
+        const GridRegistry* registry = files.registry();
+        const std::string zoneFile = registry ? registry->entry(1).fileName : std::string();
         writeEntry(diagnostics, "FATAL: ", file.name, " has not the specified grid measures (in ", files.ownerName(),
                    ")\n", lastCharacters(zoneFile, 35), " ", lastCharacters(file.name, 35), "\n", model.ncols, " ",
                    header[0], "\n", model.nrows, " ", header[1], "\n", model.xll, " ", header[2], "\n", model.yll, " ",

@@ -1,13 +1,9 @@
-// The grid table: the data interface between all model parts. Every grid that
-// one part produces and another reads, or that is written to files, lives in
-// one GridTableEntry of the single table of the run (owned by the
-// application, reached by every ModelObject through its gridTable pointer).
+// An entry of the grid table, the data interface between all model parts:
+// every grid that one part produces and another reads, or that is written to
+// files, lives in one GridTableEntry of the run's GridRegistry
+// (grid_registry.h), which also gives the indices.
 //
-// Indices: 0 is never used; 1..1000 can be registered, but index 1000 is
-// refused by registerGrid; names are searched in 1..999. Entry 1 holds the
-// zone grid, entry 2 the elevation model, 3..N+2 the standard grids.
-//
-// An entry is free while its gridName is empty (firstFreeGridIndex). A grid
+// An entry is free while its gridName is empty (GridRegistry::firstFree). A grid
 // may be registered with an empty file name, so an empty fileName alone does
 // not mark a free entry.
 #ifndef KORVO_FRAMEWORK_GRID_TABLE_ENTRY_H
@@ -72,51 +68,9 @@ struct GridTableEntry {
     PeriodicGridReading periodic;
     GridZoneStatistic zoneStatistic;
 
-    // Table-wide fields, used in entry 1 only: set by the control-file reader
-    // for standard grids named "latitude" and "longitude".
-    struct CoordinateGrids {
-        bool latitudeGridFound = false;
-        bool longitudeGridFound = false;
-        int latitudeGridIndex = 0;
-        int longitudeGridIndex = 0;
-    };
-    CoordinateGrids coordinateGrids;
-
-    // Table-wide, used in entry 0 only: the application's connect stage
-    // binds every grid a part reads from another before the first step, so
-    // from then on no part should search the table by name. The searches
-    // after it are counted (a test of whole runs asserts none).
-    struct NameSearches {
-        bool afterConnect = false;     // the connect stage has run
-        mutable int sinceConnect = 0;  // findGridIndex calls since then
-    };
-    NameSearches nameSearches;
-
     // An entry as the application creates it (levels 1, one step summed,
     // not periodic, persistent, readCode 1).
     static GridTableEntry created();
 };
-
-// The table of one run: kGridTableSize records, entries 1..1000 created.
-// ModelObject::gridTable points to entries().
-class GridTable {
-public:
-    GridTable();
-    GridTableEntry* entries() { return entries_.data(); }
-    GridTableEntry& operator[](int index) { return entries_.at(static_cast<std::size_t>(index)); }
-
-private:
-    std::vector<GridTableEntry> entries_;
-};
-
-// The first free index 1..999 (empty gridName), or kGridTableLimit when the
-// table is full: the caller then writes its own "FATAL: " entry and throws 12.
-int firstFreeGridIndex(const GridTableEntry* table);
-
-// Index 1..999 of the first entry named `name` (exact, case-sensitive), or 0;
-// an empty name is never found. With includeWithoutGrid false an entry
-// without a grid (a stack only) does not match. A search after the connect
-// stage is counted in entry 0 (NameSearches).
-int findGridIndex(const GridTableEntry* table, const std::string& name, bool includeWithoutGrid);
 
 #endif

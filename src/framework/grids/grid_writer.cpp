@@ -216,7 +216,7 @@ int addRowToStatistics(GridFiles& files, Grid grid, int row, RunningStatistic& s
     const RowRange held = GridMemory::storedColumns(grid, row, model.ncols);
     columns.first = std::max(columns.first, held.first);
     columns.last = std::min(columns.last, held.last);
-    const ZoneGridRow zone = zoneGridRow(files.table(), row, model.nodata);
+    const ZoneGridRow zone = zoneGridRow(files.registry(), row, model.nodata);
     const double* weights = model.relCellArea ? model.relCellArea[row] : nullptr;
     for (int c = columns.first; c <= columns.last; ++c) {
         const double value = grid[row][c];

@@ -13,10 +13,10 @@ void ModelCells::build(const ModelObject& part, Grid mpiRegions) {
 }
 
 void ModelCells::build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow) {
-    build(part.gridGeometry(), part.gridTable, mpiRegions, firstRow, lastRow);
+    build(part.gridGeometry(), part.gridRegistry, mpiRegions, firstRow, lastRow);
 }
 
-void ModelCells::build(const ModelGridGeometry& model, const GridTableEntry* table, Grid mpiRegions, int firstRow,
+void ModelCells::build(const ModelGridGeometry& model, const GridRegistry* registry, Grid mpiRegions, int firstRow,
                        int lastRow) {
     runs_.clear();
     count_ = 0;
@@ -24,7 +24,7 @@ void ModelCells::build(const ModelGridGeometry& model, const GridTableEntry* tab
     const int last = std::min(lastRow, model.nrows);
     for (int r = first; r <= last; ++r) {
         const ColumnRange columns = catchmentColumns(model, r);
-        const ZoneGridRow zone = zoneGridRow(table, r, model.nodata);
+        const ZoneGridRow zone = zoneGridRow(registry, r, model.nodata);
         CellRun run{r, 0, -1};
         for (int c = columns.first; c <= columns.last; ++c) {
             const bool own = zone.inside(c) && (!mpiRegions || !mpiRegions[r] || mpiRegions[r][c] == model.rank);

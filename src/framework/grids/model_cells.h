@@ -11,8 +11,8 @@
 
 #include "framework/grids/grid.h"
 
+class GridRegistry;
 class ModelObject;
-struct GridTableEntry;
 struct ModelGridGeometry;
 
 // Columns first..last of one row, all of them model cells.
@@ -33,9 +33,10 @@ public:
     // The same for rows firstRow..lastRow (limited to 1..nrows) instead of
     // the part's rows.
     void build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow);
-    // The same for the model grid and the grid table (entry 1 the zone grid)
-    // of the instance model.rank.
-    void build(const ModelGridGeometry& model, const GridTableEntry* table, Grid mpiRegions, int firstRow, int lastRow);
+    // The same for the model grid and the grid registry (entry 1 the zone
+    // grid) of the instance model.rank.
+    void build(const ModelGridGeometry& model, const GridRegistry* registry, Grid mpiRegions, int firstRow,
+               int lastRow);
 
     const std::vector<CellRun>& runs() const { return runs_; }
     // The zone index of every model cell in the order of forEach: the index

@@ -4,7 +4,7 @@
 
 #include "framework/grids/grid_files.h"
 #include "framework/grids/grid_memory.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/grids/netcdf_grid_writer.h"
 #include "framework/grids/netcdf_names.h"
 #include "framework/output/output_grid_description.h"
@@ -75,12 +75,12 @@ void appendRecord(GridFiles& files, const std::string& path, const std::vector<d
     // Latitudes and longitudes of the cells, when the control file names such grids.
     std::vector<double> latitudes;
     std::vector<double> longitudes;
-    const GridTableEntry* gridTable = files.table();
-    const GridTableEntry::CoordinateGrids* coordinates = gridTable ? &gridTable[1].coordinateGrids : nullptr;
+    const GridRegistry* registry = files.registry();
+    const GridRegistry::CoordinateGrids* coordinates = registry ? &registry->coordinateGrids : nullptr;
     if (coordinates && coordinates->latitudeGridFound)
-        latitudes = gridValues(model, gridTable[coordinates->latitudeGridIndex].grid);
+        latitudes = gridValues(model, registry->entry(coordinates->latitudeGridIndex).grid);
     if (coordinates && coordinates->longitudeGridFound)
-        longitudes = gridValues(model, gridTable[coordinates->longitudeGridIndex].grid);
+        longitudes = gridValues(model, registry->entry(coordinates->longitudeGridIndex).grid);
     writer.setLatitudes(latitudes.empty() ? nullptr : latitudes.data());
     writer.setLongitudes(longitudes.empty() ? nullptr : longitudes.data());
 

@@ -24,7 +24,7 @@ OwnedGrid::StateRange OwnedGrid::stateRange(StateKind kind) {
 }
 
 int OwnedGrid::freeIndex(ModelObject& owner) const {
-    const int index = firstFreeGridIndex(owner.gridTable);
+    const int index = owner.gridRegistry->firstFree();
     if (index >= kGridTableLimit)
         failWithEntry(owner.diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left in memory at position ",
                       kGridTableLimit);

@@ -21,6 +21,7 @@
 
 class OutputAccumulation;
 struct GridTableEntry;
+class GridRegistry;
 
 // Where the current step stands in the calendar and in the run.
 struct OutputStep {
@@ -68,10 +69,10 @@ public:
     void requestVegetationPeriodRestart() { resetVegetationPeriod_ = true; }
     // The connect stage: binds the start, stop and duration of the
     // vegetation period of the entry's layer that its vegetation-period sum
-    // reads (table: the run's grid table). Grids the table does not hold yet
+    // reads (the run's grid table). Grids it does not hold yet
     // are looked up, or refused, at the first accumulation, as for an entry
     // never connected (a unit under test).
-    void connectVegetationGrids(const GridTableEntry* table, const GridTableEntry& entry);
+    void connectVegetationGrids(const GridRegistry& registry, const GridTableEntry& entry);
     bool vegetationPeriodWriteRequested() const { return writeVegetationPeriodNow_; }
     bool vegetationPeriodRestartRequested() const { return resetVegetationPeriod_; }
 

@@ -24,7 +24,7 @@ public:
     // the grid and the owner, throws 33.
     using RequireGrid = std::function<int(const std::string& name)>;
 
-    // files: writes the grids and gives the model grid, the grid table
+    // files: writes the grids and gives the model grid, the grid registry
     // (entries 1..1000), the owner's name and the diagnostics stream.
     // requireGrid: finds the vegetation-period grids of an entry that was
     // not connected.
@@ -63,7 +63,7 @@ public:
     Grid vegetationGrid(const std::string& name, const std::string& layer);
 
 private:
-    // The entry `index` of the grid table, or none (no table, an index
+    // The entry `index` of the grid registry, or none (no registry, an index
     // outside 1..1000).
     GridTableEntry* entryAt(int index) const;
 

@@ -12,7 +12,7 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_files.h"
 #include "framework/grids/grid_memory.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/grids/netcdf_grid_output.h"
 #include "framework/output/output_accumulation.h"
 #include "framework/output/output_names.h"
@@ -167,7 +167,7 @@ void GridOutputAccumulation::forEachCell(F f) const {
 // and again should a call ask for other instances.
 void GridOutputAccumulation::findCells(const OutputAccumulation& outputs, const GridTableEntry& entry, Grid instances) {
     if (cellsBuilt_ && cellInstances_ == instances) return;
-    cells_.build(outputs.files().geometry(), outputs.files().table(), instances, entry.firstRow, entry.lastRow);
+    cells_.build(outputs.files().geometry(), outputs.files().registry(), instances, entry.firstRow, entry.lastRow);
     cellsBuilt_ = true;
     cellInstances_ = instances;
 }
@@ -289,12 +289,12 @@ void GridOutputAccumulation::restartVegetationPeriod(const OutputAccumulation& o
     vegetationDataSeen_.assign(cellCount(), 0);
 }
 
-void GridOutputAccumulation::connectVegetationGrids(const GridTableEntry* table, const GridTableEntry& entry) {
+void GridOutputAccumulation::connectVegetationGrids(const GridRegistry& registry, const GridTableEntry& entry) {
     if (entry.vegetationPeriodMode == 0 || !vegetationPeriodGrid_) return;
     const std::string layer = vegetationLayer(entry.outName);
     const auto bound = [&](const std::string& name) -> Grid {
-        const int index = findGridIndex(table, name + layer, true);
-        return index > 0 ? table[index].grid : nullptr;
+        const int index = registry.find(name + layer, true);
+        return index > 0 ? registry.entry(index).grid : nullptr;
     };
     const Grid start = bound("VegetationStart");
     const Grid stop = bound("VegetationStop");
@@ -402,9 +402,9 @@ OutputStep OutputAccumulation::stepAt(StepDate date, const RunPeriod& period) {
 }
 
 GridTableEntry* OutputAccumulation::entryAt(int index) const {
-    GridTableEntry* const gridTable = files_.table();
-    if (!gridTable || index < 1 || index > kGridTableLimit) return nullptr;
-    return &gridTable[index];
+    GridRegistry* const registry = files_.registry();
+    if (!registry || index < 1 || index > kGridTableLimit) return nullptr;
+    return &registry->entry(index);
 }
 
 void OutputAccumulation::writeOutputGrid(const GridTableEntry& entry, const std::string& name, Grid values, bool masked,
@@ -418,7 +418,7 @@ void OutputAccumulation::writeOutputGrid(const GridTableEntry& entry, const std:
 
 Grid OutputAccumulation::vegetationGrid(const std::string& name, const std::string& layer) {
     const std::string gridName = name + layer;
-    const Grid grid = files_.table()[requireGrid_(gridName)].grid;
+    const Grid grid = files_.registry()->entry(requireGrid_(gridName)).grid;
     if (!grid)
         failWithEntry(files_.diagnostics(), exit_code::kGridMissing, "FATAL: ", gridName,
                       " holds no grid; it is needed within ", files_.ownerName(), " for vegetation-period output");
@@ -426,9 +426,9 @@ Grid OutputAccumulation::vegetationGrid(const std::string& name, const std::stri
 }
 
 void OutputAccumulation::connect() {
-    const GridTableEntry* const gridTable = files_.table();
-    const int index = findGridIndex(gridTable, "MPIRegions", false);
-    instanceGrid_ = index > 0 ? gridTable[index].grid : nullptr;
+    const GridRegistry* const registry = files_.registry();
+    const int index = registry ? registry->find("MPIRegions", false) : 0;
+    instanceGrid_ = index > 0 ? registry->entry(index).grid : nullptr;
     instanceGridLookedUp_ = true;
 }
 

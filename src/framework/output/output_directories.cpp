@@ -5,7 +5,7 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/grids/grid_reader.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/output/output_names.h"
 #include "framework/run/run_files.h"
 
@@ -26,11 +26,10 @@ void requireDirectoryOf(DiagnosticsStream* diagnostics, const std::string& name,
 
 }  // namespace
 
-void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEntry* table,
+void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridRegistry& registry,
                               const std::string& defaultOutputDirectory) {
-    if (!table) return;
     for (int index = 1; index <= kLastSearchedGridIndex; ++index) {
-        const GridTableEntry& entry = table[index];
+        const GridTableEntry& entry = registry.entry(index);
         if (!entry.grid && !entry.stack) continue;
         const bool accumulates = (entry.aggregation >= 1 && entry.aggregation <= 8) || entry.writeMinimum != 0 ||
                                  entry.writeMaximum != 0 || entry.vegetationPeriodMode != 0;
@@ -40,9 +39,9 @@ void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEnt
     }
 }
 
-void noteGridTableOutputs(RunFiles& files, const GridTableEntry* table, const std::string& defaultOutputDirectory,
+void noteGridTableOutputs(RunFiles& files, const GridRegistry& registry, const std::string& defaultOutputDirectory,
                           bool netcdf) {
-    if (!table || netcdf) return;
+    if (netcdf) return;
     std::error_code ignored;
     const auto role = [](const GridTableEntry& entry) { return "output of the grid " + std::string(entry.gridName); };
     const auto note = [&](std::string name, const GridTableEntry& entry) {
@@ -50,7 +49,7 @@ void noteGridTableOutputs(RunFiles& files, const GridTableEntry* table, const st
         files.noteOutput(name, role(entry));
     };
     for (int index = 1; index <= kLastSearchedGridIndex; ++index) {
-        const GridTableEntry& entry = table[index];
+        const GridTableEntry& entry = registry.entry(index);
         if (!entry.grid) continue;
         if (entry.outputMode >= 1 && entry.outputMode <= 8) {
             const std::string read = files.gridReadFrom(entry.grid);

@@ -6,17 +6,17 @@
 
 class DiagnosticsStream;
 class RunFiles;
-struct GridTableEntry;
+class GridRegistry;
 
-// Every directory that a grid of table[1..999] writes its outputs to (its
+// Every directory that a grid of entries 1..999 of the registry writes its outputs to (its
 // instantaneous grids under its output name, sums, means and extremes under
 // its file name, relative names in `defaultOutputDirectory`) exists. A
 // missing one is found at start-up rather than at the first write, maybe
 // months of simulation later: FATAL entry naming it, throws 26.
-void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEntry* table,
+void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridRegistry& registry,
                               const std::string& defaultOutputDirectory);
 
-// Notes in `files` the outputs of table[1..999] whose names are known at
+// Notes in `files` the outputs of the registry's entries 1..999 whose names are known at
 // start-up (instantaneous grids under their output name, ".filled", sums and
 // means over the run, minimum and maximum), relative names in
 // `defaultOutputDirectory`, so that an input of the same name is refused
@@ -24,7 +24,7 @@ void requireOutputDirectories(DiagnosticsStream* diagnostics, const GridTableEnt
 // checked when they are written. A grid that writes its instantaneous
 // output over the file it was read from at start-up carries its state on,
 // as the warm-start file does: that input may be replaced.
-void noteGridTableOutputs(RunFiles& files, const GridTableEntry* table, const std::string& defaultOutputDirectory,
+void noteGridTableOutputs(RunFiles& files, const GridRegistry& registry, const std::string& defaultOutputDirectory,
                           bool netcdf);
 
 #endif

@@ -53,7 +53,7 @@ Application* Application::init(DiagnosticsStream* diag, int argc, const char* co
             }
             controlFileName_ = argv[position];
             startFileRegistry(argc, argv);
-            createGridTable();
+            createGridRegistry();
             readControlFile();
             createInterpolators();
             createTracerSetup();
@@ -100,14 +100,15 @@ void Application::startFileRegistry(int argc, const char* const* argv) {
 void Application::finishFileRegistry() {
     const std::string& outputFolder = settings_.DefaultOutputDirectory;
     // The files of a grid read anew periodically are inputs from the start.
-    const GridTableEntry* table = gridTable_->entries();
+    const GridRegistry& registry = *gridRegistry_;
     for (int index = 1; index <= kLastSearchedGridIndex; ++index) {
-        if (!table[index].periodic.isPeriodic()) continue;
-        std::string name = table[index].fileName;
+        const GridTableEntry& entry = registry.entry(index);
+        if (!entry.periodic.isPeriodic()) continue;
+        std::string name = entry.fileName;
         prefixPath(settings_.InitialStateDirectory, name);
-        noteRunDatedInputs(name, "periodic file of the grid " + std::string(table[index].gridName));
+        noteRunDatedInputs(name, "periodic file of the grid " + std::string(entry.gridName));
     }
-    noteGridTableOutputs(*runFiles_, table, outputFolder, settings_.WriteNetcdfGrids);
+    noteGridTableOutputs(*runFiles_, registry, outputFolder, settings_.WriteNetcdfGrids);
     // The warm-start file written at the end of the run (routing, soil and
     // snow sections); the routing writes "storage.ftz" when no name is given.
     const bool routingOn = routing_ && routing_->getModuleSwitch() > 0;
@@ -118,13 +119,13 @@ void Application::finishFileRegistry() {
         runFiles_->noteOutput(warmStart, "warm-start file written", RunFileKind::WarmStart);
     }
     runFiles_->requireOutputFolder(outputFolder);
-    requireOutputDirectories(diagnostics, gridTable_->entries(), outputFolder);
+    requireOutputDirectories(diagnostics, registry, outputFolder);
     runFiles_->finishSetUp();
 }
 
-void Application::createGridTable() {
+void Application::createGridRegistry() {
     try {
-        gridTable_ = std::make_unique<GridTable>();
+        gridRegistry_ = std::make_unique<GridRegistry>();
         statisticRecords_.assign(kStatisticFileRecordTableSize, StatisticFileRecord{});
     } catch (const std::bad_alloc&) {
         failWithEntry(diagnostics, exit_code::kNoMemory, "FATAL: no free grid found in memory(1) \n");
@@ -143,7 +144,7 @@ PartArguments Application::partArguments(const char* name) {
 
 void Application::readControlFile() {
     reader_ = factory_->createControlFileReader(diagnostics, controlFileName_, statisticRecords_.data(),
-                                                kStatisticFileRecordNumber, gridTable_->entries());
+                                                kStatisticFileRecordNumber, gridRegistry_.get());
     if (!reader_) {
         // The factory of a run always has one.
         failWithEntry(diagnostics, exit_code::kOtherFailure, "FATAL: no control-file reader for ", controlFileName_);
@@ -154,7 +155,7 @@ void Application::readControlFile() {
     }
     reader_->createGridStatistics();
     reader_->handOverSettings(settings_);
-    settings_.gridTable = gridTable_->entries();
+    settings_.gridRegistry = gridRegistry_.get();
     // Every part writes its progress line when the step count is a multiple
     // of the output control: 0 would divide by zero.
     if (settings_.outputControl < 1) {
@@ -191,7 +192,7 @@ void Application::createInterpolators() {
     interpolators_.resize(static_cast<std::size_t>(count) + 1);
     for (int i = 1; i <= count; ++i) {
         // The interpolator registers its result grid in the first free entry.
-        const int index = firstFreeGridIndex(gridTable_->entries());
+        const int index = gridRegistry_->firstFree();
         if (index >= kGridTableLimit) {
             failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no more free grids in memeory, (max. ",
                           kGridTableLimit, ")!\n");
@@ -333,16 +334,16 @@ void Application::connectParts() {
     // The vegetation-period sums read the period grids the land use makes
     // in its connect, once every part has registered its grids.
     for (int index = 1; index < kGridTableLimit; ++index) {
-        GridTableEntry& entry = (*gridTable_)[index];
-        entry.accumulation.connectVegetationGrids(gridTable_->entries(), entry);
+        GridTableEntry& entry = gridRegistry_->entry(index);
+        entry.accumulation.connectVegetationGrids(*gridRegistry_, entry);
     }
     // From here on every grid a part reads is bound: a search of the table
     // by name is a part that missed the connect stage.
-    (*gridTable_)[0].nameSearches.afterConnect = true;
+    gridRegistry_->countNameSearchesFromNowOn();
 }
 
 int Application::nameSearchesAfterConnect() const {
-    return gridTable_ ? (*gridTable_)[0].nameSearches.sinceConnect : 0;
+    return gridRegistry_ ? gridRegistry_->nameSearchesAfterConnect() : 0;
 }
 
 std::vector<ApplicationPart*> Application::allParts() {
@@ -371,7 +372,7 @@ void Application::ClearMemory() {
         releaseParts(&releaseFailure);
         keepFirstFailure(failure, releaseFailure);
         if (failure != 0) throw failure;
-        gridTable_.reset();
+        gridRegistry_.reset();
         statisticRecords_.clear();
         writeEntry(diagnostics, "o.k.");
         writeEntry(diagnostics, "now removing modules...");

@@ -36,7 +36,7 @@
 
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_memory.h"
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/output/statistic_file_record.h"
 #include "framework/run/application_parts.h"
 #include "framework/run/calendar.h"
@@ -73,7 +73,7 @@ public:
     const std::string& controlFileName() const { return controlFileName_; }
     const std::string& internFileName() const { return settings_.internFileName; }
     const HandOverSettings& settings() const { return settings_; }
-    GridTable* gridTable() { return gridTable_.get(); }
+    GridRegistry* gridRegistry() { return gridRegistry_.get(); }
     int getInterceptionMethod() const { return interceptionMethod_; }
     bool isInterceptionFirst() const { return interceptionFirst_; }
     // The searches of the grid table by name since the connect stage (none
@@ -97,7 +97,7 @@ private:
     // output reaches its place.
     void startFileRegistry(int argc, const char* const* argv);
     void finishFileRegistry();
-    void createGridTable();
+    void createGridRegistry();
     void readControlFile();
     // The land use, created and set up between two stages of the reader.
     void setUpLanduse();
@@ -180,7 +180,7 @@ private:
     std::string controlFileName_;
     HandOverSettings settings_;
     std::unique_ptr<RunFiles> runFiles_;
-    std::unique_ptr<GridTable> gridTable_;               // outlives the parts, which unregister their grids
+    std::unique_ptr<GridRegistry> gridRegistry_;         // outlives the parts, which unregister their grids
     std::vector<StatisticFileRecord> statisticRecords_;  // outlive the statistics registered in them
     int tracerCount_ = 0;                                // as read; the submodels receive 0
     TracerSpec* tracers_ = nullptr;

@@ -16,7 +16,7 @@
 
 #include "framework/run/application_parts.h"
 
-struct GridTableEntry;
+class GridRegistry;
 
 class ApplicationPartFactory {
 public:
@@ -28,9 +28,9 @@ public:
                                                                            const std::string& controlFileName,
                                                                            StatisticFileRecord* statisticRecords,
                                                                            int statisticRecordCount,
-                                                                           GridTableEntry* gridTable);
+                                                                           GridRegistry* gridRegistry);
     // The land use of the run, while `reader` reads the control file: it
-    // works on the reader's grid table and parameter tables. Null: no land
+    // works on the reader's grid registry and parameter tables. Null: no land
     // use (a reader of another kind).
     virtual std::unique_ptr<LandusePart> createLanduse(ControlFileReaderPart& reader);
     // Interpolator of the variable `name`; its result grid goes to the free

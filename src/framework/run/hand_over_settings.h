@@ -13,7 +13,7 @@
 #include "framework/output/zone_tables.h"
 #include "framework/run/calendar.h"
 
-struct GridTableEntry;
+class GridRegistry;
 class LanduseEntry;
 class SoilEntry;
 class IrrigationEntry;
@@ -86,8 +86,8 @@ struct HandOverSettings {
     CellList* cellListA = nullptr;
     CellList* cellListB = nullptr;
 
-    // Not from the reader: the application's grid table (entries 0..1000).
-    GridTableEntry* gridTable = nullptr;
+    // Not from the reader: the application's grid table.
+    GridRegistry* gridRegistry = nullptr;
 };
 
 #endif

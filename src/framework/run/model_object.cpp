@@ -43,7 +43,7 @@ ModelGridGeometry ModelObject::gridGeometry() const {
 
 GridFiles& ModelObject::gridFiles() {
     files_.setGeometry(gridGeometry());
-    files_.setGridTable(gridTable);
+    files_.setGridRegistry(gridRegistry);
     files_.setRecordTimes(period.start, currentDate);
     return files_;
 }
@@ -114,7 +114,7 @@ void ModelObject::takeHandOver(const HandOverSettings& settings) {
     output.listCount = settings.outputListCount;
     output.list = settings.outputList;
     if (output.list) output.list[0] = output.listCount;
-    gridTable = settings.gridTable;
+    gridRegistry = settings.gridRegistry;
     zoneTables = settings.zoneTables;
     ncols = settings.ncols;
     nrows = settings.nrows;
@@ -165,33 +165,18 @@ bool ModelObject::progressLineDue(StepDate date) {
 double ModelObject::getHourShift() { return period.hourShift; }
 
 int ModelObject::findGrid(const std::string& name, bool includeWithoutGrid) {
-    return findGridIndex(gridTable, name, includeWithoutGrid);
+    return gridRegistry ? gridRegistry->find(name, includeWithoutGrid) : 0;
 }
 
 void ModelObject::noteGridsUsedInSteps(const std::vector<Grid>& grids) {
-    if (!gridTable) return;
-    for (const Grid grid : grids) {
-        if (!grid) continue;
-        for (int index = 1; index <= kLastSearchedGridIndex; ++index)
-            if (gridTable[index].grid == grid) gridTable[index].usedInSteps = true;
-    }
+    if (gridRegistry) gridRegistry->noteUsedInSteps(grids);
 }
 
 Grid ModelObject::optionalGrid(const std::string& name) {
-    const int index = findGrid(name, false);
-    return index > 0 ? gridTable[index].grid : nullptr;
+    return gridRegistry ? gridRegistry->optional(name) : nullptr;
 }
 
-int ModelObject::requireGrid(const std::string& name) {
-    const int index = findGrid(name, true);
-    if (index > 0) return index;
-    failWithEntry(diagnostics, exit_code::kGridMissing,
-                  "FATAL: \n---------------- !!! ERROR !!!  --------------------------\n", name,
-                  " not found in memory,\nThese data are needed within ", moduleName,
-                  " \nif they are interpolated data, please specify an interpolator for\n", name,
-                  " in the control file or read it in as a standardfile,\n"
-                  "-----------------------------------------------------------\n");
-}
+int ModelObject::requireGrid(const std::string& name) { return requireFirstGrid(&name, 1); }
 
 int ModelObject::requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
     const std::string names[] = {name1, name2, name3};
@@ -207,25 +192,7 @@ int ModelObject::requireGridOf4(const std::string& name1, const std::string& nam
 int ModelObject::requireFirstGrid(const std::string* names, int count) {
     for (int i = 0; i < count; ++i)
         if (const int index = findGrid(names[i], true)) return index;
-    if (diagnostics) {
-        // "a, b or c" / "a, b, c or d"
-        auto list = [&]() {
-            for (int i = 0; i < count; ++i) {
-                if (i > 0) *diagnostics << (i == count - 1 ? " or " : ", ");
-                *diagnostics << names[i];
-            }
-        };
-        *diagnostics << "FATAL: \n---------------- !!! ERROR !!!  ------------------------------------\n"
-                     << "Wether ";
-        list();
-        *diagnostics << " \nwhere found in memory,\n"
-                     << "One of these data sets has to be present within " << moduleName << " \n"
-                     << "If the data are to be interpolated, please specify an interpolatior for\n";
-        list();
-        writeEntry(diagnostics, " in the control file,\n", "or read it as a standard grid \n",
-                   "-----------------------------------------------------------------------\n");
-    }
-    throw exit_code::kGridMissing;
+    GridRegistry::failMissing(names, count, GridRequester{diagnostics, moduleName});
 }
 
 void ModelObject::writeError(const std::string& fileName, int code) { files_.writeError(fileName, code); }
@@ -236,20 +203,12 @@ void ModelObject::readError(const std::string& fileName, int code) {
 
 void ModelObject::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
                                const std::string& gridName, int writeCode, int firstRow, int lastRow) {
-    if (index >= kGridTableLimit) {
-        failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid in memory,(max. ", kGridTableLimit,
-                      ")!");
+    const GridRequester requester{diagnostics, moduleName};
+    if (!gridRegistry) {
+        GridRegistry::refuseLimitIndex(index, requester);
+        checkedEntry(index, kLastSearchedGridIndex);
     }
-    GridTableEntry& entry = checkedEntry(index, kLastSearchedGridIndex);
-    entry.fileName = fileName;
-    if (entry.outName.empty()) {
-        entry.outName = fileName;
-        entry.ownsOutName = 1;
-    }
-    entry.gridName = gridName;
-    entry.grid = grid;
-    entry.stack = stack;
-    entry.levels = levels;
+    GridTableEntry& entry = gridRegistry->registerEntry(index, fileName, grid, stack, levels, gridName, requester);
     // A second registration of the same entry replaces its accumulation grids.
     releaseAccumulationGrids(entry);
 
@@ -316,28 +275,13 @@ Grid ModelObject::catchmentMatrix(int first, int last) {
 }
 
 void ModelObject::unregisterGrid(int index) {
-    GridTableEntry& entry = checkedEntry(index, kGridTableLimit);
-    entry.fileName.clear();
-    entry.gridName.clear();
-    entry.outputMode = 0;
-    entry.levels = 0;
-    entry.grid = nullptr;
-    entry.stack = nullptr;
-    entry.usedInSteps = false;
-    releaseAccumulationGrids(entry);
-    if (entry.ownsOutName == 1) entry.outName.clear();
+    checkedEntry(index, kGridTableLimit);
+    releaseAccumulationGrids(gridRegistry->unregisterEntry(index, GridRequester{diagnostics, moduleName}));
 }
 
 GridTableEntry& ModelObject::checkedEntry(int index, int limit) {
-    if (gridTable && index >= 1 && index <= limit) return gridTable[index];
-    if (diagnostics) {
-        if (gridTable)
-            writeEntry(diagnostics, "FATAL: grid index ", index, " outside the grid table (1 to ", limit, ") in ",
-                       moduleName);
-        else
-            writeEntry(diagnostics, "FATAL: no grid table in ", moduleName);
-    }
-    throw exit_code::kGridTableFull;
+    if (!gridRegistry) failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no grid table in ", moduleName);
+    return gridRegistry->checkedEntry(index, limit, GridRequester{diagnostics, moduleName});
 }
 
 void ModelObject::releaseAccumulationGrids(GridTableEntry& entry) {

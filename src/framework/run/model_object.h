@@ -17,6 +17,7 @@
 #include "framework/grids/grid_file_options.h"
 #include "framework/grids/grid_files.h"
 #include "framework/grids/grid_memory.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/grids/model_grid_geometry.h"
 #include "framework/output/output_accumulation.h"
@@ -42,7 +43,7 @@ public:
     // Stores what every part takes from the hand-over: the log interval, the
     // run period (minToIntEnd, hourShift, end date and endKey, start date),
     // the output settings (the output list's element 0 receives the count),
-    // gridTable, the zone and region tables, the geometry, the parameter
+    // gridRegistry, the zone and region tables, the geometry, the parameter
     // tables, the parallel-region values and zoneTables.relCellArea (the grid
     // "RelCellArea" when registered).
     void takeHandOver(const HandOverSettings& settings);
@@ -164,7 +165,7 @@ public:
     RunPeriod period;
     ParameterTables tables;
     OutputSettings output;
-    GridTableEntry* gridTable = nullptr;  // the application's table, entries 0..1000
+    GridRegistry* gridRegistry = nullptr;  // the application's grid table
     Instances instances;
 
 private:
@@ -198,8 +199,8 @@ private:
     // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.
     GridTableEntry& checkedEntry(int index, int limit);
     void releaseAccumulationGrids(GridTableEntry& entry);
-    // Index of the first of names[0..count-1] that is registered; none:
-    // FATAL entry listing them all, throws 33.
+    // Index of the first of names[0..count-1] that is registered; none: FATAL
+    // entry naming the one or listing them all, throws 33.
     int requireFirstGrid(const std::string* names, int count);
 };
 

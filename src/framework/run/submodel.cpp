@@ -32,8 +32,8 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     if (!settings.zoneTables.codeToZone) return;
 
     takeHandOver(settings);
-    zoneGrid = gridTable ? gridTable[1].grid : nullptr;
-    elevationModel = gridTable ? gridTable[2].grid : nullptr;
+    zoneGrid = gridRegistry ? gridRegistry->entry(1).grid : nullptr;
+    elevationModel = gridRegistry ? gridRegistry->entry(2).grid : nullptr;
     timeShift = settings.timeShift;
     siteLatitude = settings.latitude;
     siteLongitude = settings.longitude;
@@ -312,7 +312,7 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
         "tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name + ") ", moduleName,
         statisticRecords, recordCount);
 
-    const int storageIndex = firstFreeGridIndex(gridTable);
+    const int storageIndex = gridRegistry->firstFree();
     if (storageIndex >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull,
                       "FATAL: no free grid left. Please contact the author to set the number of available "
@@ -342,7 +342,7 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
     // The entry after the storage grid when it is free (as it is without
     // gaps in the table), else the next free one: an entry in use is never
     // overwritten.
-    const int fluxIndex = firstFreeGridIndex(gridTable);
+    const int fluxIndex = gridRegistry->firstFree();
     record.fluxGrid = matrix(1, nrows, 1, ncols, nrows);
     registerGrid(fluxIndex, record.gridFileName, record.fluxGrid, nullptr, 0,
                  "concflux_tracer_" + std::to_string(i) + "_" + moduleName, 0, 1, nrows);
@@ -382,7 +382,7 @@ void Submodel::freeTracers() {
 }
 
 void Submodel::rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking) {
-    const GridTableEntry& entry = gridTable[requireGrid("zonegrid_soilmodel")];
+    const GridTableEntry& entry = gridRegistry->entry(requireGrid("zonegrid_soilmodel"));
     moduleZoneGrid = entry.grid;
     ZoneGridSource source;
     source.cells = entry.grid;

@@ -117,7 +117,7 @@ protected:
         part.cellsize = 100;
         part.nodata = -9999;
         part.output.InitialStateDirectory = directory.path() + "/";
-        part.gridTable = table.entries();
+        part.gridRegistry = &table;
     }
     ~GridReaderTest() override {
         for (Grid g : grids) part.freeMatrix(g, 1, part.nrows, 1, part.ncols);
@@ -156,16 +156,16 @@ protected:
         for (int r = 1; r <= part.nrows; ++r)
             for (int c = 1; c <= part.ncols; ++c)
                 zone[r][c] = values[static_cast<std::size_t>((r - 1) * part.ncols + c - 1)];
-        table[1].grid = zone;
-        table[1].gridName = "zone";
-        table[1].fileName = "zones.asc";
+        table.entry(1).grid = zone;
+        table.entry(1).gridName = "zone";
+        table.entry(1).fileName = "zones.asc";
     }
     std::string write(const std::string& name, const std::string& content) { return directory.write(name, content); }
     std::string modelLog() const { return korvo_test::readFile(directory.path() + "/modell_0.log"); }
 
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
-    GridTable table;
+    GridRegistry table;
     ModelObject part;
     korvo_test::WorkingDir workingDir;  // the model log goes to the working directory
     std::vector<Grid> grids;
@@ -774,7 +774,7 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
     manyLevels.cells = {1, 2, 3};
     const std::string doubleStack = binaryFile(g, 8);
     const std::string textual = textStack(g);
-    table[1].fileName = "a/very/long/path/to/the/zone/grid/of/the/catchment.asc";
+    table.entry(1).fileName = "a/very/long/path/to/the/zone/grid/of/the/catchment.asc";
     struct Case {
         const char* what;
         std::string content;

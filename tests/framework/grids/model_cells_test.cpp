@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "framework/grids/grid_table_entry.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/run/model_object.h"
 #include "framework/test_grid.h"
 
@@ -23,15 +23,15 @@ struct Runs {
 // A 3 x 4 zone grid with a hole, a nodata corner and an empty row.
 class ModelCellsTest : public ::testing::Test {
 protected:
-    ModelCellsTest() : zone({{-9999, 1, 1, 1}, {2, -9999, 2, 2}, {-9999, -9999, -9999, -9999}}), table(1001) {
+    ModelCellsTest() : zone({{-9999, 1, 1, 1}, {2, -9999, 2, 2}, {-9999, -9999, -9999, -9999}}) {
         part.nrows = 3;
         part.ncols = 4;
         part.nodata = -9999;
-        table[1].grid = zone.grid();
-        part.gridTable = table.data();
+        table.entry(1).grid = zone.grid();
+        part.gridRegistry = &table;
     }
     TestGrid zone;
-    std::vector<GridTableEntry> table;
+    GridRegistry table;
     ModelObject part{nullptr, ""};
 };
 

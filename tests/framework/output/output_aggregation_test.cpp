@@ -302,7 +302,7 @@ TEST(OutputAggregation, WriteCodes) {
         part.registerGrid(4, "", part.newGrid(std::vector<double>(8, 2)), nullptr, 0, "VegetationDuration1", 0, 1, 2);
         Grid grid = part.newGrid(std::vector<double>(8, 0));
         part.registerGrid(5, "temp.grd", grid, nullptr, 0, "temp", c.writeCode, 1, 2);
-        GridTableEntry& entry = part.table[5];
+        GridTableEntry& entry = part.table.entry(5);
         for (const Step& step : c.steps) {
             part.currentDate = StepDate{step.year, step.month, step.day, step.hour};
             OutputPart::setValues(grid, step.values);
@@ -341,7 +341,7 @@ TEST(OutputAggregation, SkippedEndOutputsAreStillAccumulated) {
     OutputPart::setValues(grid, kSecond);
     part.accumulateOutputGrids(5, 1, true);
     EXPECT_TRUE(part.writtenFiles().empty());
-    EXPECT_EQ(part.table[5].accumulation.stepsSummed(), 2);
+    EXPECT_EQ(part.table.entry(5).accumulation.stepsSummed(), 2);
     OutputPart::setValues(grid, {2, 0, 2, N, 0, 1, 4, 5});
     part.accumulateOutputGrids(5, 1, false);  // the end once more, now with its outputs
     EXPECT_EQ(part.writtenFiles(), (std::vector<std::string>{"temp.max", "temp.min", "temp.mit"}));
@@ -485,12 +485,12 @@ TEST(OutputAggregation, VegetationPeriodGridsOfALayer) {
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.registerGrid(5, "out/transp_Layer_2.grd", grid, nullptr, 0, "transp", 1000, 1, 2);
     std::filesystem::create_directory(part.path("out"));
-    part.table[5].accumulation.requestVegetationPeriodWrite();
+    part.table.entry(5).accumulation.requestVegetationPeriodWrite();
     part.accumulateOutputGrids(5, 1, false);
     EXPECT_EQ(textGridValues(part.path("out/transp_Layer_2_0084_vegper.sum")), "1 -9999 0 4|-9999 6 7 8");
     // Means per day: a cell without a duration has none.
     part.registerGrid(7, "evap_Layer_2.grd", grid, nullptr, 0, "evap", 2000, 1, 2);
-    part.table[7].accumulation.requestVegetationPeriodWrite();
+    part.table.entry(7).accumulation.requestVegetationPeriodWrite();
     part.accumulateOutputGrids(7, 1, false);
     EXPECT_EQ(textGridValues(part.path("evap_Layer_2_0084_vegper.mit")), "1 -9999 0 -9999|-9999 6 7 8");
 
@@ -524,10 +524,10 @@ TEST(OutputAggregation, VegetationPeriodGridsBoundInTheConnectStage) {
         part.registerGrid(7, "", part.newGrid(std::vector<double>(8, 0)), nullptr, 0, "VegetationStop3", 0, 1, 2);
         Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
         part.registerGrid(5, c.outName, grid, nullptr, 0, "transp", 1000, 1, 2);
-        GridTableEntry& entry = part.table[5];
+        GridTableEntry& entry = part.table.entry(5);
         part.connectOutputGrids();
-        entry.accumulation.connectVegetationGrids(part.gridTable, entry);
-        part.table[0].nameSearches.afterConnect = true;
+        entry.accumulation.connectVegetationGrids(*part.gridRegistry, entry);
+        part.table.countNameSearchesFromNowOn();
         entry.accumulation.requestVegetationPeriodWrite();
         if (c.code != 0) {
             EXPECT_EQ(thrownCode([&] { part.accumulateOutputGrids(5, 1, false); }), c.code);
@@ -535,7 +535,7 @@ TEST(OutputAggregation, VegetationPeriodGridsBoundInTheConnectStage) {
             continue;
         }
         part.accumulateOutputGrids(5, 1, false);
-        EXPECT_EQ(part.table[0].nameSearches.sinceConnect, 0);
+        EXPECT_EQ(part.table.nameSearchesAfterConnect(), 0);
         EXPECT_EQ(textGridValues(part.path("transp_Layer_2_0084_vegper.sum")), "1 -9999 0 4|-9999 6 7 8");
     }
 }

@@ -84,9 +84,9 @@ TEST(ModelObject, EndTimeAndIntervals) {
 }
 
 TEST(ModelObject, TakeHandOver) {
-    GridTable table;
+    GridRegistry table;
     ModelObject reader(nullptr, "");
-    reader.gridTable = table.entries();
+    reader.gridRegistry = &table;
     reader.ncols = 2;
     reader.nrows = 2;
     Grid area = reader.matrix(1, 2, 1, 2, 2);
@@ -114,12 +114,12 @@ TEST(ModelObject, TakeHandOver) {
     settings.end.hour = 5;
     settings.WriteDoubleGrids = true;
     settings.DefaultOutputDirectory = "out/";
-    settings.gridTable = table.entries();
+    settings.gridRegistry = &table;
 
     ModelObject part(nullptr, "run.ctl.intern", settings);
     EXPECT_TRUE(part.output.WriteDoubleGrids);
     EXPECT_EQ(part.output.DefaultOutputDirectory, "out/");
-    EXPECT_EQ(part.gridTable, nullptr);  // the constructor takes only flags, directories and region values
+    EXPECT_EQ(part.gridRegistry, nullptr);  // the constructor takes only flags, directories and region values
     part.takeHandOver(settings);
     EXPECT_EQ(part.getLogInterval(), 24);
     EXPECT_DOUBLE_EQ(part.getHourShift(), 1.5);

@@ -33,9 +33,9 @@ struct SubmodelSettings {
         settings.firstRow = 1;
         settings.lastRow = 2;
         settings.cellsize = 100.0;
-        settings.gridTable = table.entries();
+        settings.gridRegistry = &table;
     }
-    GridTable table;
+    GridRegistry table;
     int codeToZone[2] = {0, 1};
     ZoneRecord zones[2];
     RowRange rows[3] = {{}, {1, 3}, {1, 3}};
@@ -163,7 +163,7 @@ TEST_F(SubmodelTest, WithoutZoneMapNothingIsRead) {
     Submodel bare(diag.stream(), base.settings, "snow_model", true);
     EXPECT_EQ(bare.moduleName, "");
     EXPECT_EQ(bare.getModuleSwitch(), 0);
-    EXPECT_EQ(bare.gridTable, nullptr);
+    EXPECT_EQ(bare.gridRegistry, nullptr);
     EXPECT_EQ(bare.getIntOption(), 1);
     EXPECT_EQ(diag.console(), "");
 }
@@ -178,11 +178,11 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     base.settings.start.month = 1;
     base.settings.start.day = 2;
     base.settings.start.hour = 1;
-    GridTableEntry& zoneEntry = base.table[1];
+    GridTableEntry& zoneEntry = base.table.entry(1);
     TestGrid zones{{1, 1, 1}, {1, 1, 1}};
     zoneEntry.grid = zones.grid();
     zoneEntry.gridName = "zone_grid";
-    GridTableEntry& elevationEntry = base.table[2];
+    GridTableEntry& elevationEntry = base.table.entry(2);
     TestGrid elevation{{410, 420, 430}, {400, 405, 415}};
     elevationEntry.grid = elevation.grid();
     elevationEntry.gridName = "elevation_model";
@@ -491,7 +491,7 @@ TEST_F(SubmodelTest, NoTracers) {
     EXPECT_EQ(part->tracerSet.count, 0);
     EXPECT_TRUE(part->tracerSet.records.empty());
     part->freeTracers();
-    EXPECT_EQ(firstFreeGridIndex(base.table.entries()), 1);
+    EXPECT_EQ(base.table.firstFree(), 1);
 }
 
 namespace {
@@ -518,8 +518,8 @@ std::vector<TracerSpec> twoTracers() {
 TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     // Zone grid: the cell in row 1, column 3 lies outside the catchment.
     TestGrid zones{{1, 1, -9999}, {1, 1, 1}};
-    base.table[1].grid = zones.grid();
-    base.table[1].gridName = "zone_grid";
+    base.table.entry(1).grid = zones.grid();
+    base.table.entry(1).gridName = "zone_grid";
     ASSERT_EQ(build("[snow_model]\n1\n1440\n"), -1);
 
     std::vector<TracerSpec> tracers = twoTracers();
@@ -532,59 +532,59 @@ TEST_F(SubmodelTest, TracerGridsAreRegisteredAndFreed) {
     const TracerRecord& first = part->tracerSet.records[1];
     EXPECT_EQ(first.storageGridIndex, 2);
     EXPECT_EQ(first.fluxGridIndex, 3);
-    EXPECT_EQ(base.table[2].gridName, "concstor_tracer_1_snow_model");
-    EXPECT_EQ(base.table[3].gridName, "concflux_tracer_1_snow_model");
-    EXPECT_EQ(base.table[2].fileName, "out/chlsnow_.grd");
-    EXPECT_EQ(base.table[2].outputMode, 1);
-    EXPECT_EQ(base.table[2].aggregation, 1);
+    EXPECT_EQ(base.table.entry(2).gridName, "concstor_tracer_1_snow_model");
+    EXPECT_EQ(base.table.entry(3).gridName, "concflux_tracer_1_snow_model");
+    EXPECT_EQ(base.table.entry(2).fileName, "out/chlsnow_.grd");
+    EXPECT_EQ(base.table.entry(2).outputMode, 1);
+    EXPECT_EQ(base.table.entry(2).aggregation, 1);
     EXPECT_EQ(first.statisticFileName, "out/chlsnow_.sta");
     EXPECT_EQ(first.storageGrid[1][3], -9999.0);
     EXPECT_EQ(first.storageGrid[1][1], 0.0);
     EXPECT_EQ(first.storageGrid[2][3], 0.0);
     EXPECT_EQ(first.zoneTableCopy.size(), 2u);
     EXPECT_EQ(part->tracerSet.records[2].storageGridIndex, 4);
-    EXPECT_EQ(base.table[5].gridName, "concflux_tracer_2_snow_model");
+    EXPECT_EQ(base.table.entry(5).gridName, "concflux_tracer_2_snow_model");
     EXPECT_EQ(part->tracerSet.records[2].gridFileName, "out/o18snow_.g");
 
     part->freeTracers();
-    for (int i = 2; i <= 5; ++i) EXPECT_EQ(base.table[i].gridName, "") << i;
+    for (int i = 2; i <= 5; ++i) EXPECT_EQ(base.table.entry(i).gridName, "") << i;
     EXPECT_EQ(part->tracerSet.records[1].storageGrid, nullptr);
     part->freeTracers();  // nothing left to release
     part.reset();
-    base.table[1].grid = nullptr;
+    base.table.entry(1).grid = nullptr;
 }
 
 TEST_F(SubmodelTest, TracerGridsNeverOverwriteAnEntryInUse) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     // Entry 1 free, entry 2 held by another part: the flux grid goes to 3.
     TestGrid elevation{{0, 0, 0}, {0, 0, 0}};
-    base.table[2].grid = elevation.grid();
-    base.table[2].gridName = "elevation";
+    base.table.entry(2).grid = elevation.grid();
+    base.table.entry(2).gridName = "elevation";
     std::vector<TracerSpec> tracers = twoTracers();
     tracers[1].half_time = 0.0;
     part->initTracers(1, tracers.data(), nullptr, 200);
     EXPECT_EQ(tracers[1].decayPerStep, 0.0);  // a half time of 0 leaves nothing
     EXPECT_EQ(part->tracerSet.records[1].storageGridIndex, 1);
     EXPECT_EQ(part->tracerSet.records[1].fluxGridIndex, 3);
-    EXPECT_EQ(base.table[2].gridName, "elevation");
-    EXPECT_EQ(base.table[2].grid, elevation.grid());
+    EXPECT_EQ(base.table.entry(2).gridName, "elevation");
+    EXPECT_EQ(base.table.entry(2).grid, elevation.grid());
     part.reset();  // the destructor releases what freeTracers did not
-    EXPECT_EQ(base.table[1].gridName, "");
-    EXPECT_EQ(base.table[3].gridName, "");
-    base.table[2].grid = nullptr;
+    EXPECT_EQ(base.table.entry(1).gridName, "");
+    EXPECT_EQ(base.table.entry(3).gridName, "");
+    base.table.entry(2).grid = nullptr;
 }
 
 TEST_F(SubmodelTest, TracersInAFullGridTable) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
-    for (int i = 1; i <= 998; ++i) base.table[i].gridName = "taken" + std::to_string(i);
+    for (int i = 1; i <= 998; ++i) base.table.entry(i).gridName = "taken" + std::to_string(i);
     std::vector<TracerSpec> tracers = twoTracers();
     // Only entry 999 free: the storage grid takes it and the flux grid finds none.
     EXPECT_EQ(thrownCode([&] { part->initTracers(1, tracers.data(), nullptr, 200); }), 12);
     EXPECT_TRUE(contains(diag.console(), "no free grid in memory,(max. 1000)!\n"));
     part->freeTracers();
-    EXPECT_EQ(base.table[999].gridName, "");
+    EXPECT_EQ(base.table.entry(999).gridName, "");
     // No entry free at all.
-    base.table[999].gridName = "taken999";
+    base.table.entry(999).gridName = "taken999";
     EXPECT_EQ(thrownCode([&] { part->initTracers(1, tracers.data(), nullptr, 200); }), 12);
     EXPECT_TRUE(contains(diag.console(),
                          "no free grid left. Please contact the author to set the number of available grids to a "
@@ -593,8 +593,8 @@ TEST_F(SubmodelTest, TracersInAFullGridTable) {
 
 TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
     TestGrid zones{{1, 1, -9999}, {1, 1, 1}};
-    base.table[1].grid = zones.grid();
-    base.table[1].gridName = "zone_grid";
+    base.table.entry(1).grid = zones.grid();
+    base.table.entry(1).gridName = "zone_grid";
     base.zones[1].code = 1;
     base.zones[1].areaFraction = 1.0;
     base.settings.DefaultOutputDirectory = directory.path() + "/";
@@ -624,7 +624,7 @@ TEST_F(SubmodelTest, TracerStatisticAndStorageGridFromFile) {
 
     part->freeTracers();
     EXPECT_TRUE(records[0].isFree());
-    base.table[1].grid = nullptr;
+    base.table.entry(1).grid = nullptr;
 }
 
 TEST_F(SubmodelTest, TracerStatisticFailureIsReturned) {
@@ -650,9 +650,9 @@ TEST_F(SubmodelTest, RankModuleZones) {
     // Codes are rounded: 2.7 belongs to zone code 3. Relative cell areas weigh the zones.
     TestGrid subbasins{{3, 2.7, -9999}, {7, 7, 3}};
     TestGrid areas{{1, 1, 1}, {0.5, 0.5, 1}};
-    base.table[3].grid = subbasins.grid();
-    base.table[3].gridName = "zonegrid_soilmodel";
-    base.table[3].fileName = "subbasins.asc";
+    base.table.entry(3).grid = subbasins.grid();
+    base.table.entry(3).gridName = "zonegrid_soilmodel";
+    base.table.entry(3).fileName = "subbasins.asc";
     part->zoneTables.relCellArea = areas.grid();
     part->rankModuleZones(moduleZones, ranking);
     EXPECT_EQ(moduleZones, subbasins.grid());
@@ -666,5 +666,5 @@ TEST_F(SubmodelTest, RankModuleZones) {
     EXPECT_DOUBLE_EQ(ranking.zones[2].areaFraction, 0.25);
     // Catchment: 4 relative cells of 100 m x 100 m = 0.04 km2.
     EXPECT_DOUBLE_EQ(ranking.zones[0].areaFraction, 0.04);
-    base.table[3].grid = nullptr;
+    base.table.entry(3).grid = nullptr;
 }
