@@ -1124,10 +1124,11 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
 // The control file of a variant (1 to 14 March) as two halves with binary
 // double grids and the sums of the water balance: 1 to 7 March, and 8 to 14
 // March warm-started from the state the first leaves (of a variant over the
-// year's end: 30 to 31 December and 1 to 2 January).
+// year's end: 30 to 31 December and 1 to 2 January; of a variant in steps
+// shorter than a day: 1 to 2 March and 3 March).
 struct Halves {
     std::string first, second;
-    std::size_t days = 7;  // of the second half
+    std::size_t steps = 7;  // of the second half
 };
 
 // A variant's grid output in the base's form, which writeBalanceGrids turns
@@ -1159,7 +1160,12 @@ Halves balanceHalves(std::string control) {
                     "31     end day\n12     end month\n2020   end year");
         replaceOnce(halves.second, "30     start day\n12     start month\n2020   start year",
                     "1      start day\n1      start month\n2021   start year");
-        halves.days = 2;
+        halves.steps = 2;
+    } else if (const double minutes = korvo_test::water_balance::timeStep(control).minutes; minutes < 1440.0) {
+        // 1 to 3 March in steps shorter than a day: the halves meet at the end of 2 March.
+        replaceOnce(halves.first, "3      end day", "2      end day");
+        replaceOnce(halves.second, "1      start day", "3      start day");
+        halves.steps = static_cast<std::size_t>(1440.0 / minutes);
     } else {
         replaceOnce(halves.first, "14     end day", "7      end day");
         replaceOnce(halves.second, "1      start day", "8      start day");
@@ -1232,9 +1238,11 @@ std::vector<std::string> carryState(const korvo_test::TempDir& first, const korv
     return states;
 }
 
-// The water balance of the second half of a split run (water_balance_check.h):
-// every subbasin, the lake and the reservoir, the routing and the catchment.
-void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second, std::size_t days = 7) {
+// The water balance of the second half of a split run (water_balance_check.h)
+// of `steps` time steps: every subbasin, the lake and the reservoir, the
+// routing and the catchment.
+void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second,
+                            std::size_t steps = 7) {
     // 200 m cells: 40 m3 per mm.
     korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
     // Dynamic glaciers: every cell has its soil, the glacier part is the
@@ -1243,16 +1251,17 @@ void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::
     const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
     if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
     // The spring's inflow from its dated file (writeRoutingTables, 1 to
-    // 14 March): the days of the second half.
+    // 14 March, daily steps): the days of the second half.
     std::vector<double> spring;
     if (std::filesystem::exists(second.file("spring_inflow.txt"))) {
         const std::vector<std::string> lines = korvo_test::splitLines(readFile(second.file("spring_inflow.txt")));
-        for (std::size_t i = lines.size() - days; i < lines.size(); ++i)
+        for (std::size_t i = lines.size() - steps; i < lines.size(); ++i)
             spring.push_back(std::stod(lines[i].substr(lines[i].rfind(' ') + 1)));
     }
     // Snow sliding onto the lakes may keep them from evaporating for the week.
-    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), days, false,
-                                             dynamicGlaciers, spring);
+    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), steps, false,
+                                             dynamicGlaciers, spring,
+                                             korvo_test::water_balance::timeStep(readFile(second.file("run.ctl"))));
 }
 
 // The run of `continuous` (1 to 14 March, binary double grids) done in two
@@ -1289,16 +1298,10 @@ struct WithoutBalance {
     const char* reason;
 };
 const WithoutBalance kWithoutBalance[] = {
-    {"Hourly",
-     "three days in hourly steps: the check counts the soil's, the glacier's and the channels' stores as "
-     "recessions of daily steps, the channels over 24 sub-intervals, and the spring and the outlet over days"},
-    {"HourlyExposureWithoutShadingWithTemperature", "hourly steps, as Hourly"},
-    {"HourlyEnergyBalanceSnow", "hourly steps, as Hourly"},
     {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
     {"LakeLevelAssimilation", "the gauged level of 10 March sets the lake's volume: water from outside"},
     {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
      "the gauged levels set the lake's volume and the snow survey the snow: water from outside"},
-    {"ThreeHourSteps", "three days in steps of 180 min, as Hourly"},
     {"WarmStartSoilSectionLakesFromGrids",
      "with read code 2 the snow model keeps no warm-start file name, so the first half writes no snow section, "
      "whose glacier outflow stores the check reads (and the second half would start them cold)"},
@@ -1383,7 +1386,7 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     ASSERT_EQ(korvo_test::gridSearchesInTheSteps(first.path(), "run.ctl"), 0);
     carryState(first, second);
     ASSERT_EQ(korvo_test::gridSearchesInTheSteps(second.path(), "run.ctl"), 0);
-    checkSecondHalfBalance(first, second, halves.days);
+    checkSecondHalfBalance(first, second, halves.steps);
 }
 
 // The mesh methods compute their own formulas in the matrix, not the

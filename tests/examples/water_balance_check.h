@@ -34,9 +34,9 @@
 // so they carry about 16 digits; the runoff handed to the routing comes
 // from the runoff statistic, which prints 4 significant digits: the
 // balances of the subbasins and the routing must close to half a unit of
-// the last printed digit of every runoff value (summed over the days) plus
+// the last printed digit of every runoff value (summed over the steps) plus
 // 1e-9 of the precipitation, the routing's and the catchment's also to half
-// a unit of the outlet's 5 printed decimals [m3/s] every day, those with
+// a unit of the outlet's 5 printed decimals [m3/s] every step, those with
 // dynamic glaciers also to half a unit of the ice melt statistic's 5
 // decimals and to what a change of the fraction can move in the sums of
 // the evaporation.
@@ -162,6 +162,42 @@ struct Catchment {
     }
 };
 
+// The model's time step as the stores and the routing count it: its length
+// [min], the routing's sub-intervals per step, the recession constants of
+// the glacier's outflow stores of ice, firn and snow [steps] ("[ice_firn]")
+// and the delayed baseflow's [h] (the control file's). The defaults are the
+// example's daily steps.
+struct TimeStep {
+    double minutes = 1440.0;
+    int subintervals = 24;
+    double glacierRecession[3] = {10.0, 20.0, 5.0};
+    double baseflowRecessionHours = 720.0;
+    double seconds() const { return minutes * 60.0; }
+};
+
+// The time step of a run as its control file sets it: the first time step
+// [min], the routing's sub-intervals (the last number before "qmin, qmax"),
+// the numbers before kice_els, kfirn_els and ksnow_els and the first before
+// k_ELS_QBB.
+inline TimeStep timeStep(const std::string& control) {
+    TimeStep step;
+    const auto first = [&](const std::string& label, std::size_t index) {
+        const std::size_t at = control.find(label);
+        EXPECT_NE(at, std::string::npos) << label;
+        const std::vector<double> numbers =
+            at == std::string::npos ? std::vector<double>{} : numbersBefore(control, at);
+        EXPECT_GT(numbers.size(), index) << label;
+        return numbers.size() > index ? numbers[index] : 0.0;
+    };
+    step.minutes = first("time step [min]", 0);
+    step.subintervals = static_cast<int>(first("qmin, qmax", 3));
+    step.glacierRecession[0] = first("kice_els", 0);
+    step.glacierRecession[1] = first("kfirn_els", 0);
+    step.glacierRecession[2] = first("ksnow_els", 0);
+    step.baseflowRecessionHours = first("k_ELS_QBB", 0);
+    return step;
+}
+
 // A linear store whose outflow Q follows Q' = (1 - b) in + b Q per step
 // holds b / (1 - b) Q.
 inline double linearStore(double outflow, double stepsOfRecession) {
@@ -190,7 +226,7 @@ inline DynamicGlaciers dynamicGlaciers(const Catchment& catchment, const std::st
     return d;
 }
 
-inline SubbasinStorages storages(const Catchment& catchment, const std::string& output) {
+inline SubbasinStorages storages(const Catchment& catchment, const std::string& output, const TimeStep& step) {
     SubbasinStorages s;
     const std::string warm = readFile(output + "storage.ftz");
     const std::size_t soilAt = warm.find("[soil_model]"), snowAt = warm.find("[snow_model]");
@@ -252,7 +288,8 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
     // Per subbasin: the saturated zone (its mean deficit over all its
     // cells), the direct flow still in the flow-time zones 2.. and in its
     // store, the delayed-baseflow store; k_ELS_QD of the file [min], the
-    // delayed baseflow's 720 h of the control file; daily steps.
+    // delayed baseflow's of the control file [h]; their outflows [mm per
+    // step].
     const std::vector<std::vector<double>> state = labelledLines(soil, "(SDmean, QBB and QD inflow[");
     const std::vector<std::vector<double>> qd = labelledLines(soil, "(QD[");
     const std::vector<double> kQD = labelledLines(soil, "(k_ELS_QD:").at(0);
@@ -269,21 +306,19 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
     for (int z = 1; z <= 4 && state.size() == 4 && qd.size() == 4; ++z) {
         const std::size_t i = static_cast<std::size_t>(z - 1);
         const double W = catchment.cells(z);
-        s.soilSubbasin[z] += W * (-state[i].at(0) + linearStore(qd[i].at(0), kQD.at(i) / 1440.0) +
-                                  linearStore(state[i].at(1), 720.0 / 24.0));
+        s.soilSubbasin[z] += W * (-state[i].at(0) + linearStore(qd[i].at(0), kQD.at(i) / step.minutes) +
+                                  linearStore(state[i].at(1), step.baseflowRecessionHours * 60.0 / step.minutes));
     }
 
     // The glacier's outflow stores of ice, firn and snow per subbasin [mm per
-    // step over the glacier], recession constants 10, 20 and 5 days
-    // ("[ice_firn]"); the glacier is the glacier cells, or with dynamic
+    // step over the glacier], their recession constants [steps]; the glacier is the glacier cells, or with dynamic
     // glaciers the sum of their fractions.
     const std::vector<std::vector<double>> glacier = labelledLines(snow, "(TG code and Q");
     EXPECT_EQ(glacier.size(), 12u);
-    const double recession[3] = {10.0, 20.0, 5.0};
     for (std::size_t k = 0; k < glacier.size(); ++k) {
         const int z = static_cast<int>(glacier[k].at(0));
         const double area = dynamic.present ? catchment.sum(dynamic.fraction, z) : catchment.glacierCells(z);
-        s.glacier[z] += area * linearStore(glacier[k].at(1), recession[k % 3]);
+        s.glacier[z] += area * linearStore(glacier[k].at(1), step.glacierRecession[k % 3]);
     }
     return s;
 }
@@ -335,12 +370,13 @@ inline LakeColumn lakeColumn(const std::string& table, const std::string& name) 
 // warm-start file, its section and channel number, kh and kv [h] and the
 // area its water is counted over [km2] (the inflows' AE, the upper main
 // valley for OL 1, the two tributaries for the SUMTRIB channel). A channel
-// holds, in mm per sub-interval over that area and summed over the 24
-// sub-intervals: what its delay line holds beyond the current step (to
-// the read position), what its sub-channel keeps from a changed delay, and
-// its main-channel and flood-plain stores, each a linear store of its
-// outflow in daily steps.
-inline double channelWater(const Catchment& catchment, const std::string& warm) {
+// holds, in mm per sub-interval over that area and summed over the
+// sub-intervals of a step and over its sub-channels: what each sub-channel's
+// segment of the delay line holds beyond the current step (to its read
+// position), what the sub-channel keeps from a changed delay, and its
+// main-channel and flood-plain stores, each sub-interval's a linear store of
+// its outflow that recedes once a step.
+inline double channelWater(const Catchment& catchment, const std::string& warm, const TimeStep& step) {
     // The subbasins' areas as the zone grid gives them [km2].
     const double km2PerCell = catchment.cellM3PerMm / 1000.0;
     const double upperMainValley = catchment.cells(1) * km2PerCell;
@@ -354,7 +390,7 @@ inline double channelWater(const Catchment& catchment, const std::string& warm) 
                                 {"0 1 (tracer/flow index and tributary subbasin)", 3, 1, 6, 12, upperMainValley},
                                 {"0 2 (tracer/flow index and tributary subbasin)", 3, 2, 8, 16, tributaries},
                                 {"0 6 (tracer/flow index and external inflow)", 3, 3, 2, 4, 1.0}};
-    constexpr int kSubintervals = 24;
+    const int kSubintervals = step.subintervals;
     const std::string routing = warm.substr(0, warm.find("[soil_model]"));
     const std::vector<std::vector<double>> further =
         labelledLines(routing, "(section, channel, sub-channel: read position, held water, flood-plain outflows)");
@@ -364,37 +400,59 @@ inline double channelWater(const Catchment& catchment, const std::string& warm) 
         const std::size_t at = routing.find(std::string("\n") + c.buffer);
         EXPECT_NE(at, std::string::npos);
         if (at == std::string::npos) return 0.0;
-        const std::size_t qausAt = routing.find(".Qaus[subchannel 1][1..24])", at);
-        std::istringstream values(routing.substr(routing.find('\n', at + 1) + 1));
+        // The translation buffer: its values up to the line of the first
+        // sub-channel's outflows (positions from 1).
+        const std::string sub = "][1.." + std::to_string(kSubintervals) + "])";
+        const std::size_t bufferAt = routing.find('\n', at + 1) + 1;
+        const std::size_t bufferEnd = routing.rfind('\n', routing.find(".Qaus[subchannel 1" + sub, at));
+        std::istringstream values(routing.substr(bufferAt, bufferEnd - bufferAt));
         std::vector<double> buffer(1, 0.0);
-        for (double v; buffer.size() <= 60 && values >> v;) buffer.push_back(v);
-        const std::vector<double> outflow = numbersBefore(routing, qausAt);
-        std::vector<double> state;
+        for (double v; values >> v;) buffer.push_back(v);
+        // The sub-channels the channel is cut into (the shorter the step,
+        // the more): each holds its segment of the buffer.
+        std::vector<std::vector<double>> states;
         for (const std::vector<double>& line : further)
-            if (line.size() >= 5 && line[0] == c.section && line[1] == c.number && line[2] == 1) state = line;
-        EXPECT_EQ(state.size(), 5u + kSubintervals);
-        EXPECT_EQ(outflow.size(), static_cast<std::size_t>(kSubintervals));
-        if (state.size() != 5u + kSubintervals || outflow.size() != kSubintervals) return 0.0;
-        const int readPosition = static_cast<int>(state[3]);
-        double held = state[4];
-        for (int p = kSubintervals + 1; p <= readPosition && p < static_cast<int>(buffer.size()); ++p)
-            held += buffer[static_cast<std::size_t>(p)];
-        const double rm = std::exp(-24.0 / c.kh), rf = std::exp(-24.0 / c.kv);
-        for (int k = 0; k < kSubintervals; ++k) {
-            const double flood = state[5 + static_cast<std::size_t>(k)];
-            held += rm / (1.0 - rm) * (outflow[static_cast<std::size_t>(k)] - flood) + rf / (1.0 - rf) * flood;
+            if (line.size() >= 5 && line[0] == c.section && line[1] == c.number) states.push_back(line);
+        const int subChannels = static_cast<int>(states.size());
+        const int positions = static_cast<int>(buffer.size()) - 1 - kSubintervals;
+        EXPECT_GT(subChannels, 0);
+        if (subChannels == 0) return 0.0;
+        EXPECT_EQ(positions % subChannels, 0) << positions << " positions of the buffer";
+        const int segment = positions / subChannels;
+        const double hours = step.minutes / 60.0;
+        const double rm = std::exp(-hours / c.kh), rf = std::exp(-hours / c.kv);
+        double held = 0.0;
+        for (int s = 1; s <= subChannels; ++s) {
+            const std::vector<double>& state = states[static_cast<std::size_t>(s - 1)];
+            const std::vector<double> outflow =
+                numbersBefore(routing, routing.find(".Qaus[subchannel " + std::to_string(s) + sub, at));
+            EXPECT_EQ(state[2], s);
+            EXPECT_EQ(state.size(), 5u + static_cast<std::size_t>(kSubintervals));
+            EXPECT_EQ(outflow.size(), static_cast<std::size_t>(kSubintervals));
+            if (state.size() != 5u + static_cast<std::size_t>(kSubintervals) ||
+                outflow.size() != static_cast<std::size_t>(kSubintervals))
+                return 0.0;
+            const int readPosition = static_cast<int>(state[3]);
+            held += state[4];
+            for (int p = segment * (s - 1) + kSubintervals + 1;
+                 p <= readPosition && p < static_cast<int>(buffer.size()); ++p)
+                held += buffer[static_cast<std::size_t>(p)];
+            for (int k = 0; k < kSubintervals; ++k) {
+                const double flood = state[5 + static_cast<std::size_t>(k)];
+                held += rm / (1.0 - rm) * (outflow[static_cast<std::size_t>(k)] - flood) + rf / (1.0 - rf) * flood;
+            }
         }
         water += held / kSubintervals * c.area * 1000.0;
     }
     return water;
 }
 
-// The balances over a run of `days` daily steps whose output directory is
+// The balances over a run of `steps` time steps whose output directory is
 // `out`, started from the state that the run with output directory `before`
 // left; with lakesEvaporate, each lake must also have evaporated; with
 // glacierEvaluated, the dynamic glaciers' mass balance was evaluated within
 // the period (their firn layers shifted once); `spring` holds the spring's
-// inflow of each day [m3/s] where it is not the constant 0.05. Returns the
+// inflow of each step [m3/s] where it is not the constant 0.05. Returns the
 // catchment's snow cover at the start and the end and the glacier's melt [mm
 // x cells].
 struct PeriodFacts {
@@ -402,11 +460,11 @@ struct PeriodFacts {
 };
 
 inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
-                                 std::size_t days, bool lakesEvaporate = true, bool glacierEvaluated = false,
-                                 std::vector<double> spring = {}) {
+                                 std::size_t steps, bool lakesEvaporate = true, bool glacierEvaluated = false,
+                                 std::vector<double> spring = {}, const TimeStep& step = {}) {
     PeriodFacts facts;
-    SubbasinStorages start = storages(catchment, before);
-    SubbasinStorages end = storages(catchment, out);
+    SubbasinStorages start = storages(catchment, before, step);
+    SubbasinStorages end = storages(catchment, out, step);
     const Values precipitation = catchment.grid(out + "precipitation.sum"), etr = catchment.grid(out + "etr.sum");
     const Values iceMelt = catchment.grid(out + "ice_melt.sum"), firnMelt = catchment.grid(out + "firn_melt.sum");
     // What the glaciers give [mm x cells]: the ice and firn melt of the
@@ -476,11 +534,11 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         for (int z = 1; z <= 4; ++z) canopySublimation[z] = catchment.sum(sublimation, z);
     }
 
-    // The runoff handed to the routing [mm per day over the subbasin] and
+    // The runoff handed to the routing [mm per step over the subbasin] and
     // the bound of its printed digits.
     const std::vector<std::vector<std::string>> runoff = tableWords(readFile(out + "runoff_stat.txt"));
-    EXPECT_EQ(runoff.size(), days);
-    if (runoff.size() != days) return facts;
+    EXPECT_EQ(runoff.size(), steps);
+    if (runoff.size() != steps) return facts;
     double routed[5] = {}, rounding[5] = {};
     for (const std::vector<std::string>& row : runoff)
         for (int z = 1; z <= 4; ++z) {
@@ -538,8 +596,8 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     }
 
     // The routing [m3]: the runoff of the subbasins, the spring of the upper
-    // main valley (0.05 m3/s, or the day's of `spring`) and the rain on the lakes leave the outlet
-    // [m3/s, daily means printed with 5 decimals], are abstracted by the
+    // main valley (0.05 m3/s, or the step's of `spring`) and the rain on the lakes leave the outlet
+    // [m3/s, means of the step printed with 5 decimals], are abstracted by the
     // irrigation (the pipe from the reservoir stays in the catchment) or
     // evaporate from the lakes, or stay in the lakes and the channels.
     const std::vector<std::vector<std::string>> outlet = tableWords(readFile(out + "routed_discharge.txt"));
@@ -549,11 +607,11 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     if (outlet.size() != runoff.size() || irrigation.size() != runoff.size()) return facts;
     spring.resize(outlet.size(), 0.05);
     double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0, springIn = 0.0;
-    for (double q : spring) springIn += q * 86400.0;
+    for (double q : spring) springIn += q * step.seconds();
     for (std::size_t d = 0; d < outlet.size(); ++d) {
-        routingIn += spring[d] * 86400.0;
-        routingOut += (std::stod(outlet[d].at(7)) + std::stod(irrigation[d].at(4))) * 86400.0;
-        routingBound += printedHalfUnit(outlet[d].at(7)) * 86400.0;
+        routingIn += spring[d] * step.seconds();
+        routingOut += (std::stod(outlet[d].at(7)) + std::stod(irrigation[d].at(4))) * step.seconds();
+        routingBound += printedHalfUnit(outlet[d].at(7)) * step.seconds();
     }
     const double outletBound = routingBound;
     double lakes = 0.0, lakeEvaporationTotal = 0.0;
@@ -564,8 +622,8 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         routingBound += rounding[z] * catchment.cellM3PerMm;
         lakes += end.lakeVolume[z] - start.lakeVolume[z];
     }
-    const double channels = channelWater(catchment, readFile(out + "storage.ftz")) -
-                            channelWater(catchment, readFile(before + "storage.ftz"));
+    const double channels = channelWater(catchment, readFile(out + "storage.ftz"), step) -
+                            channelWater(catchment, readFile(before + "storage.ftz"), step);
     EXPECT_NEAR(routingIn, routingOut + lakes + channels, routingBound + 1e-9 * routingIn)
         << "in " << routingIn << ", out " << routingOut << ", change of the lakes " << lakes << " and channels "
         << channels;
