@@ -14,6 +14,7 @@
 #include "framework/run/application.h"
 #include "framework/run/ctrl_c_handler.h"
 #include "run_matrix.h"
+#include "support/grid_open_retry_pause.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int setUp(const std::string& directory, std::string& console) {
 }  // namespace
 
 TEST(ControlFileNumberWords, EveryNumberWithLettersBehindItIsRefused) {
-    setGridOpenRetryPause(0);
+    const korvo_test::GridOpenRetryPause noPause(0);
     const std::string base = korvo_test::readFile(korvo_test::matrixDirectory() + "/base.ctl");
     const std::vector<NumberWord> words = numberWords(base);
     ASSERT_GT(words.size(), 25u);

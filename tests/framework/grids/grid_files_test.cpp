@@ -13,6 +13,7 @@
 
 #include "framework/framework_test_support.h"
 #include "framework/grids/grid_memory.h"
+#include "support/grid_open_retry_pause.h"
 #include "support/test_files.h"
 
 namespace {
@@ -25,11 +26,9 @@ class GridFilesTest : public ::testing::Test {
 protected:
     GridFilesTest() : memory(diag.stream()), files(memory, geometry(), settings()) {
         memory.moduleName = "grid_files_owner";
-        setGridOpenRetryPause(0);
     }
     ~GridFilesTest() override {
         for (Grid grid : grids) memory.freeMatrix(grid, 1, 2, 1, 4);
-        setGridOpenRetryPause(200);
     }
     ModelGridGeometry geometry() {
         ranges[1] = {1, 4};
@@ -60,6 +59,7 @@ protected:
         return grid;
     }
 
+    korvo_test::GridOpenRetryPause noPause{0};
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     RowRange ranges[3];
