@@ -15,19 +15,20 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
 
 ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
 
 void ControlFileGrids::readVariableGrids(int& standardGridCount) {
-    reader_.cursor.open(reader_.controlFileName);
-    std::ifstream& file = reader_.cursor.stream;
-    reader_.cursor.findSection("[variable_grids]", true);
+    cursor_.open(cursor_.fileName());
+    std::ifstream& file = cursor_.stream;
+    cursor_.findSection("[variable_grids]", true);
     std::string line;
     int count = 0;
-    readSectionRows(reader_, {{variableGridCountLine(), "count", &count}});
+    readSectionRows(cursor_, {{variableGridCountLine(), "count", &count}});
 
     variableGridCount_ = 0;
     firstVariableGridIndex_ = 0;
@@ -36,11 +37,11 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
     if (count > 0) {
         // The variable grids follow the reader's grids without a gap, so that
         // entries 3..N+2 stay the reader's own.
-        GridRegistry* registry = reader_.gridRegistry;
+        GridRegistry* registry = services_.gridRegistry;
         const int first = standardGridCount + 3;
         for (int index = first; index < first + count; ++index) {
             if (index > kLastSearchedGridIndex || !registry->entry(index).gridName.empty()) {
-                writeEntry(reader_.diagnostics, "FATAL: no free grid found in memory (an Position ",
+                writeEntry(services_.diagnostics(), "FATAL: no free grid found in memory (an Position ",
                            std::min(index, kLastSearchedGridIndex) + 1, ")\n");
                 file.close();
                 throw exit_code::kGridTableFull;
@@ -58,18 +59,18 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
             readEntryLine(file, gridText);  // empty at the end of the file
             std::istringstream gridLine(gridText);
             if (scanStream(gridLine, "%s%s%d%lf", {&fileName, &identifier, &fillCode, &defaultValue}) != 4)
-                reader_.cursor.keyNotFound(
-                    "\nfile for vargrid " + std::to_string(j) +
-                        " or the identifier or the fillcode or the defaultvalue (which is new in "
-                        "version 7.7) in ",
-                    reader_.moduleName);
+                cursor_.keyNotFound("\nfile for vargrid " + std::to_string(j) +
+                                        " or the identifier or the fillcode or the defaultvalue (which is new in "
+                                        "version 7.7) in ",
+                                    services_.ownerName());
             // The grid's first line is line 3j - 1 of the section.
-            refuseParallelRegionGridName(reader_, "[variable_grids] line " + std::to_string(3 * j - 1), identifier);
-            checkDefinedValue(reader_.diagnostics, "[variable_grids]", 3 * j - 1, variableGridValues().at("fillcode"),
-                              fillCode);
+            refuseParallelRegionGridName(services_.diagnostics(), "[variable_grids] line " + std::to_string(3 * j - 1),
+                                         identifier);
+            checkDefinedValue(services_.diagnostics(), "[variable_grids]", 3 * j - 1,
+                              variableGridValues().at("fillcode"), fillCode);
             int writeCode = 0, readFlag = 0;
-            reader_.cursor.readValue(file, "%d", &writeCode, "Writegrid for a variable grid ", line);
-            reader_.cursor.readValue(file, "%d", &readFlag, "Readgrid for a variable grid ", line);
+            cursor_.readValue(file, "%d", &writeCode, "Writegrid for a variable grid ", line);
+            cursor_.readValue(file, "%d", &readFlag, "Readgrid for a variable grid ", line);
 
             Grid grid = nullptr;
             if (readFlag == 1) {
@@ -81,20 +82,20 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                 options.verbose = true;
                 options.fillValue = defaultValue;
                 options.reportFill = true;
-                reader_.readGrid(fileName, grid, options);
+                services_.readGrid(fileName, grid, options);
             } else {
-                grid = reader_.matrix(1, reader_.nrows, 1, reader_.ncols, reader_.nrows);
-                for (int r = 1; r <= reader_.nrows; ++r)
-                    for (int c = 1; c <= reader_.ncols; ++c)
+                grid = services_.memory.matrix(1, services_.nrows, 1, services_.ncols, services_.nrows);
+                for (int r = 1; r <= services_.nrows; ++r)
+                    for (int c = 1; c <= services_.ncols; ++c)
                         grid[r][c] =
-                            zone && zone[r] && hasData(zone[r][c], reader_.nodata) ? defaultValue : reader_.nodata;
+                            zone && zone[r] && hasData(zone[r][c], services_.nodata) ? defaultValue : services_.nodata;
             }
             const int index = first + j - 1;
             GridTableEntry& entry = registry->entry(index);
             entry.fillCode = fillCode;
             entry.defaultValue = defaultValue;
             entry.readCode = readFlag;
-            reader_.registerGrid(index, fileName, grid, nullptr, 0, identifier, writeCode, 1, reader_.nrows);
+            services_.registerGrid(index, fileName, grid, nullptr, 0, identifier, writeCode, 1, services_.nrows);
             readFlags_.push_back(readFlag);
             ++variableGridCount_;
             if (identifier == "soil_storage") soilStorage_ = grid;
@@ -104,7 +105,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
     standardGridCount += variableGridCount_;
 }
 
-void ControlFileGrids::storeDate(StepDate date) { reader_.currentDate = date; }
+void ControlFileGrids::storeDate(StepDate date) { services_.currentDate = date; }
 
 bool ControlFileGrids::isVariableGrid(int index) const {
     return variableGridCount_ > 0 && index >= firstVariableGridIndex_ &&
@@ -115,11 +116,11 @@ void ControlFileGrids::writeStandardGrids(int standardGridCount, StepDate date) 
     storeDate(date);
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
     for (int index = 2; index <= last; ++index)
-        if (!isVariableGrid(index)) reader_.accumulateOutputGrids(index, 1, false);
+        if (!isVariableGrid(index)) services_.accumulateOutputGrids(index, 1, false);
 }
 
 void ControlFileGrids::writeVariableGrids(StepDate date) {
     storeDate(date);
     for (int index = firstVariableGridIndex_; isVariableGrid(index); ++index)
-        reader_.accumulateOutputGrids(index, 1, false);
+        services_.accumulateOutputGrids(index, 1, false);
 }

@@ -38,7 +38,11 @@
 #include "framework/grids/grid.h"
 #include "framework/run/calendar.h"
 
-class ModelObject;
+class ControlFileCursor;
+class DiagnosticsStream;
+class GridRegistry;
+class PartServices;
+
 struct StatisticFileRecord;
 
 class ControlFileGrids {
@@ -47,7 +51,8 @@ public:
 
     // reader: the control-file reader; its grid table, geometry, zone tables,
     // directories, output list and relCellArea are used as they are at each call.
-    explicit ControlFileGrids(ModelObject& reader) : reader_(reader) {}
+    // services: the reader's; cursor: its reading of the control file.
+    ControlFileGrids(PartServices& services, ControlFileCursor& cursor) : services_(services), cursor_(cursor) {}
     // Ends the statistics that are still open (finishStatistics).
     ~ControlFileGrids();
     ControlFileGrids(const ControlFileGrids&) = delete;
@@ -114,7 +119,8 @@ private:
     void readPeriodicGrid(int index, StepDate date);
     void restoreOriginalGrid(int index);
 
-    ModelObject& reader_;
+    PartServices& services_;
+    ControlFileCursor& cursor_;
     int variableGridCount_ = 0;
     int firstVariableGridIndex_ = 0;
     std::vector<int> readFlags_{0};
@@ -129,20 +135,20 @@ private:
 // the lakes' codes and ponding storage, the static glaciers) cannot be periodic: the control file
 // is refused (FATAL, exit 17, naming the grid and why). identifier: the
 // grid's name in the grid table; line: its number among the standard grids.
-void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& identifier);
+void refusePeriodicSetUpGrid(DiagnosticsStream* diagnostics, int line, const std::string& identifier);
 
 // The values a periodic re-read of the grid must hold in every cell of the
 // zone grid, as the parts check them at set-up (the relative soil moisture
 // "soil_storage" from 0, the field capacity "available_soil_moisture" [mm]
 // from 0); other grids are taken as read. A cell outside: FATAL naming the
 // file, the cell, the value and the accepted range, exit 67.
-void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName, Grid grid,
-                             int firstRow, int lastRow);
+void checkPeriodicGridValues(const PartServices& services, const std::string& identifier, const std::string& fileName,
+                             Grid grid, int firstRow, int lastRow);
 
 // Where the control file names the grid of entry index (1: the zone grid,
 // 2: the elevation model, then the standard grids), for messages:
 // "grid landuse of [standard_grids] line 4".
-std::string controlFileGridPlace(const ModelObject& reader, int index);
+std::string controlFileGridPlace(const GridRegistry& registry, int index);
 
 // Name of the file of a periodic grid: "<fileName>_YYYYMMDDHH".
 std::string periodicGridFileName(const std::string& fileName, StepDate date);

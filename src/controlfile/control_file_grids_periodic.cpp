@@ -9,7 +9,8 @@
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/value_range.h"
 
 namespace {
@@ -65,39 +66,38 @@ const CheckedGrid kCheckedGrids[] = {
 
 }  // namespace
 
-void refusePeriodicSetUpGrid(ModelObject& reader, int line, const std::string& identifier) {
+void refusePeriodicSetUpGrid(DiagnosticsStream* diagnostics, int line, const std::string& identifier) {
     for (const SetUpGrid& grid : kSetUpGrids)
         if (identifier == grid.name)
-            failWithEntry(reader.diagnostics, exit_code::kControlFileError, "FATAL: [standard_grids] grid ", line, " (",
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: [standard_grids] grid ", line, " (",
                           identifier, "): periodicity is not accepted for this grid, because ", grid.why,
                           "; accepted: periodicity for grids the parts take as they are read");
 }
 
-void checkPeriodicGridValues(ModelObject& reader, const std::string& identifier, const std::string& fileName, Grid grid,
-                             int firstRow, int lastRow) {
-    const Grid zones = reader.gridRegistry ? reader.gridRegistry->entry(1).grid : nullptr;
+void checkPeriodicGridValues(const PartServices& services, const std::string& identifier, const std::string& fileName,
+                             Grid grid, int firstRow, int lastRow) {
+    const Grid zones = services.gridRegistry ? services.gridRegistry->entry(1).grid : nullptr;
     if (!grid || !zones) return;
     for (const CheckedGrid& checked : kCheckedGrids) {
         if (identifier != checked.name) continue;
         for (int r = firstRow; r <= lastRow; ++r) {
-            const RowRange held = GridMemory::storedColumns(grid, r, reader.ncols);
+            const RowRange held = GridMemory::storedColumns(grid, r, services.ncols);
             for (int c = held.first; c <= held.last; ++c) {
                 const double value = grid[r][c];
-                if (!(zones[r][c] > reader.nodata) || (value >= checked.lowest && value <= checked.highest)) continue;
-                failWithEntry(reader.diagnostics, exit_code::kBadGridCell, "FATAL: the periodic grid ", fileName, " (",
-                              identifier, ") holds ", value, " at row ", r, ", column ", c,
+                if (!(zones[r][c] > services.nodata) || (value >= checked.lowest && value <= checked.highest)) continue;
+                failWithEntry(services.diagnostics(), exit_code::kBadGridCell, "FATAL: the periodic grid ", fileName,
+                              " (", identifier, ") holds ", value, " at row ", r, ", column ", c,
                               "; accepted: ", checked.accepted);
             }
         }
     }
 }
 
-std::string controlFileGridPlace(const ModelObject& reader, int index) {
+std::string controlFileGridPlace(const GridRegistry& registry, int index) {
     if (index == 1) return "zone grid of [zone_grid] line 1";
     if (index == 2) return "elevation model of [elevation_model] line 1";
     // The count stands on line 1 of the section, grid t on line t + 1.
-    return "grid " + reader.gridRegistry->entry(index).gridName + " of [standard_grids] line " +
-           std::to_string(index - 1);
+    return "grid " + registry.entry(index).gridName + " of [standard_grids] line " + std::to_string(index - 1);
 }
 
 std::string periodicGridFileName(const std::string& fileName, StepDate date) {
@@ -107,7 +107,7 @@ std::string periodicGridFileName(const std::string& fileName, StepDate date) {
 }
 
 int ControlFileGrids::updatePeriodicGrids(int standardGridCount, StepDate date) {
-    GridRegistry* registry = reader_.gridRegistry;
+    GridRegistry* registry = services_.gridRegistry;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
     for (int index = 3; registry && index <= last; ++index) {
         GridTableEntry& entry = registry->entry(index);
@@ -132,34 +132,34 @@ int ControlFileGrids::updatePeriodicGrids(int standardGridCount, StepDate date) 
 }
 
 void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
-    GridTableEntry& entry = reader_.gridRegistry->entry(index);
+    GridTableEntry& entry = services_.gridRegistry->entry(index);
     const int firstRow = std::max(entry.firstRow, 1);
-    const int lastRow = std::min(entry.lastRow, reader_.nrows);
+    const int lastRow = std::min(entry.lastRow, services_.nrows);
     PeriodicGridReading& periodic = entry.periodic;
     if (!periodic.persistent && !periodic.originalGrid && entry.grid) {
         // The first contents, to which a grid that does not persist returns.
         periodic.originalGrid =
-            reader_.matrixLike(entry.grid, entry.firstRow, entry.lastRow, reader_.ncols, reader_.nrows);
-        GridMemory::copyHeldCells(entry.grid, periodic.originalGrid, firstRow, lastRow, reader_.ncols);
+            services_.memory.matrixLike(entry.grid, entry.firstRow, entry.lastRow, services_.ncols, services_.nrows);
+        GridMemory::copyHeldCells(entry.grid, periodic.originalGrid, firstRow, lastRow, services_.ncols);
     }
     periodic.fileName = periodicGridFileName(entry.fileName, date);
     // Into the existing rows: every part keeps the row pointers it holds.
     Grid grid = entry.grid;
-    const GridFileSource source("periodic file of the " + controlFileGridPlace(reader_, index));
+    const GridFileSource source("periodic file of the " + controlFileGridPlace(*services_.gridRegistry, index));
     GridReadOptions options;
     options.fill = GridReadOptions::fillOfCode(entry.fillCode);
     options.verbose = true;
     options.fillValue = entry.defaultValue;
     options.reportFill = true;
-    reader_.readGrid(periodic.fileName, grid, options);
-    checkPeriodicGridValues(reader_, entry.gridName, periodic.fileName, grid, firstRow, lastRow);
+    services_.readGrid(periodic.fileName, grid, options);
+    checkPeriodicGridValues(services_, entry.gridName, periodic.fileName, grid, firstRow, lastRow);
 }
 
 void ControlFileGrids::restoreOriginalGrid(int index) {
-    GridTableEntry& entry = reader_.gridRegistry->entry(index);
+    GridTableEntry& entry = services_.gridRegistry->entry(index);
     const Grid original = entry.periodic.originalGrid;
     if (!entry.grid || !original) return;
     const int firstRow = std::max(entry.firstRow, 1);
-    const int lastRow = std::min(entry.lastRow, reader_.nrows);
-    GridMemory::copyHeldCells(original, entry.grid, firstRow, lastRow, reader_.ncols);
+    const int lastRow = std::min(entry.lastRow, services_.nrows);
+    GridMemory::copyHeldCells(original, entry.grid, firstRow, lastRow, services_.ncols);
 }

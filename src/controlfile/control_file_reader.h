@@ -285,7 +285,7 @@ private:
     std::vector<ZoneRecord> zoneTableStorage_;
     std::vector<int> codeToZoneStorage_;
     std::vector<RowRange> rowRangeStorage_;
-    ControlFileGrids controlFileGrids_{*this};
+    ControlFileGrids controlFileGrids_{services, cursor};
 };
 
 #endif

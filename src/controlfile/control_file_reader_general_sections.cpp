@@ -57,10 +57,10 @@ void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) 
     readOutputList();
     cursor.findSection("[coordinates]", true);
     const SectionDefinition& coordinates = coordinatesSection();
-    readSectionRows(*this, {{coordinates, "latitude", &settings_.latitude},
-                            {coordinates, "longitude", &settings_.longitude},
-                            {coordinates, "reference meridian", &settings_.referenceMeridian},
-                            {coordinates, "time shift", &settings_.timeShift}});
+    readSectionRows(cursor, {{coordinates, "latitude", &settings_.latitude},
+                             {coordinates, "longitude", &settings_.longitude},
+                             {coordinates, "reference meridian", &settings_.referenceMeridian},
+                             {coordinates, "time shift", &settings_.timeShift}});
     readMeteoNames();
     cursor.close();
 }
@@ -120,7 +120,7 @@ void ControlFileReader::readOutputList() {
 void ControlFileReader::readMeteoNames() {
     // One interpolator, and one grid-table entry, per meteorological variable.
     cursor.findSection("[meteo_data_count]", true);
-    readSectionRows(*this, {{meteoDataCountSection(), "count", &settings_.meteoCount}});
+    readSectionRows(cursor, {{meteoDataCountSection(), "count", &settings_.meteoCount}});
     requireCount("[meteo_data_count]", "number of meteorological variables", settings_.meteoCount, 1,
                  kLastSearchedGridIndex);
 
@@ -203,14 +203,14 @@ void ControlFileReader::readModelTime() {
     int& startDay = settings_.start.day;
     int& startMonth = settings_.start.month;
     int& startYear = settings_.start.year;
-    readSectionRows(*this, {{rows, "start hour", &startHour},
-                            {rows, "start day", &startDay},
-                            {rows, "start month", &startMonth},
-                            {rows, "start year", &startYear},
-                            {rows, "end hour", &period.end.hour},
-                            {rows, "end day", &period.end.day},
-                            {rows, "end month", &period.end.month},
-                            {rows, "end year", &period.end.year}});
+    readSectionRows(cursor, {{rows, "start hour", &startHour},
+                             {rows, "start day", &startDay},
+                             {rows, "start month", &startMonth},
+                             {rows, "start year", &startYear},
+                             {rows, "end hour", &period.end.hour},
+                             {rows, "end day", &period.end.day},
+                             {rows, "end month", &period.end.month},
+                             {rows, "end year", &period.end.year}});
     completeDate(startDay, startMonth, startYear);
     completeDate(period.end.day, period.end.month, period.end.year);
     // Years beyond four digits overflow the time key of every date.

@@ -68,17 +68,17 @@ void ControlFileReader::readGridSections() {
     std::string line;
     GridTableEntry& zoneEntry = gridRegistry->entry(1);
     cursor.findSection("[zone_grid]", true);
-    readSectionRows(*this, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
+    readSectionRows(cursor, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
     zoneEntry.gridName = "[zone_grid]";
 
     GridTableEntry& elevationEntry = gridRegistry->entry(2);
     cursor.findSection("[elevation_model]", true);
-    readSectionRows(*this, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
+    readSectionRows(cursor, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
     elevationEntry.gridName = "[elevation_model]";
 
     cursor.findSection("[standard_grids]", true);
     int count = 0;
-    readSectionRows(*this, {{standardGridCountLine(), "count", &count}});
+    readSectionRows(cursor, {{standardGridCountLine(), "count", &count}});
     standardGridCount_ = count;
     for (int t = 1; t <= count; ++t) readStandardGridLine(t);
     warnLinesBeyondCount("[standard_grids]", "the count gives " + std::to_string(count) + " grids");
@@ -118,7 +118,7 @@ void ControlFileReader::readStandardGridLine(int t) {
         return true;
     };
 
-    refuseParallelRegionGridName(*this, keys.section + " grid " + std::to_string(t), identifier);
+    refuseParallelRegionGridName(diagnostics, keys.section + " grid " + std::to_string(t), identifier);
     entry.fileName = fileName;
     entry.gridName = identifier;
     warnUnknownKeys(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", rest, keys);
@@ -159,7 +159,7 @@ void ControlFileReader::readStandardGridLine(int t) {
         periodic.persistent = persists == 1;
     }
     periodic.restart();
-    if (periodic.isPeriodic()) refusePeriodicSetUpGrid(*this, t, identifier);
+    if (periodic.isPeriodic()) refusePeriodicSetUpGrid(diagnostics, t, identifier);
 
     // The netCDF output takes the coordinates of its cells from these grids.
     if (identifier == "latitude") {
@@ -332,7 +332,7 @@ void ControlFileReader::stageStandardGrids() {
 void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool reportFill) {
     GridTableEntry& entry = gridRegistry->entry(index);
     Grid grid = nullptr;
-    const GridFileSource source(controlFileGridPlace(*this, index));
+    const GridFileSource source(controlFileGridPlace(*gridRegistry, index));
     GridReadOptions options = GridReadOptions::newGrid();
     options.fill = GridReadOptions::fillOfCode(fillMode);
     options.verbose = true;

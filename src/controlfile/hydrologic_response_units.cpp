@@ -144,11 +144,11 @@ void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& read
     int gridCount = 0;
     if (reader.cursor.findSection("[SpinUp]", false)) {
         const SectionDefinition& lines = spinUpLines();
-        readSectionRows(reader, {{lines, "switch", &settings.spinUpSwitch}});
+        readSectionRows(reader.cursor, {{lines, "switch", &settings.spinUpSwitch}});
         if (settings.spinUpSwitch != 0)
-            readSectionRows(reader, {{lines, "pre-spin-up", &settings.preSpinUp},
-                                     {lines, "repeat count", &settings.repeatCount},
-                                     {lines, "grid count", &gridCount}});
+            readSectionRows(reader.cursor, {{lines, "pre-spin-up", &settings.preSpinUp},
+                                            {lines, "repeat count", &settings.repeatCount},
+                                            {lines, "grid count", &gridCount}});
     }
     std::vector<ClassificationGrid> grids(static_cast<std::size_t>(gridCount));
     for (ClassificationGrid& g : grids) {

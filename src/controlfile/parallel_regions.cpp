@@ -54,10 +54,11 @@ int countRuns(const ModelObject& reader, const double* row, int& leading) {
 
 }  // namespace
 
-void refuseParallelRegionGridName(ModelObject& reader, const std::string& where, const std::string& identifier) {
+void refuseParallelRegionGridName(DiagnosticsStream* diagnostics, const std::string& where,
+                                  const std::string& identifier) {
     for (const char* own : {"MPIRegions", "MPIHelper", "MPIHalo"})
         if (identifier == own)
-            failWithEntry(reader.diagnostics, exit_code::kControlFileError, "FATAL: ", where, ": the identifier \"",
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: ", where, ": the identifier \"",
                           identifier,
                           "\" names a grid that the run makes itself (the cells of each parallel instance); "
                           "accepted: any name but \"MPIRegions\", \"MPIHelper\" and \"MPIHalo\"");

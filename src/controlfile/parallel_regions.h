@@ -23,6 +23,7 @@
 #include "controlfile/river_link.h"
 #include "framework/grids/grid.h"
 
+class DiagnosticsStream;
 class ModelObject;
 
 // A grid of the control file named "MPIRegions", "MPIHelper" or "MPIHalo"
@@ -30,7 +31,8 @@ class ModelObject;
 // values nobody checks, which cells every part computes: such an identifier
 // is refused with a FATAL entry naming `where` (section and line) and the
 // name, exit 17.
-void refuseParallelRegionGridName(ModelObject& reader, const std::string& where, const std::string& identifier);
+void refuseParallelRegionGridName(DiagnosticsStream* diagnostics, const std::string& where,
+                                  const std::string& identifier);
 
 class ParallelRegions {
 public:

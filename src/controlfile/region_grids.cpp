@@ -20,7 +20,7 @@ double readTransitionDistance(ModelObject& reader) {
     reader.cursor.open(reader.controlFileName);
     reader.cursor.findSection("[region_transition_distance]", true);
     double distance = 0.0;
-    readSectionRows(reader, {{regionTransitionSection(), "transition distance", &distance}});
+    readSectionRows(reader.cursor, {{regionTransitionSection(), "transition distance", &distance}});
     reader.cursor.close();
     return distance;
 }

@@ -42,7 +42,7 @@ void TracerSetup::readSection() {
     cursor.open(controlFileName);
     cursor.findSection("[substance_transport]", true);
     int count = 0;
-    readSectionRows(*this, {{substanceCountLine(), "count", &count}});
+    readSectionRows(cursor, {{substanceCountLine(), "count", &count}});
     tracerCount = count;
     if (count > kMaxTracers)
         failWithEntry(

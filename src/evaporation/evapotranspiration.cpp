@@ -134,7 +134,8 @@ std::vector<Grid> Evapotranspiration::gridsUsedInSteps() {
 void Evapotranspiration::setSnowModelMethod(int number) { snowMethod_ = number; }
 
 void Evapotranspiration::initLakeModel(const std::string& section) {
-    lake_ = LakeModelSection::read(*this, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    lake_ =
+        LakeModelSection::read(cursor, gridRegistry, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     if (!lake_.lakeGridFound || lake_.lakeSwitch == 0) return;
     grids_.lakeCodes = bindRequired("lake_codes");
     grids_.ponding = optionalGrid("ponding_storage");
@@ -145,7 +146,7 @@ void Evapotranspiration::initLakeModel(const std::string& section) {
                  "\nboth grids as well as the MAXPOND grid must be present." +
                  "\n\n=======================================\n",
              exit_code::kControlFileOpen);
-    lake_.checkInitializationMethod(*this, section);
+    lake_.checkInitializationMethod(diagnostics, section);
 }
 
 void Evapotranspiration::flushStatistics() {

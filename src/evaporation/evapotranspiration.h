@@ -29,11 +29,11 @@
 #include "evaporation/penman_monteith.h"
 #include "framework/grids/grid.h"
 #include "framework/grids/model_cells.h"
-#include "framework/grids/owned_grid.h"
 #include "framework/hydrology/lake_model_section.h"
 #include "framework/output/zone_statistic.h"
 #include "framework/run/calendar.h"
 #include "framework/run/last_result.h"
+#include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
 struct PartConnections;
 struct StatisticFileRecord;

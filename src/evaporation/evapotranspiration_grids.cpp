@@ -136,7 +136,7 @@ Grid Evapotranspiration::createGrid(const std::string& fileName, const std::stri
     // Nodata outside the model cells.
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
-    owned.create(*this, gridName, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
+    owned.create(services, gridName, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
     const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
     return grid;

@@ -88,7 +88,7 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
 }
 
 void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
-    readSectionRows(*this, {{evapotranspirationSection(), "method", &p.method}});
+    readSectionRows(cursor, {{evapotranspirationSection(), "method", &p.method}});
     if (p.method >= 2 && p.layerCount > 1) {
         std::ostringstream text;
         text << "FATAL: " << kModelError
@@ -109,29 +109,29 @@ void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
 void Evapotranspiration::readOutputRows(EvapotranspirationParameters& p) {
     const SectionDefinition& rows = evapotranspirationSection();
     readSectionRows(
-        *this, {
-                   {rows, "fk", &p.fk},
-                   {rows, "ETP grid", &p.etp.gridFile},
-                   {rows, "ETP code", &p.etp.writeCode},
-                   {rows, "ETP statistic", &p.etp.statisticFile, &p.etp.statisticCode},
-                   {rows, "ETR grid", &p.etr.gridFile},
-                   {rows, "ETR code", &p.etr.writeCode},
-                   {rows, "ETR statistic", &p.etr.statisticFile, &p.etr.statisticCode},
-                   {rows, "EVAP grid", &p.potentialEvaporationOut.gridFile},
-                   {rows, "EVAP code", &p.potentialEvaporationOut.writeCode},
-                   {rows, "EVAP statistic", &p.potentialEvaporationOut.statisticFile,
-                    &p.potentialEvaporationOut.statisticCode},
-                   {rows, "EVAPR grid", &p.realEvaporationOut.gridFile},
-                   {rows, "EVAPR code", &p.realEvaporationOut.writeCode},
-                   {rows, "EVAPR statistic", &p.realEvaporationOut.statisticFile, &p.realEvaporationOut.statisticCode},
-                   {rows, "ETS grid", &p.snowEvaporationOut.gridFile},
-                   {rows, "ETS code", &p.snowEvaporationOut.writeCode},
-                   {rows, "ETS statistic", &p.snowEvaporationOut.statisticFile, &p.snowEvaporationOut.statisticCode},
-                   {rows, "EIP grid", &p.eip.gridFile},
-                   {rows, "EIP code", &p.eip.writeCode},
-                   {rows, "EIP statistic", &p.eip.statisticFile, &p.eip.statisticCode},
-                   {rows, "RGEX statistic", &p.radiationStatisticFile, &p.radiationStatisticCode},
-               });
+        cursor, {
+                    {rows, "fk", &p.fk},
+                    {rows, "ETP grid", &p.etp.gridFile},
+                    {rows, "ETP code", &p.etp.writeCode},
+                    {rows, "ETP statistic", &p.etp.statisticFile, &p.etp.statisticCode},
+                    {rows, "ETR grid", &p.etr.gridFile},
+                    {rows, "ETR code", &p.etr.writeCode},
+                    {rows, "ETR statistic", &p.etr.statisticFile, &p.etr.statisticCode},
+                    {rows, "EVAP grid", &p.potentialEvaporationOut.gridFile},
+                    {rows, "EVAP code", &p.potentialEvaporationOut.writeCode},
+                    {rows, "EVAP statistic", &p.potentialEvaporationOut.statisticFile,
+                     &p.potentialEvaporationOut.statisticCode},
+                    {rows, "EVAPR grid", &p.realEvaporationOut.gridFile},
+                    {rows, "EVAPR code", &p.realEvaporationOut.writeCode},
+                    {rows, "EVAPR statistic", &p.realEvaporationOut.statisticFile, &p.realEvaporationOut.statisticCode},
+                    {rows, "ETS grid", &p.snowEvaporationOut.gridFile},
+                    {rows, "ETS code", &p.snowEvaporationOut.writeCode},
+                    {rows, "ETS statistic", &p.snowEvaporationOut.statisticFile, &p.snowEvaporationOut.statisticCode},
+                    {rows, "EIP grid", &p.eip.gridFile},
+                    {rows, "EIP code", &p.eip.writeCode},
+                    {rows, "EIP statistic", &p.eip.statisticFile, &p.eip.statisticCode},
+                    {rows, "RGEX statistic", &p.radiationStatisticFile, &p.radiationStatisticCode},
+                });
 }
 
 const std::string& Evapotranspiration::nextSectionLine() {

@@ -157,20 +157,20 @@ void Interception::construct() {
 void Interception::readSection(InterceptionParameters& p) {
     const SectionDefinition& rows = interceptionSection();
     readSectionRows(
-        *this, {
-                   {rows, "method", &p.method},
-                   {rows, "throughfall grid", &p.throughfallOut.gridFile},
-                   {rows, "throughfall code", &p.throughfallOut.writeCode},
-                   {rows, "throughfall statistic", &p.throughfallOut.statisticFile, &p.throughfallOut.statisticCode},
-                   {rows, "evaporation grid", &p.evaporationOut.gridFile},
-                   {rows, "evaporation code", &p.evaporationOut.writeCode},
-                   {rows, "evaporation statistic", &p.evaporationOut.statisticFile, &p.evaporationOut.statisticCode},
-                   {rows, "storage grid", &p.storageOut.gridFile},
-                   {rows, "storage code", &p.storageOut.writeCode},
-                   {rows, "storage statistic", &p.storageOut.statisticFile, &p.storageOut.statisticCode},
-                   {rows, "capacity per LAI", &p.capacityPerLai},
-                   {rows, "readgrid", &readGridParameter},
-               });
+        cursor, {
+                    {rows, "method", &p.method},
+                    {rows, "throughfall grid", &p.throughfallOut.gridFile},
+                    {rows, "throughfall code", &p.throughfallOut.writeCode},
+                    {rows, "throughfall statistic", &p.throughfallOut.statisticFile, &p.throughfallOut.statisticCode},
+                    {rows, "evaporation grid", &p.evaporationOut.gridFile},
+                    {rows, "evaporation code", &p.evaporationOut.writeCode},
+                    {rows, "evaporation statistic", &p.evaporationOut.statisticFile, &p.evaporationOut.statisticCode},
+                    {rows, "storage grid", &p.storageOut.gridFile},
+                    {rows, "storage code", &p.storageOut.writeCode},
+                    {rows, "storage statistic", &p.storageOut.statisticFile, &p.storageOut.statisticCode},
+                    {rows, "capacity per LAI", &p.capacityPerLai},
+                    {rows, "readgrid", &readGridParameter},
+                });
     p.snowCanopy = p.method >= 21;
     p.canopyEnergyBalance = p.method >= 31;
     if (!p.snowCanopy) return;
@@ -179,28 +179,29 @@ void Interception::readSection(InterceptionParameters& p) {
     for (const CanopyLines& lines : kCanopyLines) {
         InterceptionParameters::OutputSettings& out = p.canopyOut[lines.grid];
         const std::string what = lines.what;
-        readSectionRows(*this, {
-                                   {canopyGrids, (what + " grid").c_str(), &out.gridFile},
-                                   {canopyGrids, (what + " code").c_str(), &out.writeCode},
-                                   {canopyGrids, (what + " statistic").c_str(), &out.statisticFile, &out.statisticCode},
-                               });
+        readSectionRows(cursor,
+                        {
+                            {canopyGrids, (what + " grid").c_str(), &out.gridFile},
+                            {canopyGrids, (what + " code").c_str(), &out.writeCode},
+                            {canopyGrids, (what + " statistic").c_str(), &out.statisticFile, &out.statisticCode},
+                        });
     }
     const SectionDefinition& canopy = snowCanopyValues();
-    readSectionRows(*this, {
-                               {canopy, "minimum LAI", &p.minLai},
-                               {canopy, "minimum z0", &p.minZ0},
-                               {canopy, "LAI scaling factor", &p.laiScale},
-                           });
+    readSectionRows(cursor, {
+                                {canopy, "minimum LAI", &p.minLai},
+                                {canopy, "minimum z0", &p.minZ0},
+                                {canopy, "LAI scaling factor", &p.laiScale},
+                            });
     if (!p.canopyEnergyBalance) return;
     const SectionDefinition& balanceLines = canopyEnergyBalanceLines();
     for (std::size_t g = 0; g < std::size(kBalanceGrids); ++g) {
         InterceptionParameters::OutputSettings& out = p.canopyOut[kBalanceGrids[g]];
         const ValueDefinition* const lines = &balanceLines.rows[3 * g];
-        readSectionRows(*this, {
-                                   {balanceLines, lines[0].name, &out.gridFile},
-                                   {balanceLines, lines[1].name, &out.writeCode},
-                                   {balanceLines, lines[2].name, &out.statisticFile, &out.statisticCode},
-                               });
+        readSectionRows(cursor, {
+                                    {balanceLines, lines[0].name, &out.gridFile},
+                                    {balanceLines, lines[1].name, &out.writeCode},
+                                    {balanceLines, lines[2].name, &out.statisticFile, &out.statisticCode},
+                                });
     }
 }
 
@@ -282,7 +283,7 @@ Grid Interception::createGrid(const std::string& gridName, const InterceptionPar
                               const std::string& fileName, double insideValue) {
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
-    owned.create(*this, gridName, fileName, out.writeCode, nodata, OwnedGrid::Extent::Catchment);
+    owned.create(services, gridName, fileName, out.writeCode, nodata, OwnedGrid::Extent::Catchment);
     const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
     return grid;
@@ -291,7 +292,7 @@ Grid Interception::createGrid(const std::string& gridName, const InterceptionPar
 SubmodelStatistic& Interception::createStatistic(const std::string& fileName, int code, const std::string& title) {
     statistics_.push_back(std::make_unique<SubmodelStatistic>());
     SubmodelStatistic& statistic = *statistics_.back();
-    statistic.create(*this, zoneRecords_, fileName, code, 3, title, statisticRecords_, statisticRecordCount_);
+    statistic.create(gridFiles(), zoneRecords_, fileName, code, 3, title, statisticRecords_, statisticRecordCount_);
     return statistic;
 }
 
@@ -303,8 +304,8 @@ void Interception::createLayerGrids() {
         const std::string storageName = withLayer("interception_storage", l);
         if (readGridParameter == 1) {
             ownGrids_.push_back(std::make_unique<OwnedGrid>());
-            ownGrids_.back()->read(*this, storageName, nameOf(p.storageOut.gridFile, l), p.storageOut.writeCode, false,
-                                   OwnedGrid::StateKind::Amount, OwnedGrid::Extent::Catchment);
+            ownGrids_.back()->read(services, storageName, nameOf(p.storageOut.gridFile, l), p.storageOut.writeCode,
+                                   false, OwnedGrid::StateKind::Amount, OwnedGrid::Extent::Catchment);
             const Grid grid = ownGrids_.back()->get();
             // A nodata cell of the file starts empty.
             cells_.forEach([&](int row, int col) {
@@ -346,7 +347,7 @@ void Interception::createCanopyGrids() {
         const InterceptionParameters::OutputSettings& out = p.canopyOut[static_cast<std::size_t>(g)];
         if (info.state && readGridParameter == 1) {
             ownGrids_.push_back(std::make_unique<OwnedGrid>());
-            ownGrids_.back()->read(*this, info.gridName, out.gridFile, out.writeCode, false,
+            ownGrids_.back()->read(services, info.gridName, out.gridFile, out.writeCode, false,
                                    OwnedGrid::StateKind::Number, OwnedGrid::Extent::Catchment);
             const Grid grid = ownGrids_.back()->get();
             cells_.forEach([&](int row, int col) {

@@ -29,9 +29,9 @@
 #include "evaporation/interception_state.h"
 #include "framework/grids/grid.h"
 #include "framework/grids/model_cells.h"
-#include "framework/grids/owned_grid.h"
 #include "framework/output/submodel_statistic.h"
 #include "framework/run/calendar.h"
+#include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
 
 struct InterceptionLayer;

@@ -305,7 +305,7 @@ void VegetationGrids::createPeriodGridsLate() {
         for (LayerGrid kind : kPeriodGrids) {
             const std::string name = kLayerGridNames[kind] + std::to_string(layer);
             lateGrids_.push_back(std::make_unique<OwnedGrid>());
-            lateGrids_.back()->create(reader_, name, name, 0, 0.0);
+            lateGrids_.back()->create(reader_.services, name, name, 0, 0.0);
             grids_[kind][layer] = lateGrids_.back()->get();
             indices_[kind][layer] = lateGrids_.back()->index();
         }

@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
-#include "framework/grids/owned_grid.h"
 #include "framework/hydrology/root_zone_change.h"
 #include "framework/run/calendar.h"
+#include "framework/run/owned_grid.h"
 #include "landuse/landuse_day_table.h"
 
 class ModelObject;

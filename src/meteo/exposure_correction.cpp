@@ -109,16 +109,16 @@ void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
 
 void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParameters& p) {
     const SectionDefinition& rows = radiationCorrectionSection();
-    readSectionRows(*this, {{rows, "method", &p.method},
-                            {rows, "temperature grid", &files.temperature},
-                            {rows, "temperature code", &p.temperatureWriteCode},
-                            {rows, "Tkorr", &p.temperatureFactor},
-                            {rows, "ratio grid", &files.correction},
-                            {rows, "ratio code", &p.correctionWriteCode},
-                            {rows, "shadow grid", &files.shadow},
-                            {rows, "shadow code", &p.shadowWriteCode},
-                            {rows, "recompute interval", &p.recomputeInterval},
-                            {rows, "sub-intervals", &p.subIntervals}});
+    readSectionRows(cursor, {{rows, "method", &p.method},
+                             {rows, "temperature grid", &files.temperature},
+                             {rows, "temperature code", &p.temperatureWriteCode},
+                             {rows, "Tkorr", &p.temperatureFactor},
+                             {rows, "ratio grid", &files.correction},
+                             {rows, "ratio code", &p.correctionWriteCode},
+                             {rows, "shadow grid", &files.shadow},
+                             {rows, "shadow code", &p.shadowWriteCode},
+                             {rows, "recompute interval", &p.recomputeInterval},
+                             {rows, "sub-intervals", &p.subIntervals}});
     // Each sub-interval places the sun and walks every cell once: a step
     // cut finer than into minutes gains nothing and would run for hours.
     if (p.subIntervals > timeStepMinutes) {

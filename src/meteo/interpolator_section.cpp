@@ -214,7 +214,7 @@ void Interpolator::readControlSection() {
     const std::string section = "[" + moduleName + "]";
     InterpolatorParameters p;
     const SectionDefinition methodLine = interpolationMethodLine(section);
-    readSectionRows(*this, {{methodLine, "method", &p.method}});
+    readSectionRows(cursor, {{methodLine, "method", &p.method}});
     // The method decides which lines follow: an unknown one is reported
     // before any of them is read.
     if (p.method < 1 || p.method > 12) {
@@ -226,12 +226,12 @@ void Interpolator::readControlSection() {
     readMethodLine(p);
 
     const SectionDefinition rows = interpolationValues(section, 3 + p.stationFileCount);
-    readSectionRows(*this, {{rows, "result grid", &p.resultGridFile},
-                            {rows, "result code", &p.resultWriteCode},
-                            {rows, "scaling factor", &p.scalingFactor},
-                            {rows, "statistic", &p.statisticFile, &p.statisticCode}});
+    readSectionRows(cursor, {{rows, "result grid", &p.resultGridFile},
+                             {rows, "result code", &p.resultWriteCode},
+                             {rows, "scaling factor", &p.scalingFactor},
+                             {rows, "statistic", &p.statisticFile, &p.statisticCode}});
     requireStatisticCode(diagnostics, moduleName, p.statisticCode);
-    readSectionRows(*this, {{rows, "nodata bound", &p.nodataBound}});
+    readSectionRows(cursor, {{rows, "nodata bound", &p.nodataBound}});
     // The missing marker -N-1 must stay below every valid value: from 2^53
     // on a double no longer tells -N-1 from -N.
     if (!(p.nodataBound > 0.0) || !(p.nodataBound < kLargestNodataBound)) {
@@ -240,16 +240,16 @@ void Interpolator::readControlSection() {
                       " is no positive bound N below 2^53 (values outside [-N, N] are missing)");
     }
     p.nodataBoundInt = p.nodataBound < INT_MAX ? static_cast<int>(p.nodataBound) : INT_MAX;
-    readSectionRows(*this, {{rows, "idw weight", &p.idwWeight},
-                            {rows, "idw fraction", &p.idwFraction},
-                            {rows, "maximum distance", &p.maxDistance},
-                            {rows, "anisotropy slope", &p.anisotropySlope},
-                            {rows, "anisotropy ratio", &p.anisotropyRatio},
-                            {rows, "lower limit", &p.lowerLimit},
-                            {rows, "lower replacement", &p.lowerReplacement},
-                            {rows, "upper limit", &p.upperLimit},
-                            {rows, "upper replacement", &p.upperReplacement},
-                            {rows, "scenarios", &p.SzenUse}});
+    readSectionRows(cursor, {{rows, "idw weight", &p.idwWeight},
+                             {rows, "idw fraction", &p.idwFraction},
+                             {rows, "maximum distance", &p.maxDistance},
+                             {rows, "anisotropy slope", &p.anisotropySlope},
+                             {rows, "anisotropy ratio", &p.anisotropyRatio},
+                             {rows, "lower limit", &p.lowerLimit},
+                             {rows, "lower replacement", &p.lowerReplacement},
+                             {rows, "upper limit", &p.upperLimit},
+                             {rows, "upper replacement", &p.upperReplacement},
+                             {rows, "scenarios", &p.SzenUse}});
     if (p.SzenUse == 1) readScenarios(p);
 
     // Weight 2 (codes 2000..2000.999) compares squared distances.

@@ -45,12 +45,12 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
     cursor.findSection("[precipitation_correction]", true);
     const SectionDefinition& rows = precipitationCorrectionSection();
     PrecipitationCorrectionParameters p;
-    readSectionRows(*this, {{rows, "do it", &p.doIt},
-                            {rows, "limit temperature", &p.limitTemperature},
-                            {rows, "rain factor", &p.rainConstant},
-                            {rows, "rain increase", &p.rainSlope},
-                            {rows, "snow factor", &p.snowConstant},
-                            {rows, "snow increase", &p.snowSlope}});
+    readSectionRows(cursor, {{rows, "do it", &p.doIt},
+                             {rows, "limit temperature", &p.limitTemperature},
+                             {rows, "rain factor", &p.rainConstant},
+                             {rows, "rain increase", &p.rainSlope},
+                             {rows, "snow factor", &p.snowConstant},
+                             {rows, "snow increase", &p.snowSlope}});
     parameters_ = std::make_unique<const PrecipitationCorrectionParameters>(p);
     cursor.close();
     if (p.doIt == 0) return;

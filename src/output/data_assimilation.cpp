@@ -51,7 +51,7 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
     if (findGrid("MPIRegions", true) > 0) mpiRegions_ = gridRegistry->entry(requireGrid("MPIRegions")).grid;
     cells_.build(*this, mpiRegions_);
     int count = 0;
-    readSectionRows(*this, {{assimilationCountLine(), "rules", &count}});
+    readSectionRows(cursor, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(period.start);
     for (int i = 1; i <= count; ++i) {
         const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kAssimilationHeading, i, count,

@@ -59,11 +59,12 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     cursor.close();
     // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
     // lake grids then come from files and the warm-up is left out).
-    const LakeModelSection lake = LakeModelSection::read(*this, "[lake_model]", LakeModelSection::kReadGrids);
+    const LakeModelSection lake =
+        LakeModelSection::read(cursor, gridRegistry, "[lake_model]", LakeModelSection::kReadGrids);
     lakeSwitch_ = lake.lakeSwitch;
     lakeReadGrids_ = lake.lakeSwitch != 0 ? lake.readGrids : 0;
     // Precipitation on lakes, filled each step (never written).
-    if (findGrid("PrecOnLakes", true) == 0) grids_.precOnLakes.create(*this, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
+    if (findGrid("PrecOnLakes", true) == 0) grids_.precOnLakes.create(services, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
 
     // Routed-discharge statistic over its own copy of the subbasin records.
     statisticZones_ = ranking_.zones;
@@ -129,9 +130,9 @@ void RoutingModel::readSectionHead(RoutingParameters& p) {
                       ", qmax = ", p.qmax, ", intervals = ", p.intervals, ", sub-intervals = ", p.nSub);
     const SectionDefinition& head = routingHeadLines();
     int descriptors = 0;
-    readSectionRows(*this, {{head, "discharge statistic", &p.statisticFile, &p.statisticCode},
-                            {head, "observed file", &p.observedFile},
-                            {head, "column descriptors", &descriptors}});
+    readSectionRows(cursor, {{head, "discharge statistic", &p.statisticFile, &p.statisticCode},
+                             {head, "observed file", &p.observedFile},
+                             {head, "column descriptors", &descriptors}});
     for (int i = 0; i < descriptors; ++i) {
         if (!readLine(cursor.stream, line)) line.clear();
         std::istringstream pair(line);
@@ -151,7 +152,7 @@ void RoutingModel::readSectionHead(RoutingParameters& p) {
     // Line 7+n: a word or a number out of int range is named with its line.
     SectionRow offset(comparisonLines(), "R-square offset", &p.rSquareOffset);
     offset.line = head.lineOf("column descriptors") + descriptors + 1;
-    readSectionRows(*this, {offset});
+    readSectionRows(cursor, {offset});
 }
 
 void RoutingModel::readDescriptions() {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/grids/owned_grid.h"
 #include "framework/run/calendar.h"
+#include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
 #include "framework/text/table_file_reader.h"
 #include "routing/flow_arrays.h"

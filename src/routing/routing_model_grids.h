@@ -9,7 +9,7 @@
 #define KORVO_ROUTING_ROUTING_MODEL_GRIDS_H
 
 #include "framework/grids/grid.h"
-#include "framework/grids/owned_grid.h"
+#include "framework/run/owned_grid.h"
 #include "routing/reservoir.h"
 
 struct RoutingGrids {

@@ -111,49 +111,49 @@ void SnowModel::readSection(SnowParameters& p, SnowNames& n) {
     auto& f = n.name;
     auto& c = n.code;
     const SectionDefinition& rows = snowModelSection();
-    readSectionRows(*this, {
-                               {rows, "method", &p.cell.method},
-                               {rows, "transzone", &p.cell.transzone},
-                               {rows, "T0R", &p.cell.T0R},
-                               {rows, "T0", &p.cell.T0},
-                               {rows, "CWH", &p.CWH},
-                               {rows, "CRFR", &p.cell.CRFR},
-                               {rows, "C0", &p.cell.C0},
-                               {rows, "C1", &p.cell.C1},
-                               {rows, "C2", &p.cell.C2},
-                               {rows, "z0", &p.z0},
-                               {rows, "RMFMIN", &p.RMFMIN},
-                               {rows, "RMFMAX", &p.RMFMAX},
-                               {rows, "ALBsnow_min", &p.ALBsnow_min},
-                               {rows, "ALBsnow_max", &p.ALBsnow_max},
-                               {rows, "rain grid", &f[kRainGrid]},
-                               {rows, "rain code", &c[kRainGrid]},
-                               {rows, "rain statistic", &f[kRainStat], &c[kRainStat]},
-                               {rows, "snow grid", &f[kSnowGrid]},
-                               {rows, "snow code", &c[kSnowGrid]},
-                               {rows, "snow statistic", &f[kSnowStat], &c[kSnowStat]},
-                               {rows, "snowdays grid", &f[kDaysGrid]},
-                               {rows, "snowdays code", &c[kDaysGrid]},
-                               {rows, "snowdays statistic", &f[kDaysStat], &c[kDaysStat]},
-                               {rows, "snow age grid", &f[kAgeGrid]},
-                               {rows, "snow age code", &c[kAgeGrid]},
-                               {rows, "snow age statistic", &f[kAgeStat], &c[kAgeStat]},
-                               {rows, "albedo statistic", &f[kAlbedoStat], &c[kAlbedoStat]},
-                               {rows, "outflow grid", &f[kOutflowGrid]},
-                               {rows, "outflow code", &c[kOutflowGrid]},
-                               {rows, "outflow statistic", &f[kOutflowStat], &c[kOutflowStat]},
-                               {rows, "melt grid", &f[kMeltGrid]},
-                               {rows, "melt code", &c[kMeltGrid]},
-                               {rows, "melt statistic", &f[kMeltStat], &c[kMeltStat]},
-                               {rows, "solid grid", &f[kSolidGrid]},
-                               {rows, "solid code", &c[kSolidGrid]},
-                               {rows, "liquid grid", &f[kLiquidGrid]},
-                               {rows, "liquid code", &c[kLiquidGrid]},
-                               {rows, "total statistic", &f[kTotalStat], &c[kTotalStat]},
-                               {rows, "total grid", &f[kTotalGrid]},
-                               {rows, "total code", &c[kTotalGrid]},
-                               {rows, "readgrid", &p.storageReadCode},
-                           });
+    readSectionRows(cursor, {
+                                {rows, "method", &p.cell.method},
+                                {rows, "transzone", &p.cell.transzone},
+                                {rows, "T0R", &p.cell.T0R},
+                                {rows, "T0", &p.cell.T0},
+                                {rows, "CWH", &p.CWH},
+                                {rows, "CRFR", &p.cell.CRFR},
+                                {rows, "C0", &p.cell.C0},
+                                {rows, "C1", &p.cell.C1},
+                                {rows, "C2", &p.cell.C2},
+                                {rows, "z0", &p.z0},
+                                {rows, "RMFMIN", &p.RMFMIN},
+                                {rows, "RMFMAX", &p.RMFMAX},
+                                {rows, "ALBsnow_min", &p.ALBsnow_min},
+                                {rows, "ALBsnow_max", &p.ALBsnow_max},
+                                {rows, "rain grid", &f[kRainGrid]},
+                                {rows, "rain code", &c[kRainGrid]},
+                                {rows, "rain statistic", &f[kRainStat], &c[kRainStat]},
+                                {rows, "snow grid", &f[kSnowGrid]},
+                                {rows, "snow code", &c[kSnowGrid]},
+                                {rows, "snow statistic", &f[kSnowStat], &c[kSnowStat]},
+                                {rows, "snowdays grid", &f[kDaysGrid]},
+                                {rows, "snowdays code", &c[kDaysGrid]},
+                                {rows, "snowdays statistic", &f[kDaysStat], &c[kDaysStat]},
+                                {rows, "snow age grid", &f[kAgeGrid]},
+                                {rows, "snow age code", &c[kAgeGrid]},
+                                {rows, "snow age statistic", &f[kAgeStat], &c[kAgeStat]},
+                                {rows, "albedo statistic", &f[kAlbedoStat], &c[kAlbedoStat]},
+                                {rows, "outflow grid", &f[kOutflowGrid]},
+                                {rows, "outflow code", &c[kOutflowGrid]},
+                                {rows, "outflow statistic", &f[kOutflowStat], &c[kOutflowStat]},
+                                {rows, "melt grid", &f[kMeltGrid]},
+                                {rows, "melt code", &c[kMeltGrid]},
+                                {rows, "melt statistic", &f[kMeltStat], &c[kMeltStat]},
+                                {rows, "solid grid", &f[kSolidGrid]},
+                                {rows, "solid code", &c[kSolidGrid]},
+                                {rows, "liquid grid", &f[kLiquidGrid]},
+                                {rows, "liquid code", &c[kLiquidGrid]},
+                                {rows, "total statistic", &f[kTotalStat], &c[kTotalStat]},
+                                {rows, "total grid", &f[kTotalGrid]},
+                                {rows, "total code", &c[kTotalGrid]},
+                                {rows, "readgrid", &p.storageReadCode},
+                            });
 }
 
 void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
@@ -169,28 +169,28 @@ void SnowModel::readExtraLines(SnowParameters& p, SnowNames& n) {
     const std::size_t end = line.find_first_of(" \t\r", start);
     f[kSnowTempGrid] = start == std::string::npos ? std::string() : line.substr(start, end - start);
     const SectionDefinition& rows = snowExtraLinesSection();
-    readSectionRows(*this, {
-                               {rows, "snowtemp code", &c[kSnowTempGrid]},
-                               {rows, "snowtemp statistic", &f[kSnowTempStat], &c[kSnowTempStat]},
-                               {rows, "surftemp grid", &f[kSurfTempGrid]},
-                               {rows, "surftemp code", &c[kSurfTempGrid]},
-                               {rows, "surftemp statistic", &f[kSurfTempStat], &c[kSurfTempStat]},
-                               {rows, "input mass grid", &f[kInputGrid]},
-                               {rows, "input mass code", &c[kInputGrid]},
-                               {rows, "input mass statistic", &f[kInputStat], &c[kInputStat]},
-                               {rows, "mobile mass grid", &f[kMobileGrid]},
-                               {rows, "mobile mass code", &c[kMobileGrid]},
-                               {rows, "mobile mass statistic", &f[kMobileStat], &c[kMobileStat]},
-                               {rows, "deposition grid", &f[kDepositionGrid]},
-                               {rows, "deposition code", &c[kDepositionGrid]},
-                               {rows, "deposition statistic", &f[kDepositionStat], &c[kDepositionStat]},
-                           });
-    readSectionRows(*this, {{rows, "maxDepositionSlope", &p.maxDepositionSlope},
-                            {rows, "maxDepositionFactor", &p.maxDepositionFactor},
-                            {rows, "minSlideSlope", &p.minSlideSlope},
-                            {rows, "slideMassFrac", &p.slideMassFrac},
-                            {rows, "LWINcorr", &p.cell.LWINcorr},
-                            {rows, "LWOUTcorr", &p.cell.LWOUTcorr}});
+    readSectionRows(cursor, {
+                                {rows, "snowtemp code", &c[kSnowTempGrid]},
+                                {rows, "snowtemp statistic", &f[kSnowTempStat], &c[kSnowTempStat]},
+                                {rows, "surftemp grid", &f[kSurfTempGrid]},
+                                {rows, "surftemp code", &c[kSurfTempGrid]},
+                                {rows, "surftemp statistic", &f[kSurfTempStat], &c[kSurfTempStat]},
+                                {rows, "input mass grid", &f[kInputGrid]},
+                                {rows, "input mass code", &c[kInputGrid]},
+                                {rows, "input mass statistic", &f[kInputStat], &c[kInputStat]},
+                                {rows, "mobile mass grid", &f[kMobileGrid]},
+                                {rows, "mobile mass code", &c[kMobileGrid]},
+                                {rows, "mobile mass statistic", &f[kMobileStat], &c[kMobileStat]},
+                                {rows, "deposition grid", &f[kDepositionGrid]},
+                                {rows, "deposition code", &c[kDepositionGrid]},
+                                {rows, "deposition statistic", &f[kDepositionStat], &c[kDepositionStat]},
+                            });
+    readSectionRows(cursor, {{rows, "maxDepositionSlope", &p.maxDepositionSlope},
+                             {rows, "maxDepositionFactor", &p.maxDepositionFactor},
+                             {rows, "minSlideSlope", &p.minSlideSlope},
+                             {rows, "slideMassFrac", &p.slideMassFrac},
+                             {rows, "LWINcorr", &p.cell.LWINcorr},
+                             {rows, "LWOUTcorr", &p.cell.LWOUTcorr}});
     // Optional: a free value over blanks and line ends.
     double scaling = 0.0;
     if (scanStream(cursor.stream, " %lf", {&scaling}) == 1) {
@@ -235,7 +235,7 @@ void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRe
     std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     for (const Row& row : rows)
         if (row.exists)
-            statistics_[row.statistic].create(*this, zones, n.name[static_cast<std::size_t>(row.name)],
+            statistics_[row.statistic].create(gridFiles(), zones, n.name[static_cast<std::size_t>(row.name)],
                                               n.code[static_cast<std::size_t>(row.name)], row.decimals, row.title,
                                               records, recordCount);
 }
@@ -254,13 +254,13 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
         // then starts from the air as it would have in that run, where the
         // melting point would warm a pack that fell in cold air and a warm
         // start would not continue the run it follows.
-        target.owned.read(*this, name, fileName, writeCode, !temperature,
+        target.owned.read(services, name, fileName, writeCode, !temperature,
                           temperature ? OwnedGrid::StateKind::Number : OwnedGrid::StateKind::Amount,
                           OwnedGrid::Extent::Catchment);
         target.grid = target.owned.get();
         return;
     }
-    target.owned.create(*this, name, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
+    target.owned.create(services, name, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
     target.grid = target.owned.get();
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c)
@@ -273,7 +273,7 @@ namespace {
 // sets its grids over the whole rectangle.
 void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& name, const std::string& fileName,
                          int writeCode, OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
-    grid.create(model, name, fileName, writeCode, model.nodata, extent);
+    grid.create(model.services, name, fileName, writeCode, model.nodata, extent);
     for (int r = 1; r <= model.nrows; ++r)
         for (int c = 1; c <= model.ncols; ++c)
             if (model.zoneGrid[r][c] > model.nodata) grid[r][c] = 0.0;
@@ -320,7 +320,7 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
 
 void SnowModel::buildSlideGrids(const SnowParameters& p) {
     OwnedGrid& maxDeposition = grids_.slides.maxDeposition;
-    maxDeposition.create(*this, "max_deposition", "", 0, nodata);
+    maxDeposition.create(services, "max_deposition", "", 0, nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int c = 1; c <= ncols; ++c) {
             if (!(zoneGrid[r][c] > nodata)) continue;
@@ -329,8 +329,8 @@ void SnowModel::buildSlideGrids(const SnowParameters& p) {
                 p.maxDepositionSlope <= s ? 0.0 : (1.0 - s / p.maxDepositionSlope) * p.maxDepositionFactor;
             maxDeposition[r][c] = std::max(value, 0.0);
         }
-    grids_.slides.elevationOrderRow.create(*this, "elev_order_row", "", 0, nodata);
-    grids_.slides.elevationOrderColumn.create(*this, "elev_order_col", "", 0, nodata);
+    grids_.slides.elevationOrderRow.create(services, "elev_order_row", "", 0, nodata);
+    grids_.slides.elevationOrderColumn.create(services, "elev_order_col", "", 0, nodata);
     fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, grids_.slides.elevationOrderRow.get(),
                        grids_.slides.elevationOrderColumn.get());
 }
@@ -431,7 +431,7 @@ double SnowModel::seasonalSnowRadiationFactor(int day, int month) {
 
 void SnowModel::initLakeModel(const std::string& section) {
     if (!isOn()) return;
-    LakeModelSection lake = LakeModelSection::read(*this, section, 0);
+    LakeModelSection lake = LakeModelSection::read(cursor, gridRegistry, section, 0);
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
     if (!grids_.lookUpLakes(*this))

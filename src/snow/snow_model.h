@@ -49,12 +49,12 @@
 #include <vector>
 
 #include "framework/grids/model_cells.h"
-#include "framework/grids/owned_grid.h"
 #include "framework/hydrology/root_zone_change.h"
 #include "framework/output/submodel_statistic.h"
 #include "framework/output/zone_ranking.h"
 #include "framework/run/calendar.h"
 #include "framework/run/last_result.h"
+#include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
 #include "framework/text/stream_scan.h"
 #include "snow/snow_cell.h"

@@ -33,8 +33,8 @@ void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
     gridRegistry->entry(glacierState.firnGrid.index()).stack = glacierState.firnStack.stack();
     gridRegistry->entry(glacierState.firnGrid.index()).levels = glacierState.firnStack.levels();
     createGlacierStateGrids(p);
-    glaciers.fractionOld.create(*this, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
-    glaciers.codesOld.create(*this, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
+    glaciers.fractionOld.create(services, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, nodata);
+    glaciers.codesOld.create(services, "GlacierCodesOld", "GlacierCodesOld", 0, nodata);
     // The glacier grids may hold only the catchment's columns: the others stay nodata.
     GridMemory::copyHeldCells(glaciers.glacier, glaciers.fractionOld.get(), 1, nrows, ncols);
     GridMemory::copyHeldCells(glaciers.codes, glaciers.codesOld.get(), 1, nrows, ncols);
@@ -47,7 +47,7 @@ void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
 }
 
 void SnowModel::createInSubbasins(OwnedGrid& grid, const std::string& name, const std::string& file, int code) {
-    grid.create(*this, name, file, code, nodata);
+    grid.create(services, name, file, code, nodata);
     for (int r = 1; r <= nrows; ++r) {
         const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
         for (int col = 1; col <= ncols; ++col)
@@ -64,7 +64,7 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
     const bool fromFiles = p.glacier.readCode == 1;
     const auto state = [&](OwnedGrid& grid, const char* name, DynamicGlacierName k) {
         if (fromFiles)
-            grid.read(*this, name, f[k], c[k], true);
+            grid.read(services, name, f[k], c[k], true);
         else
             createInSubbasins(grid, name, f[k], c[k]);
     };
@@ -97,7 +97,7 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
          {std::tuple{&glacierState.surfTempOnGlacier, "surftemp_onGlacier", kSurfTempOnGlacier},
           std::tuple{&glacierState.snowTempOnGlacier, "snowtemp_onGlacier", kSnowTempOnGlacier}}) {
         if (fromFiles) {
-            grid->owned.read(*this, name, f[k], c[k], false);
+            grid->owned.read(services, name, f[k], c[k], false);
             grid->grid = grid->owned.get();
         } else {
             bindOrCreateInSubbasins(*grid, name, f[k], c[k]);
@@ -140,7 +140,7 @@ void SnowModel::createFirnStack(const GlacierParameters& p) {
     FirnStack& firnStack = state_.glacier.firnStack;
     OwnedGrid& firnGrid = state_.glacier.firnGrid;
     firnStack.allocate(nrows, ncols, std::max(p.firnLevels, 0));
-    firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
+    firnGrid.create(services, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int col = 1; col <= ncols; ++col) {
             double* layers = firnStack.cell(r, col);
@@ -174,7 +174,7 @@ void SnowModel::readFirnStack(GlacierParameters& p) {
                 layers[i] = read[r][col][i] == nodata && glacier ? 0.0 : read[r][col][i];
         }
     freeMatrix3d(read, 1, nrows);
-    firnGrid.create(*this, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
+    firnGrid.create(services, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], nodata);
     for (int r = 1; r <= nrows; ++r)
         for (int col = 1; col <= ncols; ++col) firnGrid[r][col] = firnStack.cell(r, col)[0];
 }

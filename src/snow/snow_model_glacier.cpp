@@ -22,7 +22,7 @@ enum GlacierName { kFirnGrid, kFirnMeltStat, kIceGrid, kIceStat, kGlacierStat };
 void SnowModel::setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records, int recordCount) {
     cursor.open(controlFileName);
     cursor.findSection("[ice_firn]", true);
-    readSectionRows(*this, {{iceFirnSection(), "Glacier-Method", &p.method}});
+    readSectionRows(cursor, {{iceFirnSection(), "Glacier-Method", &p.method}});
     const std::string codesFile = grids_.lookUpGlaciers(*this, p.method);
     if (p.dynamic())
         checkDynamicGlacierGrids(codesFile);
@@ -51,29 +51,29 @@ void SnowModel::readGlacierLines(GlacierParameters& p) {
     const SectionDefinition& rows = iceFirnSection();
     auto& f = glacierNames_;
     auto& c = glacierCodes_;
-    readSectionRows(*this, {
-                               {rows, "DDFice", &p.DDFice},
-                               {rows, "DDFfirn", &p.DDFfirn},
-                               {rows, "DDFsnow", &p.DDFsnow},
-                               {rows, "MF", &p.MF},
-                               {rows, "Aice_min", &p.Aice_min},
-                               {rows, "Aice_max", &p.Aice_max},
-                               {rows, "Asnow_min", &p.Asnow_min},
-                               {rows, "Asnow_max", &p.Asnow_max},
-                               {rows, "kice_els", &p.kice_els},
-                               {rows, "kfirn_els", &p.kfirn_els},
-                               {rows, "ksnow_els", &p.ksnow_els},
-                               {rows, "Qice_els", &p.Qice_els},
-                               {rows, "Qfirn_els", &p.Qfirn_els},
-                               {rows, "Qsnow_els", &p.Qsnow_els},
-                               {rows, "firn grid", &f[kFirnGrid]},
-                               {rows, "firn code", &c[kFirnGrid]},
-                               {rows, "firn statistic", &f[kFirnMeltStat], &c[kFirnMeltStat]},
-                               {rows, "ice grid", &f[kIceGrid]},
-                               {rows, "ice code", &c[kIceGrid]},
-                               {rows, "ice statistic", &f[kIceStat], &c[kIceStat]},
-                               {rows, "glacier statistic", &f[kGlacierStat], &c[kGlacierStat]},
-                           });
+    readSectionRows(cursor, {
+                                {rows, "DDFice", &p.DDFice},
+                                {rows, "DDFfirn", &p.DDFfirn},
+                                {rows, "DDFsnow", &p.DDFsnow},
+                                {rows, "MF", &p.MF},
+                                {rows, "Aice_min", &p.Aice_min},
+                                {rows, "Aice_max", &p.Aice_max},
+                                {rows, "Asnow_min", &p.Asnow_min},
+                                {rows, "Asnow_max", &p.Asnow_max},
+                                {rows, "kice_els", &p.kice_els},
+                                {rows, "kfirn_els", &p.kfirn_els},
+                                {rows, "ksnow_els", &p.ksnow_els},
+                                {rows, "Qice_els", &p.Qice_els},
+                                {rows, "Qfirn_els", &p.Qfirn_els},
+                                {rows, "Qsnow_els", &p.Qsnow_els},
+                                {rows, "firn grid", &f[kFirnGrid]},
+                                {rows, "firn code", &c[kFirnGrid]},
+                                {rows, "firn statistic", &f[kFirnMeltStat], &c[kFirnMeltStat]},
+                                {rows, "ice grid", &f[kIceGrid]},
+                                {rows, "ice code", &c[kIceGrid]},
+                                {rows, "ice statistic", &f[kIceStat], &c[kIceStat]},
+                                {rows, "glacier statistic", &f[kGlacierStat], &c[kGlacierStat]},
+                            });
     if (p.dynamic()) readDynamicGlacierLines(p);
 }
 
@@ -106,18 +106,19 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
     };
     const std::vector<ZoneRecord>& subbasinZones = subbasins_.records;
     for (const auto& m : meltStatistics)
-        statistics_[m.statistic].create(*this, subbasinZones, m.file, m.code, 5, m.title, records, recordCount);
+        statistics_[m.statistic].create(gridFiles(), subbasinZones, m.file, m.code, 5, m.title, records, recordCount);
     if (!dynamic) return;
     std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
     const auto& df = dynamicNames_;
     const auto& dc = dynamicCodes_;
-    statistics_[kSnowWithoutGlaciers].create(*this, zones, df[kSnowWithoutGlacierStat], dc[kSnowWithoutGlacierStat], 3,
-                                             "snow_storage_in_mm_WITHOUT_GLACIERS_", records, recordCount);
-    statistics_[kFirnWater].create(*this, subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
+    statistics_[kSnowWithoutGlaciers].create(gridFiles(), zones, df[kSnowWithoutGlacierStat],
+                                             dc[kSnowWithoutGlacierStat], 3, "snow_storage_in_mm_WITHOUT_GLACIERS_",
+                                             records, recordCount);
+    statistics_[kFirnWater].create(gridFiles(), subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
                                    "WE_in_firn_[mm_per_subbasin]", records, recordCount);
-    statistics_[kMassBalanceSubbasin].create(*this, subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1], 5,
-                                             "glacier_mass_balance_[mm_per_subbasin]", records, recordCount);
-    statistics_[kMassBalanceGlacier].create(*this, subbasinZones, df[kMassBalanceStat2], dc[kMassBalanceStat2], 5,
+    statistics_[kMassBalanceSubbasin].create(gridFiles(), subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1],
+                                             5, "glacier_mass_balance_[mm_per_subbasin]", records, recordCount);
+    statistics_[kMassBalanceGlacier].create(gridFiles(), subbasinZones, df[kMassBalanceStat2], dc[kMassBalanceStat2], 5,
                                             "glacier_mass_balance_[mm_GlacierPartOfSubbasin]", records, recordCount);
 }
 
@@ -216,39 +217,39 @@ void SnowModel::readDynamicGlacierLines(GlacierParameters& p) {
     auto& f = dynamicNames_;
     auto& c = dynamicCodes_;
     const SectionDefinition& rows = dynamicGlacierLinesSection();
-    readSectionRows(*this, {
-                               {rows, "snow on glacier statistic", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
-                               {rows, "glacier readgrid", &p.readCode},
-                           });
+    readSectionRows(cursor, {
+                                {rows, "snow on glacier statistic", &f[kSnowOnGlacierStat], &c[kSnowOnGlacierStat]},
+                                {rows, "glacier readgrid", &p.readCode},
+                            });
     readGlacierEvolutionLines(p);
     readSectionRows(
-        *this, {
-                   {rows, "firn stack", &f[kFirnStack]},
-                   {rows, "firn stack code", &c[kFirnStack]},
-                   {rows, "firn water statistic", &f[kFirnStat], &c[kFirnStat]},
-                   {rows, "mass balance grid", &f[kMassBalanceGrid]},
-                   {rows, "mass balance code", &c[kMassBalanceGrid]},
-                   {rows, "old mass balance grid", &f[kOldMassBalanceGrid]},
-                   {rows, "old mass balance code", &c[kOldMassBalanceGrid]},
-                   {rows, "mass balance statistic 1", &f[kMassBalanceStat1], &c[kMassBalanceStat1]},
-                   {rows, "mass balance statistic 2", &f[kMassBalanceStat2], &c[kMassBalanceStat2]},
-                   {rows, "debris factor", &p.debrisFactor},
-                   {rows, "snow without glaciers statistic", &f[kSnowWithoutGlacierStat], &c[kSnowWithoutGlacierStat]},
-                   {rows, "solid on glacier grid", &f[kSolidOnGlacier]},
-                   {rows, "solid on glacier code", &c[kSolidOnGlacier]},
-                   {rows, "liquid on glacier grid", &f[kLiquidOnGlacier]},
-                   {rows, "liquid on glacier code", &c[kLiquidOnGlacier]},
-                   {rows, "total on glacier grid", &f[kTotalOnGlacier]},
-                   {rows, "total on glacier code", &c[kTotalOnGlacier]},
-                   {rows, "melt on glacier grid", &f[kMeltOnGlacier]},
-                   {rows, "melt on glacier code", &c[kMeltOnGlacier]},
-                   {rows, "surftemp on glacier grid", &f[kSurfTempOnGlacier]},
-                   {rows, "surftemp on glacier code", &c[kSurfTempOnGlacier]},
-                   {rows, "snowtemp on glacier grid", &f[kSnowTempOnGlacier]},
-                   {rows, "snowtemp on glacier code", &c[kSnowTempOnGlacier]},
-                   {rows, "evaporation on glacier grid", &f[kEvaporationOnGlacier]},
-                   {rows, "evaporation on glacier code", &c[kEvaporationOnGlacier]},
-               });
+        cursor, {
+                    {rows, "firn stack", &f[kFirnStack]},
+                    {rows, "firn stack code", &c[kFirnStack]},
+                    {rows, "firn water statistic", &f[kFirnStat], &c[kFirnStat]},
+                    {rows, "mass balance grid", &f[kMassBalanceGrid]},
+                    {rows, "mass balance code", &c[kMassBalanceGrid]},
+                    {rows, "old mass balance grid", &f[kOldMassBalanceGrid]},
+                    {rows, "old mass balance code", &c[kOldMassBalanceGrid]},
+                    {rows, "mass balance statistic 1", &f[kMassBalanceStat1], &c[kMassBalanceStat1]},
+                    {rows, "mass balance statistic 2", &f[kMassBalanceStat2], &c[kMassBalanceStat2]},
+                    {rows, "debris factor", &p.debrisFactor},
+                    {rows, "snow without glaciers statistic", &f[kSnowWithoutGlacierStat], &c[kSnowWithoutGlacierStat]},
+                    {rows, "solid on glacier grid", &f[kSolidOnGlacier]},
+                    {rows, "solid on glacier code", &c[kSolidOnGlacier]},
+                    {rows, "liquid on glacier grid", &f[kLiquidOnGlacier]},
+                    {rows, "liquid on glacier code", &c[kLiquidOnGlacier]},
+                    {rows, "total on glacier grid", &f[kTotalOnGlacier]},
+                    {rows, "total on glacier code", &c[kTotalOnGlacier]},
+                    {rows, "melt on glacier grid", &f[kMeltOnGlacier]},
+                    {rows, "melt on glacier code", &c[kMeltOnGlacier]},
+                    {rows, "surftemp on glacier grid", &f[kSurfTempOnGlacier]},
+                    {rows, "surftemp on glacier code", &c[kSurfTempOnGlacier]},
+                    {rows, "snowtemp on glacier grid", &f[kSnowTempOnGlacier]},
+                    {rows, "snowtemp on glacier code", &c[kSnowTempOnGlacier]},
+                    {rows, "evaporation on glacier grid", &f[kEvaporationOnGlacier]},
+                    {rows, "evaporation on glacier code", &c[kEvaporationOnGlacier]},
+                });
     readNewGlacierLine(p);
 }
 
@@ -337,17 +338,17 @@ void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* re
     cursor.open(controlFileName);
     cursor.findSection("[permafrost]", true);
     const SectionDefinition& rows = permafrostSection();
-    readSectionRows(*this, {{rows, "Permafrost-Method", &p.method}});
+    readSectionRows(cursor, {{rows, "Permafrost-Method", &p.method}});
     std::string file;
     int code = 0;
-    readSectionRows(*this, {
-                               {rows, "Min_Snow_Age_Refreeze", &p.minSnowAgeRefreeze},
-                               {rows, "Max_SWE_SnowFree", &p.maxSweSnowFree},
-                               {rows, "thaw depth statistic", &file, &code},
-                               {rows, "reduced k_sat", &p.reducedKsat},
-                           });
+    readSectionRows(cursor, {
+                                {rows, "Min_Snow_Age_Refreeze", &p.minSnowAgeRefreeze},
+                                {rows, "Max_SWE_SnowFree", &p.maxSweSnowFree},
+                                {rows, "thaw depth statistic", &file, &code},
+                                {rows, "reduced k_sat", &p.reducedKsat},
+                            });
     std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
-    statistics_[kThawDepth].create(*this, zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
+    statistics_[kThawDepth].create(gridFiles(), zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
     cursor.close();
     p.on = true;
 }

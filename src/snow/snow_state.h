@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/grids/owned_grid.h"
+#include "framework/run/owned_grid.h"
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/glacier_geometry.h"
 #include "snow/snow_grids.h"

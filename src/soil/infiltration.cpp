@@ -39,7 +39,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
     moduleName = soilModule;
     const SectionDefinition& rows = infiltrationSection();
     InfiltrationParameters parameters;
-    readSectionRows(*this, {{rows, "switch", &parameters.infiltrationSwitch}});
+    readSectionRows(cursor, {{rows, "switch", &parameters.infiltrationSwitch}});
     if (moduleSwitch == 0 && parameters.infiltrationSwitch != 0)
         failWithEntry(diagnostics, exit_code::kNeedsSoilModel,
                       "FATAL: ------------ Fehler in der Steuerdatei! ----------------\n"
@@ -50,13 +50,13 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
     if (parameters.infiltrationSwitch != 0) {
         std::string excessName, statisticName, markerName;
         int excessCode = 0, statisticCode = 0, markerCode = 0;
-        readSectionRows(*this, {{rows, "time step", &parameters.timeStep},
-                                {rows, "excess grid", &excessName},
-                                {rows, "excess code", &excessCode},
-                                {rows, "excess statistic", &statisticName, &statisticCode},
-                                {rows, "marker grid", &markerName},
-                                {rows, "marker code", &markerCode},
-                                {rows, "macropore share", &parameters.macroporeShare}});
+        readSectionRows(cursor, {{rows, "time step", &parameters.timeStep},
+                                 {rows, "excess grid", &excessName},
+                                 {rows, "excess code", &excessCode},
+                                 {rows, "excess statistic", &statisticName, &statisticCode},
+                                 {rows, "marker grid", &markerName},
+                                 {rows, "marker code", &markerCode},
+                                 {rows, "macropore share", &parameters.macroporeShare}});
         // The soil set-up converted its parameters with the model's step:
         // another step here would mix two steps.
         requireModelStep("[infiltration_model]", parameters.timeStep);
@@ -69,13 +69,13 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
         if (controlFileNames(*this, "fillable_porosity"))
             infiltrationGrids_.fillablePorosity = gridRegistry->entry(porosity).grid;
         moduleName = "infiltration_model";
-        infiltrationGrids_.excess.create(*this, "infiltration_excess", excessName, excessCode, nodata,
+        infiltrationGrids_.excess.create(services, "infiltration_excess", excessName, excessCode, nodata,
                                          OwnedGrid::Extent::Catchment);
-        infiltrationState_.saturationMarker.create(*this, "infiltration_saturation", markerName, markerCode, nodata,
+        infiltrationState_.saturationMarker.create(services, "infiltration_saturation", markerName, markerCode, nodata,
                                                    OwnedGrid::Extent::Catchment);
         cells_.cells.forEach(
             [&](int r, int c) { infiltrationGrids_.excess[r][c] = infiltrationState_.saturationMarker[r][c] = 0.0; });
-        statistic_.create(*this, subbasins_.records, statisticName, statisticCode, 3,
+        statistic_.create(gridFiles(), subbasins_.records, statisticName, statisticCode, 3,
                           "Infiltrationueberschuss in mm je Zone  ", statisticRecords, statisticRecordCount);
         grids_.infiltrationExcess = infiltrationGrids_.excess.get();
         cellSuction_.clear();

@@ -6,7 +6,7 @@
 #define KORVO_SOIL_INFILTRATION_GRIDS_H
 
 #include "framework/grids/grid.h"
-#include "framework/grids/owned_grid.h"
+#include "framework/run/owned_grid.h"
 
 struct InfiltrationGrids {
     // "fillable_porosity" (registered with the soil grids of the control

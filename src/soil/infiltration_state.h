@@ -4,7 +4,7 @@
 #ifndef KORVO_SOIL_INFILTRATION_STATE_H
 #define KORVO_SOIL_INFILTRATION_STATE_H
 
-#include "framework/grids/owned_grid.h"
+#include "framework/run/owned_grid.h"
 
 struct InfiltrationState {
     OwnedGrid saturationMarker;  // "infiltration_saturation": 1 saturated at the end of the last step [-]

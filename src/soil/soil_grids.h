@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
-#include "framework/grids/owned_grid.h"
+#include "framework/run/owned_grid.h"
 
 class ModelObject;
 

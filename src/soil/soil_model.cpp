@@ -80,8 +80,8 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     parameters.method = method;
     parameters.subbasins = readSubbasinParameters(*this, ranking, timeStepMinutes);
     const SectionDefinition& warmStart = soilWarmStartLines();
-    readSectionRows(*this, {{warmStart, "readcode", &parameters.storageReadCode},
-                            {warmStart, "warm-start file", &parameters.storageFileName}});
+    readSectionRows(cursor, {{warmStart, "readcode", &parameters.storageReadCode},
+                             {warmStart, "warm-start file", &parameters.storageFileName}});
     cursor.close();
     parameters_ = std::make_unique<const SoilParameters>(std::move(parameters));
 
@@ -98,29 +98,29 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
 int SoilModel::readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes) {
     const SectionDefinition& rows = soilControlLines();
     int method = 0;
-    readSectionRows(*this, {{rows, "method", &method},
-                            {rows, "SD grid", &names[kSDGrid]},
-                            {rows, "SD code", &codes[kSDGrid]},
-                            {rows, "SUZ grid", &names[kSUZGrid]},
-                            {rows, "SUZ code", &codes[kSUZGrid]},
-                            {rows, "SIF grid", &names[kSIFGrid]},
-                            {rows, "SIF code", &codes[kSIFGrid]},
-                            {rows, "SBia grid", &names[kISMGrid]},
-                            {rows, "SBia code", &codes[kISMGrid]},
-                            {rows, "nFKia grid", &names[kIFCGrid]},
-                            {rows, "nFKia code", &codes[kIFCGrid]},
-                            {rows, "SSP grid", &names[kSSPGrid]},
-                            {rows, "SSP code", &codes[kSSPGrid]},
-                            {rows, "QD grid", &names[kQDGrid]},
-                            {rows, "QD code", &codes[kQDGrid]},
-                            {rows, "QI grid", &names[kQIGrid]},
-                            {rows, "QI code", &codes[kQIGrid]},
-                            {rows, "peakflow grid", &names[kStateGridCount]}});
+    readSectionRows(cursor, {{rows, "method", &method},
+                             {rows, "SD grid", &names[kSDGrid]},
+                             {rows, "SD code", &codes[kSDGrid]},
+                             {rows, "SUZ grid", &names[kSUZGrid]},
+                             {rows, "SUZ code", &codes[kSUZGrid]},
+                             {rows, "SIF grid", &names[kSIFGrid]},
+                             {rows, "SIF code", &codes[kSIFGrid]},
+                             {rows, "SBia grid", &names[kISMGrid]},
+                             {rows, "SBia code", &codes[kISMGrid]},
+                             {rows, "nFKia grid", &names[kIFCGrid]},
+                             {rows, "nFKia code", &codes[kIFCGrid]},
+                             {rows, "SSP grid", &names[kSSPGrid]},
+                             {rows, "SSP code", &codes[kSSPGrid]},
+                             {rows, "QD grid", &names[kQDGrid]},
+                             {rows, "QD code", &codes[kQDGrid]},
+                             {rows, "QI grid", &names[kQIGrid]},
+                             {rows, "QI code", &codes[kQIGrid]},
+                             {rows, "peakflow grid", &names[kStateGridCount]}});
     const char* const statisticLines[kStatisticCount] = {"QD statistic",  "QI statistic",  "QB statistic",
                                                          "QBB statistic", "Qg statistic",  "SB statistic",
                                                          "SUZ statistic", "SIF statistic", "SD statistic"};
     for (int s = 0; s < kStatisticCount; ++s)
-        readSectionRows(*this, {{rows, statisticLines[s], &statisticNames[s], &statisticCodes[s]}});
+        readSectionRows(cursor, {{rows, statisticLines[s], &statisticNames[s], &statisticCodes[s]}});
     return method;
 }
 
@@ -200,14 +200,14 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
                                               : state[g] == &state_.SSP ? OwnedGrid::StateKind::ShareOrDeficit
                                               : state[g] == &state_.inactiveSoilMoisture ? OwnedGrid::StateKind::Share
                                                                                          : OwnedGrid::StateKind::Amount;
-            grid.read(*this, gridNames[g], names[g], codes[g], false, kind, OwnedGrid::Extent::Catchment);
+            grid.read(services, gridNames[g], names[g], codes[g], false, kind, OwnedGrid::Extent::Catchment);
             cells_.cells.forEach([&](int r, int c) {
                 if (!(grid[r][c] > nodata))
                     badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
             });
             continue;
         }
-        grid.create(*this, gridNames[g], names[g], codes[g], nodata, OwnedGrid::Extent::Catchment);
+        grid.create(services, gridNames[g], names[g], codes[g], nodata, OwnedGrid::Extent::Catchment);
         cells_.cells.forEach([&](int r, int c) {
             const std::size_t z = static_cast<std::size_t>(cellSubbasinAt(r, c));
             double value = coldStart[g];
@@ -216,7 +216,7 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
             grid[r][c] = value;
         });
     }
-    state_.SBold.create(*this, "soil_storage_old", "$$sbold_grid$$", 0, nodata, OwnedGrid::Extent::Catchment);
+    state_.SBold.create(services, "soil_storage_old", "$$sbold_grid$$", 0, nodata, OwnedGrid::Extent::Catchment);
     for (int r = 1; r <= nrows; ++r) {
         const RowRange held = GridMemory::storedColumns(state_.SBold.get(), r, ncols);
         for (int c = held.first; c <= held.last; ++c) state_.SBold[r][c] = grids_.soilStorage[r][c];
@@ -226,7 +226,7 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
     const char* const flowGridNames[] = {"directflow", "interflow", "peakflow"};
     const int flowCodes[] = {codes[kQDGrid], codes[kQIGrid], 3};
     for (int g = 0; g < 3; ++g) {
-        flows[g]->create(*this, flowGridNames[g], *flowNames[g], flowCodes[g], nodata, OwnedGrid::Extent::Catchment);
+        flows[g]->create(services, flowGridNames[g], *flowNames[g], flowCodes[g], nodata, OwnedGrid::Extent::Catchment);
         OwnedGrid& grid = *flows[g];
         cells_.cells.forEach([&](int r, int c) { grid[r][c] = 0.0; });
     }
@@ -304,7 +304,7 @@ void SoilModel::createStatistics(const std::string* names, const int* codes, Sta
                                  int method) {
     for (int s = 0; s < kStatisticCount; ++s) {
         if (s == kQBB && method != 2) continue;
-        statistics_[static_cast<std::size_t>(s)].create(*this, subbasins_.records, names[s], codes[s], 3,
+        statistics_[static_cast<std::size_t>(s)].create(gridFiles(), subbasins_.records, names[s], codes[s], 3,
                                                         kStatisticTitles[s], records, count);
     }
 }

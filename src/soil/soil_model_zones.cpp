@@ -88,12 +88,12 @@ void SoilModel::setUpFlowTimeZones() {
 }
 
 void SoilModel::initLakeModel(const std::string& section) {
-    const LakeModelSection lake = LakeModelSection::read(*this, section, LakeModelSection::kMethod);
+    const LakeModelSection lake = LakeModelSection::read(cursor, gridRegistry, section, LakeModelSection::kMethod);
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
     lakeMethod_ = lake.initializationMethod;
     grids_.lakeCodes = gridRegistry->entry(requireGrid("lake_codes")).grid;
-    lake.checkInitializationMethod(*this, section);
+    lake.checkInitializationMethod(diagnostics, section);
     Grid pondingTop = gridRegistry->entry(requireGrid("ponding_storage_top")).grid;
     (void)pondingTop;
     Grid maxPonding = gridRegistry->entry(requireGrid("max_ponding_storage")).grid;

@@ -17,20 +17,23 @@
 #include "controlfile/control_file_grids.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/output/zone_ranking.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/test_grid.h"
+#include "framework/text/control_file_cursor.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
 
 using GridRows = std::initializer_list<std::initializer_list<double>>;
 
-class RecordingReader : public ModelObject {
+// The reader's services, faked: they record the grid files read and the
+// entries handed to the output instead of writing them.
+class RecordingServices : public PartServices {
 public:
-    using ModelObject::ModelObject;
+    using PartServices::PartServices;
     void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) override {
         gridsRead.push_back(name);
-        ModelObject::readGrid(name, grid, options);
+        PartServices::readGrid(name, grid, options);
     }
     void accumulateOutputGrids(int index, int /*ownRegion*/, bool /*skipEndOutputs*/) override {
         gridsWritten.push_back(index);
@@ -45,8 +48,8 @@ public:
     static constexpr int kColumns = 3;
     static constexpr double kNodata = -9999.0;
 
-    ControlFileGridsFixture() : diag(console, dir.file("diag.xml"), 4), reader(&diag, "") {
-        reader.moduleName = "defaults";
+    ControlFileGridsFixture() : diag(console, dir.file("diag.xml"), 4), memory(&diag), reader(memory) {
+        memory.moduleName = "defaults";
         reader.gridRegistry = &table;
         reader.nrows = kRows;
         reader.ncols = kColumns;
@@ -74,8 +77,8 @@ public:
         for (int i = 1; i <= kLastSearchedGridIndex; ++i) {
             GridTableEntry& entry = table.entry(i);
             if (entry.gridName.empty()) continue;
-            reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, kColumns);
-            reader.freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, kColumns);
+            memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, kColumns);
+            memory.freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, kColumns);
             entry.periodic.originalGrid = nullptr;
             reader.unregisterGrid(i);
         }
@@ -85,7 +88,7 @@ public:
 
     // Registers a grid of the given rows (north first) at index, rows 1..kRows.
     Grid addGrid(int index, const std::string& name, const std::string& fileName, GridRows rows, int writeCode = 0) {
-        Grid grid = reader.matrix(1, kRows, 1, kColumns, kRows);
+        Grid grid = memory.matrix(1, kRows, 1, kColumns, kRows);
         setCells(grid, rows);
         reader.registerGrid(index, fileName, grid, nullptr, 0, name, writeCode, 1, kRows);
         return grid;
@@ -103,8 +106,8 @@ public:
     }
     // Writes the intern file of the reader.
     void writeInternFile(const std::string& content) {
-        reader.controlFileName = dir.file("run.ctl.intern");
-        writeFile(reader.controlFileName, content);
+        controlFileName = dir.file("run.ctl.intern");
+        writeFile(controlFileName, content);
     }
     bool consoleHas(const std::string& text) const { return console.str().find(text) != std::string::npos; }
 
@@ -113,9 +116,12 @@ public:
     std::ostringstream console;
     DiagnosticsStream diag;
     GridRegistry table;
-    RecordingReader reader;
+    GridMemory memory;
+    std::string controlFileName;
+    ControlFileCursor cursor{memory.diagnostics, memory.moduleName, controlFileName};
+    RecordingServices reader;
     ZoneRanking ranking;
-    ControlFileGrids grids{reader};
+    ControlFileGrids grids{reader, cursor};
 };
 
 }  // namespace korvo_test

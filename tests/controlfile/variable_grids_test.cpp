@@ -53,7 +53,7 @@ TEST_F(VariableGridsTest, ReadAndCreatedGridsAreRegisteredAfterTheStandardGrids)
     EXPECT_EQ(f.grids.variableGridCount(), 3);
     EXPECT_EQ(f.grids.firstVariableGridIndex(), 4);
     EXPECT_EQ(f.grids.readFlags(), (std::vector<int>{0, 1, 0, 2}));
-    EXPECT_FALSE(f.reader.cursor.stream.is_open());
+    EXPECT_FALSE(f.cursor.stream.is_open());
 
     EXPECT_EQ(f.reader.gridsRead, std::vector<std::string>{"storage.asc"});
     EXPECT_EQ(f.table.entry(4).gridName, "soil_storage");
@@ -122,7 +122,7 @@ TEST_F(VariableGridsTest, BadSectionsEndTheRun) {
 }
 
 TEST_F(VariableGridsTest, InternFileMissing) {
-    f.reader.controlFileName = f.dir.file("none.intern");
+    f.controlFileName = f.dir.file("none.intern");
     EXPECT_EQ(thrownCode([&] { f.grids.readVariableGrids(standardGridCount); }), 28);
     EXPECT_TRUE(f.consoleHas("error opening " + f.dir.file("none.intern")));
 }

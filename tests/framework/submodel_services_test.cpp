@@ -4,10 +4,10 @@
 #include <string>
 
 #include "framework/grids/grid_registry.h"
-#include "framework/grids/owned_grid.h"
 #include "framework/hydrology/lake_model_section.h"
 #include "framework/output/buffered_table_writer.h"
 #include "framework/run/model_object.h"
+#include "framework/run/owned_grid.h"
 #include "framework/text/section_rows.h"
 #include "framework_test_support.h"
 #include "support/test_files.h"
@@ -35,8 +35,8 @@ TEST(OwnedGrid, RegistersAtFreeEntriesAndReleasesThem) {
     t.table.entry(1).gridName = "zones";  // taken
     {
         OwnedGrid a, b;
-        a.create(t.part, "saturation_deficite", "sd.asc", 1, 7.5);
-        b.create(t.part, "interflow", "qi.asc", 0, -9999.0);
+        a.create(t.part.services, "saturation_deficite", "sd.asc", 1, 7.5);
+        b.create(t.part.services, "interflow", "qi.asc", 0, -9999.0);
         EXPECT_EQ(a.index(), 2);
         EXPECT_EQ(b.index(), 3);
         EXPECT_EQ(t.table.entry(2).gridName, "saturation_deficite");
@@ -57,7 +57,7 @@ TEST(OwnedGrid, FullTableEndsTheRunWithCode12) {
     PartOnTable t;
     for (int i = 1; i <= kLastSearchedGridIndex; ++i) t.table.entry(i).gridName = "taken";
     OwnedGrid grid;
-    EXPECT_EQ(thrownCode([&] { grid.create(t.part, "x", "x", 0, 0.0); }), 12);
+    EXPECT_EQ(thrownCode([&] { grid.create(t.part.services, "x", "x", 0, 0.0); }), 12);
     EXPECT_NE(t.diag.console().find("no free grid left in memory at position 1000"), std::string::npos);
     EXPECT_EQ(grid.get(), nullptr);
 }
@@ -71,12 +71,12 @@ TEST(OwnedGrid, ReadsItsGridFromAFile) {
               "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n"
               "1 2 3\n4 5 -9999\n");
     OwnedGrid grid;
-    grid.read(t.part, "saturation_deficite", "sd.asc", 0);
+    grid.read(t.part.services, "saturation_deficite", "sd.asc", 0);
     EXPECT_EQ(grid[1][2], 2.0);
     EXPECT_EQ(grid[2][3], -9999.0);
     EXPECT_EQ(t.table.entry(grid.index()).gridName, "saturation_deficite");
     OwnedGrid missing;
-    EXPECT_EQ(thrownCode([&] { missing.read(t.part, "x", "missing.asc", 0); }), 21);
+    EXPECT_EQ(thrownCode([&] { missing.read(t.part.services, "x", "missing.asc", 0); }), 21);
 }
 
 // A state grid holds finite numbers within +-1e18 and nodata; a storage read
@@ -117,7 +117,7 @@ TEST(OwnedGrid, RefusesStatesThatCannotBe) {
         dir.write("s.asc",
                   std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n") + c.rows);
         OwnedGrid grid;
-        const int code = thrownCode([&] { grid.read(t.part, "snow_age", "s.asc", 0, false, c.kind); });
+        const int code = thrownCode([&] { grid.read(t.part.services, "snow_age", "s.asc", 0, false, c.kind); });
         EXPECT_EQ(code, c.entry.empty() ? -1 : 22) << c.what << t.diag.console();
         if (!c.entry.empty()) {
             EXPECT_NE(t.diag.console().find(c.entry), std::string::npos) << c.what << t.diag.console();
@@ -131,10 +131,10 @@ TEST(SectionRows, ReadsOneAndTwoValueRowsInOrder) {
     int method = 0, code = 0;
     std::string grid, statistic;
     double share = 0.0;
-    readSectionRows(r.reader, {{"Methode fuer ", "%d", &method},
-                               {"Name des SD-Grids fuer ", "%s", &grid},
-                               {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code},
-                               {"Anteil fuer ", "%lf", &share}});
+    readSectionRows(r.reader.cursor, {{"Methode fuer ", "%d", &method},
+                                      {"Name des SD-Grids fuer ", "%s", &grid},
+                                      {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code},
+                                      {"Anteil fuer ", "%lf", &share}});
     EXPECT_EQ(method, 3);
     EXPECT_EQ(grid, "sd.asc");
     EXPECT_EQ(statistic, "qd.stat");
@@ -153,8 +153,8 @@ TEST(SectionRows, UnreadableRowEndsTheRunWithItsLabel) {
         int method = 0, code = 0;
         std::string statistic;
         EXPECT_EQ(thrownCode([&] {
-                      readSectionRows(r.reader, {{"Methode fuer ", "%d", &method},
-                                                 {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code}});
+                      readSectionRows(r.reader.cursor, {{"Methode fuer ", "%d", &method},
+                                                        {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code}});
                   }),
                   17)
             << c.text;
@@ -190,7 +190,8 @@ struct LakeFixture : PartOnTable {
 TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
     const std::string section = "[lake_model]\n1 switch\n2 method\n0.08 albedo\n0.001 z0\n1 readgrids\n";
     LakeFixture soil(section);
-    const LakeModelSection forSoil = LakeModelSection::read(soil.part, "[lake_model]", LakeModelSection::kMethod);
+    const LakeModelSection forSoil =
+        LakeModelSection::read(soil.part.cursor, soil.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_TRUE(forSoil.lakeGridFound);
     EXPECT_EQ(forSoil.lakeSwitch, 1);
     EXPECT_EQ(forSoil.initializationMethod, 2);
@@ -198,25 +199,27 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
     EXPECT_FALSE(soil.part.cursor.stream.is_open());
 
     LakeFixture routing(section);
-    const LakeModelSection forRouting =
-        LakeModelSection::read(routing.part, "[lake_model]", LakeModelSection::kReadGrids);
+    const LakeModelSection forRouting = LakeModelSection::read(routing.part.cursor, routing.part.gridRegistry,
+                                                               "[lake_model]", LakeModelSection::kReadGrids);
     EXPECT_EQ(forRouting.initializationMethod, 0);
     EXPECT_EQ(forRouting.readGrids, 1);
 
     LakeFixture all(section);
-    const LakeModelSection every =
-        LakeModelSection::read(all.part, "[lake_model]", LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    const LakeModelSection every = LakeModelSection::read(all.part.cursor, all.part.gridRegistry, "[lake_model]",
+                                                          LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     EXPECT_EQ(every.albedoOpenWater, 0.08);
     EXPECT_EQ(every.z0OpenWater, 0.001);
 }
 
 TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
     LakeFixture off("[lake_model]\n0\nnot a number\n");
-    const LakeModelSection lake = LakeModelSection::read(off.part, "[lake_model]", LakeModelSection::kMethod);
+    const LakeModelSection lake =
+        LakeModelSection::read(off.part.cursor, off.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_EQ(lake.lakeSwitch, 0);
 
     LakeFixture noGrid("no section at all\n", false);
-    const LakeModelSection none = LakeModelSection::read(noGrid.part, "[lake_model]", LakeModelSection::kMethod);
+    const LakeModelSection none =
+        LakeModelSection::read(noGrid.part.cursor, noGrid.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_FALSE(none.lakeGridFound);
     EXPECT_EQ(none.lakeSwitch, 0);
     EXPECT_NE(noGrid.diag.console().find("no LAKE-grid was found in soil_model\nLake modelling is switched off for "
@@ -226,14 +229,22 @@ TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
 
 TEST(LakeModelSection, FailuresEndTheRun) {
     LakeFixture missing("[soil_model]\n1\n");
-    EXPECT_EQ(thrownCode([&] { LakeModelSection::read(missing.part, "[lake_model]", LakeModelSection::kMethod); }), 17);
+    EXPECT_EQ(thrownCode([&] {
+                  LakeModelSection::read(missing.part.cursor, missing.part.gridRegistry, "[lake_model]",
+                                         LakeModelSection::kMethod);
+              }),
+              17);
     LakeFixture unreadable("[lake_model]\n1\nx\n");
-    EXPECT_EQ(thrownCode([&] { LakeModelSection::read(unreadable.part, "[lake_model]", LakeModelSection::kMethod); }),
+    EXPECT_EQ(thrownCode([&] {
+                  LakeModelSection::read(unreadable.part.cursor, unreadable.part.gridRegistry, "[lake_model]",
+                                         LakeModelSection::kMethod);
+              }),
               17);
     for (int method : {0, 3}) {
         LakeFixture t("[lake_model]\n1\n" + std::to_string(method) + "\n");
-        const LakeModelSection lake = LakeModelSection::read(t.part, "[lake_model]", LakeModelSection::kMethod);
-        EXPECT_EQ(thrownCode([&] { lake.checkInitializationMethod(t.part, "[lake_model]"); }), 211);
+        const LakeModelSection lake =
+            LakeModelSection::read(t.part.cursor, t.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+        EXPECT_EQ(thrownCode([&] { lake.checkInitializationMethod(t.part.diagnostics, "[lake_model]"); }), 211);
         EXPECT_NE(t.diag.file().find("level=\"0\""), std::string::npos) << "written at the FATAL level";
     }
 }

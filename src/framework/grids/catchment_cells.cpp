@@ -4,9 +4,6 @@
 
 #include "framework/grids/grid_registry.h"
 #include "framework/grids/model_grid_geometry.h"
-#include "framework/run/model_object.h"
-
-ColumnRange catchmentColumns(const ModelObject& part, int row) { return catchmentColumns(part.gridGeometry(), row); }
 
 ColumnRange catchmentColumns(const ModelGridGeometry& model, int row) {
     if (row < 1 || row > model.nrows) return {};
@@ -14,8 +11,6 @@ ColumnRange catchmentColumns(const ModelGridGeometry& model, int row) {
     const RowRange& range = model.rowRange[row];
     return {std::max(range.first, 1), std::min(range.last, model.ncols)};
 }
-
-ZoneGridRow zoneGridRow(const ModelObject& part, int row) { return zoneGridRow(part.gridRegistry, row, part.nodata); }
 
 ZoneGridRow zoneGridRow(const GridRegistry* registry, int row, double nodata) {
     ZoneGridRow result;
@@ -27,4 +22,6 @@ ZoneGridRow zoneGridRow(const GridRegistry* registry, int row, double nodata) {
     return result;
 }
 
-bool insideZoneGrid(const ModelObject& part, int row, int column) { return zoneGridRow(part, row).inside(column); }
+bool insideZoneGrid(const GridRegistry* registry, int row, int column, double nodata) {
+    return zoneGridRow(registry, row, nodata).inside(column);
+}

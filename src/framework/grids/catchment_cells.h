@@ -5,7 +5,6 @@
 #define KORVO_FRAMEWORK_CATCHMENT_CELLS_H
 
 class GridRegistry;
-class ModelObject;
 struct ModelGridGeometry;
 
 // Columns first..last of one row; empty when last < first.
@@ -17,12 +16,11 @@ struct ColumnRange {
 // Columns of `row` inside the catchment: the row's range of valid columns,
 // limited to 1..ncols; every column when the part has no row ranges yet;
 // none for a row outside 1..nrows.
-ColumnRange catchmentColumns(const ModelObject& part, int row);
 ColumnRange catchmentColumns(const ModelGridGeometry& model, int row);
 
 // True when the zone grid (grid-table entry 1) holds a value greater than the
 // model nodata value at the cell, or when no zone grid is registered.
-bool insideZoneGrid(const ModelObject& part, int row, int column);
+bool insideZoneGrid(const GridRegistry* registry, int row, int column, double nodata);
 
 // The zone grid's row, looked up once for testing the cells of one row:
 // inside(column) is insideZoneGrid(part, row, column).
@@ -32,7 +30,6 @@ struct ZoneGridRow {
     double nodata = 0.0;
     bool inside(int column) const { return all || (values && values[column] > nodata); }
 };
-ZoneGridRow zoneGridRow(const ModelObject& part, int row);
 // The same from the grid registry (entry 1 the zone grid; no registry or no
 // zone grid: every cell).
 ZoneGridRow zoneGridRow(const GridRegistry* registry, int row, double nodata);

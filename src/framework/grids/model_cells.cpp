@@ -4,16 +4,10 @@
 
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/model_grid_geometry.h"
-#include "framework/run/model_object.h"
 
-ModelCells::ModelCells(const ModelObject& part, Grid mpiRegions) { build(part, mpiRegions); }
-
-void ModelCells::build(const ModelObject& part, Grid mpiRegions) {
-    build(part, mpiRegions, part.firstRow > 0 ? part.firstRow : 1, part.lastRow > 0 ? part.lastRow : part.nrows);
-}
-
-void ModelCells::build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow) {
-    build(part.gridGeometry(), part.gridRegistry, mpiRegions, firstRow, lastRow);
+void ModelCells::build(const ModelGridGeometry& model, const GridRegistry* registry, Grid mpiRegions) {
+    build(model, registry, mpiRegions, model.firstRow > 0 ? model.firstRow : 1,
+          model.lastRow > 0 ? model.lastRow : model.nrows);
 }
 
 void ModelCells::build(const ModelGridGeometry& model, const GridRegistry* registry, Grid mpiRegions, int firstRow,
@@ -41,13 +35,13 @@ void ModelCells::build(const ModelGridGeometry& model, const GridRegistry* regis
     for (const CellRun& run : runs_) count_ += run.last - run.first + 1;
 }
 
-std::vector<int> ModelCells::zoneIndices(const ModelObject& part, Grid zoneGrid, int unknown) const {
+std::vector<int> ModelCells::zoneIndices(const ZoneTables& tables, Grid zoneGrid, int unknown) const {
     std::vector<int> zones;
     zones.reserve(static_cast<std::size_t>(count_));
     forEach([&](int row, int col) {
         const double code = zoneGrid[row][col];
-        const bool known = part.zoneTables.codeToZone && code >= 0.0 && code <= part.zoneTables.maxZoneCode;
-        zones.push_back(known ? part.zoneTables.codeToZone[static_cast<int>(code)] : unknown);
+        const bool known = tables.codeToZone && code >= 0.0 && code <= tables.maxZoneCode;
+        zones.push_back(known ? tables.codeToZone[static_cast<int>(code)] : unknown);
     });
     return zones;
 }

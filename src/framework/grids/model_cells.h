@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
+#include "framework/grids/model_grid_geometry.h"
+#include "framework/output/zone_tables.h"
 
 class GridRegistry;
-class ModelObject;
 struct ModelGridGeometry;
 
 // Columns first..last of one row, all of them model cells.
@@ -25,14 +26,27 @@ struct CellRun {
 class ModelCells {
 public:
     ModelCells() = default;
-    // The model cells of `part`: its rows firstRow..lastRow, the row's column
-    // range, a zone-grid value with data, and mpiRegions (may be null) equal
-    // to the part's rank.
-    ModelCells(const ModelObject& part, Grid mpiRegions);
-    void build(const ModelObject& part, Grid mpiRegions);
+    // The model cells of `owner` (a part or its services: anything with
+    // gridGeometry() and gridRegistry): its rows firstRow..lastRow (all rows
+    // while none are set), the row's column range, a zone-grid value with
+    // data, and mpiRegions (may be null) equal to the owner's rank.
+    template <class Owner>
+    ModelCells(const Owner& owner, Grid mpiRegions) {
+        build(owner, mpiRegions);
+    }
+    template <class Owner>
+    void build(const Owner& owner, Grid mpiRegions) {
+        build(owner.gridGeometry(), owner.gridRegistry, mpiRegions);
+    }
     // The same for rows firstRow..lastRow (limited to 1..nrows) instead of
-    // the part's rows.
-    void build(const ModelObject& part, Grid mpiRegions, int firstRow, int lastRow);
+    // the owner's rows.
+    template <class Owner>
+    void build(const Owner& owner, Grid mpiRegions, int firstRow, int lastRow) {
+        build(owner.gridGeometry(), owner.gridRegistry, mpiRegions, firstRow, lastRow);
+    }
+    // The same for the model grid and the grid registry (entry 1 the zone
+    // grid) of the instance model.rank, over the model's own rows.
+    void build(const ModelGridGeometry& model, const GridRegistry* registry, Grid mpiRegions);
     // The same for the model grid and the grid registry (entry 1 the zone
     // grid) of the instance model.rank.
     void build(const ModelGridGeometry& model, const GridRegistry* registry, Grid mpiRegions, int firstRow,
@@ -42,7 +56,11 @@ public:
     // The zone index of every model cell in the order of forEach: the index
     // that the part's code-to-zone map gives the cell's code in `zoneGrid`,
     // `unknown` for a code outside the map.
-    std::vector<int> zoneIndices(const ModelObject& part, Grid zoneGrid, int unknown) const;
+    template <class Owner>
+    std::vector<int> zoneIndices(const Owner& owner, Grid zoneGrid, int unknown) const {
+        return zoneIndices(owner.zoneTables, zoneGrid, unknown);
+    }
+    std::vector<int> zoneIndices(const ZoneTables& tables, Grid zoneGrid, int unknown) const;
     long count() const { return count_; }
 
     // f(row, column) for every model cell, row by row from the north, columns

@@ -1,7 +1,8 @@
 #include "framework/hydrology/lake_model_section.h"
 
 #include "framework/diagnostics/diagnostics_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/grids/grid_registry.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/section_rows.h"
 
 const SectionDefinition& lakeModelLines() {
@@ -22,26 +23,27 @@ const SectionDefinition& lakeModelLines() {
     return section;
 }
 
-LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& section, int lines) {
+LakeModelSection LakeModelSection::read(ControlFileCursor& cursor, const GridRegistry* registry,
+                                        const std::string& section, int lines) {
     LakeModelSection lake;
-    if (part.findGrid("lake_codes", false) == 0) {
-        writeEntry(part.diagnostics, "INFO: no LAKE-grid was found in ", part.moduleName,
-                   "\nLake modelling is switched off for ", part.moduleName, ".");
+    if (!registry || registry->find("lake_codes", false) == 0) {
+        writeEntry(cursor.diagnostics(), "INFO: no LAKE-grid was found in ", cursor.moduleName(),
+                   "\nLake modelling is switched off for ", cursor.moduleName(), ".");
         return lake;
     }
     lake.lakeGridFound = true;
-    part.cursor.open(part.controlFileName);
-    part.cursor.findSection(section, true);
+    cursor.open(cursor.fileName());
+    cursor.findSection(section, true);
     const SectionDefinition& rows = lakeModelLines();
-    readSectionRows(part, {{rows, "lake switch", &lake.lakeSwitch}});
+    readSectionRows(cursor, {{rows, "lake switch", &lake.lakeSwitch}});
     if (lake.lakeSwitch != 0) {
         // Lines a model does not use are skipped, so that it never fails on them.
         std::string unused;
         const auto row = [&](int line, const char* name, ScanTarget target) {
             if (lines & line)
-                readSectionRows(part, {{rows, name, target}});
+                readSectionRows(cursor, {{rows, name, target}});
             else
-                readLine(part.cursor.stream, unused);
+                readLine(cursor.stream, unused);
         };
         row(kMethod, "initialization method", &lake.initializationMethod);
         if (lines & (kOpenWater | kReadGrids)) {
@@ -50,16 +52,16 @@ LakeModelSection LakeModelSection::read(ModelObject& part, const std::string& se
         }
         if (lines & kReadGrids) row(kReadGrids, "readgrids", &lake.readGrids);
     }
-    part.cursor.stream.close();
-    if (part.cursor.stream.fail())
-        failWithEntry(part.diagnostics, exit_code::kControlFileClose, "FATAL: error closing ", part.controlFileName,
+    cursor.stream.close();
+    if (cursor.stream.fail())
+        failWithEntry(cursor.diagnostics(), exit_code::kControlFileClose, "FATAL: error closing ", cursor.fileName(),
                       "after reading initialization method for ", section);
     return lake;
 }
 
-void LakeModelSection::checkInitializationMethod(ModelObject& part, const std::string& section) const {
+void LakeModelSection::checkInitializationMethod(DiagnosticsStream* diagnostics, const std::string& section) const {
     if (initializationMethod == 1 || initializationMethod == 2) return;
-    failWithEntry(part.diagnostics, exit_code::kLakeInitMethod,
+    failWithEntry(diagnostics, exit_code::kLakeInitMethod,
                   "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n "
                   "Error in initialization method for ",
                   section,

@@ -9,7 +9,9 @@
 
 #include <string>
 
-class ModelObject;
+class ControlFileCursor;
+class DiagnosticsStream;
+class GridRegistry;
 
 struct SectionDefinition;
 
@@ -27,19 +29,20 @@ struct LakeModelSection {
     double z0OpenWater = 0.0;  // roughness length of open water [m]
     int readGrids = 0;
 
-    // Without "lake_codes": the entry "INFO: no LAKE-grid was found in
+    // Without "lake_codes" in the registry: the entry "INFO: no LAKE-grid was found in
     // <module>\nLake modelling is switched off for <module>." and nothing
-    // read. Otherwise opens part's control file again (exit 28), finds
+    // read. Otherwise opens the cursor's control file again (exit 28), finds
     // `section` (required: exit 17), reads the switch ("flow control
     // parameter for ") and, with the switch on, the lines asked for by
     // `lines` ("initialization method for ", "Albedo_OpenWater for ",
     // "z0_OpenWater for ", "readgrids for "; exit 17 when unreadable), then
     // closes the control file ("FATAL: error closing <file>after reading
     // initialization method for <section>", exit 11).
-    static LakeModelSection read(ModelObject& part, const std::string& section, int lines);
+    static LakeModelSection read(ControlFileCursor& cursor, const GridRegistry* registry, const std::string& section,
+                                 int lines);
 
     // A method other than 1 or 2 ends the run with its FATAL entry, exit 211.
-    void checkInitializationMethod(ModelObject& part, const std::string& section) const;
+    void checkInitializationMethod(DiagnosticsStream* diagnostics, const std::string& section) const;
 };
 
 #endif

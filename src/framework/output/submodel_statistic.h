@@ -12,16 +12,18 @@
 #include "framework/output/zone_statistic.h"
 #include "framework/run/calendar.h"
 
-class ModelObject;
+class GridFiles;
 struct StatisticFileRecord;
 
 class SubmodelStatistic {
 public:
     // The table `fileName` with `code` and `decimals` over the records
-    // `zones` (0..n), its header written with `title` and the part's module
-    // name. A failure of the table is thrown (its code).
-    void create(ModelObject& part, const std::vector<ZoneRecord>& zones, std::string fileName, int code, int decimals,
-                const std::string& title, StatisticFileRecord* records, int recordCount);
+    // `zones` (0..n), its header written with `title` and the name of the
+    // owner of `files` (whose geometry, cell areas, output directory and
+    // output list the table takes). A failure of the table is thrown (its
+    // code).
+    void create(const GridFiles& files, const std::vector<ZoneRecord>& zones, std::string fileName, int code,
+                int decimals, const std::string& title, StatisticFileRecord* records, int recordCount);
     bool exists() const { return table_ != nullptr; }
     void resetStep() {
         if (table_) table_->resetStep();

@@ -1,7 +1,8 @@
 // Base of every model part (control-file reader, interpolators, corrections,
-// submodels): grid geometry and the settings handed over from the control
-// file, the control file (cursor), grid-table look-up and registration, grid
-// and stack files and the model log.
+// submodels): its name, switch and time step, its reading of the control
+// file (cursor) and the services it works with (part_services.h: the grid
+// geometry, the run clock, the grid registry, the grid files, the grid output
+// and the settings handed over from the control file).
 #ifndef KORVO_FRAMEWORK_MODEL_OBJECT_H
 #define KORVO_FRAMEWORK_MODEL_OBJECT_H
 
@@ -24,6 +25,7 @@
 #include "framework/output/zone_tables.h"
 #include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
+#include "framework/run/part_services.h"
 #include "framework/run/part_settings.h"
 #include "framework/text/control_file_cursor.h"
 #include "framework/text/stream_scan.h"
@@ -40,168 +42,123 @@ public:
     // their grids first.
     ~ModelObject() override;
 
-    // Stores what every part takes from the hand-over: the log interval, the
-    // run period (minToIntEnd, hourShift, end date and endKey, start date),
-    // the output settings (the output list's element 0 receives the count),
-    // gridRegistry, the zone and region tables, the geometry, the parameter
-    // tables, the parallel-region values and zoneTables.relCellArea (the grid
-    // "RelCellArea" when registered).
-    void takeHandOver(const HandOverSettings& settings);
+    // What the part is: its name and switch (GridMemory), its time step
+    // (the run period's minutes to the interval end) and its reading of the
+    // control file.
+    std::string controlFileName;
+    // The part's reading of the control file (findSection, readValue, ...).
+    ControlFileCursor cursor;
+    // What the part works with (part_services.h); the helpers a part calls
+    // are handed this record, not the part.
+    PartServices services;
 
-    // Appends "<ctime text>: <message>\n" to "modell_<rank>.log" in the working
-    // directory (rank 0 only).
-    void writeModelLog(const std::string& message);
-    void setEndTime(StepDate date);
-    void setLogInterval(int steps);
-    int getLogInterval();
-    double getHourShift();
-    // Index 1..999 of the entry named `name` (exact, case-sensitive), or 0.
-    // Every entry is searched, so a gap left by unregisterGrid hides nothing;
-    // with includeWithoutGrid false an entry without a grid (a stack only)
-    // does not match.
-    int findGrid(const std::string& name, bool includeWithoutGrid);
-    // Index of the entry named `name`; missing: FATAL entry naming the grid and
-    // the module, throws 33.
-    int requireGrid(const std::string& name);
-    // Index of the first of the names that is registered, tried in order; an
-    // empty name is never found. None: FATAL entry, throws 33.
-    int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3);
-    int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
-                       const std::string& name4);
-    // "FATAL: write error <fileName> ! (<code>)", throws 18.
-    [[noreturn]] void writeError(const std::string& fileName, int code);
-    // "FATAL: read error <fileName> ! (<code>)", throws 19.
-    [[noreturn]] void readError(const std::string& fileName, int code);
+    void setEndTime(StepDate date) { services.period.end = date; }
+    double getHourShift() const { return services.period.hourShift; }
+    void setActive(int flag) { active = flag; }
     // The connect stage: the grids whose values the part uses in its step,
     // once it is on (a switched-off part, or one that only hands a grid on
     // or writes it out: none). Only such a grid must hold a value on every
     // catchment cell; a look-up by name is no use.
     virtual std::vector<Grid> gridsUsedInSteps() { return {}; }
-    // Marks the table entries of these grids (null ones skipped) as used in
-    // the steps.
-    void noteGridsUsedInSteps(const std::vector<Grid>& grids);
-    // Grid and stack files: the part's GridFiles (grid_files.h) on the
-    // part's geometry, grid table and output settings as they stand.
-    GridFiles& gridFiles();
-    // The model grid as the part holds it now.
-    ModelGridGeometry gridGeometry() const;
-    // Each as GridFiles does it.
-    int readStack(const std::string& name, Stack& stack);
-    virtual void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options);
-    std::string gridFileOf(const std::string& name) const;
-    void writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format);
-    void writeGrid(const std::string& name, Grid grid, GridWriteFormat format);
-    void writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format);
-    void writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format);
-    // The part's grid output (output_accumulation.h) at its current step.
-    OutputAccumulation& outputAccumulation();
-    // OutputAccumulation::writeCurrentStack at the part's current step.
-    void writeCurrentStack(int index);
-    // OutputAccumulation::accumulate at the part's current step; while
-    // registerGrid registers an entry of write code 8, its one output.
-    virtual void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs);
-    // OutputAccumulation::connect: the part's connect stage binds
-    // "MPIRegions", which accumulateOutputGrids reads, once every part exists.
-    void connectOutputGrids();
-    // Copies the grid of entry sourceIndex into `target` at the catchment
-    // cells of every row (its range of valid columns) where the grid of
-    // entry maskIndex holds data; rows missing in any of the three are
-    // skipped. An index outside 1..1000: throws 12; an entry without a
-    // grid: throws 33.
-    void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target);
-    // A zeroed grid of rows 1..nrows that holds only the catchment's columns
-    // of each row (spanMatrix over rowRange), or every column while the part
-    // has no row ranges. Freed by freeMatrix(grid, 1, nrows, 1, ncols).
-    Grid catchmentMatrix();
-    // A zeroed grid of the rows first..last: catchmentMatrix when they are
-    // all rows, else matrix(first, last, 1, ncols, nrows). Freed by
-    // freeMatrix(grid, first, last, 1, ncols).
-    Grid catchmentMatrix(int first, int last);
-    // Fills entry `index` (1..999; others: FATAL, throws 12) and allocates the
-    // accumulation grids the write code asks for.
-    void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
-                      const std::string& gridName, int writeCode, int firstRow, int lastRow);
-    // Frees what registerGrid allocated and makes the entry free (1..1000;
-    // others: FATAL, throws 12). The grid and stack themselves stay. A
-    // destructor passes only indices its part has registered.
-    void unregisterGrid(int index);
     // Straight line through (x1, y1) and (x2, y2) at x, extrapolating outside;
     // y1 when x1 == x2.
-    double interpolateLinear(double x1, double y1, double x2, double y2, double x);
-    void setActive(int flag);
-
-    // Whether the step stamped hour/day.month.year gets its progress lines:
-    // the first step of the run and every logInterval-th step after it (none
-    // for an interval below 1). Steps are told apart by their dates, so a
-    // part that writes several lines in a step writes all or none of them.
-    bool progressLineDue(StepDate date);
-
-    // Sets the georeference of rasters that carry none (rasterInput).
-    void setRasterGeoreference(double x, double y, double cellsize, Grid mask);
-
-    // The grid of the registered entry `name` (an entry without a grid does
-    // not count), or null: for grids a part uses only when another part or
-    // the control file provides them.
-    Grid optionalGrid(const std::string& name);
+    static double interpolateLinear(double x1, double y1, double x2, double y2, double x);
 
     // Days of month 1..12 (February always 28); element 0 is not used.
     static constexpr int monthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-    // Fields. The grid geometry and the current date are read everywhere;
-    // the rest is grouped in plain records (part_settings.h, zone_tables.h).
-    std::string controlFileName;
-    // The part's reading of the control file (findSection, readValue, ...).
-    ControlFileCursor cursor;
-    int ncols = 0;
-    int nrows = 0;
-    int firstRow = 0;
-    int lastRow = 0;
-    double xll = 0.0;
-    double yll = 0.0;
-    double cellsize = 0.0;
-    double nodata = 0.0;
-    ZoneTables zoneTables;
-    StepDate currentDate;
-    RunPeriod period;
-    ParameterTables tables;
-    OutputSettings output;
-    GridRegistry* gridRegistry = nullptr;  // the application's grid table
-    Instances instances;
+    // Forwarders to the services, which the parts' own code still calls by
+    // these names (part_services.h says what each does).
+    void takeHandOver(const HandOverSettings& settings) { services.takeHandOver(settings); }
+    void writeModelLog(const std::string& message) { services.writeModelLog(message); }
+    void setLogInterval(int steps) { services.setLogInterval(steps); }
+    int getLogInterval() const { return services.getLogInterval(); }
+    bool progressLineDue(StepDate date) { return services.progressLineDue(date); }
+    int findGrid(const std::string& name, bool includeWithoutGrid) {
+        return services.findGrid(name, includeWithoutGrid);
+    }
+    int requireGrid(const std::string& name) { return services.requireGrid(name); }
+    int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
+        return services.requireGridOf3(name1, name2, name3);
+    }
+    int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
+                       const std::string& name4) {
+        return services.requireGridOf4(name1, name2, name3, name4);
+    }
+    Grid optionalGrid(const std::string& name) { return services.optionalGrid(name); }
+    void noteGridsUsedInSteps(const std::vector<Grid>& grids) { services.noteGridsUsedInSteps(grids); }
+    void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
+                      const std::string& gridName, int writeCode, int firstRow, int lastRow) {
+        services.registerGrid(index, fileName, grid, stack, levels, gridName, writeCode, firstRow, lastRow);
+    }
+    void unregisterGrid(int index) { services.unregisterGrid(index); }
+    void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
+        services.copyCellsWhereData(sourceIndex, maskIndex, target);
+    }
+    ModelGridGeometry gridGeometry() const { return services.gridGeometry(); }
+    Grid catchmentMatrix() { return services.catchmentMatrix(); }
+    Grid catchmentMatrix(int first, int last) { return services.catchmentMatrix(first, last); }
+    GridFiles& gridFiles() { return services.gridFiles(); }
+    int readStack(const std::string& name, Stack& stack) { return services.readStack(name, stack); }
+    void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
+        services.readGrid(name, grid, options);
+    }
+    std::string gridFileOf(const std::string& name) const { return services.gridFileOf(name); }
+    void writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format) {
+        services.writeStack(name, stack, highestLevel, format);
+    }
+    void writeGrid(const std::string& name, Grid grid, GridWriteFormat format) {
+        services.writeGrid(name, grid, format);
+    }
+    void writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format) {
+        services.writeGridUnlessUnchanged(name, grid, format);
+    }
+    void writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format) {
+        services.writeGridMasked(name, grid, format);
+    }
+    void setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
+        services.setRasterGeoreference(x, y, cellsize, mask);
+    }
+    [[noreturn]] void writeError(const std::string& fileName, int code) { services.writeError(fileName, code); }
+    [[noreturn]] void readError(const std::string& fileName, int code) { services.readError(fileName, code); }
+    OutputAccumulation& outputAccumulation() { return services.outputAccumulation(); }
+    void writeCurrentStack(int index) { services.writeCurrentStack(index); }
+    void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
+        services.accumulateOutputGrids(index, ownRegion, skipEndOutputs);
+    }
+    void connectOutputGrids() { services.connectOutputGrids(); }
 
-private:
-    // The part's grid files and grid output, which last as long as the part:
-    // the netCDF files its writer has created and its reader holds open,
-    // the resampled grids and the header of the last file stay the part's.
-    // Declared before the names below that stand for their state.
-    GridFiles files_;
-    OutputAccumulation outputs_;
-
-public:
-    // The state of the grid files (GridFiles): the header of the file last
-    // read or written, the raster georeference and the grids resampled.
-    double (&fileHeader)[12] = files_.fileHeader;
-    RasterInput& rasterInput = files_.rasterInput;
-    std::map<std::string, double>& resampledGrids = files_.resampledGrids;
-    std::set<std::string>& resampledGeometries = files_.resampledGeometries;
+    // The services' fields under the names the parts' own code still uses.
+    int& ncols = services.ncols;
+    int& nrows = services.nrows;
+    int& firstRow = services.firstRow;
+    int& lastRow = services.lastRow;
+    double& xll = services.xll;
+    double& yll = services.yll;
+    double& cellsize = services.cellsize;
+    double& nodata = services.nodata;
+    ZoneTables& zoneTables = services.zoneTables;
+    StepDate& currentDate = services.currentDate;
+    RunPeriod& period = services.period;
+    ParameterTables& tables = services.tables;
+    OutputSettings& output = services.output;
+    GridRegistry*& gridRegistry = services.gridRegistry;
+    Instances& instances = services.instances;
+    double (&fileHeader)[12] = services.fileHeader;
+    RasterInput& rasterInput = services.rasterInput;
+    std::map<std::string, double>& resampledGrids = services.resampledGrids;
+    std::set<std::string>& resampledGeometries = services.resampledGeometries;
 
 protected:
     std::string lineBuffer;     // scratch line
     std::string headingBuffer;  // section heading while a submodel reads its section
-
-private:
-    int logInterval_ = 0;             // steps between progress lines
-    long long progressStepKey_ = -1;  // date of the step counted last
-    long long progressSteps_ = 0;     // steps counted so far
-    // Set while registerGrid writes the grid of write code 8 once.
-    bool registering_ = false;
-
-    void takeConstructionSettings(const HandOverSettings& settings);
-    // Entry `index`, checked against 1..limit; outside: FATAL entry, throws 12.
-    GridTableEntry& checkedEntry(int index, int limit);
-    void releaseAccumulationGrids(GridTableEntry& entry);
-    // Index of the first of names[0..count-1] that is registered; none: FATAL
-    // entry naming the one or listing them all, throws 33.
-    int requireFirstGrid(const std::string* names, int count);
 };
+
+// The catchment cells of the part's services (part_services.h).
+inline ColumnRange catchmentColumns(const ModelObject& part, int row) { return catchmentColumns(part.services, row); }
+inline ZoneGridRow zoneGridRow(const ModelObject& part, int row) { return zoneGridRow(part.services, row); }
+inline bool insideZoneGrid(const ModelObject& part, int row, int column) {
+    return insideZoneGrid(part.services, row, column);
+}
 
 #endif

@@ -62,7 +62,7 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     }
 
     const SectionDefinition lines = moduleLines(headingBuffer);
-    readSectionRows(*this, {{lines, "module switch", &moduleSwitch}, {lines, "time step", &timeStepMinutes}});
+    readSectionRows(cursor, {{lines, "module switch", &moduleSwitch}, {lines, "time step", &timeStepMinutes}});
 
     // stepsPerDay and the daylight share divide by the time step, and
     // getTimeStep hands it on as a 32-bit integer.

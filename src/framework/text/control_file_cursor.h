@@ -25,6 +25,11 @@ public:
     ControlFileCursor(const ControlFileCursor&) = delete;
     ControlFileCursor& operator=(const ControlFileCursor&) = delete;
 
+    // The part's diagnostics stream, module name and control file.
+    DiagnosticsStream* diagnostics() const { return diagnostics_; }
+    const std::string& moduleName() const { return moduleName_; }
+    const std::string& fileName() const { return fileName_; }
+
     // Opens the file (the control file or its intern copy) into `stream` from
     // its start, closing what it held. A file that cannot be opened ends the
     // run with "<message><fileName>" and exitCode.

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "framework/diagnostics/diagnostics_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/text/control_file_cursor.h"
 
 namespace {
 
@@ -27,20 +27,20 @@ bool holdsNumber(const ScanTarget& target) {
 }
 
 // A defined row of one number: read, then checked against its range.
-void readDefinedValue(ModelObject& part, const SectionRow& row) {
+void readDefinedValue(ControlFileCursor& cursor, const SectionRow& row) {
     const ValueDefinition& definition = *row.definition;
     std::string found;
-    if (!scanValueOrWord(part.cursor.stream, row.format, row.first, found)) {
-        failWithEntry(part.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
-                      definition.label, "; ", part.moduleName, "not found! ",
+    if (!scanValueOrWord(cursor.stream, row.format, row.first, found)) {
+        failWithEntry(cursor.diagnostics(), exit_code::kControlFileError, "FATAL: error in control file, ",
+                      definition.label, "; ", cursor.moduleName(), "not found! ",
                       definedPlace(row.defined->section, row.line, definition), " holds \"", found, "\" where ",
                       holdsNumber(row.first) ? "a number" : "a value",
                       " belongs; accepted: ", acceptedText(definition));
     }
     std::string rest;  // the rest of the line: a comment
-    readLine(part.cursor.stream, rest);
+    readLine(cursor.stream, rest);
     if (holdsNumber(row.first))
-        checkDefinedValue(part.diagnostics, row.defined->section, row.line, definition, storedNumber(row.first));
+        checkDefinedValue(cursor.diagnostics(), row.defined->section, row.line, definition, storedNumber(row.first));
 }
 
 }  // namespace
@@ -75,14 +75,14 @@ void readKeyedValues(DiagnosticsStream* diagnostics, const std::string& section,
     }
 }
 
-void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows) {
+void readSectionRows(ControlFileCursor& cursor, std::initializer_list<SectionRow> rows) {
     std::string rest;  // the rest of each line: a comment
     for (const SectionRow& row : rows) {
         if (row.second)
-            part.cursor.readTwoValues(part.cursor.stream, row.format, row.first, *row.second, row.label, rest);
+            cursor.readTwoValues(cursor.stream, row.format, row.first, *row.second, row.label, rest);
         else if (row.definition)
-            readDefinedValue(part, row);
+            readDefinedValue(cursor, row);
         else
-            part.cursor.readValue(part.cursor.stream, row.format, row.first, row.label, rest);
+            cursor.readValue(cursor.stream, row.format, row.first, row.label, rest);
     }
 }

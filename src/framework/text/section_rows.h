@@ -32,7 +32,7 @@
 #include "framework/text/stream_scan.h"
 #include "framework/text/value_definition.h"
 
-class ModelObject;
+class ControlFileCursor;
 
 struct SectionRow {
     SectionRow(const char* label, const char* format, ScanTarget target)
@@ -75,7 +75,7 @@ bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, st
 void readKeyedValues(DiagnosticsStream* diagnostics, const std::string& section, int line, const ValueDefinition& key,
                      std::istream& value, std::initializer_list<ScanTarget> targets);
 
-// Reads the rows in order from part.cursor.stream (see above).
-void readSectionRows(ModelObject& part, std::initializer_list<SectionRow> rows);
+// Reads the rows in order from cursor.stream (see above).
+void readSectionRows(ControlFileCursor& cursor, std::initializer_list<SectionRow> rows);
 
 #endif

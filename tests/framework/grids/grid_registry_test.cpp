@@ -6,16 +6,27 @@
 #include <vector>
 
 #include "framework/framework_test_support.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 
 namespace {
 
-// A model part on a 4 x 3 grid that records the output calls of registerGrid
-// and the accumulation grids it frees.
-class RecordingPart : public ModelObject {
+// The grid memory of a model part that counts the accumulation grids it frees.
+class CountingMemory : public GridMemory {
 public:
-    RecordingPart(DiagnosticsStream* diag, GridRegistry& table) : ModelObject(diag, "") {
-        moduleName = "snow_model";
+    using GridMemory::GridMemory;
+    void freeMatrix(Grid matrix, int first, int last, int firstColumn, int lastColumn) override {
+        if (matrix) ++freedGrids;
+        GridMemory::freeMatrix(matrix, first, last, firstColumn, lastColumn);
+    }
+    int freedGrids = 0;
+};
+
+// The services of a part on a 4 x 3 grid that record the output calls of
+// registerGrid.
+class RecordingServices : public PartServices {
+public:
+    RecordingServices(GridMemory& memory, GridRegistry& table) : PartServices(memory) {
+        memory.moduleName = "snow_model";
         gridRegistry = &table;
         ncols = 3;
         nrows = 4;
@@ -23,26 +34,22 @@ public:
     void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) override {
         outputCalls.push_back({index, ownRegion, skipEndOutputs ? 1 : 0});
     }
-    void freeMatrix(Grid matrix, int first, int last, int firstColumn, int lastColumn) override {
-        if (matrix) ++freedGrids;
-        ModelObject::freeMatrix(matrix, first, last, firstColumn, lastColumn);
-    }
     std::vector<std::vector<int>> outputCalls;
-    int freedGrids = 0;
 };
 
 class GridRegistryTest : public ::testing::Test {
 protected:
-    GridRegistryTest() : part(diag.stream(), table) { grid = part.matrix(1, 4, 1, 3, 4); }
+    GridRegistryTest() : memory(diag.stream()), part(memory, table) { grid = memory.matrix(1, 4, 1, 3, 4); }
     // Releases what a case left registered, as the parts do when they are deleted.
     ~GridRegistryTest() override {
         for (int i = 1; i <= kLastSearchedGridIndex; ++i)
             if (!table.entry(i).gridName.empty()) part.unregisterGrid(i);
-        part.freeMatrix(grid, 1, 4, 1, 3);
+        memory.freeMatrix(grid, 1, 4, 1, 3);
     }
     CapturedDiagnostics diag;
     GridRegistry table;
-    RecordingPart part;
+    CountingMemory memory;
+    RecordingServices part;
     Grid grid = nullptr;
 };
 
@@ -137,20 +144,20 @@ TEST_F(GridRegistryTest, WriteCodeEightWritesTheGridOnceAtRegistration) {
 }
 
 TEST_F(GridRegistryTest, StackEntries) {
-    Stack stack = part.matrix3d(1, 4, 1, 3, 5, 4);
+    Stack stack = memory.matrix3d(1, 4, 1, 3, 5, 4);
     part.registerGrid(4, "snow.stk", grid, stack, 5, "snowstack", 0, 1, 4);
     EXPECT_EQ(table.entry(4).stack, stack);
     EXPECT_EQ(table.entry(4).levels, 5);
     part.unregisterGrid(4);
     EXPECT_EQ(table.entry(4).stack, nullptr);
-    part.freeMatrix3d(stack, 1, 4);
+    memory.freeMatrix3d(stack, 1, 4);
 }
 
 // A grid another part may provide: the grid of the entry, or null for a name
 // not registered, an entry that holds a stack only, or an entry freed again;
 // a gap left before the entry hides nothing.
 TEST_F(GridRegistryTest, OptionalGridIsTheRegisteredGridOrNull) {
-    Stack stack = part.matrix3d(1, 4, 1, 3, 2, 4);
+    Stack stack = memory.matrix3d(1, 4, 1, 3, 2, 4);
     part.registerGrid(2, "gap.asc", grid, nullptr, 0, "gap", 0, 1, 4);
     part.registerGrid(3, "snow.stk", nullptr, stack, 2, "snowstack", 0, 1, 4);
     part.registerGrid(6, "q.asc", grid, nullptr, 0, "baseflow", 0, 1, 4);
@@ -162,7 +169,7 @@ TEST_F(GridRegistryTest, OptionalGridIsTheRegisteredGridOrNull) {
     part.unregisterGrid(6);
     EXPECT_EQ(part.optionalGrid("baseflow"), nullptr);
     part.unregisterGrid(3);
-    part.freeMatrix3d(stack, 1, 4);
+    memory.freeMatrix3d(stack, 1, 4);
 }
 
 TEST_F(GridRegistryTest, IndexLimits) {
@@ -186,21 +193,21 @@ TEST_F(GridRegistryTest, IndexLimits) {
 TEST_F(GridRegistryTest, UnregisterTwiceFreesOnce) {
     part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 1310, 1, 4);
     part.unregisterGrid(5);
-    EXPECT_EQ(part.freedGrids, 1);  // the vegetation-period grid
+    EXPECT_EQ(memory.freedGrids, 1);  // the vegetation-period grid
     part.unregisterGrid(5);
-    EXPECT_EQ(part.freedGrids, 1);
+    EXPECT_EQ(memory.freedGrids, 1);
 }
 
 TEST_F(GridRegistryTest, RegisteringAgainReplacesTheAccumulationGrids) {
     part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 1110, 1, 4);
     part.registerGrid(5, "a.asc", grid, nullptr, 0, "a", 2010, 2, 3);
-    EXPECT_EQ(part.freedGrids, 1);  // the vegetation-period grid of the first registration
+    EXPECT_EQ(memory.freedGrids, 1);  // the vegetation-period grid of the first registration
     EXPECT_TRUE(table.entry(5).accumulation.minFileName().empty());
     EXPECT_EQ(table.entry(5).accumulation.sumFileName(), "a.asc");
     EXPECT_EQ(table.entry(5).accumulation.vegetationPeriodGrid()[1], nullptr);
     EXPECT_NE(table.entry(5).accumulation.vegetationPeriodGrid()[2], nullptr);
     part.unregisterGrid(5);
-    EXPECT_EQ(part.freedGrids, 2);
+    EXPECT_EQ(memory.freedGrids, 2);
 }
 
 TEST_F(GridRegistryTest, OutNameFromTheControlFileIsKept) {
@@ -498,8 +505,9 @@ TEST_F(RegistryOnItsOwn, GridsUsedInTheStepsAreMarked) {
 // hand-over) finds nothing and fails with the registry's entries and codes.
 TEST(GridRegistry, PartWithoutRegistry) {
     CapturedDiagnostics diag;
-    ModelObject part(diag.stream(), "");
-    part.moduleName = "routing_model";
+    GridMemory memory(diag.stream());
+    PartServices part(memory);
+    memory.moduleName = "routing_model";
     double row[2] = {};
     double* rows[2] = {row, row};
     EXPECT_EQ(part.findGrid("x", true), 0);

@@ -1,4 +1,4 @@
-#include "framework/grids/owned_grid.h"
+#include "framework/run/owned_grid.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/text/value_range.h"
 
 OwnedGrid::StateRange OwnedGrid::stateRange(StateKind kind) {
@@ -23,19 +23,19 @@ OwnedGrid::StateRange OwnedGrid::stateRange(StateKind kind) {
     return {-kLargestUsableValue, kLargestUsableValue, "a finite number from -1e+18 to 1e+18"};
 }
 
-int OwnedGrid::freeIndex(ModelObject& owner) const {
+int OwnedGrid::freeIndex(PartServices& owner) const {
     const int index = owner.gridRegistry->firstFree();
     if (index >= kGridTableLimit)
-        failWithEntry(owner.diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left in memory at position ",
+        failWithEntry(owner.diagnostics(), exit_code::kGridTableFull, "FATAL: no free grid left in memory at position ",
                       kGridTableLimit);
     return index;
 }
 
-void OwnedGrid::create(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+void OwnedGrid::create(PartServices& owner, const std::string& gridName, const std::string& fileName, int writeCode,
                        double value, Extent extent) {
     release();
     const int index = freeIndex(owner);
-    ScopedGrid grid(owner, allocate(owner, extent), 1, owner.nrows, owner.ncols);
+    ScopedGrid grid(owner.memory, allocate(owner, extent), 1, owner.nrows, owner.ncols);
     for (int r = 1; r <= owner.nrows; ++r) {
         const RowRange held = GridMemory::storedColumns(grid.get(), r, owner.ncols);
         for (int c = held.first; c <= held.last; ++c) grid.get()[r][c] = value;
@@ -48,12 +48,12 @@ void OwnedGrid::create(ModelObject& owner, const std::string& gridName, const st
     grid_ = grid.release();
 }
 
-Grid OwnedGrid::allocate(ModelObject& owner, Extent extent) {
+Grid OwnedGrid::allocate(PartServices& owner, Extent extent) {
     if (extent == Extent::Catchment) return owner.catchmentMatrix();
-    return owner.matrix(1, owner.nrows, 1, owner.ncols, owner.nrows);
+    return owner.memory.matrix(1, owner.nrows, 1, owner.ncols, owner.nrows);
 }
 
-void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
+void OwnedGrid::checkStateValues(const PartServices& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind) {
     // A state of 1e308 runs to inf after the first step, a storage below 0
     // to water that was never there, a relative moisture above 1 to an
@@ -66,14 +66,14 @@ void OwnedGrid::checkStateValues(const ModelObject& owner, const std::string& gr
             const double v = grid[r][c];
             if (v == owner.nodata) continue;
             if (!(v >= range.lowest && v <= range.highest))
-                failWithEntry(owner.diagnostics, exit_code::kGridRead, "FATAL: ", fileName, ": the state grid ",
+                failWithEntry(owner.diagnostics(), exit_code::kGridRead, "FATAL: ", fileName, ": the state grid ",
                               gridName, " holds ", v, " at row ", r, " and col ", c, " (", range.accepted,
                               ", or the nodata value ", owner.nodata, ")");
         }
     }
 }
 
-void OwnedGrid::read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+void OwnedGrid::read(PartServices& owner, const std::string& gridName, const std::string& fileName, int writeCode,
                      bool fillHoles, StateKind kind, Extent extent) {
     release();
     const int index = freeIndex(owner);
@@ -84,7 +84,7 @@ void OwnedGrid::read(ModelObject& owner, const std::string& gridName, const std:
     if (extent == Extent::Catchment && owner.zoneTables.rowRange) {
         // Read into the grid of the catchment's columns: the reader takes
         // the cells it holds.
-        ScopedGrid grid(owner, owner.catchmentMatrix(), 1, owner.nrows, owner.ncols);
+        ScopedGrid grid(owner.memory, owner.catchmentMatrix(), 1, owner.nrows, owner.ncols);
         read = grid.get();
         owner.readGrid(fileName, read, options);
         read = grid.release();
@@ -96,7 +96,7 @@ void OwnedGrid::read(ModelObject& owner, const std::string& gridName, const std:
         checkStateValues(owner, gridName, fileName, read, kind);
         owner.registerGrid(index, fileName, read, nullptr, 0, gridName, writeCode, 1, owner.nrows);
     } catch (...) {
-        owner.freeMatrix(read, 1, owner.nrows, 1, owner.ncols);
+        owner.memory.freeMatrix(read, 1, owner.nrows, 1, owner.ncols);
         throw;
     }
     owner_ = &owner;
@@ -113,7 +113,7 @@ void OwnedGrid::release() noexcept {
     } catch (...) {
         // The index was valid when registered; nothing else can fail here.
     }
-    owner_->freeMatrix(grid_, 1, rows_, 1, columns_);
+    owner_->memory.freeMatrix(grid_, 1, rows_, 1, columns_);
     owner_ = nullptr;
     grid_ = nullptr;
     index_ = 0;

@@ -8,14 +8,14 @@
 // Release order: the owner releases its grids in the order it wants (for
 // example explicitly in its destructor); otherwise the destructor releases.
 // Releasing never throws: a destructor may call it.
-#ifndef KORVO_FRAMEWORK_OWNED_GRID_H
-#define KORVO_FRAMEWORK_OWNED_GRID_H
+#ifndef KORVO_FRAMEWORK_RUN_OWNED_GRID_H
+#define KORVO_FRAMEWORK_RUN_OWNED_GRID_H
 
 #include <string>
 
 #include "framework/grids/grid.h"
 
-class ModelObject;
+class PartServices;
 
 class OwnedGrid {
 public:
@@ -25,7 +25,7 @@ public:
     OwnedGrid& operator=(const OwnedGrid&) = delete;
 
     // Which cells the grid holds: every cell of the rectangle, or only the
-    // catchment's columns of each row (ModelObject::catchmentMatrix), for a
+    // catchment's columns of each row (PartServices::catchmentMatrix), for a
     // grid that nothing reads or writes outside the catchment.
     enum class Extent { Rectangle, Catchment };
 
@@ -33,7 +33,7 @@ public:
     // `gridName` with `fileName` (base of its output files) and `writeCode`.
     // No free entry: "FATAL: no free grid left in memory at position 1000",
     // throws 12; allocation failures as GridMemory::matrix.
-    void create(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+    void create(PartServices& owner, const std::string& gridName, const std::string& fileName, int writeCode,
                 double value, Extent extent = Extent::Rectangle);
     // As create, with the grid read from the file `fileName` (InitialStateDirectory
     // in front of a relative name; the grid reader's failures, exits 5, 21-25).
@@ -46,7 +46,7 @@ public:
     // else "FATAL: <file>: the state grid <name> holds <value> at row <r>
     // and col <c> (...)", throws 22.
     enum class StateKind { Number, Amount, Share, ShareOrDeficit };
-    void read(ModelObject& owner, const std::string& gridName, const std::string& fileName, int writeCode,
+    void read(PartServices& owner, const std::string& gridName, const std::string& fileName, int writeCode,
               bool fillHoles = false, StateKind kind = StateKind::Number, Extent extent = Extent::Rectangle);
     // Unregisters and frees the grid; a second call does nothing.
     void release() noexcept;
@@ -63,13 +63,13 @@ private:
         const char* accepted;  // for messages
     };
     static StateRange stateRange(StateKind kind);
-    static void checkStateValues(const ModelObject& owner, const std::string& gridName, const std::string& fileName,
+    static void checkStateValues(const PartServices& owner, const std::string& gridName, const std::string& fileName,
                                  Grid grid, StateKind kind);
-    static Grid allocate(ModelObject& owner, Extent extent);
+    static Grid allocate(PartServices& owner, Extent extent);
     // The first free entry; none: FATAL entry, throws 12.
-    int freeIndex(ModelObject& owner) const;
+    int freeIndex(PartServices& owner) const;
 
-    ModelObject* owner_ = nullptr;
+    PartServices* owner_ = nullptr;
     Grid grid_ = nullptr;
     int index_ = 0;
     int rows_ = 0;
